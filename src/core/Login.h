@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace kv::core {
+
+struct DatabaseEntry {
+    QString name;
+    QString path;
+};
+
+// What the login dialog works on, without the dialog: the database list and
+// last choices from the settings, and the confirmation that opens the
+// database, checks the user and fills the session.
+class LoginModel {
+public:
+    enum class Field { None, Database, User, Password };
+    struct Result {
+        bool ok = false;
+        QString message;
+        Field focus = Field::None;
+    };
+
+    // Reads the database list ("Bazes", created with "GALVENĀ DATU BĀZE" when
+    // missing), the last user and the last index (clamped into the list).
+    void load();
+
+    const QList<DatabaseEntry>& databases() const { return m_databases; }
+    int selectedIndex() const { return m_selected; }
+    const QString& initialUser() const { return m_lastUser; }
+
+    static QString defaultDatabasePath();
+
+    // Opens the database at the index, checks the user and the password,
+    // fills the session, remembers the choices and starts the logon row.
+    Result confirm(int index, const QString& userName, const QString& password);
+
+    // Remembered on every close of the dialog.
+    static void rememberIndex(int index);
+
+private:
+    QList<DatabaseEntry> m_databases;
+    int m_selected = 0;
+    QString m_lastUser;
+};
+
+// Closes the session's logon row (end time, "OK") and commits; a session
+// without a logon row changes nothing.
+void CloseLogonRow();
+
+} // namespace kv::core

@@ -1,0 +1,101 @@
+#include "platform/prompts/Prompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace kv {
+
+namespace {
+
+Prompts*& current()
+{
+    static Prompts* p = nullptr;
+    return p;
+}
+
+QMessageBox::Icon toIcon(Prompts::Icon i)
+{
+    switch (i) {
+    case Prompts::Icon::Warning: return QMessageBox::Warning;
+    case Prompts::Icon::Error: return QMessageBox::Critical;
+    case Prompts::Icon::Question: return QMessageBox::Question;
+    default: return QMessageBox::Information;
+    }
+}
+
+QString defaultCaption(const QString& c)
+{
+    return c.isEmpty() ? QStringLiteral("Kolvara") : c;
+}
+
+} // namespace
+
+Prompts& prompts()
+{
+    static WidgetPrompts real;
+    return current() ? *current() : real;
+}
+
+void setPrompts(Prompts* p)
+{
+    current() = p;
+}
+
+void WidgetPrompts::message(const QString& text, Icon icon, const QString& caption, QWidget* parent)
+{
+    QMessageBox box(toIcon(icon), defaultCaption(caption), text, QMessageBox::Ok, parent ? parent : QApplication::activeWindow());
+    box.exec();
+}
+
+void WidgetPrompts::failure(const QString& text, const QString& detail, QWidget* parent)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Kolvara"), text, QMessageBox::Ok,
+                    parent ? parent : QApplication::activeWindow());
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
+    box.exec();
+}
+
+Prompts::Answer WidgetPrompts::ask(const QString& text, Buttons buttons, const QString& caption, Icon icon,
+                                   QWidget* parent)
+{
+    QMessageBox::StandardButtons b;
+    switch (buttons) {
+    case Buttons::Ok: b = QMessageBox::Ok; break;
+    case Buttons::YesNo: b = QMessageBox::Yes | QMessageBox::No; break;
+    case Buttons::YesNoCancel: b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    case Buttons::OkCancel: b = QMessageBox::Ok | QMessageBox::Cancel; break;
+    }
+    QMessageBox box(toIcon(icon), defaultCaption(caption), text, b, parent ? parent : QApplication::activeWindow());
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    case QMessageBox::Ok: return Answer::Ok;
+    default: return Answer::Cancel;
+    }
+}
+
+QString WidgetPrompts::openFile(const QString& caption, const QString& folder, const QString& filter, QWidget* parent)
+{
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
+QStringList WidgetPrompts::openFiles(const QString& caption, const QString& folder, const QString& filter,
+                                     QWidget* parent)
+{
+    return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+}
+
+QString WidgetPrompts::saveFile(const QString& caption, const QString& suggested, const QString& filter,
+                                QWidget* parent)
+{
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+}
+
+QString WidgetPrompts::folder(const QString& caption, const QString& start, QWidget* parent)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, start);
+}
+
+} // namespace kv

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace kv {
+
+// Every message box, question and file dialog of the system goes through
+// here, so a test can stand in for the person at the keyboard.
+class Prompts {
+public:
+    enum class Icon { Information, Warning, Error, Question };
+    enum class Buttons { Ok, YesNo, YesNoCancel, OkCancel };
+    enum class Answer { Ok, Cancel, Yes, No };
+
+    virtual ~Prompts() = default;
+
+    virtual void message(const QString& text, Icon icon = Icon::Information, const QString& caption = {},
+                         QWidget* parent = nullptr) = 0;
+    // An operational failure: a plain sentence, with the technical detail
+    // (server text) available on request.
+    virtual void failure(const QString& text, const QString& detail = {}, QWidget* parent = nullptr) = 0;
+    virtual Answer ask(const QString& text, Buttons buttons = Buttons::YesNo, const QString& caption = {},
+                       Icon icon = Icon::Question, QWidget* parent = nullptr) = 0;
+    // Empty result: cancelled.
+    virtual QString openFile(const QString& caption, const QString& folder, const QString& filter,
+                             QWidget* parent = nullptr) = 0;
+    virtual QStringList openFiles(const QString& caption, const QString& folder, const QString& filter,
+                                  QWidget* parent = nullptr) = 0;
+    virtual QString saveFile(const QString& caption, const QString& suggested, const QString& filter,
+                             QWidget* parent = nullptr) = 0;
+    virtual QString folder(const QString& caption, const QString& start, QWidget* parent = nullptr) = 0;
+};
+
+// The real dialogs.
+class WidgetPrompts : public Prompts {
+public:
+    void message(const QString& text, Icon icon, const QString& caption, QWidget* parent) override;
+    void failure(const QString& text, const QString& detail, QWidget* parent) override;
+    Answer ask(const QString& text, Buttons buttons, const QString& caption, Icon icon, QWidget* parent) override;
+    QString openFile(const QString& caption, const QString& folder, const QString& filter, QWidget* parent) override;
+    QStringList openFiles(const QString& caption, const QString& folder, const QString& filter,
+                          QWidget* parent) override;
+    QString saveFile(const QString& caption, const QString& suggested, const QString& filter,
+                     QWidget* parent) override;
+    QString folder(const QString& caption, const QString& start, QWidget* parent) override;
+};
+
+Prompts& prompts();
+// Installs another implementation (not owned); nullptr restores the real dialogs.
+void setPrompts(Prompts* p);
+
+} // namespace kv

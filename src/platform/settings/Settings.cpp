@@ -1,0 +1,125 @@
+#include "platform/settings/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace kv::settings {
+
+namespace {
+
+QString& rootOverride()
+{
+    static QString r;
+    return r;
+}
+
+QString& dataOverride()
+{
+    static QString r;
+    return r;
+}
+
+std::unique_ptr<QSettings> open(const QString& name)
+{
+    QDir().mkpath(root());
+    return std::make_unique<QSettings>(QDir(root()).filePath(name + QStringLiteral(".ini")), QSettings::IniFormat);
+}
+
+} // namespace
+
+void setRoot(const QString& folder)
+{
+    rootOverride() = folder;
+}
+
+QString root()
+{
+    if (!rootOverride().isEmpty())
+        return rootOverride();
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(QStringLiteral("ORVELIN"));
+}
+
+QString dataFolder()
+{
+    if (!dataOverride().isEmpty())
+        return dataOverride();
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("ORVELIN/Kolvara"));
+}
+
+void setDataFolder(const QString& folder)
+{
+    dataOverride() = folder;
+}
+
+std::unique_ptr<QSettings> kolvara()
+{
+    return open(QStringLiteral("Kolvara"));
+}
+
+std::unique_ptr<QSettings> kaltep()
+{
+    return open(QStringLiteral("KALTEP"));
+}
+
+std::unique_ptr<QSettings> international()
+{
+    auto s = open(QStringLiteral("ControlPanel"));
+    s->beginGroup(QStringLiteral("International"));
+    return s;
+}
+
+QString credentialsFile()
+{
+    return QDir(root()).filePath(QStringLiteral("KolvaraDatabase.ini"));
+}
+
+DatabaseCredentials databaseCredentials()
+{
+    DatabaseCredentials c;
+    if (!QFile::exists(credentialsFile()))
+        return c;
+    QSettings s(credentialsFile(), QSettings::IniFormat);
+    c.user = s.value(QStringLiteral("Database/User")).toString();
+    c.password = s.value(QStringLiteral("Database/Password")).toString();
+    c.role = s.value(QStringLiteral("Database/Role")).toString();
+    return c;
+}
+
+bool saveDatabaseCredentials(const DatabaseCredentials& c)
+{
+    QDir().mkpath(root());
+    QFile f(credentialsFile());
+    if (!f.exists()) {
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        f.close();
+    }
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        QSettings s(credentialsFile(), QSettings::IniFormat);
+        s.setValue(QStringLiteral("Database/User"), c.user);
+        s.setValue(QStringLiteral("Database/Password"), c.password);
+        s.setValue(QStringLiteral("Database/Role"), c.role);
+        s.sync();
+        if (s.status() != QSettings::NoError)
+            return false;
+    }
+    return QFile::setPermissions(credentialsFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+bool writePrivateFile(const QString& path, const QByteArray& data)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (f.write(data) != data.size())
+        return false;
+    if (!f.commit())
+        return false;
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+} // namespace kv::settings

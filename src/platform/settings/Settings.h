@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <memory>
+
+namespace kv::settings {
+
+// The per-user settings store that stands where the old registry stood.
+// Keys keep their old names: subkeys become groups ("Password/LastUser",
+// "Bazes", "GridSetup").
+//   kolvara()       "Software\ORVELIN\Kolvara"
+//   kaltep()        "Software\ORVELIN\KALTEP" (the list generator's own)
+//   international() "Control Panel\International"
+std::unique_ptr<QSettings> kolvara();
+std::unique_ptr<QSettings> kaltep();
+std::unique_ptr<QSettings> international();
+
+// Folder that holds the settings files; tests point it at a temporary folder.
+void setRoot(const QString& folder);
+QString root();
+
+// The folder for the user's own data (the default database lives there).
+QString dataFolder();
+void setDataFolder(const QString& folder);
+
+// Installation settings for the database server: user and password, kept in a
+// file only its owner can read. Embedded use needs none.
+struct DatabaseCredentials {
+    QString user;
+    QString password;
+    QString role;
+};
+DatabaseCredentials databaseCredentials();
+// Writes the credentials file with owner-only permissions.
+bool saveDatabaseCredentials(const DatabaseCredentials& credentials);
+QString credentialsFile();
+
+// Writes a file readable and writable only by its owner (for files holding
+// secrets or personal codes).
+bool writePrivateFile(const QString& path, const QByteArray& data);
+
+} // namespace kv::settings

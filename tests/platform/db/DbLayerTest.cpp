@@ -1,0 +1,205 @@
+#include "core/Session.h"
+#include "platform/db/Migrations.h"
+#include "platform/db/NamedParams.h"
+#include "platform/db/Query.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+
+using namespace kv::db;
+using kv::test::DbTest;
+
+namespace {
+
+Transaction& tr() { return kv::core::MainFormDati().STUDENTS_DB_TRAN; }
+
+} // namespace
+
+TEST(NamedParams, ReplacesNamesOutsideLiteralsAndComments)
+{
+    const PositionalSql p = toPositional(
+        "SELECT ':NOT' , \"A:B\" FROM T -- :C\n WHERE X=:isn AND Y = :Name_2 /* :D */ OR Z=:ISN");
+    EXPECT_EQ(p.names, (QStringList{"ISN", "NAME_2", "ISN"}));
+    EXPECT_TRUE(p.sql.contains("':NOT'"));
+    EXPECT_TRUE(p.sql.contains("X=? AND Y = ? /* :D */ OR Z=?"));
+}
+
+TEST(Migrations, SplitsOnTerminatorAndSetTerm)
+{
+    const QStringList s = splitScript(
+        "CREATE TABLE A (X INTEGER); -- c; d\n"
+        "INSERT INTO A VALUES (';');\n"
+        "SET TERM ^ ;\n"
+        "CREATE TRIGGER T FOR A BEFORE INSERT AS BEGIN NEW.X = 1; END^\n"
+        "SET TERM ; ^\n"
+        "DROP TABLE A;");
+    ASSERT_EQ(s.size(), 4);
+    EXPECT_EQ(s[1], "INSERT INTO A VALUES (';')");
+    EXPECT_TRUE(s[2].endsWith("END"));
+    EXPECT_EQ(s[3], "DROP TABLE A");
+}
+
+class DbLayer : public DbTest {};
+
+TEST_F(DbLayer, ValuesRoundTripByType)
+{
+    exec("CREATE TABLE RT (ISN INTEGER NOT NULL PRIMARY KEY, S VARCHAR(40), C CHAR(3), N NUMERIC(15,2), "
+         "D DATE, TS TIMESTAMP, F DOUBLE PRECISION, B BLOB SUB_TYPE BINARY, TB BLOB SUB_TYPE TEXT, "
+         "O VARCHAR(10) CHARACTER SET OCTETS, BI BIGINT)");
+    tr().commitRetaining();
+    QByteArray bin(70000, '\0');
+    for (int i = 0; i < bin.size(); ++i)
+        bin[i] = char(i * 7);
+    const QString longText = QString("Ābele šķūnī ").repeated(4000);
+    const QDateTime ts(QDate(2026, 12, 14), QTime(13, 45, 7, 120));
+    exec("INSERT INTO RT VALUES (1, :S, :C, :N, :D, :TS, :F, :B, :TB, :O, :BI)",
+         {{"S", "Čakste Žanis"}, {"C", "T"}, {"N", 12.345}, {"D", QDate(2026, 2, 28)}, {"TS", ts},
+          {"F", 0.1}, {"B", bin}, {"TB", longText}, {"O", QByteArray("\xff\x00\x80", 3)}, {"BI", qint64(1) << 40}});
+    const RowSet rs = Query::select(tr(), "SELECT * FROM RT");
+    ASSERT_EQ(rs.size(), 1);
+    EXPECT_EQ(rs.value(0, "S").toString(), "Čakste Žanis");
+    EXPECT_EQ(rs.value(0, "C").toString(), "T");
+    EXPECT_DOUBLE_EQ(rs.value(0, "N").toDouble(), 12.35); // the column rounds half away from zero
+    EXPECT_EQ(rs.value(0, "D").toDate(), QDate(2026, 2, 28));
+    EXPECT_EQ(rs.value(0, "TS").toDateTime(), ts);
+    EXPECT_DOUBLE_EQ(rs.value(0, "F").toDouble(), 0.1);
+    EXPECT_EQ(rs.value(0, "B").toByteArray(), bin);
+    EXPECT_EQ(rs.value(0, "TB").toString(), longText);
+    EXPECT_EQ(rs.value(0, "O").toByteArray(), QByteArray("\xff\x00\x80", 3));
+    EXPECT_EQ(rs.value(0, "BI").toLongLong(), qint64(1) << 40);
+}
+
+TEST_F(DbLayer, NullsAndUntypedParameters)
+{
+    exec("INSERT INTO N_RAJONS (GNOS) VALUES (:G)", {{"G", QVariant()}});
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_RAJONS WHERE GNOS IS NULL").toInt(), 1);
+    // a parameter whose type the server cannot infer
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_RAJONS WHERE :X IS NULL OR GNOS = :X", {{"X", QVariant()}}).toInt(), 1);
+    EXPECT_FALSE(scalar("SELECT GNOS FROM N_RAJONS").isValid());
+}
+
+TEST_F(DbLayer, LatvianCollationSortsAsLatvian)
+{
+    for (const char* n : {"Zariņš", "Šmits", "Cers", "Sils", "Čakste"})
+        exec("INSERT INTO N_RAJONS (GNOS) VALUES (:G)", {{"G", QString::fromUtf8(n)}});
+    const RowSet rs = Query::select(tr(), "SELECT GNOS FROM N_RAJONS ORDER BY GNOS");
+    QStringList names;
+    for (const auto& r : rs.rows)
+        names << r[0].toString();
+    EXPECT_EQ(names, (QStringList{"Cers", "Čakste", "Sils", "Šmits", "Zariņš"}));
+}
+
+TEST_F(DbLayer, EveryTableGetsItsKeyFromItsGeneratorAndFixedKeysAreKept)
+{
+    const int a = Query::insertReturningIsn(tr(), "INSERT INTO N_TELPA (GNOS) VALUES ('A') RETURNING ISN");
+    const int b = Query::insertReturningIsn(tr(), "INSERT INTO N_TELPA (GNOS) VALUES ('B') RETURNING ISN");
+    EXPECT_GT(a, 0);
+    EXPECT_EQ(b, a + 1);
+    // a fixed key is kept and the generator moves past it
+    exec("INSERT INTO N_TELPA (ISN, GNOS) VALUES (500, 'fixed')");
+    const int c = Query::insertReturningIsn(tr(), "INSERT INTO N_TELPA (GNOS) VALUES ('C') RETURNING ISN");
+    EXPECT_EQ(c, 501);
+    // every table with ISN has its trigger
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM RDB$RELATION_FIELDS f JOIN RDB$RELATIONS r ON r.RDB$RELATION_NAME = f.RDB$RELATION_NAME "
+                     "WHERE f.RDB$FIELD_NAME = 'ISN' AND COALESCE(r.RDB$SYSTEM_FLAG,0) = 0 AND NOT EXISTS "
+                     "(SELECT 1 FROM RDB$TRIGGERS t WHERE t.RDB$TRIGGER_NAME = TRIM(r.RDB$RELATION_NAME) || '_BI')").toInt(), 0);
+}
+
+TEST_F(DbLayer, TwoConnectionsInsertingEachGetTheirOwnKey)
+{
+    Connection other;
+    other.open(databasePath());
+    Query mine(tr(), "INSERT INTO O_LOGON (ISUSER) VALUES (:U) RETURNING ISN");
+    Query theirs(other.defaultTransaction(), "INSERT INTO O_LOGON (ISUSER) VALUES (:U) RETURNING ISN");
+    QList<int> keys;
+    for (int i = 0; i < 5; ++i) {
+        mine.bind("U", 1).exec();
+        ASSERT_TRUE(mine.next());
+        keys << mine.value(0).toInt();
+        theirs.bind("U", 2).exec();
+        ASSERT_TRUE(theirs.next());
+        keys << theirs.value(0).toInt();
+    }
+    tr().commitRetaining();
+    other.defaultTransaction().commit();
+    EXPECT_EQ(QSet<int>(keys.begin(), keys.end()).size(), 10);
+    for (int i = 0; i < 10; i += 2)
+        EXPECT_EQ(scalar("SELECT ISUSER FROM O_LOGON WHERE ISN = :I", {{"I", keys[i]}}).toInt(), 1);
+}
+
+TEST_F(DbLayer, LockConflictFailsAtOnceAndErrorsAreTold)
+{
+    const int k = Query::insertReturningIsn(tr(), "INSERT INTO N_TELPA (GNOS) VALUES ('X') RETURNING ISN");
+    tr().commitRetaining();
+    exec("UPDATE N_TELPA SET GNOS = 'Y' WHERE ISN = :K", {{"K", k}});
+
+    Connection other;
+    other.open(databasePath());
+    try {
+        Query::execute(other.defaultTransaction(), "UPDATE N_TELPA SET GNOS = 'Z' WHERE ISN = :K", {{"K", k}});
+        FAIL() << "no lock conflict";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isLockConflict()) << e.what();
+        EXPECT_FALSE(e.isUniqueViolation());
+    }
+
+    exec("CREATE TABLE P (ISN INTEGER NOT NULL PRIMARY KEY)");
+    exec("CREATE TABLE CH (ISN INTEGER NOT NULL PRIMARY KEY, ISP INTEGER REFERENCES P(ISN))");
+    tr().commitRetaining();
+    exec("INSERT INTO P (ISN) VALUES (5)");
+    exec("INSERT INTO CH (ISN, ISP) VALUES (1, 5)");
+    try {
+        exec("DELETE FROM P WHERE ISN = 5");
+        FAIL() << "no foreign key refusal";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isForeignKeyViolation()) << e.what();
+        EXPECT_FALSE(e.serverText().isEmpty());
+    }
+    try {
+        exec("INSERT INTO N_USER (GNOS) VALUES (:G)", {{"G", QByteArray("dup")}});
+        exec("INSERT INTO N_USER (GNOS) VALUES (:G)", {{"G", QByteArray("dup")}});
+        FAIL() << "no unique refusal";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isUniqueViolation()) << e.what();
+    }
+}
+
+TEST_F(DbLayer, UnitOfWorkRollsBackUnlessCommitted)
+{
+    {
+        UnitOfWork w(tr());
+        exec("INSERT INTO N_TELPA (GNOS) VALUES ('lost')");
+    }
+    {
+        UnitOfWork w(tr());
+        exec("INSERT INTO N_TELPA (GNOS) VALUES ('kept')");
+        w.commit();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_TELPA WHERE GNOS = 'lost'").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_TELPA WHERE GNOS = 'kept'").toInt(), 1);
+}
+
+TEST_F(DbLayer, MigrationsAreRecordedAndAppliedOnce)
+{
+    auto& c = kv::core::MainFormDati().STUDENTS_DB;
+    const QList<int> before = appliedMigrations(c);
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_EQ(before.first(), 1);
+    QList<Migration> extra = {{9990, "probe", "CREATE TABLE PROBE_X (ISN INTEGER NOT NULL PRIMARY KEY, A VARCHAR(5));"}};
+    EXPECT_EQ(applyMigrations(c, extra), QList<int>{9990});
+    EXPECT_TRUE(applyMigrations(c, extra).isEmpty());
+    // the new table got its key machinery
+    EXPECT_EQ(Query::insertReturningIsn(tr(), "INSERT INTO PROBE_X (A) VALUES ('a') RETURNING ISN"), 1);
+}
+
+TEST_F(DbLayer, WrongPathReportsTheServerText)
+{
+    Connection c;
+    try {
+        c.open(tempPath("missing/none.fdb"));
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_FALSE(e.serverText().isEmpty());
+        EXPECT_FALSE(c.isOpen());
+    }
+}

@@ -1,0 +1,138 @@
+#include "support/TestSupport.h"
+
+#include "core/Passwords.h"
+#include "core/Schema.h"
+#include "core/Session.h"
+#include "platform/clock/Clock.h"
+#include "platform/db/Query.h"
+#include "platform/settings/Settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+namespace kv::test {
+
+void ScriptedPrompts::message(const QString& text, Icon icon, const QString& caption, QWidget*)
+{
+    messages << Said{text, icon, caption};
+}
+
+void ScriptedPrompts::failure(const QString& text, const QString& detail, QWidget*)
+{
+    messages << Said{detail.isEmpty() ? text : text + u'\n' + detail, Icon::Error, {}};
+}
+
+Prompts::Answer ScriptedPrompts::ask(const QString& text, Buttons buttons, const QString&, Icon, QWidget*)
+{
+    questions << text;
+    if (answers.empty())
+        return buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+    const Answer a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+namespace {
+QString nextFile(std::deque<QString>& files)
+{
+    if (files.empty())
+        return {};
+    QString f = files.front();
+    files.pop_front();
+    return f;
+}
+} // namespace
+
+QString ScriptedPrompts::openFile(const QString&, const QString&, const QString&, QWidget*) { return nextFile(files); }
+QStringList ScriptedPrompts::openFiles(const QString&, const QString&, const QString&, QWidget*)
+{
+    const QString f = nextFile(files);
+    return f.isEmpty() ? QStringList() : f.split(u';');
+}
+QString ScriptedPrompts::saveFile(const QString&, const QString&, const QString&, QWidget*) { return nextFile(files); }
+QString ScriptedPrompts::folder(const QString&, const QString&, QWidget*) { return nextFile(files); }
+
+QString templateDatabase()
+{
+    static QTemporaryDir dir;
+    static QString path;
+    if (path.isEmpty()) {
+        const QString file = dir.filePath(QStringLiteral("template.fdb"));
+        QFile::remove(file);
+        kv::core::CreateDatabase(file);
+        path = file; // only a complete template is reused
+    }
+    return path;
+}
+
+void DbTest::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    kv::settings::setRoot(m_dir.filePath(QStringLiteral("settings")));
+    kv::settings::setDataFolder(m_dir.filePath(QStringLiteral("data")));
+    kv::setPrompts(&prompts);
+    kv::clock::reset();
+    m_dbPath = m_dir.filePath(QStringLiteral("test.fdb"));
+    ASSERT_TRUE(QFile::copy(templateDatabase(), m_dbPath));
+    QFile::setPermissions(m_dbPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    auto& s = kv::core::MainFormDati();
+    s.clearValues();
+    if (openSession) {
+        s.STUDENTS_DB.open(m_dbPath);
+        s.UserName = QStringLiteral("ADMIN");
+        s.UserIsn = 1;
+        s.ReportOutDir = m_dir.filePath(QStringLiteral("out")) + u'/';
+        QDir().mkpath(s.ReportOutDir);
+    }
+}
+
+void DbTest::TearDown()
+{
+    auto& s = kv::core::MainFormDati();
+    try {
+        s.STUDENTS_DB.close();
+    } catch (...) {
+    }
+    s.clearValues();
+    kv::setPrompts(nullptr);
+    kv::clock::reset();
+    kv::settings::setRoot({});
+    kv::settings::setDataFolder({});
+}
+
+qint64 DbTest::exec(const QString& sql, const QVariantMap& params)
+{
+    return kv::db::Query::execute(kv::core::MainFormDati().STUDENTS_DB_TRAN, sql, params);
+}
+
+QVariant DbTest::scalar(const QString& sql, const QVariantMap& params)
+{
+    return kv::db::Query::scalar(kv::core::MainFormDati().STUDENTS_DB_TRAN, sql, params);
+}
+
+int DbTest::addUser(const QString& name, const QString& rights, const QString& password)
+{
+    return kv::db::Query::insertReturningIsn(kv::core::MainFormDati().STUDENTS_DB_TRAN,
+        QStringLiteral("INSERT INTO N_USER (GNOS, PASWORD, IESPEJAS, ISUSERGROUP) VALUES (:G, :P, :R, 1) RETURNING ISN"),
+        {{QStringLiteral("G"), kv::core::ScrambleUserName(name)},
+         {QStringLiteral("P"), password.isEmpty() ? QVariant() : QVariant(kv::core::HashLoginPassword(password))},
+         {QStringLiteral("R"), rights}});
+}
+
+void SettingsTest::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    kv::settings::setRoot(m_dir.filePath(QStringLiteral("settings")));
+    kv::settings::setDataFolder(m_dir.filePath(QStringLiteral("data")));
+    kv::setPrompts(&prompts);
+}
+
+void SettingsTest::TearDown()
+{
+    kv::setPrompts(nullptr);
+    kv::settings::setRoot({});
+    kv::settings::setDataFolder({});
+}
+
+} // namespace kv::test
