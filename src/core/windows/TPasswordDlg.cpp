@@ -1,0 +1,113 @@
+#include "core/windows/TPasswordDlg.h"
+
+#include "platform/prompts/Prompts.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace kv::core {
+
+TPasswordDlg::TPasswordDlg(QWidget* splash)
+    : QDialog(splash, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+    , m_splash(splash)
+{
+    setObjectName(QStringLiteral("PasswordDlg"));
+    setWindowTitle(QStringLiteral("Paroles ievads"));
+    cmbDatuBaze = new QComboBox(this);
+    cmbDatuBaze->setObjectName(QStringLiteral("cmbDatuBaze"));
+    cmbDatuBaze->setEditable(false);
+    shLietotajs = new QLineEdit(this);
+    shLietotajs->setObjectName(QStringLiteral("shLietotajs"));
+    Password = new QLineEdit(this);
+    Password->setObjectName(QStringLiteral("Password"));
+    Password->setEchoMode(QLineEdit::Password);
+    BtOK = new QPushButton(QStringLiteral("OK"), this);
+    BtOK->setObjectName(QStringLiteral("BtOK"));
+    BtOK->setDefault(true);
+    BtAtlikt = new QPushButton(QStringLiteral("&Atlikt"), this);
+    BtAtlikt->setObjectName(QStringLiteral("BtAtlikt"));
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Datu bāze"), cmbDatuBaze);
+    form->addRow(QStringLiteral("Lietotāja vārds"), shLietotajs);
+    form->addRow(QStringLiteral("Parole"), Password);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BtOK);
+    buttons->addWidget(BtAtlikt);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    layout->addWidget(StatusBar1);
+    setFixedWidth(420);
+
+    // every typed letter becomes a capital
+    connect(shLietotajs, &QLineEdit::textEdited, this, [this](const QString& t) {
+        const int pos = shLietotajs->cursorPosition();
+        shLietotajs->setText(t.toUpper());
+        shLietotajs->setCursorPosition(pos);
+    });
+    connect(BtOK, &QPushButton::clicked, this, &TPasswordDlg::BtOKClick);
+    connect(BtAtlikt, &QPushButton::clicked, this, &QDialog::reject);
+
+    m_model.load();
+    for (const DatabaseEntry& d : m_model.databases())
+        cmbDatuBaze->addItem(d.name);
+    cmbDatuBaze->setCurrentIndex(m_model.selectedIndex());
+    shLietotajs->setText(m_model.initialUser());
+}
+
+QString TPasswordDlg::statusText() const
+{
+    return StatusBar1->currentMessage();
+}
+
+void TPasswordDlg::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    LoggedIn = false;
+    if (m_splash && m_splash->isVisible())
+        move(m_splash->geometry().center().x() - width() / 2, m_splash->geometry().bottom() + 1);
+    Password->setFocus();
+}
+
+void TPasswordDlg::BtOKClick()
+{
+    StatusBar1->clearMessage();
+    LoginModel::Result r;
+    try {
+        r = m_model.confirm(cmbDatuBaze->currentIndex(), shLietotajs->text(), Password->text());
+    } catch (const std::exception& e) {
+        // an unexpected database error: shown, and the dialog stays open
+        kv::prompts().failure(QStringLiteral("Kļūda pieslēdzoties datu bāzei !!!"), QString::fromUtf8(e.what()), this);
+        return;
+    }
+    if (!r.ok) {
+        StatusBar1->showMessage(r.message);
+        switch (r.focus) {
+        case LoginModel::Field::Database: cmbDatuBaze->setFocus(); break;
+        case LoginModel::Field::User: shLietotajs->setFocus(); break;
+        case LoginModel::Field::Password: Password->setFocus(); break;
+        default: break;
+        }
+        return;
+    }
+    LoggedIn = true;
+    accept();
+}
+
+void TPasswordDlg::done(int r)
+{
+    LoginModel::rememberIndex(cmbDatuBaze->currentIndex());
+    QDialog::done(r);
+}
+
+} // namespace kv::core

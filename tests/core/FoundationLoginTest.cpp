@@ -1,0 +1,173 @@
+#include "core/Login.h"
+#include "core/Passwords.h"
+#include "core/Session.h"
+#include "platform/db/Query.h"
+#include "platform/settings/Settings.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+
+using namespace kv::core;
+using kv::test::DbTest;
+using kv::test::SettingsTest;
+
+class DatabaseList : public SettingsTest {};
+
+TEST_F(DatabaseList, MissingListGetsTheMainDatabaseAndIsWritten)
+{
+    LoginModel m;
+    m.load();
+    ASSERT_EQ(m.databases().size(), 1);
+    EXPECT_EQ(m.databases()[0].name, QStringLiteral("GALVENĀ DATU BĀZE"));
+    EXPECT_TRUE(m.databases()[0].path.endsWith("/STUDENTS.FDB"));
+    EXPECT_EQ(m.initialUser(), "ADMIN");
+    auto s = kv::settings::kolvara();
+    EXPECT_EQ(s->value(QStringLiteral("Bazes/GALVENĀ DATU BĀZE")).toString(), m.databases()[0].path);
+}
+
+TEST_F(DatabaseList, SortedNamesKeepTheirPathsAndIndexIsClamped)
+{
+    {
+        auto s = kv::settings::kolvara();
+        s->setValue("Bazes/Zeta", "/z.fdb");
+        s->setValue("Bazes/Alfa", "/a.fdb");
+        s->setValue("Bazes/Mid", "/m.fdb");
+        s->setValue("Password/LastDBIndex", 1);
+        s->setValue("Password/LastUser", "JĀNIS");
+    }
+    LoginModel m;
+    m.load();
+    ASSERT_EQ(m.databases().size(), 3);
+    EXPECT_EQ(m.databases()[1].name, "Mid");
+    EXPECT_EQ(m.databases()[1].path, "/m.fdb");
+    EXPECT_EQ(m.selectedIndex(), 1);
+    EXPECT_EQ(m.initialUser(), QStringLiteral("JĀNIS"));
+
+    for (int bad : {7, -2}) {
+        kv::settings::kolvara()->setValue("Password/LastDBIndex", bad);
+        m.load();
+        EXPECT_EQ(m.selectedIndex(), 0) << bad;
+    }
+}
+
+class Login : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        auto s = kv::settings::kolvara();
+        s->setValue("Bazes/Test", databasePath());
+        s->setValue("Bazes/Broken", tempPath("nowhere/x.fdb"));
+        s->setValue("Kaltep/Katalogs", "/dict.fdb");
+        model.load();
+        testIndex = model.databases()[0].name == "Test" ? 0 : 1;
+    }
+    LoginModel model;
+    int testIndex = 0;
+};
+
+TEST_F(Login, FirstAdministratorOnAnEmptyDatabase)
+{
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM N_USER").toInt(), 0);
+    const auto r = model.confirm(testIndex, "ADMIN", "");
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    auto& s = MainFormDati();
+    EXPECT_EQ(s.UserName, "ADMIN");
+    EXPECT_GT(s.UserIsn, 0);
+    EXPECT_GT(s.LogonIsn, 0);
+    EXPECT_EQ(s.ListGenDictDatabase, "/dict.fdb");
+    EXPECT_EQ(s.DatabaseDisplayName, "Test");
+    EXPECT_FALSE(s.ReportOutDir.isEmpty());
+    EXPECT_EQ(scalar("SELECT ISUSERGROUP FROM N_USER").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_USERGROUP WHERE ISN = 1").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT ISUSER FROM O_LOGON WHERE ISN = :I", {{"I", s.LogonIsn}}).toInt(), s.UserIsn);
+    EXPECT_EQ(kv::settings::kolvara()->value("Password/LastUser").toString(), "ADMIN");
+    EXPECT_EQ(kv::settings::kolvara()->value("Password/LastDBIndex").toInt(), testIndex);
+
+    // the logon row is closed at exit
+    CloseLogonRow();
+    const kv::db::RowSet row = kv::db::Query::select(MainFormDati().STUDENTS_DB_TRAN,
+        "SELECT END_TIME, LOGOFF FROM O_LOGON WHERE ISN = :I", {{"I", s.LogonIsn}});
+    EXPECT_TRUE(row.value(0, "END_TIME").toDateTime().isValid());
+    EXPECT_EQ(row.value(0, "LOGOFF").toString(), "OK");
+}
+
+TEST_F(Login, RefusalsNameTheFieldAtFault)
+{
+    addUser("ANNA", "03_TTTT", "slepens");
+    MainFormDati().STUDENTS_DB_TRAN.commitRetaining();
+    struct Case {
+        int index;
+        QString user, password;
+        QString message;
+        LoginModel::Field focus;
+    } cases[] = {
+        {testIndex, "", "x", "Ievadiet korektu lietotāja vārdu !!!", LoginModel::Field::User},
+        {testIndex, "PĒTERIS", "", "Šāds lietotājs nav reģistrēts sistēmā !!!", LoginModel::Field::User},
+        // ADMIN is created only while the database has no user at all
+        {testIndex, "ADMIN", "", "Šāds lietotājs nav reģistrēts sistēmā !!!", LoginModel::Field::User},
+        {testIndex, "ANNA", "nepareizi", "Nav ievadīta pareiza parole !!!", LoginModel::Field::Password},
+        {testIndex, "ANNA", "", "Nav ievadīta pareiza parole !!!", LoginModel::Field::Password},
+        {5, "ANNA", "slepens", "Nav izvēlēts datu bāzes vārds !!!", LoginModel::Field::Database},
+    };
+    for (const Case& c : cases) {
+        const auto r = model.confirm(c.index, c.user, c.password);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message, c.message) << c.user.toStdString();
+        EXPECT_EQ(r.focus, c.focus) << c.user.toStdString();
+    }
+    const auto broken = model.confirm(1 - testIndex, "ANNA", "slepens");
+    EXPECT_FALSE(broken.ok);
+    EXPECT_TRUE(broken.message.startsWith(QStringLiteral("Nevaru atvērt datu bāzi !!!")));
+    EXPECT_GT(broken.message.size(), QStringLiteral("Nevaru atvērt datu bāzi !!!").size());
+    EXPECT_EQ(broken.focus, LoginModel::Field::Database);
+
+    const auto ok = model.confirm(testIndex, "ANNA", "slepens");
+    ASSERT_TRUE(ok.ok);
+    EXPECT_EQ(MainFormDati().UserName, "ANNA");
+    EXPECT_EQ(MainFormDati().UserRights, "03_TTTT");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_USER WHERE GNOS = :G", {{"G", ScrambleUserName("ADMIN")}}).toInt(), 0);
+}
+
+TEST_F(Login, OldMd5PasswordIsAcceptedOnceAndUpgraded)
+{
+    exec("INSERT INTO N_USER (GNOS, PASWORD, ISUSERGROUP) VALUES (:G, :P, 1)",
+         {{"G", ScrambleUserName("OSKARS")}, {"P", HashPassword("vecā", "")}});
+    MainFormDati().STUDENTS_DB_TRAN.commitRetaining();
+    ASSERT_TRUE(model.confirm(testIndex, "OSKARS", "vecā").ok);
+    const QString stored = scalar("SELECT PASWORD FROM N_USER WHERE GNOS = :G", {{"G", ScrambleUserName("OSKARS")}}).toString();
+    EXPECT_TRUE(IsArgon2Form(stored));
+    EXPECT_TRUE(model.confirm(testIndex, "OSKARS", "vecā").ok);
+    EXPECT_FALSE(model.confirm(testIndex, "OSKARS", "cita").ok);
+}
+
+TEST(Passwords, UserNamesScrambleReversiblyIntoAnyBytes)
+{
+    for (const QString& name : {QString(), QStringLiteral("ADMIN"), QStringLiteral("ŽANIS ŠĶĒLE"),
+                                QString(40, u'Z'), QStringLiteral("Ā~")}) {
+        const QByteArray stored = ScrambleUserName(name);
+        EXPECT_EQ(stored.size(), name.size());
+        EXPECT_EQ(UnscrambleUserName(stored), name);
+    }
+    // high bytes wrap around
+    const QByteArray z = ScrambleUserName(QString(40, u'Z'));
+    EXPECT_TRUE(std::any_of(z.begin(), z.end(), [](char c) { return static_cast<unsigned char>(c) < 'Z'; }));
+    EXPECT_NE(ScrambleUserName("AB").at(0), ScrambleUserName("BA").at(1) - 1);
+}
+
+TEST(Passwords, Md5FormAndSaltReadBack)
+{
+    EXPECT_EQ(HashPassword("", ""), "d41d8cd98f00b204e9800998ecf8427e:");
+    EXPECT_EQ(HashPassword("abc", "").left(32), "900150983cd24fb0d6963f7d28e17f72");
+    const QString salted = HashPassword("abc", "xy");
+    EXPECT_TRUE(salted.endsWith(":xy"));
+    EXPECT_EQ(CheckLoginPassword("abc", salted), PasswordCheck::RightButOldForm);
+    EXPECT_EQ(CheckLoginPassword("abc", HashPassword("abc", "xyz")), PasswordCheck::Wrong); // only two salt characters
+    EXPECT_EQ(CheckLoginPassword("", HashPassword("", "")), PasswordCheck::RightButOldForm);
+    EXPECT_EQ(CheckLoginPassword("x", HashPassword("", "")), PasswordCheck::Wrong);
+    EXPECT_EQ(CheckLoginPassword("", ""), PasswordCheck::Right);
+    EXPECT_EQ(CheckLoginPassword("x", ""), PasswordCheck::Wrong);
+    const QString argon = HashLoginPassword("Ģirts1");
+    EXPECT_EQ(CheckLoginPassword("Ģirts1", argon), PasswordCheck::Right);
+    EXPECT_EQ(CheckLoginPassword("Girts1", argon), PasswordCheck::Wrong);
+}

@@ -1,0 +1,228 @@
+#include "core/GridLayouts.h"
+#include "core/OperationLog.h"
+#include "core/Placeholders.h"
+#include "core/Rights.h"
+#include "core/SemesterMigration.h"
+#include "core/Session.h"
+#include "core/Startup.h"
+#include "platform/clock/Clock.h"
+#include "platform/db/Query.h"
+#include "support/TestSupport.h"
+
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
+
+using namespace kv::core;
+using kv::test::DbTest;
+using kv::test::SettingsTest;
+
+TEST(Rights, HasRightReadsTheFirstEntryOfACode)
+{
+    struct Case {
+        const char* user;
+        const char* rights;
+        const char* code;
+        int flag;
+        bool expected;
+    } cases[] = {
+        {"ADMIN", "", "99", Delete, true},
+        {"ANNA", "", "03", View, false},
+        {"ANNA", "16_FTTT", "16", View, false},
+        {"ANNA", "16_FTTT", "16", Edit, true},
+        {"ANNA", "16_FTTT", "16", New, true},
+        {"ANNA", "16_FTTT", "16", Delete, true},
+        {"ANNA", "03_TFFF16_FTTT", "03", Edit, false},
+        {"ANNA", "16_FFFF16_TTTT", "16", View, false}, // first entry counts
+        {"ANNA", "16_T", "16", Delete, false},          // past the end
+        {"admin", "", "03", View, false},               // only the exact name
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HasRight(c.user, c.rights, c.code, c.flag), c.expected) << c.rights << " " << c.code << " " << c.flag;
+}
+
+TEST(Rights, MenuPassEnablesExactlyTheViewedControls)
+{
+    EXPECT_EQ(GuardedControls().size(), 40);
+    EXPECT_EQ(EnabledGuardedControls("ADMIN", "").size(), 40);
+    EXPECT_TRUE(EnabledGuardedControls("ANNA", "").isEmpty());
+    using S = QSet<QString>;
+    EXPECT_EQ(EnabledGuardedControls("ANNA", "16_FTTT"), S());
+    EXPECT_EQ(EnabledGuardedControls("ANNA", "08_FFFF09_TFFF"), S({"Atskaitesformas1"}));
+    EXPECT_EQ(EnabledGuardedControls("ANNA", "42_TFFF"), S({"DatueksportsuzKontiro1"}));
+    EXPECT_EQ(EnabledGuardedControls("ANNA", "41_TFFF"), S({"Nostudijuplniem1"}));
+    EXPECT_EQ(EnabledGuardedControls("ANNA", "34_TFFF"), S({"LekcijuNodarbbutelpas1"}));
+    EXPECT_EQ(EnabledGuardedControls("ANNA", "25_TTTT"), S());
+    EXPECT_EQ(EnabledGuardedControls("ANNA", "03_TFFF"), S({"Studenti1", "spStudenti"}));
+    EXPECT_EQ(EnabledGuardedControls("ANNA", "16_FFFF16_TFFF"), S({"PavlesR1", "spPaveles"}));
+    EXPECT_EQ(RightsEntry("07", true, false, true, false), "07_TFTF");
+}
+
+class OperationLog : public DbTest {};
+
+TEST_F(OperationLog, CutsToWidthAndStampsTheDay)
+{
+    kv::clock::setFixed(QDateTime(QDate(2026, 3, 4), QTime(9, 8, 7)));
+    const QDateTime doc(QDate(2025, 1, 2), QTime(10, 0));
+    ASSERT_TRUE(WriteOperationLog("JJJJJJJJJJKEY", "12345678901234", "N_STUDENTS_AND_A_LONG_NAME", doc, 42, QString(150, u'ā')));
+    const kv::db::RowSet r = kv::db::Query::select(MainFormDati().STUDENTS_DB_TRAN, "SELECT * FROM O_OPERACIJAS");
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r.value(0, "TAUSTINS").toString(), "JJJJJJJJJJ");
+    EXPECT_EQ(r.value(0, "NUMURS").toString(), "1234567890");
+    EXPECT_EQ(r.value(0, "BAZE").toString(), "N_STUDENTS_AND_A_LON");
+    EXPECT_EQ(r.value(0, "PIEZIMES").toString(), QString(100, u'ā'));
+    EXPECT_EQ(r.value(0, "IEVDAT").toDate(), QDate(2026, 3, 4));
+    EXPECT_EQ(r.value(0, "IEVLAIKS").toString(), "09:08:07");
+    EXPECT_EQ(r.value(0, "DATUMS").toDateTime(), doc);
+    EXPECT_EQ(r.value(0, "ISN_BAZE").toInt(), 42);
+}
+
+TEST_F(OperationLog, RollbackLeavesNoRowAndAFailedWriteDoesNotInterrupt)
+{
+    WriteOperationLog("J", "x", "N_RAJONS", kv::clock::now(), 0);
+    MainFormDati().STUDENTS_DB_TRAN.rollbackRetaining();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_OPERACIJAS").toInt(), 0);
+
+    exec("ALTER TABLE O_OPERACIJAS ADD MUST_HAVE INTEGER NOT NULL");
+    MainFormDati().STUDENTS_DB_TRAN.commitRetaining();
+    exec("INSERT INTO N_RAJONS (GNOS) VALUES ('Ādaži')");
+    EXPECT_FALSE(WriteOperationLog("J", "x", "N_RAJONS", kv::clock::now(), 0));
+    MainFormDati().STUDENTS_DB_TRAN.commitRetaining();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_RAJONS WHERE GNOS = 'Ādaži'").toInt(), 1);
+}
+
+class Placeholders : public DbTest {};
+
+TEST_F(Placeholders, InsertedOnceWithKeyOneAndRealRowsNeverRenumbered)
+{
+    // a real row already named like the placeholder must stay as it is
+    const int real = kv::db::Query::insertReturningIsn(MainFormDati().STUDENTS_DB_TRAN,
+        "INSERT INTO N_RAJONS (GNOS) VALUES ('Nav noteikts') RETURNING ISN");
+    EnsurePlaceholderRows();
+    EnsurePlaceholderRows();
+    for (const char* t : {"N_PASNIEDZEJS", "N_STUDPROGR", "N_STUDKURSS", "N_STUDENTS", "N_TEMA", "N_USERGROUP", "N_TELPA", "N_PRECE"})
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toInt(), 1) << t;
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_RAJONS WHERE ISN = :I", {{"I", real}}).toInt(), 1);
+    EXPECT_EQ(scalar("SELECT GNOS FROM N_RAJONS WHERE ISN = 1").toString(), "Nav noteikts");
+    EXPECT_EQ(scalar("SELECT UZVARDS FROM N_STUDENTS WHERE ISN = 1").toString(), "Noteikts");
+
+    EnsurePlaceholderRow("N_SEMESTRI");
+    EXPECT_EQ(scalar("SELECT MACIBU_GADS FROM N_SEMESTRI WHERE ISN = 1").toString(), "2000/2000");
+    EXPECT_THROW(EnsurePlaceholderRow("N_USER; DROP TABLE X"), kv::db::DbError);
+    // a later row takes its key after the placeholder
+    EXPECT_GT(kv::db::Query::insertReturningIsn(MainFormDati().STUDENTS_DB_TRAN,
+                  "INSERT INTO N_TELPA (GNOS) VALUES ('101') RETURNING ISN"), 1);
+}
+
+TEST(SemesterList, FourAndSevenFieldLines)
+{
+    const auto lines = ParseOldSemesterList(
+        "2010/2011|1|01.09.2010|31.01.2011\n"
+        "2010/2011|2|01.02.2011|30.06.2011|LV|Pavasaris|L-17\n"
+        "2011/2012|1|01.09.2011|31.01.2012\n"
+        "2011/2012|2|01.02.2012|30.06.2012|EN||L-18"); // no final line feed, empty name
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0].name, "1-01.09.2010-31.01.2011");
+    EXPECT_TRUE(lines[0].language.isEmpty());
+    EXPECT_EQ(lines[1].name, "Pavasaris");
+    EXPECT_EQ(lines[1].licence, "L-17");
+    EXPECT_TRUE(lines[2].language.isEmpty()); // does not inherit from the line before
+    EXPECT_EQ(lines[2].to, QDate(2012, 1, 31));
+    EXPECT_EQ(lines[3].name, "2-01.02.2012-30.06.2012");
+    EXPECT_EQ(lines[3].licence, "L-18");
+}
+
+class SemesterMigration : public DbTest {};
+
+TEST_F(SemesterMigration, FillsFromTheOldListAndLinksOldRecords)
+{
+    exec("INSERT INTO N_ISI (ISN, SEMESTRI) VALUES (10, :S)",
+         {{"S", "2010/2011|1|01.09.2010|31.01.2011\n2010/2011|2|01.02.2011|30.06.2011|LV|Pavasaris|L-17\n"}});
+    exec("INSERT INTO O_ATZIMES (ISN, SEMESTRIS, MAC_GADS) VALUES (100, 2, '2010/2011')");
+    exec("INSERT INTO O_ATZIMES (ISN, SEMESTRIS, MAC_GADS) VALUES (101, 3, '2010/2011')");
+    exec("INSERT INTO N_STUDKURSS (ISN, GNOS, SEMESTRIS) VALUES (100, 'Fizika', 2)");
+    exec("INSERT INTO O_PAVELE_HD (ISN, SEMESTRIS_UZ, MAC_GADS_UZ) VALUES (100, 1, '2010/2011')");
+    MigrateSemesters();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_SEMESTRI").toInt(), 3);
+    const int spring = scalar("SELECT ISN FROM N_SEMESTRI WHERE GNOS = 'Pavasaris'").toInt();
+    EXPECT_EQ(scalar("SELECT ISSEMESTRIS FROM O_ATZIMES WHERE ISN = 100").toInt(), spring);
+    EXPECT_FALSE(scalar("SELECT ISSEMESTRIS FROM O_ATZIMES WHERE ISN = 101").isValid());
+    EXPECT_EQ(scalar("SELECT ISSEMESTRIS FROM N_STUDKURSS WHERE ISN = 100").toInt(), spring);
+    EXPECT_EQ(scalar("SELECT GNOS FROM N_SEMESTRI WHERE ISN = (SELECT ISSEMESTRIS_UZ FROM O_PAVELE_HD WHERE ISN = 100)").toString(),
+              "1-01.09.2010-31.01.2011");
+
+    // a second run with semesters present changes nothing
+    exec("INSERT INTO O_ATZIMES (ISN, SEMESTRIS, MAC_GADS) VALUES (102, 2, '2010/2011')");
+    MigrateSemesters();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_SEMESTRI").toInt(), 3);
+    EXPECT_FALSE(scalar("SELECT ISSEMESTRIS FROM O_ATZIMES WHERE ISN = 102").isValid());
+}
+
+class StartupWork : public DbTest {};
+
+TEST_F(StartupWork, NewDatabaseGetsSettingsRowAndPlaceholdersOnce)
+{
+    RunStartupWork();
+    EXPECT_EQ(scalar("SELECT ISN FROM N_ISI").toInt(), 10);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_PRECE WHERE ISN = 1").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_SEMESTRI").toInt(), 1);
+    exec("UPDATE N_ISI SET ORGNOS = 'Koledža', REG_NR = '4000', REG_NR_IZGLIT = '3341'");
+    RunStartupWork();
+    EXPECT_EQ(MainFormDati().OrgName, QStringLiteral("Koledža"));
+    EXPECT_EQ(MainFormDati().OrgRegNrIzglit, "3341");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_ISI").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_TELPA").toInt(), 1);
+}
+
+TEST_F(StartupWork, FailureRollsBackWhatItWrote)
+{
+    exec("INSERT INTO N_ISI (ISN) VALUES (10)");
+    MainFormDati().STUDENTS_DB_TRAN.commitRetaining();
+    // the semester table cannot take its placeholder: the work fails after the rooms
+    exec("ALTER TABLE N_SEMESTRI ADD MUST_HAVE INTEGER NOT NULL");
+    MainFormDati().STUDENTS_DB_TRAN.commitRetaining();
+    EXPECT_THROW(RunStartupWork(), kv::db::DbError);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_TELPA").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_PRECE").toInt(), 0);
+}
+
+class GridLayouts : public SettingsTest {};
+
+TEST_F(GridLayouts, KeptPerWindowAndIgnoredWhenColumnsChanged)
+{
+    QStandardItemModel model(0, 3);
+    QTableView a, b;
+    a.setObjectName("grid");
+    b.setObjectName("grid");
+    a.setModel(&model);
+    b.setModel(&model);
+    a.horizontalHeader()->resizeSection(1, 217);
+    a.horizontalHeader()->moveSection(2, 0);
+    SaveGridColumns(&a, "WindowA");
+    b.horizontalHeader()->resizeSection(1, 55);
+    SaveGridColumns(&b, "WindowB");
+
+    QTableView c;
+    c.setObjectName("grid");
+    c.setModel(&model);
+    LoadGridColumns(&c, "WindowA");
+    EXPECT_EQ(c.horizontalHeader()->sectionSize(1), 217);
+    EXPECT_EQ(c.horizontalHeader()->logicalIndex(0), 2);
+    LoadGridColumns(&c, "WindowB");
+    EXPECT_EQ(c.horizontalHeader()->sectionSize(1), 55);
+
+    QStandardItemModel wider(0, 4);
+    QTableView d;
+    d.setObjectName("grid");
+    d.setModel(&wider);
+    const int designed = d.horizontalHeader()->sectionSize(1);
+    LoadGridColumns(&d, "WindowA");
+    EXPECT_EQ(d.horizontalHeader()->sectionSize(1), designed);
+
+    ClearGridLayouts();
+    QTableView e;
+    e.setObjectName("grid");
+    e.setModel(&model);
+    LoadGridColumns(&e, "WindowA");
+    EXPECT_NE(e.horizontalHeader()->sectionSize(1), 217);
+}

@@ -1,0 +1,145 @@
+#include "app/Registration.h"
+#include "core/Login.h"
+#include "core/Session.h"
+#include "core/WindowIds.h"
+#include "core/WindowRegistry.h"
+#include "core/windows/TMainForm.h"
+#include "core/windows/TPasswordDlg.h"
+#include "core/windows/TStartForm.h"
+#include "platform/settings/Settings.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace kv::core;
+using kv::test::DbTest;
+
+namespace {
+// Windows registered under two ids, so the test sees built and unbuilt items.
+class MainWindow : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        kv::app::RegisterSubsystems();
+        auto& reg = WindowRegistry::instance();
+        reg.add(kv::ids::Students, [](QWidget*) {
+            auto* w = new QWidget;
+            w->setObjectName("StudentsProbe");
+            return w;
+        });
+        reg.add(kv::ids::Classifier, [](QWidget*) { return new QWidget; },
+                [this](QWidget*, const QVariantMap& args) { tables << args.value("TableName").toString(); });
+    }
+    void TearDown() override
+    {
+        WindowRegistry::instance().clear();
+        DbTest::TearDown();
+    }
+    void login(const QString& name, const QString& rights)
+    {
+        auto& s = MainFormDati();
+        s.UserName = name;
+        s.UserRights = rights;
+        s.DatabaseDisplayName = QStringLiteral("GALVENĀ DATU BĀZE");
+    }
+    QStringList tables;
+};
+} // namespace
+
+TEST_F(MainWindow, AdministratorSeesEveryBuiltItemAndTheCaption)
+{
+    login("ADMIN", "");
+    TStartForm splash;
+    TMainForm form(&splash);
+    ASSERT_TRUE(form.Startup());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Kolvara - A ver. 4.00.45.20     Lietotājs : ADMIN     Datu bāze: GALVENĀ DATU BĀZE"));
+    for (const char* on : {"Studenti1", "spStudenti", "Rajoni1", "Semestri1", "Beigtdarbu1", "Parsistmu1", "spCancel",
+                           "spMimimizet", "Saglabtoaiuplatumudzanalogos1"})
+        EXPECT_TRUE(form.control(on)->isEnabled()) << on;
+    // not built into this program: closed whatever the rights
+    for (const char* off : {"RekiniParStudijam1", "Noanketasdatiem1", "Tests1"})
+        EXPECT_FALSE(form.control(off)->isEnabled()) << off;
+    // the start-up seeded the database
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_PAVELES").toInt(), 32);
+    EXPECT_EQ(scalar("SELECT ISN FROM N_ISI").toInt(), 10);
+
+    splash.show();
+    form.choose("Rajoni1");
+    form.choose("Semestri1");
+    EXPECT_EQ(tables, (QStringList{"N_RAJONS", "N_SEMESTRI"}));
+    EXPECT_FALSE(splash.isVisible());
+    form.choose("Studenti1");
+    QWidget* first = WindowRegistry::instance().instanceFor(kv::ids::Students, &form);
+    form.choose("spStudenti");
+    EXPECT_EQ(WindowRegistry::instance().instanceFor(kv::ids::Students, &form), first);
+    EXPECT_TRUE(first->isVisible());
+}
+
+TEST_F(MainWindow, LimitedUserSeesExactlyWhatTheRightsAllow)
+{
+    login("ANNA", "15_TFFF03_FTTT43_FFFF");
+    TMainForm form;
+    ASSERT_TRUE(form.Startup());
+    EXPECT_TRUE(form.control("Rajoni1")->isEnabled());
+    EXPECT_FALSE(form.control("Studenti1")->isEnabled());
+    EXPECT_FALSE(form.control("spStudenti")->isEnabled());
+    EXPECT_TRUE(form.control("Semestri1")->isEnabled()); // never guarded
+    EXPECT_FALSE(form.control("Lietotjugrupas1")->isEnabled());
+    EXPECT_FALSE(form.control("Pavles1")->isEnabled());
+}
+
+TEST_F(MainWindow, LayoutResetAsksFirst)
+{
+    login("ADMIN", "");
+    kv::settings::kolvara()->setValue("GridSetup/W.grid", "3|abc");
+    TMainForm form;
+    ASSERT_TRUE(form.Startup());
+    form.choose("Saglabtoaiuplatumudzanalogos1");
+    EXPECT_EQ(prompts.questions.value(0), QStringLiteral("Vai dzēst saglabātos aiļu platumus un logu izmērus ?"));
+    EXPECT_TRUE(kv::settings::kolvara()->contains("GridSetup/W.grid"));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    prompts.answers.push_back(kv::Prompts::Answer::Yes);
+    form.choose("Saglabtoaiuplatumudzanalogos1");
+    EXPECT_FALSE(kv::settings::kolvara()->contains("GridSetup/W.grid"));
+    EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Aiļu platumu un logu izmēru iestādījumi izdzēsti !!!"));
+}
+
+TEST_F(MainWindow, FailedStartupIsReportedAndRolledBack)
+{
+    login("ADMIN", "");
+    exec("ALTER TABLE N_PAVELES ADD MUST_HAVE INTEGER NOT NULL");
+    kv::core::MainFormDati().STUDENTS_DB_TRAN.commitRetaining();
+    TMainForm form;
+    EXPECT_FALSE(form.Startup());
+    EXPECT_FALSE(form.StartupDone);
+    EXPECT_FALSE(prompts.messages.isEmpty());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_PAVELES").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_TELPA").toInt(), 0);
+}
+
+TEST_F(MainWindow, LoginDialogShowsTheDatabaseAndRefusesInTheStatusBar)
+{
+    kv::settings::kolvara()->setValue(QStringLiteral("Bazes/GALVENĀ DATU BĀZE"), databasePath());
+    TPasswordDlg dlg;
+    EXPECT_EQ(dlg.windowTitle(), "Paroles ievads");
+    EXPECT_EQ(dlg.cmbDatuBaze->currentText(), QStringLiteral("GALVENĀ DATU BĀZE"));
+    EXPECT_EQ(dlg.shLietotajs->text(), "ADMIN");
+    dlg.show();
+    dlg.shLietotajs->clear();
+    QTest::keyClicks(dlg.shLietotajs, "peteris");
+    EXPECT_EQ(dlg.shLietotajs->text(), QStringLiteral("PETERIS"));
+    dlg.BtOK->click();
+    EXPECT_EQ(dlg.statusText(), QStringLiteral("Šāds lietotājs nav reģistrēts sistēmā !!!"));
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(dlg.LoggedIn);
+    dlg.shLietotajs->setText("ADMIN");
+    dlg.BtOK->click();
+    EXPECT_TRUE(dlg.LoggedIn);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(MainFormDati().UserName, "ADMIN");
+}
