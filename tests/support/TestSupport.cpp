@@ -4,10 +4,14 @@
 #include "core/Schema.h"
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
+#include "platform/db/Migrations.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QDir>
 #include <QFile>
 
@@ -55,14 +59,33 @@ QString ScriptedPrompts::folder(const QString&, const QString&, QWidget*) { retu
 
 QString templateDatabase()
 {
-    static QTemporaryDir dir;
+    // ctest runs every test case in its own process, so the migrated
+    // template is kept on disk, named by a hash of the migrations, and built
+    // by one process at a time.
     static QString path;
-    if (path.isEmpty()) {
-        const QString file = dir.filePath(QStringLiteral("template.fdb"));
-        QFile::remove(file);
-        kv::core::CreateDatabase(file);
-        path = file; // only a complete template is reused
+    if (!path.isEmpty())
+        return path;
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const kv::db::Migration& m : kv::db::loadMigrations(QStringLiteral(":/migrations"))) {
+        hash.addData(QByteArray::number(m.number));
+        hash.addData(m.sql.toUtf8());
     }
+    const QString dir = QDir::temp().filePath(QStringLiteral("kolvara-test-templates"));
+    QDir().mkpath(dir);
+    const QString file = QDir(dir).filePath(QString::fromLatin1(hash.result().toHex().left(16)) + QStringLiteral(".fdb"));
+    QLockFile lock(file + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.lock())
+        throw std::runtime_error("test template lock failed");
+    if (!QFileInfo::exists(file)) {
+        const QString building = file + QStringLiteral(".building");
+        QFile::remove(building);
+        kv::core::CreateDatabase(building);
+        if (!QFile::rename(building, file))
+            throw std::runtime_error("test template could not be stored");
+    }
+    lock.unlock();
+    path = file;
     return path;
 }
 
