@@ -171,3 +171,19 @@ TEST(Passwords, Md5FormAndSaltReadBack)
     EXPECT_EQ(CheckLoginPassword("Ģirts1", argon), PasswordCheck::Right);
     EXPECT_EQ(CheckLoginPassword("Girts1", argon), PasswordCheck::Wrong);
 }
+
+#include "core/DateFormat.h"
+
+class DateFormat : public SettingsTest {};
+
+TEST_F(DateFormat, OnlyTheExactShortFormatPasses)
+{
+    EXPECT_TRUE(CheckShortDateFormat().isEmpty()); // absent: seeded as dd.MM.yyyy
+    EXPECT_EQ(kv::settings::international()->value("sShortDate").toString(), "dd.MM.yyyy");
+    for (const char* bad : {"d.MM.yyyy", "dd/MM/yyyy", "dd.mm.yyyy", "", "DD.MM.YYYY"}) {
+        kv::settings::international()->setValue("sShortDate", bad);
+        EXPECT_TRUE(CheckShortDateFormat().startsWith(QStringLiteral("Datuma jābūt formātā dd.MM.yyyy."))) << bad;
+    }
+    kv::settings::international()->setValue("sShortDate", "dd.MM.yyyy");
+    EXPECT_TRUE(CheckShortDateFormat().isEmpty());
+}

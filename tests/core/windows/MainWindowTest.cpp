@@ -143,3 +143,25 @@ TEST_F(MainWindow, LoginDialogShowsTheDatabaseAndRefusesInTheStatusBar)
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(MainFormDati().UserName, "ADMIN");
 }
+
+TEST_F(MainWindow, CancelAfterAFailedPasswordStillRemembersTheDatabase)
+{
+    {
+        auto s = kv::settings::kolvara();
+        s->setValue(QStringLiteral("Bazes/A"), tempPath("none.fdb"));
+        s->setValue(QStringLiteral("Bazes/B"), databasePath());
+    }
+    addUser("ANNA", "", "parole");
+    MainFormDati().STUDENTS_DB_TRAN.commitRetaining();
+    TPasswordDlg dlg;
+    dlg.show();
+    dlg.cmbDatuBaze->setCurrentIndex(1);
+    dlg.shLietotajs->setText("ANNA");
+    dlg.Password->setText("cita");
+    dlg.BtOK->click();
+    EXPECT_EQ(dlg.statusText(), QStringLiteral("Nav ievadīta pareiza parole !!!"));
+    EXPECT_TRUE(dlg.Password->hasFocus() || !dlg.isActiveWindow());
+    dlg.BtAtlikt->click();
+    EXPECT_FALSE(dlg.LoggedIn);
+    EXPECT_EQ(kv::settings::kolvara()->value("Password/LastDBIndex").toInt(), 1);
+}
