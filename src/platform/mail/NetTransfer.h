@@ -3,12 +3,16 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <curl/curl.h>
 
 #include <optional>
 #include <vector>
 
-typedef void CURL;
-
+// Internal to the mail and FTP transports (their public headers do not
+// include it).
+//
 // What the mail and FTP transports share over libcurl: the server address
 // taken from a settings text, one easy handle with the options every transfer
 // here must have (time limits, no signals, one protocol), and a record of the
@@ -61,14 +65,16 @@ public:
     int perform();
 
     const std::vector<Reply>& replies() const { return m_replies; }
-    const Reply* lastReply() const { return m_replies.empty() ? nullptr : &m_replies.back(); }
+    // The last reply before the client said goodbye: the answer to QUIT,
+    // which follows a refusal too, says nothing about the outcome.
+    const Reply* lastReply() const;
     // Whether any reply to one of `commands` had a code of the given class (2 for 2xx).
     bool answered(const QList<QByteArray>& commands, int codeClass) const;
     // libcurl's own description of the last failure.
     QString errorText(int curlCode) const;
 
 private:
-    static int onDebug(CURL*, int type, char* data, size_t size, void* self);
+    static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* self);
     void serverLine(const QByteArray& line);
     void clientLine(const QByteArray& line);
 

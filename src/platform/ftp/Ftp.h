@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+namespace kv::ftp {
+
+struct FtpSettings {
+    QString host;     // "name" or "name:port"; port 21 when none is given
+    QString user;     // empty: anonymous
+    QString password; // never logged, never part of a result's text
+    bool passive = true;              // the client opens the data connection
+    int connectTimeoutSeconds = 15;   // reaching the server, its greeting and the login
+    int transferTimeoutSeconds = 300; // the whole exchange
+};
+
+enum class UploadStatus {
+    Uploaded,
+    InvalidSettings,     // the host text is not a usable server name
+    InvalidName,         // nothing is left of the remote name once cleaned
+    LocalFileUnreadable, // the local file is missing or cannot be read; nothing was sent
+    ConnectFailed,       // unknown host, refused, no greeting in time
+    LoginFailed,         // the server refused the user name or password
+    FolderFailed,        // the folder could neither be entered nor created
+    UploadFailed,        // the server refused the file or the data connection failed
+    TimedOut,            // logged in, but the server stopped answering
+    Failed,              // anything else
+};
+
+struct UploadResult {
+    UploadStatus status = UploadStatus::Failed;
+    QString detail;     // the server's reply or the transfer library's text; holds no password
+    QString remotePath; // where the file was meant to go, as sent to the server
+
+    bool ok() const { return status == UploadStatus::Uploaded; }
+};
+
+// A name safe as one file or folder name on any server: no folder separators,
+// no characters Windows refuses, no control characters, no leading or
+// trailing dots and spaces (so never "." or ".."). Latvian letters stay.
+QString safeFileName(const QString& name);
+
+// Stores `localFile` as `remoteFolder` + "/" + `remoteName`, replacing a file of
+// that name. An empty folder or one starting with "/" is taken from the server's
+// root, any other from the login folder; missing folders are created. Every
+// folder part and the name are cleaned with safeFileName().
+UploadResult upload(const FtpSettings& settings, const QString& localFile, const QString& remoteFolder,
+                    const QString& remoteName);
+
+} // namespace kv::ftp
