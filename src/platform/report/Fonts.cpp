@@ -1,0 +1,103 @@
+#include "platform/report/Fonts.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QTextLayout>
+#include <cmath>
+
+namespace kv::report {
+
+QString mapFamily(const QString& family)
+{
+    const QString f = family.trimmed().toLower();
+    if (f.isEmpty() || f == u"arial" || f == u"ms sans serif" || f == u"helvetica")
+        return QStringLiteral("Liberation Sans");
+    if (f == u"times new roman" || f == u"times")
+        return QStringLiteral("Liberation Serif");
+    if (f == u"courier new" || f == u"courier")
+        return QStringLiteral("Liberation Mono");
+    return family;
+}
+
+QFont layoutFont(const FontSpec& spec)
+{
+    QFont font(mapFamily(spec.family));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(spec.pointSize * kLayoutDpi / 72.0))));
+    font.setBold(spec.bold);
+    font.setItalic(spec.italic);
+    font.setUnderline(spec.underline);
+    font.setKerning(false);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::ForceOutline);
+    return font;
+}
+
+namespace {
+
+QString key(const FontSpec& s)
+{
+    return QStringLiteral("%1|%2|%3%4%5").arg(mapFamily(s.family)).arg(s.pointSize).arg(s.bold).arg(s.italic).arg(s.underline);
+}
+
+const QFontMetricsF& metricsOf(const FontSpec& spec)
+{
+    static QHash<QString, QFontMetricsF> cache;
+    const QString k = key(spec);
+    auto it = cache.find(k);
+    if (it == cache.end())
+        it = cache.insert(k, QFontMetricsF(layoutFont(spec)));
+    return *it;
+}
+
+void wrapParagraph(const QString& paragraph, const QFont& font, double width, QStringList& out)
+{
+    if (paragraph.isEmpty()) {
+        out << QString();
+        return;
+    }
+    QTextLayout layout(paragraph, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        QString piece = paragraph.mid(line.textStart(), line.textLength());
+        while (piece.endsWith(u' '))
+            piece.chop(1);
+        out << piece;
+    }
+    layout.endLayout();
+}
+
+} // namespace
+
+FontMetricsMm fontMetrics(const FontSpec& spec)
+{
+    const QFontMetricsF& m = metricsOf(spec);
+    return {layoutToMm(m.lineSpacing()), layoutToMm(m.ascent())};
+}
+
+double textWidth(const QString& text, const FontSpec& spec)
+{
+    return layoutToMm(metricsOf(spec).horizontalAdvance(text));
+}
+
+QStringList wrapLines(const QString& text, const FontSpec& spec, double widthMm, bool wordWrap)
+{
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    plain.replace(u'\r', u'\n');
+    const QStringList paragraphs = plain.split(u'\n');
+    if (!wordWrap)
+        return paragraphs;
+    QStringList lines;
+    const QFont font = layoutFont(spec);
+    // A hair of slack so a text measured to fit exactly is not broken.
+    const double width = mmToLayout(std::max(widthMm, 0.1)) + 0.5;
+    for (const QString& p : paragraphs)
+        wrapParagraph(p, font, width, lines);
+    return lines;
+}
+
+} // namespace kv::report

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace kv::report {
+
+// Rounds half away from zero the way the system rounds money: a scaled
+// fraction of at least 0.49999999 goes up.
+double roundHalfAway(double value, int decimals);
+
+// The text a value shows without a format: empty for NULL, dates as
+// "dd.MM.yyyy" (with " hh:mm:ss" when a time of day is set), numbers in the
+// general form (up to 15 significant digits, the locale's decimal point).
+QString displayText(const QVariant& value);
+
+// Formats a value:
+//   ""                 displayText()
+//   "#0.00", "0.0", "0", "#,##0.00"   numbers (text before and after the mask is kept)
+//   "%10.2f", "%8.2f", "%d", "%s"      printf-like, right-aligned to the width
+//   "dd.MM.yyyy", "dd.MM.yyyy hh:mm"   dates and times (Qt's date syntax)
+// NULL always gives an empty text.
+QString formatValue(const QVariant& value, const QString& format);
+
+} // namespace kv::report

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/report/Fonts.h"
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPageLayout>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace kv::report {
+
+// Sides of a frame drawn around a label or a band.
+enum FrameSide { FrameNone = 0, FrameLeft = 1, FrameTop = 2, FrameRight = 4, FrameBottom = 8, FrameAll = 15 };
+
+struct Frame {
+    int sides = FrameNone;
+    double width = 0.2; // mm
+};
+
+// The laid-out pages: what a report put where, in millimetres from the top
+// left corner of the paper. Previews, printers and every export draw from
+// this, and tests read it.
+struct TextItem {
+    QString name;      // the label's name, when it has one
+    QRectF rect;
+    QString text;
+    QStringList lines; // the text as broken into lines
+    FontSpec font;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
+    Frame frame;
+    QVariant value;    // the value before formatting (numbers go to workbooks as numbers)
+    QString pageTemplate; // "%1" page number, "%2" page count; filled once the pages are known
+};
+
+struct LineItem {
+    QPointF from;
+    QPointF to;
+    double width = 0.2;
+};
+
+struct RectItem {
+    QRectF rect;
+    double width = 0.2;
+    QColor fill; // invalid: not filled
+};
+
+struct ImageItem {
+    QString name;
+    QRectF rect;
+    QImage image;
+};
+
+struct Page {
+    QSizeF size{210, 297};
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QList<TextItem> texts;
+    QList<LineItem> lines;
+    QList<RectItem> rects;
+    QList<ImageItem> images;
+
+    // Texts in reading order (top to bottom, then left to right).
+    QStringList textList() const;
+    const TextItem* find(const QString& text) const;
+    const TextItem* findNamed(const QString& name) const;
+    QList<const TextItem*> findAllNamed(const QString& name) const;
+};
+
+struct Document {
+    QString title;
+    QList<Page> pages;
+
+    int pageCount() const { return static_cast<int>(pages.size()); }
+    // Fills the page-number texts from their templates.
+    void numberPages();
+    // Appends the pages of another document.
+    void append(const Document& other);
+};
+
+bool operator==(const TextItem& a, const TextItem& b);
+bool operator==(const LineItem& a, const LineItem& b);
+bool operator==(const RectItem& a, const RectItem& b);
+bool operator==(const ImageItem& a, const ImageItem& b);
+bool operator==(const Page& a, const Page& b);
+
+} // namespace kv::report

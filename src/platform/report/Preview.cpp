@@ -1,0 +1,61 @@
+#include "platform/report/Preview.h"
+
+#include "platform/report/PreviewWindow.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+
+namespace kv::report {
+
+namespace {
+
+QHash<const Printable*, QPointer<PreviewWindow>>& openWindows()
+{
+    static QHash<const Printable*, QPointer<PreviewWindow>> windows;
+    return windows;
+}
+
+} // namespace
+
+PreviewWindow* openPreview(const Printable& report)
+{
+    return openWindows().value(&report).data();
+}
+
+PreviewResult preview(Printable& report, const PreviewOptions& options)
+{
+    if (PreviewWindow* open = openPreview(report)) {
+        open->raise();
+        open->activateWindow();
+        return PreviewResult::AlreadyOpen;
+    }
+    LayoutResult result = report.layout();
+    if (result.status == LayoutResult::Status::NoData)
+        return PreviewResult::NoData;
+    if (result.status == LayoutResult::Status::Cancelled)
+        return PreviewResult::Cancelled;
+
+    auto* window = new PreviewWindow(report, std::move(result.document));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    openWindows().insert(&report, window);
+
+    QEventLoop loop;
+    QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
+    if (options.maximized)
+        window->showMaximized();
+    else
+        window->show();
+    if (options.fitWidth) // once the window has its final size
+        QTimer::singleShot(0, window, &PreviewWindow::fitWidth);
+    loop.exec();
+
+    openWindows().remove(&report);
+    report.notifyPreviewClosed();
+    return PreviewResult::Closed;
+}
+
+} // namespace kv::report

@@ -1,0 +1,250 @@
+#include "ReportTestUtil.h"
+
+#include "platform/codepage/Cp1257.h"
+#include "platform/report/Export.h"
+#include "platform/report/RtfExport.h"
+#include "platform/report/WorkbookExport.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QPrinter>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+#include <zip.h>
+
+using namespace kv::report;
+using kv::report::test::rowSet;
+
+namespace {
+
+const QString kLatvian = QStringLiteral("Ābols čūska ēdiens ģimene īss ķirbis ļauns ņaudēt šķūnis ūdens žogs");
+
+// Two pages: title, column captions, sixty rows of a name and an amount.
+void buildSample(Report& r)
+{
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 60; ++i)
+        rows << QVariantList{QStringLiteral("Rinda %1").arg(i), i * 1.25};
+    r.setTitle("Paraugs");
+    r.setRows(rowSet({"NAME", "SUMMA"}, rows));
+    r.pageHeader().setHeight(8).addPageNumber({130, 0, 60, 5}, "Lappuse %1 no %2").setAlignment(Qt::AlignRight);
+    r.titleBand().setHeight(8).addText(kLatvian, {0, 0, 190, 6}).setBold();
+    Band& ch = r.columnHeader().setHeight(6).setFrame(FrameBottom);
+    ch.addText("Nosaukums", {0, 0, 60, 5});
+    ch.addText("Summa", {100, 0, 40, 5}).setAlignment(Qt::AlignRight);
+    Band& d = r.detail().setHeight(5);
+    d.addField("NAME", {0, 0, 60, 5});
+    d.addField("SUMMA", {100, 0, 40, 5}).setFormat("#0.00").setAlignment(Qt::AlignRight);
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start("pdftotext", {"-enc", "UTF-8", path, "-"});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QStringList pdfFontLines(const QString& path)
+{
+    QProcess p;
+    p.start("pdffonts", {path});
+    p.waitForFinished(60000);
+    QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    return lines.mid(2); // below the column captions and their rule
+}
+
+QByteArray zipEntry(const QString& path, const char* name)
+{
+    int error = 0;
+    zip_t* archive = zip_open(path.toUtf8().constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return {};
+    QByteArray data;
+    zip_stat_t st;
+    if (zip_stat(archive, name, 0, &st) == 0) {
+        if (zip_file_t* f = zip_fopen(archive, name, 0)) {
+            data.resize(static_cast<qsizetype>(st.size));
+            zip_fread(f, data.data(), st.size);
+            zip_fclose(f);
+        }
+    }
+    zip_close(archive);
+    return data;
+}
+
+class ReportExport : public kv::test::SettingsTest {
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        QLocale::setDefault(QLocale::c());
+        buildSample(report);
+    }
+    Report report;
+};
+
+} // namespace
+
+TEST_F(ReportExport, PdfAndPrinterKeepLatvianLettersWithEmbeddedFonts)
+{
+    const QString saved = tempPath("atskaite.pdf");
+    ASSERT_EQ(exportReport(report, saved), RunStatus::Ok);
+
+    const QString printed = tempPath("printeris.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(printed);
+    ASSERT_EQ(printReport(report, printer), RunStatus::Ok);
+
+    for (const QString& path : {saved, printed}) {
+        SCOPED_TRACE(path.toStdString());
+        const QString text = pdfText(path);
+        EXPECT_TRUE(text.contains(kLatvian)) << text.left(300).toStdString();
+        EXPECT_TRUE(text.contains("Lappuse 1 no 2"));
+        EXPECT_TRUE(text.contains("Lappuse 2 no 2"));
+        EXPECT_TRUE(text.contains("Rinda 60"));
+        EXPECT_TRUE(text.contains("75.00"));
+        EXPECT_EQ(text.count('\f'), 2); // one per page
+        const QStringList fonts = pdfFontLines(path);
+        ASSERT_FALSE(fonts.isEmpty());
+        for (const QString& line : fonts) {
+            const QStringList cols = line.split(' ', Qt::SkipEmptyParts);
+            ASSERT_GE(cols.size(), 6);
+            EXPECT_TRUE(line.contains("Liberation")) << line.toStdString();
+            EXPECT_EQ(cols[cols.size() - 5], "yes") << "not embedded: " << line.toStdString();
+        }
+    }
+}
+
+TEST_F(ReportExport, TextFileReadsBackInCodePage1257)
+{
+    const QString path = tempPath("atskaite.txt");
+    ASSERT_EQ(exportReport(report, path), RunStatus::Ok);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains(kv::cp1257::encode(kLatvian)));
+    const QString text = kv::cp1257::decode(bytes);
+    EXPECT_EQ(text.count("\n"), text.count("\r\n"));
+    const QStringList pages = text.split('\f');
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(pages[1].contains("Lappuse 2 no 2"));
+
+    // Right-aligned amounts end in one column, under their caption.
+    int end = -1;
+    int rows = 0;
+    for (const QString& line : text.split("\r\n")) {
+        if (!line.startsWith("Rinda ") && !line.startsWith("Nosaukums"))
+            continue;
+        ++rows;
+        if (end < 0)
+            end = line.size();
+        EXPECT_EQ(line.size(), end) << line.toStdString();
+    }
+    EXPECT_EQ(rows, 62); // the caption on each page and sixty rows
+    EXPECT_TRUE(text.contains(QRegularExpression("Rinda 10 +12\\.50\r\n")));
+}
+
+TEST_F(ReportExport, RtfPlacesEveryPageWithEscapedLetters)
+{
+    const LayoutResult laid = report.layout();
+    ASSERT_TRUE(laid.ok());
+    const QByteArray rtf = documentToRtf(laid.document);
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
+    EXPECT_TRUE(rtf.contains("\\u256?bols \\u269?\\u363?ska"));
+    EXPECT_TRUE(rtf.contains("Liberation Sans"));
+    EXPECT_EQ(rtf.count("\\sect\n"), 1);
+    int depth = 0;
+    for (qsizetype i = 0; i < rtf.size(); ++i) {
+        if (rtf[i] == '\\') {
+            ++i;
+            continue;
+        }
+        depth += rtf[i] == '{' ? 1 : rtf[i] == '}' ? -1 : 0;
+        ASSERT_GE(depth, 0);
+    }
+    EXPECT_EQ(depth, 0);
+
+    const QString path = tempPath("atskaite.rtf");
+    ASSERT_EQ(exportReport(report, path), RunStatus::Ok);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), rtf);
+}
+
+TEST_F(ReportExport, WorkbookKeepsColumnsAndNumbers)
+{
+    const QString path = tempPath("atskaite.xlsx");
+    ASSERT_EQ(exportReport(report, path), RunStatus::Ok);
+    pugi::xml_document strings, sheet;
+    const QByteArray sst = zipEntry(path, "xl/sharedStrings.xml");
+    const QByteArray ws = zipEntry(path, "xl/worksheets/sheet1.xml");
+    ASSERT_TRUE(strings.load_buffer(sst.constData(), sst.size()));
+    ASSERT_TRUE(sheet.load_buffer(ws.constData(), ws.size()));
+    QStringList shared;
+    for (pugi::xml_node si : strings.child("sst").children("si"))
+        shared << QString::fromUtf8(si.child("t").text().get());
+    EXPECT_TRUE(shared.contains(kLatvian));
+
+    QString summaColumn, numberColumn;
+    for (pugi::xml_node row : sheet.child("worksheet").child("sheetData").children("row")) {
+        QString name;
+        for (pugi::xml_node c : row.children("c")) {
+            const QString ref = QString::fromUtf8(c.attribute("r").value());
+            const QString column = ref.left(ref.indexOf(QRegularExpression("[0-9]")));
+            const QString v = QString::fromUtf8(c.child("v").text().get());
+            if (QString::fromUtf8(c.attribute("t").value()) == "s") {
+                name = shared.value(v.toInt());
+                if (name == "Summa")
+                    summaColumn = column;
+            } else if (name == "Rinda 2") {
+                EXPECT_DOUBLE_EQ(v.toDouble(), 2.5);
+                numberColumn = column;
+            }
+        }
+    }
+    EXPECT_FALSE(numberColumn.isEmpty());
+    EXPECT_EQ(numberColumn, summaColumn);
+}
+
+TEST_F(ReportExport, AnInstalledWorkbookWriterGetsTheRows)
+{
+    struct Recorder : WorkbookWriter {
+        QList<QVariantList>* rows;
+        QString* path;
+        bool open(const QString& p) override { *path = p; return true; }
+        bool writeRow(const QVariantList& cells) override { rows->append(cells); return true; }
+        bool close() override { return true; }
+        QString errorText() const override { return {}; }
+    };
+    QList<QVariantList> rows;
+    QString opened;
+    setWorkbookWriterFactory([&] {
+        auto w = std::make_unique<Recorder>();
+        w->rows = &rows;
+        w->path = &opened;
+        return w;
+    });
+    const RunStatus status = exportReport(report, tempPath("StudentuSaraksts.xlsx"));
+    setWorkbookWriterFactory(nullptr);
+    ASSERT_EQ(status, RunStatus::Ok);
+    EXPECT_EQ(opened, tempPath("StudentuSaraksts.xlsx"));
+    const QList<QVariantList> expected = documentToGrid(report.layout().document);
+    EXPECT_EQ(rows, expected);
+    bool found = false;
+    for (const QVariantList& row : rows)
+        if (row.contains(QVariant("Rinda 3")) && row.contains(QVariant(3.75)))
+            found = true;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(ReportExport, AFileThatCannotBeWrittenIsReported)
+{
+    QString error;
+    EXPECT_EQ(exportReport(report, tempPath("nav/tādas/mapes.pdf"), &error), RunStatus::Failed);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(exportReport(report, tempPath("nav/tādas/mapes.txt"), &error), RunStatus::Failed);
+}
