@@ -1,6 +1,7 @@
 #include "app/Registration.h"
 
 #include "affairs/RegisterAffairs.h"
+#include "core/dialogs/TAtkartojasPersKodi.h"
 
 namespace kv::app {
 
@@ -11,6 +12,7 @@ void RegisterSubsystems()
         return;
     done = true;
     kv::affairs::RegisterAffairs();
+    kv::core::InstallPersonalCodeChooser();
 }
 
 } // namespace kv::app

@@ -1,0 +1,287 @@
+#include "core/MyProcLookups.h"
+
+#include "core/Session.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <stdexcept>
+
+namespace kv::core {
+
+namespace {
+
+kv::db::Transaction& tr()
+{
+    return MainFormDati().STUDENTS_DB_TRAN;
+}
+
+QString valueText(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("dd.MM.yyyy"))
+                                        : dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(v.toDouble(), 'g', 15);
+    default:
+        return v.toString();
+    }
+}
+
+// Items from the first column of a query: the value as text, the value as data.
+void fillFromQuery(QComboBox* box, const QString& sql, const QVariantMap& params)
+{
+    const kv::db::RowSet rs = kv::db::Query::select(tr(), sql, params);
+    for (const QVariantList& row : rs.rows)
+        box->addItem(valueText(row.value(0)), row.value(0));
+}
+
+void selectFirst(QComboBox* box)
+{
+    box->setCurrentIndex(box->count() > 0 ? 0 : -1);
+}
+
+} // namespace
+
+void FillCourseCombo(QComboBox* box, int programmeIsn, bool allProgrammes)
+{
+    box->clear();
+    QString sql = QStringLiteral("SELECT DISTINCT KURSS FROM N_STUDENTS");
+    QVariantMap params;
+    if (!allProgrammes) {
+        sql += QStringLiteral(" WHERE ISSTUDPROGR = :ISSTUDPROGR");
+        params.insert(QStringLiteral("ISSTUDPROGR"), programmeIsn);
+    }
+    fillFromQuery(box, sql, params);
+    selectFirst(box);
+}
+
+void FillGroupCombo(QComboBox* box, int programmeIsn, const QString& course, bool allProgrammes, bool allCourses)
+{
+    box->clear();
+    QString sql = QStringLiteral("SELECT DISTINCT GRUPA FROM N_STUDENTS WHERE GRUPA IS NOT NULL");
+    QVariantMap params;
+    if (!allProgrammes) {
+        sql += QStringLiteral(" AND ISSTUDPROGR = :ISSTUDPROGR");
+        params.insert(QStringLiteral("ISSTUDPROGR"), programmeIsn);
+    }
+    if (!allCourses && !course.isEmpty()) {
+        sql += QStringLiteral(" AND KURSS = :KURSS");
+        params.insert(QStringLiteral("KURSS"), course);
+    }
+    fillFromQuery(box, sql, params);
+    selectFirst(box);
+}
+
+void FillIndividualPlanCombo(QComboBox* box, int programmeIsn, const QString& course, const QString& group)
+{
+    box->clear();
+    box->addItem(QStringLiteral("Visi plāni"));
+    box->addItem(QStringLiteral("Bez Ind.plāna"));
+    QString sql = QStringLiteral(
+        "SELECT DISTINCT INDIVID_PLANS FROM N_STUDENTS WHERE INDIVID_PLANS IS NOT NULL AND ISSTUDPROGR = :ISSTUDPROGR");
+    QVariantMap params{{QStringLiteral("ISSTUDPROGR"), programmeIsn}};
+    if (!course.isEmpty()) {
+        sql += QStringLiteral(" AND KURSS = :KURSS");
+        params.insert(QStringLiteral("KURSS"), course);
+    }
+    if (!group.isEmpty()) {
+        sql += QStringLiteral(" AND GRUPA = :GRUPA");
+        params.insert(QStringLiteral("GRUPA"), group);
+    }
+    fillFromQuery(box, sql, params);
+    selectFirst(box);
+}
+
+void FillStudyYearCombo(QComboBox* box, int studentIsn)
+{
+    box->clear();
+    if (studentIsn != 0)
+        fillFromQuery(box, QStringLiteral("SELECT DISTINCT MAC_GADS FROM O_ATZIMES WHERE ISSTUDENTS = :ISSTUDENTS ORDER BY 1"),
+                      {{QStringLiteral("ISSTUDENTS"), studentIsn}});
+    else
+        fillFromQuery(box, QStringLiteral("SELECT DISTINCT MACIBU_GADS AS MAC_GADS FROM N_SEMESTRI ORDER BY MACIBU_GADS"), {});
+    selectFirst(box);
+}
+
+void FillPaymentTypeCombo(QComboBox* box)
+{
+    box->clear();
+    box->addItem(QStringLiteral("Banka"), 0);
+    box->addItem(QStringLiteral("Kase"), 1);
+    box->addItem(QStringLiteral("Parāda anulēšana"), 2);
+    box->setCurrentIndex(-1);
+}
+
+namespace {
+
+// The tables and columns the windows look up by key. Only these names are
+// ever put into a lookup statement.
+const QHash<QString, QStringList>& lookupColumns()
+{
+    static const QHash<QString, QStringList> list = {
+        {QStringLiteral("N_STUDENTS"), {"VARDS", "UZVARDS", "PERS_KODS", "KURSS", "GRUPA", "MAC_GADS", "ISSTUDPROGR",
+                                        "ISSEMESTRIS", "SEMESTRIS", "INDIVID_PLANS"}},
+        {QStringLiteral("N_STUDPROGR"), {"GNOS", "INOS", "KODS", "KLASIFNOS"}},
+        {QStringLiteral("N_STUDKURSS"), {"GNOS", "KODS", "KREDITPUNKTI", "ECTS_PUNKTI", "SEMESTRIS", "KONTR_VEIDS",
+                                         "ISSTUDPROGR", "ISSEMESTRIS"}},
+        {QStringLiteral("N_SEMESTRI"), {"MACIBU_GADS", "SEMESTRIS", "GNOS", "DATUMS_NO", "DATUMS_LIDZ", "ISSTUDPROGR"}},
+        {QStringLiteral("N_PASNIEDZEJS"), {"VARDS", "UZVARDS", "AKADEM_AMATS", "PERS_KODS"}},
+        {QStringLiteral("N_PRECE"), {"GNOS", "KODS", "PARDCENA1", "NODOKLIS"}},
+        {QStringLiteral("N_RAJONS"), {"GNOS", "KODS"}},
+        {QStringLiteral("N_TELPA"), {"GNOS", "KODS"}},
+        {QStringLiteral("N_TEMA"), {"GNOS", "KODS", "ISSTUDKURSS"}},
+        {QStringLiteral("N_PAVELES"), {"GNOS", "KODS"}},
+        {QStringLiteral("N_USERGROUP"), {"GNOS"}},
+    };
+    return list;
+}
+
+QVariant lookup(const QString& table, int isn, const QString& column)
+{
+    const auto& list = lookupColumns();
+    const auto found = list.constFind(table.toUpper());
+    const qsizetype at = found == list.cend() ? -1 : found->indexOf(column.toUpper());
+    if (at < 0)
+        throw std::invalid_argument(qPrintable(QStringLiteral("Lookup of %1.%2 is not allowed").arg(table, column)));
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE ISN = :ISN").arg(found->at(at), found.key());
+    const kv::db::RowSet rs = kv::db::Query::select(tr(), sql, {{QStringLiteral("ISN"), isn}});
+    return rs.isEmpty() ? QVariant() : rs.rows.first().value(0);
+}
+
+} // namespace
+
+QString LookupText(const QString& table, int isn, const QString& column)
+{
+    return valueText(lookup(table, isn, column));
+}
+
+double LookupFloat(const QString& table, int isn, const QString& column)
+{
+    const QVariant v = lookup(table, isn, column);
+    if (!v.isValid() || v.isNull())
+        return 0;
+    bool ok = false;
+    const double x = v.toDouble(&ok);
+    if (!ok)
+        throw kv::db::DbError(QStringLiteral("%1.%2 vērtība \"%3\" nav skaitlis").arg(table, column, v.toString()));
+    return x;
+}
+
+namespace {
+PersonalCodeChooser* g_chooser = nullptr;
+}
+
+void setPersonalCodeChooser(PersonalCodeChooser* chooser)
+{
+    g_chooser = chooser;
+}
+
+PersonalCodeChooser* personalCodeChooser()
+{
+    return g_chooser;
+}
+
+int FindIsnByCode(const QString& code, int kind)
+{
+    static const char* const statements[] = {
+        "SELECT ISN FROM N_STUDENTS WHERE PERS_KODS = :KODS",
+        "SELECT ISN FROM N_STUDPROGR WHERE KODS = :KODS",
+        "SELECT ISN FROM N_RAJONS WHERE GNOS = :KODS",
+        "SELECT ISN FROM N_STUDKURSS WHERE KODS = :KODS",
+        "SELECT ISN FROM N_PASNIEDZEJS WHERE PERS_KODS = :KODS",
+        "SELECT ISN FROM N_PRECE WHERE GNOS = :KODS",
+        "SELECT ISN FROM N_STUDPROGR WHERE ISN = :KODS",
+    };
+    if (kind < CodeStudentPersonal || kind > CodeProgrammeKey)
+        return 0;
+    QVariant value = code;
+    if (kind == CodeProgrammeKey) {
+        bool ok = false;
+        const int key = code.trimmed().toInt(&ok);
+        if (!ok)
+            throw kv::db::DbError(QStringLiteral("\"%1\" nav vesels skaitlis").arg(code));
+        value = key;
+    }
+    const QString sql = QString::fromLatin1(statements[kind - 1]);
+    if (kind != CodeStudentPersonal)
+        return kv::db::Query::scalar(tr(), sql + QStringLiteral(" ROWS 1"), {{QStringLiteral("KODS"), value}}).toInt();
+
+    const kv::db::RowSet rs = kv::db::Query::select(tr(), sql, {{QStringLiteral("KODS"), value}});
+    if (rs.size() < 2)
+        return rs.isEmpty() ? 0 : rs.rows.first().value(0).toInt();
+    if (g_chooser)
+        return g_chooser->choose(code);
+    return rs.rows.first().value(0).toInt();
+}
+
+QList<DuplicateStudent> StudentsWithPersonalCode(const QString& personalCode)
+{
+    const kv::db::RowSet rs = kv::db::Query::select(tr(), QStringLiteral(
+        "SELECT N_STUDENTS.ISN, N_STUDENTS.VARDS, N_STUDENTS.UZVARDS, N_STUDENTS.KURSS, N_STUDENTS.GRUPA, "
+        "N_STUDPROGR.GNOS AS STUDPROGR FROM N_STUDENTS JOIN N_STUDPROGR ON N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN "
+        "WHERE N_STUDENTS.PERS_KODS = :PERS_KODS"),
+        {{QStringLiteral("PERS_KODS"), personalCode}});
+    QList<DuplicateStudent> out;
+    for (int i = 0; i < rs.size(); ++i) {
+        const auto text = [&](const char* column) { return valueText(rs.value(i, QString::fromLatin1(column))); };
+        out << DuplicateStudent{rs.value(i, QStringLiteral("ISN")).toInt(),
+                                (text("UZVARDS") + u' ' + text("VARDS") + QStringLiteral(" Kurss-") + text("KURSS")
+                                 + QStringLiteral(" Grupa-") + text("GRUPA") + QStringLiteral(" Progr-") + text("STUDPROGR"))
+                                    .left(250)};
+    }
+    return out;
+}
+
+QString LessonTimeText(double hoursMinutes)
+{
+    return QString::number(hoursMinutes, 'f', 2);
+}
+
+QString LessonTimes(QStringList& list)
+{
+    list.clear();
+    QStringList columns;
+    for (int i = 1; i <= 20; ++i)
+        columns << QStringLiteral("LAIKS%1_NO").arg(i) << QStringLiteral("LAIKS%1_LIDZ").arg(i);
+    const kv::db::RowSet rs = kv::db::Query::select(tr(),
+        QStringLiteral("SELECT FIRST 1 %1 FROM N_ISI ORDER BY ISN").arg(columns.join(QStringLiteral(", "))));
+    if (rs.isEmpty())
+        return {};
+    const QVariantList& row = rs.rows.first();
+    for (int i = 0; i + 1 < row.size(); i += 2) {
+        const double from = row.at(i).toDouble();
+        const double to = row.at(i + 1).toDouble();
+        if (from == 0 || to == 0)
+            break;
+        list << LessonTimeText(from) + QStringLiteral(" - ") + LessonTimeText(to);
+    }
+    return list.value(0);
+}
+
+kv::db::RowSet OpenAndPrefetch(kv::db::Query& query)
+{
+    query.exec();
+    return query.fetchAll();
+}
+
+bool PersonalCodeTaken(const QString& personalCode, int studentIsn)
+{
+    if (personalCode.isEmpty())
+        return false;
+    const QVariant isn = kv::db::Query::scalar(tr(),
+        QStringLiteral("SELECT FIRST 1 ISN FROM N_STUDENTS WHERE PERS_KODS = :PERS_KODS AND ISN <> :ISN"),
+        {{QStringLiteral("PERS_KODS"), personalCode}, {QStringLiteral("ISN"), studentIsn}});
+    return isn.toInt() > 0;
+}
+
+} // namespace kv::core

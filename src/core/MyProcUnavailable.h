@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QDate>
+
+namespace kv::core {
+
+// Results of LecturerUnavailable.
+enum LecturerAvailability { LecturerAvailable = 0, BlockedOnDate = -1, BlockedOnWeekday = -2 };
+
+// Whether the teacher is marked as not lecturing for a lesson on `date`
+// starting at `lessonStart` (hours.minutes, 8.30 is half past eight): -1 by a
+// mark on the date (NELASA_DATUMS), -2 by a mark on the day of the week
+// (NELASA_DIENAS), 0 otherwise. Database errors are raised.
+int LecturerUnavailable(int teacherIsn, const QDate& date, double lessonStart);
+
+} // namespace kv::core

@@ -1,0 +1,255 @@
+#include "core/SendEmail.h"
+#include "core/Session.h"
+#include "platform/db/Query.h"
+#include "support/SmtpTestServer.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTcpServer>
+
+using namespace kv::core;
+using kv::test::DbTest;
+using kv::test::SmtpTestServer;
+
+namespace {
+
+// Just enough of a mail reader to check what arrived: unfolded headers,
+// "=?UTF-8?B?…?=" words, multipart bodies and base64 content.
+struct Part {
+    QByteArray head;
+    QByteArray body;
+
+    QByteArray header(const QByteArray& name) const
+    {
+        const QByteArray unfolded = QByteArray(head).replace("\r\n ", " ").replace("\r\n\t", " ");
+        for (const QByteArray& line : unfolded.split('\n')) {
+            const QByteArray l = line.trimmed();
+            if (l.toLower().startsWith(name.toLower() + ':'))
+                return l.mid(name.size() + 1).trimmed();
+        }
+        return {};
+    }
+    int headerCount(const QByteArray& name) const
+    {
+        int n = 0;
+        for (const QByteArray& line : head.split('\n'))
+            n += line.toLower().startsWith(name.toLower() + ':') ? 1 : 0;
+        return n;
+    }
+    QByteArray content() const
+    {
+        return header("Content-Transfer-Encoding").toLower() == "base64" ? QByteArray::fromBase64(body) : body;
+    }
+};
+
+Part split(const QByteArray& data)
+{
+    const qsizetype at = data.indexOf("\r\n\r\n");
+    return at < 0 ? Part{data, {}} : Part{data.left(at + 2), data.mid(at + 4)};
+}
+
+QString decodeWords(const QByteArray& value)
+{
+    static const QRegularExpression word(QStringLiteral("=\\?UTF-8\\?B\\?([^?]*)\\?=\\s*"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QString text = QString::fromLatin1(value);
+    QString out;
+    qsizetype last = 0;
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        out += text.mid(last, m.capturedStart() - last);
+        out += QString::fromUtf8(QByteArray::fromBase64(m.captured(1).toLatin1()));
+        last = m.capturedEnd();
+    }
+    return out + text.mid(last);
+}
+
+QList<Part> parts(const Part& message)
+{
+    static const QRegularExpression b(QStringLiteral("boundary=\"?([^\";]+)\"?"));
+    const auto m = b.match(QString::fromLatin1(message.header("Content-Type")));
+    if (!m.hasMatch())
+        return {message};
+    const QByteArray boundary = "--" + m.captured(1).toLatin1();
+    QList<Part> out;
+    const QList<QByteArray> pieces = QByteArray("\r\n" + message.body).split('\n');
+    QByteArray current;
+    bool inside = false;
+    for (const QByteArray& line : pieces) {
+        if (line.trimmed().startsWith(boundary)) {
+            if (inside)
+                out << split(current.chopped(2));
+            current.clear();
+            inside = !line.trimmed().endsWith("--");
+            continue;
+        }
+        if (inside)
+            current += line + '\n';
+    }
+    return out;
+}
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+} // namespace
+
+class SendEmailTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        exec("INSERT INTO N_ISI (ISN, ORGNOS) VALUES (10, 'Koledža')");
+    }
+    static void mailSettings(const QVariant& host, const QVariant& user, const QVariant& sender)
+    {
+        exec("UPDATE N_ISI SET HOST_OUT = :H, USER_NAME_MAIL = :U, USER_MAIL = :M",
+             {{"H", host}, {"U", user}, {"M", sender}});
+    }
+    QString writeAttachment(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = tempPath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+};
+
+TEST_F(SendEmailTest, PreconditionsInTheirOrder)
+{
+    const QString missing = tempPath("nav.zip");
+    const QString present = writeAttachment("ir.zip", "PK");
+    struct Case {
+        QString attachment;
+        QVariant host, user, sender;
+        QString recipients;
+        int expected;
+        const char* message;
+    } cases[] = {
+        // A missing file is reported before the settings are even read.
+        {missing, {}, {}, {}, "", EmailAttachmentMissing, "Arhīva fails nav atrasts !!!"},
+        {"", {}, "lietotajs", "kolvara@example.lv", "a@example.lv", EmailNoHost,
+         "Nav ievadīts HOST vārds !!!\n(Sistēmas iestādīšanā)"},
+        {present, "", {}, {}, "", EmailNoHost, "Nav ievadīts HOST vārds !!!\n(Sistēmas iestādīšanā)"},
+        {"", "127.0.0.1", "", "x@example.lv", "a@example.lv", EmailNoUserName,
+         "Nav ievadīts e-mail lietotāja vārds !!!\n(Sistēmas iestādīšanā)"},
+        {"", "127.0.0.1", "lietotajs", {}, "a@example.lv", EmailNoSender,
+         "Nav ievadīts nosūtītāja e-mail !!!\n(Sistēmas iestādīšanā)"},
+        {"", "127.0.0.1", "lietotajs", "x@example.lv", "", EmailNoRecipients,
+         "Nav ievadīts saņēmēja e-mail !!!\n(Sistēmas iestādīšanā)"},
+        {"", "127.0.0.1", "lietotajs", "x@example.lv", "  ", EmailNoRecipients,
+         "Nav ievadīts saņēmēja e-mail !!!\n(Sistēmas iestādīšanā)"},
+    };
+    for (const Case& c : cases) {
+        mailSettings(c.host, c.user, c.sender);
+        prompts.messages.clear();
+        EXPECT_EQ(SendEmail(c.attachment, "b", c.recipients, "s"), c.expected) << c.message;
+        ASSERT_EQ(prompts.messages.size(), 1) << c.message;
+        EXPECT_EQ(prompts.lastMessage(), QString::fromUtf8(c.message));
+    }
+}
+
+TEST_F(SendEmailTest, LatvianTextAndAttachmentArriveWhole)
+{
+    SmtpTestServer server;
+    mailSettings(server.host(), "kolvara", "kolvara@example.lv");
+    QByteArray bytes;
+    for (int i = 0; i < 70000; ++i)
+        bytes += char(i * 7 % 256);
+    const QString file = writeAttachment("Rēķins Nr 5.pdf", bytes);
+    const QString subject = "Rēķins par studijām — Ķeguma Ūdeņu koledža";
+    const QString body = "Labdien, Jānis Bērziņš!\nPielikumā rēķins.\r\nAr cieņu, grāmatvedība";
+
+    EXPECT_EQ(SendEmail(file, body, "janis@example.lv, ilze@example.lv", subject), EmailSent);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+    ASSERT_EQ(server.mails().size(), 1);
+    const SmtpTestServer::Mail mail = server.mails().first();
+    EXPECT_EQ(mail.from, "kolvara@example.lv");
+    EXPECT_EQ(mail.to, QStringList({"janis@example.lv", "ilze@example.lv"}));
+
+    const Part message = split(mail.data);
+    EXPECT_EQ(decodeWords(message.header("Subject")), subject);
+    EXPECT_TRUE(message.header("From").contains("kolvara@example.lv"));
+    const QList<Part> all = parts(message);
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(QString::fromUtf8(all[0].content()).replace("\r\n", "\n"),
+              QString(body).replace("\r\n", "\n"));
+    EXPECT_EQ(all[1].content(), bytes);
+    EXPECT_TRUE(all[1].header("Content-Disposition").contains("attachment"));
+}
+
+TEST_F(SendEmailTest, NoAttachmentAndHostWithPort)
+{
+    SmtpTestServer server;
+    ASSERT_TRUE(server.host().contains(':'));
+    mailSettings(server.host(), "kolvara", "kolvara@example.lv");
+    EXPECT_EQ(SendEmail("", "Teksts", "janis@example.lv", "Temats"), EmailSent);
+    ASSERT_EQ(server.mails().size(), 1);
+    const Part message = split(server.mails().first().data);
+    EXPECT_FALSE(message.header("Content-Type").toLower().contains("multipart/mixed"));
+}
+
+TEST_F(SendEmailTest, RefusedMessageIsAFailureWithTheServersText)
+{
+    SmtpTestServer::Options options;
+    options.refuseMessage = true;
+    SmtpTestServer server(options);
+    mailSettings(server.host(), "kolvara", "kolvara@example.lv");
+    const int result = SendEmail("", "Teksts", "janis@example.lv", "Temats");
+    EXPECT_EQ(result, EmailNotSent);
+    EXPECT_NE(result, EmailSent);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.lastMessage().startsWith("Neizdevās nosūtīt. Kļūda: 554")) << prompts.lastMessage().toStdString();
+    EXPECT_TRUE(server.mails().isEmpty());
+
+    SmtpTestServer::Options refusing;
+    refusing.refusedRecipients = {"nav@example.lv"};
+    SmtpTestServer second(refusing);
+    mailSettings(second.host(), "kolvara", "kolvara@example.lv");
+    EXPECT_EQ(SendEmail("", "Teksts", "nav@example.lv", "Temats"), EmailNotSent);
+    EXPECT_TRUE(prompts.lastMessage().startsWith("Neizdevās nosūtīt. Kļūda: ")) << prompts.lastMessage().toStdString();
+}
+
+TEST_F(SendEmailTest, UnreachableOrSilentServerFailsToConnect)
+{
+    mailSettings(QStringLiteral("127.0.0.1:%1").arg(closedPort()), "kolvara", "kolvara@example.lv");
+    EXPECT_EQ(SendEmail("", "Teksts", "janis@example.lv", "Temats"), EmailConnectFailed);
+    EXPECT_TRUE(prompts.lastMessage().startsWith("Neizdevās piekonektēties. Kļūda: ")) << prompts.lastMessage().toStdString();
+
+    SmtpTestServer::Options options;
+    options.silent = true;
+    SmtpTestServer silent(options);
+    mailSettings(silent.host(), "kolvara", "kolvara@example.lv");
+    prompts.messages.clear();
+    EXPECT_EQ(SendEmail("", "Teksts", "janis@example.lv", "Temats"), EmailConnectFailed);
+    EXPECT_TRUE(prompts.lastMessage().startsWith("Neizdevās piekonektēties. Kļūda: ")) << prompts.lastMessage().toStdString();
+
+    mailSettings("serveris ar atstarpi", "kolvara", "kolvara@example.lv");
+    EXPECT_EQ(SendEmail("", "Teksts", "janis@example.lv", "Temats"), EmailConnectFailed);
+}
+
+TEST_F(SendEmailTest, SubjectAndRecipientsCannotAddHeaders)
+{
+    SmtpTestServer server;
+    mailSettings(server.host(), "kolvara", "kolvara@example.lv");
+    EXPECT_EQ(SendEmail("", "Teksts", "janis@example.lv", "Temats\r\nBcc: zaglis@example.lv"), EmailSent);
+    ASSERT_EQ(server.mails().size(), 1);
+    const SmtpTestServer::Mail mail = server.mails().first();
+    EXPECT_EQ(mail.to, QStringList({"janis@example.lv"}));
+    const Part message = split(mail.data);
+    EXPECT_EQ(message.headerCount("Bcc"), 0);
+    EXPECT_EQ(message.headerCount("Subject"), 1);
+
+    prompts.messages.clear();
+    EXPECT_EQ(SendEmail("", "Teksts", "janis@example.lv\r\nBcc: zaglis@example.lv", "Temats"), EmailOtherError);
+    EXPECT_TRUE(prompts.lastMessage().startsWith("Problēma ar E-mail sūtīšanu ")) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(server.mails().size(), 1); // nothing more was sent
+}
