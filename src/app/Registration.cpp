@@ -1,6 +1,7 @@
 #include "app/Registration.h"
 
 #include "affairs/RegisterAffairs.h"
+#include "core/admin/RegisterAdmin.h"
 #include "core/dialogs/TAtkartojasPersKodi.h"
 
 namespace kv::app {
@@ -13,6 +14,7 @@ void RegisterSubsystems()
     done = true;
     kv::affairs::RegisterAffairs();
     kv::core::InstallPersonalCodeChooser();
+    kv::core::RegisterAdminWindows();
 }
 
 } // namespace kv::app

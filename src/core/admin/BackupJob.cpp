@@ -1,0 +1,207 @@
+#include "core/admin/BackupJob.h"
+
+#include "core/SendEmail.h"
+#include "core/admin/BackupSettings.h"
+#include "core/admin/EngineBackup.h"
+#include "platform/settings/Settings.h"
+#include "platform/zip/Zip.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+
+namespace kv::core {
+
+namespace {
+constexpr int kReportLines = 30;
+}
+
+BackupJob::BackupJob(QObject* parent)
+    : QObject(parent)
+{
+}
+
+BackupJob::~BackupJob()
+{
+    if (m_process) {
+        m_process->disconnect(this);
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+    if (m_thread) {
+        m_thread->disconnect(this);
+        m_thread->wait();
+        delete m_thread.data();
+    }
+}
+
+QString BackupJob::successMessage()
+{
+    return QStringLiteral("Arhīva fails veiksmīgi izveidots !!!");
+}
+
+QString BackupJob::failureMessage()
+{
+    return QStringLiteral("Arhīva fails nav izveidots !!!");
+}
+
+QString BackupJob::start(const BackupRequest& request)
+{
+    if (m_running)
+        return {};
+    const QString folder = request.folder.trimmed();
+    if (folder.isEmpty())
+        return QStringLiteral("Nav izvēlēts arhīva katalogs !!!");
+    const QString name = SafeArchiveName(request.name);
+    if (name.isEmpty())
+        return QStringLiteral("Nav ievadīts arhīva faila vārds !!!");
+
+    m_request = request;
+    m_archive = QDir(folder).filePath(name + QStringLiteral(".zip"));
+    m_report.clear();
+    // the copy lives in a folder only this user can read, removed at the end
+    m_tempDir = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("kolvara-arhivs-XXXXXX")));
+    if (!m_tempDir->isValid()) {
+        const QString error = m_tempDir->errorString();
+        m_tempDir.reset();
+        m_running = true;
+        finish(false, error);
+        return {};
+    }
+    m_copy = m_tempDir->filePath(name + QStringLiteral(".cpy"));
+    m_running = true;
+    runTool();
+    return {};
+}
+
+void BackupJob::reportLine(const QString& line)
+{
+    if (line.isEmpty())
+        return;
+    m_report << line;
+    if (m_report.size() > kReportLines)
+        m_report.removeFirst();
+    Q_EMIT progress(line);
+}
+
+void BackupJob::runTool()
+{
+    if (!IsServerPath(m_request.databasePath)) {
+        const bool noGc = ToolOptionsOf(m_request.preparation).contains(QStringLiteral("-g"), Qt::CaseInsensitive);
+        const QString db = m_request.databasePath;
+        const QString copy = m_copy;
+        QPointer<BackupJob> self(this);
+        inWorker(
+            [db, copy, noGc, self] {
+                return RunEngineBackup(db, copy, noGc, [self](const QString& line) {
+                    QMetaObject::invokeMethod(self, [self, line] { if (self) self->reportLine(line); }, Qt::QueuedConnection);
+                });
+            },
+            [this](const QString& error) { copyMade(error); });
+        return;
+    }
+
+    const GbakCommand cmd = BuildGbakCommand(m_request.preparation, m_request.databasePath, m_copy,
+                                             kv::settings::databaseCredentials());
+    if (!ToolExists(cmd.program)) {
+        copyMade(QStringLiteral("Rezerves kopēšanas rīks nav atrasts: %1").arg(cmd.program));
+        return;
+    }
+    auto* process = new QProcess(this);
+    m_process = process;
+    process->setProgram(cmd.program);
+    process->setArguments(cmd.arguments);
+    process->setProcessEnvironment(cmd.environment);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
+        while (process->canReadLine())
+            reportLine(QString::fromLocal8Bit(process->readLine()).trimmed());
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) {
+            process->deleteLater();
+            copyMade(process->errorString());
+        }
+    });
+    connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
+        reportLine(QString::fromLocal8Bit(process->readAll()).trimmed());
+        process->deleteLater();
+        if (status != QProcess::NormalExit)
+            copyMade(QStringLiteral("gbak darbs pārtraukts."));
+        else if (exitCode != 0)
+            copyMade(QStringLiteral("gbak beidza darbu ar kļūdu (%1).").arg(exitCode));
+        else
+            copyMade({});
+    });
+    process->start();
+}
+
+void BackupJob::copyMade(const QString& error)
+{
+    if (!error.isEmpty()) {
+        finish(false, error);
+        return;
+    }
+    const QFileInfo copy(m_copy);
+    if (!copy.isFile() || copy.size() == 0) {
+        finish(false, QStringLiteral("Datu bāzes kopija nav izveidota."));
+        return;
+    }
+    Q_EMIT progress(QStringLiteral("Arhīva veidošana ..."));
+    const QString archive = m_archive;
+    const QString file = m_copy;
+    inWorker(
+        [archive, file] {
+            QString error;
+            if (!kv::zip::ZipFiles(archive, {file}, &error))
+                return error.isEmpty() ? QStringLiteral("Arhīvu neizdevās ierakstīt.") : error;
+            return QString();
+        },
+        [this](const QString& error) { packed(error); });
+}
+
+void BackupJob::packed(const QString& error)
+{
+    if (!error.isEmpty()) {
+        finish(false, error);
+        return;
+    }
+    // the copy is no longer needed once it is in the archive
+    m_tempDir.reset();
+    // the mail procedure shows its own messages; the archive stands either way
+    if (m_request.email) {
+        Q_EMIT progress(QStringLiteral("Arhīva nosūtīšana pa e-mail ..."));
+        SendEmail(m_archive, QStringLiteral("Datu bāzes kopija"), m_request.recipients, QString());
+    }
+    finish(true, {});
+}
+
+void BackupJob::finish(bool ok, const QString& detail)
+{
+    m_tempDir.reset(); // removes the copy, whatever happened
+    m_running = false;
+    QStringList details;
+    if (!ok) {
+        details << detail;
+        if (!m_report.isEmpty())
+            details << m_report.join(u'\n');
+    }
+    Q_EMIT finished(ok, ok ? successMessage() : failureMessage(), details.join(QStringLiteral("\n\n")));
+}
+
+void BackupJob::inWorker(std::function<QString()> work, std::function<void(const QString&)> done)
+{
+    auto result = std::make_shared<QString>();
+    QThread* thread = QThread::create([work = std::move(work), result] { *result = work(); });
+    m_thread = thread;
+    connect(thread, &QThread::finished, this, [thread, result, done = std::move(done)] {
+        thread->deleteLater();
+        done(*result);
+    });
+    thread->start();
+}
+
+} // namespace kv::core

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QProcess;
+class QTemporaryDir;
+class QThread;
+
+namespace kv::core {
+
+struct BackupRequest {
+    QString databasePath; // the session's database: a local file or "host:/path"
+    QString folder;       // where the archive goes
+    QString name;         // the archive's name without extension, as typed
+    QString preparation;  // the backup tool and its options
+    bool email = false;
+    QString recipients;
+};
+
+// One backup: the database copy made by the engine's backup (gbak), packed
+// into "<folder>/<name>.zip", optionally e-mailed, the copy removed. Runs
+// without blocking the window: gbak as a process, the in-process backup of a
+// local file and the packing on worker threads; the window hears about each
+// line of the tool's report and about the end.
+class BackupJob : public QObject {
+    Q_OBJECT
+public:
+    explicit BackupJob(QObject* parent = nullptr);
+    ~BackupJob() override;
+
+    // Checks the request and starts; returns the message to show when it
+    // cannot start ("Nav izvēlēts arhīva katalogs !!!", …), else empty.
+    QString start(const BackupRequest& request);
+    bool isRunning() const { return m_running; }
+    QString archivePath() const { return m_archive; }
+    // Where the last run put the database copy (removed when the run ends).
+    QString copyPath() const { return m_copy; }
+
+    static QString successMessage();
+    static QString failureMessage();
+
+Q_SIGNALS:
+    void progress(const QString& line);
+    // ok: the archive holds a complete copy. message: what to tell the user;
+    // detail: the tool's or the packer's own report of a failure.
+    void finished(bool ok, const QString& message, const QString& detail);
+
+private:
+    void runTool();
+    void copyMade(const QString& error);
+    void packed(const QString& error);
+    void finish(bool ok, const QString& detail);
+    // Runs work on a worker thread; done gets its result back on this object's thread.
+    void inWorker(std::function<QString()> work, std::function<void(const QString&)> done);
+    void reportLine(const QString& line);
+
+    BackupRequest m_request;
+    QString m_archive;
+    QString m_copy;
+    QStringList m_report; // the tool's last lines, for a failure's detail
+    std::unique_ptr<QTemporaryDir> m_tempDir;
+    QPointer<QProcess> m_process;
+    QPointer<QThread> m_thread;
+    bool m_running = false;
+};
+
+} // namespace kv::core

@@ -1,0 +1,95 @@
+#include "core/admin/EurConversion.h"
+
+#include "core/OperationLog.h"
+#include "core/Session.h"
+#include "platform/clock/Clock.h"
+#include "platform/db/Query.h"
+#include "platform/prompts/Prompts.h"
+
+namespace kv::core {
+
+using kv::db::Query;
+
+namespace {
+
+kv::db::Transaction& tr() { return MainFormDati().STUDENTS_DB_TRAN; }
+
+const QString kAlreadyDone = QStringLiteral("Cenu pārrēķins uz EUR jau ir veikts !!!");
+
+struct Step {
+    const char* status;
+    const char* sql;
+};
+
+// Fee prices, payments, allocations, overpayments and the paid amounts are
+// rounded to cents; invoice line prices and template amounts keep full
+// precision (the invoice totals follow from the lines).
+const Step kSteps[] = {
+    {"Preču saraksts ...", "UPDATE N_PRECE SET PARDCENA1=ROUND(PARDCENA1/0.702804,2)"},
+    {"Apmaksas 1 ...", "UPDATE O_APMAKS_DT SET SUMMA=ROUND(SUMMA/0.702804,2)"},
+    {"Apmaksas 2 ...", "UPDATE O_APMAKS_HD SET SUMMA=ROUND(SUMMA/0.702804,2), PARPALIKUMS=ROUND(PARPALIKUMS/0.702804,2)"},
+    {"Pavadzīmju galvas ...", "UPDATE O_PAVOUT_HD SET APMAKS_SUM=ROUND(APMAKS_SUM/0.702804,2)"},
+    {"Izrakstītās preces ...", "UPDATE O_PAVOUT_DT SET CENA=CENA/0.702804"},
+    {"Automātiskie rēķini ...", "UPDATE O_AUTOREKINI SET SUMMA=SUMMA/0.702804"},
+};
+
+} // namespace
+
+bool EurConversion::alreadyDone()
+{
+    return Query::scalar(tr(), QStringLiteral("SELECT COUNT(*) FROM N_ISI WHERE EUR_FLAG=1")).toInt() > 0;
+}
+
+EurConversion::Outcome EurConversion::run(const SystemSettingsRow* shown, const SystemSettingsRow* edited,
+                                          const StatusFn& status)
+{
+    auto say = [&](const QString& text) {
+        if (status)
+            status(text);
+    };
+    if (alreadyDone()) {
+        kv::prompts().message(kAlreadyDone, kv::Prompts::Icon::Warning);
+        return Outcome::AlreadyDone;
+    }
+    if (kv::prompts().ask(QStringLiteral("Vai tiešām vēlaties veikt visu cenu un summu konvertāciju uz EUR ?"),
+                          kv::Prompts::Buttons::YesNo, QString(), kv::Prompts::Icon::Question)
+        != kv::Prompts::Answer::Yes)
+        return Outcome::Declined;
+
+    kv::db::UnitOfWork work(tr());
+    try {
+        WriteOperationLog(QStringLiteral("L"), QString(), QStringLiteral("SYSCON"), kv::clock::today().startOfDay(), 0,
+                          QStringLiteral("EUR cenu pārrēķins"));
+        if (shown && edited) {
+            try {
+                SystemSettingsStore::writeChanges(*shown, *edited);
+            } catch (const kv::db::DbError& e) {
+                // the window keeps its edits; the conversion goes on
+                kv::prompts().message(QStringLiteral("Saglabāt neizdevās (2).\n") + e.serverText(),
+                                      kv::Prompts::Icon::Error);
+            }
+        }
+        for (const Step& s : kSteps) {
+            say(QString::fromUtf8(s.status));
+            Query::execute(tr(), QString::fromUtf8(s.sql));
+        }
+        say(QStringLiteral("Sistēmu ..."));
+        // Set only where not yet set: a workstation that converted after our
+        // first look makes this touch nothing, and all of the above goes back.
+        const qint64 marked = Query::execute(tr(), QStringLiteral("UPDATE N_ISI SET EUR_FLAG=1 WHERE EUR_FLAG IS DISTINCT FROM 1"));
+        if (marked == 0 && Query::scalar(tr(), QStringLiteral("SELECT COUNT(*) FROM N_ISI")).toInt() > 0) {
+            say(QString());
+            kv::prompts().message(kAlreadyDone, kv::Prompts::Icon::Warning);
+            return Outcome::AlreadyDone; // the unit of work rolls back
+        }
+        work.commit();
+    } catch (const kv::db::DbError& e) {
+        say(QString());
+        kv::prompts().failure(QStringLiteral("Cenu pārrēķins neizdevās, nekas nav mainīts."), e.serverText());
+        return Outcome::Failed;
+    }
+    say(QStringLiteral("Konvertācija pabeigta."));
+    return Outcome::Converted;
+}
+
+} // namespace kv::core

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QComboBox>
+
+namespace kv::core {
+
+// A drop-down that tells when its pick list closes, whether or not the user
+// picked another item.
+class PickCombo : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    void hidePopup() override;
+    int key() const;
+    void setKey(int key);
+Q_SIGNALS:
+    void closedUp();
+};
+
+} // namespace kv::core

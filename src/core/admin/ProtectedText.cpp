@@ -1,0 +1,84 @@
+#include "core/admin/ProtectedText.h"
+
+#include "platform/settings/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <sodium.h>
+
+namespace kv::core {
+
+namespace {
+
+const QString kPrefix = QStringLiteral("kvs1:");
+
+QString keyFile()
+{
+    return QDir(kv::settings::root()).filePath(QStringLiteral("KolvaraSecret.key"));
+}
+
+// The key, created on first use. Empty when it can be neither read nor made.
+QByteArray secretKey(bool create)
+{
+    if (sodium_init() < 0)
+        return {};
+    QFile f(keyFile());
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray key = f.readAll();
+        if (key.size() == crypto_secretbox_KEYBYTES)
+            return key;
+        return {};
+    }
+    if (!create)
+        return {};
+    QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
+    randombytes_buf(key.data(), static_cast<size_t>(key.size()));
+    QDir().mkpath(kv::settings::root());
+    if (!kv::settings::writePrivateFile(keyFile(), key))
+        return {};
+    return key;
+}
+
+} // namespace
+
+bool IsProtectedForm(const QString& stored)
+{
+    return stored.startsWith(kPrefix);
+}
+
+std::optional<QString> ProtectText(const QString& clear)
+{
+    if (clear.isEmpty())
+        return QString();
+    const QByteArray key = secretKey(true);
+    if (key.isEmpty())
+        return std::nullopt; // never fall back to storing the secret in clear
+    const QByteArray message = clear.toUtf8();
+    QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(), Qt::Uninitialized);
+    auto* out = reinterpret_cast<unsigned char*>(sealed.data());
+    randombytes_buf(out, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(out + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(message.constData()),
+                          static_cast<unsigned long long>(message.size()), out,
+                          reinterpret_cast<const unsigned char*>(key.constData()));
+    return kPrefix + QString::fromLatin1(sealed.toBase64());
+}
+
+OpenedText UnprotectText(const QString& stored)
+{
+    if (!IsProtectedForm(stored))
+        return {stored, true};
+    const QByteArray sealed = QByteArray::fromBase64(stored.mid(kPrefix.size()).toLatin1());
+    const QByteArray key = secretKey(false);
+    if (key.isEmpty() || sealed.size() < int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
+        return {{}, false};
+    const auto* in = reinterpret_cast<const unsigned char*>(sealed.constData());
+    QByteArray message(sealed.size() - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, Qt::Uninitialized);
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(message.data()), in + crypto_secretbox_NONCEBYTES,
+                                   static_cast<unsigned long long>(sealed.size() - crypto_secretbox_NONCEBYTES), in,
+                                   reinterpret_cast<const unsigned char*>(key.constData()))
+        != 0)
+        return {{}, false};
+    return {QString::fromUtf8(message), true};
+}
+
+} // namespace kv::core

@@ -1,0 +1,24 @@
+#include "core/admin/RegisterAdmin.h"
+
+#include "core/WindowIds.h"
+#include "core/WindowRegistry.h"
+#include "core/admin/TArhivesana.h"
+#include "core/admin/TLietotajuTiesibas.h"
+#include "core/admin/TSistemasIestatijumi.h"
+
+namespace kv::core {
+
+void RegisterAdminWindows()
+{
+    WindowRegistry& r = WindowRegistry::instance();
+    r.add(QString::fromLatin1(kv::ids::SystemSettings), [](QWidget* owner) { return new TSistemasIestatijumi(owner); });
+    r.add(QString::fromLatin1(kv::ids::UserRights), [](QWidget* owner) { return new TLietotajuTiesibas(owner); });
+    r.add(
+        QString::fromLatin1(kv::ids::Backup), [](QWidget* owner) { return new TArhivesana(owner); },
+        [](QWidget* window, const QVariantMap& args) {
+            if (auto* w = qobject_cast<TArhivesana*>(window))
+                w->DatabasePath = args.value(QStringLiteral("DatabasePath")).toString();
+        });
+}
+
+} // namespace kv::core

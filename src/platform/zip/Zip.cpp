@@ -1,0 +1,254 @@
+#include "platform/zip/Zip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <zip.h>
+
+namespace kv::zip {
+
+namespace {
+
+QString errorText(zip_error_t* error)
+{
+    return QString::fromLocal8Bit(zip_error_strerror(error));
+}
+
+QString openErrorText(int code)
+{
+    zip_error_t e;
+    zip_error_init_with_code(&e, code);
+    const QString text = errorText(&e);
+    zip_error_fini(&e);
+    return text;
+}
+
+} // namespace
+
+ZipWriter::ZipWriter(const QString& archivePath)
+    : m_path(archivePath)
+{
+    int code = 0;
+    m_zip = zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!m_zip)
+        m_error = openErrorText(code);
+}
+
+ZipWriter::~ZipWriter()
+{
+    if (m_zip)
+        zip_discard(m_zip);
+}
+
+bool ZipWriter::addSource(const QString& entryName, void* src)
+{
+    auto* source = static_cast<zip_source_t*>(src);
+    const QByteArray name = entryName.toUtf8();
+    const zip_int64_t index = zip_file_add(m_zip, name.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        m_error = errorText(zip_get_error(m_zip));
+        zip_source_free(source);
+        return false;
+    }
+    if (zip_set_file_compression(m_zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0) {
+        m_error = errorText(zip_get_error(m_zip));
+        return false;
+    }
+    return true;
+}
+
+bool ZipWriter::addFile(const QString& entryName, const QString& filePath)
+{
+    if (!m_zip)
+        return false;
+    const QFileInfo info(filePath);
+    if (!info.isFile() || !info.isReadable()) {
+        m_error = QStringLiteral("Nevar nolasīt failu %1").arg(QDir::toNativeSeparators(filePath));
+        return false;
+    }
+    zip_source_t* source = zip_source_file(m_zip, QFile::encodeName(filePath).constData(), 0, -1);
+    if (!source) {
+        m_error = errorText(zip_get_error(m_zip));
+        return false;
+    }
+    return addSource(entryName, source);
+}
+
+bool ZipWriter::addData(const QString& entryName, const QByteArray& data)
+{
+    if (!m_zip)
+        return false;
+    const QByteArray& kept = m_buffers.emplace_back(data);
+    zip_source_t* source = zip_source_buffer(m_zip, kept.constData(), static_cast<zip_uint64_t>(kept.size()), 0);
+    if (!source) {
+        m_error = errorText(zip_get_error(m_zip));
+        return false;
+    }
+    return addSource(entryName, source);
+}
+
+bool ZipWriter::close()
+{
+    if (!m_zip)
+        return false;
+    if (!m_error.isEmpty()) {
+        zip_discard(m_zip);
+        m_zip = nullptr;
+        return false;
+    }
+    // libzip writes an empty archive as no file at all; an archive the caller
+    // asked for must exist afterwards
+    const bool empty = zip_get_num_entries(m_zip, 0) == 0;
+    if (zip_close(m_zip) != 0) {
+        m_error = errorText(zip_get_error(m_zip));
+        zip_discard(m_zip);
+        m_zip = nullptr;
+        return false;
+    }
+    m_zip = nullptr;
+    m_buffers.clear();
+    if (empty) {
+        // the end-of-central-directory record of an archive with no entries
+        static const char kEmpty[22] = {'P', 'K', 5, 6};
+        QSaveFile f(m_path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(kEmpty, sizeof kEmpty) != sizeof kEmpty || !f.commit()) {
+            m_error = f.errorString();
+            return false;
+        }
+    }
+    return true;
+}
+
+ZipReader::ZipReader(const QString& archivePath)
+{
+    int code = 0;
+    m_zip = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!m_zip)
+        m_error = openErrorText(code);
+}
+
+ZipReader::~ZipReader()
+{
+    if (m_zip)
+        zip_discard(m_zip);
+}
+
+QStringList ZipReader::entryNames() const
+{
+    QStringList names;
+    if (!m_zip)
+        return names;
+    const zip_int64_t n = zip_get_num_entries(m_zip, 0);
+    for (zip_int64_t i = 0; i < n; ++i)
+        if (const char* name = zip_get_name(m_zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS))
+            names << QString::fromUtf8(name);
+    return names;
+}
+
+qint64 ZipReader::entrySize(const QString& entryName) const
+{
+    if (!m_zip)
+        return -1;
+    zip_stat_t st;
+    if (zip_stat(m_zip, entryName.toUtf8().constData(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return -1;
+    return static_cast<qint64>(st.size);
+}
+
+bool ZipReader::isDeflated(const QString& entryName) const
+{
+    if (!m_zip)
+        return false;
+    zip_stat_t st;
+    if (zip_stat(m_zip, entryName.toUtf8().constData(), 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_METHOD))
+        return false;
+    return st.comp_method == ZIP_CM_DEFLATE;
+}
+
+namespace {
+
+template <typename Sink>
+bool readEntry(::zip* archive, const QString& entryName, QString& error, Sink sink)
+{
+    zip_file_t* file = zip_fopen(archive, entryName.toUtf8().constData(), 0);
+    if (!file) {
+        error = errorText(zip_get_error(archive));
+        return false;
+    }
+    char buffer[64 * 1024];
+    bool ok = true;
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+        if (n < 0) {
+            error = errorText(zip_file_get_error(file));
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (!sink(buffer, n)) {
+            ok = false;
+            break;
+        }
+    }
+    zip_fclose(file);
+    return ok;
+}
+
+} // namespace
+
+std::optional<QByteArray> ZipReader::read(const QString& entryName) const
+{
+    if (!m_zip)
+        return std::nullopt;
+    QByteArray data;
+    const bool ok = readEntry(m_zip, entryName, m_error, [&](const char* p, qint64 n) {
+        data.append(p, n);
+        return true;
+    });
+    if (!ok)
+        return std::nullopt;
+    return data;
+}
+
+bool ZipReader::extract(const QString& entryName, const QString& targetPath) const
+{
+    if (!m_zip)
+        return false;
+    QSaveFile out(targetPath);
+    if (!out.open(QIODevice::WriteOnly)) {
+        m_error = out.errorString();
+        return false;
+    }
+    const bool ok = readEntry(m_zip, entryName, m_error, [&](const char* p, qint64 n) {
+        if (out.write(p, n) == n)
+            return true;
+        m_error = out.errorString();
+        return false;
+    });
+    if (!ok)
+        return false;
+    if (!out.commit()) {
+        m_error = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool ZipFiles(const QString& archivePath, const QStringList& files, QString* error)
+{
+    ZipWriter writer(archivePath);
+    bool ok = writer.isOpen();
+    for (const QString& f : files) {
+        if (!ok)
+            break;
+        ok = writer.addFile(QFileInfo(f).fileName(), f);
+    }
+    ok = ok && writer.close();
+    if (!ok && error)
+        *error = writer.errorString();
+    return ok;
+}
+
+} // namespace kv::zip

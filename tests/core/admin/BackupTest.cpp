@@ -1,0 +1,356 @@
+#include "AdminTestSupport.h"
+
+#include "core/Placeholders.h"
+#include "core/admin/BackupJob.h"
+#include "core/admin/BackupSettings.h"
+#include "core/admin/TArhivesana.h"
+#include "platform/db/Query.h"
+#include "platform/clock/Clock.h"
+#include "platform/settings/Settings.h"
+#include "platform/zip/Zip.h"
+#include "support/SmtpTestServer.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace kv::core;
+using kv::db::Query;
+
+namespace {
+
+const QString kGbak = QStringLiteral("/usr/bin/gbak");
+
+struct Outcome {
+    bool ok = false;
+    QString message;
+    QString detail;
+};
+
+// Runs one backup to its end.
+Outcome runBackup(BackupJob& job, const BackupRequest& request)
+{
+    QSignalSpy done(&job, &BackupJob::finished);
+    const QString refusal = job.start(request);
+    if (!refusal.isEmpty())
+        return {false, refusal, {}};
+    if (done.isEmpty() && !done.wait(180000))
+        return {false, "no end", {}};
+    const QList<QVariant> args = done.takeFirst();
+    return {args[0].toBool(), args[1].toString(), args[2].toString()};
+}
+
+class BackupTest : public kv::test::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        EnsurePlaceholderRows();
+        exec("INSERT INTO N_STUDENTS (ISN, VARDS, UZVARDS) VALUES (2, 'Līga', 'Ozoliņa')");
+        exec("INSERT INTO N_STUDENTS (ISN, VARDS, UZVARDS) VALUES (3, 'Čaba', 'Šmits')");
+        exec("INSERT INTO N_PRECE (ISN, GNOS, PARDCENA1) VALUES (2, 'Mācību maksa', 123.45)");
+        addUser("ZANE", "03_TTFF", "parole");
+        CommitSession();
+        QDir().mkpath(tempPath("arhivi"));
+    }
+
+    BackupRequest request(const QString& name = "kopija") const
+    {
+        BackupRequest r;
+        r.databasePath = databasePath();
+        r.folder = tempPath("arhivi");
+        r.name = name;
+        r.preparation = ComposePreparationLine(kGbak, false);
+        return r;
+    }
+
+    // The rows that must come back from a restore.
+    static QList<QVariantList> rows(kv::db::Transaction& tr)
+    {
+        QList<QVariantList> all;
+        for (const char* sql : {"SELECT ISN, VARDS, UZVARDS FROM N_STUDENTS ORDER BY ISN",
+                                "SELECT ISN, GNOS, PARDCENA1 FROM N_PRECE ORDER BY ISN",
+                                "SELECT ISN, GNOS, PASWORD, IESPEJAS FROM N_USER ORDER BY ISN"})
+            all += Query::select(tr, sql).rows;
+        return all;
+    }
+
+    // Unpacks the archive's one copy and restores it with gbak into a new
+    // database; returns its path, empty on failure.
+    QString restore(const QString& archive, const QString& entry)
+    {
+        kv::zip::ZipReader zip(archive);
+        EXPECT_TRUE(zip.isOpen()) << zip.errorString().toStdString();
+        EXPECT_EQ(zip.entryNames(), QStringList{entry});
+        EXPECT_TRUE(zip.isDeflated(entry));
+        const QString backup = tempPath("atjaunots.fbk");
+        if (!zip.extract(entry, backup))
+            return {};
+        const QString restored = tempPath("atjaunots.fdb");
+        QProcess gbak;
+        gbak.start(kGbak, {"-c", "-user", "SYSDBA", backup, restored});
+        EXPECT_TRUE(gbak.waitForFinished(180000));
+        EXPECT_EQ(gbak.exitCode(), 0) << gbak.readAll().toStdString();
+        return QFile::exists(restored) ? restored : QString();
+    }
+
+    void expectSameRows(const QString& restored)
+    {
+        kv::db::Connection copy;
+        copy.open(restored);
+        const QList<QVariantList> original = rows(MainFormDati().STUDENTS_DB_TRAN);
+        EXPECT_EQ(original.size(), 3 + 2 + 1);
+        EXPECT_EQ(rows(copy.defaultTransaction()), original);
+    }
+};
+
+} // namespace
+
+TEST_F(BackupTest, OpenDatabaseBacksUpToZipThatRestoresTheSameRows)
+{
+    if (!QFile::exists(kGbak))
+        GTEST_SKIP() << "gbak not installed";
+    BackupJob job;
+    QStringList lines;
+    QObject::connect(&job, &BackupJob::progress, [&](const QString& l) { lines << l; });
+    // the program works on the database the whole time
+    ASSERT_TRUE(MainFormDati().STUDENTS_DB.isOpen());
+    const Outcome out = runBackup(job, request());
+    ASSERT_TRUE(out.ok) << out.detail.toStdString();
+    EXPECT_EQ(out.message, "Arhīva fails veiksmīgi izveidots !!!");
+    EXPECT_EQ(job.archivePath(), QDir(tempPath("arhivi")).filePath("kopija.zip"));
+    EXPECT_FALSE(lines.isEmpty()); // the tool's report was passed on
+    // the copy beside the archive is gone
+    EXPECT_FALSE(QFile::exists(job.copyPath()));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(job.copyPath()).path()));
+
+    const QString restored = restore(job.archivePath(), "kopija.cpy");
+    ASSERT_FALSE(restored.isEmpty());
+    expectSameRows(restored);
+}
+
+TEST_F(BackupTest, GbakProcessBacksUpALocalFileNobodyHoldsOpen)
+{
+    if (!QFile::exists(kGbak))
+        GTEST_SKIP() << "gbak not installed";
+    // gbak as its own process: it needs the file free, so this copy of the
+    // database is closed while the session goes on with its own
+    const QString closed = tempPath("slegta.fdb");
+    ASSERT_TRUE(QFile::copy(databasePath(), closed));
+    const QString copy = tempPath("slegta.cpy");
+    const GbakCommand cmd = BuildGbakCommand(ComposePreparationLine(kGbak, false), closed, copy, {});
+    EXPECT_EQ(cmd.arguments, (QStringList{"-g", "-v", "-user", "SYSDBA", closed, copy}));
+    QProcess gbak;
+    gbak.setProcessEnvironment(cmd.environment);
+    gbak.start(cmd.program, cmd.arguments);
+    ASSERT_TRUE(gbak.waitForFinished(180000));
+    ASSERT_EQ(gbak.exitCode(), 0) << gbak.readAll().toStdString();
+
+    QString error;
+    ASSERT_TRUE(kv::zip::ZipFiles(tempPath("arhivi/slegta.zip"), {copy}, &error)) << error.toStdString();
+    const QString restored = restore(tempPath("arhivi/slegta.zip"), "slegta.cpy");
+    ASSERT_FALSE(restored.isEmpty());
+    expectSameRows(restored);
+}
+
+TEST_F(BackupTest, FailedCopyIsReportedAsFailureWithoutArchive)
+{
+    struct Case {
+        const char* what;
+        QString database;
+    } cases[] = {
+        {"local file that does not exist", tempPath("nav/STUDENTS.FDB")},
+        {"server that does not answer", "127.0.0.1/1:/nav/STUDENTS.FDB"},
+    };
+    // an archive of that name from an earlier day must not count as success
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BackupJob job;
+        BackupRequest r = request("kluda");
+        r.databasePath = c.database;
+        const Outcome out = runBackup(job, r);
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.message, "Arhīva fails nav izveidots !!!");
+        EXPECT_FALSE(out.detail.isEmpty());
+        EXPECT_FALSE(QFile::exists(tempPath("arhivi/kluda.zip")));
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(job.copyPath()).path()));
+    }
+}
+
+TEST_F(BackupTest, ServerCredentialsTravelOnlyInTheEnvironment)
+{
+    // a stand-in tool that records what it was given and makes the copy
+    const QString tool = tempPath("gbak");
+    const QString seen = tempPath("seen.txt");
+    QFile script(tool);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QString("#!/bin/sh\n"
+                         "printf '%s\\n' \"$@\" > '%1'\n"
+                         "printf 'USER=%s\\nPASS=%s\\n' \"$ISC_USER\" \"$ISC_PASSWORD\" >> '%1'\n"
+                         "for last; do :; done\n"
+                         "echo kopija > \"$last\"\n")
+                     .arg(seen)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({"BACKUPUSER", "Sl3pen-s", {}}));
+
+    BackupJob job;
+    BackupRequest r = request("serveris");
+    r.databasePath = "dbserveris:/data/STUDENTS.FDB";
+    // an old line that still names credentials: they never reach the command line
+    r.preparation = ComposePreparationLine(tool, true) + " -USER VECAIS -PAS vecaparole";
+    const Outcome out = runBackup(job, r);
+    ASSERT_TRUE(out.ok) << out.detail.toStdString();
+
+    QFile f(seen);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList got = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(got.size(), 6);
+    EXPECT_EQ(got.mid(0, 4), (QStringList{"-g", "-v", "dbserveris:/data/STUDENTS.FDB", job.copyPath()}));
+    EXPECT_EQ(got[4], "USER=BACKUPUSER");
+    EXPECT_EQ(got[5], "PASS=Sl3pen-s");
+    kv::zip::ZipReader zip(job.archivePath());
+    EXPECT_EQ(zip.read("serveris.cpy").value_or(""), "kopija\n");
+}
+
+TEST_F(BackupTest, ArchiveIsMailedWhenAsked)
+{
+    if (!QFile::exists(kGbak))
+        GTEST_SKIP() << "gbak not installed";
+    kv::test::SmtpTestServer server;
+    exec("UPDATE OR INSERT INTO N_ISI (ISN, HOST_OUT, USER_NAME_MAIL, USER_MAIL) VALUES (10, :H, 'kolvara', "
+         "'kolvara@koledza.lv') MATCHING (ISN)",
+         {{"H", server.host()}});
+    CommitSession();
+
+    BackupJob job;
+    BackupRequest r = request();
+    r.email = true;
+    r.recipients = "direktors@koledza.lv";
+    const Outcome out = runBackup(job, r);
+    ASSERT_TRUE(out.ok) << out.detail.toStdString();
+    ASSERT_EQ(server.mails().size(), 1);
+    const auto mail = server.mails().first();
+    EXPECT_EQ(mail.to, QStringList{"direktors@koledza.lv"});
+    EXPECT_TRUE(mail.data.contains("kopija.zip"));
+
+    // no recipients: the mail procedure says so, the archive is made all the same
+    QFile::remove(job.archivePath());
+    r.recipients.clear();
+    prompts.messages.clear();
+    const Outcome second = runBackup(job, r);
+    EXPECT_TRUE(second.ok);
+    EXPECT_TRUE(prompts.lastMessage().startsWith("Nav ievadīts saņēmēja e-mail !!!")) << prompts.lastMessage().toStdString();
+    EXPECT_TRUE(QFile::exists(job.archivePath()));
+    EXPECT_EQ(server.mails().size(), 1);
+}
+
+TEST(BackupSettingsTest, NamesAndPlaces)
+{
+    EXPECT_EQ(ArchiveNameFromDate(QDate(2024, 3, 7)), "07032024");
+    struct NameCase {
+        QString typed, safe;
+    } names[] = {
+        {"kopija", "kopija"},
+        {"../../etc/passwd", "passwd"},
+        {"C:\\Kopijas\\N", "N"},
+        {"a:b*c?\"d\"", "a_b_c__d_"},
+        {"..", ""},
+        {"  ", ""},
+    };
+    for (const NameCase& c : names)
+        EXPECT_EQ(SafeArchiveName(c.typed), c.safe) << c.typed.toStdString();
+
+    struct PathCase {
+        QString path;
+        bool server;
+    } paths[] = {
+        {"/var/lib/kolvara/STUDENTS.FDB", false},
+        {"STUDENTS.FDB", false},
+        {"C:\\DB\\STUDENTS.GDB", false},
+        {"serveris:/data/STUDENTS.FDB", true},
+        {"10.0.0.5/3051:/data/x.fdb", true},
+        {"inet://serveris/data/x.fdb", true},
+    };
+    for (const PathCase& c : paths)
+        EXPECT_EQ(IsServerPath(c.path), c.server) << c.path.toStdString();
+
+    EXPECT_EQ(ToolPathOf("\"/opt/my fb/bin/gbak\" -g -v"), "/opt/my fb/bin/gbak");
+    EXPECT_EQ(ToolPathOf("C:\\FB\\bin\\gbak.exe -g -v"), "C:\\FB\\bin\\gbak.exe");
+    EXPECT_EQ(ToolOptionsOf("\"/opt/my fb/bin/gbak\" -g -use -v -user X -password Y"), (QStringList{"-g", "-use", "-v"}));
+    // a stored line that still names credentials is kept and shown without them
+    EXPECT_EQ(CleanPreparationLine("\"/opt/my fb/bin/gbak\" -g -v -USER SYSDBA -PAS masterkey"), "\"/opt/my fb/bin/gbak\" -g -v");
+    EXPECT_EQ(CleanPreparationLine("/usr/bin/gbak -g -v"), "/usr/bin/gbak -g -v");
+}
+
+// --- the window
+
+namespace {
+
+class BackupWindowTest : public BackupTest {
+protected:
+    void SetUp() override
+    {
+        BackupTest::SetUp();
+        kv::clock::setFixed(QDateTime(QDate(2024, 3, 7), QTime(10, 0)));
+        auto s = kv::settings::kolvara();
+        s->setValue("Arhivs/Katalogs", tempPath("arhivi/x.rar"));
+        s->setValue("Arhivs/FailaVards", "vecais");
+        s->setValue("Arhivs/VeidotNoDat", true);
+        s->setValue("Arhivs/ArhPrepare", "/nav/vairs/gbak -g -v");
+        s->setValue("Arhivs/E_mail", "a@b.lv");
+    }
+};
+
+} // namespace
+
+TEST_F(BackupWindowTest, ArchivesUnderTheDateNameAndKeepsTheSettings)
+{
+    if (!QFile::exists(kGbak))
+        GTEST_SKIP() << "gbak not installed";
+    TArhivesana w;
+    w.DatabasePath = databasePath();
+    w.show();
+    // a tool that is gone is looked for at the usual places
+    EXPECT_EQ(w.findChild<QLineEdit*>("shArhPrepare")->text(), "/usr/bin/gbak -g -v");
+    EXPECT_EQ(w.findChild<QLineEdit*>("shArhivaVards")->text(), "07032024");
+    EXPECT_FALSE(w.findChild<QCheckBox*>("chkEMail")->isChecked());
+    EXPECT_FALSE(w.findChild<QLineEdit*>("shE_mail")->isEnabled());
+
+    QSignalSpy done(w.job(), &BackupJob::finished);
+    w.findChild<QPushButton*>("btArhivet")->click();
+    ASSERT_TRUE(done.wait(180000));
+    EXPECT_EQ(prompts.lastMessage(), "Arhīva fails veiksmīgi izveidots !!!");
+    EXPECT_TRUE(QFile::exists(tempPath("arhivi/07032024.zip")));
+    EXPECT_TRUE(w.findChild<QPushButton*>("btArhivet")->isEnabled());
+
+    w.findChild<QPushButton*>("BitBtn2")->click();
+    const ArchiveSettings saved = LoadArchiveSettings();
+    EXPECT_EQ(saved.name, "07032024");
+    EXPECT_EQ(saved.preparation, "/usr/bin/gbak -g -v");
+    EXPECT_EQ(saved.email, "a@b.lv");
+}
+
+TEST_F(BackupWindowTest, MissingFolderOrNameIsRefused)
+{
+    auto s = kv::settings::kolvara();
+    s->setValue("Arhivs/Katalogs", "");
+    TArhivesana w;
+    w.DatabasePath = databasePath();
+    w.show();
+    w.findChild<QPushButton*>("btArhivet")->click();
+    EXPECT_EQ(prompts.lastMessage(), "Nav izvēlēts arhīva katalogs !!!");
+    EXPECT_FALSE(w.job()->isRunning());
+
+    w.findChild<QLineEdit*>("shArhivaKatalogs")->setText(tempPath("arhivi/x.zip"));
+    w.findChild<QCheckBox*>("chkVeidotNoDat")->setChecked(false);
+    w.findChild<QLineEdit*>("shArhivaVards")->setText(" ");
+    w.findChild<QPushButton*>("btArhivet")->click();
+    EXPECT_EQ(prompts.lastMessage(), "Nav ievadīts arhīva faila vārds !!!");
+    EXPECT_FALSE(w.job()->isRunning());
+}
