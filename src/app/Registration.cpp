@@ -3,6 +3,7 @@
 #include "affairs/RegisterAffairs.h"
 #include "core/admin/RegisterAdmin.h"
 #include "core/dialogs/TAtkartojasPersKodi.h"
+#include "documents/RegisterDocuments.h"
 
 namespace kv::app {
 
@@ -15,6 +16,7 @@ void RegisterSubsystems()
     kv::affairs::RegisterAffairs();
     kv::core::InstallPersonalCodeChooser();
     kv::core::RegisterAdminWindows();
+    kv::documents::RegisterDocuments();
 }
 
 } // namespace kv::app

@@ -1,0 +1,51 @@
+#include "documents/Numbers.h"
+
+#include "core/MyProcStrings.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace kv::documents {
+
+std::optional<double> ReadNumber(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty() || (t.contains(QLatin1Char('.')) && t.contains(QLatin1Char(','))))
+        return std::nullopt;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = c.toDouble(t, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QString GeneralNumber(double value, QChar decimalPoint)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    QString s = QString::number(value, 'g', 15);
+    const int e = int(s.indexOf(QLatin1Char('e')));
+    if (e >= 0) {
+        const QString mantissa = s.left(e);
+        const int exponent = s.mid(e + 1).toInt();
+        s = mantissa + QLatin1Char('E') + QString::number(exponent);
+    }
+    s.replace(QLatin1Char('.'), decimalPoint);
+    return s;
+}
+
+QString FixedNumber(double value, int decimals, QChar decimalPoint)
+{
+    decimals = qBound(0, decimals, 15);
+    double rounded = kv::core::RoundDigits(decimals, value);
+    if (rounded == 0)
+        rounded = 0; // no "-0.00"
+    QString s = QString::number(rounded, 'f', decimals);
+    s.replace(QLatin1Char('.'), decimalPoint);
+    return s;
+}
+
+} // namespace kv::documents

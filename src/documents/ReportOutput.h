@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace kv::documents {
+
+// The session's report output folder (the user's own, or the system's
+// temporary folder).
+QString ReportOutDir();
+
+// A file name without a folder is placed in the report output folder; a
+// name with a folder is used as it stands.
+QString ReportOutputPath(const QString& fileName);
+
+} // namespace kv::documents

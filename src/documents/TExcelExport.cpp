@@ -1,0 +1,190 @@
+#include "documents/TExcelExport.h"
+
+#include "core/MyProcStrings.h"
+#include "documents/Numbers.h"
+#include "documents/ReportOutput.h"
+#include "platform/workbook/XlsxWriter.h"
+
+#include <QFileInfo>
+
+namespace kv::documents {
+
+namespace {
+
+QString xlsxName(const QString& fileName)
+{
+    if (fileName.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
+        return fileName.left(fileName.size() - 4) + QStringLiteral(".xlsx");
+    return fileName;
+}
+
+bool isNumeric(int typeCode)
+{
+    return typeCode == TExcelExport::ftFloat || typeCode == TExcelExport::ftInteger;
+}
+
+} // namespace
+
+TExcelExport::TExcelExport(const QString& fileName) : m_fileName(ReportOutputPath(xlsxName(fileName)))
+{
+    const QFileInfo target(m_fileName);
+    if (target.exists() && (target.isDir() || !target.isWritable() || !QFileInfo(target.absolutePath()).isWritable())) {
+        m_cannotWrite = true;
+        m_error = QStringLiteral("Failu \"%1\" nevar aizstāt (tas varbūt ir atvērts citā programmā vai aizsargāts) !!!")
+                      .arg(m_fileName);
+    }
+}
+
+TExcelExport::~TExcelExport()
+{
+    if (!m_closed)
+        Close();
+}
+
+QString TExcelExport::NormalizeColumnName(const QString& name)
+{
+    const QString cleaned = kv::core::TranslateChars(name, QStringLiteral(" .,-()\"'!/"), QStringLiteral("__________"));
+    return kv::core::ReplaceAll(cleaned, QStringLiteral("%"), QStringLiteral("Proc")).toUpper();
+}
+
+bool TExcelExport::fail(const QString& text)
+{
+    m_error = text;
+    return false;
+}
+
+QList<int> TExcelExport::slotsOf(const QString& sheet) const
+{
+    QList<int> out;
+    for (int i = 0; i < m_slots.size(); ++i)
+        if (m_slots[i].sheet == sheet)
+            out << i;
+    return out;
+}
+
+bool TExcelExport::AddColumn(const QString& name, int typeCode)
+{
+    if (m_sheetName.isEmpty())
+        m_sheetName = QStringLiteral("Sheet");
+    if (m_slots.size() >= kMaxColumns)
+        return fail(QStringLiteral("Darbgrāmatā var būt ne vairāk kā %1 kolonnu; kolonna \"%2\" netika pievienota !!!")
+                        .arg(kMaxColumns)
+                        .arg(name));
+    m_slots.append({m_sheetName, NormalizeColumnName(name), {}, typeCode});
+    return true;
+}
+
+void TExcelExport::SetSheet(const QString& name)
+{
+    m_sheetName = name;
+}
+
+bool TExcelExport::SetValue(const QString& name, const QString& value)
+{
+    const QString column = NormalizeColumnName(name);
+    for (Slot& slot : m_slots) {
+        if (slot.sheet == m_sheetName && slot.column == column) {
+            slot.value = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Creates the sheet on its first row and writes the heading of every column
+// it does not show yet.
+bool TExcelExport::prepareSheet(const QList<int>& columns)
+{
+    if (!m_writer)
+        m_writer = std::make_unique<kv::workbook::XlsxWriter>(m_fileName);
+    SheetState& state = m_sheets[m_sheetName];
+    if (state.index < 0) {
+        state.index = m_writer->addSheet(m_sheetName);
+        if (state.index < 0) {
+            m_sheets.remove(m_sheetName);
+            return fail(m_writer->errorText());
+        }
+    }
+    for (int c = state.headerColumns; c < columns.size(); ++c)
+        if (!m_writer->writeText(state.index, 0, c, m_slots[columns[c]].column))
+            return fail(m_writer->errorText());
+    state.headerColumns = int(columns.size());
+    return true;
+}
+
+bool TExcelExport::WriteRow()
+{
+    if (m_sheetName.isEmpty())
+        m_sheetName = QStringLiteral("Sheet");
+    if (m_cannotWrite)
+        return false;
+    if (m_closed)
+        return fail(QStringLiteral("Darbgrāmata \"%1\" jau ir aizvērta !!!").arg(m_fileName));
+    const QList<int> columns = slotsOf(m_sheetName);
+    if (columns.isEmpty())
+        return fail(QStringLiteral("Lapai \"%1\" nav nevienas kolonnas !!!").arg(m_sheetName));
+
+    QStringList values;
+    QString refusal;
+    for (int i : columns) {
+        values << m_slots[i].value;
+        if (refusal.isEmpty() && isNumeric(m_slots[i].typeCode) && !m_slots[i].value.trimmed().isEmpty()
+            && !ReadNumber(m_slots[i].value))
+            refusal = QStringLiteral("Kolonnas %1 vērtība \"%2\" nav skaitlis").arg(m_slots[i].column, m_slots[i].value);
+    }
+    const QString rowText = values.join(QLatin1Char(';'));
+    const QList<Slot> row = [&] {
+        QList<Slot> out;
+        for (int i : columns) {
+            out << m_slots[i];
+            m_slots[i].value.clear();
+        }
+        return out;
+    }();
+    auto rowFailure = [&](const QString& why) {
+        return fail(QStringLiteral("Kļūda ievietojot XLS failā !\nLapa: %1\nRinda: %2\n%3").arg(m_sheetName, rowText, why));
+    };
+    if (!refusal.isEmpty())
+        return rowFailure(refusal);
+    if (!prepareSheet(columns))
+        return false;
+
+    SheetState& state = m_sheets[m_sheetName];
+    const int r = ++state.rowsWritten;
+    for (int c = 0; c < row.size(); ++c) {
+        const Slot& slot = row[c];
+        if (slot.value.trimmed().isEmpty() && (isNumeric(slot.typeCode) || slot.value.isEmpty()))
+            continue;
+        const bool ok = isNumeric(slot.typeCode) ? m_writer->writeNumber(state.index, r, c, *ReadNumber(slot.value))
+                                                 : m_writer->writeText(state.index, r, c, slot.value);
+        if (!ok)
+            return rowFailure(m_writer->errorText());
+    }
+    ++m_rowCount;
+    return true;
+}
+
+bool TExcelExport::WriteRowToSheet(const QString& sheet)
+{
+    SetSheet(sheet);
+    return WriteRow();
+}
+
+bool TExcelExport::Close()
+{
+    if (m_closed)
+        return m_closedOk;
+    m_closed = true;
+    m_closedOk = false;
+    if (m_cannotWrite)
+        return false;
+    if (m_sheets.isEmpty()) {
+        m_writer.reset(); // nothing written: no file
+    } else if (!m_writer->close()) {
+        return fail(m_writer->errorText());
+    }
+    m_closedOk = true;
+    return true;
+}
+
+} // namespace kv::documents

@@ -1,0 +1,243 @@
+#include "documents/WordEngine.h"
+
+#include "core/Session.h"
+#include "documents/Fword.h"
+#include "documents/ReportOutput.h"
+#include "platform/clock/Clock.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/word/Document.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace kv::documents {
+
+namespace {
+
+DocumentOpener& opener()
+{
+    static DocumentOpener instance;
+    return instance;
+}
+
+QString withDocxSuffix(const QString& name)
+{
+    const QFileInfo info(name);
+    if (info.suffix().compare(QLatin1String("docx"), Qt::CaseInsensitive) == 0)
+        return name;
+    if (info.suffix().compare(QLatin1String("doc"), Qt::CaseInsensitive) == 0)
+        return name + QLatin1Char('x');
+    return name + QStringLiteral(".docx");
+}
+
+QString uniquePath(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return path;
+    const QFileInfo info(path);
+    for (int n = 2;; ++n) {
+        const QString candidate = info.dir().filePath(QStringLiteral("%1_%2.%3").arg(info.completeBaseName()).arg(n).arg(info.suffix()));
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+QChar decimalPoint()
+{
+    const QString point = QLocale().decimalPoint();
+    return point.isEmpty() ? QLatin1Char('.') : point.at(0);
+}
+
+void showMessages(const QStringList& messages)
+{
+    if (!messages.isEmpty())
+        kv::prompts().message(messages.join(QStringLiteral("\n\n")), kv::Prompts::Icon::Warning);
+}
+
+// Shows what the fill said, opens the document; the entry points' result.
+QString finish(const FillResult& result)
+{
+    showMessages(result.messages);
+    if (!result.error.isEmpty()) {
+        kv::prompts().message(result.error, kv::Prompts::Icon::Error);
+        return {};
+    }
+    if (!OpenDocument(result.file))
+        kv::prompts().message(QStringLiteral("Dokumentu neizdevās atvērt. Tas ir saglabāts failā \"%1\".").arg(result.file),
+                              kv::Prompts::Icon::Warning);
+    return result.file;
+}
+
+std::optional<kv::db::RowSet> runQuery(const DocumentQuery& query)
+{
+    try {
+        return kv::db::Query::select(kv::core::sessionTransaction(), query.sql, query.params);
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().message(QStringLiteral("Nevar izpildīt vaicājumu!!! ") + e.serverText(), kv::Prompts::Icon::Error);
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+QString TemplateFolder()
+{
+    return QDir::currentPath();
+}
+
+QString FilledDocumentPath(const QString& templateFile, const QString& outputFile)
+{
+    const QFileInfo templ(templateFile);
+    const QString derived = templ.completeBaseName() + QLatin1Char('_')
+        + kv::clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".docx");
+    if (outputFile.trimmed().isEmpty())
+        return uniquePath(ReportOutputPath(derived));
+    const QString path = ReportOutputPath(withDocxSuffix(outputFile.trimmed()));
+    if (QFileInfo(path).absoluteFilePath() == templ.absoluteFilePath())
+        return uniquePath(ReportOutputPath(derived));
+    return path;
+}
+
+FillResult FillTemplates(const QList<FillPass>& passes, const QString& outputFile)
+{
+    FillResult result;
+    if (passes.isEmpty()) {
+        result.error = QStringLiteral("Nav norādīta neviena dokumenta veidne !!!");
+        return result;
+    }
+    const QString target = FilledDocumentPath(passes[0].templateFile, outputFile);
+    QString current;
+    try {
+        std::optional<kv::word::Document> document;
+        for (const FillPass& pass : passes) {
+            current = pass.templateFile;
+            kv::word::Document part = kv::word::Document::open(pass.templateFile);
+            DataSet main{pass.main};
+            DataSet second{pass.second.value_or(kv::db::RowSet{})};
+            FillContext context;
+            context.main = &main;
+            context.second = pass.second ? &second : nullptr;
+            context.decimalPoint = decimalPoint();
+            // Each template is filled by itself before it joins the document,
+            // so what earlier parts received is never read as markers again.
+            FillDocument(part, context);
+            result.messages += context.messages;
+            if (document)
+                document->append(part);
+            else
+                document.emplace(std::move(part));
+        }
+        current.clear();
+        document->save(target);
+        result.file = target;
+    } catch (const kv::word::WordError& e) {
+        result.error = e.text();
+        if (current.endsWith(QLatin1String(".doc"), Qt::CaseInsensitive))
+            result.error += QStringLiteral("\nVeidnes tagad glabā .docx formātā: atveriet \"%1\" biroja programmā un "
+                                           "saglabājiet kā Word dokumentu (.docx).")
+                                .arg(QFileInfo(current).fileName());
+    } catch (const FillAborted& e) {
+        result.error = QStringLiteral("Dokumentu nevarēja aizpildīt no veidnes \"%1\": %2 !!!")
+                           .arg(QFileInfo(current).fileName(), e.text());
+    }
+    return result;
+}
+
+QString MakeDOC(const QString& templateFile, const QString& outputFile, const QString& sql, const QVariantMap& params)
+{
+    const std::optional<kv::db::RowSet> rows = runQuery({sql, params});
+    if (!rows)
+        return {};
+    return finish(FillTemplates({FillPass{templateFile, *rows, std::nullopt}}, outputFile));
+}
+
+QString IBMakeDOC(const QString& templateFile, const QString& outputFile, kv::db::Query& query)
+{
+    kv::db::RowSet rows;
+    try {
+        query.close();
+        query.exec();
+        rows = query.fetchAll();
+        query.close();
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().message(QStringLiteral("Nevar izpildīt vaicājumu!!! ") + e.serverText(), kv::Prompts::Icon::Error);
+        return {};
+    }
+    return finish(FillTemplates({FillPass{templateFile, rows, std::nullopt}}, outputFile));
+}
+
+QString MakeDOC_List(const QStringList& templates, const QList<DocumentQuery>& queries, const QString& outputFile)
+{
+    if (queries.size() < templates.size()) {
+        kv::prompts().message(QStringLiteral("Katrai dokumenta veidnei vajag savu vaicājumu !!!"), kv::Prompts::Icon::Error);
+        return {};
+    }
+    QList<kv::db::RowSet> results;
+    for (const DocumentQuery& query : queries) {
+        const std::optional<kv::db::RowSet> rows = runQuery(query);
+        if (!rows)
+            return {};
+        results << *rows;
+    }
+    QList<FillPass> passes;
+    for (int i = 0; i < templates.size(); ++i)
+        passes << FillPass{templates[i], results[i],
+                           i + 1 < results.size() ? std::optional<kv::db::RowSet>(results[i + 1]) : std::nullopt};
+    return finish(FillTemplates(passes, outputFile));
+}
+
+void SetDocumentOpener(DocumentOpener open)
+{
+    opener() = std::move(open);
+}
+
+bool OpenDocument(const QString& file)
+{
+    if (opener())
+        return opener()(file);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
+}
+
+QString OfficeProgram()
+{
+    for (const char* name : {"libreoffice", "soffice"}) {
+        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!program.isEmpty())
+            return program;
+    }
+    return {};
+}
+
+bool PrintDOC(const QString& file)
+{
+    if (!QFileInfo(file).isFile()) {
+        kv::prompts().message(QStringLiteral("Fails \"%1\" nav atrasts !!!").arg(file), kv::Prompts::Icon::Error);
+        return false;
+    }
+    const QString office = OfficeProgram();
+    if (office.isEmpty()) {
+        kv::prompts().message(QStringLiteral("Drukāšana nav pieejama: šajā datorā nav atrasts biroja komplekts "
+                                             "(LibreOffice). Dokuments ir saglabāts failā \"%1\"; to var atvērt un "
+                                             "izdrukāt pats.")
+                                  .arg(file),
+                              kv::Prompts::Icon::Warning);
+        return false;
+    }
+    // An argument list, never a command line: the file name is passed as it is.
+    if (!QProcess::startDetached(office, {QStringLiteral("--headless"), QStringLiteral("-p"),
+                                          QFileInfo(file).absoluteFilePath()})) {
+        kv::prompts().message(QStringLiteral("Neizdevās palaist biroja komplektu (%1) drukāšanai. Dokuments ir "
+                                             "saglabāts failā \"%2\".")
+                                  .arg(office, file),
+                              kv::Prompts::Icon::Error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace kv::documents

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/db/Query.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+namespace kv::documents {
+
+// Filling Word templates (.docx) from query results.
+//
+//   QString file = MakeDOC(TemplateFolder() + "/StudijuLigums.docx", "Ligums_123.docx",
+//                          "select * from N_STUDENTS where ISN = :ISN", {{"ISN", isn}});
+//
+// The template is never changed: the filled document is written as a new
+// file (a bare output name lands in the report output folder; an empty one
+// gets the template's name and the time) and opened with the desktop's
+// handler for .docx files. Each entry point returns the written file, or
+// an empty text when nothing was written; messages go through the prompts.
+
+// One statement with its parameters.
+struct DocumentQuery {
+    QString sql;
+    QVariantMap params;
+};
+
+QString MakeDOC(const QString& templateFile, const QString& outputFile, const QString& sql,
+                const QVariantMap& params = {});
+// The caller's prepared query (statement and parameters set); it is run here
+// and closed afterwards.
+QString IBMakeDOC(const QString& templateFile, const QString& outputFile, kv::db::Query& query);
+// Template i is filled with query i as its main data set and query i + 1,
+// when there is one, as its second; the filled parts follow one another in
+// one document.
+QString MakeDOC_List(const QStringList& templates, const QList<DocumentQuery>& queries,
+                     const QString& outputFile = {});
+// Prints a document through the desktop's office suite (LibreOffice, found
+// on the PATH). Where there is none, says that printing is not available
+// and leaves the file for the user; returns whether printing was started.
+bool PrintDOC(const QString& file);
+
+// The core of the entry points, without database or dialogs: fills from
+// fetched results and writes the file.
+struct FillPass {
+    QString templateFile;
+    kv::db::RowSet main;
+    std::optional<kv::db::RowSet> second;
+};
+struct FillResult {
+    QString file;          // written file; empty when nothing was written
+    QString error;         // why nothing was written
+    QStringList messages;  // what the fill had to say about markers
+};
+FillResult FillTemplates(const QList<FillPass>& passes, const QString& outputFile);
+
+// Where a filled document of `templateFile` is written (never the template).
+QString FilledDocumentPath(const QString& templateFile, const QString& outputFile);
+// The folder the document templates are kept in.
+QString TemplateFolder();
+
+// Opening a written document; tests put their own opener here (an empty
+// function restores the desktop's handler).
+using DocumentOpener = std::function<bool(const QString& file)>;
+void SetDocumentOpener(DocumentOpener opener);
+bool OpenDocument(const QString& file);
+
+// The office suite's program on the PATH; empty when none is installed.
+QString OfficeProgram();
+
+} // namespace kv::documents

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+namespace kv::word {
+
+// A failure of the document layer; the text is a Latvian sentence.
+class WordError : public std::runtime_error {
+public:
+    explicit WordError(const QString& text);
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// An Office Open XML package: the zip container of .docx and .xlsx files,
+// held in memory as named parts in their original order.
+class Package {
+public:
+    // Throws WordError when the file is missing or is not a zip container.
+    static Package read(const QString& path);
+
+    bool has(const QString& name) const;
+    QByteArray data(const QString& name) const; // empty when missing
+    void set(const QString& name, const QByteArray& data);
+    QStringList names() const;
+
+    // Writes the package next to the target and then moves it into place, so
+    // a failed write never leaves a half-written file under the target name.
+    // Throws WordError.
+    void write(const QString& path) const;
+
+private:
+    int indexOf(const QString& name) const;
+    QList<QPair<QString, QByteArray>> m_parts;
+};
+
+} // namespace kv::word

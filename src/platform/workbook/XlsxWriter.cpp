@@ -1,0 +1,96 @@
+#include "platform/workbook/XlsxWriter.h"
+
+#include <QFile>
+#include <QList>
+#include <cstdio>
+#include <xlsxwriter.h>
+
+namespace kv::workbook {
+
+struct XlsxWriter::Impl {
+    lxw_workbook* workbook = nullptr;
+    QList<lxw_worksheet*> sheets;
+    QString temporary;
+};
+
+XlsxWriter::XlsxWriter(const QString& path) : d(std::make_unique<Impl>()), m_path(path)
+{
+    d->temporary = path + QStringLiteral(".kvpart");
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_FALSE;
+    options.use_zip64 = LXW_FALSE;
+    d->workbook = workbook_new_opt(QFile::encodeName(d->temporary).constData(), &options);
+    if (!d->workbook)
+        m_error = QStringLiteral("Darbgrāmatu \"%1\" nevar izveidot !!!").arg(path);
+}
+
+XlsxWriter::~XlsxWriter()
+{
+    if (d->workbook) {
+        // Abandoned without close(): write nothing under the target name.
+        workbook_close(d->workbook);
+        QFile::remove(d->temporary);
+    }
+}
+
+bool XlsxWriter::check(int result, const QString& what)
+{
+    if (result == LXW_NO_ERROR)
+        return true;
+    m_error = QStringLiteral("%1: %2 !!!").arg(what, QString::fromUtf8(lxw_strerror(lxw_error(result))));
+    return false;
+}
+
+int XlsxWriter::addSheet(const QString& name)
+{
+    if (!d->workbook)
+        return -1;
+    const QByteArray utf8 = name.toUtf8();
+    if (!check(workbook_validate_sheet_name(d->workbook, utf8.constData()),
+               QStringLiteral("Lapas nosaukums \"%1\" nav derīgs").arg(name)))
+        return -1;
+    lxw_worksheet* sheet = workbook_add_worksheet(d->workbook, utf8.constData());
+    if (!sheet) {
+        m_error = QStringLiteral("Lapu \"%1\" nevar pievienot darbgrāmatai !!!").arg(name);
+        return -1;
+    }
+    d->sheets << sheet;
+    return int(d->sheets.size()) - 1;
+}
+
+bool XlsxWriter::writeText(int sheet, int row, int column, const QString& text)
+{
+    if (sheet < 0 || sheet >= d->sheets.size())
+        return false;
+    return check(worksheet_write_string(d->sheets[sheet], lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(),
+                                        nullptr),
+                 QStringLiteral("Šūnā %1:%2 nevar ierakstīt tekstu").arg(row + 1).arg(column + 1));
+}
+
+bool XlsxWriter::writeNumber(int sheet, int row, int column, double value)
+{
+    if (sheet < 0 || sheet >= d->sheets.size())
+        return false;
+    return check(worksheet_write_number(d->sheets[sheet], lxw_row_t(row), lxw_col_t(column), value, nullptr),
+                 QStringLiteral("Šūnā %1:%2 nevar ierakstīt skaitli").arg(row + 1).arg(column + 1));
+}
+
+bool XlsxWriter::close()
+{
+    if (!d->workbook)
+        return false;
+    const lxw_error result = workbook_close(d->workbook);
+    d->workbook = nullptr;
+    if (!check(result, QStringLiteral("Darbgrāmatu \"%1\" neizdevās ierakstīt").arg(m_path))) {
+        QFile::remove(d->temporary);
+        return false;
+    }
+    if (std::rename(QFile::encodeName(d->temporary).constData(), QFile::encodeName(m_path).constData()) != 0) {
+        QFile::remove(d->temporary);
+        m_error = QStringLiteral("Failu \"%1\" neizdevās aizstāt (tas varbūt ir atvērts vai aizsargāts) !!!").arg(m_path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace kv::workbook

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+namespace kv::workbook {
+
+// A thin writer of .xlsx workbooks. Nothing reaches the disk before close():
+// the workbook is written beside the target and then moved into place, so an
+// old file is replaced only by a complete new one. Every call reports its
+// failure (false, with errorText() in Latvian); nothing is shown to the user.
+class XlsxWriter {
+public:
+    explicit XlsxWriter(const QString& path);
+    ~XlsxWriter();
+    XlsxWriter(const XlsxWriter&) = delete;
+    XlsxWriter& operator=(const XlsxWriter&) = delete;
+
+    // Adds a sheet and returns its index, or -1 when the name is refused.
+    int addSheet(const QString& name);
+    bool writeText(int sheet, int row, int column, const QString& text);
+    bool writeNumber(int sheet, int row, int column, double value);
+    // Writes the file; false when it could not be written or put in place.
+    bool close();
+
+    const QString& path() const { return m_path; }
+    const QString& errorText() const { return m_error; }
+
+private:
+    bool check(int result, const QString& what);
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    QString m_path;
+    QString m_error;
+};
+
+} // namespace kv::workbook

@@ -1,0 +1,342 @@
+#include "platform/word/Document.h"
+#include "platform/word/DocxFixture.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kv::word;
+using namespace kv::test::docx;
+
+namespace {
+
+class WordDocument : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // Writes the fixture, opens it, lets the test change it, saves under
+    // another name and opens that again.
+    template <typename Change>
+    Document roundTrip(const Fixture& fixture, Change change)
+    {
+        fixture.write(path(QStringLiteral("in.docx")));
+        Document doc = Document::open(path(QStringLiteral("in.docx")));
+        change(doc);
+        doc.save(path(QStringLiteral("out.docx")));
+        return Document::open(path(QStringLiteral("out.docx")));
+    }
+
+    QStringList texts(const Document& doc) const
+    {
+        QStringList out;
+        for (const Paragraph& p : doc.paragraphs())
+            out << p.text();
+        return out;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// The runs of the first body paragraph of a written file: (text, rPr XML).
+QList<QPair<QString, QString>> runsOf(const QString& file, int paragraph = 0)
+{
+    pugi::xml_document doc;
+    EXPECT_TRUE(loadPart(file, QStringLiteral("word/document.xml"), doc));
+    pugi::xml_node p = doc.document_element().child("w:body").child("w:p");
+    for (int i = 0; i < paragraph; ++i)
+        p = p.next_sibling("w:p");
+    QList<QPair<QString, QString>> out;
+    for (pugi::xml_node r : p.children("w:r")) {
+        QString text;
+        for (pugi::xml_node t : r.children("w:t"))
+            text += QString::fromUtf8(t.text().get());
+        std::ostringstream rPr;
+        r.child("w:rPr").print(rPr, "", pugi::format_raw);
+        out.append({text, QString::fromStdString(rPr.str())});
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(WordDocument, ReadsParagraphsTablesHeadersAndFooters)
+{
+    Fixture f;
+    f.body = p(QStringLiteral("Pirmā")) + para(run(QStringLiteral("Ot")) + run(QStringLiteral("rā\tdaļa"), QStringLiteral("<w:b/>")))
+        + textTable({{QStringLiteral("a1"), QStringLiteral("b1")}, {QStringLiteral("a2"), QStringLiteral("b2")}})
+        + p(QStringLiteral("Pēdējā"));
+    f.headers = {p(QStringLiteral("Galva 1")), p(QStringLiteral("Galva 2"))};
+    f.footers = {p(QStringLiteral("Kāja"))};
+    f.write(path(QStringLiteral("a.docx")));
+    const Document doc = Document::open(path(QStringLiteral("a.docx")));
+
+    EXPECT_EQ(texts(doc), QStringList({QStringLiteral("Pirmā"), QStringLiteral("Otrā\tdaļa"), QStringLiteral("Pēdējā")}));
+    ASSERT_EQ(doc.tables().size(), 1);
+    Table t = doc.tables()[0];
+    ASSERT_EQ(t.rowCount(), 2);
+    EXPECT_EQ(t.row(1).cellCount(), 2);
+    EXPECT_EQ(t.row(1).cell(1).text(), QStringLiteral("b2"));
+    EXPECT_THROW(t.row(1).cell(2), WordError);
+    EXPECT_THROW(t.row(2), WordError);
+
+    const QList<Section> sections = doc.sections();
+    ASSERT_EQ(sections.size(), 1);
+    ASSERT_EQ(sections[0].headers.size(), 2);
+    EXPECT_EQ(sections[0].headers[1].text(), QStringLiteral("Galva 2"));
+    ASSERT_EQ(sections[0].footers.size(), 1);
+    EXPECT_EQ(sections[0].footers[0].text(), QStringLiteral("Kāja"));
+
+    // the paragraph before the table is not followed by a paragraph
+    EXPECT_TRUE(doc.paragraphs()[0].next() == doc.paragraphs()[1]);
+    EXPECT_FALSE(doc.paragraphs()[1].next().isValid());
+}
+
+TEST_F(WordDocument, ReplaceAcrossRunsKeepsTheFirstRunsFormatting)
+{
+    Fixture f;
+    f.body = para(run(QStringLiteral("Vārds: <VA"), QStringLiteral("<w:b/>")) + run(QStringLiteral("RD"), QStringLiteral("<w:i/>"))
+                  + run(QStringLiteral("S> beigas"), QStringLiteral("<w:u w:val=\"single\"/>")));
+    Document out = roundTrip(f, [](Document& doc) {
+        Range range = doc.paragraphs()[0].range();
+        const int at = int(range.text().indexOf(QStringLiteral("<VARDS>")));
+        range.replace(at, 7, QStringLiteral("Anna  Bērziņa"));
+    });
+    EXPECT_EQ(texts(out), QStringList({QStringLiteral("Vārds: Anna  Bērziņa beigas")}));
+    const auto runs = runsOf(path(QStringLiteral("out.docx")));
+    ASSERT_EQ(runs.size(), 2); // the italic run was used up entirely
+    EXPECT_EQ(runs[0].first, QStringLiteral("Vārds: Anna  Bērziņa"));
+    EXPECT_TRUE(runs[0].second.contains(QStringLiteral("<w:b")));
+    EXPECT_EQ(runs[1].first, QStringLiteral(" beigas"));
+    EXPECT_TRUE(runs[1].second.contains(QStringLiteral("<w:u")));
+}
+
+TEST_F(WordDocument, ReplaceAllIsLiteralAndCountsEveryOccurrence)
+{
+    Fixture f;
+    f.body = para(run(QStringLiteral("x.*x ")) + run(QStringLiteral("X.*")) + run(QStringLiteral("x x.*x")))
+        + textTable({{QStringLiteral("x.*x")}});
+    Document out = roundTrip(f, [](Document& doc) {
+        // case-sensitive, no wildcards; the table cell is not part of the paragraph's range
+        EXPECT_EQ(doc.paragraphs()[0].range().replaceAll(QStringLiteral("x.*x"), QStringLiteral("[\t|\n]")), 2);
+        EXPECT_EQ(doc.paragraphs()[0].range().replaceAll(QStringLiteral("nav"), QStringLiteral("ir")), 0);
+        EXPECT_EQ(doc.paragraphs()[0].range().replaceAll({}, QStringLiteral("ir")), 0);
+    });
+    EXPECT_EQ(texts(out), QStringList({QStringLiteral("[\t|\n] X.*x [\t|\n]")}));
+    EXPECT_EQ(out.tables()[0].row(0).cell(0).text(), QStringLiteral("x.*x"));
+}
+
+TEST_F(WordDocument, KeepsBlanksAndDropsCharactersXmlCannotHold)
+{
+    Fixture f;
+    f.body = p(QStringLiteral("[A]"));
+    Document out = roundTrip(f, [](Document& doc) {
+        doc.paragraphs()[0].range().replace(0, 3, QStringLiteral("  a\x01\x1b b  "));
+    });
+    EXPECT_EQ(texts(out), QStringList({QStringLiteral("  a b  ")}));
+}
+
+TEST_F(WordDocument, ReplaceRefusesToCrossAParagraphMark)
+{
+    Fixture f;
+    f.headers = {p(QStringLiteral("ab")) + p(QStringLiteral("cd"))};
+    f.write(path(QStringLiteral("a.docx")));
+    Document doc = Document::open(path(QStringLiteral("a.docx")));
+    Range header = doc.sections()[0].headers[0];
+    EXPECT_EQ(header.text(), QStringLiteral("ab\rcd"));
+    EXPECT_THROW(header.replace(1, 3, QStringLiteral("x")), WordError);
+    header.replace(3, 2, QStringLiteral("XY"));
+    EXPECT_EQ(header.text(), QStringLiteral("ab\rXY"));
+}
+
+TEST_F(WordDocument, SetTextSplitsParagraphsAndKeepsProperties)
+{
+    Fixture f;
+    f.body = para(run(QStringLiteral("[bloks]"), QStringLiteral("<w:b/>")) + run(QStringLiteral(" cits"), QStringLiteral("<w:i/>")),
+                  QStringLiteral("<w:jc w:val=\"center\"/><w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>"))
+        + p(QStringLiteral("beigas"));
+    Document out = roundTrip(f, [](Document& doc) {
+        doc.paragraphs()[0].setText(QStringLiteral("viens\rdivi\ttrīs\rčetri"));
+    });
+    EXPECT_EQ(texts(out), QStringList({QStringLiteral("viens"), QStringLiteral("divi\ttrīs"), QStringLiteral("četri"),
+                                       QStringLiteral("beigas")}));
+    pugi::xml_document xml;
+    ASSERT_TRUE(loadPart(path(QStringLiteral("out.docx")), QStringLiteral("word/document.xml"), xml));
+    int centred = 0;
+    int sections = 0;
+    int bold = 0;
+    for (pugi::xml_node p : xml.document_element().child("w:body").children("w:p")) {
+        centred += bool(p.child("w:pPr").child("w:jc"));
+        sections += bool(p.child("w:pPr").child("w:sectPr"));
+        bold += bool(p.child("w:r").child("w:rPr").child("w:b"));
+    }
+    EXPECT_EQ(centred, 3);
+    EXPECT_EQ(bold, 3);
+    EXPECT_EQ(sections, 1); // the section break stays on the last of the three
+    EXPECT_TRUE(xml.document_element().child("w:body").first_child().next_sibling().next_sibling().child("w:pPr").child("w:sectPr"));
+}
+
+TEST_F(WordDocument, RemovesParagraphsButKeepsSectionBreaks)
+{
+    Fixture f;
+    f.body = p(QStringLiteral("a"))
+        + para(run(QStringLiteral("b")), QStringLiteral("<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>"))
+        + p(QStringLiteral("c"));
+    Document out = roundTrip(f, [](Document& doc) {
+        const QList<Paragraph> ps = doc.paragraphs();
+        Paragraph a = ps[0];
+        Paragraph b = ps[1];
+        a.remove();
+        b.remove();
+        EXPECT_FALSE(a.isValid());
+    });
+    EXPECT_EQ(texts(out), QStringList({QString(), QStringLiteral("c")}));
+    EXPECT_EQ(out.sections().size(), 2);
+}
+
+TEST_F(WordDocument, CopiesAndRemovesTableRows)
+{
+    Fixture f;
+    f.body = textTable({{QStringLiteral("galva")}, {QStringLiteral("[<A>]")}, {QStringLiteral("kopā")}});
+    Document out = roundTrip(f, [](Document& doc) {
+        Table t = doc.tables()[0];
+        Row first = t.insertCopy(1, 1);
+        first.cell(0).range().replace(0, 5, QStringLiteral("1"));
+        Row second = t.insertCopy(2, 2);
+        second.cell(0).range().replace(0, 5, QStringLiteral("2"));
+        t.removeRow(3);
+        Row last = t.insertCopy(0, t.rowCount());
+        last.cell(0).range().replaceAll(QStringLiteral("galva"), QStringLiteral("beigas"));
+        EXPECT_THROW(t.insertCopy(9, 0), WordError);
+        EXPECT_THROW(t.removeRow(9), WordError);
+    });
+    Table t = out.tables()[0];
+    QStringList cells;
+    for (int r = 0; r < t.rowCount(); ++r)
+        cells << t.row(r).cell(0).text();
+    EXPECT_EQ(cells, QStringList({QStringLiteral("galva"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("kopā"),
+                                  QStringLiteral("beigas")}));
+    // copied rows do not repeat the paragraph ids Word keeps unique
+    pugi::xml_document xml;
+    ASSERT_TRUE(loadPart(path(QStringLiteral("out.docx")), QStringLiteral("word/document.xml"), xml));
+    EXPECT_EQ(xml.select_nodes("//w:tr[@w14:paraId]").size(), 2u);
+}
+
+TEST_F(WordDocument, KnowsInlineObjects)
+{
+    Fixture f;
+    f.body = para(run(QStringLiteral("<A>")) + QStringLiteral("<w:r><w:drawing><wp:inline/></w:drawing></w:r>"))
+        + p(QStringLiteral("<B>"));
+    f.write(path(QStringLiteral("a.docx")));
+    const Document doc = Document::open(path(QStringLiteral("a.docx")));
+    EXPECT_TRUE(doc.paragraphs()[0].hasInlineObject());
+    EXPECT_FALSE(doc.paragraphs()[1].hasInlineObject());
+}
+
+TEST_F(WordDocument, AppendsAnotherDocumentWithItsPicturesListsAndStyles)
+{
+    Fixture first;
+    first.body = para(run(QStringLiteral("Pirmais")), QStringLiteral("<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>"));
+    first.styles = QStringLiteral("<w:style w:type=\"paragraph\" w:styleId=\"Virsraksts\"><w:name w:val=\"A\"/></w:style>");
+    first.numbering = QStringLiteral("<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/></w:lvl></w:abstractNum>"
+                                     "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
+    first.media = {{QStringLiteral("image1.png"), QByteArray("pirmā bilde")}};
+    first.write(path(QStringLiteral("first.docx")));
+
+    Fixture second;
+    second.body = para(run(QStringLiteral("Otrais")), QStringLiteral("<w:pStyle w:val=\"Citats\"/><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>"))
+        + QStringLiteral("<w:p><w:hyperlink r:id=\"rIdLink\"><w:r><w:t>saite</w:t></w:r></w:hyperlink>"
+                         "<w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"rIdImg1\"/>"
+                         "</pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>")
+        + para(run(QStringLiteral("Beigas")), QStringLiteral("<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH1\"/></w:sectPr>"))
+        + textTable({{QStringLiteral("t")}});
+    second.headers = {p(QStringLiteral("otrā galva"))};
+    second.styles = QStringLiteral("<w:style w:type=\"paragraph\" w:styleId=\"Virsraksts\"><w:name w:val=\"B\"/></w:style>"
+                                   "<w:style w:type=\"paragraph\" w:styleId=\"Citats\"><w:name w:val=\"C\"/></w:style>");
+    second.numbering = QStringLiteral("<w:abstractNum w:abstractNumId=\"0\"><w:nsid w:val=\"00000001\"/><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/></w:lvl></w:abstractNum>"
+                                      "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
+    second.media = {{QStringLiteral("image1.png"), QByteArray("otrā bilde")}};
+    second.links = {{QStringLiteral("rIdLink"), QStringLiteral("https://example.org/")}};
+    second.write(path(QStringLiteral("second.docx")));
+
+    Document doc = Document::open(path(QStringLiteral("first.docx")));
+    doc.append(Document::open(path(QStringLiteral("second.docx"))));
+    doc.save(path(QStringLiteral("out.docx")));
+    const Document out = Document::open(path(QStringLiteral("out.docx")));
+
+    EXPECT_EQ(texts(out), QStringList({QStringLiteral("Pirmais"), QStringLiteral("Otrais"), QStringLiteral("saite"),
+                                       QStringLiteral("Beigas"), QString()}));
+    EXPECT_EQ(out.tables().size(), 1);
+    EXPECT_EQ(out.sections().size(), 1); // the other document's section break stays behind
+    ASSERT_EQ(out.sections()[0].headers.size(), 0);
+
+    const Package pkg = Package::read(path(QStringLiteral("out.docx")));
+    pugi::xml_document xml, rels, numbering, styles;
+    ASSERT_TRUE(loadPart(path(QStringLiteral("out.docx")), QStringLiteral("word/document.xml"), xml));
+    ASSERT_TRUE(loadPart(path(QStringLiteral("out.docx")), QStringLiteral("word/_rels/document.xml.rels"), rels));
+    ASSERT_TRUE(loadPart(path(QStringLiteral("out.docx")), QStringLiteral("word/numbering.xml"), numbering));
+    ASSERT_TRUE(loadPart(path(QStringLiteral("out.docx")), QStringLiteral("word/styles.xml"), styles));
+
+    // the picture: a new part with the second document's bytes, related under a new id
+    const std::string embed = xml.select_node("//a:blip").node().attribute("r:embed").value();
+    pugi::xml_node imageRel = rels.document_element().find_child_by_attribute("Relationship", "Id", embed.c_str());
+    ASSERT_TRUE(imageRel);
+    const QString imagePart = QStringLiteral("word/") + QString::fromUtf8(imageRel.attribute("Target").value());
+    EXPECT_NE(imagePart, QStringLiteral("word/media/image1.png"));
+    EXPECT_EQ(pkg.data(imagePart), QByteArray("otrā bilde"));
+    EXPECT_EQ(pkg.data(QStringLiteral("word/media/image1.png")), QByteArray("pirmā bilde"));
+
+    // the hyperlink keeps its address
+    const std::string link = xml.select_node("//w:hyperlink").node().attribute("r:id").value();
+    pugi::xml_node linkRel = rels.document_element().find_child_by_attribute("Relationship", "Id", link.c_str());
+    EXPECT_STREQ(linkRel.attribute("Target").value(), "https://example.org/");
+    EXPECT_STREQ(linkRel.attribute("TargetMode").value(), "External");
+
+    // the list of the second document becomes a list of its own
+    const pugi::xpath_node_set numIds = xml.select_nodes("//w:numId");
+    ASSERT_EQ(numIds.size(), 2u);
+    const std::string newNum = numIds[1].node().attribute("w:val").value();
+    EXPECT_NE(newNum, "1");
+    pugi::xml_node num = numbering.document_element().find_child_by_attribute("w:num", "w:numId", newNum.c_str());
+    ASSERT_TRUE(num);
+    const std::string abstract = num.child("w:abstractNumId").attribute("w:val").value();
+    pugi::xml_node lvl = numbering.document_element()
+                             .find_child_by_attribute("w:abstractNum", "w:abstractNumId", abstract.c_str())
+                             .child("w:lvl");
+    EXPECT_STREQ(lvl.child("w:numFmt").attribute("w:val").value(), "bullet");
+
+    // a missing style comes over, an existing one stays this document's
+    EXPECT_TRUE(styles.document_element().find_child_by_attribute("w:style", "w:styleId", "Citats"));
+    EXPECT_STREQ(styles.document_element()
+                     .find_child_by_attribute("w:style", "w:styleId", "Virsraksts")
+                     .child("w:name")
+                     .attribute("w:val")
+                     .value(),
+                 "A");
+}
+
+TEST_F(WordDocument, RefusesFilesThatAreNoDocx)
+{
+    EXPECT_THROW(Document::open(path(QStringLiteral("nav.docx"))), WordError);
+    QFile old(path(QStringLiteral("vecs.doc")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("\xD0\xCF\x11\xE0 not a zip");
+    old.close();
+    try {
+        Document::open(path(QStringLiteral("vecs.doc")));
+        FAIL();
+    } catch (const WordError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("vecs.doc")));
+    }
+}
+
+TEST_F(WordDocument, SavingDoesNotLeaveAHalfWrittenFile)
+{
+    Fixture f;
+    f.body = p(QStringLiteral("a"));
+    f.write(path(QStringLiteral("a.docx")));
+    Document doc = Document::open(path(QStringLiteral("a.docx")));
+    EXPECT_THROW(doc.save(path(QStringLiteral("nav/mapes/b.docx"))), WordError);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("nav/mapes/b.docx"))));
+    doc.save(path(QStringLiteral("a.docx"))); // replacing an existing file
+    EXPECT_EQ(Document::open(path(QStringLiteral("a.docx"))).paragraphs()[0].text(), QStringLiteral("a"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 1);
+}
