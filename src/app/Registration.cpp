@@ -1,9 +1,13 @@
 #include "app/Registration.h"
 
 #include "affairs/RegisterAffairs.h"
+#include "affairs/printouts/StudentPrintouts.h"
 #include "core/admin/RegisterAdmin.h"
 #include "core/dialogs/TAtkartojasPersKodi.h"
 #include "documents/RegisterDocuments.h"
+#include "masterdata/RegisterMasterData.h"
+#include "masterdata/plans/RegisterPlans.h"
+#include "masterdata/students/RegisterStudents.h"
 
 namespace kv::app {
 
@@ -14,9 +18,14 @@ void RegisterSubsystems()
         return;
     done = true;
     kv::affairs::RegisterAffairs();
+    // printout openers first: the windows read them when they build their menus
+    kv::affairs::RegisterPrintouts();
     kv::core::InstallPersonalCodeChooser();
     kv::core::RegisterAdminWindows();
     kv::documents::RegisterDocuments();
+    kv::masterdata::RegisterMasterDataWindows();
+    kv::masterdata::RegisterStudentWindows();
+    kv::masterdata::RegisterStudyPlanWindows();
 }
 
 } // namespace kv::app

@@ -48,4 +48,13 @@ QString KeyInCondition(const QString& column, const QList<int>& keys)
     return u'(' + parts.join(QStringLiteral(" OR ")) + u')';
 }
 
+QString JoinKeys(const QList<int>& keys)
+{
+    QStringList parts;
+    parts.reserve(keys.size());
+    for (const int k : keys)
+        parts << QString::number(k);
+    return parts.join(u',');
+}
+
 } // namespace kv::core

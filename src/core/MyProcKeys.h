@@ -25,4 +25,7 @@ QList<QList<int>> SplitKeys(const QList<int>& keys, int perRun = MaxKeysPerIn);
 // ("O_STUDPLANI.ISN"); anything else throws std::invalid_argument.
 QString KeyInCondition(const QString& column, const QList<int>& keys);
 
+// A student key list as it passes between windows: keys joined by ",".
+QString JoinKeys(const QList<int>& keys);
+
 } // namespace kv::core

@@ -1,0 +1,217 @@
+// Timings of the student register on a generated college, each against the
+// raw database work on the same rows in the same run:
+//   - the student CSV import against a plain INSERT of the same rows;
+//   - opening the student list (statement, rows, grid model) in each of its
+//     sort orders against a plain SELECT of the same rows.
+// Run by hand: kolvara_bench [--students N] [--import N] [--db path]
+
+#include "CollegeGenerator.h"
+
+#include "affairs/OrderKinds.h"
+#include "core/MyProcStatus.h"
+#include "core/Placeholders.h"
+#include "core/Schema.h"
+#include "core/Session.h"
+#include "core/ui/Progress.h"
+#include "core/ui/RowSetModel.h"
+#include "masterdata/imports/StudentCsvImport.h"
+#include "masterdata/students/StudentListQuery.h"
+#include "platform/codepage/Cp1257.h"
+#include "platform/db/Query.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/settings/Settings.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHash>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using kv::db::Query;
+
+// Nobody at the keyboard: every question is answered No.
+class QuietPrompts : public kv::Prompts {
+public:
+    void message(const QString& t, Icon, const QString&, QWidget*) override { said << t; }
+    void failure(const QString& t, const QString& d, QWidget*) override { said << t + u'\n' + d; }
+    Answer ask(const QString&, Buttons, const QString&, Icon, QWidget*) override { return Answer::No; }
+    QString openFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
+    QStringList openFiles(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
+    QString folder(const QString&, const QString&, QWidget*) override { return {}; }
+    QStringList said;
+};
+
+kv::db::Transaction& tr()
+{
+    return kv::core::sessionTransaction();
+}
+
+double seconds(const std::function<void()>& work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+// The best of three runs: the figure least disturbed by the machine.
+double bestOf3(const std::function<void()>& work)
+{
+    double best = 1e100;
+    for (int i = 0; i < 3; ++i)
+        best = std::min(best, seconds(work));
+    return best;
+}
+
+void line(const char* what, int rows, double measured, const char* rawName, double raw)
+{
+    std::printf("%-44s %7d rows  %9.3f s   %s %8.3f s   ratio %6.1f\n", what, rows, measured, rawName, raw,
+                raw > 0 ? measured / raw : 0.0);
+}
+
+// The same rows as the import wrote them, straight into N_STUDENTS.
+double rawInsert(const QStringList& lines, const kv::bench::College& college)
+{
+    QHash<QString, int> districts;
+    for (int i = 0; i < college.districtNames.size(); ++i)
+        districts.insert(college.districtNames[i], college.districts[i]);
+    QList<QVariantMap> rows;
+    for (const QString& l : lines) {
+        kv::masterdata::StudentCsvRecord r = kv::masterdata::ParseStudentCsvLine(l);
+        r.values.insert(QStringLiteral("ISRAJONS"), districts.value(r.districtName, 1));
+        r.values.insert(QStringLiteral("ISSTUDPROGR"), r.programmeCode.toInt());
+        rows << r.values;
+    }
+    const QStringList& cols = kv::masterdata::StudentCsvColumns();
+    QStringList params;
+    for (const QString& c : cols)
+        params << u':' + c;
+    const QString sql = QStringLiteral("INSERT INTO N_STUDENTS (ISN, %1) VALUES (:ISN, %2)")
+                            .arg(cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
+    const double t = seconds([&] {
+        Query q(tr(), sql);
+        int key = 900000;
+        for (const QVariantMap& row : rows) {
+            q.clearBindings();
+            q.bind(row).bind(QStringLiteral("ISN"), key++);
+            q.exec();
+        }
+        tr().commitRetaining();
+    });
+    Query::execute(tr(), QStringLiteral("DELETE FROM N_STUDENTS WHERE ISN >= 900000"));
+    kv::core::CommitSession();
+    return t;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser cli;
+    cli.addHelpOption();
+    cli.addOption({"students", "Students of the generated college.", "n", "20000"});
+    cli.addOption({"import", "Lines of the imported student file.", "n", "2000"});
+    cli.addOption({"db", "Database file to create (default: a temporary one).", "path"});
+    cli.process(app);
+    const int studentCount = cli.value("students").toInt();
+    const int importCount = cli.value("import").toInt();
+
+    QTemporaryDir dir;
+    kv::settings::setRoot(dir.filePath(QStringLiteral("settings")));
+    QuietPrompts prompts;
+    kv::setPrompts(&prompts);
+    const QString dbPath = cli.isSet("db") ? cli.value("db") : dir.filePath(QStringLiteral("college.fdb"));
+    QFile::remove(dbPath);
+
+    try {
+        kv::core::CreateDatabase(dbPath);
+        auto& s = kv::core::MainFormDati();
+        s.STUDENTS_DB.open(dbPath);
+        s.UserName = QStringLiteral("ADMIN");
+        s.UserIsn = 1;
+        kv::core::EnsurePlaceholderRows();
+        kv::affairs::SeedOrderKinds();
+        kv::core::CommitSession();
+
+        kv::bench::CollegeSize size;
+        size.students = studentCount;
+        kv::bench::College college;
+        const double gen = seconds([&] { college = kv::bench::GenerateCollege(size); });
+        std::printf("college: %d students, %d programmes, %d courses, %d order headers, %d order lines, "
+                    "%d plan rows, %d grades (generated in %.1f s)\n\n",
+                    college.students, int(college.programmes.size()), size.programmes * size.coursesPerProgramme,
+                    college.orderHeaders, college.orderLines, college.planRows, college.grades, gen);
+
+        // the import, then the same rows inserted raw
+        const QStringList lines = kv::bench::StudentFileLines(college, importCount, 700000);
+        const QString file = dir.filePath(QStringLiteral("studenti.csv"));
+        {
+            QFile f(file);
+            f.open(QIODevice::WriteOnly);
+            f.write(kv::cp1257::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        }
+        kv::ui::NullProgress progress;
+        kv::masterdata::StudentImportReport report;
+        const double imported = seconds([&] { report = kv::masterdata::ImportStudentCsvFile(file, progress); });
+        if (report.imported != importCount || !report.refused.isEmpty()) {
+            std::fprintf(stderr, "import took %d of %d lines:\n%s\n", report.imported, importCount,
+                         qUtf8Printable(kv::masterdata::StudentImportDetails(report)));
+            return 1;
+        }
+        line("student CSV import (one transaction a line)", importCount, imported, "raw insert", rawInsert(lines, college));
+
+        // opening the list in each order the user can choose
+        struct Variant {
+            const char* name;
+            int status;
+            QString field;
+        } variants[] = {
+            {"student list, all, by surname (default)", 3, {}},
+            {"student list, all, sorted by first name", 3, "VARDS"},
+            {"student list, all, sorted by programme", 3, "INOS"},
+            {"student list, all, sorted by course", 3, "KURSS"},
+            {"student list, all, sorted by group", 3, "GRUPA"},
+            {"student list, active, by surname", 0, {}},
+        };
+        for (const Variant& v : variants) {
+            kv::masterdata::StudentListFilter filter;
+            filter.status = v.status;
+            filter.sortOrder = kv::masterdata::StudentSortOrder(QString::fromLatin1(v.field.toLatin1()), QString());
+            QVariantMap params;
+            const QString sql = kv::masterdata::StudentListSql(filter, params);
+            kv::ui::RowSetModel model;
+            model.setColumns({{QStringLiteral("Uzvārds"), QStringLiteral("UZVARDS")},
+                              {QStringLiteral("Vārds"), QStringLiteral("VARDS")},
+                              {QStringLiteral("Pers.kods"), QStringLiteral("PERS_KODS")},
+                              {QStringLiteral("St.Progr"), QStringLiteral("INOS")},
+                              {QStringLiteral("Kurss"), QStringLiteral("KURSS")},
+                              {QStringLiteral("Grupa"), QStringLiteral("GRUPA")}});
+            const double list = bestOf3([&] { model.setRows(Query::select(tr(), sql, params)); });
+            const QString rawSql = QStringLiteral("SELECT N_STUDENTS.ISN, N_STUDENTS.UZVARDS, N_STUDENTS.VARDS, "
+                                                  "N_STUDENTS.KURSS, N_STUDENTS.GRUPA, N_STUDENTS.ISSTUDPROGR, "
+                                                  "N_STUDENTS.PERS_KODS FROM N_STUDENTS WHERE N_STUDENTS.ISN != 1")
+                                   + kv::core::StudentStatusSql(v.status);
+            int rawRows = 0;
+            const double raw = bestOf3([&] { rawRows = Query::select(tr(), rawSql).size(); });
+            if (rawRows != model.rowCount())
+                std::fprintf(stderr, "note: %s lists %d rows, the raw select %d\n", v.name, model.rowCount(), rawRows);
+            line(v.name, model.rowCount(), list, "raw select", raw);
+        }
+        s.STUDENTS_DB.close();
+    } catch (const kv::db::DbError& e) {
+        std::fprintf(stderr, "database error: %s\n", qUtf8Printable(e.serverText()));
+        return 1;
+    }
+    kv::setPrompts(nullptr);
+    return 0;
+}

@@ -1,0 +1,105 @@
+#include "affairs/OrderBuilder.h"
+
+#include "core/OperationLog.h"
+#include "core/Session.h"
+#include "platform/clock/Clock.h"
+#include "platform/db/Query.h"
+
+namespace kv::affairs {
+
+using kv::db::Query;
+
+QString TO_paveleTable::logNumber() const
+{
+    // the log keeps the first 10 characters
+    return Number + u' ' + OrderDate.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+void TO_paveleTable::FindOrCreateHeader()
+{
+    HeaderIsn = 0;
+    m_created = false;
+    if (Number.trimmed().isEmpty()) {
+        Status = OrderBuildNoNumber;
+        return;
+    }
+    if (!OrderDate.isValid()) {
+        Status = OrderBuildNoDate;
+        return;
+    }
+    auto& session = kv::core::MainFormDati();
+    auto& tr = session.STUDENTS_DB_TRAN;
+    // A deleted order, or one of another kind that happens to share date and
+    // number, must not silently receive the students.
+    const QVariant found = Query::scalar(tr,
+        QStringLiteral("SELECT FIRST 1 ISN FROM O_PAVELE_HD WHERE DATUMS = :DATUMS AND NUMURS = :NUMURS "
+                       "AND ISPAVELE = :ISPAVELE AND (DZESTS IS NULL OR DZESTS = 0) ORDER BY ISN"),
+        {{QStringLiteral("DATUMS"), OrderDate},
+         {QStringLiteral("NUMURS"), Number},
+         {QStringLiteral("ISPAVELE"), KindIsn}});
+    if (found.isValid()) {
+        HeaderIsn = found.toInt();
+        return;
+    }
+    const QDateTime today = kv::clock::today().startOfDay();
+    HeaderIsn = Query::insertReturningIsn(tr,
+        QStringLiteral("INSERT INTO O_PAVELE_HD (DATUMS, NUMURS, ISPAVELE, FORMULEJUMS, PAMATOJUMS, DZESTS, "
+                       "ISUSER_NEW, ISUSER_EDIT, IEVDAT_NEW, IEVDAT_EDIT) VALUES (:DATUMS, :NUMURS, :ISPAVELE, "
+                       ":FORMULEJUMS, :PAMATOJUMS, 0, :ISUSER, :ISUSER, :IEVDAT, :IEVDAT) RETURNING ISN"),
+        {{QStringLiteral("DATUMS"), OrderDate},
+         {QStringLiteral("NUMURS"), Number},
+         {QStringLiteral("ISPAVELE"), KindIsn},
+         {QStringLiteral("FORMULEJUMS"), Wording},
+         {QStringLiteral("PAMATOJUMS"), Grounds},
+         {QStringLiteral("ISUSER"), session.UserIsn},
+         {QStringLiteral("IEVDAT"), today}});
+    m_created = true;
+    kv::core::WriteOperationLog(QStringLiteral("J"), logNumber(), QStringLiteral("O_PAVELE_HD"), today, HeaderIsn);
+}
+
+int TO_paveleTable::AddStudent()
+{
+    if ((HeaderIsn == 0 || Status < 0) && Status != OrderBuildAlreadyOnOrder)
+        return OrderBuildNoNumber;
+    if (StudentIsn == 0) {
+        Status = OrderBuildNoStudent;
+        return Status;
+    }
+    auto& session = kv::core::MainFormDati();
+    auto& tr = session.STUDENTS_DB_TRAN;
+    const QVariant existing = Query::scalar(tr,
+        QStringLiteral("SELECT FIRST 1 ISN FROM O_PAVELE_DT WHERE ISPAVELE_HD = :HD AND ISSTUDENTS = :ST"),
+        {{QStringLiteral("HD"), HeaderIsn}, {QStringLiteral("ST"), StudentIsn}});
+    if (existing.isValid()) {
+        Status = OrderBuildAlreadyOnOrder;
+        return Status;
+    }
+    const QDateTime today = kv::clock::today().startOfDay();
+    const int line = Query::insertReturningIsn(tr,
+        QStringLiteral("INSERT INTO O_PAVELE_DT (ISPAVELE_HD, ISSTUDENTS, ISSTUDPROGR, KURSS, GRUPA, DZESTS, "
+                       "ISUSER_NEW, ISUSER_EDIT, IEVDAT_NEW, IEVDAT_EDIT) VALUES (:HD, :ST, :PR, :KURSS, :GRUPA, 0, "
+                       ":ISUSER, :ISUSER, :IEVDAT, :IEVDAT) RETURNING ISN"),
+        {{QStringLiteral("HD"), HeaderIsn},
+         {QStringLiteral("ST"), StudentIsn},
+         {QStringLiteral("PR"), ProgrammeIsn},
+         {QStringLiteral("KURSS"), Course},
+         {QStringLiteral("GRUPA"), Group},
+         {QStringLiteral("ISUSER"), session.UserIsn},
+         {QStringLiteral("IEVDAT"), today}});
+    kv::core::WriteOperationLog(QStringLiteral("J"), logNumber(), QStringLiteral("O_PAVELE_DT"), today, line);
+    return OrderBuildDone;
+}
+
+QString OrderBuildStatusText(int status)
+{
+    switch (status) {
+    case OrderBuildDone: return {};
+    case OrderBuildNoNumber: return QStringLiteral("nav rīkojuma numura vai rīkojuma");
+    case OrderBuildNoDate: return QStringLiteral("nav norādīts rīkojuma datums");
+    case OrderBuildNoStudent: return QStringLiteral("nav norādīts students");
+    case OrderBuildAlreadyOnOrder: return QStringLiteral("students jau ir šajā rīkojumā");
+    default: return QStringLiteral("nezināms stāvoklis %1").arg(status);
+    }
+}
+
+} // namespace kv::affairs

@@ -1,0 +1,184 @@
+#include "affairs/printouts/StudentPrintouts.h"
+
+#include "affairs/printouts/Certificates.h"
+#include "core/PrintoutOpeners.h"
+#include "affairs/printouts/TGetSemestris.h"
+#include "affairs/printouts/TPrAtzGramTab.h"
+#include "affairs/printouts/TPrO_StudPlans.h"
+#include "affairs/printouts/TPrStudProgrKurss.h"
+#include "affairs/printouts/TPrStudentuSaraksts.h"
+#include "affairs/printouts/TPrStudijuKarte.h"
+#include "affairs/printouts/TPrStudijuKarteVLB.h"
+#include "platform/prompts/Prompts.h"
+
+#include <QPointer>
+
+namespace kv::affairs {
+
+using kv::core::PrintoutRequest;
+using kv::core::RegisterPrintoutOpener;
+namespace printout_ids = kv::core::printout_ids;
+
+namespace {
+
+// Each print form is made on first use and kept for the run.
+template <class Form> Form& form()
+{
+    static Form instance;
+    return instance;
+}
+
+SemesterPicker& semesterPicker()
+{
+    static SemesterPicker picker;
+    return picker;
+}
+
+bool noneSelected(const QList<int>& keys, const QString& message, QWidget* parent)
+{
+    if (!keys.isEmpty())
+        return false;
+    kv::prompts().message(message, kv::Prompts::Icon::Warning, {}, parent);
+    return true;
+}
+
+// One preview per student, in list order.
+template <class Form> void previewEach(Form& f, const QList<int>& keys, const std::function<void(Form&)>& setUp = {})
+{
+    for (int key : keys) {
+        f.IsStudents = key;
+        if (setUp)
+            setUp(f);
+        f.Preview();
+    }
+}
+
+} // namespace
+
+void SetSemesterPicker(SemesterPicker picker)
+{
+    semesterPicker() = std::move(picker);
+}
+
+QString PickSemester(QWidget* parent)
+{
+    if (semesterPicker())
+        return semesterPicker()(parent);
+    static QPointer<TGetSemestris> dialog;
+    if (!dialog)
+        dialog = new TGetSemestris(parent);
+    dialog->exec();
+    // read however the dialog was closed
+    return dialog->chosenKeyText();
+}
+
+void PrintStudentList(const QString& filterIsnList, const QString& sortOrder, int statusIndex, QWidget*)
+{
+    auto& f = form<TPrStudentuSaraksts>();
+    f.FilterIsnList = filterIsnList;
+    f.SortOrder = sortOrder;
+    f.StatusIndex = statusIndex;
+    f.Preview();
+}
+
+void PrintStudyCards(const QList<int>& studentKeys, QWidget* parent)
+{
+    if (noneSelected(studentKeys, QStringLiteral("Nav izvēlēti studenti,kuriem drukāt studenta karti !!!"), parent))
+        return;
+    previewEach(form<TPrStudijuKarte>(), studentKeys);
+}
+
+void PrintStudyCardsBySemester(const QList<int>& studentKeys, QWidget* parent)
+{
+    const QString semester = PickSemester(parent); // the picker comes first, then the selection check
+    if (noneSelected(studentKeys, QStringLiteral("Nav izvēlēti studenti, kuriem drukāt studenta karti !!!"), parent))
+        return;
+    previewEach<TPrStudijuKarteVLB>(form<TPrStudijuKarteVLB>(), studentKeys,
+                                    [&](TPrStudijuKarteVLB& f) { f.IsSemestris = semester; });
+}
+
+void PrintCompletedPartCertificates(const QList<int>& studentKeys, int veids, QWidget* parent)
+{
+    if (noneSelected(studentKeys, QStringLiteral("Nav izvēlēti studenti, kuriem drukāt izziņu !!!"), parent))
+        return;
+    previewEach<TPrIzzinaApgProgr>(form<TPrIzzinaApgProgr>(), studentKeys,
+                                   [&](TPrIzzinaApgProgr& f) { f.Veids = veids; });
+}
+
+void PrintAcademicCertificatesVLB(const QList<int>& studentKeys, QWidget* parent)
+{
+    if (noneSelected(studentKeys, QStringLiteral("Nav izvēlēti studenti,kuriem drukāt akadēmisko izziņu !!!"), parent))
+        return;
+    previewEach(form<TPrAkademIzzinaVLB>(), studentKeys);
+}
+
+void PrintAcademicCertificatesPLOVU(const QList<int>& studentKeys, QWidget* parent)
+{
+    if (noneSelected(studentKeys, QStringLiteral("Nav izvēlēti studenti,kuriem drukāt akadēmisko izziņu !!!"), parent))
+        return;
+    previewEach(form<TPrAkademIzzinaPLOVU>(), studentKeys);
+}
+
+void PrintStudyProgress(const QList<int>& studentKeys, QWidget* parent)
+{
+    if (noneSelected(studentKeys, QStringLiteral("Nav izvēlēti studenti,kuriem drukāt studenta gaitas atskaiti !!!"),
+                     parent))
+        return;
+    previewEach(form<TPrZinasParStudGaitu>(), studentKeys);
+}
+
+void PrintGradeBooks(const QList<int>& studentKeys, int veids, QWidget* parent)
+{
+    const QString semester = PickSemester(parent);
+    const QString message = veids == 1
+        ? QStringLiteral("Nav izvēlēti studenti, kuriem drukāt atzīmju grāmatiņu !!!")
+        : QStringLiteral("Nav izvēlēti studenti, kuriem drukāt individuālo studiju plānu !!!");
+    if (noneSelected(studentKeys, message, parent))
+        return;
+    previewEach<TPrAtzGramTab>(form<TPrAtzGramTab>(), studentKeys, [&](TPrAtzGramTab& f) {
+        f.IsSemestris = semester;
+        f.Veids = veids;
+    });
+}
+
+void PrintStudyPlans(const QList<int>& studentKeys, QWidget* parent)
+{
+    if (noneSelected(studentKeys, QStringLiteral("Nav izvēlēti studenti, kuriem drukāt studiju plānu !!!"), parent))
+        return;
+    previewEach(form<TPrO_StudPlans>(), studentKeys);
+}
+
+void PrintProgrammeCourses(int programmeIsn, QWidget*)
+{
+    auto& f = form<TPrStudProgrKurss>();
+    f.IsStudProgr = programmeIsn;
+    f.Preview();
+}
+
+void RegisterPrintouts()
+{
+    namespace ids = printout_ids;
+    const auto keysOnly = [](void (*print)(const QList<int>&, QWidget*)) {
+        return [print](const PrintoutRequest& r) { print(r.studentKeys, r.parent); };
+    };
+    RegisterPrintoutOpener(ids::StudentList, [](const PrintoutRequest& r) {
+        PrintStudentList(r.filterIsnList, r.sortOrder, r.statusIndex, r.parent);
+    });
+    RegisterPrintoutOpener(ids::StudyCard, keysOnly(&PrintStudyCards));
+    RegisterPrintoutOpener(ids::StudyCardBySemester, keysOnly(&PrintStudyCardsBySemester));
+    RegisterPrintoutOpener(ids::CertificatePassed,
+                           [](const PrintoutRequest& r) { PrintCompletedPartCertificates(r.studentKeys, 1, r.parent); });
+    RegisterPrintoutOpener(ids::CertificateAll,
+                           [](const PrintoutRequest& r) { PrintCompletedPartCertificates(r.studentKeys, 2, r.parent); });
+    RegisterPrintoutOpener(ids::AcademicVLB, keysOnly(&PrintAcademicCertificatesVLB));
+    RegisterPrintoutOpener(ids::AcademicPLOVU, keysOnly(&PrintAcademicCertificatesPLOVU));
+    RegisterPrintoutOpener(ids::StudyProgress, keysOnly(&PrintStudyProgress));
+    RegisterPrintoutOpener(ids::GradeBook, [](const PrintoutRequest& r) { PrintGradeBooks(r.studentKeys, 1, r.parent); });
+    RegisterPrintoutOpener(ids::IndividualPlan,
+                           [](const PrintoutRequest& r) { PrintGradeBooks(r.studentKeys, 2, r.parent); });
+    RegisterPrintoutOpener(ids::StudyPlans, keysOnly(&PrintStudyPlans));
+    RegisterPrintoutOpener(ids::ProgrammeCourses,
+                           [](const PrintoutRequest& r) { PrintProgrammeCourses(r.programmeIsn, r.parent); });
+}
+
+} // namespace kv::affairs

@@ -1,0 +1,169 @@
+#include "affairs/printouts/TPrStudentuSaraksts.h"
+
+#include "core/MyProcKeys.h"
+#include "core/MyProcStatus.h"
+#include "core/Session.h"
+#include "documents/TExcelExport.h"
+#include "platform/db/Query.h"
+#include "platform/prompts/Prompts.h"
+
+namespace kv::affairs {
+
+using namespace kv::report;
+using kv::documents::TExcelExport;
+
+namespace {
+
+QString simplified(const QString& text)
+{
+    return text.simplified().remove(u' ').toUpper();
+}
+
+// Workbook columns and the fields they take, in order.
+const QList<QPair<QString, QString>>& workbookColumns()
+{
+    static const QList<QPair<QString, QString>> columns = {
+        {QStringLiteral("UZVĀRDS"), QStringLiteral("UZVARDS")},
+        {QStringLiteral("VĀRDS"), QStringLiteral("VARDS")},
+        {QStringLiteral("Personas kods"), QStringLiteral("PERS_KODS")},
+        {QStringLiteral("Studiju programma"), QStringLiteral("INOS")},
+        {QStringLiteral("Kurss"), QStringLiteral("KURSS")},
+        {QStringLiteral("Grupa"), QStringLiteral("GRUPA")},
+        {QStringLiteral("Telefons"), QStringLiteral("TELEFONS")},
+        {QStringLiteral("E_mail"), QStringLiteral("E_MAIL")},
+    };
+    return columns;
+}
+
+} // namespace
+
+QString StudentListOrderBy(const QString& sortOrder)
+{
+    // the sorts of the list window's column titles
+    static const QStringList allowed = {
+        QStringLiteral("N_STUDENTS.UZVARDS collate WIN1257_LV, N_STUDENTS.VARDS collate WIN1257_LV"),
+        QStringLiteral("N_STUDENTS.VARDS collate WIN1257_LV, N_STUDENTS.UZVARDS collate WIN1257_LV"),
+        QStringLiteral("N_STUDPROGR.INOS, N_STUDENTS.KURSS, N_STUDENTS.GRUPA"),
+        QStringLiteral("N_STUDENTS.KURSS, N_STUDENTS.GRUPA"),
+        QStringLiteral("N_STUDENTS.GRUPA"),
+    };
+    const QString wanted = simplified(sortOrder);
+    for (const QString& order : allowed)
+        if (!wanted.isEmpty() && simplified(order) == wanted)
+            return QStringLiteral(" ORDER BY ") + order;
+    return QStringLiteral(" ORDER BY N_STUDENTS.UZVARDS COLLATE WIN1257_LV, N_STUDENTS.VARDS COLLATE WIN1257_LV");
+}
+
+QString StudentListPrintSql(const QString& filterIsnList, int statusIndex, const QString& sortOrder)
+{
+    QString sql = QStringLiteral(
+        "SELECT N_STUDENTS.ISN, N_STUDENTS.UZVARDS, N_STUDENTS.VARDS, N_STUDENTS.KURSS, N_STUDENTS.GRUPA, "
+        "N_STUDPROGR.INOS, N_STUDENTS.PERS_KODS, N_STUDENTS.TELEFONS, N_STUDENTS.E_MAIL "
+        "FROM N_STUDENTS JOIN N_STUDPROGR ON N_STUDPROGR.ISN = N_STUDENTS.ISSTUDPROGR "
+        "WHERE N_STUDENTS.ISN <> 1");
+    if (!filterIsnList.trimmed().isEmpty()) {
+        // keys reach the statement as whole numbers only, split past the IN limit
+        const auto keys = kv::core::ParseKeyList(filterIsnList);
+        sql += QStringLiteral(" AND ")
+            + (keys ? kv::core::KeyInCondition(QStringLiteral("N_STUDENTS.ISN"), *keys) : QStringLiteral("(1=0)"));
+    }
+    sql += kv::core::StudentStatusSql(statusIndex);
+    sql += StudentListOrderBy(sortOrder);
+    return sql;
+}
+
+TPrStudentuSaraksts::TPrStudentuSaraksts()
+{
+    m_rep.setTitle(QStringLiteral("Studentu saraksts"));
+    m_rep.setLandscape();
+    m_rep.setBeforePrint([this] { return beforePrint(); });
+    m_rep.setFilter([this](const Context& c) {
+        return kv::core::StudentMatchesStatus(IntOf(c, QStringLiteral("ISN")), StatusIndex);
+    });
+    m_rep.addCalcField(QStringLiteral("ShFIO"), [](const Context& c) {
+        return c.text(QStringLiteral("UZVARDS")) + u' ' + c.text(QStringLiteral("VARDS"));
+    });
+    m_rep.addCount(QStringLiteral("Nr"));
+
+    const double w = m_rep.page().contentWidth();
+    Band& h = m_rep.pageHeader().setHeight(10);
+    h.addExpr([this](const Context&) { return m_orgName; }, {0, 0, 190, 5}).setName(QStringLiteral("ORGNOS"));
+    h.addPrintTime({w - 70, 0, 70, 4}, QStringLiteral("Drukāts : ")).setFontSize(8).setAlignment(Qt::AlignRight)
+        .setName(QStringLiteral("Drukats"));
+    h.addPageNumber({w - 70, 4, 70, 4}, QStringLiteral("Lappuse : %1")).setFontSize(8).setAlignment(Qt::AlignRight)
+        .setName(QStringLiteral("Lappuse"));
+
+    m_rep.titleBand().setHeight(9).addText(QStringLiteral("Studentu saraksts"), {0, 1, w, 6}).setBold().setFontSize(12)
+        .setAlignment(Qt::AlignHCenter);
+
+    const QList<Column> columns = {
+        {QStringLiteral("Nr.P. K."), 0, 12},       {QStringLiteral("Uzvārds, Vārds"), 12, 60},
+        {QStringLiteral("Personas kods"), 72, 28}, {QStringLiteral("Studiju programma"), 100, 45},
+        {QStringLiteral("Kurss"), 145, 14},        {QStringLiteral("Grupa"), 159, 20},
+        {QStringLiteral("Telefons"), 179, 35},     {QStringLiteral("e-mail"), 214, 63},
+    };
+    AddColumnCaptions(m_rep.columnHeader().setHeight(6), columns, 6, 9);
+
+    Band& d = m_rep.detail().setHeight(5);
+    const QStringList fields = {QStringLiteral("Nr"), QStringLiteral("ShFIO"), QStringLiteral("PERS_KODS"),
+                                QStringLiteral("INOS"), QStringLiteral("KURSS"), QStringLiteral("GRUPA"),
+                                QStringLiteral("TELEFONS"), QStringLiteral("E_MAIL")};
+    for (int i = 0; i < fields.size(); ++i) {
+        const Expr value = i == 0 ? aggregate(QStringLiteral("Nr")) : field(fields[i]);
+        d.addExpr(value, {columns[i].left, 0.5, columns[i].width - 1, 4}).setFontSize(9).setName(fields[i]);
+    }
+    // only a row really printed goes to the workbook
+    d.setAfterPrint([this](const Context& c) { writeRow(c); });
+}
+
+TPrStudentuSaraksts::~TPrStudentuSaraksts() = default;
+
+QString TPrStudentuSaraksts::noDataText() const
+{
+    return QStringLiteral("Nav neviena studenta, kas atbilst saraksta atlasei !!!");
+}
+
+bool TPrStudentuSaraksts::beforePrint()
+{
+    m_orgName = ReadInstitutionDetails().orgName;
+    m_rep.setRows(kv::db::Query::select(kv::core::sessionTransaction(),
+                                        StudentListPrintSql(FilterIsnList, StatusIndex, SortOrder)));
+    // a new workbook for every rendering; the one before is finished first
+    CloseWorkbook();
+    m_xls = std::make_unique<TExcelExport>(workbookName());
+    m_xlsError = m_xls->CannotWrite() ? m_xls->ErrorText() : QString();
+    for (const auto& column : workbookColumns())
+        m_xls->AddColumn(column.first, TExcelExport::ftString);
+    return true;
+}
+
+void TPrStudentuSaraksts::writeRow(const Context& c)
+{
+    if (!m_xls || !m_xlsError.isEmpty())
+        return;
+    for (const auto& column : workbookColumns())
+        m_xls->SetValue(column.first, c.text(column.second));
+    if (!m_xls->WriteRow())
+        m_xlsError = m_xls->ErrorText();
+}
+
+bool TPrStudentuSaraksts::CloseWorkbook()
+{
+    if (!m_xls)
+        return true;
+    const bool closed = m_xls->Close();
+    const QString error = !m_xlsError.isEmpty() ? m_xlsError : (closed ? QString() : m_xls->ErrorText());
+    m_xls.reset();
+    m_xlsError.clear();
+    if (error.isEmpty())
+        return true;
+    kv::prompts().failure(QStringLiteral("Darbgrāmatu \"%1\" neizdevās ierakstīt !!!").arg(workbookName()), error);
+    return false;
+}
+
+void TPrStudentuSaraksts::afterPreview(PreviewResult result)
+{
+    CloseWorkbook();
+}
+
+} // namespace kv::affairs

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "affairs/printouts/PrintoutCommon.h"
+
+#include <memory>
+
+namespace kv::documents {
+class TExcelExport;
+}
+
+namespace kv::affairs {
+
+// The ORDER BY of the student list: one of the sorts the list window offers
+// (compared without regard to case and blanks), otherwise surname and first
+// name in the Latvian order. Nothing else ever reaches the statement.
+QString StudentListOrderBy(const QString& sortOrder);
+// The student list's statement for a key list ("12,34", empty for all, keys
+// read as whole numbers only; anything else lists nothing), a status and a sort.
+QString StudentListPrintSql(const QString& filterIsnList, int statusIndex, const QString& sortOrder);
+
+// "Studentu saraksts" (landscape): the students of the list window's filter,
+// status and sort, also written to the workbook "StudentuSaraksts.xlsx" in
+// the report output folder while they print.
+class TPrStudentuSaraksts : public StudentPrintout {
+public:
+    TPrStudentuSaraksts();
+    ~TPrStudentuSaraksts() override;
+
+    QString FilterIsnList;
+    QString SortOrder;
+    int StatusIndex = 0;
+
+    static QString workbookName() { return QStringLiteral("StudentuSaraksts.XLS"); }
+    // Finishes the workbook of the last rendering; false (and the user told)
+    // when it could not be written.
+    bool CloseWorkbook();
+
+protected:
+    QString noDataText() const override;
+    void afterPreview(kv::report::PreviewResult result) override;
+
+private:
+    bool beforePrint();
+    void writeRow(const kv::report::Context& c);
+
+    QString m_orgName;
+    std::unique_ptr<kv::documents::TExcelExport> m_xls;
+    QString m_xlsError;
+};
+
+} // namespace kv::affairs

@@ -1,0 +1,74 @@
+#pragma once
+
+// The printouts other windows open, by id: the student list's "Atskaites"
+// menu, the study plans window and the programmes window call OpenPrintout;
+// the printouts library registers the openers (RegisterPrintouts), which the
+// program does at start. Header only, so a caller needs no link to the
+// printouts; an id without an opener stays disabled in the caller's menu.
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace kv::core {
+
+namespace printout_ids {
+// student list, menu "Atskaites", in menu order
+inline constexpr char StudentList[] = "affairs.print.studentlist";           // "Studentu saraksts"
+inline constexpr char StudyCard[] = "affairs.print.studycard";               // "Studiju karte"
+inline constexpr char StudyCardBySemester[] = "affairs.print.studycardvlb";  // "Studiju karte (VLB)"
+inline constexpr char CertificatePassed[] = "affairs.print.certificate";     // "Izziņa (tikai nokārtotie studiju kursi)"
+inline constexpr char CertificateAll[] = "affairs.print.certificateall";     // "Izziņa (visi studiju kursi)"
+inline constexpr char AcademicVLB[] = "affairs.print.academicvlb";           // "Akadēmiskā izziņa (VLB)"
+inline constexpr char AcademicPLOVU[] = "affairs.print.academicplovu";       // "Akadēmiskā izziņa (PLOVU)"
+inline constexpr char StudyProgress[] = "affairs.print.studyprogress";       // "Studiju gaita"
+inline constexpr char GradeBook[] = "affairs.print.gradebook";               // "Studenta atzīmju grāmatiņa"
+inline constexpr char IndividualPlan[] = "affairs.print.individualplan";     // "Individuālais studiju plāns"
+// study plans window, "Atskaites" / "Studiju plānu atskaite"
+inline constexpr char StudyPlans[] = "affairs.print.studyplans";
+// programmes window, "&Drukāt"
+inline constexpr char ProgrammeCourses[] = "affairs.print.programmecourses";
+} // namespace printout_ids
+
+// What the opening window hands over; each printout reads what it needs.
+struct PrintoutRequest {
+    QList<int> studentKeys;  // the selected rows' student keys, in list order
+    QString filterIsnList;   // student list: keys from the selection dialog, empty for all
+    QString sortOrder;       // student list: the sort of the last title click
+    int statusIndex = 0;     // student list: rdAktivie, 0 active … 3 all
+    int programmeIsn = 0;    // programmes window: the current programme
+    QWidget* parent = nullptr;
+};
+using PrintoutOpener = std::function<void(const PrintoutRequest&)>;
+
+inline QHash<QString, PrintoutOpener>& printoutOpeners()
+{
+    static QHash<QString, PrintoutOpener> openers;
+    return openers;
+}
+
+inline void RegisterPrintoutOpener(const QString& id, PrintoutOpener opener)
+{
+    printoutOpeners().insert(id, std::move(opener));
+}
+
+inline bool HasPrintoutOpener(const QString& id)
+{
+    return static_cast<bool>(printoutOpeners().value(id));
+}
+
+// Runs the printout; returns when its previews have closed. False when the
+// id has no opener.
+inline bool OpenPrintout(const QString& id, const PrintoutRequest& request)
+{
+    const PrintoutOpener opener = printoutOpeners().value(id);
+    if (!opener)
+        return false;
+    opener(request);
+    return true;
+}
+
+} // namespace kv::core

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/PrintoutOpeners.h"
+
+#include <QAction>
+#include <QList>
+#include <QMenu>
+#include <functional>
+
+namespace kv::core {
+
+// Adds the printout items of the student list's "Atskaites" menu, in menu
+// order, with the finance submenu "Finansu atsakites" whose two items stay
+// disabled until tuition finance exists. `current` tells, when an item is
+// chosen, what the list holds then: the selected students in list order,
+// the selection dialog's keys, the sort and the status. Header only, like
+// the openers, so the student list needs no link to the printouts.
+inline QList<QAction*> AddStudentListPrintoutItems(QMenu* menu, std::function<PrintoutRequest()> current)
+{
+    namespace ids = printout_ids;
+    const struct {
+        const char* name;
+        const char* text;
+        const char* id;
+    } items[] = {
+        {"sTUDENTUSARAKSTS1", "Studentu saraksts", ids::StudentList},
+        {"Studentukarte1", "Studiju karte", ids::StudyCard},
+        {"StudijukarteVLB1", "Studiju karte (VLB)", ids::StudyCardBySemester},
+        {"Izzia1", "Izziņa (tikai nokārtotie studiju kursi)", ids::CertificatePassed},
+        {"Izziavisistudijukursi1", "Izziņa (visi studiju kursi)", ids::CertificateAll},
+        {"AkadmiskizziaVLB1", "Akadēmiskā izziņa (VLB)", ids::AcademicVLB},
+        {"AkadmiskizziaPLOVU1", "Akadēmiskā izziņa (PLOVU)", ids::AcademicPLOVU},
+        {"Studijugaita1", "Studiju gaita", ids::StudyProgress},
+        {"Studentaatzmjugrmatia1", "Studenta atzīmju grāmatiņa", ids::GradeBook},
+        {"Individulaisstudijuplns1", "Individuālais studiju plāns", ids::IndividualPlan},
+    };
+    QList<QAction*> added;
+    for (const auto& item : items) {
+        QAction* a = menu->addAction(QString::fromUtf8(item.text));
+        a->setObjectName(QString::fromLatin1(item.name));
+        const QString id = QString::fromLatin1(item.id);
+        a->setEnabled(HasPrintoutOpener(id));
+        QObject::connect(a, &QAction::triggered, menu, [id, current] { OpenPrintout(id, current()); });
+        added << a;
+    }
+    // the balance and the sums belong to tuition finance
+    QMenu* finance = menu->addMenu(QStringLiteral("Finansu atsakites"));
+    for (const auto& [name, text] : {std::pair{"Studentabilancerini1", "Studenta bilance (rēķini)"},
+                                     std::pair{"Studentusummas1",
+                                               "Summas par studentiem, grupām, studiju programmām, apmaksām"}}) {
+        QAction* a = finance->addAction(QString::fromUtf8(text));
+        a->setObjectName(QString::fromLatin1(name));
+        a->setEnabled(false);
+        added << a;
+    }
+    return added;
+}
+
+
+} // namespace kv::core

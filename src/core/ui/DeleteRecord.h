@@ -1,0 +1,62 @@
+#pragma once
+
+// Deleting one row the way every list window of the system does it: the
+// key-0 and key-1 refusals, the Yes/No question, then the DELETE and its
+// operation-log row ("D") committed together in one unit of work. A delete
+// the database refuses because other rows still refer to the row (a foreign
+// key, or a reference guard raising KV_IR_ATSAUCES) shows
+// ReferencedMessage + the server's text and writes nothing; any other error
+// is shown as what it is.
+//
+//   kv::ui::DeleteRequest d{&kPasniedzejs, key, surname + " " + name};
+//   d.logNumber = surname + " " + name;           // d.log = false: no log row
+//   if (kv::ui::ConfirmAndDelete(this, d) == kv::ui::DeleteOutcome::Deleted) reload();
+
+#include "core/ui/RecordStore.h"
+#include "platform/db/DbError.h"
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace kv::ui {
+
+inline const QString ReferencedMessage = QStringLiteral("Atrasti ieraksti saistītajās tabulās, dzēst nedrīkst !!! ");
+inline const QString NothingToDeleteMessage = QStringLiteral("Nav datu, ko dzēst !!!");
+inline const QString SystemRowDeleteMessage = QStringLiteral("Šis ir sistēmas parametrs, dzēst nedrīkst !!!");
+inline const QString SystemRowEditMessage = QStringLiteral("Tas ir sistēmas parametrs, labot nedrīkst !!!");
+
+// Whether the database refused a write because other rows refer to the row:
+// a foreign key, or the exception KV_IR_ATSAUCES of a reference guard.
+bool IsReferenceRefusal(const kv::db::DbError& error);
+// The server's text as the user should read it (a guard's own sentence
+// without the exception's name).
+QString RefusalText(const kv::db::DbError& error);
+
+struct DeleteResult {
+    bool ok = false;
+    bool referenced = false; // refused because other rows refer to it
+    QString error;           // the server's text when not ok
+};
+
+// DELETE of the row and, when `log` is set, its log row ("D", `logNumber`,
+// the table's name, today, the key) in one unit of work.
+DeleteResult DeleteRow(const TableDef& table, int key, bool log, const QString& logNumber);
+
+struct DeleteRequest {
+    const TableDef* table = nullptr;
+    int key = 0;
+    QString name;        // shown in the question "Vai tiešām vēlaties dzēst <name> ?"
+    bool log = true;
+    QString logNumber;   // the log's number (its first 10 characters are kept)
+    // Text put between the refusal message and the server's text (e.g. who has grades).
+    std::function<QString()> refusalDetail = {};
+};
+
+enum class DeleteOutcome { Deleted, Nothing, Protected, Declined, Refused, Failed };
+
+// The whole delete dialogue through the prompts seam.
+DeleteOutcome ConfirmAndDelete(QWidget* parent, const DeleteRequest& request);
+
+} // namespace kv::ui

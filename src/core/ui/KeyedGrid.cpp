@@ -1,0 +1,153 @@
+#include "core/ui/KeyedGrid.h"
+
+#include <QHeaderView>
+#include "core/Session.h"
+
+#include <QKeyEvent>
+#include <algorithm>
+
+namespace kv::ui {
+
+KeyedGrid::KeyedGrid(QWidget* parent)
+    : QTableView(parent)
+    , m_model(new RowSetModel(this))
+{
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(true);
+    setTabKeyNavigation(false);
+    verticalHeader()->setVisible(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setSectionsMovable(true);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { notifyIfChanged(); });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT chosen(currentKey()); });
+}
+
+void KeyedGrid::setColumns(const QList<GridColumn>& columns)
+{
+    m_model->setColumns(columns);
+    m_lastKey = -1;
+    notifyIfChanged();
+}
+
+bool KeyedGrid::reload(const QString& sql, const QVariantMap& params, int key)
+{
+    return setRows(kv::db::Query::select(kv::core::sessionTransaction(), sql, params), key);
+}
+
+bool KeyedGrid::setRows(kv::db::RowSet rows, int key)
+{
+    {
+        // one notice after the new rows stand, not one per step
+        const QSignalBlocker block(selectionModel());
+        m_model->setRows(std::move(rows));
+    }
+    const QModelIndex at = key != 0 ? m_model->indexOfKey(key) : QModelIndex();
+    setCurrentRowIndex(at.isValid() ? at : m_model->index(0, 0));
+    m_lastKey = -1;
+    notifyIfChanged();
+    return at.isValid();
+}
+
+void KeyedGrid::clearRows()
+{
+    setRows({});
+}
+
+int KeyedGrid::currentKey() const
+{
+    return m_model->keyOf(currentIndex());
+}
+
+QVariant KeyedGrid::currentValue(const QString& field) const
+{
+    return m_model->valueOf(currentIndex(), field);
+}
+
+bool KeyedGrid::selectKey(int key)
+{
+    const QModelIndex at = m_model->indexOfKey(key);
+    if (!at.isValid())
+        return false;
+    setCurrentRowIndex(at);
+    return true;
+}
+
+void KeyedGrid::selectFirst()
+{
+    setCurrentRowIndex(m_model->index(0, 0));
+}
+
+int KeyedGrid::neighbourKey() const
+{
+    const QModelIndex cur = currentIndex();
+    if (!cur.isValid())
+        return 0;
+    QModelIndex next = m_model->index(cur.row() + 1, 0);
+    if (!next.isValid())
+        next = m_model->index(cur.row() - 1, 0);
+    return m_model->keyOf(next);
+}
+
+bool KeyedGrid::searchPrefix(const QStringList& fields, const QString& prefix)
+{
+    const QModelIndex at = m_model->findPrefix(fields, prefix);
+    if (!at.isValid())
+        return false;
+    setCurrentRowIndex(at);
+    return true;
+}
+
+void KeyedGrid::moveBy(int rows)
+{
+    if (m_model->isEmpty())
+        return;
+    const int from = currentIndex().isValid() ? currentIndex().row() : 0;
+    const int to = std::clamp(from + rows, 0, m_model->rowCount() - 1);
+    setCurrentRowIndex(m_model->index(to, 0));
+}
+
+void KeyedGrid::setCurrentRowIndex(const QModelIndex& index)
+{
+    if (!index.isValid()) {
+        selectionModel()->clearCurrentIndex();
+        selectionModel()->clearSelection();
+        notifyIfChanged();
+        return;
+    }
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    const QModelIndex target = m_model->index(index.row(), std::min(column, std::max(0, m_model->columnCount() - 1)));
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(target);
+    notifyIfChanged();
+}
+
+void KeyedGrid::notifyIfChanged()
+{
+    const int key = currentKey();
+    if (key == m_lastKey)
+        return;
+    m_lastKey = key;
+    Q_EMIT currentKeyChanged(key);
+}
+
+void KeyedGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        Q_EMIT chosen(currentKey());
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void KeyedGrid::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    Q_EMIT focusEntered();
+}
+
+} // namespace kv::ui

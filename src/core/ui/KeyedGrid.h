@@ -1,0 +1,66 @@
+#pragma once
+
+// A read-only grid over a RowSetModel that works by record key: reload() keeps
+// or moves to a key, currentKey() tells the key of the current row (0 when the
+// list is empty), chosen() fires on a double click or Enter. Row numbers never
+// leave this class.
+//
+//   auto* grid = new kv::ui::KeyedGrid(this);
+//   grid->setObjectName("grdSaraksts");          // also names its saved layout
+//   grid->setColumns(cols);
+//   grid->reload(sql, params, grid->currentKey());
+//   connect(grid, &KeyedGrid::chosen, this, [](int key) { … });
+
+#include "core/ui/RowSetModel.h"
+
+#include <QTableView>
+
+namespace kv::ui {
+
+class KeyedGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit KeyedGrid(QWidget* parent = nullptr);
+
+    RowSetModel* rows() const { return m_model; }
+    void setColumns(const QList<GridColumn>& columns);
+
+    // Reads the list again and makes the row with `key` current; when it is
+    // not listed, the first row. Returns whether `key` was found.
+    bool reload(const QString& sql, const QVariantMap& params = {}, int key = 0);
+    // Shows the given rows (already read) the same way.
+    bool setRows(kv::db::RowSet rows, int key = 0);
+    void clearRows();
+
+    int currentKey() const;
+    QVariant currentValue(const QString& field) const;
+    bool selectKey(int key);
+    void selectFirst();
+    int count() const { return m_model->rowCount(); }
+    bool isEmpty() const { return m_model->isEmpty(); }
+    // The key of the row after the current one (or before it at the end): where
+    // the cursor goes when the current row disappears.
+    int neighbourKey() const;
+    // Moves to the first row whose field (tried in order) begins with `prefix`;
+    // stays when none does. Returns whether a row was found.
+    bool searchPrefix(const QStringList& fields, const QString& prefix);
+    // Moves the current row by `rows`, stopping at the first or last row.
+    void moveBy(int rows);
+
+Q_SIGNALS:
+    void currentKeyChanged(int key);
+    void chosen(int key);
+    void focusEntered();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    RowSetModel* m_model;
+    int m_lastKey = -1;
+    void setCurrentRowIndex(const QModelIndex& index);
+    void notifyIfChanged();
+};
+
+} // namespace kv::ui

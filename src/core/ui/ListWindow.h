@@ -1,0 +1,124 @@
+#pragma once
+
+// The base of the list windows: a tool bar (New, Copy, Edit, Delete, Close),
+// an optional area for filters, the grid, the quick search "Ātrā meklēšana"
+// and the row count. The list is read again whenever the window is shown or
+// activated, keeping the current row by key; after an editor saves, the list
+// is read again and the saved row becomes current. Actions are enabled by one
+// function (updateActions) from the user's rights and the current row, and
+// every action checks the right again when it runs. The grid's column layout
+// is saved when the window hides and restored when its columns are set.
+//
+// A subclass gives data and three answers:
+//
+//   class TRooms : public kv::ui::ListWindow {
+//       TRooms(QWidget* p) : ListWindow(p) {
+//           setObjectName("TRooms");
+//           Config c; c.caption = "Telpas"; c.rightsCode = "34"; c.searchFields = {"GNOS"};
+//           setConfig(c);
+//           setColumns({{"Nosaukums", "GNOS"}});
+//       }
+//       QString listSql(QVariantMap&) const override { return "SELECT ISN, GNOS FROM N_TELPA WHERE ISN!=1 ORDER BY GNOS"; }
+//       int runEditor(int editKey) override { m_ed->EditKey = editKey; return m_ed->exec() == QDialog::Accepted ? m_ed->EditKey : 0; }
+//       kv::ui::DeleteRequest deleteRequest(int key) const override { return {&kTelpa, key, grid()->currentValue("GNOS").toString(), true, …}; }
+//   };
+//
+// Choosing a row (double click, or Enter in the grid) sets SelectedIsn and
+// closes the window, so the same class serves as a modal picker (exec()).
+
+#include "core/ui/DeleteRecord.h"
+#include "core/ui/KeyedGrid.h"
+
+#include <QDialog>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QToolBar;
+class QVBoxLayout;
+
+namespace kv::ui {
+
+class ListWindow : public QDialog {
+    Q_OBJECT
+public:
+    // The key of the row chosen by a double click or Enter; 0: no choice.
+    int SelectedIsn = 0;
+
+    KeyedGrid* grid() const { return m_grid; }
+    QLineEdit* searchField() const { return m_search; }
+    QAction* newAction() const { return m_new; }
+    QAction* copyAction() const { return m_copy; }
+    QAction* editAction() const { return m_edit; }
+    QAction* deleteAction() const { return m_delete; }
+    QAction* closeAction() const { return m_closeAct; }
+
+    // Reads the list again; the row with `key` becomes current (0 or a missing
+    // key: the current row when it is still listed, else the first).
+    void refreshList(int key = 0);
+    // Takes the user's rights anew and enables the actions.
+    void refreshRights();
+    void updateActions();
+
+    void newRecord();
+    void copyRecord();
+    void editRecord();
+    void deleteRecord();
+
+protected:
+    struct Config {
+        QString caption;
+        QString rightsCode;     // edit/new/delete flags of this code
+        QString viewRight;      // when set: without its view flag the list stays empty
+        bool editAllowsView = false;     // "Skatīt/Labot": open for viewing with the view flag alone
+        bool placeholderEditable = false; // key 1 is an ordinary row (still never deleted)
+        bool keepChoice = false;          // SelectedIsn survives its positioning
+        QStringList searchFields = {QStringLiteral("GNOS")};
+        QString editCaption = QStringLiteral("Labot");
+    };
+
+    explicit ListWindow(QWidget* parent = nullptr);
+    ~ListWindow() override;
+
+    void setConfig(const Config& config);
+    const Config& config() const { return m_config; }
+    // Sets the grid's columns and restores their saved layout (the one shown
+    // before is saved first).
+    void setColumns(const QList<GridColumn>& columns);
+    // Where a subclass puts its filters (above the grid).
+    QVBoxLayout* filterArea() const { return m_filters; }
+
+    // The list statement; parameters go into `params`.
+    virtual QString listSql(QVariantMap& params) const = 0;
+    // Shows the editor modally for the key (0 new, -key copy, key edit);
+    // returns the saved row's key, or 0 when nothing was saved.
+    virtual int runEditor(int editKey) = 0;
+    virtual DeleteRequest deleteRequest(int key) const = 0;
+    // Called after updateActions(), for a subclass's own actions.
+    virtual void actionsUpdated() {}
+    // The name under which the grid layout is kept (default: the object name).
+    virtual QString layoutName() const { return objectName(); }
+
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    Config m_config;
+    QToolBar* m_bar;
+    QAction* m_new;
+    QAction* m_copy;
+    QAction* m_edit;
+    QAction* m_delete;
+    QAction* m_closeAct;
+    QVBoxLayout* m_filters;
+    KeyedGrid* m_grid;
+    QLineEdit* m_search;
+    QLabel* m_count;
+    QString m_layoutShown;
+    bool m_canView = true, m_canEdit = false, m_canNew = false, m_canDelete = false;
+    void choose(int key);
+    void saveLayout();
+};
+
+} // namespace kv::ui

@@ -1,0 +1,335 @@
+#include "core/ui/RecordBinder.h"
+
+#include "core/ui/GridColumns.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+namespace kv::ui {
+
+
+namespace {
+const char* kTouched = "kv_touched";
+const char* kDateMask = "00.00.0000;_";
+
+QVariant textOrNull(const QString& s)
+{
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+} // namespace
+
+QString RecordBinder::numberText(const QVariant& value, int decimals)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    return FormatNumber(value.toDouble(), decimals);
+}
+
+bool RecordBinder::readNumber(const QString& text, double* value)
+{
+    // "12,50" and "12.50" both mean twelve and a half; blanks group thousands
+    QString t = text.trimmed();
+    t.remove(u' ').remove(QChar(0x00A0));
+    t.replace(u',', u'.');
+    bool ok = false;
+    *value = t.toDouble(&ok);
+    return ok;
+}
+
+bool RecordBinder::readDate(const QString& text, QDate* date, bool* empty)
+{
+    QString digits = text;
+    digits.remove(u'.').remove(u'_').remove(u' ');
+    *empty = digits.isEmpty();
+    if (*empty)
+        return true;
+    *date = QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy"));
+    return date->isValid();
+}
+
+void RecordBinder::add(Kind kind, QWidget* w, const QString& column, int decimals, QButtonGroup* group)
+{
+    if (w && w->objectName().isEmpty())
+        w->setObjectName(column);
+    m_bindings << Binding{kind, column, w, group, decimals};
+}
+
+void RecordBinder::text(QLineEdit* edit, const QString& column, int maxLength)
+{
+    if (maxLength > 0)
+        edit->setMaxLength(maxLength);
+    add(Kind::Text, edit, column);
+}
+
+void RecordBinder::memo(QPlainTextEdit* edit, const QString& column)
+{
+    add(Kind::Memo, edit, column);
+}
+
+void RecordBinder::comboText(QComboBox* combo, const QString& column, int maxLength)
+{
+    if (maxLength > 0 && combo->lineEdit())
+        combo->lineEdit()->setMaxLength(maxLength);
+    add(Kind::ComboText, combo, column);
+}
+
+void RecordBinder::comboInteger(QComboBox* combo, const QString& column)
+{
+    add(Kind::ComboInteger, combo, column);
+}
+
+void RecordBinder::comboKey(QComboBox* combo, const QString& column)
+{
+    add(Kind::ComboKey, combo, column);
+}
+
+void RecordBinder::integer(QLineEdit* edit, const QString& column)
+{
+    add(Kind::Integer, edit, column);
+}
+
+void RecordBinder::number(QLineEdit* edit, const QString& column, int decimals)
+{
+    add(Kind::Number, edit, column, decimals);
+}
+
+void RecordBinder::date(QLineEdit* edit, const QString& column)
+{
+    edit->setInputMask(QString::fromLatin1(kDateMask));
+    add(Kind::Date, edit, column);
+}
+
+void RecordBinder::flag(QCheckBox* box, const QString& column)
+{
+    // a box the user never clicks keeps what the row holds, NULL included
+    QObject::connect(box, &QAbstractButton::clicked, box, [box] { box->setProperty(kTouched, true); });
+    add(Kind::Flag, box, column);
+}
+
+void RecordBinder::choice(QButtonGroup* group, const QString& column)
+{
+    add(Kind::Choice, nullptr, column, 0, group);
+}
+
+void RecordBinder::focusTarget(QWidget* widget, const QString& name)
+{
+    add(Kind::FocusOnly, widget, name);
+}
+
+void RecordBinder::fill(const Record& record)
+{
+    m_original = record;
+    for (const Binding& b : m_bindings) {
+        if (b.kind == Kind::FocusOnly)
+            continue;
+        const QVariant v = record.value(b.column);
+        switch (b.kind) {
+        case Kind::FocusOnly:
+            break;
+        case Kind::Text:
+            static_cast<QLineEdit*>(b.widget)->setText(v.toString());
+            break;
+        case Kind::Memo:
+            static_cast<QPlainTextEdit*>(b.widget)->setPlainText(v.toString());
+            break;
+        case Kind::ComboText:
+        case Kind::ComboInteger: {
+            auto* c = static_cast<QComboBox*>(b.widget);
+            const QString t = v.isNull() || !v.isValid() ? QString() : v.toString();
+            const int i = c->findText(t);
+            if (c->isEditable()) {
+                if (i >= 0)
+                    c->setCurrentIndex(i);
+                c->setEditText(t);
+            } else {
+                c->setCurrentIndex(t.isEmpty() ? (c->findText(QString()) >= 0 ? c->findText(QString()) : -1) : i);
+            }
+            break;
+        }
+        case Kind::ComboKey: {
+            auto* c = static_cast<QComboBox*>(b.widget);
+            c->setCurrentIndex(v.isValid() && !v.isNull() ? c->findData(v.toInt()) : -1);
+            break;
+        }
+        case Kind::Integer:
+            static_cast<QLineEdit*>(b.widget)->setText(v.isValid() && !v.isNull() ? QString::number(v.toLongLong()) : QString());
+            break;
+        case Kind::Number:
+            static_cast<QLineEdit*>(b.widget)->setText(numberText(v, b.decimals));
+            break;
+        case Kind::Date: {
+            const QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+            static_cast<QLineEdit*>(b.widget)->setText(d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString());
+            break;
+        }
+        case Kind::Flag: {
+            auto* box = static_cast<QCheckBox*>(b.widget);
+            box->setChecked(v.toString() == QLatin1String("T"));
+            box->setProperty(kTouched, false);
+            break;
+        }
+        case Kind::Choice: {
+            const bool exclusive = b.group->exclusive();
+            b.group->setExclusive(false);
+            for (QAbstractButton* btn : b.group->buttons())
+                btn->setChecked(v.isValid() && !v.isNull() && b.group->id(btn) == v.toInt());
+            b.group->setExclusive(exclusive);
+            break;
+        }
+        }
+    }
+}
+
+QString RecordBinder::collect(Record& record, QString* message) const
+{
+    QString badColumn, badMessage;
+    auto fail = [&](const Binding& b, const QString& m) {
+        if (badColumn.isEmpty()) {
+            badColumn = b.column;
+            badMessage = m;
+        }
+    };
+    for (const Binding& b : m_bindings) {
+        if (b.kind == Kind::FocusOnly)
+            continue;
+        QVariant& out = record[b.column];
+        switch (b.kind) {
+        case Kind::FocusOnly:
+            break;
+        case Kind::Text:
+            out = textOrNull(static_cast<QLineEdit*>(b.widget)->text());
+            break;
+        case Kind::Memo:
+            out = textOrNull(static_cast<QPlainTextEdit*>(b.widget)->toPlainText());
+            break;
+        case Kind::ComboText: {
+            auto* c = static_cast<QComboBox*>(b.widget);
+            // a list the user cannot type into keeps a stored value it does not offer
+            out = !c->isEditable() && c->currentIndex() < 0 ? m_original.value(b.column) : textOrNull(c->currentText());
+            break;
+        }
+        case Kind::ComboInteger: {
+            auto* c = static_cast<QComboBox*>(b.widget);
+            if (!c->isEditable() && c->currentIndex() < 0) {
+                out = m_original.value(b.column);
+                break;
+            }
+            const QString t = c->currentText().trimmed();
+            bool ok = true;
+            const int n = t.toInt(&ok);
+            if (t.isEmpty())
+                out = QVariant();
+            else if (ok)
+                out = n;
+            else
+                fail(b, QStringLiteral("Nav korekts skaitlis !!!"));
+            break;
+        }
+        case Kind::ComboKey: {
+            auto* c = static_cast<QComboBox*>(b.widget);
+            if (c->currentIndex() >= 0)
+                out = c->currentData().isValid() ? QVariant(c->currentData().toInt()) : QVariant();
+            else
+                out = m_original.value(b.column);
+            break;
+        }
+        case Kind::Integer: {
+            const QString t = static_cast<QLineEdit*>(b.widget)->text().trimmed();
+            bool ok = true;
+            const qlonglong n = t.toLongLong(&ok);
+            if (t.isEmpty())
+                out = QVariant();
+            else if (ok && n >= INT_MIN && n <= INT_MAX)
+                out = int(n);
+            else
+                fail(b, QStringLiteral("Nav korekts vesels skaitlis !!!"));
+            break;
+        }
+        case Kind::Number: {
+            const QString t = static_cast<QLineEdit*>(b.widget)->text();
+            double d = 0;
+            if (t.trimmed().isEmpty())
+                out = QVariant();
+            else if (readNumber(t, &d))
+                out = d;
+            else
+                fail(b, QStringLiteral("Nav korekts skaitlis !!!"));
+            break;
+        }
+        case Kind::Date: {
+            QDate d;
+            bool empty = false;
+            if (!readDate(static_cast<QLineEdit*>(b.widget)->text(), &d, &empty))
+                fail(b, QStringLiteral("Nav korekts datums !!!"));
+            else
+                out = empty ? QVariant() : QVariant(d);
+            break;
+        }
+        case Kind::Flag: {
+            auto* box = static_cast<QCheckBox*>(b.widget);
+            if (box->property(kTouched).toBool())
+                out = box->isChecked() ? QStringLiteral("T") : QStringLiteral("F");
+            else
+                out = m_original.value(b.column);
+            break;
+        }
+        case Kind::Choice: {
+            const int id = b.group->checkedId();
+            out = id == -1 ? QVariant() : QVariant(id);
+            break;
+        }
+        }
+    }
+    if (message)
+        *message = badMessage;
+    return badColumn;
+}
+
+QWidget* RecordBinder::widget(const QString& column) const
+{
+    for (const Binding& b : m_bindings)
+        if (b.column == column)
+            return b.widget ? b.widget : (b.group && !b.group->buttons().isEmpty() ? b.group->buttons().first() : nullptr);
+    return nullptr;
+}
+
+void RecordBinder::focus(const QString& column) const
+{
+    QWidget* w = widget(column);
+    if (!w)
+        return;
+    // bring every page the control sits on to the front
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(p))
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->widget(i)->isAncestorOf(w))
+                    tabs->setCurrentIndex(i);
+    w->setFocus(Qt::OtherFocusReason);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->selectAll();
+}
+
+void RecordBinder::setReadOnly(bool readOnly)
+{
+    for (const Binding& b : m_bindings) {
+        if (b.kind == Kind::FocusOnly)
+            continue;
+        if (auto* e = qobject_cast<QLineEdit*>(b.widget))
+            e->setReadOnly(readOnly);
+        else if (auto* m = qobject_cast<QPlainTextEdit*>(b.widget))
+            m->setReadOnly(readOnly);
+        else if (b.widget)
+            b.widget->setEnabled(!readOnly);
+        else if (b.group)
+            for (QAbstractButton* btn : b.group->buttons())
+                btn->setEnabled(!readOnly);
+    }
+}
+
+} // namespace kv::ui

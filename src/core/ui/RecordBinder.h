@@ -1,0 +1,78 @@
+#pragma once
+
+// Binds editor controls to the columns of a Record: fill() puts the record's
+// values into the controls once per opening, collect() copies the controls
+// back. Each control is registered with its column and gets the column's name
+// as its object name (so checks can put the focus on it and tests can find it).
+//
+//   binder.text(new QLineEdit, "GNOS", 250);     // empty text → NULL
+//   binder.number(edCena, "PARDCENA1", 2);       // "12,50" or "12.50"; empty → NULL
+//   binder.flag(chk, "MAINA_GRUPA");             // 'T'/'F'; a box never touched keeps NULL
+//   binder.date(edDat, "SAK_DAT");               // "dd.MM.yyyy" typed through a mask
+//   binder.choice(group, "IZVELE");              // QButtonGroup ids; none → NULL
+//   binder.comboKey(cmb, "ISSTUDPROGR");         // item data is the key
+//   QString bad = binder.collect(record, &msg);  // a field whose text does not read
+
+#include "core/ui/RecordStore.h"
+
+#include <QList>
+#include <QString>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+
+namespace kv::ui {
+
+class RecordBinder {
+public:
+    void text(QLineEdit* edit, const QString& column, int maxLength = 0);
+    void memo(QPlainTextEdit* edit, const QString& column);
+    // The combo's text (typed or picked); an empty text is NULL. A list the
+    // user cannot type into keeps a stored value that it does not offer.
+    void comboText(QComboBox* combo, const QString& column, int maxLength = 0);
+    // The combo's text read as a whole number; empty is NULL.
+    void comboInteger(QComboBox* combo, const QString& column);
+    // The item data of the chosen item; a stored value the list lacks is kept.
+    void comboKey(QComboBox* combo, const QString& column);
+    void integer(QLineEdit* edit, const QString& column);
+    void number(QLineEdit* edit, const QString& column, int decimals);
+    void date(QLineEdit* edit, const QString& column);
+    void flag(QCheckBox* box, const QString& column);
+    void choice(QButtonGroup* group, const QString& column);
+    // A control that is not bound but can take the focus of a check by this name.
+    void focusTarget(QWidget* widget, const QString& name);
+
+    void fill(const Record& record);
+    // Copies every control into the record. Returns the column of the first
+    // control whose text does not read (and its message); empty when all read.
+    QString collect(Record& record, QString* message = nullptr) const;
+
+    QWidget* widget(const QString& column) const;
+    // Puts the focus on the control of a column (the right page of a tab widget first).
+    void focus(const QString& column) const;
+    void setReadOnly(bool readOnly);
+
+    // Reading and writing the texts the controls use.
+    static QString numberText(const QVariant& value, int decimals);
+    static bool readNumber(const QString& text, double* value);
+    static bool readDate(const QString& text, QDate* date, bool* empty);
+
+private:
+    enum class Kind { Text, Memo, ComboText, ComboInteger, ComboKey, Integer, Number, Date, Flag, Choice, FocusOnly };
+    struct Binding {
+        Kind kind;
+        QString column;
+        QWidget* widget = nullptr;
+        QButtonGroup* group = nullptr;
+        int decimals = 0;
+    };
+    QList<Binding> m_bindings;
+    Record m_original;
+    void add(Kind kind, QWidget* w, const QString& column, int decimals = 0, QButtonGroup* group = nullptr);
+};
+
+} // namespace kv::ui

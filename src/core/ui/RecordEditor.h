@@ -1,0 +1,81 @@
+#pragma once
+
+// The base of every modal record editor. The opener sets EditKey (0 new,
+// -key copy of that row, key edit) and calls exec(); after Accepted, EditKey
+// holds the saved row's key. A subclass lays its controls out in body(),
+// binds them with binder(), and gives its table, checks, starting values
+// and log number as an EditorSpec. The base fills the controls once per
+// opening, copies them back on "&Saglabāt", shows a failed check's message
+// with the focus on its control, saves through RecordEditing (one unit of
+// work: row, log row, commit) and stays open with the user's input when the
+// database refuses. "&Aizvērt" and the close box discard everything.
+//
+//   class Tn_tema : public kv::ui::RecordEditor {
+//   public:
+//       explicit Tn_tema(QWidget* p) : RecordEditor(spec(), "00", p) {
+//           auto* f = new QFormLayout(body());
+//           auto* gnos = new QLineEdit; binder().text(gnos, "GNOS", 250); f->addRow("Nosaukums", gnos);
+//       }
+//   };
+//
+// Save is allowed by the right `rightsCode`: flag "edit" for an existing row,
+// "new" for a new row or a copy (an empty code allows both).
+
+#include "core/ui/RecordBinder.h"
+#include "core/ui/RecordEditing.h"
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+namespace kv::ui {
+
+class RecordEditor : public QDialog {
+    Q_OBJECT
+public:
+    int EditKey = 0;
+
+    // Prepares the record by EditKey, fills the controls and runs modally.
+    int exec() override;
+    // The preparation alone (exec() calls it); false when the row to edit or
+    // copy no longer exists (the user has been told).
+    bool prepare();
+    // What "&Saglabāt" does; true when the row was saved (the editor is then accepted).
+    bool trySave();
+
+    RecordEditing& editing() { return m_editing; }
+    RecordBinder& binder() { return m_binder; }
+    QPushButton* saveButton() const { return m_save; }
+    QPushButton* closeButton() const { return m_close; }
+
+protected:
+    RecordEditor(EditorSpec spec, const QString& rightsCode, QWidget* parent);
+
+    // The area for the subclass's controls (give it a layout).
+    QWidget* body() const { return m_body; }
+    // An edit box bound to a text column, its maximum length from the table.
+    QLineEdit* textField(const QString& column);
+    // An edit box bound to a date column ("dd.MM.yyyy" through a mask).
+    QLineEdit* dateField(const QString& column);
+    // Before the controls are filled (e.g. reading a drop-down's list anew).
+    virtual void beforeFill() {}
+    // Values not bound to a single control (called after the binder's own fill/collect).
+    virtual void fillExtra(const Record&) {}
+    virtual void collectExtra(Record&) {}
+    // After the controls are filled (e.g. the first focus).
+    virtual void afterPrepare() {}
+    // Whether the user may save in the current mode.
+    bool saveAllowed() const;
+    QString rightsCode() const { return m_rightsCode; }
+
+private:
+    RecordEditing m_editing;
+    RecordBinder m_binder;
+    QString m_rightsCode;
+    QWidget* m_body;
+    QPushButton* m_save;
+    QPushButton* m_close;
+};
+
+} // namespace kv::ui

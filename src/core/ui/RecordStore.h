@@ -1,0 +1,73 @@
+#pragma once
+
+// One row of a table as a plain value, and the one store that reads and
+// writes such rows for any table described by a TableDef. Table and column
+// names reach SQL only from TableDef constants written in code; values always
+// travel as parameters.
+//
+//   extern const kv::ui::TableDef kTema;   // {"N_TEMA", {{"ISN"}, {"ISSTUDKURSS"}, {"KODS", 30}, …}}
+//   kv::ui::RecordStore store(kTema);
+//   kv::ui::Record r = store.load(key);     // empty when missing
+//   r["GNOS"] = "Ievads";
+//   store.update(r);                         // or: int key = store.insert(r);
+//
+// A Record maps upper-case column names to values: text as QString, dates as
+// QDate, date-times as QDateTime, numbers as int/double, binary blobs as
+// QByteArray, NULL as an invalid QVariant.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace kv::ui {
+
+using Record = QVariantMap;
+
+struct ColumnDef {
+    QString name;
+    int width = 0; // text width in characters (0: not a sized text); editors take their maximum length from it
+};
+
+struct TableDef {
+    QString name;
+    QList<ColumnDef> columns; // ISN first; the audit columns included where the table has them
+    QString keyColumn = QStringLiteral("ISN");
+
+    QStringList columnNames() const;
+    int width(const QString& column) const;
+    bool has(const QString& column) const;
+};
+
+// The four audit columns of documents and classifier rows.
+QList<ColumnDef> AuditColumns();
+
+class RecordStore {
+public:
+    explicit RecordStore(const TableDef& table);
+
+    const TableDef& table() const { return m_table; }
+
+    // Every column present, every value NULL.
+    Record blank() const;
+    // The row with that key; an empty Record when there is none.
+    Record load(int key) const;
+    // Inserts every column but the key; returns the key the database gave the row.
+    int insert(const Record& record) const;
+    // Writes every column of the table's definition (key excluded) to the row.
+    void update(const Record& record) const;
+    // Writes only the named columns of the row with that key.
+    void updateColumns(int key, const Record& values) const;
+    // Copies the columns of the database table that the definition does not
+    // know (added by other subsystems) from one row to another, so a copy
+    // carries every column of its source.
+    void copyOtherColumns(int fromKey, int toKey) const;
+
+private:
+    const TableDef& m_table;
+};
+
+// True for a plain upper-case SQL identifier; every name the store splices is tested.
+bool IsPlainIdentifier(const QString& name);
+
+} // namespace kv::ui

@@ -1,0 +1,64 @@
+#pragma once
+
+// The one read-only table model of the system: rows of a kv::db::RowSet shown
+// through a column table (GridColumns.h). The key of each row (field "ISN"
+// unless told otherwise) is given by KeyRole; find rows by key with
+// indexOfKey(). Filtering and ordering belong in the SQL.
+//
+//   RowSetModel m;
+//   m.setColumns(cols);
+//   m.load("SELECT ISN, KODS, GNOS FROM N_TEMA WHERE ISSTUDKURSS=:K ORDER BY KODS", {{"K", course}});
+//   int key = m.keyOf(view->currentIndex());
+
+#include "core/ui/GridColumns.h"
+#include "platform/db/Query.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QStringList>
+
+namespace kv::ui {
+
+class RowSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit RowSetModel(QObject* parent = nullptr);
+
+    void setColumns(const QList<GridColumn>& columns);
+    const QList<GridColumn>& columns() const { return m_columns; }
+    void setKeyField(const QString& field) { m_keyField = field.toUpper(); }
+
+    // Replaces the rows; the texts of every cell are made here, once.
+    void setRows(kv::db::RowSet rows);
+    // Runs the query on the session transaction and shows its rows.
+    void load(const QString& sql, const QVariantMap& params = {});
+    void clear();
+
+    const kv::db::RowSet& rowSet() const { return m_rows; }
+    bool isEmpty() const { return m_rows.rows.isEmpty(); }
+
+    int keyOf(const QModelIndex& index) const;
+    QModelIndex indexOfKey(int key) const;
+    QVariant valueOf(const QModelIndex& index, const QString& field) const;
+    // The first row, in list order, where the text of one of the fields
+    // (tried in the order given) begins with `prefix`. Each field is tried
+    // over the whole list before the next one.
+    QModelIndex findPrefix(const QStringList& fields, const QString& prefix,
+                           Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<GridColumn> m_columns;
+    QList<int> m_fieldIndex; // per grid column, the row set column (-1 when missing)
+    QString m_keyField = QStringLiteral("ISN");
+    int m_keyIndex = -1;
+    kv::db::RowSet m_rows;
+    QList<QStringList> m_texts;
+    void rebuild();
+};
+
+} // namespace kv::ui

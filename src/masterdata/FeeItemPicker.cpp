@@ -1,0 +1,30 @@
+#include "masterdata/FeeItemPicker.h"
+
+#include "core/WindowIds.h"
+#include "core/WindowRegistry.h"
+#include "masterdata/TKlasifikators.h"
+
+#include <QPointer>
+
+namespace kv::masterdata {
+
+int PickFeeItem(QWidget* parent, int currentIsn)
+{
+    QWidget* owner = parent ? parent->window() : nullptr;
+    auto* shared = qobject_cast<TKlasifikators*>(kv::core::WindowRegistry::instance().instanceFor(kv::ids::Classifier, owner));
+    TKlasifikators* w = shared;
+    if (!w || w->isVisible()) {
+        // a window open modeless cannot be shown modally as well
+        static QPointer<TKlasifikators> second;
+        if (!second)
+            second = new TKlasifikators(owner);
+        w = second;
+    }
+    w->setTableName(QStringLiteral("N_PRECE"));
+    w->CurrentIsn = currentIsn;
+    w->exec();
+    const int chosen = w->SelectedIsn;
+    return chosen > 0 ? chosen : 0;
+}
+
+} // namespace kv::masterdata

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace kv::masterdata {
+
+// Adds the master-data windows to the window registry: the classifier window
+// (kv::ids::Classifier, argument "TableName"), the teacher list
+// (kv::ids::Teachers) and the programmes, courses and topics window
+// (kv::ids::Programmes). Called once by src/app before the main window
+// builds its menus.
+void RegisterMasterDataWindows();
+
+} // namespace kv::masterdata

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/ui/RecordEditor.h"
+#include "masterdata/BlockedTimes.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+
+namespace kv::masterdata {
+
+// The teacher card: personal data, post and degree, employment dates, photo,
+// and the blocked teaching times. The blocked-time buttons change only the
+// two blocked-time columns of a stored teacher and commit at once (a teacher
+// not stored yet keeps them for "&Saglabāt"); they need the edit right.
+class Tn_pasniedzejs : public kv::ui::RecordEditor {
+    Q_OBJECT
+public:
+    explicit Tn_pasniedzejs(QWidget* parent = nullptr);
+
+    // The buttons of the blocked-time pages (also what tests press).
+    void addBlockedDate();
+    void deleteBlockedDate();
+    void addBlockedWeekday();
+    void deleteBlockedWeekday();
+    // The photo from a JPEG (or other picture) file; false when it cannot be read.
+    bool loadPhoto(const QString& path);
+    void deletePhoto();
+
+protected:
+    void beforeFill() override;
+    void fillExtra(const kv::ui::Record& record) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QTabWidget* m_pages;
+    QTabWidget* m_blockedPages;
+    QLabel* m_photo;
+    QDateEdit* m_date;
+    QComboBox* m_dateTimes;
+    QCheckBox* m_allDates;
+    QCheckBox* m_allDateTimes;
+    QListWidget* m_dates;
+    QComboBox* m_weekday;
+    QComboBox* m_weekdayTimes;
+    QCheckBox* m_allDays;
+    QCheckBox* m_allDayTimes;
+    QListWidget* m_weekdays;
+    QList<QPushButton*> m_blockButtons;
+    QList<BlockedEntry> m_dateEntries;
+    QList<BlockedEntry> m_weekdayEntries;
+    void showBlocked();
+    void showPhoto();
+    void changeBlocked(const QString& column, const QString& blob);
+    void appendBlocked(const QString& column, bool allTimes, const QComboBox* times, const QString& line);
+    void removeBlocked(const QString& column, const QListWidget* list, const QList<BlockedEntry>& entries);
+    struct BlockedPage {
+        const char* name;
+        QString dayLabel;
+        QWidget* day;
+        QCheckBox* allDays;
+        QComboBox* times;
+        QCheckBox* allTimes;
+        QListWidget* list;
+        const char* addName;
+        const char* deleteName;
+        void (Tn_pasniedzejs::*add)();
+        void (Tn_pasniedzejs::*remove)();
+    };
+    QWidget* blockedPage(const BlockedPage& page);
+    QWidget* personalPage();
+    QWidget* datesPage();
+    QWidget* weekdaysPage();
+};
+
+} // namespace kv::masterdata

@@ -1,0 +1,148 @@
+#include "masterdata/Tn_semestri.h"
+
+#include "core/MyProcDates.h"
+#include "core/Session.h"
+#include "masterdata/ClassifierEditors.h"
+#include "masterdata/MasterTables.h"
+#include "platform/clock/Clock.h"
+#include "platform/db/Query.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace kv::masterdata {
+
+using kv::ui::IsEmptyValue;
+using kv::ui::Record;
+
+QString CurrentStudyYear(const QDate& today)
+{
+    const int start = today.month() >= 9 ? today.year() : today.year() - 1;
+    return QStringLiteral("%1/%2").arg(start).arg(start + 1);
+}
+
+QList<kv::ui::FieldCheck> SemesterChecks()
+{
+    auto date = [](const Record& r, const char* c) {
+        const QVariant v = r.value(QLatin1String(c));
+        return v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+    };
+    return {
+        {QStringLiteral("DatNo"), QStringLiteral("Nav korekti semestra laika periodi !!!"),
+         [date](const Record& r) {
+             const QDate from = date(r, "DATUMS_NO"), to = date(r, "DATUMS_LIDZ");
+             return from.isValid() && to.isValid() && from > to;
+         }},
+        NameCheck(),
+        {QStringLiteral("SEMESTRIS"), QStringLiteral("Nav ievadīts semestris !!!"),
+         [](const Record& r) { return IsEmptyValue(r.value(QStringLiteral("SEMESTRIS"))); }},
+        {QStringLiteral("MACIBU_GADS"), QStringLiteral("Nav ievadīts mācību gads !!!"),
+         [](const Record& r) { return IsEmptyValue(r.value(QStringLiteral("MACIBU_GADS"))); }},
+        {QStringLiteral("ISSTUDPROGR"), QStringLiteral("Nav izvēlēta studiju programma !!!"),
+         [](const Record& r) { return r.value(QStringLiteral("ISSTUDPROGR")).toInt() == 0; }},
+    };
+}
+
+namespace {
+kv::ui::EditorSpec spec()
+{
+    kv::ui::EditorSpec s{&tables::N_SEMESTRI()};
+    s.checks = SemesterChecks();
+    s.startValues = [](Record& r) {
+        r[QStringLiteral("VALODA")] = QStringLiteral("LV");
+        r[QStringLiteral("MACIBU_GADS")] = CurrentStudyYear(kv::clock::today());
+    };
+    return s;
+}
+
+QDateEdit* datePicker(const QString& name)
+{
+    auto* d = new QDateEdit;
+    d->setObjectName(name);
+    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    d->setCalendarPopup(true);
+    return d;
+}
+} // namespace
+
+Tn_semestri::Tn_semestri(QWidget* parent)
+    : RecordEditor(spec(), QStringLiteral("43"), parent)
+    , m_year(new QComboBox)
+    , m_programme(new QComboBox)
+    , m_from(datePicker(QStringLiteral("DatNo")))
+    , m_to(datePicker(QStringLiteral("DatLidz")))
+{
+    setObjectName(QStringLiteral("Tn_semestri"));
+    setWindowTitle(QStringLiteral("Semestris"));
+    const auto& t = tables::N_SEMESTRI();
+    auto* form = new QFormLayout(body());
+
+    m_year->setEditable(true);
+    binder().comboText(m_year, QStringLiteral("MACIBU_GADS"), t.width(QStringLiteral("MACIBU_GADS")));
+    form->addRow(QStringLiteral("Mācību gads"), m_year);
+
+    auto* number = new QComboBox;
+    number->setEditable(true);
+    for (int i = 0; i <= 11; ++i)
+        number->addItem(QString::number(i));
+    number->addItem(QString());
+    binder().comboInteger(number, QStringLiteral("SEMESTRIS"));
+    form->addRow(QStringLiteral("Semestris"), number);
+
+    auto* period = new QHBoxLayout;
+    period->addWidget(m_from);
+    period->addWidget(new QLabel(QStringLiteral("-")));
+    period->addWidget(m_to);
+    period->addStretch();
+    binder().focusTarget(m_from, QStringLiteral("DatNo"));
+    form->addRow(QStringLiteral("Semestra periods"), period);
+
+    form->addRow(QStringLiteral("Nosaukums"), textField(QStringLiteral("GNOS")));
+
+    auto* language = new QComboBox;
+    language->setEditable(true);
+    language->addItems({"LV", "EN", "RU", "DE", "IT", "BL", "ML"});
+    binder().comboText(language, QStringLiteral("VALODA"), t.width(QStringLiteral("VALODA")));
+    form->addRow(QStringLiteral("Valoda"), language);
+
+    binder().comboKey(m_programme, QStringLiteral("ISSTUDPROGR"));
+    form->addRow(QStringLiteral("Studiju progr.:"), m_programme);
+}
+
+void Tn_semestri::beforeFill()
+{
+    // the study years reach up to the year after today's; programmes added meanwhile are offered
+    m_year->clear();
+    m_year->addItems(kv::core::StudyYearList().split(u'\n'));
+    m_programme->clear();
+    const kv::db::RowSet rs = kv::db::Query::select(kv::core::sessionTransaction(),
+        QStringLiteral("SELECT ISN, GNOS, INOS FROM N_STUDPROGR ORDER BY GNOS"));
+    for (const QVariantList& r : rs.rows) {
+        const QString shortName = r.value(2).toString();
+        m_programme->addItem(shortName.isEmpty() ? r.value(1).toString() : shortName + QStringLiteral(" - ") + r.value(1).toString(),
+                             r.value(0).toInt());
+    }
+}
+
+void Tn_semestri::fillExtra(const Record& record)
+{
+    // a row without a period starts on today, never on a zero date
+    auto dateOf = [](const QVariant& v) {
+        const QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+        return d.isValid() ? d : kv::clock::today();
+    };
+    m_from->setDate(dateOf(record.value(QStringLiteral("DATUMS_NO"))));
+    m_to->setDate(dateOf(record.value(QStringLiteral("DATUMS_LIDZ"))));
+}
+
+void Tn_semestri::collectExtra(Record& record)
+{
+    record[QStringLiteral("DATUMS_NO")] = m_from->date();
+    record[QStringLiteral("DATUMS_LIDZ")] = m_to->date();
+}
+
+} // namespace kv::masterdata

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/ui/RecordEditor.h"
+
+#include <QDate>
+
+class QComboBox;
+class QDateEdit;
+
+namespace kv::masterdata {
+
+// The study year that a date falls in: a study year begins on 1 September.
+QString CurrentStudyYear(const QDate& today);
+
+// The ordered checks of a semester before it is saved.
+QList<kv::ui::FieldCheck> SemesterChecks();
+
+// The semester editor: study year, number, period, name, language and programme.
+class Tn_semestri : public kv::ui::RecordEditor {
+    Q_OBJECT
+public:
+    explicit Tn_semestri(QWidget* parent = nullptr);
+
+protected:
+    void beforeFill() override;
+    void fillExtra(const kv::ui::Record& record) override;
+    void collectExtra(kv::ui::Record& record) override;
+
+private:
+    QComboBox* m_year;
+    QComboBox* m_programme;
+    QDateEdit* m_from;
+    QDateEdit* m_to;
+};
+
+} // namespace kv::masterdata

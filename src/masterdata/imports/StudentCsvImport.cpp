@@ -1,0 +1,313 @@
+#include "masterdata/imports/StudentCsvImport.h"
+
+#include "affairs/OrderBuilder.h"
+#include "core/MyProcLookups.h"
+#include "core/OperationLog.h"
+#include "core/Session.h"
+#include "core/ui/Progress.h"
+#include "platform/clock/Clock.h"
+#include "platform/codepage/Cp1257.h"
+#include "platform/db/Query.h"
+#include "platform/prompts/Prompts.h"
+
+#include <QFile>
+#include <QHash>
+#include <memory>
+
+namespace kv::masterdata {
+
+namespace {
+
+using kv::db::Query;
+
+QString quoted(const QString& text)
+{
+    return u'"' + text + u'"';
+}
+
+QString lineStart(const QString& line)
+{
+    return quoted(line.left(30));
+}
+
+} // namespace
+
+
+int MatriculationOrderKind()
+{
+    const QVariant kind = Query::scalar(kv::core::sessionTransaction(),
+        QStringLiteral("SELECT FIRST 1 ISN FROM N_PAVELES WHERE IMATRIKULACIJA = 'T' ORDER BY ISN"));
+    return kind.isValid() ? kind.toInt() : 1;
+}
+
+namespace {
+
+QHash<QString, int> TextColumnWidths(const QString& table)
+{
+    const kv::db::RowSet rs = Query::select(kv::core::sessionTransaction(),
+        QStringLiteral("SELECT TRIM(rf.RDB$FIELD_NAME), f.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS rf "
+                       "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                       "WHERE rf.RDB$RELATION_NAME = :T AND f.RDB$FIELD_TYPE IN (14, 37)"),
+        {{QStringLiteral("T"), table}});
+    QHash<QString, int> widths;
+    for (const QVariantList& row : rs.rows)
+        widths.insert(row.value(0).toString(), row.value(1).toInt());
+    return widths;
+}
+
+
+class LineImporter {
+public:
+    LineImporter(StudentImportReport& report, int orderKind)
+        : m_report(report)
+        , m_kind(orderKind)
+        , m_widths(TextColumnWidths(QStringLiteral("N_STUDENTS")))
+        , m_districtWidth(TextColumnWidths(QStringLiteral("N_RAJONS")).value(QStringLiteral("GNOS")))
+    {
+    }
+
+    // Whether to go on with the next line.
+    bool run(int lineNo, const QString& line)
+    {
+        StudentCsvRecord rec = ParseStudentCsvLine(line);
+        if (rec.refusal.isEmpty())
+            rec.refusal = tooLong(rec);
+        if (!rec.refusal.isEmpty()) {
+            refuse(lineNo, lineStart(line) + QStringLiteral(": ") + rec.refusal);
+            return true;
+        }
+        const QString code = rec.values.value(QStringLiteral("PERS_KODS")).toString();
+        const QString first = rec.values.value(QStringLiteral("VARDS")).toString();
+        const QString last = rec.values.value(QStringLiteral("UZVARDS")).toString();
+        int existing = 0;
+        try {
+            existing = kv::core::FindIsnByCode(code, kv::core::CodeStudentPersonal);
+        } catch (const std::exception& e) {
+            return stop(lineNo, line, e);
+        }
+        if (existing != 0
+            && kv::prompts().ask(QStringLiteral("Atkārtojas students %1 %2\nVai vēlaties pievienot ierakstu vēlreiz ?")
+                                     .arg(first, last),
+                                 kv::Prompts::Buttons::YesNo, QString(), kv::Prompts::Icon::Question)
+                   != kv::Prompts::Answer::Yes) {
+            ++m_report.skippedDuplicates;
+            return true;
+        }
+
+        auto& tr = kv::core::sessionTransaction();
+        kv::db::UnitOfWork unit(tr); // leaving without commit() undoes the whole line
+        try {
+            rec.values.insert(QStringLiteral("ISRAJONS"), district(rec.districtName));
+            const int programme = rec.programmeCode.isEmpty()
+                                      ? 0
+                                      : kv::core::FindIsnByCode(rec.programmeCode, kv::core::CodeProgrammeKey);
+            rec.values.insert(QStringLiteral("ISSTUDPROGR"), programme != 0 ? programme : 1);
+        } catch (const std::exception& e) {
+            return stop(lineNo, line, e);
+        }
+        QString remark;
+        try {
+            const int key = insertStudent(rec.values);
+            kv::core::WriteOperationLog(QStringLiteral("J"), first + u' ' + last, QStringLiteral("N_STUDENTS"),
+                                        kv::clock::today().startOfDay(), key, QStringLiteral("No CSV"));
+            const QString refusal = putOnOrder(key, rec.values, &remark);
+            if (!refusal.isEmpty()) {
+                refuse(lineNo, lineStart(line) + QStringLiteral(": ") + refusal);
+                return true;
+            }
+            unit.commit();
+            m_report.studentKeys << key;
+        } catch (const std::exception& e) {
+            refuse(lineNo, QStringLiteral("Kaut kas nav kārtībā !!! %1: %2").arg(lineStart(line), errorText(e)));
+            return true;
+        }
+        ++m_report.imported;
+        for (const QString& w : rec.warnings)
+            m_report.notes << ImportNote{lineNo, w};
+        if (!remark.isEmpty()) {
+            ++m_report.withoutOrder;
+            m_report.notes << ImportNote{lineNo, remark};
+        }
+        return true;
+    }
+
+private:
+    StudentImportReport& m_report;
+    int m_kind;
+    QHash<QString, int> m_widths;
+    int m_districtWidth;
+
+    // A text longer than its column is refused here, before it can stop the
+    // personal-code lookup or fail half way through the line.
+    QString tooLong(const StudentCsvRecord& rec) const
+    {
+        const QStringList& columns = StudentCsvColumns();
+        for (int i = 0; i < columns.size(); ++i) {
+            const int width = m_widths.value(columns[i]);
+            const QVariant v = rec.values.value(columns[i]);
+            if (width > 0 && v.typeId() == QMetaType::QString && v.toString().size() > width)
+                return QStringLiteral("%1. lauks garāks par %2 zīmēm").arg(i + 1).arg(width);
+        }
+        if (m_districtWidth > 0 && rec.districtName.size() > m_districtWidth)
+            return QStringLiteral("4. lauks garāks par %1 zīmēm").arg(m_districtWidth);
+        return {};
+    }
+
+    static QString errorText(const std::exception& e)
+    {
+        if (const auto* db = dynamic_cast<const kv::db::DbError*>(&e))
+            return db->serverText();
+        return QString::fromUtf8(e.what());
+    }
+
+    void refuse(int lineNo, const QString& text) { m_report.refused << ImportNote{lineNo, text}; }
+
+    bool stop(int lineNo, const QString& line, const std::exception& e)
+    {
+        refuse(lineNo, QStringLiteral("Kaut kas nav kārtībā !!! %1: %2").arg(quoted(line), errorText(e)));
+        m_report.stopped = true;
+        return false;
+    }
+
+    static int district(const QString& name)
+    {
+        const int found = kv::core::FindIsnByCode(name, kv::core::CodeDistrict);
+        if (found != 0)
+            return found;
+        return Query::insertReturningIsn(kv::core::sessionTransaction(),
+                                         QStringLiteral("INSERT INTO N_RAJONS (GNOS) VALUES (:GNOS) RETURNING ISN"),
+                                         {{QStringLiteral("GNOS"), name}});
+    }
+
+    static int insertStudent(const QVariantMap& values)
+    {
+        static const QString sql = [] {
+            const QStringList& cols = StudentCsvColumns();
+            QStringList params;
+            for (const QString& c : cols)
+                params << u':' + c;
+            return QStringLiteral("INSERT INTO N_STUDENTS (%1) VALUES (%2) RETURNING ISN")
+                .arg(cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
+        }();
+        return Query::insertReturningIsn(kv::core::sessionTransaction(), sql, values);
+    }
+
+    // Puts the new student on the matriculation order of its number and date.
+    // Returns why it could not (the line is then refused); a line without a
+    // number or date is taken without an order and says so in `remark`.
+    QString putOnOrder(int studentKey, const QVariantMap& values, QString* remark) const
+    {
+        kv::affairs::TO_paveleTable b;
+        b.StudentIsn = studentKey;
+        b.KindIsn = m_kind;
+        b.OrderDate = values.value(QStringLiteral("IMATRIK_DAT")).toDate();
+        b.Number = values.value(QStringLiteral("IMATRIK_NR")).toString();
+        b.Wording = QStringLiteral("Ieskaitīt studentos");
+        b.Grounds = QStringLiteral("Uzņemšanas komisijas protokols...");
+        b.ProgrammeIsn = values.value(QStringLiteral("ISSTUDPROGR")).toInt();
+        b.Course = values.value(QStringLiteral("KURSS")).toInt();
+        b.Group = values.value(QStringLiteral("GRUPA")).toString();
+        b.FindOrCreateHeader();
+        if (b.Status == kv::affairs::OrderBuildNoNumber || b.Status == kv::affairs::OrderBuildNoDate) {
+            *remark = QStringLiteral("Students importēts bez imatrikulācijas rīkojuma: %1")
+                          .arg(kv::affairs::OrderBuildStatusText(b.Status));
+            return {};
+        }
+        const int status = b.AddStudent();
+        if (status != kv::affairs::OrderBuildDone)
+            return QStringLiteral("studentu neizdevās ielikt imatrikulācijas rīkojumā (%1)")
+                .arg(kv::affairs::OrderBuildStatusText(status));
+        return {};
+    }
+};
+
+} // namespace
+
+StudentImportReport ImportStudentLines(const QStringList& lines, kv::ui::Progress& progress)
+{
+    StudentImportReport report;
+    report.lines = int(lines.size());
+    progress.start(report.lines);
+    std::unique_ptr<LineImporter> importer;
+    try {
+        // What others left uncommitted must not be undone by a refused line.
+        kv::core::CommitSession();
+        importer = std::make_unique<LineImporter>(report, MatriculationOrderKind());
+    } catch (const kv::db::DbError& e) {
+        report.refused << ImportNote{0, QStringLiteral("Kaut kas nav kārtībā !!! %1").arg(e.serverText())};
+        report.stopped = true;
+        return report;
+    }
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!progress.step(QStringLiteral("%1. rinda no %2").arg(i + 1).arg(lines.size()))) {
+            report.cancelled = true;
+            break;
+        }
+        QString line = lines[i];
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (IsEmptyStudentLine(line)) {
+            ++report.emptyLines;
+            continue;
+        }
+        if (!importer->run(i + 1, line))
+            break;
+    }
+    return report;
+}
+
+StudentImportReport ImportStudentCsvFile(const QString& path, kv::ui::Progress& progress)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        StudentImportReport report;
+        report.stopped = true;
+        report.refused << ImportNote{0, QStringLiteral("Failu %1 nevar nolasīt: %2").arg(path, file.errorString())};
+        return report;
+    }
+    const QString text = kv::cp1257::decodeFile(file.readAll());
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // the line feed after the last line
+    return ImportStudentLines(lines, progress);
+}
+
+QString StudentImportSummary(const StudentImportReport& r)
+{
+    QStringList out;
+    out << QStringLiteral("Importēti studenti: %1").arg(r.imported);
+    if (r.skippedDuplicates)
+        out << QStringLiteral("Izlaisti atkārtoti studenti: %1").arg(r.skippedDuplicates);
+    if (r.withoutOrder)
+        out << QStringLiteral("Importēti bez imatrikulācijas rīkojuma: %1").arg(r.withoutOrder);
+    if (!r.refused.isEmpty())
+        out << QStringLiteral("Neimportētas rindas: %1").arg(r.refused.size());
+    if (r.emptyLines)
+        out << QStringLiteral("Tukšas rindas (izlaistas): %1").arg(r.emptyLines);
+    if (r.cancelled)
+        out << QStringLiteral("Imports pārtraukts; iepriekšējās rindas ir saglabātas.");
+    if (r.stopped)
+        out << QStringLiteral("Imports apturēts kļūdas dēļ; iepriekšējās rindas ir saglabātas.");
+    return out.join(u'\n');
+}
+
+QString StudentImportDetails(const StudentImportReport& r)
+{
+    const auto list = [](const QList<ImportNote>& notes) {
+        QStringList out;
+        for (const ImportNote& n : notes)
+            out << (n.line > 0 ? QStringLiteral("%1. rinda: %2").arg(n.line).arg(n.text) : n.text);
+        return out;
+    };
+    QStringList out;
+    if (!r.refused.isEmpty())
+        out << QStringLiteral("Neimportētās rindas:") << list(r.refused);
+    if (!r.notes.isEmpty()) {
+        if (!out.isEmpty())
+            out << QString();
+        out << QStringLiteral("Piezīmes:") << list(r.notes);
+    }
+    return out.join(u'\n');
+}
+
+} // namespace kv::masterdata

@@ -1,0 +1,176 @@
+#include "masterdata/imports/StudentCsvLine.h"
+
+#include "core/MyProcStrings.h"
+
+#include <QDate>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace kv::masterdata {
+
+namespace {
+
+enum class Reading {
+    Text,       // as read
+    District,   // name of a district, resolved at import
+    IntegerText,// text the integer column takes: empty is nothing, else a whole number
+    Number,     // number, stored whole; a field that is not a number refuses the line
+    Programme,  // programme key; anything not naming one gives the placeholder
+    Dormitory,  // "Jā"/"jā" gives "1", anything else "0"
+    Date,       // date; one that does not read leaves the column empty with a remark
+    QuietDate,  // date; one that does not read leaves the column empty
+};
+
+struct FieldDef {
+    const char* column;
+    Reading reading;
+    const char* label; // for messages
+};
+
+// The 30 fields in file order.
+const FieldDef kFields[] = {
+    {"PERS_KODS", Reading::Text, "Personas kods"},
+    {"VARDS", Reading::Text, "Vārds"},
+    {"UZVARDS", Reading::Text, "Uzvārds"},
+    {"ISRAJONS", Reading::District, "Novads"},
+    {"PILSETA", Reading::Text, "Pilsēta"},
+    {"ADRESE", Reading::Text, "Adrese"},
+    {"ZIP_NR", Reading::Text, "Pasta indekss"},
+    {"DZIMUMS", Reading::IntegerText, "Dzimums"},
+    {"TAUTIBA", Reading::Text, "Tautība"},
+    {"PILSONIBA", Reading::Text, "Pilsonība"},
+    {"TELEFONS", Reading::Text, "Telefons"},
+    {"E_MAIL", Reading::Text, "e-mail"},
+    {"DZIM_DAT", Reading::Date, "Dzimšanas datums"},
+    {"IEPR_IZGLIT", Reading::IntegerText, "Iepriekšējā izglītība"},
+    {"IEPR_SKOLA", Reading::Text, "Iestādes nosaukums"},
+    {"IEPR_GADS", Reading::Number, "Iegūšanas gads"},
+    {"STUDAPL_NR", Reading::Text, "Stud.apliec.Nr."},
+    {"ISSTUDPROGR", Reading::Programme, "Studiju programma"},
+    {"KURSS", Reading::Number, "Kurss"},
+    {"GRUPA", Reading::Text, "Grupa"},
+    {"KOPMITNE", Reading::Dormitory, "Dienesta viesnīca"},
+    {"IMATRIK_NR", Reading::Text, "Imatrikulācijas Nr"},
+    {"IMATRIK_DAT", Reading::QuietDate, "Imatrikulācijas datums"},
+    {"STUDIJU_VEIDS", Reading::Number, "Studiju veids"},
+    {"STUDIJU_FINANSEJUMS", Reading::Number, "Finansējums"},
+    {"LIGUMA_NR", Reading::Text, "Līguma Nr"},
+    {"LIGUMA_DAT_NO", Reading::Date, "Līguma datums"},
+    {"STUDIJU_FORMA", Reading::Number, "Studiju forma"},
+    {"IEPR_EKS_REZULT", Reading::Text, "Centralizēto eksāmenu rezultāti"},
+    {"IEPR_VALSTS", Reading::Text, "Valsts"},
+};
+constexpr int kFieldCount = int(sizeof(kFields) / sizeof(kFields[0]));
+
+QString field(const QString& line, int n)
+{
+    return kv::core::CsvField(line, n, kv::core::CsvText).toString();
+}
+
+std::optional<QDate> readDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    for (const char* format : {"dd.MM.yyyy", "d.M.yyyy"}) {
+        const QDate d = QDate::fromString(t, QLatin1String(format));
+        if (d.isValid())
+            return d;
+    }
+    return std::nullopt;
+}
+
+// A number of the file as a whole number, rounded half away from zero.
+std::optional<int> readWhole(const QString& line, int n)
+{
+    bool ok = false;
+    const QVariant v = kv::core::CsvField(line, n, kv::core::CsvNumber, {}, &ok);
+    if (!ok)
+        return std::nullopt;
+    const double rounded = std::round(v.toDouble());
+    if (rounded < std::numeric_limits<int>::min() || rounded > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(rounded);
+}
+
+QString quoted(const QString& text)
+{
+    return u'"' + text + u'"';
+}
+
+} // namespace
+
+const QStringList& StudentCsvColumns()
+{
+    static const QStringList columns = [] {
+        QStringList c;
+        for (const FieldDef& f : kFields)
+            c << QLatin1String(f.column);
+        return c;
+    }();
+    return columns;
+}
+
+bool IsEmptyStudentLine(const QString& line)
+{
+    for (const QChar c : line)
+        if (c != u';' && !c.isSpace())
+            return false;
+    return true;
+}
+
+StudentCsvRecord ParseStudentCsvLine(const QString& line)
+{
+    StudentCsvRecord r;
+    for (int n = 1; n <= kFieldCount; ++n) {
+        const FieldDef& f = kFields[n - 1];
+        const QString column = QLatin1String(f.column);
+        const QString text = field(line, n);
+        const QString label = QString::fromUtf8(f.label);
+        switch (f.reading) {
+        case Reading::Text:
+            r.values.insert(column, text);
+            break;
+        case Reading::District:
+            r.districtName = text;
+            break;
+        case Reading::IntegerText: {
+            bool ok = false;
+            const int v = text.trimmed().toInt(&ok);
+            if (text.trimmed().isEmpty())
+                r.values.insert(column, QVariant());
+            else if (ok)
+                r.values.insert(column, v);
+            else if (r.refusal.isEmpty())
+                r.refusal = QStringLiteral("%1. laukā (%2) nav vesels skaitlis: %3").arg(n).arg(label, quoted(text));
+            break;
+        }
+        case Reading::Number: {
+            const std::optional<int> v = readWhole(line, n);
+            if (v)
+                r.values.insert(column, *v);
+            else if (r.refusal.isEmpty())
+                r.refusal = QStringLiteral("%1. laukā (%2) nav skaitlis: %3").arg(n).arg(label, quoted(text));
+            break;
+        }
+        case Reading::Programme: {
+            const std::optional<int> v = readWhole(line, n);
+            r.programmeCode = v ? QString::number(*v) : QString();
+            break;
+        }
+        case Reading::Dormitory:
+            r.values.insert(column, text == QStringLiteral("Jā") || text == QStringLiteral("jā") ? QStringLiteral("1")
+                                                                                                   : QStringLiteral("0"));
+            break;
+        case Reading::Date:
+        case Reading::QuietDate: {
+            const std::optional<QDate> d = readDate(text);
+            r.values.insert(column, d ? QVariant(*d) : QVariant());
+            if (!d && f.reading == Reading::Date)
+                r.warnings << QStringLiteral("Nav korekts %1 !!! %2 nav derīgs datums").arg(label, quoted(text));
+            break;
+        }
+        }
+    }
+    return r;
+}
+} // namespace kv::masterdata

@@ -1,0 +1,87 @@
+#include "masterdata/imports/StudentImportDialogs.h"
+
+#include "core/Rights.h"
+#include "core/ui/Progress.h"
+#include "masterdata/imports/StudentCsvImport.h"
+#include "masterdata/imports/StudentPhotoImport.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/settings/Settings.h"
+
+#include <QFileInfo>
+
+namespace kv::masterdata {
+
+namespace {
+
+// Long lists go to the expandable detail; a message box keeps a few lines.
+QString firstLines(const QString& text, int count)
+{
+    const QStringList lines = text.split(u'\n');
+    if (lines.size() <= count)
+        return text;
+    return lines.mid(0, count).join(u'\n') + QStringLiteral("\n… un vēl %1 rindas").arg(lines.size() - count);
+}
+
+bool allowed(const QString& code, int flag, const QString& message, QWidget* parent)
+{
+    if (kv::core::HasRight(code, flag))
+        return true;
+    kv::prompts().message(message, kv::Prompts::Icon::Warning, QString(), parent);
+    return false;
+}
+
+} // namespace
+
+bool RunStudentCsvImport(QWidget* parent)
+{
+    if (!allowed(QStringLiteral("03"), kv::core::New, QStringLiteral("Jums nav tiesību pievienot studentus !!!"), parent))
+        return false;
+    const QString key = QStringLiteral("StudKlasif/StudentiCSV");
+    const QString last = kv::settings::kolvara()->value(key).toString();
+    const QString path = kv::prompts().openFile(QStringLiteral("Izvēlaties CSV failu, no kura  importēt"), last,
+                                                QStringLiteral("CSV faili (*.CSV *.csv)"), parent);
+    if (path.isEmpty())
+        return false;
+    kv::settings::kolvara()->setValue(key, path);
+
+    StudentImportReport report;
+    {
+        kv::ui::DialogProgress progress(parent, QStringLiteral("Studentu imports no CSV faila"));
+        report = ImportStudentCsvFile(path, progress);
+    }
+    const QString summary = StudentImportSummary(report);
+    const QString details = StudentImportDetails(report);
+    if (!report.refused.isEmpty())
+        kv::prompts().failure(summary, details, parent);
+    else
+        kv::prompts().message(details.isEmpty() ? summary : summary + QStringLiteral("\n\n") + firstLines(details, 20),
+                              kv::Prompts::Icon::Information, QString(), parent);
+    return true;
+}
+
+bool RunStudentPhotoImport(QWidget* parent)
+{
+    if (!allowed(QStringLiteral("03"), kv::core::Edit, QStringLiteral("Jums nav tiesību labot studentus !!!"), parent))
+        return false;
+    const QString file = kv::prompts().openFile(QStringLiteral("Norādiet JPG failu katalogu (izvēloties vienu failu)"),
+                                                StudentPhotoFolder(), QStringLiteral("JPG faili (*.JPG *.jpg)"), parent);
+    if (file.isEmpty())
+        return false;
+    const QString folder = QFileInfo(file).absolutePath();
+    SetStudentPhotoFolder(folder);
+
+    PhotoImportReport report;
+    {
+        kv::ui::DialogProgress progress(parent, QStringLiteral("Studentu fotogrāfiju pievienošana"));
+        report = ImportStudentPhotos(folder, progress);
+    }
+    if (!report.failedFile.isEmpty())
+        kv::prompts().failure(QStringLiteral("Fotogrāfiju pievienošana apturēta pie faila %1: %2 !!!\n"
+                                             "Iepriekšējās fotogrāfijas ir saglabātas (%3).")
+                                  .arg(report.failedFile, report.error)
+                                  .arg(report.filesStored),
+                              {}, parent);
+    return true;
+}
+
+} // namespace kv::masterdata

@@ -1,0 +1,15 @@
+#include "masterdata/plans/RegisterPlans.h"
+
+#include "core/WindowIds.h"
+#include "core/WindowRegistry.h"
+#include "masterdata/plans/TO_StudPlans.h"
+
+namespace kv::masterdata {
+
+void RegisterStudyPlanWindows()
+{
+    kv::core::WindowRegistry::instance().add(QString::fromLatin1(kv::ids::StudyPlans),
+                                             [](QWidget* owner) { return new TO_StudPlans(owner); });
+}
+
+} // namespace kv::masterdata

@@ -1,0 +1,203 @@
+#include "masterdata/plans/StudyPlanWork.h"
+
+#include "core/MyProcGrades.h"
+#include "core/MyProcKeys.h"
+#include "core/Rights.h"
+#include "core/Session.h"
+#include "masterdata/plans/StudyPlans.h"
+#include "platform/db/Query.h"
+#include "platform/prompts/Prompts.h"
+
+#include <stdexcept>
+
+namespace kv::masterdata {
+
+using kv::db::Query;
+
+namespace {
+
+const QString kNoStudent = QStringLiteral("Nav izvēlēts students, kam pievienot studiju plānu !!!");
+const QString kNoMemory = QStringLiteral("Sākumā lūdzu ieliekat studiju kursus atmiņā !!!");
+
+kv::db::Transaction& tr()
+{
+    return kv::core::sessionTransaction();
+}
+
+void say(const QString& text)
+{
+    kv::prompts().message(text, kv::Prompts::Icon::Warning);
+}
+
+// Runs a write; a database refusal is shown with the server's text.
+template <typename F>
+bool guarded(F&& work)
+{
+    try {
+        work();
+        return true;
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().failure(QStringLiteral("Studiju plānu neizdevās saglabāt !!!"), e.serverText());
+        return false;
+    }
+}
+
+} // namespace
+
+int AddRememberedCourses(const QString& rememberedPlanRows, int studentIsn)
+{
+    const std::optional<QList<int>> keys = kv::core::ParseKeyList(rememberedPlanRows);
+    if (!keys)
+        throw std::invalid_argument("AddRememberedCourses: the key list holds something other than whole numbers");
+    if (keys->isEmpty())
+        return 0;
+    // rows whose course or semester row is gone drop out by the joins
+    const kv::db::RowSet rows = Query::select(tr(),
+        QStringLiteral("SELECT O_STUDPLANI.KODS, O_STUDPLANI.GNOS, O_STUDPLANI.APRAKSTS, O_STUDPLANI.ISSTUDKURSS, "
+                       "O_STUDPLANI.ISSEMESTRIS, O_STUDPLANI.KREDITPUNKTI, O_STUDPLANI.ECTS_PUNKTI, "
+                       "O_STUDPLANI.KONTR_VEIDS, O_STUDPLANI.STUNDAS, O_STUDPLANI.MAC_GADS, N_STUDKURSS.GNOS AS STUDKURSS "
+                       "FROM O_STUDPLANI JOIN N_STUDKURSS ON N_STUDKURSS.ISN = O_STUDPLANI.ISSTUDKURSS "
+                       "JOIN N_SEMESTRI ON N_SEMESTRI.ISN = O_STUDPLANI.ISSEMESTRIS WHERE ")
+            + kv::core::KeyInCondition(QStringLiteral("O_STUDPLANI.ISN"), *keys)
+            + QStringLiteral(" ORDER BY O_STUDPLANI.ISN"));
+    kv::db::UnitOfWork unit(tr());
+    int inserted = 0;
+    for (int i = 0; i < rows.size(); ++i) {
+        QVariantMap row;
+        for (const QString& c : {QStringLiteral("KODS"), QStringLiteral("GNOS"), QStringLiteral("APRAKSTS"),
+                                 QStringLiteral("ISSTUDKURSS"), QStringLiteral("ISSEMESTRIS"), QStringLiteral("KREDITPUNKTI"),
+                                 QStringLiteral("ECTS_PUNKTI"), QStringLiteral("KONTR_VEIDS"), QStringLiteral("STUNDAS")})
+            row.insert(c, rows.value(i, c));
+        // a row without a study year is copied, and matched, with the empty text
+        row.insert(QStringLiteral("MAC_GADS"), rows.value(i, QStringLiteral("MAC_GADS")).toString());
+        row.insert(QStringLiteral("ISSTUDENTS"), studentIsn);
+        const QVariant same = Query::scalar(tr(),
+            QStringLiteral("SELECT FIRST 1 ISN FROM O_STUDPLANI WHERE ISSTUDENTS = :ISSTUDENTS AND "
+                           "ISSTUDKURSS = :ISSTUDKURSS AND ISSEMESTRIS = :ISSEMESTRIS AND MAC_GADS = :MAC_GADS"),
+            row);
+        if (same.isValid()
+            && kv::prompts().ask(QStringLiteral("Atkārtojas studiju kurss : %1\n Vai pievienot vēlreiz ?")
+                                     .arg(rows.value(i, QStringLiteral("STUDKURSS")).toString()),
+                                 kv::Prompts::Buttons::YesNo)
+                   != kv::Prompts::Answer::Yes)
+            continue;
+        Query::execute(tr(),
+            QStringLiteral("INSERT INTO O_STUDPLANI (KODS, GNOS, APRAKSTS, ISSTUDENTS, ISSTUDKURSS, ISSEMESTRIS, "
+                           "KREDITPUNKTI, ECTS_PUNKTI, KONTR_VEIDS, STUNDAS, MAC_GADS) VALUES (:KODS, :GNOS, :APRAKSTS, "
+                           ":ISSTUDENTS, :ISSTUDKURSS, :ISSEMESTRIS, :KREDITPUNKTI, :ECTS_PUNKTI, :KONTR_VEIDS, "
+                           ":STUNDAS, :MAC_GADS)"),
+            row);
+        ++inserted;
+    }
+    unit.commit();
+    return inserted;
+}
+
+bool StudyPlanWork::mayEdit()
+{
+    return kv::core::HasRight(QStringLiteral("38"), kv::core::Edit);
+}
+
+bool StudyPlanWork::checkEdit()
+{
+    if (mayEdit())
+        return true;
+    say(QStringLiteral("Jums nav tiesību labot studiju plānus !!!"));
+    return false;
+}
+
+bool StudyPlanWork::checkMemory() const
+{
+    if (!RememberedPlanRows.isEmpty())
+        return true;
+    say(kNoMemory);
+    return false;
+}
+
+bool StudyPlanWork::moveIntoPlan(int studentIsn, const QList<int>& courseKeys, const QString& studyYear)
+{
+    if (!checkEdit())
+        return false;
+    if (studentIsn == 0) {
+        say(kNoStudent);
+        return false;
+    }
+    return guarded([&] {
+        kv::db::UnitOfWork unit(tr());
+        for (const int course : courseKeys)
+            AddCourseToPlan(course, studentIsn, studyYear);
+        unit.commit();
+    });
+}
+
+bool StudyPlanWork::moveOutOfPlan(const QList<int>& planKeys)
+{
+    if (!checkEdit())
+        return false;
+    return guarded([&] { DeletePlanRows(planKeys); });
+}
+
+bool StudyPlanWork::deletePlanRow(int planIsn)
+{
+    if (planIsn == 0 || !checkEdit())
+        return false;
+    if (kv::prompts().ask(QStringLiteral("Dzēst studiju plāna ierakstu ?"), kv::Prompts::Buttons::OkCancel)
+        != kv::Prompts::Answer::Ok)
+        return false;
+    return guarded([&] { DeletePlanRows({planIsn}); });
+}
+
+bool StudyPlanWork::editPlanCell(int planIsn, const QString& column, const QString& text)
+{
+    if (planIsn == 0 || !checkEdit())
+        return false;
+    QVariant value;
+    const QString problem = ReadPlanCell(column, text, &value);
+    if (!problem.isEmpty()) {
+        say(problem);
+        return false;
+    }
+    return guarded([&] { UpdatePlanCell(planIsn, column, value); });
+}
+
+void StudyPlanWork::remember(const QList<int>& planKeys)
+{
+    RememberedPlanRows = JoinKeys(planKeys);
+}
+
+int StudyPlanWork::copyToStudent(int studentIsn)
+{
+    if (!checkMemory() || !checkEdit())
+        return 0;
+    if (studentIsn == 0) {
+        say(kNoStudent);
+        return 0;
+    }
+    int inserted = 0;
+    guarded([&] { inserted = AddRememberedCourses(RememberedPlanRows, studentIsn); });
+    return inserted;
+}
+
+int StudyPlanWork::copyToGroup(const QList<int>& studentKeys)
+{
+    if (!checkMemory() || !checkEdit())
+        return 0;
+    int inserted = 0;
+    // each student is committed by itself; a refusal stops at that student
+    guarded([&] {
+        for (const int student : studentKeys)
+            inserted += AddRememberedCourses(RememberedPlanRows, student);
+    });
+    return inserted;
+}
+
+bool StudyPlanWork::createExamSheets(const QList<int>& planKeys)
+{
+    if (planKeys.isEmpty()) {
+        say(QStringLiteral("Lūdzu atlasat vismaz vienu studiju kursu !!!"));
+        return false;
+    }
+    return guarded([&] { kv::core::CopyPlanToGrades(JoinKeys(planKeys)); });
+}
+
+} // namespace kv::masterdata

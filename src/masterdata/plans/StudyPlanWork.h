@@ -1,0 +1,51 @@
+#pragma once
+
+// The operations of the study-plans window, without widgets: the window
+// passes the keys its grids have selected, this class asks, tells and
+// writes through the prompts seam and the session. Writing a plan (moving
+// courses in or out, changing or deleting a row, copying remembered rows)
+// needs right "38" (edit), checked here as well as by the window's buttons.
+
+#include <QList>
+#include <QString>
+
+namespace kv::masterdata {
+
+// Copies the remembered plan rows (keys joined by ",") into a student's plan.
+// A row whose course or semester row is gone is not copied; a row the student
+// already has for the same course, semester row and study year is copied
+// only after a Yes to "Atkārtojas studiju kurss : …". All rows of the student
+// are committed together. Returns the rows inserted. A list holding anything
+// but whole numbers throws std::invalid_argument before anything is written.
+int AddRememberedCourses(const QString& rememberedPlanRows, int studentIsn);
+
+class StudyPlanWork {
+public:
+    // "Iezīmētos ielikt atmiņā": the keys of the remembered plan rows.
+    QString RememberedPlanRows;
+
+    static bool mayEdit();
+
+    // "Pārvietot" into the plan: the chosen courses for the study year.
+    bool moveIntoPlan(int studentIsn, const QList<int>& courseKeys, const QString& studyYear);
+    // "Pārvietot" out of the plan (no question, as the button says what it does).
+    bool moveOutOfPlan(const QList<int>& planKeys);
+    // Deleting a row from the plan grid, after the question.
+    bool deletePlanRow(int planIsn);
+    // A cell of the plan grid changed: checks the text, writes and commits.
+    bool editPlanCell(int planIsn, const QString& column, const QString& text);
+
+    void remember(const QList<int>& planKeys);
+    // "Pievienot studiju kursus no atmiņas"; returns the rows inserted.
+    int copyToStudent(int studentIsn);
+    // "Pievienot visai grupai studiju kursus no atmiņas": each listed student in turn.
+    int copyToGroup(const QList<int>& studentKeys);
+    // "No atlasītiem studiju kursiem izveidot eksamenācijas lapas".
+    bool createExamSheets(const QList<int>& planKeys);
+
+private:
+    static bool checkEdit();
+    bool checkMemory() const;
+};
+
+} // namespace kv::masterdata

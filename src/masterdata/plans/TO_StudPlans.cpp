@@ -1,0 +1,422 @@
+#include "masterdata/plans/TO_StudPlans.h"
+
+#include "core/PrintoutOpeners.h"
+
+#include "core/MyProcLookups.h"
+#include "core/Rights.h"
+#include "core/ui/KeyedGrid.h"
+#include "masterdata/plans/PlanRowsModel.h"
+#include "masterdata/plans/StudyPlans.h"
+#include "platform/prompts/Prompts.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace kv::masterdata {
+
+namespace {
+
+// A database error while reading lists is shown, and the window goes on.
+template <typename F>
+void safely(QWidget* parent, F&& work)
+{
+    try {
+        work();
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().failure(QStringLiteral("Neizdevās nolasīt datus !!!"), e.serverText(), parent);
+    }
+}
+
+void fillKeyCombo(QComboBox* box, const kv::db::RowSet& rows)
+{
+    box->clear();
+    for (int i = 0; i < rows.size(); ++i)
+        box->addItem(rows.value(i, QStringLiteral("SHOWN")).toString(), rows.value(i, QStringLiteral("ISN")).toInt());
+    box->setCurrentIndex(rows.isEmpty() ? -1 : 0);
+}
+
+int comboKey(const QComboBox* box)
+{
+    return box->currentIndex() < 0 ? 0 : box->currentData().toInt();
+}
+
+kv::ui::KeyedGrid* multiSelectGrid(QWidget* parent, const QString& name, const QList<kv::ui::GridColumn>& columns)
+{
+    auto* g = new kv::ui::KeyedGrid(parent);
+    g->setObjectName(name);
+    g->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    g->setColumns(columns);
+    return g;
+}
+
+} // namespace
+
+TO_StudPlans::TO_StudPlans(QWidget* owner)
+    : QWidget(owner, Qt::Window)
+{
+    setObjectName(QStringLiteral("TO_StudPlans"));
+    setWindowTitle(QStringLiteral("Studiju plāni"));
+    resize(1100, 650);
+
+    auto* root = new QVBoxLayout(this);
+    buildMenus();
+    root->setMenuBar(findChild<QMenuBar*>());
+    auto* filters = new QGridLayout;
+    root->addLayout(filters);
+    buildFilters(filters);
+
+    m_students = multiSelectGrid(this, QStringLiteral("grdStudentuSar"),
+                                 {{QStringLiteral("Studenta Uzvards, vards"), QStringLiteral("NAME")}});
+
+    m_plan = new QTableView(this);
+    m_plan->setObjectName(QStringLiteral("grdAtlasitie"));
+    m_planModel = new PlanRowsModel(m_plan);
+    m_planModel->setColumns({
+        {QStringLiteral("Atlasītie studiju kursi"), QStringLiteral("STUDKURSS")},
+        {QStringLiteral("Mācību gads"), QStringLiteral("MAC_GADS")},
+        {QStringLiteral("Sem."), QStringLiteral("SEMESTRIS"), kv::ui::AlignRight},
+        {QStringLiteral("Kredītp."), QStringLiteral("KREDITPUNKTI"), kv::ui::AlignRight},
+        {QStringLiteral("ECT"), QStringLiteral("ECTS_PUNKTI"), kv::ui::AlignRight},
+        {QStringLiteral("Pārskaitīts - mācību iestāde"), QStringLiteral("PARS_SKOLA")},
+        {QStringLiteral("Pārsk.dok.nr."), QStringLiteral("PARS_NR")},
+        {QStringLiteral("Pārsk.dat."), QStringLiteral("PARS_DAT"), kv::ui::AlignLeft, kv::ui::CellFormat::Date},
+    });
+    m_planModel->edited = [this](int key, const QString& field, const QString& text) { planEdited(key, field, text); };
+    m_plan->setModel(m_planModel);
+    m_plan->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_plan->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_plan->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                            | QAbstractItemView::AnyKeyPressed);
+    m_plan->verticalHeader()->setVisible(false);
+    m_plan->horizontalHeader()->setStretchLastSection(true);
+    m_plan->setContextMenuPolicy(Qt::ActionsContextMenu);
+    buildPlanMenu();
+
+    m_courses = multiSelectGrid(this, QStringLiteral("grdNeatlasitie"),
+                                {{QStringLiteral("Neatlasitie studiju kursi"), QStringLiteral("GNOS")},
+                                 {QStringLiteral("KP"), QStringLiteral("KREDITPUNKTI"), kv::ui::AlignRight,
+                                  kv::ui::CellFormat::Fixed1}});
+
+    m_into = new QPushButton(QStringLiteral("Pārvietot"), this);
+    m_into->setObjectName(QStringLiteral("btParvietotUz"));
+    m_into->setToolTip(QStringLiteral("Iezīmētos studiju kursus ielikt studiju plānā"));
+    m_outOf = new QPushButton(QStringLiteral("Pārvietot"), this);
+    m_outOf->setObjectName(QStringLiteral("btParvietotNo"));
+    m_outOf->setToolTip(QStringLiteral("Iezīmētos studiju kursus izņemt no studiju plāna"));
+    auto* reverse = new QPushButton(QStringLiteral("⇅"), this);
+    reverse->setObjectName(QStringLiteral("btReverss"));
+    reverse->setToolTip(QStringLiteral("Reverss"));
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("shMeklet"));
+
+    auto* middle = new QVBoxLayout;
+    middle->addStretch();
+    middle->addWidget(m_into);
+    middle->addWidget(m_outOf);
+    middle->addWidget(reverse);
+    middle->addStretch();
+    auto* right = new QVBoxLayout;
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(new QLabel(QStringLiteral("Meklēt"), this));
+    searchRow->addWidget(m_search);
+    right->addLayout(searchRow);
+    right->addWidget(m_courses);
+
+    auto* body = new QHBoxLayout;
+    body->addWidget(m_students, 2);
+    body->addWidget(m_plan, 5);
+    body->addLayout(middle);
+    body->addLayout(right, 3);
+    root->addLayout(body, 1);
+
+    auto* close = new QPushButton(QStringLiteral("Aizvērt"), this);
+    close->setObjectName(QStringLiteral("btClose"));
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(close);
+    root->addLayout(bottom);
+
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_into, &QPushButton::clicked, this, &TO_StudPlans::moveInto);
+    connect(m_outOf, &QPushButton::clicked, this, &TO_StudPlans::moveOutOf);
+    connect(reverse, &QPushButton::clicked, this, &TO_StudPlans::reverse);
+    connect(m_search, &QLineEdit::textEdited, this, &TO_StudPlans::search);
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { m_courses->setFocus(); });
+    connect(m_students, &kv::ui::KeyedGrid::currentKeyChanged, this, [this] { safely(this, [this] { RefreshPlanGrids(); }); });
+    auto* del = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), m_plan, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(del, &QShortcut::activated, this, [this] {
+        const int key = m_planModel->keyOf(m_plan->currentIndex());
+        if (m_work.deletePlanRow(key))
+            safely(this, [this] { RefreshPlanGrids(); });
+    });
+
+    refreshRights();
+}
+
+void TO_StudPlans::loadOnce()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    safely(this, [this] {
+        fillProgrammes();
+        kv::core::FillStudyYearCombo(m_studyYear, 0);
+        if (m_studyYear->count() > 0)
+            m_studyYear->setCurrentIndex(0);
+        FillFilterCombos();
+        RefreshStudents();
+    });
+}
+
+void TO_StudPlans::buildFilters(QGridLayout* grid)
+{
+    const auto combo = [this](const char* name) {
+        auto* c = new QComboBox(this);
+        c->setObjectName(QLatin1String(name));
+        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        return c;
+    };
+    m_programme = combo("cmbStudijuProgramma");
+    m_course = combo("cmbKurss");
+    m_group = combo("cmbGrupa");
+    m_individualPlan = combo("cmbIndividPlans");
+    m_studyYear = combo("cmbMacGads");
+    m_transfer = new QCheckBox(QStringLiteral("Pārskaitīšana no citas mācību iestādes"), this);
+    m_transfer->setObjectName(QStringLiteral("chkParskaitisana"));
+    m_transferProgramme = combo("cmbParskStudProgr");
+    m_transferProgramme->setEnabled(false);
+
+    grid->addWidget(new QLabel(QStringLiteral("Studiju programma"), this), 0, 0);
+    grid->addWidget(m_programme, 0, 1, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Mācību gads"), this), 0, 4);
+    grid->addWidget(m_studyYear, 0, 5);
+    grid->addWidget(new QLabel(QStringLiteral("Kurss"), this), 1, 0);
+    grid->addWidget(m_course, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Grupa"), this), 1, 2);
+    grid->addWidget(m_group, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Ind.Plans"), this), 1, 4);
+    grid->addWidget(m_individualPlan, 1, 5);
+    grid->addWidget(m_transfer, 2, 0, 1, 2);
+    grid->addWidget(m_transferProgramme, 2, 2, 1, 4);
+    grid->setColumnStretch(6, 1);
+
+    connect(m_programme, &QComboBox::activated, this, [this] { safely(this, [this] { FillFilterCombos(); }); });
+    connect(m_course, &QComboBox::activated, this, [this] {
+        safely(this, [this] {
+            kv::core::FillGroupCombo(m_group, comboKey(m_programme), m_course->currentText(), false, false);
+            kv::core::FillIndividualPlanCombo(m_individualPlan, comboKey(m_programme), m_course->currentText(),
+                                              m_group->currentText());
+            RefreshStudents();
+        });
+    });
+    connect(m_group, &QComboBox::activated, this, [this] {
+        safely(this, [this] {
+            kv::core::FillIndividualPlanCombo(m_individualPlan, comboKey(m_programme), m_course->currentText(),
+                                              m_group->currentText());
+            RefreshStudents();
+        });
+    });
+    connect(m_individualPlan, &QComboBox::activated, this, [this] { safely(this, [this] { RefreshStudents(); }); });
+    connect(m_transfer, &QCheckBox::toggled, this, [this](bool on) { safely(this, [this, on] { transferToggled(on); }); });
+    connect(m_transferProgramme, &QComboBox::activated, this, [this] { safely(this, [this] { RefreshPlanGrids(); }); });
+}
+
+void TO_StudPlans::buildMenus()
+{
+    auto* bar = new QMenuBar(this);
+    QMenu* reports = bar->addMenu(QStringLiteral("Atskaites"));
+    QAction* print = reports->addAction(QStringLiteral("Studiju plānu atskaite"));
+    print->setObjectName(QStringLiteral("Studijuplnuatskaite1"));
+    print->setEnabled(kv::core::HasPrintoutOpener(kv::core::printout_ids::StudyPlans));
+    connect(print, &QAction::triggered, this, [this] {
+        kv::core::PrintoutRequest r;
+        r.studentKeys = SelectedKeys(m_students);
+        r.parent = this;
+        kv::core::OpenPrintout(kv::core::printout_ids::StudyPlans, r);
+    });
+}
+
+void TO_StudPlans::buildPlanMenu()
+{
+    const auto add = [this](const char* name, const QString& text, bool writes) {
+        auto* a = new QAction(text, m_plan);
+        a->setObjectName(QLatin1String(name));
+        m_plan->addAction(a);
+        if (writes)
+            m_writeActions << a;
+        return a;
+    };
+    connect(add("Iezmtosieliktatmi1", QStringLiteral("Iezīmētos ielikt atmiņā"), false), &QAction::triggered, this,
+            [this] { m_work.remember(SelectedKeys(m_plan)); });
+    connect(add("Pievienotstudijukursusnoatmias1", QStringLiteral("Pievienot studiju kursus no atmiņas"), true),
+            &QAction::triggered, this, [this] {
+                if (m_work.copyToStudent(currentStudent()) > 0)
+                    safely(this, [this] { RefreshPlanGrids(); });
+            });
+    connect(add("Pievienotvisaigrupai1", QStringLiteral("Pievienot visai grupai studiju kursus no atmiņas"), true),
+            &QAction::triggered, this, [this] {
+                if (m_work.copyToGroup(AllKeys(m_students->rows())) > 0)
+                    safely(this, [this] { RefreshPlanGrids(); });
+            });
+    connect(add("Noatlastiemstudijukursiem1", QStringLiteral("No atlasītiem studiju kursiem izveidot eksamenācijas lapas"),
+                false),
+            &QAction::triggered, this, [this] { m_work.createExamSheets(SelectedKeys(m_plan)); });
+}
+
+void TO_StudPlans::fillProgrammes()
+{
+    fillKeyCombo(m_programme, PlanProgrammes());
+    m_transferProgramme->clear();
+}
+
+void TO_StudPlans::FillFilterCombos()
+{
+    if (m_transfer->isChecked())
+        m_transfer->setChecked(false); // runs its own handling: the grids return to the programme's courses
+    const int programme = comboKey(m_programme);
+    kv::core::FillCourseCombo(m_course, programme, false);
+    kv::core::FillGroupCombo(m_group, programme, m_course->currentText(), false, false);
+    kv::core::FillIndividualPlanCombo(m_individualPlan, programme, m_course->currentText(), m_group->currentText());
+}
+
+void TO_StudPlans::RefreshStudents()
+{
+    PlanStudentFilter f;
+    f.programmeIsn = comboKey(m_programme);
+    f.course = m_course->currentText();
+    f.group = m_group->currentText();
+    f.planIndex = std::max(0, m_individualPlan->currentIndex());
+    f.planName = m_individualPlan->currentText();
+    m_students->setRows(PlanStudents(f), m_students->currentKey());
+    RefreshPlanGrids();
+}
+
+int TO_StudPlans::coursesProgramme() const
+{
+    return m_transfer->isChecked() ? comboKey(m_transferProgramme) : comboKey(m_programme);
+}
+
+void TO_StudPlans::RefreshPlanGrids()
+{
+    const int student = currentStudent();
+    const int planKey = m_planModel->keyOf(m_plan->currentIndex());
+    m_planModel->setRows(PlanRows(student));
+    const QModelIndex at = m_planModel->indexOfKey(planKey);
+    m_plan->setCurrentIndex(at.isValid() ? at : m_planModel->index(0, 0));
+    m_courses->setRows(CoursesNotInPlan(student, coursesProgramme()), m_courses->currentKey());
+}
+
+void TO_StudPlans::transferToggled(bool on)
+{
+    m_transferProgramme->setEnabled(on);
+    if (on)
+        fillKeyCombo(m_transferProgramme, TransferProgrammes(comboKey(m_programme)));
+    RefreshPlanGrids();
+}
+
+int TO_StudPlans::currentStudent() const
+{
+    return m_students->currentKey();
+}
+
+void TO_StudPlans::refreshRights()
+{
+    m_allowed = kv::core::HasRight(QStringLiteral("38"), kv::core::View);
+    const bool edit = StudyPlanWork::mayEdit();
+    m_into->setEnabled(edit);
+    m_outOf->setEnabled(edit);
+    m_planModel->setEditable(edit);
+    for (QAction* a : m_writeActions)
+        a->setEnabled(edit);
+}
+
+void TO_StudPlans::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    refreshRights();
+    if (!m_allowed) {
+        // hiding from inside the show event would leave the window half shown
+        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+        kv::prompts().message(QStringLiteral("Jums nav tiesību atvērt šo logu !!!"), kv::Prompts::Icon::Warning,
+                              QString(), this);
+        return;
+    }
+    loadOnce(); // nothing is read for a user the window turns away
+}
+
+void TO_StudPlans::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        refreshRights();
+}
+
+void TO_StudPlans::moveInto()
+{
+    if (m_work.moveIntoPlan(currentStudent(), SelectedKeys(m_courses), m_studyYear->currentText()))
+        safely(this, [this] { RefreshPlanGrids(); });
+}
+
+void TO_StudPlans::moveOutOf()
+{
+    if (m_work.moveOutOfPlan(SelectedKeys(m_plan)))
+        safely(this, [this] { RefreshPlanGrids(); });
+}
+
+void TO_StudPlans::reverse()
+{
+    auto* model = m_courses->rows();
+    if (model->rowCount() == 0)
+        return;
+    const QItemSelection all(model->index(0, 0), model->index(model->rowCount() - 1, model->columnCount() - 1));
+    m_courses->selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+}
+
+void TO_StudPlans::search(const QString& text)
+{
+    // the first course starting with the text; else with the text before the last key
+    if (!m_courses->searchPrefix({QStringLiteral("GNOS")}, text) && text.size() > 1)
+        m_courses->searchPrefix({QStringLiteral("GNOS")}, text.chopped(1));
+}
+
+void TO_StudPlans::planEdited(int key, const QString& field, const QString& text)
+{
+    // the view is still closing its editor: write and re-read after it
+    QMetaObject::invokeMethod(
+        this,
+        [this, key, field, text] {
+            m_work.editPlanCell(key, field, text);
+            safely(this, [this, key] { reloadPlanKeeping(key); });
+        },
+        Qt::QueuedConnection);
+}
+
+void TO_StudPlans::reloadPlanKeeping(int key)
+{
+    m_planModel->setRows(PlanRows(currentStudent()));
+    const QModelIndex at = m_planModel->indexOfKey(key);
+    if (at.isValid())
+        m_plan->setCurrentIndex(at);
+}
+
+} // namespace kv::masterdata

@@ -1,0 +1,57 @@
+#include "masterdata/students/ArchiveDocuments.h"
+
+#include "masterdata/students/Pictures.h"
+#include "masterdata/students/StudentTables.h"
+#include "platform/clock/Clock.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace kv::masterdata {
+
+using kv::ui::IsEmptyValue;
+using kv::ui::Record;
+
+QString ArchiveListSql()
+{
+    return QStringLiteral("SELECT ISN, DAT_PIENEM, DAT_IZDOD, DOK_VEIDS, DOK_NOS, NUMURS, KODS, LINKS "
+                          "FROM O_DOCARHIVS WHERE O_DOCARHIVS.ISSTUDENTS=:ISSTUDENTS ORDER BY ISN");
+}
+
+kv::ui::EditorSpec ArchiveEditorSpec(int studentIsn)
+{
+    kv::ui::EditorSpec spec{&kDocArhivs};
+    spec.log = false;
+    spec.startValues = [studentIsn](Record& r) {
+        r[QStringLiteral("ISSTUDENTS")] = studentIsn;
+        r[QStringLiteral("DAT_PIENEM")] = kv::clock::today();
+    };
+    spec.checks = {
+        {QStringLiteral("DOK_VEIDS"), QStringLiteral("Nav aizpildīts dokumenta veids !!!"),
+         [](const Record& r) { return IsEmptyValue(r.value(QStringLiteral("DOK_VEIDS"))); }},
+        {QStringLiteral("DOK_NOS"), QStringLiteral("Nav aizpildīts dokumenta nosaukums !!!"),
+         [](const Record& r) { return IsEmptyValue(r.value(QStringLiteral("DOK_NOS"))); }},
+        {QStringLiteral("NUMURS"), QStringLiteral("Nav aizpildīts dokumenta numurs !!!"),
+         [](const Record& r) { return IsEmptyValue(r.value(QStringLiteral("NUMURS"))); }},
+    };
+    return spec;
+}
+
+kv::ui::DeleteResult DeleteArchiveDocument(int isn)
+{
+    return kv::ui::DeleteRow(kDocArhivs, isn, false, {});
+}
+
+QString WriteScanForViewing(int isn, const QByteArray& scan)
+{
+    if (scan.isEmpty())
+        return {};
+    const QString path = QDir(QDir::tempPath())
+                             .filePath(QStringLiteral("BILDE_%1.%2").arg(isn).arg(PictureExtension(scan)));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(scan) != scan.size())
+        return {};
+    return path;
+}
+
+} // namespace kv::masterdata

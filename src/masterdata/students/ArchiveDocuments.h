@@ -1,0 +1,29 @@
+#pragma once
+
+// Archive documents of a student (O_DOCARHIVS): papers the college received
+// from or returned to the student, each with an optional scan and a link to
+// a file.
+
+#include "core/ui/DeleteRecord.h"
+#include "core/ui/RecordEditing.h"
+
+#include <QString>
+
+namespace kv::masterdata {
+
+// The tab's list of one student's documents.
+QString ArchiveListSql();
+
+// The editor rules of one archive row: a new row belongs to `studentIsn` and
+// was received today; type, name and number are required (in that order);
+// nothing is logged. A save commits the row at once.
+kv::ui::EditorSpec ArchiveEditorSpec(int studentIsn);
+
+// Deletes one archive row and commits (not logged).
+kv::ui::DeleteResult DeleteArchiveDocument(int isn);
+
+// Writes the scan to "BILDE_<key>.<JPG|BMP>" in the temporary folder
+// (overwriting), for the desktop's picture viewer. Empty: nothing written.
+QString WriteScanForViewing(int isn, const QByteArray& scan);
+
+} // namespace kv::masterdata

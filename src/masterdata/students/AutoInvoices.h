@@ -1,0 +1,28 @@
+#pragma once
+
+// A student's automatic-invoice templates (O_AUTOREKINI) as the student card
+// lists, deletes and copies them.
+
+#include <QList>
+#include <QString>
+
+namespace kv::masterdata {
+
+// Right code of tuition invoices (templates are created under it).
+inline const QString InvoiceRightsCode = QStringLiteral("27");
+
+// The live templates of :ISSTUDENTS with the fee item's name (PRECE), the
+// amount per billed month (SUMMA_1 … SUMMA_12, empty in the others) and
+// "X" in GRAMATV for the accounting ones.
+QString AutoInvoiceListSql();
+
+// Marks the template deleted (DEL_FLAG 1) and commits; not logged.
+void DeleteAutoInvoice(int isn);
+
+// Copies every live template of `fromStudent` to each target student that
+// exists (the source itself included when chosen), all in one unit of work
+// that is committed. Returns the number of rows written. Templates are read
+// before the first row is written, so copying to oneself doubles them once.
+int CopyAutoInvoices(int fromStudent, const QList<int>& targetStudents);
+
+} // namespace kv::masterdata

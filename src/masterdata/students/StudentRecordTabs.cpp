@@ -1,0 +1,235 @@
+#include "masterdata/students/StudentRecordTabs.h"
+
+#include "core/MyProcTexts.h"
+#include "core/Rights.h"
+#include "core/Session.h"
+#include "core/WindowIds.h"
+#include "core/WindowRegistry.h"
+#include "core/ui/KeyedGrid.h"
+#include "masterdata/students/StudentTabs.h"
+#include "masterdata/students/StudentWidgets.h"
+#include "platform/prompts/Prompts.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+namespace kv::masterdata {
+
+using kv::ui::AlignRight;
+using kv::ui::CellFormat;
+using kv::ui::GridColumn;
+
+namespace {
+
+QString first200(const QVariant& v)
+{
+    return v.toString().left(200);
+}
+
+} // namespace
+
+StudentOrdersTab::StudentOrdersTab(QWidget* parent)
+    : QWidget(parent)
+    , m_grid(new kv::ui::KeyedGrid(this))
+{
+    m_grid->setObjectName(QStringLiteral("grdN_STUDENTS_Paveles"));
+    m_grid->rows()->setKeyField(QStringLiteral("ISPAVELE"));
+    m_grid->setColumns({
+        {QStringLiteral("Datums"), QStringLiteral("DATUMS"), kv::ui::AlignLeft, CellFormat::Date},
+        {QStringLiteral("Spēkā no"), QStringLiteral("DATUMS_PARAKSTS"), kv::ui::AlignLeft, CellFormat::Date},
+        {QStringLiteral("Numurs"), QStringLiteral("NUMURS")},
+        {QStringLiteral("Kurss"), QStringLiteral("KURSS"), AlignRight},
+        {QStringLiteral("Rīkojums"), QStringLiteral("PAVELES_VEIDS")},
+        {QStringLiteral("Formulējums"), QStringLiteral("FORMULEJUMS"), kv::ui::AlignLeft, CellFormat::Text, &first200},
+        {QStringLiteral("Pamatojums"), QStringLiteral("PAMATOJUMS"), kv::ui::AlignLeft, CellFormat::Text, &first200},
+        {QStringLiteral("Pavēles ID"), QStringLiteral("ISPAVELE"), AlignRight},
+    });
+    auto* row = new QHBoxLayout;
+    m_find = AddButton(row, "btMekletPaveli", QStringLiteral("Meklēt rīkojumu"));
+    row->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(row);
+    connect(m_find, &QPushButton::clicked, this, &StudentOrdersTab::openOrder);
+    connect(m_grid, &kv::ui::KeyedGrid::chosen, this, [this] { openOrder(); });
+}
+
+void StudentOrdersTab::reload(const CardStudent& student)
+{
+    LoadStudentRows(m_grid, StudentOrdersSql(), student.isn, this);
+    // the orders window belongs to student affairs; until it exists the button stays off
+    m_find->setEnabled(kv::core::WindowRegistry::instance().has(QString::fromLatin1(kv::ids::Orders)));
+}
+
+void StudentOrdersTab::openOrder()
+{
+    const int order = m_grid->currentKey();
+    if (order == 0 || !kv::core::WindowRegistry::instance().has(QString::fromLatin1(kv::ids::Orders)))
+        return;
+    // the orders window narrows its filter to this order's date and number
+    kv::core::WindowRegistry::instance().open(QString::fromLatin1(kv::ids::Orders), window(),
+        {{QStringLiteral("OrderIsn"), order},
+         {QStringLiteral("Date"), m_grid->currentValue(QStringLiteral("DATUMS"))},
+         {QStringLiteral("Number"), m_grid->currentValue(QStringLiteral("NUMURS"))}});
+}
+
+StudentGradesTab::StudentGradesTab(QWidget* parent)
+    : QWidget(parent)
+    , m_grid(new kv::ui::KeyedGrid(this))
+    , m_filter(new QButtonGroup(this))
+    , m_sum(new QLineEdit(this))
+{
+    m_grid->setObjectName(QStringLiteral("grdN_STUDENTSSekmes"));
+    m_grid->setColumns({
+        {QStringLiteral("Semestris"), QStringLiteral("SEMESTRIS"), AlignRight},
+        {QStringLiteral("Māc. gads"), QStringLiteral("MAC_GADS")},
+        {QStringLiteral("Datums"), QStringLiteral("DATUMS"), kv::ui::AlignLeft, CellFormat::Date},
+        {QStringLiteral("Atzīme"), QStringLiteral("GRADE_TEXT")},
+        {QStringLiteral("Studiju kurss"), QStringLiteral("STUDKURSS")},
+        {QStringLiteral("Vērt.veids"), QStringLiteral("VEIDS"), kv::ui::AlignLeft, CellFormat::Text,
+         [](const QVariant& v) { return v.isValid() ? kv::core::AssessmentTypeText(v.toInt()) : QString(); }},
+        {QStringLiteral("Docētājs"), QStringLiteral("TEACHER")},
+        {QStringLiteral("Kredītp."), QStringLiteral("KREDITPUNKTI"), AlignRight, CellFormat::Fixed2},
+        {QStringLiteral("ECTS"), QStringLiteral("ECTS_PUNKTI"), AlignRight, CellFormat::Fixed2},
+        {QStringLiteral("Eks.lp.Nr."), QStringLiteral("LAPAS_NR")},
+    });
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(new QLabel(QStringLiteral("Sekmju atlase"), this));
+    const QStringList items = {QStringLiteral("Visas"), QStringLiteral("Nokārtotais"), QStringLiteral("Nenokārtotais")};
+    for (int i = 0; i < items.size(); ++i) {
+        auto* r = new QRadioButton(items[i], this);
+        r->setObjectName(QStringLiteral("rdSekmjuAtlase_%1").arg(i));
+        m_filter->addButton(r, i);
+        filterRow->addWidget(r);
+    }
+    m_filter->button(0)->setChecked(true);
+    filterRow->addStretch();
+    m_sum->setObjectName(QStringLiteral("shKreditp"));
+    m_sum->setReadOnly(true);
+    m_sum->setMaximumWidth(80);
+    filterRow->addWidget(new QLabel(QStringLiteral("Kredītpunkti :"), this));
+    filterRow->addWidget(m_sum);
+    auto* row = new QHBoxLayout;
+    m_new = AddButton(row, "btNewSekmes", QStringLiteral("Jauns"));
+    m_copy = AddButton(row, "btKopetSekmes", QStringLiteral("Kopēt"));
+    m_edit = AddButton(row, "btEditSekmes", QStringLiteral("Labot/Skatīt"));
+    m_delete = AddButton(row, "btDzestSekmes", QStringLiteral("Dzēst"));
+    row->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(filterRow);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(row);
+    connect(m_filter, &QButtonGroup::idClicked, this, [this] { refresh(); });
+    connect(m_delete, &QPushButton::clicked, this, &StudentGradesTab::deleteGrade);
+}
+
+void StudentGradesTab::reload(const CardStudent& student)
+{
+    m_student = student;
+    using namespace kv::core;
+    // the one-grade editor belongs to the teaching process; until it exists these stay off
+    m_new->setEnabled(false);
+    m_copy->setEnabled(false);
+    m_edit->setEnabled(false);
+    m_delete->setEnabled(student.isn > 0 && HasRight(GradeRightsCode, Delete));
+    refresh();
+}
+
+void StudentGradesTab::refresh()
+{
+    const int filter = std::max(0, m_filter->checkedId());
+    kv::db::RowSet rs;
+    if (m_student.isn > 0) {
+        try {
+            rs = kv::db::Query::select(kv::core::sessionTransaction(), StudentGradesSql(filter),
+                                       {{QStringLiteral("ISSTUDENTS"), m_student.isn}});
+        } catch (const kv::db::DbError& e) {
+            kv::prompts().failure(QStringLiteral("Sarakstu neizdevās nolasīt !!!"), e.serverText(), this);
+        }
+    }
+    // the grade in words and the teacher's name, made once per reading
+    rs.columns << QStringLiteral("GRADE_TEXT") << QStringLiteral("TEACHER");
+    const int grade = rs.columnIndex(QStringLiteral("ATZIME")), kind = rs.columnIndex(QStringLiteral("VEIDS"));
+    const int first = rs.columnIndex(QStringLiteral("VARDS")), last = rs.columnIndex(QStringLiteral("UZVARDS"));
+    for (QVariantList& row : rs.rows) {
+        const QVariant g = row.value(grade);
+        row << (g.isValid() ? kv::core::GradeText(g.toInt(), row.value(kind).toInt(), kv::core::GradeLatvian) : QString())
+            << row.value(first).toString() + u' ' + row.value(last).toString();
+    }
+    m_sum->setText(QLocale().toString(CreditPointSum(rs), 'f', 1));
+    m_grid->setRows(std::move(rs));
+}
+
+void StudentGradesTab::deleteGrade()
+{
+    if (!kv::core::HasRight(GradeRightsCode, kv::core::Delete))
+        return;
+    // the usual refusals and question; the delete and its log row go together
+    kv::ui::ConfirmAndDelete(this, GradeDeleteRequest(m_grid->currentKey(),
+                                                      m_grid->currentValue(QStringLiteral("STUDKURSS")).toString()));
+    refresh();
+}
+
+StudentPlanTab::StudentPlanTab(QWidget* parent)
+    : QWidget(parent)
+    , m_grid(new kv::ui::KeyedGrid(this))
+{
+    m_grid->setObjectName(QStringLiteral("grdO_STUDPLANI"));
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_grid->setColumns({
+        {QStringLiteral("Māc.gads"), QStringLiteral("MAC_GADS")},
+        {QStringLiteral("Sem."), QStringLiteral("SEMESTRIS"), AlignRight},
+        {QStringLiteral("Studiju kurss"), QStringLiteral("STUDKURSS")},
+        {QStringLiteral("Kontr.Veids"), QStringLiteral("KONTR_VEIDS"), kv::ui::AlignLeft, CellFormat::Text,
+         [](const QVariant& v) { return v.isValid() ? kv::core::AssessmentTypeText(v.toInt()) : QString(); }},
+        {QStringLiteral("Kredītp."), QStringLiteral("KREDITPUNKTI"), AlignRight, CellFormat::Fixed2},
+        {QStringLiteral("Ects punkti"), QStringLiteral("ECTS_PUNKTI"), AlignRight, CellFormat::Fixed1},
+        {QStringLiteral("Stundas"), QStringLiteral("STUNDAS"), AlignRight},
+        {QStringLiteral("Pārskaitīts - mācību iestāde"), QStringLiteral("PARS_SKOLA")},
+        {QStringLiteral("Pārsk.dok.nr."), QStringLiteral("PARS_NR")},
+        {QStringLiteral("Pārsk.dat."), QStringLiteral("PARS_DAT"), kv::ui::AlignLeft, CellFormat::Date},
+    });
+    auto* row = new QHBoxLayout;
+    m_exam = AddButton(row, "btExamLapas", QStringLiteral("No iezīmētajiem veidot eksamenācijas lapas"));
+    row->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(row);
+    connect(m_exam, &QPushButton::clicked, this, &StudentPlanTab::makeExamRows);
+}
+
+void StudentPlanTab::reload(const CardStudent& student)
+{
+    m_student = student;
+    m_exam->setEnabled(student.isn > 0 && kv::core::HasRight(GradeRightsCode, kv::core::New));
+    LoadStudentRows(m_grid, StudentPlanSql(), student.isn, this);
+}
+
+void StudentPlanTab::makeExamRows()
+{
+    if (!kv::core::HasRight(GradeRightsCode, kv::core::New))
+        return;
+    QList<int> keys;
+    for (const QModelIndex& index : m_grid->selectionModel()->selectedRows())
+        keys << m_grid->rows()->keyOf(index);
+    keys.removeAll(0);
+    if (keys.isEmpty()) {
+        kv::prompts().message(QStringLiteral("Lūdzu atlasat vismaz vienu studiju kursu !!!"), kv::Prompts::Icon::Warning,
+                              {}, this);
+        return;
+    }
+    try {
+        GradesFromPlanRows(keys);
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().failure(QStringLiteral("Eksāmenu lapu ierakstus neizdevās izveidot !!!"), e.serverText(), this);
+    }
+}
+
+} // namespace kv::masterdata

@@ -1,0 +1,36 @@
+#pragma once
+
+// The tables of the student register as the store class knows them.
+
+#include "core/ui/RecordStore.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kv::masterdata {
+
+// N_STUDENTS: every column the student card reads and writes.
+extern const kv::ui::TableDef kStudents;
+// O_DOCARHIVS: archive documents of a student.
+extern const kv::ui::TableDef kDocArhivs;
+// O_ATZIMES, only as far as deleting a grade needs it.
+extern const kv::ui::TableDef kAtzimesKey;
+
+// Columns a copied student never takes over from its source: the personal
+// code, the web password, the photo and the scans belong to one person.
+const QStringList& StudentColumnsNotCopied();
+
+// The five scanned documents kept on the student's row.
+struct ScanKind {
+    int kind;              // 1 to 5
+    QString column;        // the blob column
+    QString buttonName;    // the card's button
+    QString buttonCaption; // its caption
+    QString viewerCaption; // the caption of the scan viewer
+};
+const QList<ScanKind>& ScanKinds();
+// The kind with that number; nullptr when there is none.
+const ScanKind* FindScanKind(int kind);
+
+} // namespace kv::masterdata

@@ -1,0 +1,93 @@
+#include "masterdata/students/StudentTabs.h"
+
+#include "core/MyProcGrades.h"
+#include "masterdata/students/StudentTables.h"
+
+#include <QStringList>
+
+namespace kv::masterdata {
+
+QString StudentOrdersSql()
+{
+    return QStringLiteral(
+        "SELECT O_PAVELE_HD.DATUMS, O_PAVELE_HD.DATUMS_PARAKSTS, O_PAVELE_HD.NUMURS, N_PAVELES.GNOS AS PAVELES_VEIDS, "
+        "O_PAVELE_HD.FORMULEJUMS, O_PAVELE_HD.PAMATOJUMS, O_PAVELE_DT.KURSS, O_PAVELE_HD.ISN AS ISPAVELE "
+        "FROM O_PAVELE_HD, O_PAVELE_DT, N_PAVELES "
+        "WHERE O_PAVELE_HD.ISN = O_PAVELE_DT.ISPAVELE_HD AND O_PAVELE_HD.ISPAVELE = N_PAVELES.ISN "
+        "AND O_PAVELE_DT.ISSTUDENTS = :ISSTUDENTS "
+        "AND (O_PAVELE_HD.DZESTS IS NULL OR O_PAVELE_HD.DZESTS=0) "
+        "AND (O_PAVELE_DT.DZESTS IS NULL OR O_PAVELE_DT.DZESTS=0) "
+        "ORDER BY O_PAVELE_HD.DATUMS DESCENDING");
+}
+
+QString StudentGradesSql(int filter)
+{
+    QString sql = QStringLiteral(
+        "SELECT O_ATZIMES.ISN, O_ATZIMES.DATUMS, O_ATZIMES.ATZIME, O_ATZIMES.VEIDS, O_ATZIMES.KREDITPUNKTI, "
+        "O_ATZIMES.ECTS_PUNKTI, O_ATZIMES.MAC_GADS, O_ATZIMES.LAPAS_NR, N_SEMESTRI.SEMESTRIS, "
+        "N_STUDKURSS.GNOS AS STUDKURSS, N_PASNIEDZEJS.VARDS, N_PASNIEDZEJS.UZVARDS "
+        "FROM O_ATZIMES "
+        "JOIN N_STUDKURSS ON N_STUDKURSS.ISN = O_ATZIMES.ISSTUDKURSS "
+        "JOIN N_PASNIEDZEJS ON N_PASNIEDZEJS.ISN = O_ATZIMES.ISPASNIEDZEJS "
+        "JOIN N_SEMESTRI ON N_SEMESTRI.ISN = O_ATZIMES.ISSEMESTRIS "
+        "WHERE O_ATZIMES.ISSTUDENTS = :ISSTUDENTS");
+    if (filter == GradesPassed)
+        sql += QStringLiteral(
+            " AND ((O_ATZIMES.VEIDS=0 AND O_ATZIMES.ATZIME>3) OR (O_ATZIMES.VEIDS=1 AND O_ATZIMES.ATZIME>3) "
+            "OR (O_ATZIMES.VEIDS=2 AND O_ATZIMES.ATZIME>3) OR (O_ATZIMES.VEIDS=3 AND O_ATZIMES.ATZIME>0))");
+    else if (filter == GradesFailed)
+        sql += QStringLiteral(
+            " AND ((O_ATZIMES.VEIDS=0 AND O_ATZIMES.ATZIME<=3) OR (O_ATZIMES.VEIDS=1 AND O_ATZIMES.ATZIME<=3) "
+            "OR (O_ATZIMES.VEIDS=2 AND O_ATZIMES.ATZIME<=3) OR (O_ATZIMES.VEIDS=3 AND O_ATZIMES.ATZIME=0) "
+            "OR O_ATZIMES.ATZIME IS NULL)");
+    return sql + QStringLiteral(" ORDER BY N_SEMESTRI.SEMESTRIS DESCENDING, O_ATZIMES.DATUMS");
+}
+
+double CreditPointSum(const kv::db::RowSet& grades)
+{
+    const int col = grades.columnIndex(QStringLiteral("KREDITPUNKTI"));
+    double sum = 0;
+    if (col < 0)
+        return sum;
+    for (const QVariantList& row : grades.rows)
+        sum += row.value(col).toDouble();
+    return sum;
+}
+
+QString StudentPlanSql()
+{
+    return QStringLiteral(
+        "SELECT N_STUDKURSS.GNOS AS STUDKURSS, O_STUDPLANI.ISN, O_STUDPLANI.SEMESTRIS, O_STUDPLANI.KREDITPUNKTI, "
+        "O_STUDPLANI.ECTS_PUNKTI, O_STUDPLANI.KONTR_VEIDS, O_STUDPLANI.STUNDAS, O_STUDPLANI.MAC_GADS, "
+        "O_STUDPLANI.PARS_SKOLA, O_STUDPLANI.PARS_NR, O_STUDPLANI.PARS_DAT "
+        "FROM N_STUDKURSS, O_STUDPLANI WHERE N_STUDKURSS.ISN = O_STUDPLANI.ISSTUDKURSS "
+        "AND O_STUDPLANI.ISSTUDENTS = :ISSTUDENTS "
+        "ORDER BY O_STUDPLANI.SEMESTRIS, N_STUDKURSS.GNOS COLLATE WIN1257_LV");
+}
+
+kv::ui::DeleteRequest GradeDeleteRequest(int gradeIsn, const QString& courseName)
+{
+    kv::ui::DeleteRequest d;
+    d.table = &kAtzimesKey;
+    d.key = gradeIsn;
+    d.name = courseName;
+    d.log = true;
+    d.logNumber = courseName;
+    return d;
+}
+
+kv::ui::DeleteResult DeleteGrade(int gradeIsn, const QString& courseName)
+{
+    const kv::ui::DeleteRequest d = GradeDeleteRequest(gradeIsn, courseName);
+    return kv::ui::DeleteRow(*d.table, d.key, d.log, d.logNumber);
+}
+
+void GradesFromPlanRows(const QList<int>& planIsns)
+{
+    QStringList keys;
+    for (const int k : planIsns)
+        keys << QString::number(k);
+    kv::core::CopyPlanToGrades(keys.join(u','));
+}
+
+} // namespace kv::masterdata

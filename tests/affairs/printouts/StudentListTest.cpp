@@ -1,0 +1,113 @@
+#include "PrintoutFixture.h"
+
+#include "affairs/printouts/StudentPrintouts.h"
+#include "affairs/printouts/TPrStudentuSaraksts.h"
+#include "platform/workbook/XlsxReader.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace kv::affairs;
+using namespace kv::affairs::test;
+
+namespace {
+
+class StudentList : public PrintoutTest {
+protected:
+    void SetUp() override
+    {
+        PrintoutTest::SetUp();
+        zarins = student("Jānis", "Zariņš", {{"GRUPA", "B"}, {"TELEFONS", "29111111"}, {"E_MAIL", "janis@example.lv"},
+                                             {"PERS_KODS", "111111-11111"}});
+        cakste = student("Ilze", "Čakste", {{"GRUPA", "A"}, {"TELEFONS", "29222222"}, {"KURSS", 1}});
+        cers = student("Andris", "Cers", {{"AKAD_ATV", 1}, {"GRUPA", "C"}});
+        abols = student("Kārlis", "Ābols", {{"AKAD_ATV", 1}}); // the record says leave, no order confirms it
+        sils = student("Marta", "Sils", {{"EKSMATRIK_NR", "E-1"}, {"GRUPA", "A2"}});
+        student("Bez", "Programmas", {{"ISSTUDPROGR", 0}});
+        order(orderKind("AKADEMATVALIN_UZ"), cers, "R-1", QDate(2023, 10, 2));
+    }
+    Document print(const QString& filter, int status, const QString& sort = {})
+    {
+        previews.clear();
+        PrintStudentList(filter, sort, status);
+        return previews.value(0);
+    }
+    int zarins = 0, cakste = 0, cers = 0, abols = 0, sils = 0;
+};
+
+} // namespace
+
+TEST_F(StudentList, StatusFilterListAndSortChooseTheRows)
+{
+    const QString both = QStringLiteral("%1, %2").arg(sils).arg(cakste);
+    const struct {
+        QString filter;
+        int status;
+        QString sort;
+        QStringList names;
+    } cases[] = {
+        {{}, 3, {}, {"Ābols Kārlis", "Cers Andris", "Čakste Ilze", "Sils Marta", "Zariņš Jānis"}},
+        {{}, 0, {}, {"Čakste Ilze", "Zariņš Jānis"}},
+        {{}, 1, {}, {"Sils Marta"}},
+        {{}, 2, {}, {"Cers Andris"}}, // Ābols: the record alone does not make leave
+        {both, 3, {}, {"Čakste Ilze", "Sils Marta"}},
+        {{}, 3, "N_STUDENTS.GRUPA", {"Čakste Ilze", "Sils Marta", "Zariņš Jānis", "Cers Andris", "Ābols Kārlis"}},
+        {{}, 3, "n_students.vards COLLATE win1257_lv,  N_STUDENTS.UZVARDS collate WIN1257_LV",
+         {"Cers Andris", "Čakste Ilze", "Zariņš Jānis", "Ābols Kārlis", "Sils Marta"}},
+        {{}, 0, "N_STUDENTS.VARDS DESC", {"Čakste Ilze", "Zariņš Jānis"}}, // not a sort the list offers
+    };
+    for (const auto& c : cases) {
+        const Document doc = print(c.filter, c.status, c.sort);
+        EXPECT_EQ(named(doc, "ShFIO"), c.names) << c.status << " " << c.sort.toStdString();
+        QStringList numbers;
+        for (int i = 1; i <= c.names.size(); ++i)
+            numbers << QString::number(i);
+        EXPECT_EQ(named(doc, "Nr"), numbers); // only the kept rows are counted
+    }
+    EXPECT_EQ(StudentListOrderBy("N_STUDENTS.KURSS,  N_STUDENTS.GRUPA"), " ORDER BY N_STUDENTS.KURSS, N_STUDENTS.GRUPA");
+    EXPECT_EQ(StudentListOrderBy("N_STUDENTS.ISN; DELETE FROM N_STUDENTS"),
+              " ORDER BY N_STUDENTS.UZVARDS COLLATE WIN1257_LV, N_STUDENTS.VARDS COLLATE WIN1257_LV");
+
+    // a key list that is not whole numbers reaches no statement and prints nothing
+    EXPECT_TRUE(print(QStringLiteral("%1) OR (1=1").arg(zarins), 3).pages.isEmpty());
+    EXPECT_EQ(prompts.lastMessage(), "Nav neviena studenta, kas atbilst saraksta atlasei !!!");
+}
+
+TEST_F(StudentList, PagesCarryTheHeaderAndTheWorkbookTheRows)
+{
+    for (int i = 0; i < 60; ++i)
+        student("Students", QStringLiteral("Dzenis%1").arg(i, 2, 10, QChar(u'0')), {{"IMATRIK_NR", "I-9"}});
+    const Document doc = print({}, 0);
+    ASSERT_GE(doc.pageCount(), 2);
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        const auto& page = doc.pages[p];
+        EXPECT_EQ(page.orientation, QPageLayout::Landscape);
+        EXPECT_EQ(page.findNamed("ORGNOS")->text, "Rīgas Biznesa koledža");
+        EXPECT_EQ(page.findNamed("Drukats")->text, "Drukāts : 15.03.2024 09:30");
+        EXPECT_EQ(page.findNamed("Lappuse")->text, QStringLiteral("Lappuse : %1").arg(p + 1));
+        EXPECT_NE(page.find("Uzvārds, Vārds"), nullptr); // the column header on every page
+    }
+    EXPECT_NE(doc.pages[0].find("Studentu saraksts"), nullptr);
+    EXPECT_EQ(doc.pages[1].find("Studentu saraksts"), nullptr); // the title only once
+    EXPECT_EQ(named(doc, "Nr").last(), "62");
+
+    const QString path = QDir(kv::core::MainFormDati().ReportOutDir).filePath("StudentuSaraksts.xlsx");
+    const auto sheets = kv::workbook::readXlsx(path);
+    ASSERT_EQ(sheets.size(), 1);
+    const auto& sheet = sheets.first();
+    EXPECT_EQ(sheet.name, "Sheet");
+    ASSERT_EQ(sheet.rowCount(), 63);
+    QStringList header;
+    for (int c = 0; c < sheet.columnCount(); ++c)
+        header << sheet.cell(0, c).text;
+    EXPECT_EQ(header, (QStringList{"UZVĀRDS", "VĀRDS", "PERSONAS_KODS", "STUDIJU_PROGRAMMA", "KURSS", "GRUPA",
+                                   "TELEFONS", "E_MAIL"}));
+    QStringList first, last;
+    for (int c = 0; c < 8; ++c) {
+        first << sheet.cell(1, c).text;
+        last << sheet.cell(62, c).text;
+    }
+    EXPECT_EQ(first, (QStringList{"Čakste", "Ilze", "010203-12345", "DS", "1", "A", "29222222", ""}));
+    EXPECT_EQ(sheet.cell(1, 7).type, kv::workbook::XlsxCell::Type::Empty); // no e-mail: an empty cell
+    EXPECT_EQ(last, (QStringList{"Zariņš", "Jānis", "111111-11111", "DS", "2", "B", "29111111", "janis@example.lv"}));
+}

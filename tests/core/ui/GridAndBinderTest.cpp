@@ -1,0 +1,193 @@
+// The grid model's texts and keys, the binder's reading of typed values, and
+// the progress interface.
+#include "core/ui/KeyedGrid.h"
+#include "core/ui/Progress.h"
+#include "core/ui/RecordBinder.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QApplication>
+#include <QProgressDialog>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kv::ui;
+
+namespace {
+
+kv::db::RowSet sampleRows()
+{
+    kv::db::RowSet rs;
+    rs.columns = {"ISN", "GNOS", "KODS", "KP", "DAT", "IZVELE"};
+    rs.rows = {
+        {7, "Zariņš", "B2", 4.5, QDate(2024, 3, 5), 2},
+        {3, "ābele", "A1", QVariant(), QVariant(), QVariant()},
+        {9, "Ābols", "Zx", 12.0, QDate(2001, 12, 31), 1},
+    };
+    return rs;
+}
+
+TEST(RowSetModelTest, TextsFormatsAndKeys)
+{
+    RowSetModel m;
+    m.setColumns({{"Nosaukums", "GNOS"},
+                  {"Kp", "KP", AlignRight, CellFormat::Fixed2},
+                  {"Datums", "DAT", AlignLeft, CellFormat::Date},
+                  {"Izvēle", "IZVELE", AlignLeft, CellFormat::Text,
+                   [](const QVariant& v) { return v.toInt() == 2 ? QStringLiteral("Izvēles") : QString(); }},
+                  {"Nav tāda", "MISSING"}});
+    m.setRows(sampleRows());
+    ASSERT_EQ(m.rowCount(), 3);
+    EXPECT_EQ(m.data(m.index(0, 1)).toString(), "4.50");
+    EXPECT_EQ(m.data(m.index(1, 1)).toString(), "");
+    EXPECT_EQ(m.data(m.index(0, 2)).toString(), "05.03.2024");
+    EXPECT_EQ(m.data(m.index(0, 3)).toString(), "Izvēles");
+    EXPECT_EQ(m.data(m.index(1, 3)).toString(), "");
+    EXPECT_EQ(m.data(m.index(0, 4)).toString(), "");
+    EXPECT_EQ(m.data(m.index(2, 0), KeyRole).toInt(), 9);
+    EXPECT_EQ(m.data(m.index(0, 1), Qt::TextAlignmentRole).toInt(), int(AlignRight));
+    EXPECT_EQ(m.headerData(1, Qt::Horizontal).toString(), "Kp");
+    EXPECT_EQ(m.indexOfKey(3).row(), 1);
+    EXPECT_FALSE(m.indexOfKey(4).isValid());
+}
+
+TEST(RowSetModelTest, PrefixSearchTriesEachFieldOverTheWholeListCaseSensitively)
+{
+    RowSetModel m;
+    m.setColumns({{"Nosaukums", "GNOS"}});
+    m.setRows(sampleRows());
+    struct Case {
+        QStringList fields;
+        const char* prefix;
+        int key; // 0: none
+    } cases[] = {
+        {{"GNOS"}, "Ā", 9},
+        {{"GNOS"}, "ā", 3},
+        {{"GNOS"}, "z", 0},     // case matters
+        {{"GNOS", "KODS"}, "Z", 7}, // the first field wins before the second is tried
+        {{"GNOS", "KODS"}, "A1", 3},
+        {{"GNOS"}, "Zariņš\b", 0}, // a backspace character is never part of a name
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(m.keyOf(m.findPrefix(c.fields, QString::fromUtf8(c.prefix))), c.key) << c.prefix;
+}
+
+TEST(KeyedGridTest, KeepsTheRowByKeyAcrossReloadsAndNamesTheNeighbour)
+{
+    KeyedGrid g;
+    g.setColumns({{"Nosaukums", "GNOS"}});
+    int notified = 0;
+    QObject::connect(&g, &KeyedGrid::currentKeyChanged, [&](int) { ++notified; });
+    EXPECT_FALSE(g.setRows(sampleRows(), 0));
+    EXPECT_EQ(g.currentKey(), 7);
+    EXPECT_TRUE(g.selectKey(9));
+    EXPECT_EQ(g.neighbourKey(), 3); // the last row's neighbour is the one before
+    kv::db::RowSet reordered = sampleRows();
+    std::swap(reordered.rows[0], reordered.rows[2]);
+    EXPECT_TRUE(g.setRows(reordered, 9));
+    EXPECT_EQ(g.currentKey(), 9);
+    EXPECT_EQ(g.currentValue("KODS").toString(), "Zx");
+    EXPECT_FALSE(g.setRows(sampleRows(), 1234));
+    EXPECT_EQ(g.currentKey(), 7);
+    g.clearRows();
+    EXPECT_EQ(g.currentKey(), 0);
+    EXPECT_GE(notified, 4);
+
+    int chosen = -1;
+    QObject::connect(&g, &KeyedGrid::chosen, [&](int k) { chosen = k; });
+    g.setRows(sampleRows(), 3);
+    QTest::keyClick(&g, Qt::Key_Return);
+    EXPECT_EQ(chosen, 3);
+    g.moveBy(9);
+    EXPECT_EQ(g.currentKey(), 9);
+    g.moveBy(-9);
+    EXPECT_EQ(g.currentKey(), 7);
+}
+
+TEST(RecordBinderTest, ValuesGoBackAsTyped)
+{
+    QLineEdit text, number, integer, date;
+    QCheckBox untouched, toggled, kept;
+    QComboBox key, typed;
+    typed.setEditable(true);
+    typed.addItems({"0", "1", "2", ""});
+    key.addItem("Pirmā", 10);
+    key.addItem("Otrā", 20);
+    QButtonGroup group;
+    QRadioButton r0, r1;
+    group.addButton(&r0, 0);
+    group.addButton(&r1, 1);
+
+    RecordBinder b;
+    b.text(&text, "GNOS", 5);
+    b.number(&number, "KP", 2);
+    b.integer(&integer, "NR");
+    b.date(&date, "DAT");
+    b.flag(&untouched, "F1");
+    b.flag(&toggled, "F2");
+    b.flag(&kept, "F3");
+    b.comboKey(&key, "ISP");
+    b.comboInteger(&typed, "SEM");
+    b.choice(&group, "IZV");
+    EXPECT_EQ(text.maxLength(), 5);
+    EXPECT_EQ(b.widget("KP"), &number);
+    EXPECT_EQ(number.objectName(), "KP");
+
+    Record r{{"GNOS", QVariant()}, {"KP", 3.5}, {"NR", QVariant()}, {"DAT", QDate(2024, 2, 29)}, {"F1", QVariant()},
+             {"F2", QVariant()}, {"F3", "T"}, {"ISP", 99}, {"SEM", 0}, {"IZV", 1}};
+    b.fill(r);
+    EXPECT_EQ(number.text(), "3.50");
+    EXPECT_EQ(date.text(), "29.02.2024");
+    EXPECT_TRUE(kept.isChecked());
+    EXPECT_EQ(key.currentIndex(), -1); // 99 is not offered
+    EXPECT_EQ(typed.currentText(), "0");
+    EXPECT_TRUE(r1.isChecked());
+
+    toggled.click();
+    toggled.click();
+    number.setText("12,5");
+    integer.setText("");
+    Record out = r;
+    QString message;
+    EXPECT_TRUE(b.collect(out, &message).isEmpty()) << message.toStdString();
+    EXPECT_FALSE(out["GNOS"].isValid());
+    EXPECT_DOUBLE_EQ(out["KP"].toDouble(), 12.5);
+    EXPECT_FALSE(out["NR"].isValid());
+    EXPECT_EQ(out["DAT"].toDate(), QDate(2024, 2, 29));
+    EXPECT_FALSE(out["F1"].isValid()); // never touched: stays without a value
+    EXPECT_EQ(out["F2"].toString(), "F"); // ticked and cleared again
+    EXPECT_EQ(out["F3"].toString(), "T");
+    EXPECT_EQ(out["ISP"].toInt(), 99); // kept although the list lacks it
+    EXPECT_EQ(out["SEM"].toInt(), 0);
+    EXPECT_EQ(out["IZV"].toInt(), 1);
+
+    date.setText("31.02.2024");
+    number.setText("x");
+    EXPECT_EQ(b.collect(out, &message), "KP"); // the first control that does not read
+    EXPECT_EQ(message, "Nav korekts skaitlis !!!");
+    number.setText("");
+    EXPECT_EQ(b.collect(out, &message), "DAT");
+    EXPECT_EQ(message, "Nav korekts datums !!!");
+    date.clear();
+    EXPECT_TRUE(b.collect(out).isEmpty());
+    EXPECT_FALSE(out["DAT"].isValid());
+}
+
+TEST(ProgressTest, ADialogReportsTheCancel)
+{
+    DialogProgress p(nullptr, "Imports");
+    p.start(3);
+    EXPECT_TRUE(p.step("1"));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* pd = qobject_cast<QProgressDialog*>(w))
+            pd->cancel();
+    EXPECT_FALSE(p.step("2"));
+    NullProgress n;
+    n.start(1);
+    EXPECT_TRUE(n.step("x"));
+}
+
+} // namespace

@@ -1,0 +1,271 @@
+// The list-window and record-editor bases driven as a user would: rights,
+// empty lists, new/copy/edit through a real editor, quick search, choosing,
+// reloading on activation.
+#include "core/Session.h"
+#include "core/ui/ListWindow.h"
+#include "core/ui/RecordEditor.h"
+#include "platform/db/Query.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using namespace kv::ui;
+
+namespace {
+
+const TableDef kDistricts{QStringLiteral("N_RAJONS"), QList<ColumnDef>{{"ISN"}, {"KODS", 20}, {"GNOS", 250}} + AuditColumns()};
+
+class DistrictEditor : public RecordEditor {
+public:
+    explicit DistrictEditor(QWidget* parent)
+        : RecordEditor(spec(), QStringLiteral("15"), parent)
+    {
+        auto* f = new QFormLayout(body());
+        auto* gnos = new QLineEdit;
+        binder().text(gnos, "GNOS", 250);
+        f->addRow("Nosaukums", gnos);
+        auto* kods = new QLineEdit;
+        binder().text(kods, "KODS", 20);
+        f->addRow("Kods", kods);
+    }
+    static EditorSpec spec()
+    {
+        EditorSpec s{&kDistricts};
+        s.checks = {{"GNOS", "Nav ievadīts nosaukums !!!", [](const Record& r) { return IsEmptyValue(r["GNOS"]); }}};
+        return s;
+    }
+};
+
+class Districts : public ListWindow {
+public:
+    explicit Districts(QWidget* parent = nullptr)
+        : ListWindow(parent)
+    {
+        setObjectName("TDistricts");
+        Config c;
+        c.caption = "Novadi";
+        c.rightsCode = "15";
+        setConfig(c);
+        setColumns({{"Nosaukums", "GNOS"}, {"Kods", "KODS"}});
+    }
+    int editorRuns = 0;
+    DistrictEditor* editor = nullptr;
+
+protected:
+    QString listSql(QVariantMap&) const override { return "SELECT ISN, GNOS, KODS FROM N_RAJONS WHERE ISN!=1 ORDER BY GNOS"; }
+    int runEditor(int editKey) override
+    {
+        ++editorRuns;
+        if (!editor)
+            editor = new DistrictEditor(this);
+        editor->EditKey = editKey;
+        return editor->exec() == QDialog::Accepted ? editor->EditKey : 0;
+    }
+    DeleteRequest deleteRequest(int key) const override
+    {
+        const QString name = grid()->currentValue("GNOS").toString();
+        return DeleteRequest{&kDistricts, key, name, true, name};
+    }
+};
+
+// Runs `act` on the modal dialog once it is up (the editors are shown with exec()).
+void onModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start(5);
+}
+
+void typeAndSave(QWidget* editor, const QString& name)
+{
+    auto* gnos = editor->findChild<QLineEdit*>("GNOS");
+    gnos->setText(name);
+    QTest::mouseClick(editor->findChild<QPushButton*>("btSave"), Qt::LeftButton);
+}
+
+class ListWindowTest : public kv::test::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        exec("INSERT INTO N_RAJONS (ISN, GNOS) VALUES (1, 'Nav noteikts')");
+    }
+    int add(const QString& name, const QString& code = {})
+    {
+        return kv::db::Query::insertReturningIsn(kv::core::sessionTransaction(),
+            "INSERT INTO N_RAJONS (GNOS, KODS) VALUES (:G, :K) RETURNING ISN", {{"G", name}, {"K", code}});
+    }
+};
+
+TEST_F(ListWindowTest, RightsDecideTheActionsAndTheHandlers)
+{
+    const int a = add("Alūksne");
+    auto& s = kv::core::MainFormDati();
+    struct Case {
+        const char* rights;
+        bool add, edit, del;
+    } cases[] = {
+        {"15_TFFF", false, false, false},
+        {"15_TTFF", false, true, false},
+        {"02_TTTT15_TFTF", true, false, false},
+        {"15_FFFT", false, false, true},
+    };
+    for (const Case& c : cases) {
+        s.UserName = "LIETOTAJS";
+        s.UserRights = QString::fromLatin1(c.rights);
+        Districts w;
+        w.show();
+        EXPECT_EQ(w.grid()->count(), 1) << c.rights; // the placeholder is not listed
+        EXPECT_EQ(w.grid()->currentKey(), a);
+        EXPECT_EQ(w.newAction()->isEnabled(), c.add) << c.rights;
+        EXPECT_EQ(w.copyAction()->isEnabled(), c.add) << c.rights;
+        EXPECT_EQ(w.editAction()->isEnabled(), c.edit) << c.rights;
+        EXPECT_EQ(w.deleteAction()->isEnabled(), c.del) << c.rights;
+        if (!c.add) {
+            w.newRecord(); // a handler reached another way still checks the right
+            w.copyRecord();
+        }
+        if (!c.edit)
+            w.editRecord();
+        if (!c.del)
+            w.deleteRecord();
+        EXPECT_EQ(w.editorRuns, 0) << c.rights;
+        EXPECT_TRUE(prompts.questions.isEmpty());
+    }
+}
+
+TEST_F(ListWindowTest, AnEmptyListOpensNoEditorForEditOrCopy)
+{
+    Districts w;
+    w.show();
+    EXPECT_EQ(w.grid()->currentKey(), 0);
+    EXPECT_FALSE(w.editAction()->isEnabled());
+    EXPECT_FALSE(w.copyAction()->isEnabled());
+    w.editRecord();
+    w.copyRecord();
+    EXPECT_EQ(w.editorRuns, 0);
+    w.deleteRecord();
+    EXPECT_EQ(prompts.lastMessage(), "Nav datu, ko dzēst !!!");
+}
+
+TEST_F(ListWindowTest, NewCopyAndEditLandOnTheSavedRow)
+{
+    add("Balvi", "B");
+    const int c = add("Cēsis", "C");
+    Districts w;
+    w.show();
+    onModal([](QWidget* ed) {
+        // the first check stops the save and keeps the editor open
+        typeAndSave(ed, "");
+        EXPECT_EQ(QApplication::activeModalWidget(), ed);
+        typeAndSave(ed, "Alūksne");
+    });
+    w.newRecord();
+    EXPECT_EQ(kv::test::DbTest::prompts.lastMessage(), "Nav ievadīts nosaukums !!!");
+    EXPECT_EQ(w.grid()->currentValue("GNOS").toString(), "Alūksne");
+    const int newKey = w.grid()->currentKey();
+
+    ASSERT_TRUE(w.grid()->selectKey(c));
+    onModal([](QWidget* ed) { typeAndSave(ed, "Cēsis 2"); });
+    w.copyRecord();
+    EXPECT_EQ(w.grid()->currentValue("GNOS").toString(), "Cēsis 2");
+    EXPECT_EQ(w.grid()->currentValue("KODS").toString(), "C");
+    EXPECT_NE(w.grid()->currentKey(), c);
+
+    ASSERT_TRUE(w.grid()->selectKey(newKey));
+    onModal([](QWidget* ed) { typeAndSave(ed, "Ādaži"); });
+    w.editRecord();
+    EXPECT_EQ(w.grid()->currentKey(), newKey);
+    EXPECT_EQ(w.grid()->currentValue("GNOS").toString(), "Ādaži");
+
+    // a copy closed without saving leaves nothing
+    onModal([](QWidget* ed) { QTest::mouseClick(ed->findChild<QPushButton*>("btClose"), Qt::LeftButton); });
+    w.copyRecord();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_RAJONS").toInt(), 5);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS = 'J'").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS = 'L'").toInt(), 1);
+}
+
+TEST_F(ListWindowTest, QuickSearchFollowsTheFieldsTextAndEnterMovesToTheGrid)
+{
+    add("Alūksne");
+    const int b = add("Balvi");
+    const int bauska = add("Bauska");
+    Districts w;
+    w.show();
+    w.searchField()->setFocus();
+    QTest::keyClicks(w.searchField(), "Bau");
+    EXPECT_EQ(w.grid()->currentKey(), bauska);
+    QTest::keyClick(w.searchField(), Qt::Key_Backspace);
+    QTest::keyClick(w.searchField(), Qt::Key_Backspace);
+    EXPECT_EQ(w.grid()->currentKey(), b); // "B" again, after the corrections
+    QTest::keyClicks(w.searchField(), "x");
+    EXPECT_EQ(w.grid()->currentKey(), b); // nothing begins with "Bx": stays
+    QTest::keyClick(w.searchField(), Qt::Key_Return);
+    EXPECT_EQ(w.focusWidget(), w.grid());
+}
+
+TEST_F(ListWindowTest, ChoosingClosesAndTheNextShowingStandsOnTheChoice)
+{
+    add("Alūksne");
+    const int b = add("Balvi");
+    Districts w;
+    w.show();
+    w.grid()->selectKey(b);
+    QTest::keyClick(w.grid(), Qt::Key_Return);
+    EXPECT_EQ(w.SelectedIsn, b);
+    EXPECT_FALSE(w.isVisible());
+    w.show();
+    EXPECT_EQ(w.grid()->currentKey(), b);
+    EXPECT_EQ(w.SelectedIsn, 0);
+}
+
+TEST_F(ListWindowTest, OthersChangesAppearWhenTheWindowIsActivatedAgain)
+{
+    add("Alūksne");
+    kv::core::CommitSession();
+    Districts w;
+    w.show();
+    EXPECT_EQ(w.grid()->count(), 1);
+    {
+        kv::db::Connection other;
+        other.open(databasePath());
+        kv::db::Transaction tr(other);
+        kv::db::Query::execute(tr, "INSERT INTO N_RAJONS (GNOS) VALUES ('Dobele')");
+        tr.commit();
+    }
+    QApplication::setActiveWindow(&w);
+    QEvent activation(QEvent::ActivationChange);
+    QApplication::sendEvent(&w, &activation);
+    EXPECT_EQ(w.grid()->count(), 2);
+}
+
+TEST_F(ListWindowTest, TheColumnLayoutIsKeptBetweenRuns)
+{
+    add("Alūksne");
+    {
+        Districts w;
+        w.show();
+        w.grid()->horizontalHeader()->resizeSection(0, 213);
+        w.hide();
+    }
+    Districts again;
+    again.show();
+    EXPECT_EQ(again.grid()->horizontalHeader()->sectionSize(0), 213);
+}
+
+} // namespace

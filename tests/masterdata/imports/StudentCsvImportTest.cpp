@@ -1,0 +1,389 @@
+#include "affairs/OrderKinds.h"
+#include "core/MyProcLookups.h"
+#include "core/Session.h"
+#include "core/ui/Progress.h"
+#include "masterdata/imports/StudentCsvImport.h"
+#include "platform/clock/Clock.h"
+#include "platform/codepage/Cp1257.h"
+#include "platform/db/Query.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+
+using namespace kv::masterdata;
+using kv::test::DbTest;
+
+namespace {
+
+// A file line: the 30 fields, empty unless given.
+QString csvLine(std::initializer_list<std::pair<int, QString>> fields)
+{
+    QStringList f;
+    for (int i = 0; i < 30; ++i)
+        f << QString();
+    for (const auto& [n, v] : fields)
+        f[n - 1] = v;
+    return f.join(u';');
+}
+
+// A complete student with a matriculation number and date.
+QString student(const QString& code, const QString& first, const QString& last, const QString& matricNr,
+                const QString& matricDate = QStringLiteral("01.09.2024"))
+{
+    return csvLine({{1, code}, {2, first}, {3, last}, {4, QStringLiteral("Rīga")}, {5, QStringLiteral("Rīga")},
+                    {8, QStringLiteral("1")}, {13, QStringLiteral("12.03.2004")}, {14, QStringLiteral("0")},
+                    {16, QStringLiteral("2022")}, {18, QStringLiteral("5")}, {19, QStringLiteral("1")},
+                    {20, QStringLiteral("IT-1")}, {21, QStringLiteral("Jā")}, {22, matricNr}, {23, matricDate},
+                    {24, QStringLiteral("0")}, {25, QStringLiteral("1")}, {26, QStringLiteral("L-1")},
+                    {27, QStringLiteral("30.08.2024")}, {28, QStringLiteral("0")}});
+}
+
+class CancelAfter : public kv::ui::Progress {
+public:
+    explicit CancelAfter(int steps) : m_left(steps) {}
+    void start(int total) override { started = total; }
+    bool step(const QString&) override { return m_left-- > 0; }
+    int started = -1;
+
+private:
+    int m_left;
+};
+
+class StudentCsvImport : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        kv::clock::setFixed(QDateTime(QDate(2024, 9, 2), QTime(9, 0)));
+        kv::affairs::SeedOrderKinds();
+        exec("INSERT INTO N_STUDPROGR (ISN, GNOS, INOS) VALUES (1, 'Nav noteikts', '-')");
+        exec("INSERT INTO N_STUDPROGR (ISN, GNOS, INOS) VALUES (5, 'Programmēšana', 'PR')");
+        exec("INSERT INTO N_RAJONS (ISN, GNOS) VALUES (1, 'Nav noteikts')");
+        kv::core::CommitSession();
+    }
+    void TearDown() override
+    {
+        kv::core::setPersonalCodeChooser(nullptr);
+        kv::clock::reset();
+        DbTest::TearDown();
+    }
+
+    StudentImportReport import(const QStringList& lines)
+    {
+        kv::ui::NullProgress progress;
+        return ImportStudentLines(lines, progress);
+    }
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = tempPath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    static int count(const QString& table, const QString& where = QStringLiteral("1=1"), const QVariantMap& p = {})
+    {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where), p).toInt();
+    }
+    static kv::db::RowSet rows(const QString& sql, const QVariantMap& p = {})
+    {
+        return kv::db::Query::select(kv::core::sessionTransaction(), sql, p);
+    }
+};
+
+TEST_F(StudentCsvImport, FieldsAreReadByTheirPositionAndKind)
+{
+    const StudentCsvRecord r = ParseStudentCsvLine(
+        csvLine({{1, "010203-12345"}, {2, " Anna "}, {4, "Ogres novads"}, {8, "1"}, {13, "5.3.2004"},
+                 {14, " 2 "}, {16, "2021,6"}, {18, "5.0"}, {19, " 2 "}, {21, "jā"}, {23, "bad"},
+                 {24, ""}, {27, "31.02.2024"}, {30, "Latvija"}}));
+    EXPECT_TRUE(r.refusal.isEmpty()) << r.refusal.toStdString();
+    EXPECT_EQ(r.values["PERS_KODS"].toString(), "010203-12345");
+    EXPECT_EQ(r.values["VARDS"].toString(), " Anna "); // text exactly as read
+    EXPECT_EQ(r.districtName, "Ogres novads");
+    EXPECT_EQ(r.values["DZIMUMS"].toInt(), 1);
+    EXPECT_EQ(r.values["DZIM_DAT"].toDate(), QDate(2004, 3, 5));
+    EXPECT_EQ(r.values["IEPR_IZGLIT"].toInt(), 2);
+    EXPECT_EQ(r.values["IEPR_GADS"].toInt(), 2022); // a fraction rounds to the nearest whole number
+    EXPECT_EQ(r.programmeCode, "5");
+    EXPECT_EQ(r.values["KURSS"].toInt(), 2);
+    EXPECT_EQ(r.values["KOPMITNE"].toString(), "1");
+    EXPECT_FALSE(r.values["IMATRIK_DAT"].isValid()); // not a date: empty, no remark
+    EXPECT_EQ(r.values["STUDIJU_VEIDS"].toInt(), 0);  // an empty number is 0
+    EXPECT_FALSE(r.values["LIGUMA_DAT_NO"].isValid());
+    EXPECT_EQ(r.values["IEPR_VALSTS"].toString(), "Latvija");
+    EXPECT_EQ(r.values.size(), 28); // every column but the two resolved at import
+    ASSERT_EQ(r.warnings.size(), 1);
+    EXPECT_TRUE(r.warnings[0].startsWith("Nav korekts Līguma datums !!!")) << r.warnings[0].toStdString();
+    EXPECT_EQ(StudentCsvColumns().size(), 30);
+
+    struct Case {
+        int field;
+        QString text;
+        QString kopmitne;
+        bool refused;
+    } cases[] = {
+        {21, "Jā", "1", false}, {21, "JĀ", "0", false}, {21, "ja", "0", false}, {21, "", "0", false},
+        {19, "2a", "0", true},  {16, "x", "0", true},   {8, "V", "0", true},    {14, "1.5", "0", true},
+        {18, "nav", "0", false}, // a programme that is not a number goes to the placeholder, not refused
+    };
+    for (const Case& c : cases) {
+        const StudentCsvRecord x = ParseStudentCsvLine(csvLine({{c.field, c.text}}));
+        EXPECT_EQ(!x.refusal.isEmpty(), c.refused) << c.field << " " << c.text.toStdString();
+        EXPECT_EQ(x.values["KOPMITNE"].toString(), c.field == 21 ? c.kopmitne : QStringLiteral("0"));
+        if (c.refused) {
+            EXPECT_TRUE(x.refusal.contains(QString::number(c.field) + ". laukā")) << x.refusal.toStdString();
+        }
+    }
+    // birth date and contract date both remark when empty
+    EXPECT_EQ(ParseStudentCsvLine(csvLine({{1, "x"}})).warnings.size(), 2);
+    EXPECT_TRUE(IsEmptyStudentLine(""));
+    EXPECT_TRUE(IsEmptyStudentLine(" ;;; ; "));
+    EXPECT_FALSE(IsEmptyStudentLine(";;x"));
+}
+
+TEST_F(StudentCsvImport, FileInCodePage1257WithGoodBadDuplicateAndEmptyLines)
+{
+    exec("INSERT INTO N_STUDENTS (ISN, VARDS, UZVARDS, PERS_KODS) VALUES (50, 'Esošs', 'Students', '111111-11111')");
+    kv::core::CommitSession();
+    const QStringList lines = {
+        student("010101-10001", "Jānis", "Bērziņš", "12-i"),
+        student("010101-10002", "Līga", "Ābele", "12-i"),
+        csvLine({{1, "010101-10003"}, {2, "Bads"}, {3, "Kurss"}, {4, "Nekurienes pagasts"}, {19, "otrais"},
+                 {22, "12-i"}, {23, "01.09.2024"}}),
+        "",
+        student("111111-11111", "Otrs", "Ar to pašu kodu", "12-i"), // answered No
+        student("010101-10004", "Žanis", "Čakste", "12-i"),
+        student("010101-10005", "Ģirts", "Ķēniņš", "13-i"),
+        student("010101-10006", "Bez", "Rīkojuma", ""),
+        ";;;;",
+    };
+    const QByteArray bytes = kv::cp1257::encode(lines.join("\r\n") + "\r\n");
+    ASSERT_TRUE(bytes.contains('\xde')); // "Ž" as one code-page byte, not UTF-8
+    const QString path = writeFile("studenti.csv", bytes);
+    prompts.answers = {kv::Prompts::Answer::No};
+
+    kv::ui::NullProgress progress;
+    const StudentImportReport r = ImportStudentCsvFile(path, progress);
+
+    EXPECT_EQ(r.lines, 9);
+    EXPECT_EQ(r.emptyLines, 2);
+    EXPECT_EQ(r.imported, 5);
+    EXPECT_EQ(r.skippedDuplicates, 1);
+    EXPECT_EQ(r.withoutOrder, 1);
+    EXPECT_FALSE(r.stopped);
+    ASSERT_EQ(r.refused.size(), 1);
+    EXPECT_EQ(r.refused[0].line, 3);
+    EXPECT_TRUE(r.refused[0].text.contains("19. laukā (Kurss)")) << r.refused[0].text.toStdString();
+    ASSERT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(prompts.questions[0], "Atkārtojas students Otrs Ar to pašu kodu\nVai vēlaties pievienot ierakstu vēlreiz ?");
+
+    // Latvian letters arrive whole
+    EXPECT_EQ(scalar("SELECT UZVARDS FROM N_STUDENTS WHERE PERS_KODS = '010101-10004'").toString(), "Čakste");
+    EXPECT_EQ(scalar("SELECT VARDS || ' ' || UZVARDS FROM N_STUDENTS WHERE PERS_KODS = '010101-10005'").toString(),
+              "Ģirts Ķēniņš");
+    // nothing of the refused or skipped lines
+    EXPECT_EQ(count("N_STUDENTS", "PERS_KODS = '010101-10003'"), 0);
+    EXPECT_EQ(count("N_RAJONS", "GNOS = 'Nekurienes pagasts'"), 0);
+    EXPECT_EQ(count("N_STUDENTS", "PERS_KODS = '111111-11111'"), 1);
+
+    // one order per number and date: three students on 12-i, one on 13-i, none for the line without a number
+    const kv::db::RowSet hd = rows("SELECT h.NUMURS, h.ISPAVELE, h.DATUMS, h.DATUMS_PARAKSTS, COUNT(d.ISN) N "
+                                   "FROM O_PAVELE_HD h JOIN O_PAVELE_DT d ON d.ISPAVELE_HD = h.ISN "
+                                   "GROUP BY 1, 2, 3, 4 ORDER BY 1");
+    ASSERT_EQ(hd.size(), 2);
+    EXPECT_EQ(hd.value(0, "NUMURS").toString(), "12-i");
+    EXPECT_EQ(hd.value(0, "N").toInt(), 3);
+    EXPECT_EQ(hd.value(0, "ISPAVELE").toInt(), 1); // the seeded matriculation kind
+    EXPECT_EQ(hd.value(0, "DATUMS").toDate(), QDate(2024, 9, 1));
+    EXPECT_FALSE(hd.value(0, "DATUMS_PARAKSTS").isValid());
+    EXPECT_EQ(hd.value(1, "NUMURS").toString(), "13-i");
+    EXPECT_EQ(hd.value(1, "N").toInt(), 1);
+    EXPECT_EQ(count("O_PAVELE_DT d JOIN N_STUDENTS s ON s.ISN = d.ISSTUDENTS", "s.UZVARDS = 'Rīkojuma'"), 0);
+
+    // the stored row and its order line
+    const kv::db::RowSet st = rows("SELECT s.*, d.KURSS AS DT_KURSS, d.GRUPA AS DT_GRUPA, d.ISSTUDPROGR AS DT_PROGR "
+                                   "FROM N_STUDENTS s JOIN O_PAVELE_DT d ON d.ISSTUDENTS = s.ISN "
+                                   "WHERE s.PERS_KODS = '010101-10001'");
+    ASSERT_EQ(st.size(), 1);
+    EXPECT_EQ(st.value(0, "VARDS").toString(), "Jānis");
+    EXPECT_EQ(st.value(0, "ISSTUDPROGR").toInt(), 5);
+    EXPECT_EQ(st.value(0, "KOPMITNE").toString(), "1");
+    EXPECT_EQ(st.value(0, "DZIM_DAT").toDate(), QDate(2004, 3, 12));
+    EXPECT_EQ(st.value(0, "LIGUMA_DAT_NO").toDate(), QDate(2024, 8, 30));
+    EXPECT_EQ(st.value(0, "STUDIJU_FINANSEJUMS").toInt(), 1);
+    EXPECT_EQ(st.value(0, "DT_KURSS").toInt(), 1);
+    EXPECT_EQ(st.value(0, "DT_GRUPA").toString(), "IT-1");
+    EXPECT_EQ(st.value(0, "DT_PROGR").toInt(), 5);
+    EXPECT_EQ(r.studentKeys.first(), st.value(0, "ISN").toInt());
+
+    // one log row per student, with the student's own key
+    const kv::db::RowSet log = rows("SELECT o.NUMURS, o.ISN_BAZE, o.PIEZIMES, s.PERS_KODS FROM O_OPERACIJAS o "
+                                    "LEFT JOIN N_STUDENTS s ON s.ISN = o.ISN_BAZE "
+                                    "WHERE o.BAZE = 'N_STUDENTS' ORDER BY o.ISN");
+    ASSERT_EQ(log.size(), 5);
+    EXPECT_EQ(log.value(0, "NUMURS").toString(), "Jānis Bērz");
+    EXPECT_EQ(log.value(0, "PIEZIMES").toString(), "No CSV");
+    EXPECT_EQ(log.value(0, "PERS_KODS").toString(), "010101-10001");
+    EXPECT_EQ(count("O_OPERACIJAS", "BAZE = 'O_PAVELE_HD'"), 2);
+    EXPECT_EQ(count("O_OPERACIJAS", "BAZE = 'O_PAVELE_DT'"), 4);
+    // one district "Rīga", created once and reused
+    EXPECT_EQ(count("N_RAJONS", "GNOS = 'Rīga'"), 1);
+
+    const QString summary = StudentImportSummary(r);
+    EXPECT_TRUE(summary.contains("Importēti studenti: 5"));
+    EXPECT_TRUE(summary.contains("Neimportētas rindas: 1"));
+    EXPECT_TRUE(StudentImportDetails(r).contains("3. rinda: "));
+    EXPECT_TRUE(StudentImportDetails(r).contains("8. rinda: Students importēts bez imatrikulācijas rīkojuma"));
+}
+
+TEST_F(StudentCsvImport, Utf8FileWithByteOrderMark)
+{
+    const QString text = student("020202-20002", "Ēriks", "Šņore", "7") + "\n"
+                         + csvLine({{1, "020202-20003"}, {2, "Ūna"}, {3, "Žīgure"}, {4, "Ķekavas novads"},
+                                    {13, "01.01.2000"}, {27, "01.01.2020"}});
+    const QString path = writeFile("utf8.csv", QByteArray("\xEF\xBB\xBF") + text.toUtf8());
+    kv::ui::NullProgress progress;
+    const StudentImportReport r = ImportStudentCsvFile(path, progress);
+    EXPECT_EQ(r.imported, 2);
+    EXPECT_TRUE(r.refused.isEmpty());
+    EXPECT_EQ(scalar("SELECT VARDS || ' ' || UZVARDS FROM N_STUDENTS WHERE PERS_KODS = '020202-20002'").toString(),
+              "Ēriks Šņore"); // the mark is not part of the first personal code
+    EXPECT_EQ(scalar("SELECT r.GNOS FROM N_STUDENTS s JOIN N_RAJONS r ON r.ISN = s.ISRAJONS "
+                     "WHERE s.PERS_KODS = '020202-20003'").toString(),
+              "Ķekavas novads");
+}
+
+TEST_F(StudentCsvImport, ALineTheDatabaseRefusesLeavesNothingBehind)
+{
+    // the order line of group "X" fails: after the district, the student and its log row were written
+    exec("CREATE EXCEPTION TEST_REFUSE 'Atteikts'");
+    kv::core::CommitSession();
+    exec("CREATE TRIGGER TEST_DT_REFUSE FOR O_PAVELE_DT BEFORE INSERT AS BEGIN "
+         "IF (NEW.GRUPA = 'X') THEN EXCEPTION TEST_REFUSE; END");
+    kv::core::CommitSession();
+    const QStringList lines = {
+        csvLine({{1, "0101"}, {2, "Par"}, {3, "Grupu"}, {4, "Jauns novads"}, {20, "X"}, {22, "99"},
+                 {23, "01.09.2024"}}),
+        // a text longer than its column is refused before it reaches the database
+        csvLine({{1, "0123456789012345"}, {2, "Par"}, {3, "Garu"}, {4, "Cits novads"}}),
+        student("030303-30003", "Pēc", "Kļūdām", "99"),
+    };
+    const StudentImportReport r = import(lines);
+    ASSERT_EQ(r.refused.size(), 2);
+    EXPECT_EQ(r.refused[0].line, 1);
+    EXPECT_TRUE(r.refused[0].text.startsWith("Kaut kas nav kārtībā !!! \"0101;Par;Grupu;Jauns novads;;;\": "))
+        << r.refused[0].text.toStdString();
+    EXPECT_TRUE(r.refused[0].text.contains("Atteikts"));
+    EXPECT_EQ(r.refused[1].line, 2);
+    EXPECT_TRUE(r.refused[1].text.contains("1. lauks garāks par 12 zīmēm")) << r.refused[1].text.toStdString();
+    EXPECT_FALSE(r.stopped);
+    EXPECT_EQ(r.imported, 1);
+    EXPECT_EQ(count("N_RAJONS", "GNOS IN ('Jauns novads', 'Cits novads')"), 0);
+    EXPECT_EQ(count("N_STUDENTS", "UZVARDS IN ('Grupu', 'Garu')"), 0);
+    EXPECT_EQ(count("O_OPERACIJAS", "NUMURS STARTING WITH 'Par'"), 0);
+    // the header the refused line made went with it; the next line made its own
+    EXPECT_EQ(count("O_PAVELE_HD"), 1);
+    EXPECT_EQ(count("O_PAVELE_DT"), 1);
+    EXPECT_EQ(count("O_OPERACIJAS", "BAZE = 'O_PAVELE_HD'"), 1);
+    // committed: a rollback of the session keeps the imported line
+    kv::core::sessionTransaction().rollbackRetaining();
+    EXPECT_EQ(count("N_STUDENTS", "PERS_KODS = '030303-30003'"), 1);
+}
+
+TEST_F(StudentCsvImport, OrdersGoToLiveHeadersOfTheMatriculationKind)
+{
+    // an administrator's own matriculation kind comes first
+    exec("UPDATE N_PAVELES SET IMATRIKULACIJA = 'F' WHERE ISN = 1");
+    exec("INSERT INTO N_PAVELES (ISN, GNOS, IMATRIKULACIJA) VALUES (40, 'Uzņemšana', 'T')");
+    const QVariantMap d{{"D", QDate(2024, 9, 1)}};
+    exec("INSERT INTO O_PAVELE_HD (ISN, DATUMS, NUMURS, ISPAVELE, DZESTS) VALUES (200, :D, '1-i', 40, 0)", d);
+    exec("INSERT INTO O_PAVELE_HD (ISN, DATUMS, NUMURS, ISPAVELE, DZESTS) VALUES (201, :D, '2-i', 40, 1)", d);
+    exec("INSERT INTO O_PAVELE_HD (ISN, DATUMS, NUMURS, ISPAVELE, DZESTS) VALUES (202, :D, '3-i', 2, 0)", d);
+    kv::core::CommitSession();
+    EXPECT_EQ(MatriculationOrderKind(), 40);
+
+    const StudentImportReport r = import({student("040404-1", "A", "Viens", "1-i"), student("040404-2", "B", "Divi", "2-i"),
+                                          student("040404-3", "C", "Trīs", "3-i")});
+    EXPECT_EQ(r.imported, 3);
+    EXPECT_EQ(count("O_PAVELE_DT", "ISPAVELE_HD = 200"), 1); // the live one of that kind is taken
+    EXPECT_EQ(count("O_PAVELE_DT", "ISPAVELE_HD IN (201, 202)"), 0);
+    EXPECT_EQ(count("O_PAVELE_HD", "ISPAVELE = 40 AND ISN > 202"), 2);
+
+    // with no kind marked, the seeded matriculation kind 1
+    exec("UPDATE N_PAVELES SET IMATRIKULACIJA = 'F'");
+    EXPECT_EQ(MatriculationOrderKind(), 1);
+}
+
+TEST_F(StudentCsvImport, DistrictsProgrammesAndDates)
+{
+    const StudentImportReport r = import({
+        csvLine({{1, "1"}, {2, "Bez"}, {3, "Novada"}, {18, "77"}, {13, "31.02.2001"}}),
+        csvLine({{1, "2"}, {2, "Arī"}, {3, "Bez"}, {18, "nav"}, {13, "01.02.2001"}, {27, "01.03.2021"}}),
+        csvLine({{1, "3"}, {2, "Ar"}, {3, "Programmu"}, {18, "5"}}),
+    });
+    EXPECT_EQ(r.imported, 3);
+    EXPECT_EQ(r.withoutOrder, 3);
+    // an empty district name creates one district, which the next line reuses
+    EXPECT_EQ(count("N_RAJONS", "GNOS = ''"), 1);
+    EXPECT_EQ(count("N_STUDENTS", "ISRAJONS = (SELECT ISN FROM N_RAJONS WHERE GNOS = '')"), 3);
+    // a programme that does not exist, or no number, is the placeholder
+    EXPECT_EQ(scalar("SELECT LIST(ISSTUDPROGR, ',') FROM (SELECT ISSTUDPROGR FROM N_STUDENTS ORDER BY PERS_KODS)").toString(),
+              "1,1,5");
+    EXPECT_FALSE(scalar("SELECT DZIM_DAT FROM N_STUDENTS WHERE PERS_KODS = '1'").isValid());
+    // remarks: line 1 two dates, line 2 none, line 3 two; plus the three without an order
+    int dateRemarks = 0;
+    for (const ImportNote& n : r.notes)
+        if (n.text.startsWith("Nav korekts")) {
+            ++dateRemarks;
+            EXPECT_NE(n.line, 2);
+        }
+    EXPECT_EQ(dateRemarks, 4);
+}
+
+TEST_F(StudentCsvImport, DuplicateCodesAskAfterTheChooser)
+{
+    struct Chooser : kv::core::PersonalCodeChooser {
+        int choose(const QString& code) override
+        {
+            asked << code;
+            return 61;
+        }
+        QStringList asked;
+    } chooser;
+    kv::core::setPersonalCodeChooser(&chooser);
+    exec("INSERT INTO N_STUDENTS (ISN, VARDS, UZVARDS, PERS_KODS, ISSTUDPROGR) VALUES (60, 'A', 'B', '555', 5)");
+    exec("INSERT INTO N_STUDENTS (ISN, VARDS, UZVARDS, PERS_KODS, ISSTUDPROGR) VALUES (61, 'C', 'D', '555', 5)");
+    kv::core::CommitSession();
+    prompts.answers = {kv::Prompts::Answer::Yes};
+    const StudentImportReport r = import({student("555", "Jauns", "Trešais", "")});
+    EXPECT_EQ(chooser.asked, QStringList{"555"});
+    EXPECT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(r.imported, 1);
+    EXPECT_EQ(count("N_STUDENTS", "PERS_KODS = '555'"), 3);
+}
+
+TEST_F(StudentCsvImport, CancellingKeepsTheLinesBefore)
+{
+    CancelAfter progress(2);
+    const StudentImportReport r = ImportStudentLines(
+        {student("1", "A", "A", "1"), student("2", "B", "B", "1"), student("3", "C", "C", "1")}, progress);
+    EXPECT_EQ(progress.started, 3);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.imported, 2);
+    kv::core::sessionTransaction().rollbackRetaining();
+    EXPECT_EQ(count("N_STUDENTS"), 2);
+    EXPECT_EQ(count("O_PAVELE_DT"), 2);
+}
+
+TEST_F(StudentCsvImport, MissingFileIsReportedNotImported)
+{
+    kv::ui::NullProgress progress;
+    const StudentImportReport r = ImportStudentCsvFile(tempPath("nav.csv"), progress);
+    EXPECT_TRUE(r.stopped);
+    ASSERT_EQ(r.refused.size(), 1);
+    EXPECT_TRUE(r.refused[0].text.startsWith("Failu "));
+    EXPECT_EQ(count("N_STUDENTS"), 0);
+}
+
+} // namespace

@@ -1,0 +1,234 @@
+#include "masterdata/students/StudentFixture.h"
+
+#include "core/WindowIds.h"
+#include "core/WindowRegistry.h"
+#include "core/ui/KeyedGrid.h"
+#include "masterdata/students/DocumentOpener.h"
+#include "masterdata/students/PictureBox.h"
+#include "masterdata/students/RegisterStudents.h"
+#include "masterdata/students/StudentArchiveTab.h"
+#include "masterdata/students/StudentAutoInvoiceTab.h"
+#include "masterdata/students/StudentRecordTabs.h"
+#include "masterdata/students/TStudentuAtlase.h"
+#include "masterdata/students/Tn_students.h"
+#include "platform/db/Query.h"
+#include "core/Session.h"
+#include "masterdata/students/StudentTabs.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+using namespace kv::masterdata;
+using kv::db::Query;
+
+namespace {
+
+void whenModal(std::function<void(QDialog*)> inside)
+{
+    QTimer::singleShot(0, [inside] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d) {
+            ADD_FAILURE() << "no modal dialog";
+            return;
+        }
+        inside(d);
+        if (d->isVisible())
+            d->done(QDialog::Rejected);
+    });
+}
+
+class RecordingOpener : public DocumentOpener {
+public:
+    QStringList opened;
+    bool open(const QString& path) override
+    {
+        opened << path;
+        return true;
+    }
+};
+
+class StudentCardTabsTest : public kv::test::StudentDbTest {
+protected:
+    void SetUp() override
+    {
+        StudentDbTest::SetUp();
+        student = addStudent("Anna", "Ābele");
+        auto& tr = kv::core::sessionTransaction();
+        course = Query::insertReturningIsn(tr, "INSERT INTO N_STUDKURSS (ISSTUDPROGR, GNOS) VALUES (:P, 'Ķīmija') RETURNING ISN",
+                                           {{"P", programme}});
+        const int teacher = Query::insertReturningIsn(tr, "INSERT INTO N_PASNIEDZEJS (VARDS, UZVARDS) VALUES ('Ilze', 'Kalna') RETURNING ISN");
+        semester = addSemester(programme, "2023/2024", 1, "Rudens");
+        for (const auto& [grade, credits] : QList<QPair<int, double>>{{8, 2}, {2, 3}})
+            exec("INSERT INTO O_ATZIMES (ISSTUDENTS, ISSTUDKURSS, ISPASNIEDZEJS, ISSEMESTRIS, ATZIME, VEIDS, KREDITPUNKTI) "
+                 "VALUES (:S, :C, :T, :SEM, :A, 0, :K)",
+                 {{"S", student}, {"C", course}, {"T", teacher}, {"SEM", semester}, {"A", grade}, {"K", credits}});
+        commit();
+        setDocumentOpener(&opener);
+    }
+    void TearDown() override
+    {
+        setDocumentOpener(nullptr);
+        delete SharedStudentCard(nullptr);
+        delete SharedStudentSelection(nullptr);
+        StudentDbTest::TearDown();
+    }
+    // Opens the card on the student, shows the tab and runs `inside`.
+    void onTab(const QString& caption, const std::function<void(Tn_students*)>& inside)
+    {
+        Tn_students* card = SharedStudentCard(nullptr);
+        card->EditKey = student;
+        whenModal([&](QDialog*) {
+            for (int i = 0; i < card->tabs()->count(); ++i)
+                if (card->tabs()->tabText(i) == caption)
+                    card->tabs()->setCurrentIndex(i);
+            inside(card);
+        });
+        card->exec();
+    }
+    int student = 0, course = 0, semester = 0;
+    RecordingOpener opener;
+};
+
+TEST_F(StudentCardTabsTest, GradesTabFiltersAndSumsAndDeletesByRight)
+{
+    onTab("Sekmes", [&](Tn_students* card) {
+        StudentGradesTab* tab = card->gradesTab();
+        EXPECT_EQ(tab->grid()->count(), 2);
+        EXPECT_EQ(tab->creditSum()->text(), QLocale().toString(5.0, 'f', 1));
+        EXPECT_EQ(tab->grid()->currentValue("GRADE_TEXT").toString().isEmpty(), false);
+        tab->filter()->button(GradesFailed)->click();
+        EXPECT_EQ(tab->grid()->count(), 1);
+        EXPECT_EQ(tab->creditSum()->text(), QLocale().toString(3.0, 'f', 1));
+        EXPECT_TRUE(tab->deleteButton()->isEnabled());
+        prompts.answers = {kv::Prompts::Answer::Yes};
+        tab->deleteButton()->click();
+        EXPECT_EQ(prompts.questions.last(), QStringLiteral("Vai tiešām vēlaties dzēst Ķīmija ?"));
+        EXPECT_EQ(tab->grid()->count(), 0);
+        // the one-grade editor is not part of the program yet
+        EXPECT_FALSE(card->findChild<QPushButton*>("btNewSekmes")->isEnabled());
+    });
+    EXPECT_EQ(count("O_ATZIMES"), 1);
+    EXPECT_EQ(logRows("O_ATZIMES").size(), 1);
+
+    actAs("SKATITAJS", "03_TFFF17_TFFF");
+    onTab("Sekmes", [&](Tn_students* card) { EXPECT_FALSE(card->gradesTab()->deleteButton()->isEnabled()); });
+}
+
+TEST_F(StudentCardTabsTest, OrdersAndPlanTabs)
+{
+    exec("INSERT INTO N_PAVELES (ISN, GNOS) VALUES (40, 'Imatrikulācija')");
+    exec("INSERT INTO O_PAVELE_HD (ISN, DATUMS, NUMURS, ISPAVELE, DZESTS) VALUES (600, '2023-09-01', 'R-9', 40, 0)");
+    exec("INSERT INTO O_PAVELE_DT (ISPAVELE_HD, ISSTUDENTS, DZESTS) VALUES (600, :S, 0)", {{"S", student}});
+    exec("INSERT INTO O_STUDPLANI (ISSTUDENTS, ISSTUDKURSS, SEMESTRIS, ISSEMESTRIS, MAC_GADS, KONTR_VEIDS) "
+         "VALUES (:S, :C, 2, :SEM, '2024/2025', 1)", {{"S", student}, {"C", course}, {"SEM", semester}});
+    commit();
+    kv::core::WindowRegistry::instance().clear();
+    onTab("Rīkojumi", [&](Tn_students* card) {
+        EXPECT_EQ(card->ordersTab()->grid()->count(), 1);
+        EXPECT_EQ(card->ordersTab()->grid()->currentKey(), 600);
+        // the orders window belongs to student affairs and is not registered here
+        EXPECT_FALSE(card->ordersTab()->findButton()->isEnabled());
+    });
+    onTab("Studiju plāns", [&](Tn_students* card) {
+        StudentPlanTab* tab = card->planTab();
+        ASSERT_EQ(tab->grid()->count(), 1);
+        tab->grid()->clearSelection();
+        tab->examButton()->click();
+        EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Lūdzu atlasat vismaz vienu studiju kursu !!!"));
+        tab->grid()->selectAll();
+        tab->examButton()->click();
+    });
+    EXPECT_EQ(count("O_ATZIMES", "MAC_GADS='2024/2025' AND ISSTUDENTS=:S", {{"S", student}}), 1);
+}
+
+TEST_F(StudentCardTabsTest, ArchiveDocumentAddedCancelledAndShown)
+{
+    const QString scanFile = pictureFile("scan.jpg", "JPEG", Qt::cyan);
+    onTab("Arhīva dokumenti", [&](Tn_students* card) {
+        StudentArchiveTab* tab = card->archiveTab();
+        EXPECT_EQ(tab->grid()->count(), 0);
+        // an addition dropped by going back to the list
+        tab->newButton()->click();
+        EXPECT_TRUE(tab->isEditing());
+        tab->grid()->setFocus();
+        Q_EMIT tab->grid()->focusEntered();
+        EXPECT_FALSE(tab->isEditing());
+        tab->newButton()->click();
+        EXPECT_FALSE(tab->newButton()->isEnabled());
+        EXPECT_TRUE(tab->saveButton()->isEnabled());
+        EXPECT_FALSE(tab->saveDocument());
+        EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Nav aizpildīts dokumenta veids !!!"));
+        qobject_cast<QLineEdit*>(tab->binder().widget("DOK_VEIDS"))->setText("Diploms");
+        qobject_cast<QLineEdit*>(tab->binder().widget("DOK_NOS"))->setText("Vidusskolas diploms");
+        qobject_cast<QLineEdit*>(tab->binder().widget("NUMURS"))->setText("D-17");
+        prompts.files = {scanFile, QStringLiteral("/dati/ligums.docx")};
+        tab->loadScan();
+        tab->chooseLink();
+        EXPECT_TRUE(tab->saveDocument());
+        EXPECT_EQ(tab->grid()->count(), 1);
+        EXPECT_FALSE(tab->scan()->isEmpty());
+        tab->showScanOutside();
+    });
+    EXPECT_EQ(count("O_DOCARHIVS", "ISSTUDENTS=:S AND LINKS='/dati/ligums.docx' AND DOK_SCAN IS NOT NULL", {{"S", student}}), 1);
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_TRUE(opener.opened[0].endsWith(QStringLiteral("BILDE_%1.JPG").arg(scalar("SELECT ISN FROM O_DOCARHIVS").toInt())));
+    QFile::remove(opener.opened[0]);
+}
+
+TEST_F(StudentCardTabsTest, ArchiveTabOfAStudentNotYetStoredAddsNothing)
+{
+    Tn_students* card = SharedStudentCard(nullptr);
+    card->EditKey = 0;
+    whenModal([&](QDialog*) {
+        card->tabs()->setCurrentWidget(card->archiveTab());
+        EXPECT_FALSE(card->archiveTab()->newButton()->isEnabled());
+        card->archiveTab()->newDocument();
+        EXPECT_FALSE(card->archiveTab()->isEditing());
+    });
+    card->exec();
+    EXPECT_EQ(count("O_DOCARHIVS"), 0);
+}
+
+TEST_F(StudentCardTabsTest, AutoInvoicesCopiedToChosenStudentsWithTheInvoiceRight)
+{
+    const int target = addStudent("Ilze", "Bērziņa");
+    const int fee = Query::insertReturningIsn(kv::core::sessionTransaction(),
+                                              "INSERT INTO N_PRECE (GNOS) VALUES ('Maksa') RETURNING ISN");
+    exec("INSERT INTO O_AUTOREKINI (ISSTUDENTS, ISPRECE, SUMMA, MENESIS_1) VALUES (:S, :P, 120, 1)",
+         {{"S", student}, {"P", fee}});
+    commit();
+    onTab("Automātiskie rēķini", [&](Tn_students* card) {
+        StudentAutoInvoiceTab* tab = card->autoInvoiceTab();
+        EXPECT_EQ(tab->grid()->count(), 1);
+        EXPECT_FALSE(tab->newButton()->isEnabled()) << "the template editor is not part of the program yet";
+        ASSERT_TRUE(tab->copyButton()->isEnabled());
+        whenModal([&](QDialog* d) {
+            auto* dlg = static_cast<TStudentuAtlase*>(d);
+            dlg->allProgrammes()->setChecked(true);
+            dlg->allCourses()->setChecked(true);
+            dlg->allGroups()->setChecked(true);
+            dlg->fillStudentList();
+            for (int i = 0; i < dlg->students()->count(); ++i)
+                if (dlg->students()->item(i)->text().startsWith(QStringLiteral("Bērziņa")))
+                    dlg->students()->item(i)->setCheckState(Qt::Checked);
+            dlg->collectSelection();
+        });
+        tab->copyButton()->click();
+    });
+    EXPECT_EQ(count("O_AUTOREKINI", "ISSTUDENTS=:S AND SUMMA=120", {{"S", target}}), 1);
+
+    actAs("BEZ_REKINIEM", "03_TTTT27_TFFF");
+    onTab("Automātiskie rēķini", [&](Tn_students* card) {
+        EXPECT_FALSE(card->autoInvoiceTab()->copyButton()->isEnabled());
+        EXPECT_FALSE(card->autoInvoiceTab()->deleteButton()->isEnabled());
+    });
+}
+
+} // namespace

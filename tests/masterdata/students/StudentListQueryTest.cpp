@@ -1,0 +1,120 @@
+#include "masterdata/students/StudentFixture.h"
+
+#include "core/Session.h"
+#include "masterdata/students/StudentListQuery.h"
+#include "platform/db/Query.h"
+
+using namespace kv::masterdata;
+
+namespace {
+
+class StudentListQueryTest : public kv::test::StudentDbTest {
+protected:
+    QStringList listed(const StudentListFilter& f)
+    {
+        QVariantMap params;
+        const kv::db::RowSet rs = kv::db::Query::select(kv::core::sessionTransaction(), StudentListSql(f, params), params);
+        QStringList out;
+        for (const QVariantList& r : rs.rows)
+            out << r[1].toString();
+        return out;
+    }
+};
+
+TEST_F(StudentListQueryTest, StatusFiltersAndTheKeyList)
+{
+    addStudent("A", "Aktīvais", {{"IMATRIK_NR", "I-1"}});
+    addStudent("A", "Atvaļinājumā", {{"IMATRIK_NR", "I-2"}, {"AKAD_ATV", 1}});
+    addStudent("A", "Beidzis", {{"IMATRIK_NR", "I-3"}, {"EKSMATRIK_NR", "E-3"}});
+    const int candidate = addStudent("A", "Kandidāts");
+    const int other = addStudent("A", "Cits", {{"IMATRIK_NR", "I-5"}, {"ISSTUDPROGR", addProgramme("Cita", "C")}});
+    commit();
+    struct Case {
+        int status;
+        QStringList names;
+    };
+    const QList<Case> cases = {
+        {0, {"Aktīvais", "Cits"}},
+        {1, {"Beidzis"}},
+        {2, {"Atvaļinājumā"}},
+        {3, {"Aktīvais", "Atvaļinājumā", "Beidzis", "Cits", "Kandidāts"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        StudentListFilter f;
+        f.status = c.status;
+        EXPECT_EQ(listed(f), c.names);
+    }
+    // the placeholder never appears, also when its key is chosen
+    StudentListFilter chosen;
+    chosen.filterIsnList = QStringLiteral("1,%1,%2").arg(candidate).arg(other);
+    EXPECT_EQ(listed(chosen), (QStringList{"Cits", "Kandidāts"}));
+    // a list longer than one IN allows
+    QStringList many;
+    for (int k = 100000; k < 103200; ++k)
+        many << QString::number(k);
+    many << QString::number(other);
+    chosen.filterIsnList = many.join(u',');
+    EXPECT_EQ(listed(chosen), QStringList{"Cits"});
+    // anything but whole numbers never reaches the statement
+    chosen.filterIsnList = QStringLiteral("1) OR (1=1");
+    EXPECT_TRUE(listed(chosen).isEmpty());
+}
+
+TEST_F(StudentListQueryTest, ColumnClickSortsByAFixedExpression)
+{
+    addStudent("Zane", "Ābele", {{"KURSS", 2}, {"GRUPA", "B"}});
+    addStudent("Anna", "Zariņa", {{"KURSS", 1}, {"GRUPA", "C"}});
+    addStudent("Baiba", "Čakste", {{"KURSS", 2}, {"GRUPA", "A"}});
+    commit();
+    StudentListFilter f;
+    EXPECT_EQ(listed(f), (QStringList{"Ābele", "Čakste", "Zariņa"}));
+    f.sortOrder = StudentSortOrder("VARDS", {});
+    EXPECT_EQ(listed(f), (QStringList{"Zariņa", "Čakste", "Ābele"}));
+    f.sortOrder = StudentSortOrder("KURSS", f.sortOrder);
+    EXPECT_EQ(listed(f), (QStringList{"Zariņa", "Čakste", "Ābele"}));
+    const QString before = f.sortOrder;
+    EXPECT_EQ(StudentSortOrder("PERS_KODS", before), before);
+    EXPECT_EQ(StudentSortOrder("ISN; DROP TABLE X", before), before);
+    f.sortOrder = StudentSortOrder("GRUPA", before);
+    EXPECT_EQ(listed(f), (QStringList{"Čakste", "Ābele", "Zariņa"}));
+}
+
+TEST_F(StudentListQueryTest, QuickSearchSplitsTheTypedText)
+{
+    struct Case {
+        QString text, first, surname, code;
+    };
+    const QList<Case> cases = {
+        {"jān", "JĀN", "JĀN", "JĀN"},
+        {"anna bē", "ANNA", "BĒ", "ANNA BĒ"},
+        {"anna marija ka", "ANNA MARIJA", "KA", "ANNA MARIJA "},
+        {"a b c d", "A B", "C D", "A B C D"},
+        {"0101901234567", "0101901234567", "0101901234567", "010190123456"},
+    };
+    for (const Case& c : cases) {
+        const QuickSearchParts p = SplitQuickSearch(c.text);
+        EXPECT_EQ(p.firstName, c.first) << c.text.toStdString();
+        EXPECT_EQ(p.surname, c.surname) << c.text.toStdString();
+        EXPECT_EQ(p.code, c.code) << c.text.toStdString();
+    }
+}
+
+TEST_F(StudentListQueryTest, QuickSearchPrefersCodeThenBothNamesThenFirstNameThenSurname)
+{
+    const int bySurname = addStudent("Pēteris", "Ēriks");
+    const int byFirst = addStudent("Ērika", "Kalna");
+    const int byCode = addStudent("Juris", "Liepa", {{"PERS_KODS", "ĒRI-001"}});
+    const int byFirst2 = addStudent("Ērika", "Ābele");
+    commit();
+    EXPECT_EQ(QuickSearchStudents("ēri"), (QList<int>{byCode, byFirst, byFirst2, bySurname}));
+    const int both = addStudent("Anna Marija", "Kalniņa");
+    addStudent("Anna Marija", "Ozola");
+    addStudent("Kalniņa", "Anna");
+    commit();
+    EXPECT_EQ(QuickSearchStudents("anna marija kal").value(0), both);
+    EXPECT_TRUE(QuickSearchStudents("nav").isEmpty()) << "the placeholder student is never found";
+    EXPECT_TRUE(QuickSearchStudents("zzz").isEmpty());
+}
+
+} // namespace
