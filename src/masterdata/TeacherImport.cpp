@@ -1,5 +1,7 @@
 #include "masterdata/TeacherImport.h"
 
+#include "core/ui/ImportLines.h"
+
 #include "core/MyProcLookups.h"
 #include "core/MyProcStrings.h"
 #include "core/OperationLog.h"
@@ -82,33 +84,27 @@ Record ParseTeacherLine(const QString& line, QString* reason)
 
 TeacherImportReport ImportTeachers(const QString& text, kv::ui::Progress& progress)
 {
+    return ImportTeacherLines(kv::ui::SplitImportLines(text), progress);
+}
+
+TeacherImportReport ImportTeacherLines(const QStringList& lines, kv::ui::Progress& progress)
+{
     TeacherImportReport report;
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    progress.start(int(lines.size()));
     const kv::ui::RecordStore store(tables::N_PASNIEDZEJS());
-    for (int i = 0; i < lines.size(); ++i) {
-        if (!progress.step(QStringLiteral("%1. rinda no %2").arg(i + 1).arg(lines.size()))) {
-            report.cancelled = true;
-            break;
-        }
-        QString line = lines[i];
-        if (line.endsWith(u'\r'))
-            line.chop(1);
+    report.cancelled = !kv::ui::ForEachImportLine(lines, progress, [&](int number, const QString& line) {
         if (line.trimmed().isEmpty())
-            continue;
-        auto refuse = [&](const QString& reason) { report.refused << ImportRefusal{i + 1, line.left(30), reason}; };
+            return true;
+        auto refuse = [&](const QString& reason) { report.refused << ImportRefusal{number, line.left(30), reason}; };
         try {
             if (kv::core::FindIsnByCode(field(line, 1), kv::core::CodeTeacherPersonal) > 0) {
                 ++report.known;
-                continue;
+                return true;
             }
             QString reason;
             const Record r = ParseTeacherLine(line, &reason);
             if (r.isEmpty()) {
                 refuse(reason);
-                continue;
+                return true;
             }
             // each line lands whole or not at all
             kv::db::UnitOfWork unit(kv::core::sessionTransaction());
@@ -121,19 +117,21 @@ TeacherImportReport ImportTeachers(const QString& text, kv::ui::Progress& progre
         } catch (const kv::db::DbError& e) {
             refuse(e.serverText());
         }
-    }
+        return true;
+    });
     return report;
 }
 
 TeacherImportReport ImportTeachersFile(const QString& path, kv::ui::Progress& progress)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QString error;
+    const QStringList lines = kv::ui::ReadImportLines(path, &error);
+    if (!error.isEmpty()) {
         TeacherImportReport r;
-        r.refused << ImportRefusal{0, path, QStringLiteral("Failu neizdevās atvērt: ") + f.errorString()};
+        r.refused << ImportRefusal{0, path, QStringLiteral("Failu neizdevās atvērt: ") + error};
         return r;
     }
-    return ImportTeachers(kv::cp1257::decodeFile(f.readAll()), progress);
+    return ImportTeacherLines(lines, progress);
 }
 
 QString TeacherImportReport::text() const

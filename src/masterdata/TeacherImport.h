@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 // Teachers from a CSV file: ten ";"-separated fields by position, no header
 // line, code page 1257 unless a byte-order mark says otherwise:
 //   1 personal code, 2 first name, 3 surname, 4 academic post,
@@ -37,6 +39,7 @@ struct TeacherImportReport {
 kv::ui::Record ParseTeacherLine(const QString& line, QString* reason);
 
 TeacherImportReport ImportTeachers(const QString& text, kv::ui::Progress& progress);
+TeacherImportReport ImportTeacherLines(const QStringList& lines, kv::ui::Progress& progress);
 // Reads the file (code page 1257 unless a byte-order mark says otherwise); a
 // file that cannot be read gives a report with one refusal (line 0).
 TeacherImportReport ImportTeachersFile(const QString& path, kv::ui::Progress& progress);

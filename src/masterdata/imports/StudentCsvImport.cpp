@@ -1,5 +1,7 @@
 #include "masterdata/imports/StudentCsvImport.h"
 
+#include "core/ui/ImportLines.h"
+
 #include "affairs/OrderBuilder.h"
 #include "core/MyProcLookups.h"
 #include "core/OperationLog.h"
@@ -227,7 +229,6 @@ StudentImportReport ImportStudentLines(const QStringList& lines, kv::ui::Progres
 {
     StudentImportReport report;
     report.lines = int(lines.size());
-    progress.start(report.lines);
     std::unique_ptr<LineImporter> importer;
     try {
         // What others left uncommitted must not be undone by a refused line.
@@ -238,37 +239,26 @@ StudentImportReport ImportStudentLines(const QStringList& lines, kv::ui::Progres
         report.stopped = true;
         return report;
     }
-    for (int i = 0; i < lines.size(); ++i) {
-        if (!progress.step(QStringLiteral("%1. rinda no %2").arg(i + 1).arg(lines.size()))) {
-            report.cancelled = true;
-            break;
-        }
-        QString line = lines[i];
-        if (line.endsWith(u'\r'))
-            line.chop(1);
+    report.cancelled = !kv::ui::ForEachImportLine(lines, progress, [&](int number, const QString& line) {
         if (IsEmptyStudentLine(line)) {
             ++report.emptyLines;
-            continue;
+            return true;
         }
-        if (!importer->run(i + 1, line))
-            break;
-    }
+        return importer->run(number, line);
+    });
     return report;
 }
 
 StudentImportReport ImportStudentCsvFile(const QString& path, kv::ui::Progress& progress)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString error;
+    const QStringList lines = kv::ui::ReadImportLines(path, &error);
+    if (!error.isEmpty()) {
         StudentImportReport report;
         report.stopped = true;
-        report.refused << ImportNote{0, QStringLiteral("Failu %1 nevar nolasīt: %2").arg(path, file.errorString())};
+        report.refused << ImportNote{0, QStringLiteral("Failu %1 nevar nolasīt: %2").arg(path, error)};
         return report;
     }
-    const QString text = kv::cp1257::decodeFile(file.readAll());
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // the line feed after the last line
     return ImportStudentLines(lines, progress);
 }
 
