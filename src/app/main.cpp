@@ -13,7 +13,10 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStyleFactory>
+#include <QTranslator>
 #include <cstdio>
 
 using namespace kv::core;
@@ -46,6 +49,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("ORVELIN"));
     QApplication::setApplicationName(QStringLiteral("Kolvara"));
+    // The toolkit's own dialogs (files, printing) in Latvian where the
+    // workstation has the translation; English otherwise.
+    QTranslator toolkitTexts;
+    if (toolkitTexts.load(QLocale(QLocale::Latvian, QLocale::Latvia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&toolkitTexts);
 
     QCommandLineParser cli;
     cli.addHelpOption();

@@ -104,7 +104,7 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
     s.UserName = UnscrambleUserName(user.value(0, QStringLiteral("GNOS")).toByteArray());
     s.UserRights = user.value(0, QStringLiteral("IESPEJAS")).toString();
     const QString out = user.value(0, QStringLiteral("REPORT_OUT")).toString();
-    s.ReportOutDir = out.isEmpty() ? QDir::tempPath() + u'/' : out;
+    s.ReportOutDir = out.isEmpty() ? kv::settings::privateTempFolder() + u'/' : out;
     s.DatabaseDisplayName = m_databases[index].name;
 
     {

@@ -1,6 +1,7 @@
 #include "documents/ReportOutput.h"
 
 #include "core/Session.h"
+#include "platform/settings/Settings.h"
 
 #include <QDir>
 
@@ -9,7 +10,7 @@ namespace kv::documents {
 QString ReportOutDir()
 {
     const QString folder = kv::core::MainFormDati().ReportOutDir;
-    return folder.isEmpty() ? QDir::tempPath() : folder;
+    return folder.isEmpty() ? kv::settings::privateTempFolder() : folder;
 }
 
 QString ReportOutputPath(const QString& fileName)

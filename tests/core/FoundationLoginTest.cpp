@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 using namespace kv::core;
 using kv::test::DbTest;
@@ -77,7 +78,11 @@ TEST_F(Login, FirstAdministratorOnAnEmptyDatabase)
     EXPECT_GT(s.LogonIsn, 0);
     EXPECT_EQ(s.ListGenDictDatabase, "/dict.fdb");
     EXPECT_EQ(s.DatabaseDisplayName, "Test");
-    EXPECT_FALSE(s.ReportOutDir.isEmpty());
+    // without a folder of their own, reports go to the user's private temporary folder
+    ASSERT_FALSE(s.ReportOutDir.isEmpty());
+    const QFileInfo out(s.ReportOutDir);
+    EXPECT_TRUE(out.isDir());
+    EXPECT_FALSE(out.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup));
     EXPECT_EQ(scalar("SELECT ISUSERGROUP FROM N_USER").toInt(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_USERGROUP WHERE ISN = 1").toInt(), 1);
     EXPECT_EQ(scalar("SELECT ISUSER FROM O_LOGON WHERE ISN = :I", {{"I", s.LogonIsn}}).toInt(), s.UserIsn);

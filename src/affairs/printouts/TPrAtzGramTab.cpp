@@ -60,6 +60,7 @@ bool TPrAtzGramTab::beforePrint()
         m_signerName = isi.methodistName;
         m_signerTitle = isi.methodistTitle;
     }
+    m_rep.setTitle(m_header);
     loadRows();
     m_lines.clear();
     return true;

@@ -119,6 +119,15 @@ void TLietotajuTiesibas::buildLayout()
     left->addWidget(labelled(QStringLiteral("Sistēmas lietotāji :"), m_users));
 
     auto* form = new QFormLayout;
+    // wide enough for a folder path and a full name
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    for (QWidget* field : {static_cast<QWidget*>(m_name), static_cast<QWidget*>(m_teacher),
+                           static_cast<QWidget*>(m_student), static_cast<QWidget*>(m_password),
+                           static_cast<QWidget*>(m_confirm), static_cast<QWidget*>(m_reportOut)})
+        field->setMinimumWidth(fontMetrics().averageCharWidth() * 28);
+    // the longest right label whole
+    for (QListWidget* l : {m_chosen, m_unchosen})
+        l->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Sar.-Studentu bilance (summārā) u.c. finansu atsk.")) + 40);
     form->addRow(QStringLiteral("Lietotāja vārds :"), m_name);
     form->addRow(QStringLiteral("Piesaistītais pasniedzējs :"), m_teacher);
     form->addRow(QStringLiteral("Piesaistītais students :"), m_student);

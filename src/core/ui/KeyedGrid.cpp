@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include "core/Session.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <algorithm>
 
@@ -26,11 +27,44 @@ KeyedGrid::KeyedGrid(QWidget* parent)
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT chosen(currentKey()); });
 }
 
+namespace {
+// Widest a column is made by fitting; the user can still widen it.
+constexpr int kFitMaxWidth = 320;
+} // namespace
+
 void KeyedGrid::setColumns(const QList<GridColumn>& columns)
 {
     m_model->setColumns(columns);
+    // every title readable at once
+    QHeaderView* h = horizontalHeader();
+    // titles turn bold while their column is highlighted
+    QFont bold = h->font();
+    bold.setBold(true);
+    const QFontMetrics titles(bold);
+    m_designedWidths.clear();
+    for (int i = 0; i < h->count(); ++i) {
+        const QString title = m_model->headerData(i, Qt::Horizontal).toString();
+        const int w = std::max(h->defaultSectionSize(), titles.horizontalAdvance(title) + 24);
+        h->resizeSection(i, w);
+        m_designedWidths << h->sectionSize(i);
+    }
     m_lastKey = -1;
     notifyIfChanged();
+}
+
+void KeyedGrid::fitColumnsToRows()
+{
+    QHeaderView* h = horizontalHeader();
+    QList<int> now;
+    for (int i = 0; i < h->count(); ++i)
+        now << h->sectionSize(i);
+    const bool untouched = now == m_designedWidths;
+    m_designedWidths.clear();
+    if (!untouched)
+        return;
+    // the last column stretches to the edge anyway
+    for (int i = 0; i + 1 < h->count(); ++i)
+        h->resizeSection(i, std::clamp(sizeHintForColumn(i) + 2, h->sectionSize(i), std::max(h->sectionSize(i), kFitMaxWidth)));
 }
 
 bool KeyedGrid::reload(const QString& sql, const QVariantMap& params, int key)
@@ -45,6 +79,8 @@ bool KeyedGrid::setRows(kv::db::RowSet rows, int key)
         const QSignalBlocker block(selectionModel());
         m_model->setRows(std::move(rows));
     }
+    if (!m_designedWidths.isEmpty() && !m_model->isEmpty())
+        fitColumnsToRows();
     const QModelIndex at = key != 0 ? m_model->indexOfKey(key) : QModelIndex();
     setCurrentRowIndex(at.isValid() ? at : m_model->index(0, 0));
     m_lastKey = -1;

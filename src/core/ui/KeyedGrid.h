@@ -59,6 +59,10 @@ protected:
 private:
     RowSetModel* m_model;
     int m_lastKey = -1;
+    // Widths given by setColumns(); the first rows read widen the columns to
+    // their texts unless a saved layout (or the user) changed them meanwhile.
+    QList<int> m_designedWidths;
+    void fitColumnsToRows();
     void setCurrentRowIndex(const QModelIndex& index);
     void notifyIfChanged();
 };

@@ -19,6 +19,8 @@ RecordEditor::RecordEditor(EditorSpec spec, const QString& rightsCode, QWidget* 
     , m_close(new QPushButton(QStringLiteral("&Aizvērt"), this))
 {
     setModal(true);
+    // room for a name of a few words in the small editors
+    setMinimumWidth(440);
     m_save->setObjectName(QStringLiteral("btSave"));
     m_close->setObjectName(QStringLiteral("btClose"));
     m_save->setAutoDefault(false);

@@ -1,5 +1,7 @@
 #include "masterdata/students/ArchiveDocuments.h"
 
+#include "platform/settings/Settings.h"
+
 #include "masterdata/students/Pictures.h"
 #include "masterdata/students/StudentTables.h"
 #include "platform/clock/Clock.h"
@@ -46,7 +48,7 @@ QString WriteScanForViewing(int isn, const QByteArray& scan)
 {
     if (scan.isEmpty())
         return {};
-    const QString path = QDir(QDir::tempPath())
+    const QString path = QDir(kv::settings::privateTempFolder())
                              .filePath(QStringLiteral("BILDE_%1.%2").arg(isn).arg(PictureExtension(scan)));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(scan) != scan.size())

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -89,7 +90,9 @@ Tn_students::Tn_students(std::shared_ptr<StudentSaveState> state, QWidget* paren
     m_tabs->addTab(m_archive, QStringLiteral("Arhīva dokumenti"));
     m_tabs->addTab(m_autoInvoices, QStringLiteral("Automātiskie rēķini"));
     (new QVBoxLayout(body()))->addWidget(m_tabs);
-    resize(1100, 760);
+    // the three columns of the form side by side where the screen allows
+    const QRect avail = screen()->availableGeometry();
+    resize(std::min(1440, avail.width() - 40), std::min(920, avail.height() - 60));
 
     // the save also asks about a repeated personal code and mails a new web password
     disconnect(saveButton(), nullptr, this, nullptr);

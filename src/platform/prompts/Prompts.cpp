@@ -1,5 +1,6 @@
 #include "platform/prompts/Prompts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -29,6 +30,23 @@ QString defaultCaption(const QString& c)
     return c.isEmpty() ? QStringLiteral("Kolvara") : c;
 }
 
+// The buttons speak Latvian whatever translations the workstation has.
+void latvianButtons(QMessageBox& box)
+{
+    static const struct {
+        QMessageBox::StandardButton button;
+        const char16_t* text;
+    } texts[] = {
+        {QMessageBox::Yes, u"&Jā"},
+        {QMessageBox::No, u"&Nē"},
+        {QMessageBox::Cancel, u"Atcelt"},
+        {QMessageBox::Ok, u"OK"},
+    };
+    for (const auto& t : texts)
+        if (QAbstractButton* b = box.button(t.button))
+            b->setText(QString::fromUtf16(t.text));
+}
+
 } // namespace
 
 Prompts& prompts()
@@ -45,6 +63,7 @@ void setPrompts(Prompts* p)
 void WidgetPrompts::message(const QString& text, Icon icon, const QString& caption, QWidget* parent)
 {
     QMessageBox box(toIcon(icon), defaultCaption(caption), text, QMessageBox::Ok, parent ? parent : QApplication::activeWindow());
+    latvianButtons(box);
     box.exec();
 }
 
@@ -54,6 +73,7 @@ void WidgetPrompts::failure(const QString& text, const QString& detail, QWidget*
                     parent ? parent : QApplication::activeWindow());
     if (!detail.isEmpty())
         box.setDetailedText(detail);
+    latvianButtons(box);
     box.exec();
 }
 
@@ -68,6 +88,7 @@ Prompts::Answer WidgetPrompts::ask(const QString& text, Buttons buttons, const Q
     case Buttons::OkCancel: b = QMessageBox::Ok | QMessageBox::Cancel; break;
     }
     QMessageBox box(toIcon(icon), defaultCaption(caption), text, b, parent ? parent : QApplication::activeWindow());
+    latvianButtons(box);
     switch (box.exec()) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;

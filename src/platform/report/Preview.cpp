@@ -49,6 +49,9 @@ PreviewResult preview(Printable& report, const PreviewOptions& options)
         window->showMaximized();
     else
         window->show();
+    // the keys (pages, Escape) work at once, also for the next of several previews
+    window->raise();
+    window->activateWindow();
     if (options.fitWidth) // once the window has its final size
         QTimer::singleShot(0, window, &PreviewWindow::fitWidth);
     loop.exec();

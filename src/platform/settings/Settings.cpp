@@ -109,6 +109,18 @@ bool saveDatabaseCredentials(const DatabaseCredentials& c)
     return QFile::setPermissions(credentialsFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+QString privateTempFolder()
+{
+    const QString user = qEnvironmentVariable("USER", QStringLiteral("lietotajs"));
+    QString clean;
+    for (const QChar c : user)
+        clean += (c.isLetterOrNumber() || c == u'_' || c == u'-') ? c : u'_';
+    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("kolvara-") + clean);
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
 bool writePrivateFile(const QString& path, const QByteArray& data)
 {
     QSaveFile f(path);

@@ -36,6 +36,11 @@ DatabaseCredentials databaseCredentials();
 bool saveDatabaseCredentials(const DatabaseCredentials& credentials);
 QString credentialsFile();
 
+// The user's own temporary folder (inside the system's temporary folder,
+// readable only by its owner), for report output and files opened for
+// viewing: they hold personal data and the system folder is shared.
+QString privateTempFolder();
+
 // Writes a file readable and writable only by its owner (for files holding
 // secrets or personal codes).
 bool writePrivateFile(const QString& path, const QByteArray& data);

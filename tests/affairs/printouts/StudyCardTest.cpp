@@ -184,6 +184,8 @@ TEST_F(StudyCard, GradeBookAndIndividualPlanLeaveAnOwnerOnlySideFile)
         const auto r = form.layout();
         ASSERT_TRUE(r.ok());
         EXPECT_EQ(one(r.document, "shHeader"), QString::fromUtf8(k.header));
+        // the preview's caption and the suggested file name follow the kind too
+        EXPECT_EQ(r.document.title, QString::fromUtf8(k.header));
         EXPECT_EQ(one(r.document, "shDirektotaAmats"), QString::fromUtf8(k.signerTitle));
         EXPECT_EQ(one(r.document, "shDirFIO"), QString::fromUtf8(k.signer));
         EXPECT_EQ(one(r.document, "shORGNOS"), "Rīgas Biznesa koledža");

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QApplication>
+#include <QHeaderView>
 #include <QProgressDialog>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -105,6 +106,36 @@ TEST(KeyedGridTest, KeepsTheRowByKeyAcrossReloadsAndNamesTheNeighbour)
     EXPECT_EQ(g.currentKey(), 9);
     g.moveBy(-9);
     EXPECT_EQ(g.currentKey(), 7);
+}
+
+TEST(KeyedGridTest, ColumnsShowTheirTitlesAndTheFirstRowsWidenThemOnce)
+{
+    const QString longName = QStringLiteral("Programmēšanas inženieris ar ļoti garu nosaukumu");
+    const QString endless = QString(300, QChar(u'Ž'));
+    kv::db::RowSet rs;
+    rs.columns = {"ISN", "GNOS", "KODS", "NOTE"};
+    rs.rows = {{1, longName, "A", endless}, {2, endless, "B", "x"}};
+    const auto textWidth = [](const KeyedGrid& g, const QString& t) { return g.fontMetrics().horizontalAdvance(t); };
+
+    KeyedGrid g;
+    g.setColumns({{"Studiju programmas nosaukums", "GNOS"}, {"K", "KODS"}, {"Piezīme", "NOTE"}});
+    QHeaderView* h = g.horizontalHeader();
+    EXPECT_GE(h->sectionSize(0), textWidth(g, "Studiju programmas nosaukums"));
+    g.setRows(rs);
+    // widened to its texts but never beyond a screenful
+    EXPECT_GE(h->sectionSize(0), std::min(textWidth(g, longName), 320));
+    EXPECT_LE(h->sectionSize(0), 320);
+    EXPECT_LT(h->sectionSize(1), 100 + 1); // a short code keeps the standard width
+
+    // a width the user (or a saved layout) set stays as it is
+    h->resizeSection(0, 77);
+    g.setRows(rs);
+    EXPECT_EQ(h->sectionSize(0), 77);
+    KeyedGrid restored;
+    restored.setColumns({{"Studiju programmas nosaukums", "GNOS"}, {"K", "KODS"}, {"Piezīme", "NOTE"}});
+    restored.horizontalHeader()->resizeSection(0, 90);
+    restored.setRows(rs);
+    EXPECT_EQ(restored.horizontalHeader()->sectionSize(0), 90);
 }
 
 TEST(RecordBinderTest, ValuesGoBackAsTyped)

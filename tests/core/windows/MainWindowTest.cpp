@@ -11,8 +11,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 using namespace kv::core;
@@ -30,6 +32,10 @@ protected:
         reg.add(kv::ids::Students, [](QWidget*) {
             auto* w = new QWidget;
             w->setObjectName("StudentsProbe");
+            // nearly as wide as the screen, as a list window with many columns
+            auto* wide = new QWidget;
+            wide->setMinimumSize(760, 200);
+            (new QHBoxLayout(w))->addWidget(wide);
             return w;
         });
         reg.add(kv::ids::Classifier, [](QWidget*) { return new QWidget; },
@@ -91,6 +97,29 @@ TEST_F(MainWindow, LimitedUserSeesExactlyWhatTheRightsAllow)
     EXPECT_TRUE(form.control("Semestri1")->isEnabled()); // never guarded
     EXPECT_FALSE(form.control("Lietotjugrupas1")->isEnabled());
     EXPECT_FALSE(form.control("Pavles1")->isEnabled());
+}
+
+TEST_F(MainWindow, WindowsOpenBelowTheBarAndKeepWhereTheUserPutThem)
+{
+    login("ADMIN", "");
+    TMainForm form;
+    ASSERT_TRUE(form.Startup());
+    form.show();
+    form.choose("Studenti1");
+    QWidget* list = WindowRegistry::instance().instanceFor(kv::ids::Students, &form);
+    ASSERT_TRUE(list->isVisible());
+    // not centred on the thin bar (which would put its top above the screen and under the bar)
+    EXPECT_GT(list->frameGeometry().top(), form.frameGeometry().bottom());
+    const QRect screen = form.screen()->availableGeometry();
+    EXPECT_GE(list->frameGeometry().top(), screen.top());
+    // centred by its real width: wholly on the screen
+    EXPECT_GE(list->frameGeometry().left(), screen.left());
+    EXPECT_LE(list->frameGeometry().right(), screen.right());
+    list->hide();
+    list->move(list->x() + 40, list->y() + 30);
+    const QPoint moved = list->pos();
+    form.choose("spStudenti");
+    EXPECT_EQ(list->pos(), moved);
 }
 
 TEST_F(MainWindow, LayoutResetAsksFirst)

@@ -1,0 +1,53 @@
+// The real message boxes: their buttons are Latvian whatever translations the
+// workstation has, and the answer is the button pressed.
+#include "platform/prompts/Prompts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Presses the button `press` of the box that will be shown and notes the texts of all its buttons.
+void pressWhenShown(QMessageBox::StandardButton press, QStringList* texts)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, press, texts] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        for (QAbstractButton* b : box->buttons())
+            *texts << b->text();
+        texts->sort();
+        box->button(press)->click();
+    });
+    poll->start(10);
+}
+
+TEST(MessageBoxTest, ButtonsAreLatvianAndTheAnswerIsTheButtonPressed)
+{
+    kv::WidgetPrompts real;
+    kv::Prompts& prompts = real; // through the interface, with its defaults
+    struct Case {
+        kv::Prompts::Buttons buttons;
+        QMessageBox::StandardButton press;
+        kv::Prompts::Answer answer;
+        QStringList texts; // sorted
+    } cases[] = {
+        {kv::Prompts::Buttons::YesNo, QMessageBox::No, kv::Prompts::Answer::No, {"&Jā", "&Nē"}},
+        {kv::Prompts::Buttons::YesNoCancel, QMessageBox::Yes, kv::Prompts::Answer::Yes, {"&Jā", "&Nē", "Atcelt"}},
+        {kv::Prompts::Buttons::OkCancel, QMessageBox::Cancel, kv::Prompts::Answer::Cancel, {"Atcelt", "OK"}},
+    };
+    for (const Case& c : cases) {
+        QStringList texts;
+        pressWhenShown(c.press, &texts);
+        EXPECT_EQ(prompts.ask(QStringLiteral("Vai turpināt ?"), c.buttons), c.answer);
+        EXPECT_EQ(texts, c.texts);
+    }
+}
+
+} // namespace
