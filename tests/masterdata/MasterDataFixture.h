@@ -78,18 +78,5 @@ inline void typeText(QWidget* field, const QString& text)
     }
 }
 
-// Runs `act` on the modal dialog once it is up (editors are shown with exec()).
-inline void onModal(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-        }
-    });
-    timer->start(5);
-}
 
 } // namespace kv::test

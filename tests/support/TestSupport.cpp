@@ -8,7 +8,10 @@
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QLockFile>
@@ -156,6 +159,33 @@ void SettingsTest::TearDown()
     kv::setPrompts(nullptr);
     kv::settings::setRoot({});
     kv::settings::setDataFolder({});
+}
+
+void onModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start(5);
+}
+
+void whenModal(std::function<void(QDialog*)> inside)
+{
+    QTimer::singleShot(0, [inside] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d) {
+            ADD_FAILURE() << "no modal dialog";
+            return;
+        }
+        inside(d);
+        if (d->isVisible())
+            d->done(QDialog::Rejected);
+    });
 }
 
 } // namespace kv::test

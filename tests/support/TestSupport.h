@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <deque>
+#include <functional>
+
+class QDialog;
+class QWidget;
 
 namespace kv::test {
 
@@ -73,6 +77,12 @@ protected:
 private:
     QTemporaryDir m_dir;
 };
+
+// Runs `act` on the modal window once it is up (editors are shown with exec()).
+void onModal(std::function<void(QWidget*)> act);
+// Runs `inside` on the next modal dialog once it is up, and closes the dialog
+// if `inside` left it open, so a test never hangs on a modal window.
+void whenModal(std::function<void(QDialog*)> inside);
 
 // Path of the migrated template database of this test binary.
 QString templateDatabase();

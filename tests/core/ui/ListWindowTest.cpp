@@ -19,6 +19,9 @@
 
 using namespace kv::ui;
 
+using kv::test::onModal;
+using kv::test::whenModal;
+
 namespace {
 
 const TableDef kDistricts{QStringLiteral("N_RAJONS"), QList<ColumnDef>{{"ISN"}, {"KODS", 20}, {"GNOS", 250}} + AuditColumns()};
@@ -76,19 +79,6 @@ protected:
     }
 };
 
-// Runs `act` on the modal dialog once it is up (the editors are shown with exec()).
-void onModal(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-        }
-    });
-    timer->start(5);
-}
 
 void typeAndSave(QWidget* editor, const QString& name)
 {

@@ -28,21 +28,10 @@
 using namespace kv::masterdata;
 using kv::db::Query;
 
-namespace {
+using kv::test::onModal;
+using kv::test::whenModal;
 
-void whenModal(std::function<void(QDialog*)> inside)
-{
-    QTimer::singleShot(0, [inside] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d) {
-            ADD_FAILURE() << "no modal dialog";
-            return;
-        }
-        inside(d);
-        if (d->isVisible())
-            d->done(QDialog::Rejected);
-    });
-}
+namespace {
 
 class RecordingOpener : public DocumentOpener {
 public:

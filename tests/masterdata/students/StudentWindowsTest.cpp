@@ -28,23 +28,11 @@
 
 using namespace kv::masterdata;
 
+using kv::test::onModal;
+using kv::test::whenModal;
+
 namespace {
 
-// Runs `inside` on the next modal dialog once it is up, and closes the
-// dialog if `inside` left it open, so a test never hangs on a modal window.
-void whenModal(std::function<void(QDialog*)> inside)
-{
-    QTimer::singleShot(0, [inside] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d) {
-            ADD_FAILURE() << "no modal dialog";
-            return;
-        }
-        inside(d);
-        if (d->isVisible())
-            d->done(QDialog::Rejected);
-    });
-}
 
 class StudentWindowsTest : public kv::test::StudentDbTest {
 protected:
