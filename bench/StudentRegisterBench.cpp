@@ -41,7 +41,7 @@ class QuietPrompts : public kv::Prompts {
 public:
     void message(const QString& t, Icon, const QString&, QWidget*) override { said << t; }
     void failure(const QString& t, const QString& d, QWidget*) override { said << t + u'\n' + d; }
-    Answer ask(const QString&, Buttons, const QString&, Icon, QWidget*) override { return Answer::No; }
+    Answer ask(const QString&, Buttons, const QString&, Icon, QWidget*, Answer) override { return Answer::No; }
     QString openFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
     QStringList openFiles(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
     QString saveFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }

@@ -30,9 +30,11 @@ void ScriptedPrompts::failure(const QString& text, const QString& detail, QWidge
     messages << Said{detail.isEmpty() ? text : text + u'\n' + detail, Icon::Error, {}};
 }
 
-Prompts::Answer ScriptedPrompts::ask(const QString& text, Buttons buttons, const QString&, Icon, QWidget*)
+Prompts::Answer ScriptedPrompts::ask(const QString& text, Buttons buttons, const QString&, Icon, QWidget*,
+                                     Answer defaultAnswer)
 {
     questions << text;
+    defaults << defaultAnswer;
     if (answers.empty())
         return buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
     const Answer a = answers.front();

@@ -30,7 +30,9 @@ public:
 
     void message(const QString& text, Icon icon, const QString& caption, QWidget*) override;
     void failure(const QString& text, const QString& detail, QWidget*) override;
-    Answer ask(const QString& text, Buttons buttons, const QString& caption, Icon, QWidget*) override;
+    Answer ask(const QString& text, Buttons buttons, const QString& caption, Icon, QWidget*,
+               Answer defaultAnswer) override;
+    QList<Answer> defaults; // the default button of each question
     QString openFile(const QString&, const QString&, const QString&, QWidget*) override;
     QStringList openFiles(const QString&, const QString&, const QString&, QWidget*) override;
     QString saveFile(const QString&, const QString&, const QString&, QWidget*) override;

@@ -352,7 +352,7 @@ bool UserRightsEditor::deleteUser(int userIsn)
             return false;
         }
         if (kv::prompts().ask(QStringLiteral("Vai tiešām vēlaties dzēst lietotāju ?"), kv::Prompts::Buttons::YesNo,
-                              QStringLiteral("Kolvara - A"), kv::Prompts::Icon::Question)
+                              QStringLiteral("Kolvara - A"), kv::Prompts::Icon::Question, nullptr, kv::Prompts::Answer::No)
             != kv::Prompts::Answer::Yes)
             return false;
         kv::db::UnitOfWork work(tr());

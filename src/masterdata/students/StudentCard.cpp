@@ -10,6 +10,8 @@
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
 
+#include <QRegularExpression>
+
 namespace kv::masterdata {
 
 using kv::ui::IsEmptyValue;
@@ -102,7 +104,10 @@ void StudentOpened(kv::ui::RecordEditing& editing, StudentSaveState& state)
 
 bool IsHashedWebPassword(const QString& value)
 {
-    return value.contains(u':');
+    // Only the hash's own shape counts: a typed password that merely holds a
+    // ":" must still be hashed, never stored (and left unmailed) in clear.
+    static const QRegularExpression hashed(QStringLiteral("^[0-9a-f]{32}:"));
+    return hashed.match(value).hasMatch();
 }
 
 std::optional<QString> NewWebPassword(const QString& current)

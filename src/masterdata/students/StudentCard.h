@@ -45,7 +45,7 @@ kv::ui::EditorSpec StudentEditorSpec(std::shared_ptr<StudentSaveState> state);
 // person; the loaded web password is remembered.
 void StudentOpened(kv::ui::RecordEditing& editing, StudentSaveState& state);
 
-// Whether a stored value counts as the hashed form ("…:salt").
+// Whether a stored value counts as the hashed form (32 lower-case hex digits, ":", salt).
 bool IsHashedWebPassword(const QString& value);
 // "Web Parole": a new random password when the field is empty; nothing (and
 // the caller tells the user to clear the field first) when it holds one.

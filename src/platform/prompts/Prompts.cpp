@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace kv {
 
@@ -78,7 +79,7 @@ void WidgetPrompts::failure(const QString& text, const QString& detail, QWidget*
 }
 
 Prompts::Answer WidgetPrompts::ask(const QString& text, Buttons buttons, const QString& caption, Icon icon,
-                                   QWidget* parent)
+                                   QWidget* parent, Answer defaultAnswer)
 {
     QMessageBox::StandardButtons b;
     switch (buttons) {
@@ -89,6 +90,12 @@ Prompts::Answer WidgetPrompts::ask(const QString& text, Buttons buttons, const Q
     }
     QMessageBox box(toIcon(icon), defaultCaption(caption), text, b, parent ? parent : QApplication::activeWindow());
     latvianButtons(box);
+    const QMessageBox::StandardButton preferred = defaultAnswer == Answer::Yes ? QMessageBox::Yes
+        : defaultAnswer == Answer::No                                          ? QMessageBox::No
+        : defaultAnswer == Answer::Cancel                                      ? QMessageBox::Cancel
+                                                                               : QMessageBox::Ok;
+    if (QAbstractButton* d = box.button(preferred))
+        box.setDefaultButton(qobject_cast<QPushButton*>(d));
     switch (box.exec()) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;

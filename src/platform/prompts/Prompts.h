@@ -22,8 +22,10 @@ public:
     // An operational failure: a plain sentence, with the technical detail
     // (server text) available on request.
     virtual void failure(const QString& text, const QString& detail = {}, QWidget* parent = nullptr) = 0;
+    // `defaultAnswer` names the default button (Enter); one the box does not
+    // have leaves the usual default.
     virtual Answer ask(const QString& text, Buttons buttons = Buttons::YesNo, const QString& caption = {},
-                       Icon icon = Icon::Question, QWidget* parent = nullptr) = 0;
+                       Icon icon = Icon::Question, QWidget* parent = nullptr, Answer defaultAnswer = Answer::Ok) = 0;
     // Empty result: cancelled.
     virtual QString openFile(const QString& caption, const QString& folder, const QString& filter,
                              QWidget* parent = nullptr) = 0;
@@ -39,7 +41,8 @@ class WidgetPrompts : public Prompts {
 public:
     void message(const QString& text, Icon icon, const QString& caption, QWidget* parent) override;
     void failure(const QString& text, const QString& detail, QWidget* parent) override;
-    Answer ask(const QString& text, Buttons buttons, const QString& caption, Icon icon, QWidget* parent) override;
+    Answer ask(const QString& text, Buttons buttons, const QString& caption, Icon icon, QWidget* parent,
+               Answer defaultAnswer) override;
     QString openFile(const QString& caption, const QString& folder, const QString& filter, QWidget* parent) override;
     QStringList openFiles(const QString& caption, const QString& folder, const QString& filter,
                           QWidget* parent) override;

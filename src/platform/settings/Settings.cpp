@@ -2,8 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace kv::settings {
 
@@ -109,6 +114,33 @@ bool saveDatabaseCredentials(const DatabaseCredentials& c)
     return QFile::setPermissions(credentialsFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+namespace {
+
+// A real folder (no link) of this user that nobody else may enter.
+bool isPrivateFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isDir())
+        return false;
+#ifdef Q_OS_UNIX
+    if (info.ownerId() != ::getuid())
+        return false;
+#endif
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    return !(info.permissions() & others);
+}
+
+bool makePrivateFolder(const QString& path)
+{
+    QDir().mkpath(path);
+    if (!QFileInfo(path).isSymLink())
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return isPrivateFolder(path);
+}
+
+} // namespace
+
 QString privateTempFolder()
 {
     const QString user = qEnvironmentVariable("USER", QStringLiteral("lietotajs"));
@@ -116,9 +148,13 @@ QString privateTempFolder()
     for (const QChar c : user)
         clean += (c.isLetterOrNumber() || c == u'_' || c == u'-') ? c : u'_';
     const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("kolvara-") + clean);
-    QDir().mkpath(path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return path;
+    if (makePrivateFolder(path))
+        return path;
+    // The name in the shared folder is taken by someone else (or is a link):
+    // the files go to a folder inside the user's own data folder instead.
+    const QString own = QDir(dataFolder()).filePath(QStringLiteral("Temp"));
+    makePrivateFolder(own);
+    return own;
 }
 
 bool writePrivateFile(const QString& path, const QByteArray& data)

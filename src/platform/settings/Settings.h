@@ -38,7 +38,8 @@ QString credentialsFile();
 
 // The user's own temporary folder (inside the system's temporary folder,
 // readable only by its owner), for report output and files opened for
-// viewing: they hold personal data and the system folder is shared.
+// viewing: they hold personal data and the system folder is shared. When that
+// name there is a link or another user's folder, a folder inside dataFolder().
 QString privateTempFolder();
 
 // Writes a file readable and writable only by its owner (for files holding

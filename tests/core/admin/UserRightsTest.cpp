@@ -187,6 +187,7 @@ TEST_F(UserRightsTest, AdminIsNeverDeletedAndNoAnswerDeletesNothing)
     prompts.answers = {kv::Prompts::Answer::No};
     EXPECT_FALSE(UserRightsEditor::deleteUser(anna));
     EXPECT_EQ(prompts.questions.value(0), "Vai tiešām vēlaties dzēst lietotāju ?");
+    EXPECT_EQ(prompts.defaults.value(0), kv::Prompts::Answer::No); // Enter keeps the user
     EXPECT_TRUE(UserRightsEditor::user(anna));
 
     prompts.answers = {kv::Prompts::Answer::Yes};

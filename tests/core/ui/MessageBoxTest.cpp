@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -47,6 +48,26 @@ TEST(MessageBoxTest, ButtonsAreLatvianAndTheAnswerIsTheButtonPressed)
         pressWhenShown(c.press, &texts);
         EXPECT_EQ(prompts.ask(QStringLiteral("Vai turpināt ?"), c.buttons), c.answer);
         EXPECT_EQ(texts, c.texts);
+    }
+}
+
+TEST(MessageBoxTest, EnterPressesTheNamedDefaultButton)
+{
+    kv::WidgetPrompts prompts;
+    for (const kv::Prompts::Answer preferred : {kv::Prompts::Answer::No, kv::Prompts::Answer::Yes}) {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        poll->start(10);
+        EXPECT_EQ(prompts.ask(QStringLiteral("Vai dzēst ?"), kv::Prompts::Buttons::YesNo, {}, kv::Prompts::Icon::Question,
+                              nullptr, preferred),
+                  preferred);
     }
 }
 

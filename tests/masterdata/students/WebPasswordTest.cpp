@@ -120,7 +120,11 @@ TEST_F(WebPasswordTest, StatesOfAStoredPassword)
     const QList<Case> cases = {
         {"untouched", oldHash, oldHash, 0, false},
         {"new password", "222222", kv::core::HashPassword("222222", {}), 1, true},
-        {"typed with a colon is kept as typed", "abc:def", "abc:def", 0, true},
+        // a typed password is hashed (and mailed) even when it holds a ":";
+        // only a value shaped like a stored hash is kept as it is
+        {"typed with a colon is hashed", "abc:def", kv::core::HashPassword("abc:def", {}), 1, true},
+        {"a stored hash with a salt is kept", kv::core::HashPassword("999999", "ab"),
+         kv::core::HashPassword("999999", "ab"), 0, true},
         {"cleared", QString(), QString(), 0, true},
     };
     for (const Case& c : cases) {

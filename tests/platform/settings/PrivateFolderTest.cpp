@@ -1,0 +1,91 @@
+#include "platform/settings/Settings.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+namespace {
+
+const QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+    | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+// Runs with USER set to a name no other test uses, so the folder in the
+// shared temporary folder is this test's own to prepare.
+class PrivateTempFolderTest : public kv::test::SettingsTest {
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        m_oldUser = qgetenv("USER");
+        m_hadUser = qEnvironmentVariableIsSet("USER");
+        m_user = QStringLiteral("kvtest%1x%2").arg(::getpid()).arg(reinterpret_cast<quintptr>(this));
+        qputenv("USER", m_user.toUtf8());
+        m_shared = QDir(QDir::tempPath()).filePath(QStringLiteral("kolvara-") + m_user);
+    }
+    void TearDown() override
+    {
+        QFile::remove(m_shared); // a link
+        QDir(m_shared).removeRecursively();
+        if (m_hadUser)
+            qputenv("USER", m_oldUser);
+        else
+            qunsetenv("USER");
+        SettingsTest::TearDown();
+    }
+    static void expectPrivate(const QString& path)
+    {
+        const QFileInfo info(path);
+        EXPECT_TRUE(info.isDir()) << path.toStdString();
+        EXPECT_FALSE(info.isSymLink()) << path.toStdString();
+        EXPECT_EQ(info.ownerId(), ::getuid()) << path.toStdString();
+        EXPECT_FALSE(info.permissions() & kOthers) << path.toStdString();
+    }
+
+    QByteArray m_oldUser;
+    bool m_hadUser = false;
+    QString m_user;
+    QString m_shared;
+};
+
+TEST_F(PrivateTempFolderTest, NewFolderInTheSharedTempIsOwnerOnly)
+{
+    const QString path = kv::settings::privateTempFolder();
+    EXPECT_EQ(path, m_shared);
+    expectPrivate(path);
+}
+
+TEST_F(PrivateTempFolderTest, ALinkPlantedUnderTheNameIsNotFollowed)
+{
+    // another user could plant the name as a link to a folder they can read
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    QFile::setPermissions(elsewhere.path(), QFileDevice::Permissions(0x7777));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), m_shared));
+
+    const QString path = kv::settings::privateTempFolder();
+    EXPECT_NE(QFileInfo(path).canonicalFilePath(), QFileInfo(elsewhere.path()).canonicalFilePath());
+    EXPECT_TRUE(path.startsWith(kv::settings::dataFolder())) << path.toStdString();
+    expectPrivate(path);
+    ASSERT_TRUE(kv::settings::writePrivateFile(QDir(path).filePath("a.txt"), "010190-11111"));
+    EXPECT_FALSE(QFileInfo::exists(QDir(elsewhere.path()).filePath("a.txt")));
+}
+
+TEST_F(PrivateTempFolderTest, AnotherUsersFolderUnderTheNameIsNotUsed)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "making a folder of another user needs root";
+    ASSERT_TRUE(QDir().mkpath(m_shared));
+    ASSERT_EQ(::chown(QFile::encodeName(m_shared).constData(), 65534, 65534), 0);
+    QFile::setPermissions(m_shared, QFileDevice::Permissions(0x7777));
+
+    const QString path = kv::settings::privateTempFolder();
+    EXPECT_NE(path, m_shared);
+    EXPECT_TRUE(path.startsWith(kv::settings::dataFolder())) << path.toStdString();
+    expectPrivate(path);
+}
+
+} // namespace
