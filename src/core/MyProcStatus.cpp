@@ -1,5 +1,7 @@
 #include "core/MyProcStatus.h"
 
+#include <QHash>
+
 #include "core/Session.h"
 #include "platform/db/Query.h"
 
@@ -46,6 +48,44 @@ bool StudentMatchesStatus(int studentIsn, int status)
             + QStringLiteral("AND N_PAVELES.AKADEMATVALIN_NO = 'T' AND O_PAVELE_HD.DATUMS_PARAKSTS > :DATUMS"),
         {{QStringLiteral("ISSTUDENTS"), studentIsn}, {QStringLiteral("DATUMS"), leaveStart}});
     return leaveEnd.isValid() ? status == StatusActive : status == StatusOnLeave;
+}
+
+StudentStatusMatcher::StudentStatusMatcher()
+{
+    auto& tr = MainFormDati().STUDENTS_DB_TRAN;
+    // the latest signed leave start and return of each student, live orders only
+    const QString latest = QStringLiteral(
+        "SELECT O_PAVELE_DT.ISSTUDENTS, MAX(O_PAVELE_HD.DATUMS_PARAKSTS) "
+        "FROM O_PAVELE_DT JOIN O_PAVELE_HD ON O_PAVELE_HD.ISN = O_PAVELE_DT.ISPAVELE_HD "
+        "JOIN N_PAVELES ON N_PAVELES.ISN = O_PAVELE_HD.ISPAVELE "
+        "WHERE (O_PAVELE_HD.DZESTS IS NULL OR O_PAVELE_HD.DZESTS <> 1) "
+        "AND (O_PAVELE_DT.DZESTS IS NULL OR O_PAVELE_DT.DZESTS <> 1) "
+        "AND O_PAVELE_HD.DATUMS_PARAKSTS IS NOT NULL AND %1 GROUP BY O_PAVELE_DT.ISSTUDENTS");
+    const kv::db::RowSet starts = kv::db::Query::select(tr,
+        latest.arg(QStringLiteral("N_PAVELES.AKADEMATVALIN_UZ = 'T' AND O_PAVELE_HD.DATUMS_PARAKSTS > :SINCE")),
+        {{QStringLiteral("SINCE"), QDate(2000, 1, 1)}});
+    const kv::db::RowSet returns = kv::db::Query::select(tr, latest.arg(QStringLiteral("N_PAVELES.AKADEMATVALIN_NO = 'T'")));
+    QHash<int, QDate> lastReturn;
+    for (const QVariantList& r : returns.rows)
+        lastReturn.insert(r.value(0).toInt(), r.value(1).toDate());
+    for (const QVariantList& r : starts.rows) {
+        const int student = r.value(0).toInt();
+        const auto back = lastReturn.constFind(student);
+        // on leave unless a return was signed after the latest start
+        if (back == lastReturn.cend() || !(back.value() > r.value(1).toDate()))
+            m_onLeave.insert(student);
+    }
+}
+
+bool StudentStatusMatcher::matches(int studentIsn, int status) const
+{
+    if (status == StatusExmatriculated || status == StatusAll)
+        return true;
+    if (status == StatusActive)
+        return !m_onLeave.contains(studentIsn);
+    if (status == StatusOnLeave)
+        return m_onLeave.contains(studentIsn);
+    return false;
 }
 
 int CourseYearOfSemester(int programmeIsn, int semester)

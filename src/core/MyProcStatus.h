@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 namespace kv::core {
@@ -15,6 +16,17 @@ QString StudentStatusSql(int status);
 // (status 1 and 3 are always true, an unknown code always false). Database
 // errors are raised.
 bool StudentMatchesStatus(int studentIsn, int status);
+
+// The same test for many students at once: the leave orders are read in two
+// statements when it is made, so a list of thousands needs no statement per row.
+class StudentStatusMatcher {
+public:
+    StudentStatusMatcher(); // reads the orders; database errors are raised
+    bool matches(int studentIsn, int status) const;
+
+private:
+    QSet<int> m_onLeave;
+};
 
 // The course year (1 to 6) whose KURSS<k>_SEM of the programme lists the
 // semester as "|n|"; 1 when none does or there is no such programme.

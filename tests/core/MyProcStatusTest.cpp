@@ -42,7 +42,14 @@ protected:
     // Status 0 (active) and 2 (on leave) by the orders.
     static std::pair<bool, bool> activeAndOnLeave(int student)
     {
-        return {StudentMatchesStatus(student, StatusActive), StudentMatchesStatus(student, StatusOnLeave)};
+        const std::pair<bool, bool> one = {StudentMatchesStatus(student, StatusActive),
+                                           StudentMatchesStatus(student, StatusOnLeave)};
+        // the batch form reads the same orders in two statements and must agree
+        const StudentStatusMatcher many;
+        EXPECT_EQ(std::make_pair(many.matches(student, StatusActive), many.matches(student, StatusOnLeave)), one);
+        for (int status : {int(StatusExmatriculated), int(StatusAll), 7})
+            EXPECT_EQ(many.matches(student, status), StudentMatchesStatus(student, status));
+        return one;
     }
     int leaveKind = 0, returnKind = 0, otherKind = 0;
 };

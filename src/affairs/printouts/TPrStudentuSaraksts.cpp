@@ -78,7 +78,7 @@ TPrStudentuSaraksts::TPrStudentuSaraksts()
     m_rep.setLandscape();
     m_rep.setBeforePrint([this] { return beforePrint(); });
     m_rep.setFilter([this](const Context& c) {
-        return kv::core::StudentMatchesStatus(IntOf(c, QStringLiteral("ISN")), StatusIndex);
+        return m_status && m_status->matches(IntOf(c, QStringLiteral("ISN")), StatusIndex);
     });
     m_rep.addCalcField(QStringLiteral("ShFIO"), [](const Context& c) {
         return c.text(QStringLiteral("UZVARDS")) + u' ' + c.text(QStringLiteral("VARDS"));
@@ -126,6 +126,7 @@ QString TPrStudentuSaraksts::noDataText() const
 bool TPrStudentuSaraksts::beforePrint()
 {
     m_orgName = ReadInstitutionDetails().orgName;
+    m_status = std::make_unique<kv::core::StudentStatusMatcher>();
     m_rep.setRows(kv::db::Query::select(kv::core::sessionTransaction(),
                                         StudentListPrintSql(FilterIsnList, StatusIndex, SortOrder)));
     // a new workbook for every rendering; the one before is finished first

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/MyProcStatus.h"
+
+#include <memory>
+
 #include "affairs/printouts/PrintoutCommon.h"
 
 #include <memory>
@@ -44,6 +48,7 @@ private:
     void writeRow(const kv::report::Context& c);
 
     QString m_orgName;
+    std::unique_ptr<kv::core::StudentStatusMatcher> m_status; // read anew at every layout
     std::unique_ptr<kv::documents::TExcelExport> m_xls;
     QString m_xlsError;
 };

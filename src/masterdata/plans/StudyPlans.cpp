@@ -61,8 +61,9 @@ RowSet PlanStudents(const PlanStudentFilter& filter)
     // students on academic leave by signed orders are left out
     RowSet shown;
     shown.columns = all.columns;
+    const kv::core::StudentStatusMatcher status;
     for (const QVariantList& row : all.rows)
-        if (kv::core::StudentMatchesStatus(row.value(0).toInt(), kv::core::StatusActive))
+        if (status.matches(row.value(0).toInt(), kv::core::StatusActive))
             shown.rows << row;
     return shown;
 }

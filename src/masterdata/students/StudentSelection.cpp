@@ -51,9 +51,10 @@ QList<SelectableStudent> SelectableStudents(const SelectionFilter& filter)
     const QString sql = SelectionSql(filter, params);
     const kv::db::RowSet rs = kv::db::Query::select(kv::core::sessionTransaction(), sql, params);
     QList<SelectableStudent> out;
+    const kv::core::StudentStatusMatcher status;
     for (const QVariantList& row : rs.rows) {
         const int isn = row.value(0).toInt();
-        if (!kv::core::StudentMatchesStatus(isn, filter.status))
+        if (!status.matches(isn, filter.status))
             continue;
         out << SelectableStudent{isn, row.value(1).toString() + u' ' + row.value(2).toString()};
     }
