@@ -2,6 +2,7 @@
 #include "core/Session.h"
 #include "platform/db/Query.h"
 #include "support/SmtpTestServer.h"
+#include "support/MimeReader.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -10,85 +11,11 @@
 
 using namespace kv::core;
 using kv::test::DbTest;
+using kv::test::MimePart;
+using kv::test::parseMime;
 using kv::test::SmtpTestServer;
 
 namespace {
-
-// Just enough of a mail reader to check what arrived: unfolded headers,
-// "=?UTF-8?B?…?=" words, multipart bodies and base64 content.
-struct Part {
-    QByteArray head;
-    QByteArray body;
-
-    QByteArray header(const QByteArray& name) const
-    {
-        const QByteArray unfolded = QByteArray(head).replace("\r\n ", " ").replace("\r\n\t", " ");
-        for (const QByteArray& line : unfolded.split('\n')) {
-            const QByteArray l = line.trimmed();
-            if (l.toLower().startsWith(name.toLower() + ':'))
-                return l.mid(name.size() + 1).trimmed();
-        }
-        return {};
-    }
-    int headerCount(const QByteArray& name) const
-    {
-        int n = 0;
-        for (const QByteArray& line : head.split('\n'))
-            n += line.toLower().startsWith(name.toLower() + ':') ? 1 : 0;
-        return n;
-    }
-    QByteArray content() const
-    {
-        return header("Content-Transfer-Encoding").toLower() == "base64" ? QByteArray::fromBase64(body) : body;
-    }
-};
-
-Part split(const QByteArray& data)
-{
-    const qsizetype at = data.indexOf("\r\n\r\n");
-    return at < 0 ? Part{data, {}} : Part{data.left(at + 2), data.mid(at + 4)};
-}
-
-QString decodeWords(const QByteArray& value)
-{
-    static const QRegularExpression word(QStringLiteral("=\\?UTF-8\\?B\\?([^?]*)\\?=\\s*"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    QString text = QString::fromLatin1(value);
-    QString out;
-    qsizetype last = 0;
-    for (auto it = word.globalMatch(text); it.hasNext();) {
-        const auto m = it.next();
-        out += text.mid(last, m.capturedStart() - last);
-        out += QString::fromUtf8(QByteArray::fromBase64(m.captured(1).toLatin1()));
-        last = m.capturedEnd();
-    }
-    return out + text.mid(last);
-}
-
-QList<Part> parts(const Part& message)
-{
-    static const QRegularExpression b(QStringLiteral("boundary=\"?([^\";]+)\"?"));
-    const auto m = b.match(QString::fromLatin1(message.header("Content-Type")));
-    if (!m.hasMatch())
-        return {message};
-    const QByteArray boundary = "--" + m.captured(1).toLatin1();
-    QList<Part> out;
-    const QList<QByteArray> pieces = QByteArray("\r\n" + message.body).split('\n');
-    QByteArray current;
-    bool inside = false;
-    for (const QByteArray& line : pieces) {
-        if (line.trimmed().startsWith(boundary)) {
-            if (inside)
-                out << split(current.chopped(2));
-            current.clear();
-            inside = !line.trimmed().endsWith("--");
-            continue;
-        }
-        if (inside)
-            current += line + '\n';
-    }
-    return out;
-}
 
 quint16 closedPort()
 {
@@ -175,10 +102,10 @@ TEST_F(SendEmailTest, LatvianTextAndAttachmentArriveWhole)
     EXPECT_EQ(mail.from, "kolvara@example.lv");
     EXPECT_EQ(mail.to, QStringList({"janis@example.lv", "ilze@example.lv"}));
 
-    const Part message = split(mail.data);
-    EXPECT_EQ(decodeWords(message.header("Subject")), subject);
+    const MimePart message = parseMime(mail.data);
+    EXPECT_EQ(message.decodedHeader("Subject"), subject);
     EXPECT_TRUE(message.header("From").contains("kolvara@example.lv"));
-    const QList<Part> all = parts(message);
+    const QList<MimePart>& all = message.parts;
     ASSERT_EQ(all.size(), 2);
     EXPECT_EQ(QString::fromUtf8(all[0].content()).replace("\r\n", "\n"),
               QString(body).replace("\r\n", "\n"));
@@ -193,7 +120,7 @@ TEST_F(SendEmailTest, NoAttachmentAndHostWithPort)
     mailSettings(server.host(), "kolvara", "kolvara@example.lv");
     EXPECT_EQ(SendEmail("", "Teksts", "janis@example.lv", "Temats"), EmailSent);
     ASSERT_EQ(server.mails().size(), 1);
-    const Part message = split(server.mails().first().data);
+    const MimePart message = parseMime(server.mails().first().data);
     EXPECT_FALSE(message.header("Content-Type").toLower().contains("multipart/mixed"));
 }
 
@@ -244,7 +171,7 @@ TEST_F(SendEmailTest, SubjectAndRecipientsCannotAddHeaders)
     ASSERT_EQ(server.mails().size(), 1);
     const SmtpTestServer::Mail mail = server.mails().first();
     EXPECT_EQ(mail.to, QStringList({"janis@example.lv"}));
-    const Part message = split(mail.data);
+    const MimePart message = parseMime(mail.data);
     EXPECT_EQ(message.headerCount("Bcc"), 0);
     EXPECT_EQ(message.headerCount("Subject"), 1);
 

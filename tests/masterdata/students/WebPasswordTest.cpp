@@ -1,4 +1,5 @@
 #include "masterdata/students/StudentFixture.h"
+#include "support/MimeReader.h"
 
 #include "core/Passwords.h"
 #include "masterdata/students/StudentCard.h"
@@ -20,27 +21,8 @@ struct Mail {
 
 Mail read(const SmtpTestServer::Mail& m)
 {
-    const qsizetype at = m.data.indexOf("\r\n\r\n");
-    const QByteArray head = m.data.left(at).replace("\r\n ", " ").replace("\r\n\t", " ");
-    QByteArray body = m.data.mid(at + 4);
-    Mail out;
-    for (const QByteArray& line : head.split('\n')) {
-        const QByteArray l = line.trimmed();
-        if (l.toLower().startsWith("subject:")) {
-            static const QRegularExpression word(QStringLiteral("=\\?UTF-8\\?B\\?([^?]*)\\?=\\s*"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-            QString text = QString::fromLatin1(l.mid(8).trimmed());
-            for (auto it = word.globalMatch(text); it.hasNext();) {
-                const auto w = it.next();
-                text.replace(w.captured(0), QString::fromUtf8(QByteArray::fromBase64(w.captured(1).toLatin1())));
-            }
-            out.subject = text;
-        }
-        if (l.toLower().startsWith("content-transfer-encoding:") && l.toLower().contains("base64"))
-            body = QByteArray::fromBase64(body);
-    }
-    out.body = QString::fromUtf8(body);
-    return out;
+    const kv::test::MimePart message = kv::test::parseMime(m.data);
+    return {message.decodedHeader("Subject"), QString::fromUtf8(message.content())};
 }
 
 class WebPasswordTest : public kv::test::StudentDbTest {

@@ -1,7 +1,7 @@
 // What a received message looks like once a mail program decodes it, and
 // what the message writer refuses or neutralises.
 #include "MailTestData.h"
-#include "MimeReader.h"
+#include "support/MimeReader.h"
 
 #include "platform/clock/Clock.h"
 #include "platform/mail/MailMessage.h"

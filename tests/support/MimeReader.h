@@ -17,7 +17,7 @@ struct MimePart {
     QByteArray body;                              // still transfer-encoded
     QList<MimePart> parts;                        // parts of a multipart body
 
-    QByteArray header(const QByteArray& name) const;
+    QByteArray header(const QByteArray& name) const; // name in any letter case
     int headerCount(const QByteArray& name) const;
     QString decodedHeader(const QByteArray& name) const;
     QString mimeType() const; // lower-case "type/subtype"

@@ -1,4 +1,4 @@
-#include "MimeReader.h"
+#include "support/MimeReader.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -106,15 +106,17 @@ MimePart parseMime(const QByteArray& data)
 
 QByteArray MimePart::header(const QByteArray& name) const
 {
+    const QByteArray key = name.toLower();
     for (const auto& h : headers)
-        if (h.first == name)
+        if (h.first == key)
             return h.second;
     return {};
 }
 
 int MimePart::headerCount(const QByteArray& name) const
 {
-    return int(std::count_if(headers.begin(), headers.end(), [&](const auto& h) { return h.first == name; }));
+    const QByteArray key = name.toLower();
+    return int(std::count_if(headers.begin(), headers.end(), [&](const auto& h) { return h.first == key; }));
 }
 
 QString MimePart::decodedHeader(const QByteArray& name) const
