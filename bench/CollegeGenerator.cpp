@@ -1,6 +1,9 @@
 #include "CollegeGenerator.h"
 
 #include "core/Session.h"
+#include "platform/db/Connection.h"
+
+#include <memory>
 #include "platform/db/Query.h"
 
 #include <QDate>
@@ -24,9 +27,26 @@ const QStringList kProgrammeNames = {"Programmēšana", "Datorsistēmas", "Grām
                                      "Tūrisma vadība", "Viesnīcu serviss", "Loģistika", "Dizains",
                                      "Būvniecība", "Elektronika", "Tiesību zinības", "Sociālais darbs"};
 
+// The generator writes in a unit of work of its own, committed in batches.
+std::unique_ptr<kv::db::UnitOfWork>& openUnit()
+{
+    static std::unique_ptr<kv::db::UnitOfWork> u;
+    return u;
+}
+
 kv::db::Transaction& tr()
 {
-    return kv::core::sessionTransaction();
+    if (!openUnit())
+        openUnit() = std::make_unique<kv::db::UnitOfWork>(kv::core::sessionConnection());
+    return openUnit()->transaction();
+}
+
+void commitAll()
+{
+    if (openUnit()) {
+        openUnit()->commit();
+        openUnit().reset();
+    }
 }
 
 QString personalCode(int n)
@@ -61,9 +81,9 @@ void insertMany(const QString& sql, int count, const std::function<void(Query&, 
         bindRow(q, i);
         q.exec();
         if (i % 5000 == 4999)
-            tr().commitRetaining();
+            commitAll();
     }
-    kv::core::CommitSession();
+    commitAll();
 }
 
 } // namespace
@@ -108,7 +128,7 @@ College GenerateCollege(const CollegeSize& size)
                  {QStringLiteral("LIDZ"), s % 2 ? QDate(2022 + (s - 1) / 2, 1, 31) : QDate(2022 + (s - 1) / 2, 6, 30)}});
             semesterOf << semKey++;
         }
-    kv::core::CommitSession();
+    commitAll();
     const int courses = size.programmes * size.coursesPerProgramme;
     insertMany(QStringLiteral("INSERT INTO N_STUDKURSS (ISN, ISSTUDPROGR, KODS, GNOS, SEMESTRIS, ISSEMESTRIS, "
                               "KREDITPUNKTI, ECTS_PUNKTI, STUNDAS, KONTR_VEIDS, IZVELE) "
@@ -150,7 +170,7 @@ College GenerateCollege(const CollegeSize& size)
                                         "VALUES (:ISN, '2024-10-01', '2024-10-01', '1-a/2024', 3, 0)"),
                    {{QStringLiteral("ISN"), leaveHeader}});
     c.orderHeaders += 2;
-    kv::core::CommitSession();
+    commitAll();
 
     // students
     insertMany(QStringLiteral(

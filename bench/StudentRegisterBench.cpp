@@ -12,6 +12,9 @@
 #include "core/Placeholders.h"
 #include "core/Schema.h"
 #include "core/Session.h"
+#include "platform/db/Connection.h"
+
+#include <memory>
 #include "core/ui/Progress.h"
 #include "core/ui/RowSetModel.h"
 #include "masterdata/imports/StudentCsvImport.h"
@@ -49,9 +52,26 @@ public:
     QStringList said;
 };
 
+// The generator writes in a unit of work of its own, committed in batches.
+std::unique_ptr<kv::db::UnitOfWork>& openUnit()
+{
+    static std::unique_ptr<kv::db::UnitOfWork> u;
+    return u;
+}
+
 kv::db::Transaction& tr()
 {
-    return kv::core::sessionTransaction();
+    if (!openUnit())
+        openUnit() = std::make_unique<kv::db::UnitOfWork>(kv::core::sessionConnection());
+    return openUnit()->transaction();
+}
+
+void commitAll()
+{
+    if (openUnit()) {
+        openUnit()->commit();
+        openUnit().reset();
+    }
 }
 
 double seconds(const std::function<void()>& work)
@@ -104,10 +124,10 @@ double rawInsert(const QStringList& lines, const kv::bench::College& college)
             q.bind(row).bind(QStringLiteral("ISN"), key++);
             q.exec();
         }
-        tr().commitRetaining();
+        commitAll();
     });
     Query::execute(tr(), QStringLiteral("DELETE FROM N_STUDENTS WHERE ISN >= 900000"));
-    kv::core::CommitSession();
+    commitAll();
     return t;
 }
 
@@ -139,9 +159,9 @@ int main(int argc, char** argv)
         s.STUDENTS_DB.open(dbPath);
         s.UserName = QStringLiteral("ADMIN");
         s.UserIsn = 1;
-        kv::core::EnsurePlaceholderRows();
-        kv::affairs::SeedOrderKinds();
-        kv::core::CommitSession();
+        kv::core::EnsurePlaceholderRows(tr());
+        kv::affairs::SeedOrderKinds(tr());
+        commitAll();
 
         kv::bench::CollegeSize size;
         size.students = studentCount;
@@ -168,7 +188,7 @@ int main(int argc, char** argv)
                          qUtf8Printable(kv::masterdata::StudentImportDetails(report)));
             return 1;
         }
-        line("student CSV import (one transaction a line)", importCount, imported, "raw insert", rawInsert(lines, college));
+        line("student CSV import (batched, savepoint a line)", importCount, imported, "raw insert", rawInsert(lines, college));
 
         // opening the list in each order the user can choose
         struct Variant {
@@ -196,13 +216,13 @@ int main(int argc, char** argv)
                               {QStringLiteral("St.Progr"), QStringLiteral("INOS")},
                               {QStringLiteral("Kurss"), QStringLiteral("KURSS")},
                               {QStringLiteral("Grupa"), QStringLiteral("GRUPA")}});
-            const double list = bestOf3([&] { model.setRows(Query::select(tr(), sql, params)); });
+            const double list = bestOf3([&] { model.setRows(Query::select(kv::core::sessionTransaction(), sql, params)); });
             const QString rawSql = QStringLiteral("SELECT N_STUDENTS.ISN, N_STUDENTS.UZVARDS, N_STUDENTS.VARDS, "
                                                   "N_STUDENTS.KURSS, N_STUDENTS.GRUPA, N_STUDENTS.ISSTUDPROGR, "
                                                   "N_STUDENTS.PERS_KODS FROM N_STUDENTS WHERE N_STUDENTS.ISN != 1")
                                    + kv::core::StudentStatusSql(v.status);
             int rawRows = 0;
-            const double raw = bestOf3([&] { rawRows = Query::select(tr(), rawSql).size(); });
+            const double raw = bestOf3([&] { rawRows = Query::select(kv::core::sessionTransaction(), rawSql).size(); });
             if (rawRows != model.rowCount())
                 std::fprintf(stderr, "note: %s lists %d rows, the raw select %d\n", v.name, model.rowCount(), rawRows);
             line(v.name, model.rowCount(), list, "raw select", raw);

@@ -28,7 +28,7 @@ void TO_paveleTable::FindOrCreateHeader()
         return;
     }
     auto& session = kv::core::MainFormDati();
-    auto& tr = session.STUDENTS_DB_TRAN;
+    auto& tr = *m_tr;
     // A deleted order, or one of another kind that happens to share date and
     // number, must not silently receive the students.
     const QVariant found = Query::scalar(tr,
@@ -54,7 +54,7 @@ void TO_paveleTable::FindOrCreateHeader()
          {QStringLiteral("ISUSER"), session.UserIsn},
          {QStringLiteral("IEVDAT"), today}});
     m_created = true;
-    kv::core::WriteOperationLog(QStringLiteral("J"), logNumber(), QStringLiteral("O_PAVELE_HD"), today, HeaderIsn);
+    kv::core::WriteOperationLog(tr, QStringLiteral("J"), logNumber(), QStringLiteral("O_PAVELE_HD"), today, HeaderIsn);
 }
 
 int TO_paveleTable::AddStudent()
@@ -66,7 +66,7 @@ int TO_paveleTable::AddStudent()
         return Status;
     }
     auto& session = kv::core::MainFormDati();
-    auto& tr = session.STUDENTS_DB_TRAN;
+    auto& tr = *m_tr;
     const QVariant existing = Query::scalar(tr,
         QStringLiteral("SELECT FIRST 1 ISN FROM O_PAVELE_DT WHERE ISPAVELE_HD = :HD AND ISSTUDENTS = :ST"),
         {{QStringLiteral("HD"), HeaderIsn}, {QStringLiteral("ST"), StudentIsn}});
@@ -86,7 +86,7 @@ int TO_paveleTable::AddStudent()
          {QStringLiteral("GRUPA"), Group},
          {QStringLiteral("ISUSER"), session.UserIsn},
          {QStringLiteral("IEVDAT"), today}});
-    kv::core::WriteOperationLog(QStringLiteral("J"), logNumber(), QStringLiteral("O_PAVELE_DT"), today, line);
+    kv::core::WriteOperationLog(tr, QStringLiteral("J"), logNumber(), QStringLiteral("O_PAVELE_DT"), today, line);
     return OrderBuildDone;
 }
 

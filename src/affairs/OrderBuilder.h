@@ -3,6 +3,10 @@
 #include <QDate>
 #include <QString>
 
+namespace kv::db {
+class Transaction;
+}
+
 namespace kv::affairs {
 
 // What the order builder tells its caller.
@@ -16,16 +20,19 @@ enum OrderBuildStatus {
 
 // Builds an order about students from code: finds the live order header of
 // the given kind, date and number or creates an unsigned one, and puts
-// students on it. It writes on the session transaction and never commits;
-// the caller commits (or rolls back). Database errors pass to the caller.
+// students on it. It writes in the transaction it is given and never
+// commits; the caller's unit of work commits (or rolls back). Database
+// errors pass to the caller.
 //
-//   TO_paveleTable b;
+//   TO_paveleTable b(uow.transaction());
 //   b.KindIsn = kind; b.OrderDate = date; b.Number = "12-i"; b.Wording = …; b.Grounds = …;
 //   b.FindOrCreateHeader();
 //   b.StudentIsn = student; b.ProgrammeIsn = …; b.Course = …; b.Group = …;
 //   if (b.AddStudent() != OrderBuildDone) …   // b.Status / b.HeaderIsn tell why
 class TO_paveleTable {
 public:
+    explicit TO_paveleTable(kv::db::Transaction& transaction) : m_tr(&transaction) {}
+
     int StudentIsn = 0;   // N_STUDENTS.ISN
     int KindIsn = 0;      // N_PAVELES.ISN of the header to find or create
     int HeaderIsn = 0;    // O_PAVELE_HD.ISN: out of FindOrCreateHeader, or set by the caller
@@ -53,6 +60,7 @@ public:
 
 private:
     QString logNumber() const;
+    kv::db::Transaction* m_tr;
     bool m_created = false;
 };
 

@@ -52,10 +52,9 @@ const QList<DefaultOrderKind>& DefaultOrderKinds()
     return kinds;
 }
 
-void SeedOrderKinds()
+void SeedOrderKinds(kv::db::Transaction& tr)
 {
     using kv::db::Query;
-    auto& tr = kv::core::MainFormDati().STUDENTS_DB_TRAN;
     if (Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM N_PAVELES")).toInt() != 0)
         return;
 
@@ -76,7 +75,6 @@ void SeedOrderKinds()
         ins.exec();
     }
     Query::execute(tr, QStringLiteral("UPDATE O_PAVELE_HD SET ISPAVELE = PAVELES_VEIDS WHERE ISPAVELE IS NULL"));
-    kv::core::CommitSession();
 }
 
 } // namespace kv::affairs

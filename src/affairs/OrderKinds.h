@@ -4,6 +4,10 @@
 #include <QStringList>
 #include <QString>
 
+namespace kv::db {
+class Transaction;
+}
+
 namespace kv::affairs {
 
 // One of the default order kinds with which a new database starts.
@@ -21,8 +25,8 @@ const QList<DefaultOrderKind>& DefaultOrderKinds();
 const QList<const char*>& SeededFlagColumns();
 
 // When N_PAVELES is empty: inserts the default kinds with their fixed keys,
-// links old order headers (ISPAVELE from PAVELES_VEIDS) and commits. A table
-// with rows is left alone. Database errors pass to the caller.
-void SeedOrderKinds();
+// links old order headers (ISPAVELE from PAVELES_VEIDS), in the caller's
+// transaction. A table with rows is left alone. Database errors pass to the caller.
+void SeedOrderKinds(kv::db::Transaction& tr);
 
 } // namespace kv::affairs

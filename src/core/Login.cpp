@@ -4,6 +4,7 @@
 #include "core/Placeholders.h"
 #include "core/Schema.h"
 #include "core/Session.h"
+#include "platform/db/Migrations.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
@@ -60,45 +61,107 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
     if (userName.isEmpty())
         return {false, QStringLiteral("Ievadiet korektu lietotāja vārdu !!!"), Field::User};
 
+    auto& db = s.STUDENTS_DB;
     try {
-        s.STUDENTS_DB.close();
+        db.close();
         const auto creds = kv::settings::databaseCredentials();
-        s.STUDENTS_DB.open(m_databases[index].path, {creds.user, creds.password, creds.role});
-        UpgradeDatabase(s.STUDENTS_DB);
+        db.open(m_databases[index].path, {creds.user, creds.password, creds.role});
     } catch (const kv::db::DbError& e) {
         return {false, QStringLiteral("Nevaru atvērt datu bāzi !!!") + e.serverText(), Field::Database};
     }
 
-    auto& tr = s.STUDENTS_DB_TRAN;
-    const QByteArray scrambled = ScrambleUserName(userName);
-    const QString select = QStringLiteral(
-        "SELECT ISN, GNOS, PASWORD, IESPEJAS, ISPASNIEDZEJS, ISSTUDENTS, REPORT_OUT FROM N_USER WHERE GNOS = :GNOS");
-    kv::db::RowSet user = Query::select(tr, select, {{QStringLiteral("GNOS"), scrambled}});
-    if (user.isEmpty()) {
-        // The first administrator is made only on a database without any user.
-        const bool noUsers = Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM N_USER")).toInt() == 0;
-        if (userName != QLatin1String("ADMIN") || !noUsers)
-            return {false, QStringLiteral("Šāds lietotājs nav reģistrēts sistēmā !!!"), Field::User};
-        EnsurePlaceholderRows();
-        Query::execute(tr, QStringLiteral("INSERT INTO N_USER (GNOS, ISUSERGROUP) VALUES (:GNOS, 1)"),
-                       {{QStringLiteral("GNOS"), ScrambleUserName(QStringLiteral("ADMIN"))}});
-        CommitSession();
-        user = Query::select(tr, select, {{QStringLiteral("GNOS"), scrambled}});
+    // Nothing is written before the user is known: another program's
+    // database is refused untouched, and the schema is brought up to date
+    // only after the password was accepted.
+    auto refuse = [&](const QString& message, Field field) {
+        try {
+            db.close();
+        } catch (const kv::db::DbError&) {
+        }
+        return Result{false, message, field};
+    };
+    try {
+        if (!IsKolvaraDatabase(db))
+            return refuse(NotKolvaraDatabaseMessage, Field::Database);
+    } catch (const kv::db::DbError& e) {
+        return refuse(QStringLiteral("Nevaru atvērt datu bāzi !!!") + e.serverText(), Field::Database);
     }
 
-    const int isn = user.value(0, QStringLiteral("ISN")).toInt();
-    const QString stored = user.value(0, QStringLiteral("PASWORD")).toString();
+    auto& read = s.STUDENTS_DB_TRAN;
+    const QByteArray scrambled = ScrambleUserName(userName);
+    bool firstAdministrator = false;
+    int isn = 0;
+    QString stored;
+    try {
+        const bool hasUserTable = Query::scalar(read,
+            QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'N_USER'")).toInt() > 0;
+        kv::db::RowSet user;
+        if (hasUserTable)
+            user = Query::select(read, QStringLiteral("SELECT ISN, PASWORD FROM N_USER WHERE GNOS = :GNOS"),
+                                 {{QStringLiteral("GNOS"), scrambled}});
+        if (user.isEmpty()) {
+            // The first administrator is made only on a database without any user.
+            const bool noUsers = !hasUserTable || Query::scalar(read, QStringLiteral("SELECT COUNT(*) FROM N_USER")).toInt() == 0;
+            if (userName != QLatin1String("ADMIN") || !noUsers)
+                return Result{false, QStringLiteral("Šāds lietotājs nav reģistrēts sistēmā !!!"), Field::User};
+            firstAdministrator = true;
+        } else {
+            isn = user.value(0, QStringLiteral("ISN")).toInt();
+            stored = user.value(0, QStringLiteral("PASWORD")).toString();
+        }
+    } catch (const kv::db::DbError& e) {
+        return refuse(QStringLiteral("Nevaru atvērt datu bāzi !!!") + e.serverText(), Field::Database);
+    }
     const PasswordCheck check = CheckLoginPassword(password, stored);
     if (check == PasswordCheck::Wrong)
-        return {false, QStringLiteral("Nav ievadīta pareiza parole !!!"), Field::Password};
-    if (check == PasswordCheck::RightButOldForm) {
-        const QString upgraded = HashLoginPassword(password);
-        if (!upgraded.isEmpty()) {
-            Query::execute(tr, QStringLiteral("UPDATE N_USER SET PASWORD = :P WHERE ISN = :ISN"),
-                           {{QStringLiteral("P"), upgraded}, {QStringLiteral("ISN"), isn}});
-        }
+        return Result{false, QStringLiteral("Nav ievadīta pareiza parole !!!"), Field::Password};
+
+    try {
+        read.rollback(); // nothing of the session's reading holds a table the upgrade changes
+        if (NeedsUpgrade(db))
+            UpgradeDatabase(db);
+    } catch (const kv::db::DbError& e) {
+        if (kv::db::isPermissionError(e))
+            return refuse(UpgradeByOwnerMessage, Field::Database);
+        return refuse(UpgradeFailedMessage + u'\n' + e.serverText(), Field::Database);
     }
 
+    try {
+        kv::db::UnitOfWork unit(db);
+        auto& tr = unit.transaction();
+        if (firstAdministrator) {
+            EnsurePlaceholderRows(tr);
+            isn = Query::insertReturningIsn(tr,
+                QStringLiteral("INSERT INTO N_USER (GNOS, ISUSERGROUP) VALUES (:GNOS, 1) RETURNING ISN"),
+                {{QStringLiteral("GNOS"), ScrambleUserName(QStringLiteral("ADMIN"))}});
+        }
+        if (check == PasswordCheck::RightButOldForm) {
+            const QString upgraded = HashLoginPassword(password);
+            if (!upgraded.isEmpty()) {
+                Query::execute(tr, QStringLiteral("UPDATE N_USER SET PASWORD = :P WHERE ISN = :ISN"),
+                               {{QStringLiteral("P"), upgraded}, {QStringLiteral("ISN"), isn}});
+            }
+        }
+        // The session's own logon row; its key comes from the insert itself.
+        s.LogonIsn = 0;
+        try {
+            kv::db::Savepoint logon(tr);
+            s.LogonIsn = Query::insertReturningIsn(tr,
+                QStringLiteral("INSERT INTO O_LOGON (ISUSER, START_TIME) VALUES (:ISUSER, :START_TIME) RETURNING ISN"),
+                {{QStringLiteral("ISUSER"), isn}, {QStringLiteral("START_TIME"), kv::clock::now()}});
+            logon.commit();
+        } catch (const kv::db::DbError&) {
+            s.LogonIsn = 0; // the login goes on without a logon row
+        }
+        unit.commit();
+    } catch (const kv::db::DbError& e) {
+        s.LogonIsn = 0;
+        return refuse(QStringLiteral("Nevaru atvērt datu bāzi !!!") + e.serverText(), Field::Database);
+    }
+
+    const kv::db::RowSet user = Query::select(read,
+        QStringLiteral("SELECT ISN, GNOS, IESPEJAS, ISPASNIEDZEJS, REPORT_OUT FROM N_USER WHERE ISN = :ISN"),
+        {{QStringLiteral("ISN"), isn}});
     s.UserIsn = isn;
     s.UserLecturerIsn = user.value(0, QStringLiteral("ISPASNIEDZEJS")).toInt();
     s.UserName = UnscrambleUserName(user.value(0, QStringLiteral("GNOS")).toByteArray());
@@ -114,17 +177,6 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
         if (st->childGroups().contains(QStringLiteral("Kaltep")))
             s.ListGenDictDatabase = st->value(QStringLiteral("Kaltep/Katalogs")).toString();
     }
-
-    // The session's own logon row; its key comes from the insert itself.
-    s.LogonIsn = 0;
-    try {
-        s.LogonIsn = Query::insertReturningIsn(tr,
-            QStringLiteral("INSERT INTO O_LOGON (ISUSER, START_TIME) VALUES (:ISUSER, :START_TIME) RETURNING ISN"),
-            {{QStringLiteral("ISUSER"), s.UserIsn}, {QStringLiteral("START_TIME"), kv::clock::now()}});
-    } catch (const kv::db::DbError&) {
-        s.LogonIsn = 0; // the login goes on without a logon row
-    }
-    CommitSession();
     return {true, {}, Field::None};
 }
 
@@ -133,10 +185,11 @@ void CloseLogonRow()
     TMainFormDati& s = MainFormDati();
     if (!s.STUDENTS_DB.isOpen() || s.LogonIsn == 0)
         return;
-    Query::execute(s.STUDENTS_DB_TRAN,
+    kv::db::UnitOfWork unit(s.STUDENTS_DB);
+    Query::execute(unit.transaction(),
                    QStringLiteral("UPDATE O_LOGON SET END_TIME = :END_TIME, LOGOFF = 'OK' WHERE ISN = :ISN"),
                    {{QStringLiteral("END_TIME"), kv::clock::now()}, {QStringLiteral("ISN"), s.LogonIsn}});
-    CommitSession();
+    unit.commit();
 }
 
 } // namespace kv::core

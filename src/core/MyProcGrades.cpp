@@ -10,13 +10,12 @@
 
 namespace kv::core {
 
-void CopyPlanToGrades(const QString& planKeys)
+void CopyPlanToGrades(kv::db::Transaction& tr, const QString& planKeys)
 {
     const std::optional<QList<int>> keys = ParseKeyList(planKeys);
     if (!keys)
         throw std::invalid_argument("CopyPlanToGrades: the key list holds something other than whole numbers");
     TMainFormDati& session = MainFormDati();
-    auto& tr = session.STUDENTS_DB_TRAN;
     for (const QList<int>& run : SplitKeys(*keys)) {
         const kv::db::RowSet plan = kv::db::Query::select(tr,
             QStringLiteral("SELECT ISN, ISSTUDENTS, ISSTUDKURSS, ISSEMESTRIS, KREDITPUNKTI, ECTS_PUNKTI, KONTR_VEIDS, "
@@ -50,11 +49,10 @@ void CopyPlanToGrades(const QString& planKeys)
                                "PASN_AKADEM_AMATS) VALUES (:ISSTUDENTS, :ISSTUDKURSS, :ISSEMESTRIS, :MAC_GADS, "
                                ":KREDITPUNKTI, :ECTS_PUNKTI, :VEIDS, 1, 0, '0', :DATUMS, :ISUSER_NEW, :IEVDAT_NEW, NULL)"),
                 row);
-            WriteOperationLog(QStringLiteral("J"), QString(), QStringLiteral("O_ATZIMES"),
+            WriteOperationLog(tr, QStringLiteral("J"), QString(), QStringLiteral("O_ATZIMES"),
                               kv::clock::today().startOfDay(), 0,
                               QStringLiteral("Isstudents=%1 Isstudkurss=%2 Mac.Gads=%3 Kopēts no O_STUDPLANI")
                                   .arg(student).arg(course).arg(year));
-            CommitSession();
         }
     }
 }

@@ -193,6 +193,11 @@ PersonalCodeChooser* personalCodeChooser()
 
 int FindIsnByCode(const QString& code, int kind)
 {
+    return FindIsnByCode(tr(), code, kind);
+}
+
+int FindIsnByCode(kv::db::Transaction& tr, const QString& code, int kind)
+{
     static const char* const statements[] = {
         "SELECT ISN FROM N_STUDENTS WHERE PERS_KODS = :KODS",
         "SELECT ISN FROM N_STUDPROGR WHERE KODS = :KODS",
@@ -214,9 +219,9 @@ int FindIsnByCode(const QString& code, int kind)
     }
     const QString sql = QString::fromLatin1(statements[kind - 1]);
     if (kind != CodeStudentPersonal)
-        return kv::db::Query::scalar(tr(), sql + QStringLiteral(" ROWS 1"), {{QStringLiteral("KODS"), value}}).toInt();
+        return kv::db::Query::scalar(tr, sql + QStringLiteral(" ROWS 1"), {{QStringLiteral("KODS"), value}}).toInt();
 
-    const kv::db::RowSet rs = kv::db::Query::select(tr(), sql, {{QStringLiteral("KODS"), value}});
+    const kv::db::RowSet rs = kv::db::Query::select(tr, sql, {{QStringLiteral("KODS"), value}});
     if (rs.size() < 2)
         return rs.isEmpty() ? 0 : rs.rows.first().value(0).toInt();
     if (g_chooser)

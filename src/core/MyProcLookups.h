@@ -64,6 +64,8 @@ PersonalCodeChooser* personalCodeChooser();
 // counts). Kind 7 with a code that is not a whole number throws kv::db::DbError.
 // A kind outside 1 to 7 gives 0.
 int FindIsnByCode(const QString& code, int kind);
+// The same, read in the given transaction (a writer sees its own new rows).
+int FindIsnByCode(kv::db::Transaction& tr, const QString& code, int kind);
 
 // A student offered by the duplicate personal-code chooser.
 struct DuplicateStudent {

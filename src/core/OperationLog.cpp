@@ -9,13 +9,13 @@
 
 namespace kv::core {
 
-bool WriteOperationLog(const QString& key, const QString& number, const QString& tableName,
+bool WriteOperationLog(kv::db::Transaction& tr, const QString& key, const QString& number, const QString& tableName,
                        const QDateTime& documentDate, int rowKey, const QString& note)
 {
     TMainFormDati& s = MainFormDati();
     const QDateTime now = kv::clock::now();
     try {
-        kv::db::Query::execute(s.STUDENTS_DB_TRAN,
+        kv::db::Query::execute(tr,
             QStringLiteral("INSERT INTO O_OPERACIJAS (TAUSTINS, ISUSER, IEVDAT, IEVLAIKS, DATUMS, NUMURS, BAZE, ISN_BAZE, PIEZIMES) "
                            "VALUES (:TAUSTINS, :ISUSER, :IEVDAT, :IEVLAIKS, :DATUMS, :NUMURS, :BAZE, :ISN_BAZE, :PIEZIMES)"),
             {{QStringLiteral("TAUSTINS"), key.left(10)},

@@ -1,6 +1,5 @@
 #include "core/Placeholders.h"
 
-#include "core/Session.h"
 #include "platform/db/Query.h"
 
 namespace kv::core {
@@ -29,12 +28,11 @@ const Placeholder kPlaceholders[] = {
 
 } // namespace
 
-void EnsurePlaceholderRow(const QString& tableName)
+void EnsurePlaceholderRow(kv::db::Transaction& tr, const QString& tableName)
 {
     for (const Placeholder& p : kPlaceholders) {
         if (tableName != QLatin1String(p.table))
             continue;
-        auto& tr = MainFormDati().STUDENTS_DB_TRAN;
         const QString table = QString::fromLatin1(p.table);
         if (kv::db::Query::scalar(tr, QStringLiteral("SELECT ISN FROM %1 WHERE ISN=1").arg(table)).toInt() == 1)
             return;
@@ -45,11 +43,11 @@ void EnsurePlaceholderRow(const QString& tableName)
     throw kv::db::DbError(QStringLiteral("Tabulai %1 nav paredzēts tukšais ieraksts").arg(tableName));
 }
 
-void EnsurePlaceholderRows()
+void EnsurePlaceholderRows(kv::db::Transaction& tr)
 {
     for (const char* t : {"N_PASNIEDZEJS", "N_STUDPROGR", "N_STUDKURSS", "N_RAJONS", "N_STUDENTS", "N_TEMA",
                           "N_USERGROUP", "N_TELPA", "N_PRECE"})
-        EnsurePlaceholderRow(QString::fromLatin1(t));
+        EnsurePlaceholderRow(tr, QString::fromLatin1(t));
 }
 
 } // namespace kv::core

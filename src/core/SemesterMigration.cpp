@@ -44,13 +44,12 @@ QList<OldSemesterLine> ParseOldSemesterList(const QString& text)
     return out;
 }
 
-void MigrateSemesters()
+void MigrateSemesters(kv::db::Transaction& tr)
 {
     using kv::db::Query;
-    auto& tr = MainFormDati().STUDENTS_DB_TRAN;
     if (Query::scalar(tr, QStringLiteral("SELECT COUNT(*) SKAITS FROM N_SEMESTRI")).toInt() != 0)
         return;
-    EnsurePlaceholderRow(QStringLiteral("N_SEMESTRI"));
+    EnsurePlaceholderRow(tr, QStringLiteral("N_SEMESTRI"));
     const QString list = Query::scalar(tr, QStringLiteral("SELECT FIRST 1 SEMESTRI FROM N_ISI")).toString();
 
     Query ins(tr, QStringLiteral(
@@ -87,7 +86,6 @@ void MigrateSemesters()
              "N_SEMESTRI.SEMESTRIS=O_PAVELE_HD.SEMESTRIS_UZ AND N_SEMESTRI.MACIBU_GADS=O_PAVELE_HD.MAC_GADS_UZ) "
              "WHERE O_PAVELE_HD.ISSEMESTRIS_UZ IS NULL"})
         Query::execute(tr, QString::fromLatin1(sql));
-    CommitSession();
 }
 
 } // namespace kv::core

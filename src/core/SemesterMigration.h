@@ -4,6 +4,10 @@
 #include <QList>
 #include <QString>
 
+namespace kv::db {
+class Transaction;
+}
+
 namespace kv::core {
 
 // One line of the old semester list kept as text in N_ISI.SEMESTRI.
@@ -24,6 +28,6 @@ QList<OldSemesterLine> ParseOldSemesterList(const QString& text);
 
 // When N_SEMESTRI is empty: creates its rows from the old list and links the
 // older grades, study plans, courses, students and orders to them.
-void MigrateSemesters();
+void MigrateSemesters(kv::db::Transaction& tr);
 
 } // namespace kv::core

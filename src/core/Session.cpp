@@ -26,9 +26,4 @@ TMainFormDati& MainFormDati()
     return session;
 }
 
-void CommitSession()
-{
-    MainFormDati().STUDENTS_DB_TRAN.commitRetainingIfActive();
-}
-
 } // namespace kv::core

@@ -7,7 +7,9 @@
 namespace kv::core {
 
 // The one session of the running program: the database connection, its
-// transaction and the values the login and the main window's start-up fill.
+// read-only transaction for lists and the values the login and the main
+// window's start-up fill. Writes run in a UnitOfWork of their own on
+// STUDENTS_DB (see platform/db/Connection.h).
 class TMainFormDati {
 public:
     TMainFormDati();
@@ -35,11 +37,10 @@ public:
 
 TMainFormDati& MainFormDati();
 
-// Shorthand for the session transaction.
+// Shorthand for the session's read-only transaction (lists, look-ups).
 inline kv::db::Transaction& sessionTransaction() { return MainFormDati().STUDENTS_DB_TRAN; }
 
-// The one commit used throughout the system: retaining, only while a
-// transaction is active.
-void CommitSession();
+// The session's connection, on which each user operation opens its own UnitOfWork.
+inline kv::db::Connection& sessionConnection() { return MainFormDati().STUDENTS_DB; }
 
 } // namespace kv::core

@@ -10,14 +10,14 @@
 namespace kv::core {
 
 namespace {
-std::multimap<int, std::function<void()>>& steps()
+std::multimap<int, std::function<void(kv::db::Transaction&)>>& steps()
 {
-    static std::multimap<int, std::function<void()>> s;
+    static std::multimap<int, std::function<void(kv::db::Transaction&)>> s;
     return s;
 }
 } // namespace
 
-void RegisterStartupStep(int order, std::function<void()> step)
+void RegisterStartupStep(int order, std::function<void(kv::db::Transaction&)> step)
 {
     steps().emplace(order, std::move(step));
 }
@@ -26,31 +26,28 @@ void RunStartupWork()
 {
     using kv::db::Query;
     TMainFormDati& s = MainFormDati();
-    auto& tr = s.STUDENTS_DB_TRAN;
-    try {
-        const kv::db::RowSet isi = Query::select(tr, QStringLiteral("SELECT FIRST 1 ISN, ORGNOS, REG_NR, REG_NR_IZGLIT FROM N_ISI"));
-        if (!isi.isEmpty() && isi.value(0, QStringLiteral("ISN")).toInt() != 0) {
-            s.OrgName = isi.value(0, QStringLiteral("ORGNOS")).toString();
-            s.OrgRegNr = isi.value(0, QStringLiteral("REG_NR")).toString();
-            s.OrgRegNrIzglit = isi.value(0, QStringLiteral("REG_NR_IZGLIT")).toString();
-        } else {
-            Query::execute(tr, QStringLiteral("INSERT INTO N_ISI (ISN) VALUES (10)"));
-            CommitSession();
-            EnsurePlaceholderRows();
-        }
-        EnsurePlaceholderRow(QStringLiteral("N_TELPA"));
-        EnsurePlaceholderRow(QStringLiteral("N_PRECE"));
-        for (auto& [order, step] : steps())
-            step();
-        MigrateSemesters();
-        CommitSession();
-    } catch (...) {
-        try {
-            tr.rollbackRetaining();
-        } catch (...) {
-        }
-        throw;
+    kv::db::UnitOfWork unit(s.STUDENTS_DB);
+    auto& tr = unit.transaction();
+    const kv::db::RowSet isi = Query::select(tr, QStringLiteral("SELECT FIRST 1 ISN, ORGNOS, REG_NR, REG_NR_IZGLIT FROM N_ISI"));
+    QString orgName, regNr, regNrEducation;
+    if (!isi.isEmpty() && isi.value(0, QStringLiteral("ISN")).toInt() != 0) {
+        orgName = isi.value(0, QStringLiteral("ORGNOS")).toString();
+        regNr = isi.value(0, QStringLiteral("REG_NR")).toString();
+        regNrEducation = isi.value(0, QStringLiteral("REG_NR_IZGLIT")).toString();
+    } else {
+        Query::execute(tr, QStringLiteral("INSERT INTO N_ISI (ISN) VALUES (10)"));
+        EnsurePlaceholderRows(tr);
     }
+    EnsurePlaceholderRow(tr, QStringLiteral("N_TELPA"));
+    EnsurePlaceholderRow(tr, QStringLiteral("N_PRECE"));
+    for (auto& [order, step] : steps())
+        step(tr);
+    MigrateSemesters(tr);
+    unit.commit();
+    // the session learns the details only once they are stored
+    s.OrgName = orgName;
+    s.OrgRegNr = regNr;
+    s.OrgRegNrIzglit = regNrEducation;
 }
 
 } // namespace kv::core

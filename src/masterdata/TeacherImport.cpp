@@ -107,9 +107,9 @@ TeacherImportReport ImportTeacherLines(const QStringList& lines, kv::ui::Progres
                 return true;
             }
             // each line lands whole or not at all
-            kv::db::UnitOfWork unit(kv::core::sessionTransaction());
-            const int key = store.insert(r);
-            kv::core::WriteOperationLog(QStringLiteral("J"), r.value("VARDS").toString() + u' ' + r.value("UZVARDS").toString(),
+            kv::db::UnitOfWork unit(kv::core::sessionConnection());
+            const int key = store.insert(unit.transaction(), r);
+            kv::core::WriteOperationLog(unit.transaction(), QStringLiteral("J"), r.value("VARDS").toString() + u' ' + r.value("UZVARDS").toString(),
                                         QStringLiteral("N_PASNIEDZEJS"), QDateTime(kv::clock::today(), QTime(0, 0)), key,
                                         QStringLiteral("No CSV"));
             unit.commit();

@@ -43,7 +43,7 @@ kv::ui::EditorSpec spec(const Tn_studkurssEdit* self)
     };
     // a course with a semester number gets its semester row, so the grade
     // lists and plan copies that join by it find the course
-    s.beforeWrite = [](Record& r) {
+    s.beforeWrite = [](kv::db::Transaction&, Record& r) {
         r[QStringLiteral("ISSEMESTRIS")] = CourseSemesterRow(r.value(QStringLiteral("SEMESTRIS")),
                                                              r.value(QStringLiteral("ISSTUDPROGR")).toInt(),
                                                              r.value(QStringLiteral("ISSEMESTRIS")));

@@ -208,7 +208,6 @@ TEST_F(OrderBuilder, LogNumberIsNumberAndDateCutToTen)
 
 TEST_F(OrderBuilder, LeavesTheCommitToItsCaller)
 {
-    kv::core::CommitSession();
     TO_paveleTable b = builder(QStringLiteral("77"), kDate);
     b.FindOrCreateHeader();
     b.StudentIsn = 3;

@@ -12,7 +12,7 @@ TEST_F(OrderKinds, EmptyTableGetsTheThirtyTwoKindsWithTheirFlags)
 {
     exec("INSERT INTO O_PAVELE_HD (ISN, PAVELES_VEIDS) VALUES (100, 7)");
     exec("INSERT INTO O_PAVELE_HD (ISN) VALUES (101)");
-    SeedOrderKinds();
+    committed([](kv::db::Transaction& tr) { SeedOrderKinds(tr); });
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_PAVELES").toInt(), 32);
     EXPECT_EQ(scalar("SELECT MIN(ISN) || '-' || MAX(ISN) FROM N_PAVELES").toString(), "1-32");
     const kv::db::RowSet rows = kv::db::Query::select(kv::core::MainFormDati().STUDENTS_DB_TRAN,
@@ -39,16 +39,15 @@ TEST_F(OrderKinds, EmptyTableGetsTheThirtyTwoKindsWithTheirFlags)
     EXPECT_EQ(scalar("SELECT ISPAVELE FROM O_PAVELE_HD WHERE ISN = 100").toInt(), 7);
     EXPECT_FALSE(scalar("SELECT ISPAVELE FROM O_PAVELE_HD WHERE ISN = 101").isValid());
     // a kind added later follows on from the seeded keys
-    EXPECT_EQ(kv::db::Query::insertReturningIsn(kv::core::MainFormDati().STUDENTS_DB_TRAN,
-                  "INSERT INTO N_PAVELES (GNOS) VALUES ('Jauns') RETURNING ISN"), 33);
+    EXPECT_EQ(kv::test::DbTest::insertRow("INSERT INTO N_PAVELES (GNOS) VALUES ('Jauns') RETURNING ISN"), 33);
 }
 
 TEST_F(OrderKinds, TableWithRowsIsLeftAlone)
 {
     exec("INSERT INTO N_PAVELES (GNOS) VALUES ('Savs')");
     exec("INSERT INTO O_PAVELE_HD (ISN, PAVELES_VEIDS) VALUES (100, 7)");
-    SeedOrderKinds();
-    SeedOrderKinds();
+    committed([](kv::db::Transaction& tr) { SeedOrderKinds(tr); });
+    committed([](kv::db::Transaction& tr) { SeedOrderKinds(tr); });
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_PAVELES").toInt(), 1);
     EXPECT_FALSE(scalar("SELECT ISPAVELE FROM O_PAVELE_HD WHERE ISN = 100").isValid());
 }

@@ -100,7 +100,6 @@ TEST_F(Login, FirstAdministratorOnAnEmptyDatabase)
 TEST_F(Login, RefusalsNameTheFieldAtFault)
 {
     addUser("ANNA", "03_TTTT", "slepens");
-    MainFormDati().STUDENTS_DB_TRAN.commitRetaining();
     struct Case {
         int index;
         QString user, password;
@@ -138,7 +137,6 @@ TEST_F(Login, OldMd5PasswordIsAcceptedOnceAndUpgraded)
 {
     exec("INSERT INTO N_USER (GNOS, PASWORD, ISUSERGROUP) VALUES (:G, :P, 1)",
          {{"G", ScrambleUserName("OSKARS")}, {"P", HashPassword("vecā", "")}});
-    MainFormDati().STUDENTS_DB_TRAN.commitRetaining();
     ASSERT_TRUE(model.confirm(testIndex, "OSKARS", "vecā").ok);
     const QString stored = scalar("SELECT PASWORD FROM N_USER WHERE GNOS = :G", {{"G", ScrambleUserName("OSKARS")}}).toString();
     EXPECT_TRUE(IsArgon2Form(stored));

@@ -64,7 +64,9 @@ TEST_F(OperationLog, CutsToWidthAndStampsTheDay)
 {
     kv::clock::setFixed(QDateTime(QDate(2026, 3, 4), QTime(9, 8, 7)));
     const QDateTime doc(QDate(2025, 1, 2), QTime(10, 0));
-    ASSERT_TRUE(WriteOperationLog("JJJJJJJJJJKEY", "12345678901234", "N_STUDENTS_AND_A_LONG_NAME", doc, 42, QString(150, u'ā')));
+    ASSERT_TRUE(committed([&](kv::db::Transaction& tr) {
+        return WriteOperationLog(tr, "JJJJJJJJJJKEY", "12345678901234", "N_STUDENTS_AND_A_LONG_NAME", doc, 42, QString(150, u'ā'));
+    }));
     const kv::db::RowSet r = kv::db::Query::select(MainFormDati().STUDENTS_DB_TRAN, "SELECT * FROM O_OPERACIJAS");
     ASSERT_EQ(r.size(), 1);
     EXPECT_EQ(r.value(0, "TAUSTINS").toString(), "JJJJJJJJJJ");
@@ -79,15 +81,17 @@ TEST_F(OperationLog, CutsToWidthAndStampsTheDay)
 
 TEST_F(OperationLog, RollbackLeavesNoRowAndAFailedWriteDoesNotInterrupt)
 {
-    WriteOperationLog("J", "x", "N_RAJONS", kv::clock::now(), 0);
-    MainFormDati().STUDENTS_DB_TRAN.rollbackRetaining();
+    {
+        kv::db::UnitOfWork unit(sessionDb());
+        WriteOperationLog(unit.transaction(), "J", "x", "N_RAJONS", kv::clock::now(), 0);
+    }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_OPERACIJAS").toInt(), 0);
 
     exec("ALTER TABLE O_OPERACIJAS ADD MUST_HAVE INTEGER NOT NULL");
-    MainFormDati().STUDENTS_DB_TRAN.commitRetaining();
-    exec("INSERT INTO N_RAJONS (GNOS) VALUES ('Ādaži')");
-    EXPECT_FALSE(WriteOperationLog("J", "x", "N_RAJONS", kv::clock::now(), 0));
-    MainFormDati().STUDENTS_DB_TRAN.commitRetaining();
+    committed([](kv::db::Transaction& tr) {
+        kv::db::Query::execute(tr, "INSERT INTO N_RAJONS (GNOS) VALUES ('Ādaži')");
+        EXPECT_FALSE(WriteOperationLog(tr, "J", "x", "N_RAJONS", kv::clock::now(), 0));
+    });
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_RAJONS WHERE GNOS = 'Ādaži'").toInt(), 1);
 }
 
@@ -96,22 +100,25 @@ class Placeholders : public DbTest {};
 TEST_F(Placeholders, InsertedOnceWithKeyOneAndRealRowsNeverRenumbered)
 {
     // a real row already named like the placeholder must stay as it is
-    const int real = kv::db::Query::insertReturningIsn(MainFormDati().STUDENTS_DB_TRAN,
-        "INSERT INTO N_RAJONS (GNOS) VALUES ('Nav noteikts') RETURNING ISN");
-    EnsurePlaceholderRows();
-    EnsurePlaceholderRows();
+    const int real = committed([](kv::db::Transaction& tr) {
+        return kv::db::Query::insertReturningIsn(tr, "INSERT INTO N_RAJONS (GNOS) VALUES ('Nav noteikts') RETURNING ISN");
+    });
+    committed([](kv::db::Transaction& tr) { EnsurePlaceholderRows(tr); });
+    committed([](kv::db::Transaction& tr) { EnsurePlaceholderRows(tr); });
     for (const char* t : {"N_PASNIEDZEJS", "N_STUDPROGR", "N_STUDKURSS", "N_STUDENTS", "N_TEMA", "N_USERGROUP", "N_TELPA", "N_PRECE"})
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toInt(), 1) << t;
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_RAJONS WHERE ISN = :I", {{"I", real}}).toInt(), 1);
     EXPECT_EQ(scalar("SELECT GNOS FROM N_RAJONS WHERE ISN = 1").toString(), "Nav noteikts");
     EXPECT_EQ(scalar("SELECT UZVARDS FROM N_STUDENTS WHERE ISN = 1").toString(), "Noteikts");
 
-    EnsurePlaceholderRow("N_SEMESTRI");
+    committed([](kv::db::Transaction& tr) { EnsurePlaceholderRow(tr, "N_SEMESTRI"); });
     EXPECT_EQ(scalar("SELECT MACIBU_GADS FROM N_SEMESTRI WHERE ISN = 1").toString(), "2000/2000");
-    EXPECT_THROW(EnsurePlaceholderRow("N_USER; DROP TABLE X"), kv::db::DbError);
+    EXPECT_THROW(committed([](kv::db::Transaction& tr) { EnsurePlaceholderRow(tr, "N_USER; DROP TABLE X"); }),
+                 kv::db::DbError);
     // a later row takes its key after the placeholder
-    EXPECT_GT(kv::db::Query::insertReturningIsn(MainFormDati().STUDENTS_DB_TRAN,
-                  "INSERT INTO N_TELPA (GNOS) VALUES ('101') RETURNING ISN"), 1);
+    EXPECT_GT(committed([](kv::db::Transaction& tr) {
+                  return kv::db::Query::insertReturningIsn(tr, "INSERT INTO N_TELPA (GNOS) VALUES ('101') RETURNING ISN");
+              }), 1);
 }
 
 TEST(SemesterList, FourAndSevenFieldLines)
@@ -142,7 +149,7 @@ TEST_F(SemesterMigration, FillsFromTheOldListAndLinksOldRecords)
     exec("INSERT INTO O_ATZIMES (ISN, SEMESTRIS, MAC_GADS) VALUES (101, 3, '2010/2011')");
     exec("INSERT INTO N_STUDKURSS (ISN, GNOS, SEMESTRIS) VALUES (100, 'Fizika', 2)");
     exec("INSERT INTO O_PAVELE_HD (ISN, SEMESTRIS_UZ, MAC_GADS_UZ) VALUES (100, 1, '2010/2011')");
-    MigrateSemesters();
+    committed([](kv::db::Transaction& tr) { MigrateSemesters(tr); });
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_SEMESTRI").toInt(), 3);
     const int spring = scalar("SELECT ISN FROM N_SEMESTRI WHERE GNOS = 'Pavasaris'").toInt();
     EXPECT_EQ(scalar("SELECT ISSEMESTRIS FROM O_ATZIMES WHERE ISN = 100").toInt(), spring);
@@ -153,7 +160,7 @@ TEST_F(SemesterMigration, FillsFromTheOldListAndLinksOldRecords)
 
     // a second run with semesters present changes nothing
     exec("INSERT INTO O_ATZIMES (ISN, SEMESTRIS, MAC_GADS) VALUES (102, 2, '2010/2011')");
-    MigrateSemesters();
+    committed([](kv::db::Transaction& tr) { MigrateSemesters(tr); });
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_SEMESTRI").toInt(), 3);
     EXPECT_FALSE(scalar("SELECT ISSEMESTRIS FROM O_ATZIMES WHERE ISN = 102").isValid());
 }
@@ -177,10 +184,8 @@ TEST_F(StartupWork, NewDatabaseGetsSettingsRowAndPlaceholdersOnce)
 TEST_F(StartupWork, FailureRollsBackWhatItWrote)
 {
     exec("INSERT INTO N_ISI (ISN) VALUES (10)");
-    MainFormDati().STUDENTS_DB_TRAN.commitRetaining();
     // the semester table cannot take its placeholder: the work fails after the rooms
     exec("ALTER TABLE N_SEMESTRI ADD MUST_HAVE INTEGER NOT NULL");
-    MainFormDati().STUDENTS_DB_TRAN.commitRetaining();
     EXPECT_THROW(RunStartupWork(), kv::db::DbError);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_TELPA").toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_PRECE").toInt(), 0);

@@ -13,10 +13,15 @@ protected:
     static int plan(const QVariant& student, const QVariant& course, const QVariant& semester, const QVariant& year,
                     const QVariant& kind = 0)
     {
-        return kv::db::Query::insertReturningIsn(MainFormDati().STUDENTS_DB_TRAN,
+        return committed([&](kv::db::Transaction& tr) { return kv::db::Query::insertReturningIsn(tr,
             "INSERT INTO O_STUDPLANI (ISSTUDENTS, ISSTUDKURSS, ISSEMESTRIS, MAC_GADS, KONTR_VEIDS, KREDITPUNKTI, ECTS_PUNKTI) "
             "VALUES (:S, :C, :M, :Y, :K, 2, 3) RETURNING ISN",
-            {{"S", student}, {"C", course}, {"M", semester}, {"Y", year}, {"K", kind}});
+            {{"S", student}, {"C", course}, {"M", semester}, {"Y", year}, {"K", kind}}); });
+    }
+    // The operation as a window runs it: one unit of work, committed.
+    static void copyPlanToGrades(const QString& keys)
+    {
+        committed([&](kv::db::Transaction& tr) { CopyPlanToGrades(tr, keys); });
     }
     static int grades() { return scalar("SELECT COUNT(*) FROM O_ATZIMES").toInt(); }
     // Rows visible to another connection: what was committed.
@@ -39,10 +44,10 @@ TEST_F(PlanToGradesTest, CopiesOnceAndWritesTheGradeRowAndLog)
     const int b = plan(12, 35, 5, "2020/2021", 1);
     const QString keys = QStringLiteral("%1,%2").arg(a).arg(b);
 
-    CopyPlanToGrades(keys);
+    copyPlanToGrades(keys);
     EXPECT_EQ(grades(), 2);
     EXPECT_EQ(committedGrades(), 2);
-    CopyPlanToGrades(keys); // the second call finds both
+    copyPlanToGrades(keys); // the second call finds both
     EXPECT_EQ(grades(), 2);
 
     const auto rs = kv::db::Query::select(MainFormDati().STUDENTS_DB_TRAN,
@@ -78,13 +83,13 @@ TEST_F(PlanToGradesTest, CopiesOnceAndWritesTheGradeRowAndLog)
 TEST_F(PlanToGradesTest, StudyYearAndEmptyValuesTakePartInTheMatch)
 {
     const int withYear = plan(12, 34, 5, "2020/2021");
-    CopyPlanToGrades(QString::number(withYear));
+    copyPlanToGrades(QString::number(withYear));
     const int nextYear = plan(12, 34, 5, "2021/2022");
     const int noSemester = plan(12, 36, QVariant(), QVariant());
     const QString keys = QStringLiteral(" %1 , %2,%3").arg(withYear).arg(nextYear).arg(noSemester);
-    CopyPlanToGrades(keys);
+    copyPlanToGrades(keys);
     EXPECT_EQ(grades(), 3); // the other study year gets its own row
-    CopyPlanToGrades(keys);
+    copyPlanToGrades(keys);
     EXPECT_EQ(grades(), 3); // the row without a semester is found as semester 0
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_ATZIMES WHERE ISSTUDKURSS = 36 AND ISSEMESTRIS = 0 AND MAC_GADS = ''").toInt(), 1);
 }
@@ -92,10 +97,10 @@ TEST_F(PlanToGradesTest, StudyYearAndEmptyValuesTakePartInTheMatch)
 TEST_F(PlanToGradesTest, OnlyWholeNumberKeysReachTheStatement)
 {
     const int a = plan(12, 34, 5, "2020/2021");
-    CopyPlanToGrades("");
+    copyPlanToGrades("");
     EXPECT_EQ(grades(), 0);
-    EXPECT_THROW(CopyPlanToGrades(QStringLiteral("%1) OR (1=1").arg(a)), std::invalid_argument);
-    EXPECT_THROW(CopyPlanToGrades(QStringLiteral("%1,").arg(a)), std::invalid_argument);
+    EXPECT_THROW(copyPlanToGrades(QStringLiteral("%1) OR (1=1").arg(a)), std::invalid_argument);
+    EXPECT_THROW(copyPlanToGrades(QStringLiteral("%1,").arg(a)), std::invalid_argument);
     EXPECT_EQ(grades(), 0);
 }
 
@@ -108,6 +113,6 @@ TEST_F(PlanToGradesTest, LongKeyListsAreSplit)
     const int b = plan(12, 35, 5, "2020/2021");
     keys.insert(10, QString::number(a));
     keys << QString::number(b); // in the third run
-    CopyPlanToGrades(keys.join(u','));
+    copyPlanToGrades(keys.join(u','));
     EXPECT_EQ(grades(), 2);
 }

@@ -26,7 +26,7 @@ class LookupsTest : public DbTest {
 protected:
     static int add(const QString& sql, const QVariantMap& params = {})
     {
-        return kv::db::Query::insertReturningIsn(MainFormDati().STUDENTS_DB_TRAN, sql + " RETURNING ISN", params);
+        return kv::test::DbTest::insertRow(sql + " RETURNING ISN", params);
     }
     static int student(const QString& surname, const QVariant& programme, const QVariant& course, const QVariant& group,
                        const QVariant& plan = {}, const QVariant& code = {})

@@ -17,7 +17,7 @@ protected:
     }
     static int add(const QString& sql, const QVariantMap& params = {})
     {
-        return kv::db::Query::insertReturningIsn(MainFormDati().STUDENTS_DB_TRAN, sql + " RETURNING ISN", params);
+        return kv::test::DbTest::insertRow(sql + " RETURNING ISN", params);
     }
     static int kind(const char* from, const char* to)
     {

@@ -68,8 +68,7 @@ class SemesterTextTest : public DbTest {
 protected:
     int semester(const QVariant& number, const QVariant& year = QStringLiteral("2020/2021"))
     {
-        return kv::db::Query::insertReturningIsn(kv::core::MainFormDati().STUDENTS_DB_TRAN,
-            "INSERT INTO N_SEMESTRI (MACIBU_GADS, SEMESTRIS, DATUMS_NO, DATUMS_LIDZ) VALUES (:Y, :S, :F, :T) RETURNING ISN",
+        return kv::test::DbTest::insertRow("INSERT INTO N_SEMESTRI (MACIBU_GADS, SEMESTRIS, DATUMS_NO, DATUMS_LIDZ) VALUES (:Y, :S, :F, :T) RETURNING ISN",
             {{"Y", year}, {"S", number}, {"F", QDate(2020, 9, 1)}, {"T", QDate(2021, 1, 31)}});
     }
 };

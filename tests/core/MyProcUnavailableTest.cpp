@@ -12,8 +12,7 @@ class UnavailableTest : public DbTest {
 protected:
     static int teacher(const QVariant& dates, const QVariant& days)
     {
-        return kv::db::Query::insertReturningIsn(MainFormDati().STUDENTS_DB_TRAN,
-            "INSERT INTO N_PASNIEDZEJS (VARDS, UZVARDS, NELASA_DATUMS, NELASA_DIENAS) VALUES ('J', 'O', :D, :W) RETURNING ISN",
+        return kv::test::DbTest::insertRow("INSERT INTO N_PASNIEDZEJS (VARDS, UZVARDS, NELASA_DATUMS, NELASA_DIENAS) VALUES ('J', 'O', :D, :W) RETURNING ISN",
             {{"D", dates}, {"W", days}});
     }
 };

@@ -28,7 +28,6 @@ protected:
     {
         MasterDataTest::SetUp();
         m_programme = addProgramme("Grāmatvedība", "41344", "GR");
-        kv::core::CommitSession();
     }
     // Fills what each editor needs beyond the name.
     void fillRequired(const QString& table, RecordEditor& ed)

@@ -143,7 +143,6 @@ TEST_F(ClassifierWindow, DeletesLogOnceAndReferencedRowsStay)
     const int used = insert("INSERT INTO N_USERGROUP (GNOS) VALUES ('Lietvedība') RETURNING ISN");
     const int free = insert("INSERT INTO N_USERGROUP (GNOS) VALUES ('Tukša') RETURNING ISN");
     exec("INSERT INTO N_USER (GNOS, ISUSERGROUP) VALUES ('x', :G)", {{"G", used}});
-    kv::core::CommitSession();
     TKlasifikators w;
     w.setTableName("N_USERGROUP");
     w.show();

@@ -20,14 +20,13 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        kv::core::EnsurePlaceholderRows();
-        kv::core::EnsurePlaceholderRow(QStringLiteral("N_SEMESTRI"));
-        kv::core::CommitSession();
+        committed([](kv::db::Transaction& tr) { kv::core::EnsurePlaceholderRows(tr); });
+        committed([](kv::db::Transaction& tr) { kv::core::EnsurePlaceholderRow(tr, QStringLiteral("N_SEMESTRI")); });
     }
 
     static int insert(const QString& sql, const QVariantMap& params = {})
     {
-        return kv::db::Query::insertReturningIsn(kv::core::sessionTransaction(), sql, params);
+        return kv::test::DbTest::insertRow(sql, params);
     }
     static int addProgramme(const QString& name, const QString& code = {}, const QString& shortName = {})
     {

@@ -169,7 +169,6 @@ TEST_F(Programmes, TheCourseEditorDerivesChecksAndLinksItsSemester)
     const int latest = addSemester("2023/2024", 3, "3. sem.", p);
     addTeacher("Jānis", "Zariņš");
     addTeacher("Anna", "Cers");
-    kv::core::CommitSession();
 
     Tn_studkurssEdit ed;
     ed.ProgrammeIsn = p;
@@ -279,7 +278,6 @@ protected:
         c1 = addCourse(p1, "Agrāks", 1, "K9");
         t2 = addTopic(c1, "Otrā", "T2");
         t1 = addTopic(c1, "Pirmā", "T1");
-        kv::core::CommitSession();
     }
     int p1 = 0, p2 = 0, c1 = 0, c2 = 0, t1 = 0, t2 = 0;
 };
@@ -366,7 +364,6 @@ TEST_F(ProgrammesWindow, ACourseWithGradesNamesItsStudents)
         }
         if (c.students == 0)
             exec("INSERT INTO O_STUDPLANI (ISSTUDKURSS) VALUES (:C)", {{"C", course}});
-        kv::core::CommitSession();
         const QString text = GradedStudentsText(course);
         const int shown = std::min(c.students, 21);
         EXPECT_EQ(text.count(u'\n'), 1 + shown) << c.students;
@@ -401,7 +398,6 @@ TEST_F(ProgrammesWindow, ACourseWithGradesNamesItsStudents)
 TEST_F(ProgrammesWindow, ATitleClickSortsTheCoursesForTheRestOfTheRun)
 {
     const int c3 = addCourse(p1, "Aizvien", 2, "K1");
-    kv::core::CommitSession();
     TStudprogrKurssTema w;
     w.show();
     auto keys = [&w] {
@@ -432,7 +428,6 @@ TEST_F(ProgrammesWindow, OneWheelNotchMovesNineRows)
     QList<int> courses;
     for (int i = 0; i < 12; ++i)
         courses << addCourse(p2, QStringLiteral("Kurss %1").arg(i, 2, 10, QLatin1Char('0')), 1, QStringLiteral("X%1").arg(i, 2, 10, QLatin1Char('0')));
-    kv::core::CommitSession();
     TStudprogrKurssTema w;
     w.show();
     w.programmes()->selectKey(p2);

@@ -42,7 +42,6 @@ protected:
         kv::clock::setFixed(QDateTime(QDate(2025, 3, 10), QTime(12, 0)));
         // lesson times 9.00-10.30 and 10.40-12.10
         exec("INSERT INTO N_ISI (ISN, LAIKS1_NO, LAIKS1_LIDZ, LAIKS2_NO, LAIKS2_LIDZ) VALUES (10, 9, 10.3, 10.4, 12.1)");
-        kv::core::CommitSession();
     }
     QList<int> listed(TPasniedzejiKlasif& w)
     {
@@ -89,7 +88,6 @@ TEST_F(Teachers, QuickSearchTriesSurnameThenNameThenPersonalCode)
 TEST_F(Teachers, TheImportTakesGoodLinesAndReportsEveryOtherOne)
 {
     addTeacher("Esošais", "Skolotājs", "060600-66666"); // line 8's code is known already
-    kv::core::CommitSession();
     kv::ui::NullProgress progress;
     const TeacherImportReport r = ImportTeachersFile(fixture("teachers.csv"), progress);
     EXPECT_EQ(r.imported, 3);
@@ -284,7 +282,6 @@ TEST_F(Teachers, BlockedTimesAreStoredAsTheTimetableReadsThem)
         ~Restore() { QLocale::setDefault(l); }
     } restore{before};
     const int t = addTeacher("Rūta", "Vītola");
-    kv::core::CommitSession();
     Tn_pasniedzejs card;
     card.EditKey = t;
     ASSERT_TRUE(card.prepare());
@@ -322,7 +319,6 @@ TEST_F(Teachers, BlockedTimesAreStoredAsTheTimetableReadsThem)
 TEST_F(Teachers, BlockedTimeButtonsNeedTheEditRightAndWaitForANewTeacher)
 {
     const int t = addTeacher("Rūta", "Vītola");
-    kv::core::CommitSession();
     asUser("04_TFTT"); // may add and delete, not edit
     Tn_pasniedzejs card;
     card.EditKey = t;
@@ -354,7 +350,6 @@ TEST_F(Teachers, ATeacherOthersReferToIsNotDeleted)
     const int used = addTeacher("Maija", "Kalna");
     const int free = addTeacher("Pēteris", "Lapa");
     exec("INSERT INTO O_ATZIMES (ISPASNIEDZEJS) VALUES (:T)", {{"T", used}});
-    kv::core::CommitSession();
     TPasniedzejiKlasif w;
     w.show();
     ASSERT_TRUE(w.grid()->selectKey(used));

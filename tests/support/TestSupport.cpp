@@ -94,20 +94,39 @@ QString templateDatabase()
     return path;
 }
 
+QString testServer()
+{
+    return qEnvironmentVariable("KV_TEST_SERVER");
+}
+
+kv::db::ConnectionOptions testServerOptions()
+{
+    kv::db::ConnectionOptions o;
+    o.user = qEnvironmentVariable("KV_TEST_SERVER_USER", QStringLiteral("SYSDBA"));
+    o.password = qEnvironmentVariable("KV_TEST_SERVER_PASSWORD");
+    return o;
+}
+
 void DbTest::SetUp()
 {
+    if (onServer && testServer().isEmpty())
+        GTEST_SKIP() << "KV_TEST_SERVER is not set: the Firebird server tests are skipped "
+                        "(scripts/test starts a server and sets it)";
     ASSERT_TRUE(m_dir.isValid());
     kv::settings::setRoot(m_dir.filePath(QStringLiteral("settings")));
     kv::settings::setDataFolder(m_dir.filePath(QStringLiteral("data")));
     kv::setPrompts(&prompts);
     kv::clock::reset();
-    m_dbPath = m_dir.filePath(QStringLiteral("test.fdb"));
-    ASSERT_TRUE(QFile::copy(templateDatabase(), m_dbPath));
-    QFile::setPermissions(m_dbPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    m_file = m_dir.filePath(QStringLiteral("test.fdb"));
+    ASSERT_TRUE(QFile::copy(templateDatabase(), m_file));
+    QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // the test's own server runs as this user, so it opens the same file
+    m_dbPath = onServer ? testServer() + u':' + m_file : m_file;
+    m_options = onServer ? testServerOptions() : kv::db::ConnectionOptions{};
     auto& s = kv::core::MainFormDati();
     s.clearValues();
     if (openSession) {
-        s.STUDENTS_DB.open(m_dbPath);
+        s.STUDENTS_DB.open(m_dbPath, m_options);
         s.UserName = QStringLiteral("ADMIN");
         s.UserIsn = 1;
         s.ReportOutDir = m_dir.filePath(QStringLiteral("out")) + u'/';
@@ -129,9 +148,14 @@ void DbTest::TearDown()
     kv::settings::setDataFolder({});
 }
 
+kv::db::Connection& DbTest::sessionDb()
+{
+    return kv::core::MainFormDati().STUDENTS_DB;
+}
+
 qint64 DbTest::exec(const QString& sql, const QVariantMap& params)
 {
-    return kv::db::Query::execute(kv::core::MainFormDati().STUDENTS_DB_TRAN, sql, params);
+    return committed([&](kv::db::Transaction& tr) { return kv::db::Query::execute(tr, sql, params); });
 }
 
 QVariant DbTest::scalar(const QString& sql, const QVariantMap& params)
@@ -139,13 +163,18 @@ QVariant DbTest::scalar(const QString& sql, const QVariantMap& params)
     return kv::db::Query::scalar(kv::core::MainFormDati().STUDENTS_DB_TRAN, sql, params);
 }
 
+int DbTest::insertRow(const QString& sql, const QVariantMap& params)
+{
+    return committed([&](kv::db::Transaction& tr) { return kv::db::Query::insertReturningIsn(tr, sql, params); });
+}
+
 int DbTest::addUser(const QString& name, const QString& rights, const QString& password)
 {
-    return kv::db::Query::insertReturningIsn(kv::core::MainFormDati().STUDENTS_DB_TRAN,
+    return committed([&](kv::db::Transaction& tr) { return kv::db::Query::insertReturningIsn(tr,
         QStringLiteral("INSERT INTO N_USER (GNOS, PASWORD, IESPEJAS, ISUSERGROUP) VALUES (:G, :P, :R, 1) RETURNING ISN"),
         {{QStringLiteral("G"), kv::core::ScrambleUserName(name)},
          {QStringLiteral("P"), password.isEmpty() ? QVariant() : QVariant(kv::core::HashLoginPassword(password))},
-         {QStringLiteral("R"), rights}});
+         {QStringLiteral("R"), rights}}); });
 }
 
 void SettingsTest::SetUp()

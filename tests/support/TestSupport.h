@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/Connection.h"
 #include "platform/prompts/Prompts.h"
 
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <deque>
 #include <functional>
+#include <type_traits>
 
 class QDialog;
 class QWidget;
@@ -51,22 +53,55 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A second, independent connection path to the same database file.
+    // A second, independent connection path to the same database file
+    // (on a server run: "host/port:/path"), and the options to open it with.
     QString databasePath() const { return m_dbPath; }
+    kv::db::ConnectionOptions connectionOptions() const { return m_options; }
+    // The database file itself.
+    QString databaseFile() const { return m_file; }
     QString tempPath(const QString& name) const { return m_dir.filePath(name); }
-    // Runs a statement on the session transaction.
+    // Runs a statement in a unit of work of its own and commits it.
     static qint64 exec(const QString& sql, const QVariantMap& params = {});
+    // Reads in the session's list transaction (sees what is committed).
     static QVariant scalar(const QString& sql, const QVariantMap& params = {});
-    // Creates a user row with a rights string and returns its key.
+    // Runs `work` in a unit of work of its own on the session's connection and
+    // commits it (or rolls it back when it throws); gives back its result.
+    template <typename F>
+    static auto committed(F&& work)
+    {
+        kv::db::UnitOfWork unit(sessionDb());
+        if constexpr (std::is_void_v<decltype(work(unit.transaction()))>) {
+            work(unit.transaction());
+            unit.commit();
+        } else {
+            auto result = work(unit.transaction());
+            unit.commit();
+            return result;
+        }
+    }
+    static kv::db::Connection& sessionDb();
+    // INSERT … RETURNING ISN in a unit of work of its own, committed.
+    static int insertRow(const QString& sql, const QVariantMap& params = {});
+    // Creates a user row with a rights string and returns its key (committed).
     static int addUser(const QString& name, const QString& rights, const QString& password = {});
 
     ScriptedPrompts prompts;
     bool openSession = true;
+    // Set before SetUp(): the database is reached through the Firebird server
+    // named by KV_TEST_SERVER ("host/port"; user and password in
+    // KV_TEST_SERVER_USER and KV_TEST_SERVER_PASSWORD); skipped when unset.
+    bool onServer = false;
 
 private:
     QTemporaryDir m_dir;
     QString m_dbPath;
+    QString m_file;
+    kv::db::ConnectionOptions m_options;
 };
+
+// The server of KV_TEST_SERVER ("" when unset) and how to log in to it.
+QString testServer();
+kv::db::ConnectionOptions testServerOptions();
 
 // Temporary settings and prompts only, no database.
 class SettingsTest : public ::testing::Test {

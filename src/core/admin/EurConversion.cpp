@@ -56,13 +56,16 @@ EurConversion::Outcome EurConversion::run(const SystemSettingsRow* shown, const 
         != kv::Prompts::Answer::Yes)
         return Outcome::Declined;
 
-    kv::db::UnitOfWork work(tr());
     try {
-        WriteOperationLog(QStringLiteral("L"), QString(), QStringLiteral("SYSCON"), kv::clock::today().startOfDay(), 0,
+        kv::db::UnitOfWork work(MainFormDati().STUDENTS_DB);
+        WriteOperationLog(work.transaction(), QStringLiteral("L"), QString(), QStringLiteral("SYSCON"), kv::clock::today().startOfDay(), 0,
                           QStringLiteral("EUR cenu pārrēķins"));
         if (shown && edited) {
+            // a nested unit: a refused settings save leaves nothing half-written
             try {
-                SystemSettingsStore::writeChanges(*shown, *edited);
+                kv::db::Savepoint settings(work.transaction());
+                SystemSettingsStore::writeChanges(work.transaction(), *shown, *edited);
+                settings.commit();
             } catch (const kv::db::DbError& e) {
                 // the window keeps its edits; the conversion goes on
                 kv::prompts().message(QStringLiteral("Saglabāt neizdevās (2).\n") + e.serverText(),
@@ -71,13 +74,13 @@ EurConversion::Outcome EurConversion::run(const SystemSettingsRow* shown, const 
         }
         for (const Step& s : kSteps) {
             say(QString::fromUtf8(s.status));
-            Query::execute(tr(), QString::fromUtf8(s.sql));
+            Query::execute(work.transaction(), QString::fromUtf8(s.sql));
         }
         say(QStringLiteral("Sistēmu ..."));
         // Set only where not yet set: a workstation that converted after our
         // first look makes this touch nothing, and all of the above goes back.
-        const qint64 marked = Query::execute(tr(), QStringLiteral("UPDATE N_ISI SET EUR_FLAG=1 WHERE EUR_FLAG IS DISTINCT FROM 1"));
-        if (marked == 0 && Query::scalar(tr(), QStringLiteral("SELECT COUNT(*) FROM N_ISI")).toInt() > 0) {
+        const qint64 marked = Query::execute(work.transaction(), QStringLiteral("UPDATE N_ISI SET EUR_FLAG=1 WHERE EUR_FLAG IS DISTINCT FROM 1"));
+        if (marked == 0 && Query::scalar(work.transaction(), QStringLiteral("SELECT COUNT(*) FROM N_ISI")).toInt() > 0) {
             say(QString());
             kv::prompts().message(kAlreadyDone, kv::Prompts::Icon::Warning);
             return Outcome::AlreadyDone; // the unit of work rolls back

@@ -142,7 +142,7 @@ SystemSettingsRow SystemSettingsStore::load()
     return row;
 }
 
-QStringList SystemSettingsStore::writeChanges(const SystemSettingsRow& shown, const SystemSettingsRow& edited)
+QStringList SystemSettingsStore::writeChanges(kv::db::Transaction& tr, const SystemSettingsRow& shown, const SystemSettingsRow& edited)
 {
     QStringList changed;
     QStringList assignments;
@@ -168,18 +168,18 @@ QStringList SystemSettingsStore::writeChanges(const SystemSettingsRow& shown, co
     if (isn == 0) {
         // no settings row yet: the row every workstation shares has key 10
         isn = 10;
-        if (Query::scalar(tr(), QStringLiteral("SELECT COUNT(*) FROM N_ISI WHERE ISN=10")).toInt() == 0)
-            Query::execute(tr(), QStringLiteral("INSERT INTO N_ISI (ISN) VALUES (10)"));
+        if (Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM N_ISI WHERE ISN=10")).toInt() == 0)
+            Query::execute(tr, QStringLiteral("INSERT INTO N_ISI (ISN) VALUES (10)"));
     }
     params.insert(QStringLiteral("ISN_"), isn);
-    Query::execute(tr(), QStringLiteral("UPDATE N_ISI SET %1 WHERE ISN=:ISN_").arg(assignments.join(QStringLiteral(", "))), params);
+    Query::execute(tr, QStringLiteral("UPDATE N_ISI SET %1 WHERE ISN=:ISN_").arg(assignments.join(QStringLiteral(", "))), params);
     return changed;
 }
 
 QStringList SystemSettingsStore::save(const SystemSettingsRow& shown, const SystemSettingsRow& edited)
 {
-    kv::db::UnitOfWork work(tr());
-    const QStringList changed = writeChanges(shown, edited);
+    kv::db::UnitOfWork work(MainFormDati().STUDENTS_DB);
+    const QStringList changed = writeChanges(work.transaction(), shown, edited);
     work.commit();
     return changed;
 }

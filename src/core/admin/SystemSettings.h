@@ -6,6 +6,10 @@
 #include <QVariant>
 #include <QVariantMap>
 
+namespace kv::db {
+class Transaction;
+}
+
 namespace kv::core {
 
 // The columns of the settings row N_ISI that the settings window edits.
@@ -44,12 +48,12 @@ public:
     // The first row of N_ISI, read afresh.
     static SystemSettingsRow load();
 
-    // Writes, in the session transaction, only the columns whose value differs
+    // Writes, in the caller's transaction, only the columns whose value differs
     // between the row as it was shown and as it was edited, so that values
     // other workstations changed meanwhile (the order-number counter) are not
     // overwritten by a stale window. Returns the columns written. Does not
     // commit; a database error passes on.
-    static QStringList writeChanges(const SystemSettingsRow& shown, const SystemSettingsRow& edited);
+    static QStringList writeChanges(kv::db::Transaction& tr, const SystemSettingsRow& shown, const SystemSettingsRow& edited);
 
     // writeChanges and commit; on an error what was written is rolled back and
     // the error passes on.

@@ -93,8 +93,8 @@ std::optional<UserRecord> currentUser(int isn)
 bool writeRights(int userIsn, const QString& rights)
 {
     try {
-        kv::db::UnitOfWork work(tr());
-        Query::execute(tr(), QStringLiteral("UPDATE N_USER SET IESPEJAS=:R WHERE ISN=:ISN"),
+        kv::db::UnitOfWork work(MainFormDati().STUDENTS_DB);
+        Query::execute(work.transaction(), QStringLiteral("UPDATE N_USER SET IESPEJAS=:R WHERE ISN=:ISN"),
                        {{QStringLiteral("R"), rights}, {QStringLiteral("ISN"), userIsn}});
         work.commit();
         return true;
@@ -288,8 +288,8 @@ UserRightsEditor::Result UserRightsEditor::saveUser(int userIsn, const UserInput
             sql += QStringLiteral(", PASWORD=:P");
             params.insert(QStringLiteral("P"), hash);
         }
-        kv::db::UnitOfWork work(tr());
-        Query::execute(tr(), sql + QStringLiteral(" WHERE ISN=:ISN"), params);
+        kv::db::UnitOfWork work(MainFormDati().STUDENTS_DB);
+        Query::execute(work.transaction(), sql + QStringLiteral(" WHERE ISN=:ISN"), params);
         work.commit();
         return {true, userIsn, Focus::None};
     } catch (const kv::db::DbError& e) {
@@ -323,8 +323,8 @@ UserRightsEditor::Result UserRightsEditor::addUser(int groupIsn, const UserInput
             if (hash.toString().isEmpty())
                 throw kv::db::DbError(QStringLiteral("Paroli neizdevās sagatavot glabāšanai."));
         }
-        kv::db::UnitOfWork work(tr());
-        const int isn = Query::insertReturningIsn(tr(),
+        kv::db::UnitOfWork work(MainFormDati().STUDENTS_DB);
+        const int isn = Query::insertReturningIsn(work.transaction(),
             QStringLiteral("INSERT INTO N_USER (GNOS, ISUSERGROUP, PASWORD, ISPASNIEDZEJS, ISSTUDENTS, REPORT_OUT) "
                            "VALUES (:GNOS, :G, :P, :T, :S, :R) RETURNING ISN"),
             {{QStringLiteral("GNOS"), ScrambleUserName(name)},
@@ -355,8 +355,8 @@ bool UserRightsEditor::deleteUser(int userIsn)
                               QStringLiteral("Kolvara - A"), kv::Prompts::Icon::Question, nullptr, kv::Prompts::Answer::No)
             != kv::Prompts::Answer::Yes)
             return false;
-        kv::db::UnitOfWork work(tr());
-        Query::execute(tr(), QStringLiteral("DELETE FROM N_USER WHERE ISN=:ISN"), {{QStringLiteral("ISN"), userIsn}});
+        kv::db::UnitOfWork work(MainFormDati().STUDENTS_DB);
+        Query::execute(work.transaction(), QStringLiteral("DELETE FROM N_USER WHERE ISN=:ISN"), {{QStringLiteral("ISN"), userIsn}});
         work.commit();
         return true;
     } catch (const kv::db::DbError& e) {

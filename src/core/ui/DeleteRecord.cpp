@@ -42,11 +42,11 @@ DeleteResult DeleteRow(const TableDef& table, int key, bool log, const QString& 
         return r;
     }
     try {
-        kv::db::UnitOfWork unit(kv::core::sessionTransaction());
-        const qint64 n = kv::db::Query::execute(kv::core::sessionTransaction(),
+        kv::db::UnitOfWork unit(kv::core::sessionConnection());
+        const qint64 n = kv::db::Query::execute(unit.transaction(),
             QStringLiteral("DELETE FROM %1 WHERE %2=:Isn").arg(table.name, table.keyColumn), {{QStringLiteral("Isn"), key}});
         if (n > 0 && log)
-            kv::core::WriteOperationLog(QStringLiteral("D"), logNumber, table.name, QDateTime(kv::clock::today(), QTime(0, 0)), key);
+            kv::core::WriteOperationLog(unit.transaction(), QStringLiteral("D"), logNumber, table.name, QDateTime(kv::clock::today(), QTime(0, 0)), key);
         unit.commit();
         r.ok = true;
     } catch (const kv::db::DbError& e) {

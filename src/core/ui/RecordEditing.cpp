@@ -95,24 +95,25 @@ SaveResult RecordEditing::save()
     Record work = m_record;
     const bool inserting = m_key == 0;
     try {
-        kv::db::UnitOfWork unit(kv::core::sessionTransaction());
+        kv::db::UnitOfWork unit(kv::core::sessionConnection());
+        auto& tr = unit.transaction();
         if (m_spec.beforeWrite)
-            m_spec.beforeWrite(work);
+            m_spec.beforeWrite(tr, work);
         int key = m_key;
         if (inserting) {
-            key = m_store.insert(work);
+            key = m_store.insert(tr, work);
             if (m_mode == EditMode::Copy)
-                m_store.copyOtherColumns(m_sourceKey, key);
+                m_store.copyOtherColumns(tr, m_sourceKey, key);
         } else {
             work[m_spec.table->keyColumn] = key;
-            m_store.update(work);
+            m_store.update(tr, work);
         }
         work[m_spec.table->keyColumn] = key;
         if (m_spec.afterWrite)
-            m_spec.afterWrite(work, key);
+            m_spec.afterWrite(tr, work, key);
         if (m_spec.log) {
             const QString number = m_spec.logNumber ? m_spec.logNumber(work) : work.value(QStringLiteral("GNOS")).toString();
-            kv::core::WriteOperationLog(inserting ? QStringLiteral("J") : QStringLiteral("L"), number, m_spec.table->name,
+            kv::core::WriteOperationLog(tr, inserting ? QStringLiteral("J") : QStringLiteral("L"), number, m_spec.table->name,
                                         QDateTime(kv::clock::today(), QTime(0, 0)), key);
         }
         unit.commit();
@@ -138,8 +139,8 @@ RecordEditing::ColumnWrite RecordEditing::writeColumnsNow(const Record& values, 
         return ColumnWrite::Pending;
     }
     try {
-        kv::db::UnitOfWork unit(kv::core::sessionTransaction());
-        m_store.updateColumns(m_key, values);
+        kv::db::UnitOfWork unit(kv::core::sessionConnection());
+        m_store.updateColumns(unit.transaction(), m_key, values);
         unit.commit();
         keep();
         return ColumnWrite::Stored;

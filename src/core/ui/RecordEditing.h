@@ -44,10 +44,10 @@ struct EditorSpec {
     // Starting values of a new record (after the audit stamps).
     std::function<void(Record&)> startValues = {};
     QList<FieldCheck> checks = {};
-    // Inside the unit of work, before the row is written (may read the database).
-    std::function<void(Record&)> beforeWrite = {};
+    // Inside the unit of work (its transaction given), before the row is written.
+    std::function<void(kv::db::Transaction&, Record&)> beforeWrite = {};
     // Inside the unit of work, after the row is written, with its key.
-    std::function<void(const Record&, int key)> afterWrite = {};
+    std::function<void(kv::db::Transaction&, const Record&, int key)> afterWrite = {};
     // Whether the operation log gets a row for each save.
     bool log = true;
 };

@@ -84,7 +84,7 @@ Record RecordStore::load(int key) const
     return r;
 }
 
-int RecordStore::insert(const Record& record) const
+int RecordStore::insert(kv::db::Transaction& tr, const Record& record) const
 {
     QStringList cols, params;
     QVariantMap values;
@@ -95,22 +95,22 @@ int RecordStore::insert(const Record& record) const
         params << u':' + c.name;
         values.insert(c.name, record.value(c.name));
     }
-    return Query::insertReturningIsn(kv::core::sessionTransaction(),
+    return Query::insertReturningIsn(tr,
         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
             .arg(m_table.name, cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")), m_table.keyColumn),
         values);
 }
 
-void RecordStore::update(const Record& record) const
+void RecordStore::update(kv::db::Transaction& tr, const Record& record) const
 {
     Record values;
     for (const ColumnDef& c : m_table.columns)
         if (c.name != m_table.keyColumn)
             values.insert(c.name, record.value(c.name));
-    updateColumns(record.value(m_table.keyColumn).toInt(), values);
+    updateColumns(tr, record.value(m_table.keyColumn).toInt(), values);
 }
 
-void RecordStore::updateColumns(int key, const Record& values) const
+void RecordStore::updateColumns(kv::db::Transaction& tr, int key, const Record& values) const
 {
     QStringList sets;
     QVariantMap params;
@@ -124,16 +124,15 @@ void RecordStore::updateColumns(int key, const Record& values) const
     if (sets.isEmpty())
         return;
     params.insert(QStringLiteral("KV_KEY"), key);
-    const qint64 n = Query::execute(kv::core::sessionTransaction(),
+    const qint64 n = Query::execute(tr,
         QStringLiteral("UPDATE %1 SET %2 WHERE %3=:KV_KEY").arg(m_table.name, sets.join(QStringLiteral(", ")), m_table.keyColumn),
         params);
     if (n != 1)
         throw kv::db::DbError(QStringLiteral("Ieraksts nav atrasts (to, iespējams, izdzēsis cits lietotājs)"));
 }
 
-void RecordStore::copyOtherColumns(int fromKey, int toKey) const
+void RecordStore::copyOtherColumns(kv::db::Transaction& tr, int fromKey, int toKey) const
 {
-    auto& tr = kv::core::sessionTransaction();
     const kv::db::RowSet fields = Query::select(tr,
         QStringLiteral("SELECT TRIM(f.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS f "
                        "JOIN RDB$FIELDS d ON d.RDB$FIELD_NAME = f.RDB$FIELD_SOURCE "

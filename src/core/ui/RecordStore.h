@@ -9,7 +9,7 @@
 //   kv::ui::RecordStore store(kTema);
 //   kv::ui::Record r = store.load(key);     // empty when missing
 //   r["GNOS"] = "Ievads";
-//   store.update(r);                         // or: int key = store.insert(r);
+//   store.update(uow.transaction(), r);      // or: int key = store.insert(uow.transaction(), r);
 //
 // A Record maps upper-case column names to values: text as QString, dates as
 // QDate, date-times as QDateTime, numbers as int/double, binary blobs as
@@ -19,6 +19,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+namespace kv::db {
+class Transaction;
+}
 
 namespace kv::ui {
 
@@ -50,18 +54,20 @@ public:
 
     // Every column present, every value NULL.
     Record blank() const;
-    // The row with that key; an empty Record when there is none.
+    // The row with that key (read in the session's list transaction); an
+    // empty Record when there is none.
     Record load(int key) const;
+    // The writers work in the caller's transaction and never commit.
     // Inserts every column but the key; returns the key the database gave the row.
-    int insert(const Record& record) const;
+    int insert(kv::db::Transaction& tr, const Record& record) const;
     // Writes every column of the table's definition (key excluded) to the row.
-    void update(const Record& record) const;
+    void update(kv::db::Transaction& tr, const Record& record) const;
     // Writes only the named columns of the row with that key.
-    void updateColumns(int key, const Record& values) const;
+    void updateColumns(kv::db::Transaction& tr, int key, const Record& values) const;
     // Copies the columns of the database table that the definition does not
     // know (added by other subsystems) from one row to another, so a copy
     // carries every column of its source.
-    void copyOtherColumns(int fromKey, int toKey) const;
+    void copyOtherColumns(kv::db::Transaction& tr, int fromKey, int toKey) const;
 
 private:
     const TableDef& m_table;

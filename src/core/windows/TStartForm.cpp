@@ -25,12 +25,28 @@ TStartForm::TStartForm(QWidget* parent)
     layout->addStretch();
     layout->addWidget(title);
     layout->addWidget(sub);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("StartStatus"));
+    m_status->setAlignment(Qt::AlignCenter);
+    m_status->hide();
+    layout->addWidget(m_status);
     layout->addStretch();
     resize(420, 220);
     if (const QScreen* s = screen()) {
         const QRect r = s->availableGeometry();
         move(r.center() - rect().center());
     }
+}
+
+void TStartForm::setStatus(const QString& text)
+{
+    m_status->setText(text);
+    m_status->setVisible(!text.isEmpty());
+}
+
+QString TStartForm::status() const
+{
+    return m_status->text();
 }
 
 } // namespace kv::core

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 namespace kv::core {
 
 // The splash window: borderless, on top, centred, showing the product's
@@ -10,6 +12,12 @@ class TStartForm : public QWidget {
     Q_OBJECT
 public:
     explicit TStartForm(QWidget* parent = nullptr);
+    // A line under the name saying what start-up is doing ("" hides it).
+    void setStatus(const QString& text);
+    QString status() const;
+
+private:
+    QLabel* m_status = nullptr;
 };
 
 } // namespace kv::core

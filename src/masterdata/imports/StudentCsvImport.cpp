@@ -58,6 +58,11 @@ QHash<QString, int> TextColumnWidths(const QString& table)
 }
 
 
+// Lines are written in batches: one transaction committed every kBatchLines
+// accepted lines, each line in a savepoint of its own, so a refused line
+// leaves nothing while the import does not pay a commit per line.
+constexpr int kBatchLines = 250;
+
 class LineImporter {
 public:
     LineImporter(StudentImportReport& report, int orderKind)
@@ -68,9 +73,45 @@ public:
     {
     }
 
+    ~LineImporter() = default;
+
+    // Makes the accepted lines of the current batch permanent. False (and the
+    // lines refused, the import stopped) when the commit fails.
+    bool commitBatch()
+    {
+        if (!m_batch)
+            return true;
+        try {
+            m_batch->commit();
+            m_batch.reset();
+        } catch (const kv::db::DbError& e) {
+            m_batch.reset();
+            for (const Accepted& a : m_pending)
+                refuse(a.lineNo, QStringLiteral("Kaut kas nav kārtībā !!! %1: %2").arg(a.start, e.serverText()));
+            m_pending.clear();
+            m_report.stopped = true;
+            return false;
+        }
+        for (const Accepted& a : m_pending) {
+            m_report.studentKeys << a.key;
+            ++m_report.imported;
+            for (const QString& w : a.warnings)
+                m_report.notes << ImportNote{a.lineNo, w};
+            if (!a.remark.isEmpty()) {
+                ++m_report.withoutOrder;
+                m_report.notes << ImportNote{a.lineNo, a.remark};
+            }
+        }
+        m_pending.clear();
+        return true;
+    }
+
     // Whether to go on with the next line.
     bool run(int lineNo, const QString& line)
     {
+        if (!m_batch)
+            m_batch = std::make_unique<kv::db::UnitOfWork>(kv::core::sessionConnection());
+        auto& tr = m_batch->transaction();
         StudentCsvRecord rec = ParseStudentCsvLine(line);
         if (rec.refusal.isEmpty())
             rec.refusal = tooLong(rec);
@@ -83,7 +124,7 @@ public:
         const QString last = rec.values.value(QStringLiteral("UZVARDS")).toString();
         int existing = 0;
         try {
-            existing = kv::core::FindIsnByCode(code, kv::core::CodeStudentPersonal);
+            existing = kv::core::FindIsnByCode(tr, code, kv::core::CodeStudentPersonal);
         } catch (const std::exception& e) {
             return stop(lineNo, line, e);
         }
@@ -96,45 +137,49 @@ public:
             return true;
         }
 
-        auto& tr = kv::core::sessionTransaction();
-        kv::db::UnitOfWork unit(tr); // leaving without commit() undoes the whole line
+        kv::db::Savepoint unit(tr); // leaving without commit() undoes the whole line
         try {
-            rec.values.insert(QStringLiteral("ISRAJONS"), district(rec.districtName));
+            rec.values.insert(QStringLiteral("ISRAJONS"), district(tr, rec.districtName));
             const int programme = rec.programmeCode.isEmpty()
                                       ? 0
-                                      : kv::core::FindIsnByCode(rec.programmeCode, kv::core::CodeProgrammeKey);
+                                      : kv::core::FindIsnByCode(tr, rec.programmeCode, kv::core::CodeProgrammeKey);
             rec.values.insert(QStringLiteral("ISSTUDPROGR"), programme != 0 ? programme : 1);
         } catch (const std::exception& e) {
             return stop(lineNo, line, e);
         }
         QString remark;
         try {
-            const int key = insertStudent(rec.values);
-            kv::core::WriteOperationLog(QStringLiteral("J"), first + u' ' + last, QStringLiteral("N_STUDENTS"),
+            const int key = insertStudent(tr, rec.values);
+            kv::core::WriteOperationLog(tr, QStringLiteral("J"), first + u' ' + last, QStringLiteral("N_STUDENTS"),
                                         kv::clock::today().startOfDay(), key, QStringLiteral("No CSV"));
-            const QString refusal = putOnOrder(key, rec.values, &remark);
+            const QString refusal = putOnOrder(tr, key, rec.values, &remark);
             if (!refusal.isEmpty()) {
                 refuse(lineNo, lineStart(line) + QStringLiteral(": ") + refusal);
                 return true;
             }
             unit.commit();
-            m_report.studentKeys << key;
+            m_pending << Accepted{lineNo, lineStart(line), key, rec.warnings, remark};
         } catch (const std::exception& e) {
             refuse(lineNo, QStringLiteral("Kaut kas nav kārtībā !!! %1: %2").arg(lineStart(line), errorText(e)));
             return true;
         }
-        ++m_report.imported;
-        for (const QString& w : rec.warnings)
-            m_report.notes << ImportNote{lineNo, w};
-        if (!remark.isEmpty()) {
-            ++m_report.withoutOrder;
-            m_report.notes << ImportNote{lineNo, remark};
-        }
+        if (m_pending.size() >= kBatchLines)
+            return commitBatch();
         return true;
     }
 
 private:
+    struct Accepted {
+        int lineNo;
+        QString start;
+        int key;
+        QStringList warnings;
+        QString remark;
+    };
+
     StudentImportReport& m_report;
+    std::unique_ptr<kv::db::UnitOfWork> m_batch;
+    QList<Accepted> m_pending;
     int m_kind;
     QHash<QString, int> m_widths;
     int m_districtWidth;
@@ -171,17 +216,17 @@ private:
         return false;
     }
 
-    static int district(const QString& name)
+    static int district(kv::db::Transaction& tr, const QString& name)
     {
-        const int found = kv::core::FindIsnByCode(name, kv::core::CodeDistrict);
+        const int found = kv::core::FindIsnByCode(tr, name, kv::core::CodeDistrict);
         if (found != 0)
             return found;
-        return Query::insertReturningIsn(kv::core::sessionTransaction(),
+        return Query::insertReturningIsn(tr,
                                          QStringLiteral("INSERT INTO N_RAJONS (GNOS) VALUES (:GNOS) RETURNING ISN"),
                                          {{QStringLiteral("GNOS"), name}});
     }
 
-    static int insertStudent(const QVariantMap& values)
+    static int insertStudent(kv::db::Transaction& tr, const QVariantMap& values)
     {
         static const QString sql = [] {
             const QStringList& cols = StudentCsvColumns();
@@ -191,15 +236,15 @@ private:
             return QStringLiteral("INSERT INTO N_STUDENTS (%1) VALUES (%2) RETURNING ISN")
                 .arg(cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
         }();
-        return Query::insertReturningIsn(kv::core::sessionTransaction(), sql, values);
+        return Query::insertReturningIsn(tr, sql, values);
     }
 
     // Puts the new student on the matriculation order of its number and date.
     // Returns why it could not (the line is then refused); a line without a
     // number or date is taken without an order and says so in `remark`.
-    QString putOnOrder(int studentKey, const QVariantMap& values, QString* remark) const
+    QString putOnOrder(kv::db::Transaction& tr, int studentKey, const QVariantMap& values, QString* remark) const
     {
-        kv::affairs::TO_paveleTable b;
+        kv::affairs::TO_paveleTable b(tr);
         b.StudentIsn = studentKey;
         b.KindIsn = m_kind;
         b.OrderDate = values.value(QStringLiteral("IMATRIK_DAT")).toDate();
@@ -231,8 +276,6 @@ StudentImportReport ImportStudentLines(const QStringList& lines, kv::ui::Progres
     report.lines = int(lines.size());
     std::unique_ptr<LineImporter> importer;
     try {
-        // What others left uncommitted must not be undone by a refused line.
-        kv::core::CommitSession();
         importer = std::make_unique<LineImporter>(report, MatriculationOrderKind());
     } catch (const kv::db::DbError& e) {
         report.refused << ImportNote{0, QStringLiteral("Kaut kas nav kārtībā !!! %1").arg(e.serverText())};
@@ -246,6 +289,8 @@ StudentImportReport ImportStudentLines(const QStringList& lines, kv::ui::Progres
         }
         return importer->run(number, line);
     });
+    // what was accepted before a cancel or a stop is kept, as the report says
+    importer->commitBatch();
     return report;
 }
 

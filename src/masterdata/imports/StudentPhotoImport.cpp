@@ -65,7 +65,6 @@ PhotoImportReport ImportStudentPhotos(const QString& folder, kv::ui::Progress& p
     const PhotoFolderContents files = ListPhotoFiles(folder);
     report.skipped = files.skipped;
     progress.start(int(files.taken.size()));
-    auto& tr = kv::core::sessionTransaction();
     const QDir dir(folder);
     for (const QString& name : files.taken) {
         if (!progress.step(name)) {
@@ -81,8 +80,8 @@ PhotoImportReport ImportStudentPhotos(const QString& folder, kv::ui::Progress& p
         }
         const QString code = PersonalCodeOfPhotoFile(name);
         try {
-            kv::db::UnitOfWork unit(tr);
-            const qint64 rows = kv::db::Query::execute(tr,
+            kv::db::UnitOfWork unit(kv::core::sessionConnection());
+            const qint64 rows = kv::db::Query::execute(unit.transaction(),
                 QStringLiteral("UPDATE N_STUDENTS SET FOTO_SCAN = :FOTO_SCAN WHERE PERS_KODS = :PERS_KODS"),
                 {{QStringLiteral("FOTO_SCAN"), bytes}, {QStringLiteral("PERS_KODS"), code}});
             unit.commit();

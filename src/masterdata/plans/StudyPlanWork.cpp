@@ -19,22 +19,21 @@ namespace {
 const QString kNoStudent = QStringLiteral("Nav izvēlēts students, kam pievienot studiju plānu !!!");
 const QString kNoMemory = QStringLiteral("Sākumā lūdzu ieliekat studiju kursus atmiņā !!!");
 
-kv::db::Transaction& tr()
-{
-    return kv::core::sessionTransaction();
-}
 
 void say(const QString& text)
 {
     kv::prompts().message(text, kv::Prompts::Icon::Warning);
 }
 
-// Runs a write; a database refusal is shown with the server's text.
+// Runs a write as one unit of work; a database refusal is shown with the
+// server's text and leaves nothing behind.
 template <typename F>
 bool guarded(F&& work)
 {
     try {
-        work();
+        kv::db::UnitOfWork unit(kv::core::sessionConnection());
+        work(unit.transaction());
+        unit.commit();
         return true;
     } catch (const kv::db::DbError& e) {
         kv::prompts().failure(QStringLiteral("Studiju plānu neizdevās saglabāt !!!"), e.serverText());
@@ -44,7 +43,7 @@ bool guarded(F&& work)
 
 } // namespace
 
-int AddRememberedCourses(const QString& rememberedPlanRows, int studentIsn)
+int AddRememberedCourses(kv::db::Transaction& tr, const QString& rememberedPlanRows, int studentIsn)
 {
     const std::optional<QList<int>> keys = kv::core::ParseKeyList(rememberedPlanRows);
     if (!keys)
@@ -52,7 +51,7 @@ int AddRememberedCourses(const QString& rememberedPlanRows, int studentIsn)
     if (keys->isEmpty())
         return 0;
     // rows whose course or semester row is gone drop out by the joins
-    const kv::db::RowSet rows = Query::select(tr(),
+    const kv::db::RowSet rows = Query::select(tr,
         QStringLiteral("SELECT O_STUDPLANI.KODS, O_STUDPLANI.GNOS, O_STUDPLANI.APRAKSTS, O_STUDPLANI.ISSTUDKURSS, "
                        "O_STUDPLANI.ISSEMESTRIS, O_STUDPLANI.KREDITPUNKTI, O_STUDPLANI.ECTS_PUNKTI, "
                        "O_STUDPLANI.KONTR_VEIDS, O_STUDPLANI.STUNDAS, O_STUDPLANI.MAC_GADS, N_STUDKURSS.GNOS AS STUDKURSS "
@@ -60,7 +59,6 @@ int AddRememberedCourses(const QString& rememberedPlanRows, int studentIsn)
                        "JOIN N_SEMESTRI ON N_SEMESTRI.ISN = O_STUDPLANI.ISSEMESTRIS WHERE ")
             + kv::core::KeyInCondition(QStringLiteral("O_STUDPLANI.ISN"), *keys)
             + QStringLiteral(" ORDER BY O_STUDPLANI.ISN"));
-    kv::db::UnitOfWork unit(tr());
     int inserted = 0;
     for (int i = 0; i < rows.size(); ++i) {
         QVariantMap row;
@@ -71,7 +69,7 @@ int AddRememberedCourses(const QString& rememberedPlanRows, int studentIsn)
         // a row without a study year is copied, and matched, with the empty text
         row.insert(QStringLiteral("MAC_GADS"), rows.value(i, QStringLiteral("MAC_GADS")).toString());
         row.insert(QStringLiteral("ISSTUDENTS"), studentIsn);
-        const QVariant same = Query::scalar(tr(),
+        const QVariant same = Query::scalar(tr,
             QStringLiteral("SELECT FIRST 1 ISN FROM O_STUDPLANI WHERE ISSTUDENTS = :ISSTUDENTS AND "
                            "ISSTUDKURSS = :ISSTUDKURSS AND ISSEMESTRIS = :ISSEMESTRIS AND MAC_GADS = :MAC_GADS"),
             row);
@@ -81,7 +79,7 @@ int AddRememberedCourses(const QString& rememberedPlanRows, int studentIsn)
                                  kv::Prompts::Buttons::YesNo)
                    != kv::Prompts::Answer::Yes)
             continue;
-        Query::execute(tr(),
+        Query::execute(tr,
             QStringLiteral("INSERT INTO O_STUDPLANI (KODS, GNOS, APRAKSTS, ISSTUDENTS, ISSTUDKURSS, ISSEMESTRIS, "
                            "KREDITPUNKTI, ECTS_PUNKTI, KONTR_VEIDS, STUNDAS, MAC_GADS) VALUES (:KODS, :GNOS, :APRAKSTS, "
                            ":ISSTUDENTS, :ISSTUDKURSS, :ISSEMESTRIS, :KREDITPUNKTI, :ECTS_PUNKTI, :KONTR_VEIDS, "
@@ -89,7 +87,6 @@ int AddRememberedCourses(const QString& rememberedPlanRows, int studentIsn)
             row);
         ++inserted;
     }
-    unit.commit();
     return inserted;
 }
 
@@ -122,11 +119,9 @@ bool StudyPlanWork::moveIntoPlan(int studentIsn, const QList<int>& courseKeys, c
         say(kNoStudent);
         return false;
     }
-    return guarded([&] {
-        kv::db::UnitOfWork unit(tr());
+    return guarded([&](kv::db::Transaction& tr) {
         for (const int course : courseKeys)
-            AddCourseToPlan(course, studentIsn, studyYear);
-        unit.commit();
+            AddCourseToPlan(tr, course, studentIsn, studyYear);
     });
 }
 
@@ -134,7 +129,7 @@ bool StudyPlanWork::moveOutOfPlan(const QList<int>& planKeys)
 {
     if (!checkEdit())
         return false;
-    return guarded([&] { DeletePlanRows(planKeys); });
+    return guarded([&](kv::db::Transaction& tr) { DeletePlanRows(tr, planKeys); });
 }
 
 bool StudyPlanWork::deletePlanRow(int planIsn)
@@ -144,7 +139,7 @@ bool StudyPlanWork::deletePlanRow(int planIsn)
     if (kv::prompts().ask(QStringLiteral("Dzēst studiju plāna ierakstu ?"), kv::Prompts::Buttons::OkCancel)
         != kv::Prompts::Answer::Ok)
         return false;
-    return guarded([&] { DeletePlanRows({planIsn}); });
+    return guarded([&](kv::db::Transaction& tr) { DeletePlanRows(tr, {planIsn}); });
 }
 
 bool StudyPlanWork::editPlanCell(int planIsn, const QString& column, const QString& text)
@@ -157,7 +152,7 @@ bool StudyPlanWork::editPlanCell(int planIsn, const QString& column, const QStri
         say(problem);
         return false;
     }
-    return guarded([&] { UpdatePlanCell(planIsn, column, value); });
+    return guarded([&](kv::db::Transaction& tr) { UpdatePlanCell(tr, planIsn, column, value); });
 }
 
 void StudyPlanWork::remember(const QList<int>& planKeys)
@@ -174,7 +169,7 @@ int StudyPlanWork::copyToStudent(int studentIsn)
         return 0;
     }
     int inserted = 0;
-    guarded([&] { inserted = AddRememberedCourses(RememberedPlanRows, studentIsn); });
+    guarded([&](kv::db::Transaction& tr) { inserted = AddRememberedCourses(tr, RememberedPlanRows, studentIsn); });
     return inserted;
 }
 
@@ -184,10 +179,12 @@ int StudyPlanWork::copyToGroup(const QList<int>& studentKeys)
         return 0;
     int inserted = 0;
     // each student is committed by itself; a refusal stops at that student
-    guarded([&] {
-        for (const int student : studentKeys)
-            inserted += AddRememberedCourses(RememberedPlanRows, student);
-    });
+    for (const int student : studentKeys) {
+        int added = 0;
+        if (!guarded([&](kv::db::Transaction& tr) { added = AddRememberedCourses(tr, RememberedPlanRows, student); }))
+            break;
+        inserted += added;
+    }
     return inserted;
 }
 
@@ -197,7 +194,7 @@ bool StudyPlanWork::createExamSheets(const QList<int>& planKeys)
         say(QStringLiteral("Lūdzu atlasat vismaz vienu studiju kursu !!!"));
         return false;
     }
-    return guarded([&] { kv::core::CopyPlanToGrades(JoinKeys(planKeys)); });
+    return guarded([&](kv::db::Transaction& tr) { kv::core::CopyPlanToGrades(tr, JoinKeys(planKeys)); });
 }
 
 } // namespace kv::masterdata

@@ -9,15 +9,19 @@
 #include <QList>
 #include <QString>
 
+namespace kv::db {
+class Transaction;
+}
+
 namespace kv::masterdata {
 
 // Copies the remembered plan rows (keys joined by ",") into a student's plan.
 // A row whose course or semester row is gone is not copied; a row the student
 // already has for the same course, semester row and study year is copied
-// only after a Yes to "Atkārtojas studiju kurss : …". All rows of the student
-// are committed together. Returns the rows inserted. A list holding anything
+// only after a Yes to "Atkārtojas studiju kurss : …". Writes in the caller's
+// transaction. Returns the rows inserted. A list holding anything
 // but whole numbers throws std::invalid_argument before anything is written.
-int AddRememberedCourses(const QString& rememberedPlanRows, int studentIsn);
+int AddRememberedCourses(kv::db::Transaction& tr, const QString& rememberedPlanRows, int studentIsn);
 
 class StudyPlanWork {
 public:

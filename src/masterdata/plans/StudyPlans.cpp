@@ -89,9 +89,9 @@ RowSet CoursesNotInPlan(int studentIsn, int programmeIsn)
         {{QStringLiteral("P"), programmeIsn}, {QStringLiteral("S"), studentIsn}});
 }
 
-bool AddCourseToPlan(int courseIsn, int studentIsn, const QString& studyYear)
+bool AddCourseToPlan(kv::db::Transaction& tr, int courseIsn, int studentIsn, const QString& studyYear)
 {
-    const RowSet c = Query::select(tr(),
+    const RowSet c = Query::select(tr,
         QStringLiteral("SELECT ISN, ISSEMESTRIS, KREDITPUNKTI, ECTS_PUNKTI, KONTR_VEIDS, STUNDAS, KODS, GNOS "
                        "FROM N_STUDKURSS WHERE ISN = :ISN"),
         {{QStringLiteral("ISN"), courseIsn}});
@@ -99,7 +99,7 @@ bool AddCourseToPlan(int courseIsn, int studentIsn, const QString& studyYear)
         return false;
     const QString kods = c.value(0, QStringLiteral("KODS")).toString();
     const QString gnos = c.value(0, QStringLiteral("GNOS")).toString();
-    Query::execute(tr(),
+    Query::execute(tr,
         QStringLiteral("INSERT INTO O_STUDPLANI (KODS, GNOS, APRAKSTS, ISSTUDENTS, ISSTUDKURSS, ISSEMESTRIS, KREDITPUNKTI, "
                        "ECTS_PUNKTI, KONTR_VEIDS, STUNDAS, MAC_GADS) VALUES (:KODS, :GNOS, :APRAKSTS, :ISSTUDENTS, "
                        ":ISSTUDKURSS, :ISSEMESTRIS, :KREDITPUNKTI, :ECTS_PUNKTI, :KONTR_VEIDS, :STUNDAS, :MAC_GADS)"),
@@ -171,26 +171,22 @@ QString ReadPlanCell(const QString& column, const QString& text, QVariant* value
     return QStringLiteral("Šo lauku labot nedrīkst !!!");
 }
 
-void UpdatePlanCell(int planIsn, const QString& column, const QVariant& value)
+void UpdatePlanCell(kv::db::Transaction& tr, int planIsn, const QString& column, const QVariant& value)
 {
     // the column name comes from the fixed list, never from the caller's text
     const qsizetype at = EditablePlanColumns().indexOf(column);
     if (at < 0)
         throw std::invalid_argument("UpdatePlanCell: not an editable column");
-    kv::db::UnitOfWork unit(tr());
-    Query::execute(tr(), QStringLiteral("UPDATE O_STUDPLANI SET %1 = :V WHERE ISN = :ISN").arg(EditablePlanColumns()[at]),
+    Query::execute(tr, QStringLiteral("UPDATE O_STUDPLANI SET %1 = :V WHERE ISN = :ISN").arg(EditablePlanColumns()[at]),
                    {{QStringLiteral("V"), value}, {QStringLiteral("ISN"), planIsn}});
-    unit.commit();
 }
 
-void DeletePlanRows(const QList<int>& planKeys)
+void DeletePlanRows(kv::db::Transaction& tr, const QList<int>& planKeys)
 {
     if (planKeys.isEmpty())
         return;
-    kv::db::UnitOfWork unit(tr());
-    Query::execute(tr(), QStringLiteral("DELETE FROM O_STUDPLANI WHERE ")
-                             + kv::core::KeyInCondition(QStringLiteral("O_STUDPLANI.ISN"), planKeys));
-    unit.commit();
+    Query::execute(tr, QStringLiteral("DELETE FROM O_STUDPLANI WHERE ")
+                           + kv::core::KeyInCondition(QStringLiteral("O_STUDPLANI.ISN"), planKeys));
 }
 
 

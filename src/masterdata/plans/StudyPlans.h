@@ -43,18 +43,18 @@ kv::db::RowSet CoursesNotInPlan(int studentIsn, int programmeIsn);
 // Puts a course into the student's plan for a study year (the course's
 // semester row, points, control kind and hours; its code and name copied).
 // False when the course no longer exists. Does not commit.
-bool AddCourseToPlan(int courseIsn, int studentIsn, const QString& studyYear);
+bool AddCourseToPlan(kv::db::Transaction& tr, int courseIsn, int studentIsn, const QString& studyYear);
 
 // The columns of a plan row the user may change, in grid order.
 const QStringList& EditablePlanColumns();
 // Reads what the user typed for an editable column. Returns the message for
 // text that does not fit the column ("" when it is fine); empty text is NULL.
 QString ReadPlanCell(const QString& column, const QString& text, QVariant* value);
-// Writes one changed column of a plan row and commits. Throws kv::db::DbError.
-void UpdatePlanCell(int planIsn, const QString& column, const QVariant& value);
+// Writes one changed column of a plan row. Throws kv::db::DbError.
+void UpdatePlanCell(kv::db::Transaction& tr, int planIsn, const QString& column, const QVariant& value);
 
-// Deletes plan rows by key and commits.
-void DeletePlanRows(const QList<int>& planKeys);
+// Deletes plan rows by key.
+void DeletePlanRows(kv::db::Transaction& tr, const QList<int>& planKeys);
 
 using kv::core::JoinKeys;
 

@@ -37,17 +37,13 @@ QString AutoInvoiceListSql()
         + QStringLiteral(" AND O_AUTOREKINI.ISSTUDENTS=:ISSTUDENTS ORDER BY O_AUTOREKINI.ISN");
 }
 
-void DeleteAutoInvoice(int isn)
+void DeleteAutoInvoice(kv::db::Transaction& tr, int isn)
 {
-    kv::db::UnitOfWork unit(kv::core::sessionTransaction());
-    Query::execute(kv::core::sessionTransaction(), QStringLiteral("UPDATE O_AUTOREKINI SET DEL_FLAG=1 WHERE ISN=:ISN"),
-                   {{QStringLiteral("ISN"), isn}});
-    unit.commit();
+    Query::execute(tr, QStringLiteral("UPDATE O_AUTOREKINI SET DEL_FLAG=1 WHERE ISN=:ISN"), {{QStringLiteral("ISN"), isn}});
 }
 
-int CopyAutoInvoices(int fromStudent, const QList<int>& targetStudents)
+int CopyAutoInvoices(kv::db::Transaction& tr, int fromStudent, const QList<int>& targetStudents)
 {
-    auto& tr = kv::core::sessionTransaction();
     if (targetStudents.isEmpty())
         return 0;
     const kv::db::RowSet templates = Query::select(tr,
@@ -66,7 +62,6 @@ int CopyAutoInvoices(int fromStudent, const QList<int>& targetStudents)
     const QString insert = QStringLiteral("INSERT INTO O_AUTOREKINI (ISSTUDENTS, %1) VALUES (:ISSTUDENTS, %2)")
                                .arg(templateColumns().join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
     int written = 0;
-    kv::db::UnitOfWork unit(tr);
     Query q(tr, insert);
     for (const QVariantList& student : students.rows) {
         for (const QVariantList& t : templates.rows) {
@@ -78,7 +73,6 @@ int CopyAutoInvoices(int fromStudent, const QList<int>& targetStudents)
             ++written;
         }
     }
-    unit.commit();
     return written;
 }
 

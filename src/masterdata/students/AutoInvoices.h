@@ -6,6 +6,10 @@
 #include <QList>
 #include <QString>
 
+namespace kv::db {
+class Transaction;
+}
+
 namespace kv::masterdata {
 
 // Right code of tuition invoices (templates are created under it).
@@ -16,13 +20,13 @@ inline const QString InvoiceRightsCode = QStringLiteral("27");
 // "X" in GRAMATV for the accounting ones.
 QString AutoInvoiceListSql();
 
-// Marks the template deleted (DEL_FLAG 1) and commits; not logged.
-void DeleteAutoInvoice(int isn);
+// Marks the template deleted (DEL_FLAG 1) in the caller's transaction; not logged.
+void DeleteAutoInvoice(kv::db::Transaction& tr, int isn);
 
 // Copies every live template of `fromStudent` to each target student that
-// exists (the source itself included when chosen), all in one unit of work
-// that is committed. Returns the number of rows written. Templates are read
+// exists (the source itself included when chosen), in the caller's
+// transaction. Returns the number of rows written. Templates are read
 // before the first row is written, so copying to oneself doubles them once.
-int CopyAutoInvoices(int fromStudent, const QList<int>& targetStudents);
+int CopyAutoInvoices(kv::db::Transaction& tr, int fromStudent, const QList<int>& targetStudents);
 
 } // namespace kv::masterdata

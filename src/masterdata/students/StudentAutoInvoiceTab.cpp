@@ -2,6 +2,7 @@
 
 #include "core/MyProcKeys.h"
 #include "core/Rights.h"
+#include "core/Session.h"
 #include "core/ui/KeyedGrid.h"
 #include "masterdata/students/AutoInvoices.h"
 #include "masterdata/students/RegisterStudents.h"
@@ -76,7 +77,9 @@ void StudentAutoInvoiceTab::deleteTemplate()
     const int key = m_grid->currentKey();
     if (key != 0) {
         try {
-            DeleteAutoInvoice(key);
+            kv::db::UnitOfWork unit(kv::core::sessionConnection());
+            DeleteAutoInvoice(unit.transaction(), key);
+            unit.commit();
         } catch (const kv::db::DbError& e) {
             kv::prompts().failure(QStringLiteral("Ierakstu neizdevās izdzēst !!!"), e.serverText(), this);
         }
@@ -93,7 +96,9 @@ void StudentAutoInvoiceTab::copyTemplates()
     if (!keys || keys->isEmpty())
         return;
     try {
-        CopyAutoInvoices(m_student, *keys);
+        kv::db::UnitOfWork unit(kv::core::sessionConnection());
+        CopyAutoInvoices(unit.transaction(), m_student, *keys);
+        unit.commit();
     } catch (const kv::db::DbError& e) {
         kv::prompts().failure(QStringLiteral("Autorēķinus neizdevās nokopēt !!!"), e.serverText(), this);
     }

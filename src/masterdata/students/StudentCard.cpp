@@ -66,7 +66,7 @@ kv::ui::EditorSpec StudentEditorSpec(std::shared_ptr<StudentSaveState> state)
     // the card writes its own log rows: the card's line first, then the
     // password change, as one unit with the row
     spec.log = false;
-    spec.beforeWrite = [state](Record& r) {
+    spec.beforeWrite = [state](kv::db::Transaction&, Record& r) {
         state->inserting = r.value(QStringLiteral("ISN")).toInt() <= 0;
         state->newPassword.clear();
         state->mailTo.clear();
@@ -78,13 +78,13 @@ kv::ui::EditorSpec StudentEditorSpec(std::shared_ptr<StudentSaveState> state)
             r[QStringLiteral("WWW_PASWORD")] = kv::core::HashPassword(pw, {});
         }
     };
-    spec.afterWrite = [state](const Record& r, int key) {
-        kv::core::WriteOperationLog(state->inserting ? QStringLiteral("J") : QStringLiteral("L"), logNumber(r),
+    spec.afterWrite = [state](kv::db::Transaction& tr, const Record& r, int key) {
+        kv::core::WriteOperationLog(tr, state->inserting ? QStringLiteral("J") : QStringLiteral("L"), logNumber(r),
                                     kStudents.name, today(), key);
         // the note never carries the old or the new value
         if (!state->savedWebPassword.isEmpty()
             && state->savedWebPassword != r.value(QStringLiteral("WWW_PASWORD")).toString()) {
-            kv::core::WriteOperationLog(QStringLiteral("L"), logNumber(r), kStudents.name, today(), key,
+            kv::core::WriteOperationLog(tr, QStringLiteral("L"), logNumber(r), kStudents.name, today(), key,
                                         QStringLiteral("Web paroles maiņa"));
             state->passwordChanged = true;
         }

@@ -1,6 +1,8 @@
 #include "masterdata/students/StudentTabs.h"
 
 #include "core/MyProcGrades.h"
+#include "core/Session.h"
+#include "platform/db/Connection.h"
 #include "masterdata/students/StudentTables.h"
 
 #include <QStringList>
@@ -87,7 +89,9 @@ void GradesFromPlanRows(const QList<int>& planIsns)
     QStringList keys;
     for (const int k : planIsns)
         keys << QString::number(k);
-    kv::core::CopyPlanToGrades(keys.join(u','));
+    kv::db::UnitOfWork unit(kv::core::sessionConnection());
+    kv::core::CopyPlanToGrades(unit.transaction(), keys.join(u','));
+    unit.commit();
 }
 
 } // namespace kv::masterdata

@@ -34,7 +34,7 @@ kv::ui::DeleteRequest GradeDeleteRequest(int gradeIsn, const QString& courseName
 // The delete of that request, committed.
 kv::ui::DeleteResult DeleteGrade(int gradeIsn, const QString& courseName);
 
-// Empty grade rows for exam sheets from the chosen plan rows.
+// Empty grade rows for exam sheets from the chosen plan rows, committed as one unit.
 void GradesFromPlanRows(const QList<int>& planIsns);
 
 } // namespace kv::masterdata

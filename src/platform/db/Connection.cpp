@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QDebug>
 
+#include <algorithm>
+
 using namespace Firebird;
 
 namespace kv::db {
@@ -44,7 +46,7 @@ void rethrow(const FbException& e, const QString& statement)
 
 namespace {
 
-IXpbBuilder* buildDpb(ThrowStatusWrapper& status, const ConnectionOptions& options, bool create)
+IXpbBuilder* buildDpb(ThrowStatusWrapper& status, const ConnectionOptions& options, bool create, int forcedWrites = -1)
 {
     IXpbBuilder* dpb = fb::util()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
     const QByteArray user = (options.user.isEmpty() ? QStringLiteral("SYSDBA") : options.user).toUtf8();
@@ -59,13 +61,15 @@ IXpbBuilder* buildDpb(ThrowStatusWrapper& status, const ConnectionOptions& optio
         dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
         dpb->insertString(&status, isc_dpb_set_db_charset, "WIN1257");
     }
+    if (forcedWrites >= 0)
+        dpb->insertInt(&status, isc_dpb_force_write, forcedWrites);
     return dpb;
 }
 
 } // namespace
 
 Connection::Connection()
-    : m_default(std::make_unique<Transaction>(*this))
+    : m_default(std::make_unique<Transaction>(*this, Transaction::Access::ReadOnly))
 {
 }
 
@@ -75,6 +79,12 @@ Connection::~Connection()
         close();
     } catch (const std::exception& e) {
         qWarning("closing the database failed: %s", e.what());
+    }
+    m_default.reset();
+    // a Transaction that outlives its connection must not reach back into it
+    for (Transaction* t : m_transactions) {
+        t->forget();
+        t->m_connection = nullptr;
     }
 }
 
@@ -106,27 +116,57 @@ void Connection::close()
         return;
     ThrowStatusWrapper status(fb::master()->getStatus());
     try {
-        if (m_default->isActive())
-            m_default->rollback();
+        // whatever is still open is unfinished work: it goes back
+        for (Transaction* t : m_transactions) {
+            if (t->isActive()) {
+                try {
+                    t->rollback();
+                } catch (const DbError&) {
+                    t->forget();
+                }
+            }
+        }
         m_attachment->detach(&status);
         m_attachment = nullptr;
         status.dispose();
     } catch (const FbException& e) {
-        // the attachment is gone either way; free our handle
+        // the attachment is gone either way; free our handles
+        for (Transaction* t : m_transactions)
+            t->forget();
         m_attachment->release();
         m_attachment = nullptr;
-        m_default->forget();
         status.dispose();
         fb::rethrow(e);
     }
 }
 
-void Connection::createDatabase(const QString& databaseName, const ConnectionOptions& options)
+void Connection::setForcedWrites(const QString& databaseName, const ConnectionOptions& options, bool on)
 {
     ThrowStatusWrapper status(fb::master()->getStatus());
     IXpbBuilder* dpb = nullptr;
     try {
-        dpb = buildDpb(status, options, true);
+        dpb = buildDpb(status, options, false, on ? 1 : 0);
+        IProvider* prov = fb::master()->getDispatcher();
+        const QByteArray name = databaseName.toUtf8();
+        IAttachment* att = prov->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
+                                                dpb->getBuffer(&status));
+        att->detach(&status);
+        prov->release();
+        dpb->dispose();
+        status.dispose();
+    } catch (const FbException& e) {
+        if (dpb) dpb->dispose();
+        status.dispose();
+        fb::rethrow(e);
+    }
+}
+
+void Connection::createDatabase(const QString& databaseName, const ConnectionOptions& options, bool forcedWrites)
+{
+    ThrowStatusWrapper status(fb::master()->getStatus());
+    IXpbBuilder* dpb = nullptr;
+    try {
+        dpb = buildDpb(status, options, true, forcedWrites ? -1 : 0);
         IProvider* prov = fb::master()->getDispatcher();
         const QByteArray name = databaseName.toUtf8();
         IAttachment* att = prov->createDatabase(&status, name.constData(), dpb->getBufferLength(&status),
@@ -147,9 +187,11 @@ void Connection::createDatabase(const QString& databaseName, const ConnectionOpt
     }
 }
 
-Transaction::Transaction(Connection& connection)
-    : m_connection(connection)
+Transaction::Transaction(Connection& connection, Access access)
+    : m_connection(&connection)
+    , m_access(access)
 {
+    m_connection->m_transactions.push_back(this);
 }
 
 Transaction::~Transaction()
@@ -159,7 +201,12 @@ Transaction::~Transaction()
             rollback();
         } catch (const std::exception& e) {
             qWarning("rolling back a transaction failed: %s", e.what());
+            forget();
         }
+    }
+    if (m_connection) {
+        auto& list = m_connection->m_transactions;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
     }
 }
 
@@ -175,20 +222,22 @@ void Transaction::start()
 {
     if (m_handle)
         return;
-    if (!m_connection.attachment())
+    if (!m_connection || !m_connection->attachment())
         throw DbError(QStringLiteral("Datu bāze nav atvērta"));
     ThrowStatusWrapper status(fb::master()->getStatus());
+    IXpbBuilder* tpb = nullptr;
     try {
-        IXpbBuilder* tpb = fb::util()->getXpbBuilder(&status, IXpbBuilder::TPB, nullptr, 0);
-        tpb->insertTag(&status, isc_tpb_write);
+        tpb = fb::util()->getXpbBuilder(&status, IXpbBuilder::TPB, nullptr, 0);
+        tpb->insertTag(&status, m_access == Access::ReadOnly ? isc_tpb_read : isc_tpb_write);
         tpb->insertTag(&status, isc_tpb_read_committed);
         tpb->insertTag(&status, isc_tpb_rec_version);
         tpb->insertTag(&status, isc_tpb_nowait);
-        m_handle = m_connection.attachment()->startTransaction(&status, tpb->getBufferLength(&status),
+        m_handle = m_connection->attachment()->startTransaction(&status, tpb->getBufferLength(&status),
                                                                tpb->getBuffer(&status));
         tpb->dispose();
         status.dispose();
     } catch (const FbException& e) {
+        if (tpb) tpb->dispose();
         status.dispose();
         fb::rethrow(e);
     }
@@ -225,22 +274,21 @@ void Transaction::rollback()
     KV_TR_CALL(m_handle->rollback(&status); m_handle = nullptr)
 }
 
-void Transaction::commitRetaining()
+QByteArray Transaction::newSavepointName()
 {
-    KV_TR_CALL(handle()->commitRetaining(&status))
+    return "KV_SP_" + QByteArray::number(++m_savepoints);
 }
 
-void Transaction::rollbackRetaining()
+void Transaction::execute(const QByteArray& statement)
 {
-    if (!m_handle)
-        return;
-    KV_TR_CALL(m_handle->rollbackRetaining(&status))
+    ITransaction* tr = handle();
+    KV_TR_CALL(m_connection->attachment()->execute(&status, tr, 0, statement.constData(), 3, nullptr, nullptr, nullptr,
+                                                  nullptr))
 }
 
-void Transaction::commitRetainingIfActive()
+UnitOfWork::UnitOfWork(Connection& connection)
+    : m_tr(connection)
 {
-    if (m_handle)
-        commitRetaining();
 }
 
 UnitOfWork::~UnitOfWork()
@@ -248,7 +296,7 @@ UnitOfWork::~UnitOfWork()
     if (m_done)
         return;
     try {
-        m_tr.rollbackRetaining();
+        m_tr.rollback();
     } catch (const std::exception& e) {
         qWarning("rolling back an unfinished write failed: %s", e.what());
     }
@@ -256,8 +304,50 @@ UnitOfWork::~UnitOfWork()
 
 void UnitOfWork::commit()
 {
-    m_tr.commitRetainingIfActive();
+    m_tr.commit();
     m_done = true;
+}
+
+void UnitOfWork::rollback()
+{
+    m_done = true;
+    m_tr.rollback();
+}
+
+Savepoint::Savepoint(Transaction& transaction)
+    : m_tr(transaction)
+    , m_name(transaction.newSavepointName())
+{
+    if (m_tr.isReadOnly())
+        throw DbError(QStringLiteral("Rakstīt drīkst tikai savā darba vienībā (UnitOfWork), ne lasīšanas transakcijā"));
+    m_tr.execute("SAVEPOINT " + m_name);
+}
+
+Savepoint::~Savepoint()
+{
+    if (m_done || !m_tr.isActive())
+        return;
+    try {
+        rollback();
+    } catch (const std::exception& e) {
+        qWarning("undoing a nested unit failed: %s", e.what());
+    }
+}
+
+void Savepoint::commit()
+{
+    m_done = true;
+    if (m_tr.isActive())
+        m_tr.execute("RELEASE SAVEPOINT " + m_name);
+}
+
+void Savepoint::rollback()
+{
+    m_done = true;
+    if (!m_tr.isActive())
+        return;
+    m_tr.execute("ROLLBACK TO SAVEPOINT " + m_name);
+    m_tr.execute("RELEASE SAVEPOINT " + m_name);
 }
 
 } // namespace kv::db

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QByteArray>
 #include <memory>
+#include <vector>
 
 namespace Firebird {
 class IAttachment;
@@ -11,6 +13,24 @@ class ITransaction;
 namespace kv::db {
 
 class Transaction;
+
+// How the system writes (one model for every writer):
+//
+//   kv::db::UnitOfWork uow(connection);        // a new transaction of its own
+//   SaveSomething(uow.transaction(), ...);     // logic takes the transaction it works in
+//   {
+//       kv::db::Savepoint line(uow.transaction()); // a nested unit: a SAVEPOINT
+//       ...; line.commit();                    // leaving without commit() undoes only the nested part
+//   }
+//   uow.commit();                              // hard commit; the destructor rolls back otherwise
+//
+// Each user operation is one short unit of work with a hard commit or
+// rollback of its own work only. Logic never commits; it takes the
+// Transaction& it works in, so a test can run it on a second connection as
+// another workstation would. The connection's long-lived default
+// transaction is read-only and serves reading lists; a write on it fails
+// loudly. Every transaction is read committed, record versions, no wait: a
+// row another workstation is changing is refused at once, not waited for.
 
 struct ConnectionOptions {
     QString user;      // empty: embedded default (SYSDBA)
@@ -29,61 +49,99 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     void open(const QString& databaseName, const ConnectionOptions& options = {});
+    // Rolls back every transaction still active on it, then detaches.
     void close();
     bool isOpen() const { return m_attachment != nullptr; }
     const QString& databaseName() const { return m_databaseName; }
 
-    // The connection's default transaction: read committed, record versions,
-    // no wait. It starts by itself with the first statement.
+    // The connection's read-only transaction for reading lists. It starts by
+    // itself with the first statement and lives as long as the attachment.
     Transaction& defaultTransaction() { return *m_default; }
 
     // Creates a new dialect-3 database with default character set WIN1257.
-    static void createDatabase(const QString& databaseName, const ConnectionOptions& options = {});
+    // Without forced writes the engine does not wait for the disk at each
+    // commit: only for a file nobody uses yet (see setForcedWrites).
+    static void createDatabase(const QString& databaseName, const ConnectionOptions& options = {},
+                               bool forcedWrites = true);
+    // Turns the database's forced writes on or off (owner only).
+    static void setForcedWrites(const QString& databaseName, const ConnectionOptions& options, bool on);
 
     Firebird::IAttachment* attachment() const { return m_attachment; }
 
 private:
+    friend class Transaction;
     QString m_databaseName;
     Firebird::IAttachment* m_attachment = nullptr;
+    std::vector<Transaction*> m_transactions; // every Transaction object on this connection
     std::unique_ptr<Transaction> m_default;
 };
 
 class Transaction {
 public:
-    explicit Transaction(Connection& connection);
-    ~Transaction();
+    enum class Access { ReadWrite, ReadOnly };
+    explicit Transaction(Connection& connection, Access access = Access::ReadWrite);
+    ~Transaction(); // rolls back when still active
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    Connection& connection() const { return m_connection; }
+    Connection& connection() const { return *m_connection; }
     bool isActive() const { return m_handle != nullptr; }
+    bool isReadOnly() const { return m_access == Access::ReadOnly; }
     void start();
     void commit();
     void rollback();
-    void commitRetaining();
-    void rollbackRetaining();
-    // The system's one commit: retaining, and only while a transaction is active.
-    void commitRetainingIfActive();
     // Starts the transaction when it is not active; used by every statement.
     Firebird::ITransaction* handle();
+
+    // Savepoints, for nested units (see Savepoint).
+    QByteArray newSavepointName();
+    void execute(const QByteArray& statement);
 
 private:
     friend class Connection;
     void forget();
-    Connection& m_connection;
+    Connection* m_connection; // null once the connection is gone
+    Access m_access;
     Firebird::ITransaction* m_handle = nullptr;
+    int m_savepoints = 0;
 };
 
-// A write that must land whole: commit() makes it permanent, leaving the scope
-// without commit() rolls it back (retaining, so the session's datasets live on).
+// One user operation: a transaction of its own on the connection. commit()
+// makes it permanent; leaving the scope without commit() rolls it back. Both
+// are hard: nothing of another window's work is touched.
 class UnitOfWork {
 public:
-    explicit UnitOfWork(Transaction& transaction) : m_tr(transaction) {}
+    explicit UnitOfWork(Connection& connection);
     ~UnitOfWork();
+    UnitOfWork(const UnitOfWork&) = delete;
+    UnitOfWork& operator=(const UnitOfWork&) = delete;
+
+    Transaction& transaction() { return m_tr; }
     void commit();
+    void rollback();
+
+private:
+    Transaction m_tr;
+    bool m_done = false;
+};
+
+// A unit nested in a transaction: a SAVEPOINT. commit() keeps its work in the
+// outer transaction (whose own commit makes it permanent); leaving the scope
+// without commit() undoes only what was done since the savepoint.
+class Savepoint {
+public:
+    explicit Savepoint(Transaction& transaction);
+    ~Savepoint();
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+
+    Transaction& transaction() { return m_tr; }
+    void commit();
+    void rollback();
 
 private:
     Transaction& m_tr;
+    QByteArray m_name;
     bool m_done = false;
 };
 

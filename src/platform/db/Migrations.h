@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace kv::db {
 
@@ -22,13 +24,44 @@ QStringList splitScript(const QString& script);
 // ordered by number.
 QList<Migration> loadMigrations(const QString& folder);
 
-// Applies, in order, each migration the database has not recorded yet, and
-// records it. Afterwards every table with an ISN column has its generator
-// "<TABLE>GEN" and a BEFORE INSERT trigger that assigns ISN from it.
-// Returns the numbers applied.
-QList<int> applyMigrations(Connection& connection, const QList<Migration>& migrations);
+// Whether the database carries the table KV_SCHEMA_VERSION: only such a
+// database is one of ours, and only such a database is ever migrated.
+bool hasSchemaVersion(Connection& connection);
 
-// The numbers recorded as applied.
+// Creates KV_SCHEMA_VERSION in a brand-new, empty database (committed).
+void createSchemaVersionTable(Connection& connection);
+
+// The role every workstation user gets; the runner grants it every table,
+// view, generator, procedure and exception, after each migration.
+inline constexpr const char* kWorkstationRole = "KOLVARA_DARBS";
+
+struct MigrationOptions {
+    // Called before each statement (its index in the migration); a test
+    // stops a migration half-way by throwing from here.
+    std::function<void(const Migration&, int statement)> beforeStatement = {};
+};
+
+// Applies, in order, each migration the database has not recorded yet. Each
+// migration is ONE transaction: its statements, the key generators and
+// triggers of new tables, the role's grants and its KV_SCHEMA_VERSION row
+// are committed together or not at all, so an interrupted upgrade leaves the
+// database as it was and simply runs again. (Firebird makes a new table
+// usable for rows only after its commit: a migration must not fill a table it
+// creates itself; such rows belong in a later migration or a start-up step.)
+// Afterwards every table with an ISN column has its generator "<TABLE>GEN"
+// and a BEFORE INSERT trigger that assigns ISN from it. A database without
+// KV_SCHEMA_VERSION is refused and left untouched. Returns the numbers applied.
+QList<int> applyMigrations(Connection& connection, const QList<Migration>& migrations,
+                           const MigrationOptions& options = {});
+
+// The numbers recorded as applied (none on a database without KV_SCHEMA_VERSION).
 QList<int> appliedMigrations(Connection& connection);
+
+// Those of `migrations` the database has not recorded yet.
+QList<Migration> pendingMigrations(Connection& connection, const QList<Migration>& migrations);
+
+// Whether the server refused because the user lacks a right (for a
+// migration: the user may not change the schema).
+bool isPermissionError(const DbError& error);
 
 } // namespace kv::db

@@ -60,7 +60,7 @@ protected:
     {
         DbTest::SetUp();
         kv::clock::setFixed(QDateTime(QDate(2024, 3, 15), QTime(9, 30)));
-        kv::core::EnsurePlaceholderRows();
+        committed([](kv::db::Transaction& tr) { kv::core::EnsurePlaceholderRows(tr); });
         exec("INSERT INTO N_ISI (ISN, ORGNOS, DIREKT_FIO, DIREKTAMATS, METODIKE_FIO, METODIKE_AMATS) "
              "VALUES (10, 'Rīgas Biznesa koledža', 'Jānis Bērziņš', 'Direktors', 'Anna Kalniņa', 'Metodiķe')");
         programme = insert("N_STUDPROGR", {{"GNOS", "Datorsistēmas"}, {"GNOS_IT", "Sistemi informatici"},
@@ -97,8 +97,7 @@ protected:
         QStringList params;
         for (const QString& c : values.keys())
             params << u':' + c;
-        return kv::db::Query::insertReturningIsn(kv::core::sessionTransaction(),
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING ISN")
+        return kv::test::DbTest::insertRow(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING ISN")
                 .arg(table, values.keys().join(u','), params.join(u',')),
             values);
     }

@@ -49,12 +49,11 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        EnsurePlaceholderRows();
+        committed([](kv::db::Transaction& tr) { EnsurePlaceholderRows(tr); });
         exec("INSERT INTO N_STUDENTS (ISN, VARDS, UZVARDS) VALUES (2, 'Līga', 'Ozoliņa')");
         exec("INSERT INTO N_STUDENTS (ISN, VARDS, UZVARDS) VALUES (3, 'Čaba', 'Šmits')");
         exec("INSERT INTO N_PRECE (ISN, GNOS, PARDCENA1) VALUES (2, 'Mācību maksa', 123.45)");
         addUser("ZANE", "03_TTFF", "parole");
-        CommitSession();
         QDir().mkpath(tempPath("arhivi"));
     }
 
@@ -226,7 +225,6 @@ TEST_F(BackupTest, ArchiveIsMailedWhenAsked)
     exec("UPDATE OR INSERT INTO N_ISI (ISN, HOST_OUT, USER_NAME_MAIL, USER_MAIL) VALUES (10, :H, 'kolvara', "
          "'kolvara@koledza.lv') MATCHING (ISN)",
          {{"H", server.host()}});
-    CommitSession();
 
     BackupJob job;
     BackupRequest r = request();

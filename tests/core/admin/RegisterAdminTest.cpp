@@ -17,8 +17,7 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        EnsurePlaceholderRows();
-        CommitSession();
+        committed([](kv::db::Transaction& tr) { EnsurePlaceholderRows(tr); });
         WindowRegistry::instance().clear();
         RegisterAdminWindows();
         owner = std::make_unique<QWidget>();

@@ -110,7 +110,6 @@ TEST_F(SystemSettingsTest, EveryColumnRoundTripsThroughTheWindow)
 TEST_F(SystemSettingsTest, StaleWindowDoesNotOverwriteTheOrderCounter)
 {
     exec("UPDATE N_ISI SET PAVNR_COUNTER=5, ORGNOS='Vecais'");
-    kv::core::CommitSession();
     TSistemasIestatijumi w;
     w.show();
     EXPECT_EQ(w.findChild<QLineEdit*>("PAVNR_COUNTER")->text(), "5");
@@ -170,7 +169,6 @@ TEST_F(SystemSettingsTest, IncomingMailPasswordIsNeverStoredOrShownInClear)
 TEST_F(SystemSettingsTest, ClosingAbandonsEditsAndViewOnlyUserCannotChangeAnything)
 {
     exec("UPDATE N_ISI SET ORGNOS='Koledža'");
-    kv::core::CommitSession();
     kv::test::loginAs("LIETOTAJS", "11_TFFF");
     TSistemasIestatijumi w;
     w.show();
@@ -217,7 +215,6 @@ protected:
         exec("INSERT INTO O_APMAKS_HD (ISN, ISSTUDENTS, SUMMA, PARPALIKUMS) VALUES (1, 1, 100, 3.5)");
         exec("INSERT INTO O_APMAKS_DT (ISAPMAKSHD, ISPAVOUTHD, SUMMA) VALUES (1, 1, 7.03)");
         exec("INSERT INTO O_AUTOREKINI (ISSTUDENTS, ISPRECE, SUMMA) VALUES (1, 2, 20)");
-        kv::core::CommitSession();
     }
 
     struct Amounts {

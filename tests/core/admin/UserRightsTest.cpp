@@ -71,12 +71,11 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        EnsurePlaceholderRows();
+        committed([](kv::db::Transaction& tr) { EnsurePlaceholderRows(tr); });
         exec("INSERT INTO N_USERGROUP (ISN, GNOS) VALUES (2, 'Lietvedība')");
         exec("INSERT INTO N_PASNIEDZEJS (ISN, VARDS, UZVARDS) VALUES (5, 'Anna', 'Bērziņa')");
         exec("INSERT INTO N_STUDENTS (ISN, VARDS, UZVARDS) VALUES (7, 'Pēteris', 'Kalniņš')");
         adminIsn = addUser("ADMIN", "");
-        CommitSession();
     }
 
     static UserInput person(const QString& name, const QString& pw = {}, const QString& confirm = {})
@@ -208,7 +207,6 @@ protected:
         zane = addUser("ZANE", "03_TTFF");
         beata = addUser("BEATA", "");
         exec("UPDATE N_USER SET ISUSERGROUP=2, ISPASNIEDZEJS=5 WHERE ISN IN (:A, :B)", {{"A", zane}, {"B", beata}});
-        CommitSession();
         w = std::make_unique<TLietotajuTiesibas>();
         w->show();
         pickGroup("Lietvedība");
@@ -268,7 +266,6 @@ TEST_F(UserRightsWindowTest, ShowsTheGroupSortedAndTheUserWithoutPassword)
 TEST_F(UserRightsWindowTest, NewUserNeverInheritsThePreviousUsersPassword)
 {
     exec("UPDATE N_USER SET PASWORD=:P WHERE ISN=:I", {{"P", HashLoginPassword("zanes")}, {"I", zane}});
-    CommitSession();
     pickUser("ZANE");
     // the administrator types only a new name and adds
     edit("EdLietotajs")->setText("MARTA");
@@ -324,7 +321,6 @@ TEST_F(UserRightsWindowTest, RightsChangesGoToTheUserShown)
 TEST_F(UserRightsWindowTest, CopiedRightsReplaceTheOtherUsersRights)
 {
     exec("UPDATE N_USER SET IESPEJAS='05_TFFF' WHERE ISN=:I", {{"I", beata}});
-    CommitSession();
     pickUser("BEATA");
     w->pasteRights();
     EXPECT_EQ(prompts.lastMessage(), "Sākumā jāieliek kāda lietotāja tiesības atmiņā !!!");
@@ -344,7 +340,6 @@ TEST_F(UserRightsWindowTest, DeleteActsOnTheUserShownAfterTheListMoved)
     // its first row is now someone else
     const int aiga = addUser("AIGA", "");
     exec("UPDATE N_USER SET ISUSERGROUP=2 WHERE ISN=:I", {{"I", aiga}});
-    CommitSession();
     edit("EdLietotajs")->setText("ZANE");
     click("btSaveUser");
     EXPECT_EQ(w->findChild<QListWidget*>("LietotajiList")->item(0)->text(), "AIGA");

@@ -14,7 +14,7 @@ class DuplicateCodeDialogTest : public DbTest {
 protected:
     static int add(const QString& sql, const QVariantMap& params = {})
     {
-        return kv::db::Query::insertReturningIsn(MainFormDati().STUDENTS_DB_TRAN, sql + " RETURNING ISN", params);
+        return kv::test::DbTest::insertRow(sql + " RETURNING ISN", params);
     }
     static int student(const QString& surname, int programme, int course)
     {

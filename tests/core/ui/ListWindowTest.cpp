@@ -96,8 +96,7 @@ protected:
     }
     int add(const QString& name, const QString& code = {})
     {
-        return kv::db::Query::insertReturningIsn(kv::core::sessionTransaction(),
-            "INSERT INTO N_RAJONS (GNOS, KODS) VALUES (:G, :K) RETURNING ISN", {{"G", name}, {"K", code}});
+        return kv::test::DbTest::insertRow("INSERT INTO N_RAJONS (GNOS, KODS) VALUES (:G, :K) RETURNING ISN", {{"G", name}, {"K", code}});
     }
 };
 
@@ -227,7 +226,6 @@ TEST_F(ListWindowTest, ChoosingClosesAndTheNextShowingStandsOnTheChoice)
 TEST_F(ListWindowTest, OthersChangesAppearWhenTheWindowIsActivatedAgain)
 {
     add("Alūksne");
-    kv::core::CommitSession();
     Districts w;
     w.show();
     EXPECT_EQ(w.grid()->count(), 1);

@@ -32,12 +32,10 @@ protected:
     {
         DbTest::SetUp();
         exec("INSERT INTO N_RAJONS (ISN, GNOS) VALUES (1, 'Nav noteikts')");
-        kv::core::CommitSession();
     }
     int addDistrict(const QString& name, const QString& code, const QString& stat = {})
     {
-        return kv::db::Query::insertReturningIsn(kv::core::sessionTransaction(),
-            "INSERT INTO N_RAJONS (GNOS, KODS, STAT_2400_1, ISUSER_NEW, IEVDAT_NEW) VALUES (:G, :K, :S, 7, :D) RETURNING ISN",
+        return kv::test::DbTest::insertRow("INSERT INTO N_RAJONS (GNOS, KODS, STAT_2400_1, ISUSER_NEW, IEVDAT_NEW) VALUES (:G, :K, :S, 7, :D) RETURNING ISN",
             {{"G", name}, {"K", code}, {"S", stat.isEmpty() ? QVariant() : QVariant(stat)},
              {"D", QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5))}});
     }
@@ -91,7 +89,6 @@ TEST_F(RecordEditingTest, NewRowGetsItsOwnKeyAndOneLogRowWithThatKey)
 TEST_F(RecordEditingTest, CopyIsWrittenOnlyOnSaveAndCarriesEveryColumn)
 {
     const int source = addDistrict("Rīga", "R1", "13001");
-    kv::core::CommitSession();
     {
         RecordEditing closed(districtSpec());
         ASSERT_TRUE(closed.open(-source));
@@ -230,7 +227,6 @@ TEST_F(DeleteRowTest, ReferencedRowsAreRefusedWithoutALogRow)
     exec("INSERT INTO N_STUDKURSS (ISN, ISSTUDPROGR, GNOS) VALUES (21, 1, 'Ķīmija')");
     exec("INSERT INTO N_TEMA (ISN, ISSTUDKURSS, GNOS) VALUES (30, 20, 'Mehānika')");
     exec("INSERT INTO O_ATZIMES (ISN, ISSTUDKURSS) VALUES (40, 21)");
-    kv::core::CommitSession();
 
     const DeleteResult byKey = DeleteRow(kCourses, 20, true, "Fizika"); // a foreign key
     EXPECT_FALSE(byKey.ok);
@@ -246,7 +242,6 @@ TEST_F(DeleteRowTest, ReferencedRowsAreRefusedWithoutALogRow)
 TEST_F(DeleteRowTest, TheDialogueRefusesKeysZeroAndOneAndAsksFirst)
 {
     const int key = addDistrict("Bauska", "B1");
-    kv::core::CommitSession();
     DeleteRequest d{&kDistricts, 0, "x", true, {}};
     EXPECT_EQ(ConfirmAndDelete(nullptr, d), DeleteOutcome::Nothing);
     EXPECT_EQ(prompts.lastMessage(), "Nav datu, ko dzēst !!!");
@@ -270,7 +265,6 @@ TEST_F(DeleteRowTest, TheRefusalMessageNamesTheReasonAfterTheFixedSentence)
     exec("INSERT INTO N_STUDPROGR (ISN, GNOS, KLASIFNOS) VALUES (1, 'Nav noteikts', 'Nav noteikts')");
     exec("INSERT INTO N_STUDKURSS (ISN, ISSTUDPROGR, GNOS) VALUES (20, 1, 'Fizika')");
     exec("INSERT INTO N_TEMA (ISN, ISSTUDKURSS, GNOS) VALUES (30, 20, 'Mehānika')");
-    kv::core::CommitSession();
     prompts.answers.push_back(kv::Prompts::Answer::Yes);
     DeleteRequest d{&kCourses, 20, "Fizika", false, {}};
     d.refusalDetail = [] { return QStringLiteral("Ievadītas sekmes pie : \n"); };

@@ -142,7 +142,6 @@ TEST_F(MainWindow, FailedStartupIsReportedAndRolledBack)
 {
     login("ADMIN", "");
     exec("ALTER TABLE N_PAVELES ADD MUST_HAVE INTEGER NOT NULL");
-    kv::core::MainFormDati().STUDENTS_DB_TRAN.commitRetaining();
     TMainForm form;
     EXPECT_FALSE(form.Startup());
     EXPECT_FALSE(form.StartupDone);
@@ -181,7 +180,6 @@ TEST_F(MainWindow, CancelAfterAFailedPasswordStillRemembersTheDatabase)
         s->setValue(QStringLiteral("Bazes/B"), databasePath());
     }
     addUser("ANNA", "", "parole");
-    MainFormDati().STUDENTS_DB_TRAN.commitRetaining();
     TPasswordDlg dlg;
     dlg.show();
     dlg.cmbDatuBaze->setCurrentIndex(1);

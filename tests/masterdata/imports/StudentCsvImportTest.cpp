@@ -55,11 +55,10 @@ protected:
     {
         DbTest::SetUp();
         kv::clock::setFixed(QDateTime(QDate(2024, 9, 2), QTime(9, 0)));
-        kv::affairs::SeedOrderKinds();
+        committed([](kv::db::Transaction& tr) { kv::affairs::SeedOrderKinds(tr); });
         exec("INSERT INTO N_STUDPROGR (ISN, GNOS, INOS) VALUES (1, 'Nav noteikts', '-')");
         exec("INSERT INTO N_STUDPROGR (ISN, GNOS, INOS) VALUES (5, 'Programmēšana', 'PR')");
         exec("INSERT INTO N_RAJONS (ISN, GNOS) VALUES (1, 'Nav noteikts')");
-        kv::core::CommitSession();
     }
     void TearDown() override
     {
@@ -145,7 +144,6 @@ TEST_F(StudentCsvImport, FieldsAreReadByTheirPositionAndKind)
 TEST_F(StudentCsvImport, FileInCodePage1257WithGoodBadDuplicateAndEmptyLines)
 {
     exec("INSERT INTO N_STUDENTS (ISN, VARDS, UZVARDS, PERS_KODS) VALUES (50, 'Esošs', 'Students', '111111-11111')");
-    kv::core::CommitSession();
     const QStringList lines = {
         student("010101-10001", "Jānis", "Bērziņš", "12-i"),
         student("010101-10002", "Līga", "Ābele", "12-i"),
@@ -258,10 +256,8 @@ TEST_F(StudentCsvImport, ALineTheDatabaseRefusesLeavesNothingBehind)
 {
     // the order line of group "X" fails: after the district, the student and its log row were written
     exec("CREATE EXCEPTION TEST_REFUSE 'Atteikts'");
-    kv::core::CommitSession();
     exec("CREATE TRIGGER TEST_DT_REFUSE FOR O_PAVELE_DT BEFORE INSERT AS BEGIN "
          "IF (NEW.GRUPA = 'X') THEN EXCEPTION TEST_REFUSE; END");
-    kv::core::CommitSession();
     const QStringList lines = {
         csvLine({{1, "0101"}, {2, "Par"}, {3, "Grupu"}, {4, "Jauns novads"}, {20, "X"}, {22, "99"},
                  {23, "01.09.2024"}}),
@@ -300,7 +296,6 @@ TEST_F(StudentCsvImport, OrdersGoToLiveHeadersOfTheMatriculationKind)
     exec("INSERT INTO O_PAVELE_HD (ISN, DATUMS, NUMURS, ISPAVELE, DZESTS) VALUES (200, :D, '1-i', 40, 0)", d);
     exec("INSERT INTO O_PAVELE_HD (ISN, DATUMS, NUMURS, ISPAVELE, DZESTS) VALUES (201, :D, '2-i', 40, 1)", d);
     exec("INSERT INTO O_PAVELE_HD (ISN, DATUMS, NUMURS, ISPAVELE, DZESTS) VALUES (202, :D, '3-i', 2, 0)", d);
-    kv::core::CommitSession();
     EXPECT_EQ(MatriculationOrderKind(), 40);
 
     const StudentImportReport r = import({student("040404-1", "A", "Viens", "1-i"), student("040404-2", "B", "Divi", "2-i"),
@@ -354,7 +349,6 @@ TEST_F(StudentCsvImport, DuplicateCodesAskAfterTheChooser)
     kv::core::setPersonalCodeChooser(&chooser);
     exec("INSERT INTO N_STUDENTS (ISN, VARDS, UZVARDS, PERS_KODS, ISSTUDPROGR) VALUES (60, 'A', 'B', '555', 5)");
     exec("INSERT INTO N_STUDENTS (ISN, VARDS, UZVARDS, PERS_KODS, ISSTUDPROGR) VALUES (61, 'C', 'D', '555', 5)");
-    kv::core::CommitSession();
     prompts.answers = {kv::Prompts::Answer::Yes};
     const StudentImportReport r = import({student("555", "Jauns", "Trešais", "")});
     EXPECT_EQ(chooser.asked, QStringList{"555"});

@@ -36,7 +36,6 @@ protected:
         exec("INSERT INTO N_STUDENTS (ISN, VARDS, UZVARDS, PERS_KODS) VALUES (11, 'B', 'B', '010101-11111')");
         exec("INSERT INTO N_STUDENTS (ISN, VARDS, UZVARDS, PERS_KODS, FOTO_SCAN) VALUES (12, 'C', 'C', 'ab.cd', 'vecs')");
         exec("INSERT INTO N_STUDENTS (ISN, VARDS, UZVARDS, PERS_KODS) VALUES (13, 'D', 'D', '020202-22222')");
-        kv::core::CommitSession();
     }
     QString put(const QString& name, const QByteArray& bytes)
     {

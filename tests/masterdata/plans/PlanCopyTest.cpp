@@ -14,7 +14,6 @@ protected:
         AddCourseToPlan(20, 106, "2024/2025");
         AddCourseToPlan(21, 106, "2024/2025");
         AddCourseToPlan(22, 106, "2024/2025");
-        kv::core::CommitSession();
         return keysOf(rows("SELECT ISN FROM O_STUDPLANI WHERE ISSTUDENTS = 106 ORDER BY ISN"));
     }
     static int planRows(int student)
@@ -59,7 +58,6 @@ TEST_F(PlanCopy, GroupCopyAsksOnlyWhereAStudentHasTheCourse)
     const QList<int> keys = sourcePlan();
     AddCourseToPlan(20, 100, "2024/2025"); // same course, semester row and year: asked
     AddCourseToPlan(21, 101, "2030/2031"); // another year: not a duplicate
-    kv::core::CommitSession();
     StudyPlanWork work;
     work.remember(keys);
     const QList<int> group = keysOf(PlanStudents({5, "1", "A", 0, {}}));
@@ -83,7 +81,6 @@ TEST_F(PlanCopy, RowsWithoutYearOrWithAGoneSemesterRow)
     exec("UPDATE O_STUDPLANI SET ISSEMESTRIS = 999 WHERE ISN = :K", {{"K", keys[1]}});
     // the target has the first course with an empty year, and with a real year
     exec("INSERT INTO O_STUDPLANI (ISSTUDENTS, ISSTUDKURSS, ISSEMESTRIS, MAC_GADS) VALUES (100, 20, 10, '2024/2025')");
-    kv::core::CommitSession();
     prompts.answers = {kv::Prompts::Answer::Yes};
     // not asked: the empty year matches only an empty year
     EXPECT_EQ(AddRememberedCourses(JoinKeys(keys), 100), 2);

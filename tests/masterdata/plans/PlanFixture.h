@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        kv::affairs::SeedOrderKinds();
+        committed([](kv::db::Transaction& tr) { kv::affairs::SeedOrderKinds(tr); });
         exec("INSERT INTO N_STUDPROGR (ISN, GNOS, INOS) VALUES (1, 'Nav noteikts', '-')");
         exec("INSERT INTO N_STUDPROGR (ISN, GNOS, INOS, PARSKAITITS) VALUES (5, 'Programmēšana', 'PR', 'F')");
         exec("INSERT INTO N_STUDPROGR (ISN, GNOS, INOS, PARSKAITITS, ISPAMATAPROGR) "
@@ -45,7 +45,6 @@ protected:
         exec("INSERT INTO O_PAVELE_HD (ISN, DATUMS, DATUMS_PARAKSTS, NUMURS, ISPAVELE, DZESTS) "
              "VALUES (300, '2024-10-01', '2024-10-02', 'A-1', 3, 0)");
         exec("INSERT INTO O_PAVELE_DT (ISPAVELE_HD, ISSTUDENTS, DZESTS) VALUES (300, 103, 0)");
-        kv::core::CommitSession();
     }
 
     static void course(int isn, int programme, const char* code, const char* name, int semester, double kp,

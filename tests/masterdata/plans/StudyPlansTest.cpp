@@ -119,7 +119,6 @@ TEST_F(StudyPlans, MovingNeedsTheEditRightAndAStudent)
 
     loginWith("38_TFFF");
     AddCourseToPlan(20, 100, "2024/2025");
-    kv::core::CommitSession();
     EXPECT_FALSE(work.moveOutOfPlan(keysOf(PlanRows(100))));
     EXPECT_FALSE(work.editPlanCell(keysOf(PlanRows(100)).first(), "MAC_GADS", "2030/2031"));
     EXPECT_EQ(count("O_STUDPLANI"), 1);
@@ -128,7 +127,6 @@ TEST_F(StudyPlans, MovingNeedsTheEditRightAndAStudent)
 TEST_F(StudyPlans, EditingAPlanCellChecksTheTextForItsColumn)
 {
     AddCourseToPlan(20, 100, "2024/2025");
-    kv::core::CommitSession();
     const int key = keysOf(PlanRows(100)).first();
     StudyPlanWork work;
     struct Case {

@@ -158,7 +158,6 @@ TEST_F(StudyPlansWindow, ContextMenuCopiesToTheGroupAndMakesExamSheets)
 {
     AddCourseToPlan(20, 106, "2024/2025");
     AddCourseToPlan(22, 106, "2024/2025");
-    kv::core::CommitSession();
     TO_StudPlans w;
     w.show();
     choose(child<QComboBox>(&w, "cmbStudijuProgramma"), "Programmēšana PR");

@@ -188,8 +188,7 @@ TEST_F(StudentCardTabsTest, ArchiveTabOfAStudentNotYetStoredAddsNothing)
 TEST_F(StudentCardTabsTest, AutoInvoicesCopiedToChosenStudentsWithTheInvoiceRight)
 {
     const int target = addStudent("Ilze", "Bērziņa");
-    const int fee = Query::insertReturningIsn(kv::core::sessionTransaction(),
-                                              "INSERT INTO N_PRECE (GNOS) VALUES ('Maksa') RETURNING ISN");
+    const int fee = kv::test::DbTest::insertRow("INSERT INTO N_PRECE (GNOS) VALUES ('Maksa') RETURNING ISN");
     exec("INSERT INTO O_AUTOREKINI (ISSTUDENTS, ISPRECE, SUMMA, MENESIS_1) VALUES (:S, :P, 120, 1)",
          {{"S", student}, {"P", fee}});
     commit();

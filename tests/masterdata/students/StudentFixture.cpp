@@ -14,7 +14,7 @@ using kv::db::Query;
 void StudentDbTest::SetUp()
 {
     DbTest::SetUp();
-    kv::core::EnsurePlaceholderRows();
+    committed([](kv::db::Transaction& tr) { kv::core::EnsurePlaceholderRows(tr); });
     exec(QStringLiteral("INSERT INTO N_ISI (ISN, ORGNOS) VALUES (10, 'Koledža')"));
     kv::core::MainFormDati().OrgName = QStringLiteral("Koledža");
     programme = addProgramme(QStringLiteral("Informācijas tehnoloģijas"), QStringLiteral("IT"));
@@ -24,15 +24,13 @@ void StudentDbTest::SetUp()
 
 int StudentDbTest::addProgramme(const QString& name, const QString& shortName)
 {
-    return Query::insertReturningIsn(kv::core::sessionTransaction(),
-        QStringLiteral("INSERT INTO N_STUDPROGR (GNOS, INOS) VALUES (:G, :I) RETURNING ISN"),
+    return kv::test::DbTest::insertRow(QStringLiteral("INSERT INTO N_STUDPROGR (GNOS, INOS) VALUES (:G, :I) RETURNING ISN"),
         {{QStringLiteral("G"), name}, {QStringLiteral("I"), shortName}});
 }
 
 int StudentDbTest::addDistrict(const QString& name)
 {
-    return Query::insertReturningIsn(kv::core::sessionTransaction(),
-        QStringLiteral("INSERT INTO N_RAJONS (GNOS) VALUES (:G) RETURNING ISN"), {{QStringLiteral("G"), name}});
+    return kv::test::DbTest::insertRow(QStringLiteral("INSERT INTO N_RAJONS (GNOS) VALUES (:G) RETURNING ISN"), {{QStringLiteral("G"), name}});
 }
 
 int StudentDbTest::addStudent(const QString& firstName, const QString& surname, const QVariantMap& more)
@@ -51,15 +49,13 @@ int StudentDbTest::addStudent(const QString& firstName, const QString& surname, 
         cols << it.key();
         params << u':' + it.key();
     }
-    return Query::insertReturningIsn(kv::core::sessionTransaction(),
-        QStringLiteral("INSERT INTO N_STUDENTS (%1) VALUES (%2) RETURNING ISN").arg(cols.join(u','), params.join(u',')),
+    return kv::test::DbTest::insertRow(QStringLiteral("INSERT INTO N_STUDENTS (%1) VALUES (%2) RETURNING ISN").arg(cols.join(u','), params.join(u',')),
         values);
 }
 
 int StudentDbTest::addSemester(int programmeIsn, const QString& studyYear, int semester, const QString& name)
 {
-    return Query::insertReturningIsn(kv::core::sessionTransaction(),
-        QStringLiteral("INSERT INTO N_SEMESTRI (ISSTUDPROGR, MACIBU_GADS, SEMESTRIS, GNOS) VALUES (:P, :Y, :S, :G) "
+    return kv::test::DbTest::insertRow(QStringLiteral("INSERT INTO N_SEMESTRI (ISSTUDPROGR, MACIBU_GADS, SEMESTRIS, GNOS) VALUES (:P, :Y, :S, :G) "
                        "RETURNING ISN"),
         {{QStringLiteral("P"), programmeIsn == 0 ? QVariant() : QVariant(programmeIsn)},
          {QStringLiteral("Y"), studyYear}, {QStringLiteral("S"), semester}, {QStringLiteral("G"), name}});
@@ -91,7 +87,6 @@ void StudentDbTest::actAs(const QString& name, const QString& rights)
 
 void StudentDbTest::commit()
 {
-    kv::core::CommitSession();
 }
 
 QByteArray StudentDbTest::pictureBytes(const char* format, QColor colour, QSize size)

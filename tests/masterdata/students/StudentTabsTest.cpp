@@ -29,8 +29,7 @@ protected:
     }
     int addGrade(int student, int course, int teacher, int semester, int grade, int kind, double credits)
     {
-        return Query::insertReturningIsn(kv::core::sessionTransaction(),
-            "INSERT INTO O_ATZIMES (ISSTUDENTS, ISSTUDKURSS, ISPASNIEDZEJS, ISSEMESTRIS, ATZIME, VEIDS, KREDITPUNKTI, "
+        return kv::test::DbTest::insertRow("INSERT INTO O_ATZIMES (ISSTUDENTS, ISSTUDKURSS, ISPASNIEDZEJS, ISSEMESTRIS, ATZIME, VEIDS, KREDITPUNKTI, "
             "DATUMS) VALUES (:S, :C, :T, :SEM, :A, :V, :K, '2024-01-10') RETURNING ISN",
             {{"S", student}, {"C", course}, {"T", teacher}, {"SEM", semester},
              {"A", grade < 0 ? QVariant() : QVariant(grade)}, {"V", kind}, {"K", credits}});
@@ -65,10 +64,8 @@ TEST_F(StudentTabsTest, OrdersTabListsLiveOrdersNewestFirst)
 TEST_F(StudentTabsTest, GradeFilterAndItsCreditPointTotal)
 {
     const int s = addStudent("Anna", "Ābele");
-    const int course = Query::insertReturningIsn(kv::core::sessionTransaction(),
-        "INSERT INTO N_STUDKURSS (ISSTUDPROGR, GNOS) VALUES (:P, 'Matemātika') RETURNING ISN", {{"P", programme}});
-    const int teacher = Query::insertReturningIsn(kv::core::sessionTransaction(),
-        "INSERT INTO N_PASNIEDZEJS (VARDS, UZVARDS) VALUES ('Ilze', 'Kalna') RETURNING ISN");
+    const int course = kv::test::DbTest::insertRow("INSERT INTO N_STUDKURSS (ISSTUDPROGR, GNOS) VALUES (:P, 'Matemātika') RETURNING ISN", {{"P", programme}});
+    const int teacher = kv::test::DbTest::insertRow("INSERT INTO N_PASNIEDZEJS (VARDS, UZVARDS) VALUES ('Ilze', 'Kalna') RETURNING ISN");
     const int sem = addSemester(programme, "2023/2024", 1, "Rudens");
     struct G {
         int grade, kind;
@@ -107,8 +104,7 @@ TEST_F(StudentTabsTest, GradeFilterAndItsCreditPointTotal)
 TEST_F(StudentTabsTest, DeletingAGradeIsLoggedAndPlanRowsBecomeEmptyGrades)
 {
     const int s = addStudent("Anna", "Ābele");
-    const int course = Query::insertReturningIsn(kv::core::sessionTransaction(),
-        "INSERT INTO N_STUDKURSS (ISSTUDPROGR, GNOS) VALUES (:P, 'Fizika') RETURNING ISN", {{"P", programme}});
+    const int course = kv::test::DbTest::insertRow("INSERT INTO N_STUDKURSS (ISSTUDPROGR, GNOS) VALUES (:P, 'Fizika') RETURNING ISN", {{"P", programme}});
     const int g = addGrade(s, course, 1, 1, 5, 0, 2);
     commit();
     ASSERT_TRUE(DeleteGrade(g, "Fizika").ok);
@@ -118,8 +114,7 @@ TEST_F(StudentTabsTest, DeletingAGradeIsLoggedAndPlanRowsBecomeEmptyGrades)
     const int sem = addSemester(programme, "2023/2024", 1, "Rudens");
     QList<int> plan;
     for (int i = 0; i < 2; ++i)
-        plan << Query::insertReturningIsn(kv::core::sessionTransaction(),
-            "INSERT INTO O_STUDPLANI (ISSTUDENTS, ISSTUDKURSS, SEMESTRIS, ISSEMESTRIS, MAC_GADS, KONTR_VEIDS, STUNDAS) "
+        plan << kv::test::DbTest::insertRow("INSERT INTO O_STUDPLANI (ISSTUDENTS, ISSTUDKURSS, SEMESTRIS, ISSEMESTRIS, MAC_GADS, KONTR_VEIDS, STUNDAS) "
             "VALUES (:S, :C, 1, :SEM, '2023/2024', 0, :H) RETURNING ISN",
             {{"S", s}, {"C", course}, {"SEM", sem}, {"H", 32 + i}});
     commit();
@@ -135,11 +130,9 @@ TEST_F(StudentTabsTest, AutoInvoicesListDeleteAndCopy)
 {
     const int s = addStudent("Anna", "Ābele");
     const int target = addStudent("Ilze", "Bērziņa");
-    const int fee = Query::insertReturningIsn(kv::core::sessionTransaction(),
-        "INSERT INTO N_PRECE (GNOS) VALUES ('Mācību maksa') RETURNING ISN");
+    const int fee = kv::test::DbTest::insertRow("INSERT INTO N_PRECE (GNOS) VALUES ('Mācību maksa') RETURNING ISN");
     const auto tpl = [&](int student, double sum, int month, QVariant gramatv, QVariant deleted) {
-        return Query::insertReturningIsn(kv::core::sessionTransaction(),
-            QStringLiteral("INSERT INTO O_AUTOREKINI (ISSTUDENTS, ISPRECE, SUMMA, MENESIS_%1, STUD_GRAMATV, DEL_FLAG, "
+        return kv::test::DbTest::insertRow(QStringLiteral("INSERT INTO O_AUTOREKINI (ISSTUDENTS, ISPRECE, SUMMA, MENESIS_%1, STUD_GRAMATV, DEL_FLAG, "
                            "DAT_NO) VALUES (:S, :P, :SUM, 1, :G, :D, '2024-01-01') RETURNING ISN").arg(month),
             {{"S", student}, {"P", fee}, {"SUM", sum}, {"G", gramatv}, {"D", deleted}});
     };

@@ -5,6 +5,8 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QSet>
+#include <memory>
 
 using namespace kv::db;
 using kv::test::DbTest;
@@ -12,6 +14,7 @@ using kv::test::DbTest;
 namespace {
 
 Transaction& tr() { return kv::core::MainFormDati().STUDENTS_DB_TRAN; }
+Connection& db() { return kv::core::MainFormDati().STUDENTS_DB; }
 
 } // namespace
 
@@ -46,7 +49,6 @@ TEST_F(DbLayer, ValuesRoundTripByType)
     exec("CREATE TABLE RT (ISN INTEGER NOT NULL PRIMARY KEY, S VARCHAR(40), C CHAR(3), N NUMERIC(15,2), "
          "D DATE, TS TIMESTAMP, F DOUBLE PRECISION, B BLOB SUB_TYPE BINARY, TB BLOB SUB_TYPE TEXT, "
          "O VARCHAR(10) CHARACTER SET OCTETS, BI BIGINT)");
-    tr().commitRetaining();
     QByteArray bin(70000, '\0');
     for (int i = 0; i < bin.size(); ++i)
         bin[i] = char(i * 7);
@@ -91,13 +93,13 @@ TEST_F(DbLayer, LatvianCollationSortsAsLatvian)
 
 TEST_F(DbLayer, EveryTableGetsItsKeyFromItsGeneratorAndFixedKeysAreKept)
 {
-    const int a = Query::insertReturningIsn(tr(), "INSERT INTO N_TELPA (GNOS) VALUES ('A') RETURNING ISN");
-    const int b = Query::insertReturningIsn(tr(), "INSERT INTO N_TELPA (GNOS) VALUES ('B') RETURNING ISN");
+    const int a = insertRow("INSERT INTO N_TELPA (GNOS) VALUES ('A') RETURNING ISN");
+    const int b = insertRow("INSERT INTO N_TELPA (GNOS) VALUES ('B') RETURNING ISN");
     EXPECT_GT(a, 0);
     EXPECT_EQ(b, a + 1);
     // a fixed key is kept and the generator moves past it
     exec("INSERT INTO N_TELPA (ISN, GNOS) VALUES (500, 'fixed')");
-    const int c = Query::insertReturningIsn(tr(), "INSERT INTO N_TELPA (GNOS) VALUES ('C') RETURNING ISN");
+    const int c = insertRow("INSERT INTO N_TELPA (GNOS) VALUES ('C') RETURNING ISN");
     EXPECT_EQ(c, 501);
     // every table with ISN has its trigger
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM RDB$RELATION_FIELDS f JOIN RDB$RELATIONS r ON r.RDB$RELATION_NAME = f.RDB$RELATION_NAME "
@@ -105,12 +107,118 @@ TEST_F(DbLayer, EveryTableGetsItsKeyFromItsGeneratorAndFixedKeysAreKept)
                      "(SELECT 1 FROM RDB$TRIGGERS t WHERE t.RDB$TRIGGER_NAME = TRIM(r.RDB$RELATION_NAME) || '_BI')").toInt(), 0);
 }
 
-TEST_F(DbLayer, TwoConnectionsInsertingEachGetTheirOwnKey)
+TEST_F(DbLayer, ListTransactionRefusesWritesAndSeesOthersCommits)
 {
+    // the session's long-lived transaction is for reading only
+    EXPECT_THROW(Query::execute(tr(), "INSERT INTO N_TELPA (GNOS) VALUES ('x')"), DbError);
+    EXPECT_THROW(Savepoint nested(tr()), DbError);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_TELPA").toInt(), 0);
+    // read committed: a list read afterwards sees what a unit committed
+    exec("INSERT INTO N_TELPA (GNOS) VALUES ('y')");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_TELPA").toInt(), 1);
+}
+
+TEST_F(DbLayer, UnitOfWorkRollsBackUnlessCommitted)
+{
+    {
+        UnitOfWork w(db());
+        Query::execute(w.transaction(), "INSERT INTO N_TELPA (GNOS) VALUES ('lost')");
+    }
+    {
+        UnitOfWork w(db());
+        Query::execute(w.transaction(), "INSERT INTO N_TELPA (GNOS) VALUES ('kept')");
+        w.commit();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_TELPA WHERE GNOS = 'lost'").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_TELPA WHERE GNOS = 'kept'").toInt(), 1);
+}
+
+TEST_F(DbLayer, OneWindowsRollbackLeavesAnothersPendingWork)
+{
+    UnitOfWork first(db());
+    Query::execute(first.transaction(), "INSERT INTO N_TELPA (GNOS) VALUES ('first')");
+    {
+        UnitOfWork second(db());
+        Query::execute(second.transaction(), "INSERT INTO N_TELPA (GNOS) VALUES ('second')");
+        second.rollback();
+    }
+    // the first window's work is still pending, neither lost nor committed by the other
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_TELPA").toInt(), 0);
+    EXPECT_EQ(Query::scalar(first.transaction(), "SELECT COUNT(*) FROM N_TELPA").toInt(), 1);
+    first.commit();
+    EXPECT_EQ(scalar("SELECT GNOS FROM N_TELPA").toString(), "first");
+}
+
+TEST_F(DbLayer, NestedUnitsAreSavepointsOfTheOuterUnit)
+{
+    UnitOfWork outer(db());
+    auto& t = outer.transaction();
+    Query::execute(t, "INSERT INTO N_TELPA (GNOS) VALUES ('outer')");
+    {
+        Savepoint undone(t);
+        Query::execute(t, "INSERT INTO N_TELPA (GNOS) VALUES ('undone')");
+    }
+    {
+        Savepoint kept(t);
+        Query::execute(t, "INSERT INTO N_TELPA (GNOS) VALUES ('nested')");
+        {
+            Savepoint deeper(t);
+            Query::execute(t, "INSERT INTO N_TELPA (GNOS) VALUES ('deeper')");
+            deeper.rollback();
+        }
+        kept.commit();
+    }
+    // a nested unit's commit does not commit the outer unit's half-done work
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_TELPA").toInt(), 0);
+    QStringList seen;
+    for (const auto& r : Query::select(t, "SELECT GNOS FROM N_TELPA ORDER BY ISN").rows)
+        seen << r[0].toString();
+    EXPECT_EQ(seen, (QStringList{"outer", "nested"}));
+    outer.commit();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_TELPA").toInt(), 2);
+}
+
+TEST_F(DbLayer, ClosingTheConnectionRollsBackOpenUnits)
+{
+    auto pending = std::make_unique<UnitOfWork>(db());
+    Query::execute(pending->transaction(), "INSERT INTO N_TELPA (GNOS) VALUES ('open')");
+    db().close();
+    pending.reset(); // the unit outlived its attachment: nothing to do, nothing thrown
+    db().open(databasePath(), connectionOptions());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_TELPA").toInt(), 0);
+}
+
+// The same tests against the embedded engine and a Firebird server: two
+// workstations are two connections, each writing in units of its own.
+class Workstations : public DbTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        onServer = GetParam();
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        other.open(databasePath(), connectionOptions());
+    }
+    void TearDown() override
+    {
+        try {
+            other.close();
+        } catch (...) {
+        }
+        DbTest::TearDown();
+    }
     Connection other;
-    other.open(databasePath());
-    Query mine(tr(), "INSERT INTO O_LOGON (ISUSER) VALUES (:U) RETURNING ISN");
-    Query theirs(other.defaultTransaction(), "INSERT INTO O_LOGON (ISUSER) VALUES (:U) RETURNING ISN");
+};
+
+INSTANTIATE_TEST_SUITE_P(Db, Workstations, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Server" : "Embedded"; });
+
+TEST_P(Workstations, TwoConnectionsInsertingEachGetTheirOwnKey)
+{
+    UnitOfWork a(db()), b(other);
+    Query mine(a.transaction(), "INSERT INTO O_LOGON (ISUSER) VALUES (:U) RETURNING ISN");
+    Query theirs(b.transaction(), "INSERT INTO O_LOGON (ISUSER) VALUES (:U) RETURNING ISN");
     QList<int> keys;
     for (int i = 0; i < 5; ++i) {
         mine.bind("U", 1).exec();
@@ -120,32 +228,33 @@ TEST_F(DbLayer, TwoConnectionsInsertingEachGetTheirOwnKey)
         ASSERT_TRUE(theirs.next());
         keys << theirs.value(0).toInt();
     }
-    tr().commitRetaining();
-    other.defaultTransaction().commit();
+    a.commit();
+    b.commit();
     EXPECT_EQ(QSet<int>(keys.begin(), keys.end()).size(), 10);
     for (int i = 0; i < 10; i += 2)
         EXPECT_EQ(scalar("SELECT ISUSER FROM O_LOGON WHERE ISN = :I", {{"I", keys[i]}}).toInt(), 1);
 }
 
-TEST_F(DbLayer, LockConflictFailsAtOnceAndErrorsAreTold)
+TEST_P(Workstations, LockConflictFailsAtOnceAndErrorsAreTold)
 {
-    const int k = Query::insertReturningIsn(tr(), "INSERT INTO N_TELPA (GNOS) VALUES ('X') RETURNING ISN");
-    tr().commitRetaining();
-    exec("UPDATE N_TELPA SET GNOS = 'Y' WHERE ISN = :K", {{"K", k}});
-
-    Connection other;
-    other.open(databasePath());
-    try {
-        Query::execute(other.defaultTransaction(), "UPDATE N_TELPA SET GNOS = 'Z' WHERE ISN = :K", {{"K", k}});
-        FAIL() << "no lock conflict";
-    } catch (const DbError& e) {
-        EXPECT_TRUE(e.isLockConflict()) << e.what();
-        EXPECT_FALSE(e.isUniqueViolation());
+    const int k = insertRow("INSERT INTO N_TELPA (GNOS) VALUES ('X') RETURNING ISN");
+    UnitOfWork mine(db());
+    Query::execute(mine.transaction(), "UPDATE N_TELPA SET GNOS = 'Y' WHERE ISN = :K", {{"K", k}});
+    {
+        UnitOfWork theirs(other);
+        try {
+            Query::execute(theirs.transaction(), "UPDATE N_TELPA SET GNOS = 'Z' WHERE ISN = :K", {{"K", k}});
+            FAIL() << "no lock conflict";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.isLockConflict()) << e.what();
+            EXPECT_FALSE(e.isUniqueViolation());
+        }
     }
+    mine.commit();
+    EXPECT_EQ(scalar("SELECT GNOS FROM N_TELPA WHERE ISN = :K", {{"K", k}}).toString(), "Y");
 
     exec("CREATE TABLE P (ISN INTEGER NOT NULL PRIMARY KEY)");
     exec("CREATE TABLE CH (ISN INTEGER NOT NULL PRIMARY KEY, ISP INTEGER REFERENCES P(ISN))");
-    tr().commitRetaining();
     exec("INSERT INTO P (ISN) VALUES (5)");
     exec("INSERT INTO CH (ISN, ISP) VALUES (1, 5)");
     try {
@@ -164,19 +273,58 @@ TEST_F(DbLayer, LockConflictFailsAtOnceAndErrorsAreTold)
     }
 }
 
-TEST_F(DbLayer, UnitOfWorkRollsBackUnlessCommitted)
+TEST_P(Workstations, LostUpdateAttemptLosesNothing)
 {
-    {
-        UnitOfWork w(tr());
-        exec("INSERT INTO N_TELPA (GNOS) VALUES ('lost')");
+    exec("CREATE TABLE CNT (ISN INTEGER NOT NULL PRIMARY KEY, NEXT_NR INTEGER)");
+    exec("INSERT INTO CNT (ISN, NEXT_NR) VALUES (10, 100)");
+    // both read 100; each adds its own step by a relative update
+    UnitOfWork a(db()), b(other);
+    EXPECT_EQ(Query::scalar(a.transaction(), "SELECT NEXT_NR FROM CNT").toInt(), 100);
+    EXPECT_EQ(Query::scalar(b.transaction(), "SELECT NEXT_NR FROM CNT").toInt(), 100);
+    Query::execute(a.transaction(), "UPDATE CNT SET NEXT_NR = NEXT_NR + 1 WHERE ISN = 10");
+    // while the first has not committed, the second is refused at once, not queued and not overwriting
+    try {
+        Query::execute(b.transaction(), "UPDATE CNT SET NEXT_NR = 101 WHERE ISN = 10");
+        FAIL() << "the second workstation overwrote an uncommitted change";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isLockConflict()) << e.what();
     }
+    a.commit();
+    // after the commit the relative update builds on the committed value
+    const QVariant next = Query::scalar(b.transaction(),
+        "UPDATE CNT SET NEXT_NR = NEXT_NR + 1 WHERE ISN = 10 RETURNING NEXT_NR");
+    b.commit();
+    EXPECT_EQ(next.toInt(), 102);
+    EXPECT_EQ(scalar("SELECT NEXT_NR FROM CNT").toInt(), 102);
+}
+
+TEST_P(Workstations, DeleteRacingAnInsertLeavesNoOrphan)
+{
+    exec("CREATE TABLE P (ISN INTEGER NOT NULL PRIMARY KEY)");
+    exec("CREATE TABLE CH (ISN INTEGER NOT NULL PRIMARY KEY, ISP INTEGER NOT NULL REFERENCES P(ISN))");
+    exec("INSERT INTO P (ISN) VALUES (5)");
+    exec("INSERT INTO P (ISN) VALUES (6)");
+    auto orphans = [] { return scalar("SELECT COUNT(*) FROM CH WHERE NOT EXISTS (SELECT 1 FROM P WHERE P.ISN = CH.ISP)").toInt(); };
+
+    // the delete first: the insert that refers to the row being deleted is refused
     {
-        UnitOfWork w(tr());
-        exec("INSERT INTO N_TELPA (GNOS) VALUES ('kept')");
-        w.commit();
+        UnitOfWork deleting(db()), inserting(other);
+        Query::execute(deleting.transaction(), "DELETE FROM P WHERE ISN = 5");
+        EXPECT_THROW(Query::execute(inserting.transaction(), "INSERT INTO CH (ISN, ISP) VALUES (1, 5)"), DbError);
+        inserting.commit();
+        deleting.commit();
     }
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_TELPA WHERE GNOS = 'lost'").toInt(), 0);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_TELPA WHERE GNOS = 'kept'").toInt(), 1);
+    // the insert first: the delete of the row it refers to is refused
+    {
+        UnitOfWork inserting(other), deleting(db());
+        Query::execute(inserting.transaction(), "INSERT INTO CH (ISN, ISP) VALUES (2, 6)");
+        EXPECT_THROW(Query::execute(deleting.transaction(), "DELETE FROM P WHERE ISN = 6"), DbError);
+        deleting.commit();
+        inserting.commit();
+    }
+    EXPECT_EQ(orphans(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CH").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM P").toInt(), 1);
 }
 
 TEST_F(DbLayer, MigrationsAreRecordedAndAppliedOnce)
@@ -189,7 +337,86 @@ TEST_F(DbLayer, MigrationsAreRecordedAndAppliedOnce)
     EXPECT_EQ(applyMigrations(c, extra), QList<int>{9990});
     EXPECT_TRUE(applyMigrations(c, extra).isEmpty());
     // the new table got its key machinery
-    EXPECT_EQ(Query::insertReturningIsn(tr(), "INSERT INTO PROBE_X (A) VALUES ('a') RETURNING ISN"), 1);
+    EXPECT_EQ(insertRow("INSERT INTO PROBE_X (A) VALUES ('a') RETURNING ISN"), 1);
+    // and the workstation role its rights, the generator's included
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = :R AND RDB$RELATION_NAME = 'PROBE_X' "
+                     "AND RDB$PRIVILEGE IN ('S', 'I', 'U', 'D')", {{"R", kWorkstationRole}}).toInt(), 4);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = :R AND RDB$RELATION_NAME = 'PROBE_XGEN' "
+                     "AND RDB$PRIVILEGE = 'G'", {{"R", kWorkstationRole}}).toInt(), 1);
+    // every table and generator of the schema is granted
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM RDB$RELATIONS r WHERE COALESCE(r.RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS "
+                     "(SELECT 1 FROM RDB$USER_PRIVILEGES p WHERE p.RDB$USER = :R AND p.RDB$RELATION_NAME = r.RDB$RELATION_NAME "
+                     "AND p.RDB$PRIVILEGE = 'D')", {{"R", kWorkstationRole}}).toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM RDB$GENERATORS g WHERE COALESCE(g.RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS "
+                     "(SELECT 1 FROM RDB$USER_PRIVILEGES p WHERE p.RDB$USER = :R AND p.RDB$RELATION_NAME = g.RDB$GENERATOR_NAME "
+                     "AND p.RDB$PRIVILEGE = 'G')", {{"R", kWorkstationRole}}).toInt(), 0);
+}
+
+TEST_F(DbLayer, AnInterruptedMigrationLeavesNothingAndRunsAgain)
+{
+    auto& c = kv::core::MainFormDati().STUDENTS_DB;
+    const QString script = "CREATE TABLE HALF_A (ISN INTEGER NOT NULL PRIMARY KEY, A VARCHAR(5));\n"
+                           "ALTER TABLE N_TELPA ADD HALF_COL INTEGER;\n"
+                           "CREATE INDEX HALF_IX ON N_TELPA (HALF_COL);\n"
+                           "CREATE TABLE HALF_B (ISN INTEGER NOT NULL PRIMARY KEY);\n";
+    auto untouched = [&] {
+        EXPECT_FALSE(appliedMigrations(c).contains(9991));
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('HALF_A', 'HALF_B')").toInt(), 0);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$FIELD_NAME = 'HALF_COL'").toInt(), 0);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'HALF_AGEN'").toInt(), 0);
+    };
+    // stopped between two statements (a killed process stops the same way: the transaction dies)
+    for (int stopAt : {1, 2, 3}) {
+        MigrationOptions stop;
+        stop.beforeStatement = [&](const Migration&, int statement) {
+            if (statement == stopAt)
+                throw std::runtime_error("stopped");
+        };
+        EXPECT_THROW(applyMigrations(c, {{9991, "half", script}}, stop), std::runtime_error) << stopAt;
+        untouched();
+    }
+    // a statement the server refuses half-way
+    EXPECT_THROW(applyMigrations(c, {{9991, "half", script + "CREATE TABLE HALF_A (X INTEGER);\n"}}), DbError);
+    untouched();
+    // run again, it completes
+    EXPECT_EQ(applyMigrations(c, {{9991, "half", script}}), QList<int>{9991});
+    EXPECT_EQ(insertRow("INSERT INTO HALF_A (A) VALUES ('x') RETURNING ISN"), 1);
+    EXPECT_EQ(exec("UPDATE N_TELPA SET HALF_COL = 1"), 0);
+}
+
+TEST_F(DbLayer, ADatabaseThatIsNotOursIsRefusedUntouched)
+{
+    const QString path = tempPath("other.fdb");
+    Connection::createDatabase(path);
+    Connection c;
+    c.open(path);
+    EXPECT_FALSE(hasSchemaVersion(c));
+    EXPECT_TRUE(appliedMigrations(c).isEmpty());
+    EXPECT_THROW(applyMigrations(c, {{1, "x", "CREATE TABLE X1 (A INTEGER);"}}), DbError);
+    Transaction t(c, Transaction::Access::ReadOnly);
+    EXPECT_EQ(Query::scalar(t, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0").toInt(), 0);
+}
+
+TEST_F(DbLayer, AWorkstationUserWorksThroughTheRoleButMayNotChangeTheSchema)
+{
+    // embedded connections carry the user name and the engine checks its SQL rights
+    exec(QStringLiteral("GRANT %1 TO KLAVA").arg(kWorkstationRole));
+    Connection c;
+    c.open(databasePath(), {QStringLiteral("KLAVA"), {}, QString::fromLatin1(kWorkstationRole)});
+    {
+        // tables and their generators through the role
+        UnitOfWork w(c);
+        EXPECT_GT(Query::insertReturningIsn(w.transaction(), "INSERT INTO N_TELPA (GNOS) VALUES ('101') RETURNING ISN"), 0);
+        w.commit();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_TELPA WHERE GNOS = '101'").toInt(), 1);
+    try {
+        applyMigrations(c, {{9992, "probe", "CREATE TABLE PROBE_Y (A INTEGER);"}});
+        FAIL() << "a user without rights changed the schema";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(isPermissionError(e)) << e.what();
+    }
+    EXPECT_FALSE(appliedMigrations(c).contains(9992));
 }
 
 TEST_F(DbLayer, WrongPathReportsTheServerText)
