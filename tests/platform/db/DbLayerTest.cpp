@@ -237,13 +237,15 @@ TEST_P(Workstations, TwoConnectionsInsertingEachGetTheirOwnKey)
 
 TEST_P(Workstations, LockConflictFailsAtOnceAndErrorsAreTold)
 {
-    const int k = insertRow("INSERT INTO N_TELPA (GNOS) VALUES ('X') RETURNING ISN");
+    exec("CREATE TABLE ROOMS (ISN INTEGER NOT NULL PRIMARY KEY, SEATS INTEGER)");
+    const int k = 7;
+    exec("INSERT INTO ROOMS (ISN, SEATS) VALUES (7, 10)");
     UnitOfWork mine(db());
-    Query::execute(mine.transaction(), "UPDATE N_TELPA SET GNOS = 'Y' WHERE ISN = :K", {{"K", k}});
+    Query::execute(mine.transaction(), "UPDATE ROOMS SET SEATS = 20 WHERE ISN = :K", {{"K", k}});
     {
         UnitOfWork theirs(other);
         try {
-            Query::execute(theirs.transaction(), "UPDATE N_TELPA SET GNOS = 'Z' WHERE ISN = :K", {{"K", k}});
+            Query::execute(theirs.transaction(), "UPDATE ROOMS SET SEATS = 30 WHERE ISN = :K", {{"K", k}});
             FAIL() << "no lock conflict";
         } catch (const DbError& e) {
             EXPECT_TRUE(e.isLockConflict()) << e.what();
@@ -251,7 +253,7 @@ TEST_P(Workstations, LockConflictFailsAtOnceAndErrorsAreTold)
         }
     }
     mine.commit();
-    EXPECT_EQ(scalar("SELECT GNOS FROM N_TELPA WHERE ISN = :K", {{"K", k}}).toString(), "Y");
+    EXPECT_EQ(scalar("SELECT SEATS FROM ROOMS WHERE ISN = :K", {{"K", k}}).toInt(), 20);
 
     exec("CREATE TABLE P (ISN INTEGER NOT NULL PRIMARY KEY)");
     exec("CREATE TABLE CH (ISN INTEGER NOT NULL PRIMARY KEY, ISP INTEGER REFERENCES P(ISN))");
