@@ -22,6 +22,7 @@
 #include <QStyleFactory>
 #include <QTranslator>
 #include <csignal>
+#include <ibase.h>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -84,10 +85,24 @@ void onSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &b, 1);
 }
 
+// The database engine shuts every attachment down on SIGINT/SIGTERM by
+// itself ("connection shutdown" half-way through a write); it asks first,
+// and is told no: the program ends through its own loop instead.
+int refuseEngineShutdown(int reason, int, void*)
+{
+    if (reason == fb_shutrsn_signal) {
+        onSignal(0);
+        return 1;
+    }
+    return 0;
+}
+
 void installSignalHandlers(QObject* context)
 {
     if (::pipe(g_signalPipe) != 0)
         return;
+    ISC_STATUS_ARRAY status;
+    fb_shutdown_callback(status, refuseEngineShutdown, fb_shut_confirmation, nullptr);
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
     QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
         char b;

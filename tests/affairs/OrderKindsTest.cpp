@@ -1,4 +1,6 @@
 #include "affairs/OrderKinds.h"
+#include "affairs/RegisterAffairs.h"
+#include "core/Startup.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
 #include "support/TestSupport.h"
@@ -50,4 +52,25 @@ TEST_F(OrderKinds, TableWithRowsIsLeftAlone)
     committed([](kv::db::Transaction& tr) { SeedOrderKinds(tr); });
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_PAVELES").toInt(), 1);
     EXPECT_FALSE(scalar("SELECT ISPAVELE FROM O_PAVELE_HD WHERE ISN = 100").isValid());
+}
+
+// The start-up work as the program composes it: the order kinds' seeding is a
+// registered step inside the one unit of start-up work.
+class StartupComposition : public DbTest {};
+
+TEST_F(StartupComposition, AFailureAfterTheSeedingLeavesNothingAndARetryCompletes)
+{
+    RegisterAffairs();
+    // the semester migration (after the registered steps) cannot write its placeholder
+    exec("ALTER TABLE N_SEMESTRI ADD MUST_HAVE INTEGER NOT NULL");
+    EXPECT_THROW(kv::core::RunStartupWork(), kv::db::DbError);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_PAVELES").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_ISI").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_TELPA").toInt(), 0);
+
+    exec("ALTER TABLE N_SEMESTRI DROP MUST_HAVE");
+    kv::core::RunStartupWork();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_PAVELES").toInt(), 32);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_ISI").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_SEMESTRI").toInt(), 1);
 }

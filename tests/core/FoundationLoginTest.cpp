@@ -1,5 +1,6 @@
 #include "core/Login.h"
 #include "core/Passwords.h"
+#include "core/Schema.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
@@ -189,4 +190,73 @@ TEST_F(DateFormat, OnlyTheExactShortFormatPasses)
     }
     kv::settings::international()->setValue("sShortDate", "dd.MM.yyyy");
     EXPECT_TRUE(CheckShortDateFormat().isEmpty());
+}
+
+// What a login may do to a database: nothing before the user is known.
+class LoginAndSchema : public Login {
+protected:
+    // The database as an older program left it: the workstation-role
+    // migration not yet applied.
+    void makeOlder()
+    {
+        exec("DELETE FROM KV_SCHEMA_VERSION WHERE NR = 600");
+        exec("DROP ROLE KOLVARA_DARBS");
+        ASSERT_TRUE(NeedsUpgrade(MainFormDati().STUDENTS_DB));
+    }
+    static bool upgraded()
+    {
+        return scalar("SELECT COUNT(*) FROM KV_SCHEMA_VERSION WHERE NR = 600").toInt() == 1
+            && scalar("SELECT COUNT(*) FROM RDB$ROLES WHERE RDB$ROLE_NAME = 'KOLVARA_DARBS'").toInt() == 1;
+    }
+};
+
+TEST_F(LoginAndSchema, AnotherProgramsDatabaseIsRefusedUntouched)
+{
+    const QString other = tempPath("cits.fdb");
+    kv::db::Connection::createDatabase(other);
+    kv::settings::kolvara()->setValue("Bazes/Cita", other);
+    model.load();
+    int index = -1;
+    for (int i = 0; i < model.databases().size(); ++i)
+        if (model.databases()[i].name == "Cita")
+            index = i;
+    ASSERT_GE(index, 0);
+    for (const char* user : {"ADMIN", "NEZINĀMS"}) {
+        const auto r = model.confirm(index, user, "");
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message, NotKolvaraDatabaseMessage) << user;
+        EXPECT_EQ(r.focus, LoginModel::Field::Database);
+    }
+    kv::db::Connection c;
+    c.open(other);
+    kv::db::Transaction t(c, kv::db::Transaction::Access::ReadOnly);
+    EXPECT_EQ(kv::db::Query::scalar(t, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0").toInt(), 0);
+}
+
+TEST_F(LoginAndSchema, MigrationsRunOnlyAfterTheUserIsKnown)
+{
+    addUser("ANNA", "03_TTTT", "slepens");
+    makeOlder();
+    EXPECT_FALSE(model.confirm(testIndex, "PĒTERIS", "slepens").ok);
+    EXPECT_FALSE(model.confirm(testIndex, "ANNA", "nepareizi").ok);
+    EXPECT_FALSE(upgraded());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_LOGON").toInt(), 0);
+    ASSERT_TRUE(model.confirm(testIndex, "ANNA", "slepens").ok);
+    EXPECT_TRUE(upgraded());
+}
+
+TEST_F(LoginAndSchema, AUserWhoMayNotChangeTheSchemaIsToldToAskTheOwner)
+{
+    addUser("KLAVA", "03_TTTT", "slepens");
+    makeOlder();
+    exec("GRANT SELECT ON N_USER TO KLAVA");
+    exec("GRANT SELECT ON KV_SCHEMA_VERSION TO KLAVA");
+    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({"KLAVA", "", ""}));
+    const auto r = model.confirm(testIndex, "KLAVA", "slepens");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, UpgradeByOwnerMessage);
+    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({}));
+    MainFormDati().STUDENTS_DB.open(databasePath());
+    EXPECT_FALSE(upgraded());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_LOGON").toInt(), 0);
 }
