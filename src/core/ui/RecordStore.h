@@ -58,6 +58,10 @@ public:
     void update(const Record& record) const;
     // Writes only the named columns of the row with that key.
     void updateColumns(int key, const Record& values) const;
+    // The named columns of the row as committed now, locked until the
+    // session's unit of work ends (another workstation writing the row is
+    // refused at once); an empty Record when the row is gone.
+    Record lockColumns(int key, const QStringList& columns) const;
     // Copies the columns of the database table that the definition does not
     // know (added by other subsystems) from one row to another, so a copy
     // carries every column of its source.
