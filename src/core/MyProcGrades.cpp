@@ -31,8 +31,10 @@ void CopyPlanToGrades(kv::db::Transaction& tr, const QString& planKeys)
                                     {QStringLiteral("ISSEMESTRIS"), semester},
                                     {QStringLiteral("MAC_GADS"), year}};
             const QVariant existing = kv::db::Query::scalar(tr,
+                // "none" (0) is stored as NULL, so a row without a course or semester matches 0
                 QStringLiteral("SELECT FIRST 1 ISN FROM O_ATZIMES WHERE ISSTUDENTS = :ISSTUDENTS AND "
-                               "ISSTUDKURSS = :ISSTUDKURSS AND ISSEMESTRIS = :ISSEMESTRIS AND MAC_GADS = :MAC_GADS"),
+                               "COALESCE(ISSTUDKURSS, 0) = :ISSTUDKURSS AND COALESCE(ISSEMESTRIS, 0) = :ISSEMESTRIS "
+                               "AND MAC_GADS = :MAC_GADS"),
                 match);
             if (existing.isValid())
                 continue;

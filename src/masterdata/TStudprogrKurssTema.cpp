@@ -1,4 +1,5 @@
 #include "masterdata/TStudprogrKurssTema.h"
+#include "core/ListReading.h"
 
 #include "core/PrintoutOpeners.h"
 
@@ -307,7 +308,7 @@ void TStudprogrKurssTema::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     // rights and lists are read anew each time the window is shown; the selection stays
     readRights();
-    RefreshProgrammes(m_programmes->currentKey());
+    kv::core::ReadListsReporting(this, [this] { RefreshProgrammes(m_programmes->currentKey()); });
 }
 
 TStudprogrKurssTema::~TStudprogrKurssTema()

@@ -18,6 +18,12 @@ protected:
         DbTest::SetUp();
         kv::clock::setFixed(QDateTime(QDate(2024, 9, 2), QTime(10, 15)));
         kv::core::MainFormDati().UserIsn = 7;
+        // the order kinds, students and programme the orders below name
+        for (int kind : {1, 2})
+            ensureRow("N_PAVELES", kind);
+        for (int student : {3, 5, 6, 9, 40, 41})
+            ensureRow("N_STUDENTS", student);
+        ensureRow("N_STUDPROGR", 3);
         // the caller's unit of work the builder writes in
         work = std::make_unique<kv::db::UnitOfWork>(sessionDb());
     }

@@ -136,6 +136,7 @@ TEST_F(Login, RefusalsNameTheFieldAtFault)
 
 TEST_F(Login, OldMd5PasswordIsAcceptedOnceAndUpgraded)
 {
+    ensureRow("N_USERGROUP", 1);
     exec("INSERT INTO N_USER (GNOS, PASWORD, ISUSERGROUP) VALUES (:G, :P, 1)",
          {{"G", ScrambleUserName("OSKARS")}, {"P", HashPassword("vecā", "")}});
     ASSERT_TRUE(model.confirm(testIndex, "OSKARS", "vecā").ok);

@@ -21,6 +21,7 @@ protected:
     void grant(int user, const QVariant& test, const QVariant& material, int fromDays, int toDays,
                const QVariant& minutes = 60, const QVariant& used = {})
     {
+        ensureRow("N_USER", user);
         exec("INSERT INTO O_ACCESS_TESTMAT (ISUSER, ISTESTS, ISMATERIALS, DAT_NO, DAT_LIDZ, PERIODS, IZMANTOTS) "
              "VALUES (:U, :T, :M, :F, :L, :P, :I)",
              {{"U", user}, {"T", test}, {"M", material}, {"F", today.addDays(fromDays)},

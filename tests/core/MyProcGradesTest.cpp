@@ -13,6 +13,10 @@ protected:
     static int plan(const QVariant& student, const QVariant& course, const QVariant& semester, const QVariant& year,
                     const QVariant& kind = 0)
     {
+        ensureRow("N_STUDENTS", student);
+        ensureRow("N_STUDKURSS", course);
+        ensureRow("N_SEMESTRI", semester);
+        ensureRow("N_PASNIEDZEJS", 1); // the grade rows name the placeholder teacher
         return committed([&](kv::db::Transaction& tr) { return kv::db::Query::insertReturningIsn(tr,
             "INSERT INTO O_STUDPLANI (ISSTUDENTS, ISSTUDKURSS, ISSEMESTRIS, MAC_GADS, KONTR_VEIDS, KREDITPUNKTI, ECTS_PUNKTI) "
             "VALUES (:S, :C, :M, :Y, :K, 2, 3) RETURNING ISN",
@@ -91,7 +95,8 @@ TEST_F(PlanToGradesTest, StudyYearAndEmptyValuesTakePartInTheMatch)
     EXPECT_EQ(grades(), 3); // the other study year gets its own row
     copyPlanToGrades(keys);
     EXPECT_EQ(grades(), 3); // the row without a semester is found as semester 0
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_ATZIMES WHERE ISSTUDKURSS = 36 AND ISSEMESTRIS = 0 AND MAC_GADS = ''").toInt(), 1);
+    // "no semester" is stored as NULL
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_ATZIMES WHERE ISSTUDKURSS = 36 AND ISSEMESTRIS IS NULL AND MAC_GADS = ''").toInt(), 1);
 }
 
 TEST_F(PlanToGradesTest, OnlyWholeNumberKeysReachTheStatement)

@@ -31,6 +31,7 @@ protected:
     static int student(const QString& surname, const QVariant& programme, const QVariant& course, const QVariant& group,
                        const QVariant& plan = {}, const QVariant& code = {})
     {
+        ensureRow("N_STUDPROGR", programme);
         return add("INSERT INTO N_STUDENTS (VARDS, UZVARDS, ISSTUDPROGR, KURSS, GRUPA, INDIVID_PLANS, PERS_KODS) "
                    "VALUES ('Anna', :U, :P, :K, :G, :I, :C)",
                    {{"U", surname}, {"P", programme}, {"K", course}, {"G", group}, {"I", plan}, {"C", code}});
@@ -96,6 +97,7 @@ TEST_F(LookupsTest, StudyYearsOfAStudentOrOfTheSemesterTable)
     exec("INSERT INTO O_ATZIMES (ISSTUDENTS, MAC_GADS) VALUES (:S, '2023/2024')", {{"S", s}});
     exec("INSERT INTO O_ATZIMES (ISSTUDENTS, MAC_GADS) VALUES (:S, '2022/2023')", {{"S", s}});
     exec("INSERT INTO O_ATZIMES (ISSTUDENTS, MAC_GADS) VALUES (:S, '2023/2024')", {{"S", s}});
+    ensureRow("N_STUDENTS", s + 1);
     exec("INSERT INTO O_ATZIMES (ISSTUDENTS, MAC_GADS) VALUES (:S, '2019/2020')", {{"S", s + 1}});
     FillStudyYearCombo(&box, s);
     EXPECT_EQ(items(box), QStringList({"2022/2023", "2023/2024"}));
@@ -181,7 +183,7 @@ TEST_F(LookupsTest, DuplicatePersonalCodeAsksTheChooser)
     const int p = programme("Programmēšana");
     const int first = student("Kalniņa", p, 2, "P2", {}, "121212-11111");
     const int second = student("Kalniņa", p, 3, "P3", {}, "121212-11111");
-    const int third = student("Bez programmas", 4242, 1, "X", {}, "121212-11111");
+    const int third = student("Bez programmas", QVariant(), 1, "X", {}, "121212-11111");
 
     ScriptedChooser chooser;
     chooser.answer = second;

@@ -168,8 +168,25 @@ int DbTest::insertRow(const QString& sql, const QVariantMap& params)
     return committed([&](kv::db::Transaction& tr) { return kv::db::Query::insertReturningIsn(tr, sql, params); });
 }
 
+void DbTest::ensureRow(const QString& table, const QVariant& key)
+{
+    if (!key.isValid() || key.isNull() || key.toInt() == 0)
+        return;
+    committed([&](kv::db::Transaction& tr) {
+    if (kv::db::Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ISN = :K").arg(table), {{QStringLiteral("K"), key}})
+            .toInt() > 0)
+        return;
+    if (table == QLatin1String("N_USER"))
+        kv::db::Query::execute(tr, QStringLiteral("INSERT INTO N_USER (ISN, GNOS) VALUES (:K, :G)"),
+                               {{QStringLiteral("K"), key}, {QStringLiteral("G"), QByteArray("KV_TEST_") + key.toByteArray()}});
+    else
+        kv::db::Query::execute(tr, QStringLiteral("INSERT INTO %1 (ISN) VALUES (:K)").arg(table), {{QStringLiteral("K"), key}});
+    });
+}
+
 int DbTest::addUser(const QString& name, const QString& rights, const QString& password)
 {
+    ensureRow(QStringLiteral("N_USERGROUP"), 1);
     return committed([&](kv::db::Transaction& tr) { return kv::db::Query::insertReturningIsn(tr,
         QStringLiteral("INSERT INTO N_USER (GNOS, PASWORD, IESPEJAS, ISUSERGROUP) VALUES (:G, :P, :R, 1) RETURNING ISN"),
         {{QStringLiteral("G"), kv::core::ScrambleUserName(name)},

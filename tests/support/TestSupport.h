@@ -84,6 +84,9 @@ protected:
     static int insertRow(const QString& sql, const QVariantMap& params = {});
     // Creates a user row with a rights string and returns its key (committed).
     static int addUser(const QString& name, const QString& rights, const QString& password = {});
+    // Makes sure a row with that key exists (only its key set), so that the
+    // foreign keys accept rows referring to it; an existing row is left as it is.
+    static void ensureRow(const QString& table, const QVariant& key);
 
     ScriptedPrompts prompts;
     bool openSession = true;

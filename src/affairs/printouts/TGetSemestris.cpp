@@ -1,4 +1,5 @@
 #include "affairs/printouts/TGetSemestris.h"
+#include "core/ListReading.h"
 
 #include "core/Session.h"
 #include "platform/db/Query.h"
@@ -61,7 +62,7 @@ int TGetSemestris::chosenKey() const
 
 void TGetSemestris::showEvent(QShowEvent* event)
 {
-    reload();
+    kv::core::ReadListsReporting(this, [this] { reload(); });
     QDialog::showEvent(event);
 }
 

@@ -1,4 +1,5 @@
 #include "core/admin/AdminWindow.h"
+#include "core/ListReading.h"
 
 #include "core/Rights.h"
 #include "platform/prompts/Prompts.h"
@@ -35,7 +36,7 @@ void AdminWindow::showEvent(QShowEvent* event)
         kv::prompts().message(NoRightMessage(), kv::Prompts::Icon::Warning, QString(), this);
         return;
     }
-    shown();
+    kv::core::ReadListsReporting(this, [this] { shown(); });
 }
 
 } // namespace kv::core

@@ -1,4 +1,5 @@
 #include "core/dialogs/TAtkartojasPersKodi.h"
+#include "core/ListReading.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,8 +33,10 @@ int TAtkartojasPersKodi::selectedIsn() const
 void TAtkartojasPersKodi::showEvent(QShowEvent* event)
 {
     cmbStudents->clear();
-    for (const DuplicateStudent& s : StudentsWithPersonalCode(PersKods))
-        cmbStudents->addItem(s.text, s.isn);
+    kv::core::ReadListsReporting(this, [this] {
+        for (const DuplicateStudent& s : StudentsWithPersonalCode(PersKods))
+            cmbStudents->addItem(s.text, s.isn);
+    });
     cmbStudents->setCurrentIndex(cmbStudents->count() > 0 ? 0 : -1);
     QDialog::showEvent(event);
 }

@@ -6,11 +6,65 @@
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
 
+#include <QHash>
+#include <QRegularExpression>
+
 namespace kv::ui {
 
 namespace {
 const QString kGuardException = QStringLiteral("KV_IR_ATSAUCES");
+
+// What a refused delete says for each foreign key: the row that is still
+// referred to and by what (the same sentences the reference guards gave).
+const QHash<QString, QString>& keySentences()
+{
+    static const QHash<QString, QString> s = {
+        {QStringLiteral("FK_O_ATZIMES_STUDENTS"), QStringLiteral("Studentam ir ievadītas sekmes (O_ATZIMES)")},
+        {QStringLiteral("FK_O_STUDPLANI_STUDENTS"), QStringLiteral("Studentam ir studiju plāns (O_STUDPLANI)")},
+        {QStringLiteral("FK_O_PAVELE_DT_STUDENTS"), QStringLiteral("Students ir minēts rīkojumos (O_PAVELE_DT)")},
+        {QStringLiteral("FK_N_USER_STUDENTS"), QStringLiteral("Students ir piesaistīts lietotājam (N_USER)")},
+        {QStringLiteral("FK_O_DOCARHIVS_STUDENTS"), QStringLiteral("Studentam ir arhīva dokumenti (O_DOCARHIVS)")},
+        {QStringLiteral("FK_O_ATZIMES_STUDKURSS"), QStringLiteral("Studiju kursam ir ievadītas sekmes (O_ATZIMES)")},
+        {QStringLiteral("FK_O_STUDPLANI_STUDKURSS"), QStringLiteral("Studiju kurss ir iekļauts studiju plānos (O_STUDPLANI)")},
+        {QStringLiteral("FK_N_TEMA_STUDKURSS"), QStringLiteral("Studiju kursam ir tēmas (N_TEMA)")},
+        {QStringLiteral("FK_N_STUDENTS_STUDPROGR"), QStringLiteral("Programmai ir studenti (N_STUDENTS)")},
+        {QStringLiteral("FK_N_SEMESTRI_STUDPROGR"), QStringLiteral("Programmai ir semestri (N_SEMESTRI)")},
+        {QStringLiteral("FK_O_PAVELE_DT_STUDPROGR"), QStringLiteral("Programma ir minēta rīkojumos (O_PAVELE_DT)")},
+        {QStringLiteral("FK_N_STUDKURSS_STUDPROGR"), QStringLiteral("Programmai ir studiju kursi (N_STUDKURSS)")},
+        {QStringLiteral("FK_N_STUDPROGR_PAMATA"), QStringLiteral("Programma ir citas programmas pamatprogramma (N_STUDPROGR)")},
+        {QStringLiteral("FK_O_ATZIMES_PASNIEDZEJS"), QStringLiteral("Pasniedzējam ir ievadītas sekmes (O_ATZIMES)")},
+        {QStringLiteral("FK_N_USER_PASNIEDZEJS"), QStringLiteral("Pasniedzējs ir piesaistīts lietotājam (N_USER)")},
+        {QStringLiteral("FK_N_STUDENTS_SEMESTRI"), QStringLiteral("Semestris ir norādīts studentiem (N_STUDENTS)")},
+        {QStringLiteral("FK_O_ATZIMES_SEMESTRI"), QStringLiteral("Semestrim ir ievadītas sekmes (O_ATZIMES)")},
+        {QStringLiteral("FK_O_STUDPLANI_SEMESTRI"), QStringLiteral("Semestris ir iekļauts studiju plānos (O_STUDPLANI)")},
+        {QStringLiteral("FK_O_PAVELE_HD_SEMESTRI"), QStringLiteral("Semestris ir minēts rīkojumos (O_PAVELE_HD)")},
+        {QStringLiteral("FK_N_STUDKURSS_SEMESTRI"), QStringLiteral("Semestrim ir studiju kursi (N_STUDKURSS)")},
+        {QStringLiteral("FK_N_USER_USERGROUP"), QStringLiteral("Grupai ir lietotāji (N_USER)")},
+        {QStringLiteral("FK_O_PAVELE_HD_PAVELES"), QStringLiteral("Formulējums ir izmantots rīkojumos (O_PAVELE_HD)")},
+        {QStringLiteral("FK_N_STUDENTS_RAJONS"), QStringLiteral("Novads ir norādīts studentiem (N_STUDENTS)")},
+        {QStringLiteral("FK_O_PAVELE_DT_HD"), QStringLiteral("Rīkojumam ir studenti (O_PAVELE_DT)")},
+    };
+    return s;
 }
+
+// The constraint named in a foreign-key refusal ("… FOREIGN KEY constraint "FK_X" on table …").
+QString constraintName(const QString& serverText)
+{
+    static const QRegularExpression re(QStringLiteral("constraint \"([A-Z0-9_$]+)\""),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(serverText);
+    return m.hasMatch() ? m.captured(1).toUpper() : QString();
+}
+
+// The table of the rows that still refer ("… on table "O_ATZIMES"").
+QString referringTable(const QString& serverText)
+{
+    static const QRegularExpression re(QStringLiteral("on table \"([A-Z0-9_$]+)\""),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(serverText);
+    return m.hasMatch() ? m.captured(1).toUpper() : QString();
+}
+} // namespace
 
 bool IsReferenceRefusal(const kv::db::DbError& error)
 {
@@ -20,6 +74,13 @@ bool IsReferenceRefusal(const kv::db::DbError& error)
 QString RefusalText(const kv::db::DbError& error)
 {
     const QString text = error.serverText();
+    if (error.isForeignKeyViolation()) {
+        const QString sentence = keySentences().value(constraintName(text));
+        if (!sentence.isEmpty())
+            return sentence;
+        const QString table = referringTable(text);
+        return table.isEmpty() ? text : QStringLiteral("Ieraksts ir izmantots tabulā %1").arg(table);
+    }
     if (!text.contains(kGuardException))
         return text;
     // "exception N / -KV_IR_ATSAUCES / -<sentence> / -At trigger …": the sentence is what matters
@@ -52,6 +113,7 @@ DeleteResult DeleteRow(const TableDef& table, int key, bool log, const QString& 
     } catch (const kv::db::DbError& e) {
         r.referenced = IsReferenceRefusal(e);
         r.error = r.referenced ? RefusalText(e) : e.serverText();
+        r.failure = DescribeFailure(e);
     }
     return r;
 }
@@ -83,7 +145,7 @@ DeleteOutcome ConfirmAndDelete(QWidget* parent, const DeleteRequest& request)
         p.message(text, Prompts::Icon::Warning, {}, parent);
         return DeleteOutcome::Refused;
     }
-    p.failure(QStringLiteral("Ierakstu neizdevās izdzēst !!!"), r.error, parent);
+    ReportWriteFailure(parent, WriteAction::Delete, r.failure);
     return DeleteOutcome::Failed;
 }
 

@@ -13,6 +13,7 @@
 //   if (kv::ui::ConfirmAndDelete(this, d) == kv::ui::DeleteOutcome::Deleted) reload();
 
 #include "core/ui/RecordStore.h"
+#include "core/ui/WriteFailure.h"
 #include "platform/db/DbError.h"
 
 #include <QString>
@@ -30,14 +31,16 @@ inline const QString SystemRowEditMessage = QStringLiteral("Tas ir sistēmas par
 // Whether the database refused a write because other rows refer to the row:
 // a foreign key, or the exception KV_IR_ATSAUCES of a reference guard.
 bool IsReferenceRefusal(const kv::db::DbError& error);
-// The server's text as the user should read it (a guard's own sentence
-// without the exception's name).
+// The refusal as the user should read it: for a foreign key the sentence
+// kept for that key (what still refers to the row), for a guard its own
+// sentence without the exception's name, else the server's text.
 QString RefusalText(const kv::db::DbError& error);
 
 struct DeleteResult {
     bool ok = false;
     bool referenced = false; // refused because other rows refer to it
     QString error;           // the server's text when not ok
+    WriteFailure failure;    // what kind of failure (a lock conflict is told in plain words)
 };
 
 // DELETE of the row and, when `log` is set, its log row ("D", `logNumber`,

@@ -130,10 +130,22 @@ void ListWindow::refreshList(int key)
         return;
     }
     const int previous = m_grid->currentKey();
-    QVariantMap params;
-    const QString sql = listSql(params);
-    if (!m_grid->reload(sql, params, key != 0 ? key : previous) && key != 0 && previous != 0)
-        m_grid->selectKey(previous);
+    try {
+        QVariantMap params;
+        const QString sql = listSql(params);
+        if (!m_grid->reload(sql, params, key != 0 ? key : previous) && key != 0 && previous != 0)
+            m_grid->selectKey(previous);
+    } catch (const kv::db::DbError& e) {
+        // the rows shown stay; the failure is told once, not at every activation
+        m_count->setText(ListReadFailedMessage);
+        const bool tell = !m_readFailed;
+        m_readFailed = true;
+        updateActions();
+        if (tell)
+            kv::prompts().failure(ListReadFailedMessage, e.serverText(), this);
+        return;
+    }
+    m_readFailed = false;
     m_count->setText(QStringLiteral("Ierakstu skaits: %1").arg(m_grid->count()));
     updateActions();
 }

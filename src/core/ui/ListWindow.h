@@ -26,6 +26,7 @@
 // Choosing a row (double click, or Enter in the grid) sets SelectedIsn and
 // closes the window, so the same class serves as a modal picker (exec()).
 
+#include "core/ListReading.h"
 #include "core/ui/DeleteRecord.h"
 #include "core/ui/KeyedGrid.h"
 
@@ -38,6 +39,8 @@ class QToolBar;
 class QVBoxLayout;
 
 namespace kv::ui {
+
+using kv::core::ListReadFailedMessage;
 
 class ListWindow : public QDialog {
     Q_OBJECT
@@ -54,7 +57,9 @@ public:
     QAction* closeAction() const { return m_closeAct; }
 
     // Reads the list again; the row with `key` becomes current (0 or a missing
-    // key: the current row when it is still listed, else the first).
+    // key: the current row when it is still listed, else the first). A
+    // database error is told to the user (once until a read succeeds again)
+    // and never leaves this function.
     void refreshList(int key = 0);
     // Takes the user's rights anew and enables the actions.
     void refreshRights();
@@ -117,6 +122,7 @@ private:
     QLabel* m_count;
     QString m_layoutShown;
     bool m_canView = true, m_canEdit = false, m_canNew = false, m_canDelete = false;
+    bool m_readFailed = false;
     void choose(int key);
     void saveLayout();
 };

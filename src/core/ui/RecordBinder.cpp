@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
@@ -315,20 +316,57 @@ void RecordBinder::focus(const QString& column) const
         e->selectAll();
 }
 
+namespace {
+const char* kMadeReadOnly = "kv_made_read_only";
+
+// A read-only text field looks it: the window's colour behind the text, as
+// a disabled drop-down has, while its text can still be selected and copied.
+template <typename Edit>
+void setEditReadOnly(Edit* e, bool readOnly)
+{
+    if (readOnly) {
+        if (e->isReadOnly())
+            return; // read-only by its window's own design; left as it is
+        e->setReadOnly(true);
+        e->setProperty(kMadeReadOnly, true);
+        QPalette p = e->palette();
+        p.setColor(QPalette::Base, p.color(QPalette::Window));
+        e->setPalette(p);
+    } else if (e->property(kMadeReadOnly).toBool()) {
+        e->setReadOnly(false);
+        e->setProperty(kMadeReadOnly, false);
+        e->setPalette(QPalette());
+    }
+}
+
+void setWidgetReadOnly(QWidget* w, bool readOnly)
+{
+    if (readOnly) {
+        if (!w->isEnabled())
+            return;
+        w->setEnabled(false);
+        w->setProperty(kMadeReadOnly, true);
+    } else if (w->property(kMadeReadOnly).toBool()) {
+        w->setEnabled(true);
+        w->setProperty(kMadeReadOnly, false);
+    }
+}
+} // namespace
+
 void RecordBinder::setReadOnly(bool readOnly)
 {
     for (const Binding& b : m_bindings) {
         if (b.kind == Kind::FocusOnly)
             continue;
         if (auto* e = qobject_cast<QLineEdit*>(b.widget))
-            e->setReadOnly(readOnly);
+            setEditReadOnly(e, readOnly);
         else if (auto* m = qobject_cast<QPlainTextEdit*>(b.widget))
-            m->setReadOnly(readOnly);
+            setEditReadOnly(m, readOnly);
         else if (b.widget)
-            b.widget->setEnabled(!readOnly);
+            setWidgetReadOnly(b.widget, readOnly);
         else if (b.group)
             for (QAbstractButton* btn : b.group->buttons())
-                btn->setEnabled(!readOnly);
+                setWidgetReadOnly(btn, readOnly);
     }
 }
 

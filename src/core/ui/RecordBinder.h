@@ -54,6 +54,9 @@ public:
     QWidget* widget(const QString& column) const;
     // Puts the focus on the control of a column (the right page of a tab widget first).
     void focus(const QString& column) const;
+    // Read-only for a user who may not save: text fields read-only and greyed,
+    // other controls disabled. Only what this call changed is undone by
+    // setReadOnly(false); controls the window made read-only itself stay so.
     void setReadOnly(bool readOnly);
 
     // Reading and writing the texts the controls use.

@@ -16,6 +16,33 @@ bool IsEmptyValue(const QVariant& value)
     return false;
 }
 
+bool SameValue(const QVariant& a, const QVariant& b)
+{
+    const bool emptyA = IsEmptyValue(a), emptyB = IsEmptyValue(b);
+    if (emptyA || emptyB)
+        return emptyA == emptyB;
+    auto isNumber = [](const QVariant& v) {
+        switch (v.typeId()) {
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+        case QMetaType::Long: case QMetaType::Short: case QMetaType::Double: case QMetaType::Float:
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (isNumber(a) && isNumber(b))
+        return a.toDouble() == b.toDouble();
+    const bool dateA = a.typeId() == QMetaType::QDate || a.typeId() == QMetaType::QDateTime;
+    const bool dateB = b.typeId() == QMetaType::QDate || b.typeId() == QMetaType::QDateTime;
+    if (dateA && dateB && a.typeId() != b.typeId())
+        return a.toDateTime() == b.toDateTime();
+    if (a.typeId() == QMetaType::QByteArray || b.typeId() == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray();
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+        return a.toString() == b.toString();
+    return a == b;
+}
+
 RecordEditing::RecordEditing(EditorSpec spec)
     : m_spec(std::move(spec))
     , m_store(*m_spec.table)
@@ -30,6 +57,7 @@ bool RecordEditing::open(int editKey)
     m_sourceKey = 0;
     m_mode = EditMode::None;
     m_record.clear();
+    m_loaded.clear();
     auto stampNew = [&](Record& r) {
         for (const char* c : {"ISUSER_NEW", "ISUSER_EDIT"})
             if (m_spec.table->has(QLatin1String(c)))
@@ -61,6 +89,7 @@ bool RecordEditing::open(int editKey)
     m_record = m_store.load(editKey);
     if (m_record.isEmpty())
         return false;
+    m_loaded = m_record;
     if (m_spec.table->has(QStringLiteral("ISUSER_EDIT")))
         m_record[QStringLiteral("ISUSER_EDIT")] = s.UserIsn;
     if (m_spec.table->has(QStringLiteral("IEVDAT_EDIT")))
@@ -68,6 +97,24 @@ bool RecordEditing::open(int editKey)
     m_key = editKey;
     m_mode = EditMode::Edit;
     return true;
+}
+
+bool RecordEditing::isStamp(const QString& column) const
+{
+    return column == QLatin1String("ISUSER_EDIT") || column == QLatin1String("IEVDAT_EDIT")
+        || column == QLatin1String("ISUSER_NEW") || column == QLatin1String("IEVDAT_NEW");
+}
+
+QStringList RecordEditing::changedColumns(const Record& values) const
+{
+    QStringList out;
+    for (const ColumnDef& c : m_spec.table->columns) {
+        if (c.name == m_spec.table->keyColumn || isStamp(c.name))
+            continue;
+        if (!SameValue(values.value(c.name), m_loaded.value(c.name)))
+            out << c.name;
+    }
+    return out;
 }
 
 SaveResult RecordEditing::check() const
@@ -94,6 +141,7 @@ SaveResult RecordEditing::save()
     r.ok = false;
     Record work = m_record;
     const bool inserting = m_key == 0;
+    QStringList clash;
     try {
         kv::db::UnitOfWork unit(kv::core::sessionConnection());
         auto& tr = unit.transaction();
@@ -106,7 +154,36 @@ SaveResult RecordEditing::save()
                 m_store.copyOtherColumns(tr, m_sourceKey, key);
         } else {
             work[m_spec.table->keyColumn] = key;
-            m_store.update(tr, work);
+            const QStringList changed = changedColumns(work);
+            if (!changed.isEmpty()) {
+                // only what the user changed, and only while it still holds what was read
+                const Record now = m_store.lockColumns(tr, key, changed);
+                if (now.isEmpty()) {
+                    r.failure.kind = WriteFailure::Kind::Gone;
+                    r.error = RowGoneMessage;
+                    return r;
+                }
+                for (const QString& c : changed)
+                    if (!SameValue(now.value(c), m_loaded.value(c)) && !SameValue(now.value(c), work.value(c)))
+                        clash << c;
+                if (clash.isEmpty()) {
+                    Record values;
+                    for (const QString& c : changed)
+                        values.insert(c, work.value(c));
+                    for (const char* stamp : {"ISUSER_EDIT", "IEVDAT_EDIT"})
+                        if (m_spec.table->has(QLatin1String(stamp)))
+                            values.insert(QLatin1String(stamp), work.value(QLatin1String(stamp)));
+                    m_store.updateColumns(tr, key, values);
+                }
+            }
+        }
+        if (!clash.isEmpty()) {
+            // nothing was written; leaving the scope rolls the unit back
+            takeChangedRow(clash);
+            r.conflict = true;
+            r.conflictColumns = clash;
+            r.message = ChangedMeanwhileMessage;
+            return r;
         }
         work[m_spec.table->keyColumn] = key;
         if (m_spec.afterWrite)
@@ -118,14 +195,34 @@ SaveResult RecordEditing::save()
         }
         unit.commit();
         m_record = work;
+        m_loaded = work;
         m_key = key;
         r.ok = true;
         r.key = key;
         return r;
     } catch (const kv::db::DbError& e) {
+        r.failure = DescribeFailure(e);
         r.error = e.serverText();
         return r;
     }
+}
+
+void RecordEditing::takeChangedRow(const QStringList& clash)
+{
+    const Record fresh = m_store.load(m_key);
+    if (fresh.isEmpty())
+        return;
+    // the user's changes that nobody else touched stay; the rest shows the row as stored
+    const QStringList mine = changedColumns(m_record);
+    Record merged = fresh;
+    for (const QString& c : mine)
+        if (!clash.contains(c))
+            merged[c] = m_record.value(c);
+    for (const char* stamp : {"ISUSER_EDIT", "IEVDAT_EDIT"})
+        if (m_spec.table->has(QLatin1String(stamp)))
+            merged[QLatin1String(stamp)] = m_record.value(QLatin1String(stamp));
+    m_loaded = fresh;
+    m_record = merged;
 }
 
 RecordEditing::ColumnWrite RecordEditing::writeColumnsNow(const Record& values, QString* error)
@@ -140,13 +237,29 @@ RecordEditing::ColumnWrite RecordEditing::writeColumnsNow(const Record& values, 
     }
     try {
         kv::db::UnitOfWork unit(kv::core::sessionConnection());
+        // the same rule as a save: nothing another workstation stored meanwhile is overwritten
+        const Record now = m_store.lockColumns(unit.transaction(), m_key, values.keys());
+        if (now.isEmpty()) {
+            if (error)
+                *error = RowGoneMessage;
+            return ColumnWrite::Failed;
+        }
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            if (!SameValue(now.value(it.key()), m_loaded.value(it.key())) && !SameValue(now.value(it.key()), it.value())) {
+                if (error)
+                    *error = ChangedMeanwhileMessage;
+                return ColumnWrite::Failed;
+            }
         m_store.updateColumns(unit.transaction(), m_key, values);
         unit.commit();
         keep();
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            m_loaded[it.key()] = it.value();
         return ColumnWrite::Stored;
     } catch (const kv::db::DbError& e) {
         if (error)
-            *error = e.serverText();
+            *error = e.isLockConflict() ? WriteFailureText(WriteAction::Save, DescribeFailure(e)) + u'\n' + e.serverText()
+                                        : e.serverText();
         return ColumnWrite::Failed;
     }
 }

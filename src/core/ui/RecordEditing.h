@@ -11,6 +11,13 @@
 // "L" for an update) and commits. A failure rolls the unit back and leaves
 // the record as the user left it.
 //
+// An update writes only the columns that differ from what open() read (and
+// the edit stamps), and only while each of them still holds what was read:
+// the row is locked, and a column another workstation changed meanwhile
+// refuses the save (SaveResult::conflict). The record then holds the row as
+// it is now, with the user's other changes kept on top, for the user to see
+// and save again; nothing of the other workstation's work is overwritten.
+//
 //   kv::ui::EditorSpec s{&kTema};
 //   s.checks = {{"GNOS", "Nav ievadīts nosaukums !!!", [](const Record& r) { return IsEmptyValue(r["GNOS"]); }}};
 //   s.startValues = [this](Record& r) { r["ISSTUDKURSS"] = CourseIsn; };
@@ -20,6 +27,7 @@
 //   auto res = e.save();            // res.ok, res.key / res.message + res.focusField / res.error
 
 #include "core/ui/RecordStore.h"
+#include "core/ui/WriteFailure.h"
 
 #include <QString>
 #include <functional>
@@ -36,6 +44,9 @@ struct FieldCheck {
 
 // A value counts as empty when it is NULL or an empty text (a text of blanks is not empty).
 bool IsEmptyValue(const QVariant& value);
+// Whether two values of one column are the same as far as a user can tell:
+// NULL and empty text alike, numbers by value, a date and a date-time at midnight.
+bool SameValue(const QVariant& a, const QVariant& b);
 
 struct EditorSpec {
     const TableDef* table = nullptr;
@@ -60,7 +71,18 @@ struct SaveResult {
     QString message;    // a failed check's message
     QString focusField; // and its field
     QString error;      // a database refusal: the server's text
+    WriteFailure failure; // and what kind of refusal it was
+    // Another workstation changed these columns since the record was read;
+    // the record now shows the row as stored, with the user's other changes.
+    bool conflict = false;
+    QStringList conflictColumns;
 };
+
+inline const QString ChangedMeanwhileMessage =
+    QStringLiteral("Kamēr labojāt, šo ierakstu saglabāja cits lietotājs.\n"
+                   "Laukos, ko mainījāt jūs abi, tagad redzamas viņa saglabātās vērtības; "
+                   "pārējie jūsu labojumi ir saglabāti logā.\n"
+                   "Pārbaudiet datus un saglabājiet vēlreiz.");
 
 class RecordEditing {
 public:
@@ -75,6 +97,10 @@ public:
     int sourceKey() const { return m_sourceKey; }
     Record& record() { return m_record; }
     const Record& record() const { return m_record; }
+    // The row as it was read (empty for a new record or a copy).
+    const Record& loaded() const { return m_loaded; }
+    // The columns of `values` that differ from what was read (stamps and key left out).
+    QStringList changedColumns(const Record& values) const;
     const EditorSpec& spec() const { return m_spec; }
     const RecordStore& store() const { return m_store; }
 
@@ -97,6 +123,9 @@ private:
     int m_key = 0;
     int m_sourceKey = 0;
     Record m_record;
+    Record m_loaded;
+    bool isStamp(const QString& column) const;
+    void takeChangedRow(const QStringList& clash);
 };
 
 } // namespace kv::ui

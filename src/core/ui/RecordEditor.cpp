@@ -1,6 +1,7 @@
 #include "core/ui/RecordEditor.h"
 
 #include "core/Rights.h"
+#include "core/ui/WriteFailure.h"
 #include "platform/prompts/Prompts.h"
 
 #include <QHBoxLayout>
@@ -69,8 +70,73 @@ bool RecordEditor::prepare()
     m_binder.fill(m_editing.record());
     fillExtra(m_editing.record());
     m_save->setEnabled(saveAllowed());
+    // a user who may not save sees it on every control, not only when saving
+    m_binder.setReadOnly(!saveAllowed());
     afterPrepare();
+    m_filled = m_editing.record();
+    m_baseline = collectedRecord();
+    m_forceUnsaved = false;
     return true;
+}
+
+Record RecordEditor::collectedRecord(bool* readable)
+{
+    Record probe = m_editing.record();
+    const QString bad = m_binder.collect(probe);
+    collectExtra(probe);
+    if (readable)
+        *readable = bad.isEmpty();
+    return probe;
+}
+
+namespace {
+bool isKeyOrStamp(const QString& column, const QString& key)
+{
+    return column == key || column.startsWith(QLatin1String("ISUSER_")) || column.startsWith(QLatin1String("IEVDAT_"));
+}
+} // namespace
+
+bool RecordEditor::hasUnsavedChanges()
+{
+    if (m_editing.mode() == EditMode::None)
+        return false;
+    if (m_forceUnsaved)
+        return true;
+    bool readable = true;
+    const Record now = collectedRecord(&readable);
+    if (!readable)
+        return true; // a half-typed date or number is a change too
+    const QString key = m_editing.spec().table->keyColumn;
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        if (!isKeyOrStamp(it.key(), key) && !SameValue(it.value(), m_baseline.value(it.key())))
+            return true;
+    return false;
+}
+
+void RecordEditor::reject()
+{
+    if (isVisible() && saveAllowed() && hasUnsavedChanges()
+        && kv::prompts().ask(m_discardQuestion, Prompts::Buttons::YesNo, {}, Prompts::Icon::Question, this)
+               == Prompts::Answer::Yes) {
+        // a save stopped by a check or a refusal keeps the editor open with the user's input
+        saveRequested();
+        return;
+    }
+    QDialog::reject();
+}
+
+void RecordEditor::showChangedMeanwhile(const SaveResult& res)
+{
+    // the controls show the row as stored now, the user's other changes on top
+    m_binder.fill(m_editing.record());
+    fillExtra(m_editing.record());
+    m_filled = m_editing.record();
+    m_baseline = collectedRecord();
+    // the user's own changes are still waiting to be saved
+    m_forceUnsaved = true;
+    kv::prompts().message(res.message, Prompts::Icon::Warning, {}, this);
+    if (!res.conflictColumns.isEmpty())
+        m_binder.focus(res.conflictColumns.first());
 }
 
 int RecordEditor::exec()
@@ -85,9 +151,16 @@ bool RecordEditor::trySave()
     if (!saveAllowed())
         return false;
     Record& r = m_editing.record();
+    Record probe = r;
     QString message;
-    const QString bad = m_binder.collect(r, &message);
-    collectExtra(r);
+    const QString bad = m_binder.collect(probe, &message);
+    collectExtra(probe);
+    // only what the user changed goes into the record: a control that still
+    // reads as it was filled keeps the stored value exactly (a rounded number too)
+    for (auto it = probe.cbegin(); it != probe.cend(); ++it)
+        if (!SameValue(it.value(), m_baseline.value(it.key())) || !r.contains(it.key())
+            || !SameValue(r.value(it.key()), m_filled.value(it.key())))
+            r[it.key()] = it.value();
     if (!bad.isEmpty()) {
         kv::prompts().message(message, Prompts::Icon::Warning, {}, this);
         m_binder.focus(bad);
@@ -95,14 +168,19 @@ bool RecordEditor::trySave()
     }
     const SaveResult res = m_editing.save();
     if (!res.ok) {
-        if (!res.message.isEmpty()) {
+        if (res.conflict) {
+            showChangedMeanwhile(res);
+        } else if (!res.message.isEmpty()) {
             kv::prompts().message(res.message, Prompts::Icon::Warning, {}, this);
             m_binder.focus(res.focusField);
         } else {
-            kv::prompts().failure(QStringLiteral("Ierakstu neizdevās saglabāt !!!"), res.error, this);
+            ReportWriteFailure(this, WriteAction::Save, res.failure);
         }
         return false;
     }
+    m_filled = m_editing.record();
+    m_baseline = collectedRecord();
+    m_forceUnsaved = false;
     EditKey = res.key;
     accept();
     return true;

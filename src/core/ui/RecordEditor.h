@@ -8,7 +8,12 @@
 // opening, copies them back on "&Saglabāt", shows a failed check's message
 // with the focus on its control, saves through RecordEditing (one unit of
 // work: row, log row, commit) and stays open with the user's input when the
-// database refuses. "&Aizvērt" and the close box discard everything.
+// database refuses. "&Aizvērt", Escape and the close box ask first when the
+// user changed something ("Vai saglabāt izmaiņas ?": Yes saves, No discards).
+// When another workstation changed the same row meanwhile the save is
+// refused, the user is told, and the controls show the row as it is now
+// with the user's other changes kept. A user who may not save sees every
+// bound control read-only (text fields greyed as well).
 //
 //   class Tn_tema : public kv::ui::RecordEditor {
 //   public:
@@ -43,6 +48,10 @@ public:
     bool prepare();
     // What "&Saglabāt" does; true when the row was saved (the editor is then accepted).
     bool trySave();
+    // Whether the controls (or the record) hold changes not yet saved.
+    virtual bool hasUnsavedChanges();
+    // Closing: unsaved changes are offered for saving first.
+    void reject() override;
 
     RecordEditing& editing() { return m_editing; }
     RecordBinder& binder() { return m_binder; }
@@ -68,6 +77,12 @@ protected:
     // Whether the user may save in the current mode.
     bool saveAllowed() const;
     QString rightsCode() const { return m_rightsCode; }
+    // The save that closing with unsaved changes runs on "Yes" (default trySave()).
+    virtual bool saveRequested() { return trySave(); }
+    // The question asked before unsaved changes are dropped.
+    void setDiscardQuestion(const QString& text) { m_discardQuestion = text; }
+    // The record with the controls' current values copied in (what a save would write).
+    Record collectedRecord(bool* readable = nullptr);
 
 private:
     RecordEditing m_editing;
@@ -76,6 +91,13 @@ private:
     QWidget* m_body;
     QPushButton* m_save;
     QPushButton* m_close;
+    // What the controls gave right after filling: a control whose value still
+    // reads the same was not touched and keeps the stored value exactly.
+    Record m_baseline;
+    Record m_filled; // the record the controls were filled from
+    bool m_forceUnsaved = false;
+    QString m_discardQuestion = QStringLiteral("Ir veiktas korekcijas.\n Vai saglabāt izmaiņas ?");
+    void showChangedMeanwhile(const SaveResult& res);
 };
 
 } // namespace kv::ui

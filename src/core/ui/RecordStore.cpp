@@ -131,6 +131,23 @@ void RecordStore::updateColumns(kv::db::Transaction& tr, int key, const Record& 
         throw kv::db::DbError(QStringLiteral("Ieraksts nav atrasts (to, iespējams, izdzēsis cits lietotājs)"));
 }
 
+Record RecordStore::lockColumns(kv::db::Transaction& tr, int key, const QStringList& columns) const
+{
+    for (const QString& c : columns)
+        if (!m_table.has(c))
+            throw kv::db::DbError(QStringLiteral("Nezināms lauks %1").arg(c));
+    const kv::db::RowSet rs = Query::select(tr,
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3=:KEY WITH LOCK")
+            .arg((QStringList(m_table.keyColumn) + columns).join(QStringLiteral(", ")), m_table.name, m_table.keyColumn),
+        {{QStringLiteral("KEY"), key}});
+    if (rs.isEmpty())
+        return {};
+    Record r;
+    for (int i = 0; i < rs.columns.size(); ++i)
+        r.insert(rs.columns[i], rs.rows[0].value(i));
+    return r;
+}
+
 void RecordStore::copyOtherColumns(kv::db::Transaction& tr, int fromKey, int toKey) const
 {
     const kv::db::RowSet fields = Query::select(tr,

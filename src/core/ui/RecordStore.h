@@ -64,6 +64,10 @@ public:
     void update(kv::db::Transaction& tr, const Record& record) const;
     // Writes only the named columns of the row with that key.
     void updateColumns(kv::db::Transaction& tr, int key, const Record& values) const;
+    // The named columns of the row as committed now, locked until the
+    // caller's unit of work ends (another workstation writing the row is
+    // refused at once); an empty Record when the row is gone.
+    Record lockColumns(kv::db::Transaction& tr, int key, const QStringList& columns) const;
     // Copies the columns of the database table that the definition does not
     // know (added by other subsystems) from one row to another, so a copy
     // carries every column of its source.

@@ -72,7 +72,10 @@ int AddRememberedCourses(kv::db::Transaction& tr, const QString& rememberedPlanR
         const QVariant same = Query::scalar(tr,
             QStringLiteral("SELECT FIRST 1 ISN FROM O_STUDPLANI WHERE ISSTUDENTS = :ISSTUDENTS AND "
                            "ISSTUDKURSS = :ISSTUDKURSS AND ISSEMESTRIS = :ISSEMESTRIS AND MAC_GADS = :MAC_GADS"),
-            row);
+            {{QStringLiteral("ISSTUDENTS"), studentIsn},
+             {QStringLiteral("ISSTUDKURSS"), row.value(QStringLiteral("ISSTUDKURSS"))},
+             {QStringLiteral("ISSEMESTRIS"), row.value(QStringLiteral("ISSEMESTRIS"))},
+             {QStringLiteral("MAC_GADS"), row.value(QStringLiteral("MAC_GADS"))}});
         if (same.isValid()
             && kv::prompts().ask(QStringLiteral("Atkārtojas studiju kurss : %1\n Vai pievienot vēlreiz ?")
                                      .arg(rows.value(i, QStringLiteral("STUDKURSS")).toString()),

@@ -1,5 +1,7 @@
 #include "masterdata/students/StudentArchiveTab.h"
 
+#include "core/ui/WriteFailure.h"
+
 #include "core/ui/KeyedGrid.h"
 #include "masterdata/students/ArchiveDocuments.h"
 #include "masterdata/students/DocumentOpener.h"
@@ -182,11 +184,13 @@ bool StudentArchiveTab::saveDocument()
     }
     const kv::ui::SaveResult res = m_editing->save();
     if (!res.ok) {
+        if (res.conflict)
+            m_binder.fill(m_editing->record()); // the row as stored now, the user's other changes kept
         if (!res.message.isEmpty()) {
             kv::prompts().message(res.message, kv::Prompts::Icon::Warning, {}, this);
-            m_binder.focus(res.focusField);
+            m_binder.focus(res.conflict ? res.conflictColumns.value(0) : res.focusField);
         } else {
-            kv::prompts().failure(QStringLiteral("Ierakstu neizdevās saglabāt !!!"), res.error, this);
+            kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, res.failure);
         }
         return false;
     }

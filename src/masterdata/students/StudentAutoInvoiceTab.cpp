@@ -1,5 +1,7 @@
 #include "masterdata/students/StudentAutoInvoiceTab.h"
 
+#include "core/ui/WriteFailure.h"
+
 #include "core/MyProcKeys.h"
 #include "core/Rights.h"
 #include "core/Session.h"
@@ -81,7 +83,7 @@ void StudentAutoInvoiceTab::deleteTemplate()
             DeleteAutoInvoice(unit.transaction(), key);
             unit.commit();
         } catch (const kv::db::DbError& e) {
-            kv::prompts().failure(QStringLiteral("Ierakstu neizdevās izdzēst !!!"), e.serverText(), this);
+            kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Delete, kv::ui::DescribeFailure(e));
         }
     }
     refresh();

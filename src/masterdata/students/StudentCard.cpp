@@ -99,7 +99,9 @@ void StudentOpened(kv::ui::RecordEditing& editing, StudentSaveState& state)
         for (const QString& column : StudentColumnsNotCopied())
             r[column] = QVariant();
     state = StudentSaveState{};
-    state.savedWebPassword = r.value(QStringLiteral("WWW_PASWORD")).toString();
+    // what is stored, also when the card is filled again over the user's changes
+    const Record& stored = editing.mode() == kv::ui::EditMode::Edit ? editing.loaded() : r;
+    state.savedWebPassword = stored.value(QStringLiteral("WWW_PASWORD")).toString();
 }
 
 bool IsHashedWebPassword(const QString& value)

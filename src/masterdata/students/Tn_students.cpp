@@ -5,6 +5,7 @@
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/ui/KeyedGrid.h"
+#include "core/ui/WriteFailure.h"
 #include "masterdata/imports/StudentPhotoImport.h"
 #include "masterdata/students/PictureBox.h"
 #include "masterdata/students/StudentArchiveTab.h"
@@ -80,6 +81,7 @@ Tn_students::Tn_students(std::shared_ptr<StudentSaveState> state, QWidget* paren
     setObjectName(kWindowName);
     setWindowTitle(kCaption);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+    setDiscardQuestion(QStringLiteral("Ir veiktas korekcijas studenta kartiņā.\n Vai saglabāt izmaiņas ?"));
     auto* anketa = new QWidget;
     anketa->setObjectName(QStringLiteral("tsAnketa"));
     m_form = BuildStudentForm(anketa, binder());
@@ -254,7 +256,7 @@ bool Tn_students::saveCard()
                 return false;
             }
         } catch (const kv::db::DbError& e) {
-            kv::prompts().failure(QStringLiteral("Ierakstu neizdevās saglabāt !!!"), e.serverText(), this);
+            kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e));
             return false;
         }
     }
@@ -266,17 +268,9 @@ bool Tn_students::saveCard()
     return true;
 }
 
-void Tn_students::reject()
+bool Tn_students::hasUnsavedChanges()
 {
-    if (Edited && saveAllowed()
-        && kv::prompts().ask(QStringLiteral("Ir veiktas korekcijas studenta kartiņā.\n Vai saglabāt izmaiņas ?"),
-                             kv::Prompts::Buttons::YesNo, {}, kv::Prompts::Icon::Question, this)
-               == kv::Prompts::Answer::Yes) {
-        // a save stopped by a check keeps the card open with the user's input
-        saveCard();
-        return;
-    }
-    RecordEditor::reject();
+    return Edited || RecordEditor::hasUnsavedChanges();
 }
 
 void Tn_students::newWebPassword()

@@ -35,8 +35,9 @@ public:
     // "&Saglabāt": checks, the duplicate personal-code question, the save,
     // then the web-password e-mail. True when saved (the card then closes).
     bool saveCard();
-    // "&Aizvērt" and the close box: unsaved changes are offered for saving.
-    void reject() override;
+    // "&Aizvērt" and the close box offer unsaved changes for saving (the
+    // shared editor's closing, with the card's own question and save).
+    bool hasUnsavedChanges() override;
 
     void markEdited();
     // "Web Parole".
@@ -59,6 +60,7 @@ public:
     TShowScan* scanViewer();
 
 protected:
+    bool saveRequested() override { return saveCard(); }
     void fillExtra(const kv::ui::Record& record) override;
     void collectExtra(kv::ui::Record& record) override;
     void afterPrepare() override;

@@ -478,6 +478,13 @@ void Query::exec()
 {
     if (!d->stmt)
         throw DbError(QStringLiteral("Vaicājums nav sagatavots"));
+    // a misspelt name must not quietly become NULL, nor a value go nowhere
+    for (const QString& name : std::as_const(d->paramNames))
+        if (!d->values.contains(name))
+            throw DbError(QStringLiteral("Parametram :%1 nav dota vērtība").arg(name), {}, 0, d->sql);
+    for (auto it = d->values.cbegin(); it != d->values.cend(); ++it)
+        if (!d->paramNames.contains(it.key()))
+            throw DbError(QStringLiteral("Vaicājumā nav parametra :%1").arg(it.key()), {}, 0, d->sql);
     d->releaseCursor();
     d->hasRow = false;
     d->row.clear();

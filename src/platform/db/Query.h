@@ -41,7 +41,8 @@ public:
     void prepare(const QString& sql);
     QString sql() const;
 
-    // Binds every occurrence of :name. Unbound parameters are NULL.
+    // Binds every occurrence of :name (an invalid QVariant binds NULL). exec()
+    // refuses a statement with a name left unbound or a bound name it lacks.
     Query& bind(const QString& name, const QVariant& value);
     Query& bind(const QVariantMap& values);
     void clearBindings();

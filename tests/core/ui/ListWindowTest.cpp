@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QPalette>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -254,6 +256,210 @@ TEST_F(ListWindowTest, TheColumnLayoutIsKeptBetweenRuns)
     Districts again;
     again.show();
     EXPECT_EQ(again.grid()->horizontalHeader()->sectionSize(0), 213);
+}
+
+
+// A list whose statement can be made to fail, as a lost server would.
+class FailingDistricts : public Districts {
+public:
+    bool broken = true;
+
+protected:
+    QString listSql(QVariantMap& p) const override
+    {
+        return broken ? QStringLiteral("SELECT ISN, GNOS FROM NO_SUCH_TABLE") : Districts::listSql(p);
+    }
+};
+
+TEST_F(ListWindowTest, AListThatCannotBeReadIsToldOnceAndNothingEscapes)
+{
+    add("Alūksne");
+    kv::core::CommitSession();
+    FailingDistricts w;
+    EXPECT_NO_THROW(w.show());
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.lastMessage().startsWith(kv::core::ListReadFailedMessage + "\n")) << "with the server's text";
+    EXPECT_EQ(w.findChild<QLabel*>("lblSkaits")->text(), kv::core::ListReadFailedMessage);
+    // returning to the window does not repeat the message for the same failure
+    QApplication::setActiveWindow(&w);
+    QEvent activation(QEvent::ActivationChange);
+    EXPECT_NO_THROW(QApplication::sendEvent(&w, &activation));
+    EXPECT_EQ(prompts.messages.size(), 1);
+    w.broken = false;
+    QApplication::sendEvent(&w, &activation);
+    EXPECT_EQ(w.grid()->count(), 1);
+    EXPECT_EQ(w.findChild<QLabel*>("lblSkaits")->text(), "Ierakstu skaits: 1");
+}
+
+class EditorClosingTest : public ListWindowTest {
+protected:
+    static QLineEdit* field(QWidget* ed, const char* column) { return ed->findChild<QLineEdit*>(column); }
+    static QString stored(int key)
+    {
+        return scalar("SELECT GNOS FROM N_RAJONS WHERE ISN = :K", {{"K", key}}).toString();
+    }
+};
+
+TEST_F(EditorClosingTest, TypedChangesAreOfferedForSavingBeforeTheEditorCloses)
+{
+    const int a = add("Alūksne", "A");
+    kv::core::CommitSession();
+    DistrictEditor ed(nullptr);
+    const QString question = "Ir veiktas korekcijas.\n Vai saglabāt izmaiņas ?";
+
+    // nothing changed: closes without a question
+    ed.EditKey = a;
+    onModal([&](QWidget*) { ed.reject(); });
+    ed.exec();
+    EXPECT_TRUE(prompts.questions.isEmpty());
+
+    // No drops the change
+    onModal([&](QWidget*) {
+        field(&ed, "GNOS")->setText("Balvi");
+        prompts.answers = {kv::Prompts::Answer::No};
+        ed.reject();
+    });
+    EXPECT_EQ(ed.exec(), QDialog::Rejected);
+    ASSERT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(prompts.questions.last(), question);
+    EXPECT_EQ(stored(a), "Alūksne");
+
+    // Yes saves; a save stopped by a check keeps the editor open with the input
+    onModal([&](QWidget*) {
+        field(&ed, "GNOS")->setText("");
+        prompts.answers = {kv::Prompts::Answer::Yes};
+        ed.reject();
+        EXPECT_TRUE(ed.isVisible());
+        EXPECT_EQ(prompts.lastMessage(), "Nav ievadīts nosaukums !!!");
+        field(&ed, "GNOS")->setText("Cēsis");
+        prompts.answers = {kv::Prompts::Answer::Yes};
+        ed.reject();
+    });
+    EXPECT_EQ(ed.exec(), QDialog::Accepted);
+    EXPECT_EQ(stored(a), "Cēsis");
+
+    // a new record with nothing typed closes quietly too
+    ed.EditKey = 0;
+    const int asked = prompts.questions.size();
+    onModal([&](QWidget*) { ed.reject(); });
+    ed.exec();
+    EXPECT_EQ(prompts.questions.size(), asked);
+}
+
+TEST_F(EditorClosingTest, AViewOnlyUserSeesEveryFieldReadOnlyAndIsNotAsked)
+{
+    const int a = add("Alūksne", "A");
+    kv::core::CommitSession();
+    auto& s = kv::core::MainFormDati();
+    s.UserName = "LIETOTAJS";
+    s.UserRights = "15_TFFF";
+    DistrictEditor ed(nullptr);
+    ed.EditKey = a;
+    onModal([&](QWidget*) {
+        for (const char* column : {"GNOS", "KODS"}) {
+            QLineEdit* e = field(&ed, column);
+            EXPECT_TRUE(e->isReadOnly()) << column;
+            // it looks read-only too: the window's colour behind the text
+            EXPECT_EQ(e->palette().color(QPalette::Base), e->palette().color(QPalette::Window)) << column;
+        }
+        EXPECT_FALSE(ed.saveButton()->isEnabled());
+        field(&ed, "GNOS")->setText("Balvi");
+        ed.reject();
+    });
+    ed.exec();
+    EXPECT_TRUE(prompts.questions.isEmpty());
+
+    // the same editor for a user who may edit is writable again
+    s.UserRights = "15_TTFF";
+    onModal([&](QWidget*) {
+        EXPECT_FALSE(field(&ed, "GNOS")->isReadOnly());
+        EXPECT_NE(field(&ed, "GNOS")->palette().color(QPalette::Base), field(&ed, "GNOS")->palette().color(QPalette::Window));
+        ed.done(QDialog::Rejected);
+    });
+    ed.exec();
+}
+
+// Another workstation: its own connection, committing at once.
+void otherWorkstation(const QString& path, const QString& sql, const QVariantMap& params)
+{
+    kv::db::Connection other;
+    other.open(path);
+    kv::db::Transaction tr(other);
+    kv::db::Query::execute(tr, sql, params);
+    tr.commit();
+}
+
+TEST_F(EditorClosingTest, ASaveWritesOnlyWhatTheUserChangedAndNeverOverAnotherWorkstation)
+{
+    const int a = add("Alūksne", "A");
+    kv::core::CommitSession();
+    DistrictEditor ed(nullptr);
+
+    // another workstation changes the code; this user changes the name: both stay
+    ed.EditKey = a;
+    onModal([&](QWidget*) {
+        otherWorkstation(databasePath(), "UPDATE N_RAJONS SET KODS = 'B' WHERE ISN = :K", {{"K", a}});
+        field(&ed, "GNOS")->setText("Balvi");
+        EXPECT_TRUE(ed.trySave());
+    });
+    ed.exec();
+    EXPECT_EQ(stored(a), "Balvi");
+    EXPECT_EQ(scalar("SELECT KODS FROM N_RAJONS WHERE ISN = :K", {{"K", a}}).toString(), "B");
+
+    // both change the name: refused, told, and the editor shows the other's name
+    onModal([&](QWidget*) {
+        otherWorkstation(databasePath(), "UPDATE N_RAJONS SET GNOS = 'Cēsis' WHERE ISN = :K", {{"K", a}});
+        field(&ed, "GNOS")->setText("Dobele");
+        field(&ed, "KODS")->setText("D");
+        EXPECT_FALSE(ed.trySave());
+        EXPECT_EQ(prompts.lastMessage(), ChangedMeanwhileMessage);
+        EXPECT_TRUE(ed.isVisible());
+        EXPECT_EQ(field(&ed, "GNOS")->text(), "Cēsis");
+        EXPECT_EQ(field(&ed, "KODS")->text(), "D") << "the user's other change is kept";
+        EXPECT_EQ(stored(a), "Cēsis");
+        // closing now still offers the kept change
+        prompts.answers = {kv::Prompts::Answer::No};
+        ed.reject();
+    });
+    ed.exec();
+    EXPECT_EQ(stored(a), "Cēsis");
+    EXPECT_EQ(scalar("SELECT KODS FROM N_RAJONS WHERE ISN = :K", {{"K", a}}).toString(), "B");
+    EXPECT_EQ(prompts.questions.size(), 1);
+
+    // seen and saved again, the user's choice is taken
+    onModal([&](QWidget*) {
+        otherWorkstation(databasePath(), "UPDATE N_RAJONS SET GNOS = 'Cēsis 2' WHERE ISN = :K", {{"K", a}});
+        field(&ed, "GNOS")->setText("Dobele");
+        EXPECT_FALSE(ed.trySave());
+        EXPECT_EQ(field(&ed, "GNOS")->text(), "Cēsis 2");
+        field(&ed, "GNOS")->setText("Dobele");
+        EXPECT_TRUE(ed.trySave());
+    });
+    ed.exec();
+    EXPECT_EQ(stored(a), "Dobele");
+}
+
+TEST_F(EditorClosingTest, ALockConflictIsToldInPlainWordsAndTheInputStays)
+{
+    const int a = add("Alūksne", "A");
+    kv::core::CommitSession();
+    kv::db::Connection other;
+    other.open(databasePath());
+    kv::db::Transaction tr(other);
+    kv::db::Query::execute(tr, "UPDATE N_RAJONS SET KODS = 'X' WHERE ISN = :K", {{"K", a}});
+    DistrictEditor ed(nullptr);
+    ed.EditKey = a;
+    onModal([&](QWidget*) {
+        field(&ed, "GNOS")->setText("Balvi");
+        EXPECT_FALSE(ed.trySave());
+        ASSERT_FALSE(prompts.messages.isEmpty());
+        EXPECT_TRUE(prompts.lastMessage().contains("to tieši tagad saglabā cits lietotājs")) << prompts.lastMessage().toStdString();
+        EXPECT_EQ(field(&ed, "GNOS")->text(), "Balvi");
+        tr.rollback();
+        EXPECT_TRUE(ed.trySave());
+    });
+    ed.exec();
+    EXPECT_EQ(stored(a), "Balvi");
 }
 
 } // namespace

@@ -231,7 +231,7 @@ TEST_F(DeleteRowTest, ReferencedRowsAreRefusedWithoutALogRow)
     const DeleteResult byKey = DeleteRow(kCourses, 20, true, "Fizika"); // a foreign key
     EXPECT_FALSE(byKey.ok);
     EXPECT_TRUE(byKey.referenced);
-    const DeleteResult byGuard = DeleteRow(kCourses, 21, true, "Ķīmija"); // a guard of another subsystem's rows
+    const DeleteResult byGuard = DeleteRow(kCourses, 21, true, "Ķīmija"); // grades refer to it
     EXPECT_FALSE(byGuard.ok);
     EXPECT_TRUE(byGuard.referenced);
     EXPECT_EQ(byGuard.error, "Studiju kursam ir ievadītas sekmes (O_ATZIMES)");
@@ -271,7 +271,7 @@ TEST_F(DeleteRowTest, TheRefusalMessageNamesTheReasonAfterTheFixedSentence)
     EXPECT_EQ(ConfirmAndDelete(nullptr, d), DeleteOutcome::Refused);
     const QString m = prompts.lastMessage();
     EXPECT_TRUE(m.startsWith("Atrasti ieraksti saistītajās tabulās, dzēst nedrīkst !!! \nIevadītas sekmes pie : \n\n\n")) << m.toStdString();
-    EXPECT_TRUE(m.contains("FK_N_TEMA_STUDKURSS")) << m.toStdString();
+    EXPECT_TRUE(m.endsWith("Studiju kursam ir tēmas (N_TEMA)")) << m.toStdString();
 }
 
 } // namespace

@@ -16,6 +16,13 @@ namespace {
 
 class StudentImportDialogs : public DbTest {
 protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        // the placeholder programme and district an imported line may take
+        ensureRow("N_STUDPROGR", 1);
+        ensureRow("N_RAJONS", 1);
+    }
     QString write(const QString& name, const QByteArray& bytes)
     {
         const QString path = tempPath(name);

@@ -78,7 +78,7 @@ TEST_F(PlanCopy, RowsWithoutYearOrWithAGoneSemesterRow)
 {
     const QList<int> keys = sourcePlan();
     exec("UPDATE O_STUDPLANI SET MAC_GADS = NULL WHERE ISN = :K", {{"K", keys[0]}});
-    exec("UPDATE O_STUDPLANI SET ISSEMESTRIS = 999 WHERE ISN = :K", {{"K", keys[1]}});
+    exec("UPDATE O_STUDPLANI SET ISSEMESTRIS = NULL WHERE ISN = :K", {{"K", keys[1]}});
     // the target has the first course with an empty year, and with a real year
     exec("INSERT INTO O_STUDPLANI (ISSTUDENTS, ISSTUDKURSS, ISSEMESTRIS, MAC_GADS) VALUES (100, 20, 10, '2024/2025')");
     prompts.answers = {kv::Prompts::Answer::Yes};
@@ -87,7 +87,7 @@ TEST_F(PlanCopy, RowsWithoutYearOrWithAGoneSemesterRow)
     EXPECT_TRUE(prompts.questions.isEmpty());
     EXPECT_EQ(scalar("SELECT MAC_GADS FROM O_STUDPLANI WHERE ISSTUDENTS = 100 AND ISSTUDKURSS = 20 "
                      "AND MAC_GADS <> '2024/2025'").toString(), "");
-    EXPECT_EQ(count("O_STUDPLANI", "ISSTUDENTS = 100 AND ISSTUDKURSS = 21"), 0); // its semester row is gone
+    EXPECT_EQ(count("O_STUDPLANI", "ISSTUDENTS = 100 AND ISSTUDKURSS = 21"), 0); // it has no semester row
     // now the empty year is there: asked
     EXPECT_EQ(AddRememberedCourses(QString::number(keys[0]), 100), 1);
     EXPECT_EQ(prompts.questions.size(), 1);

@@ -18,6 +18,7 @@ protected:
         DbTest::SetUp();
         committed([](kv::db::Transaction& tr) { kv::affairs::SeedOrderKinds(tr); });
         exec("INSERT INTO N_STUDPROGR (ISN, GNOS, INOS) VALUES (1, 'Nav noteikts', '-')");
+        ensureRow("N_PASNIEDZEJS", 1); // exam sheets name the placeholder teacher
         exec("INSERT INTO N_STUDPROGR (ISN, GNOS, INOS, PARSKAITITS) VALUES (5, 'Programmēšana', 'PR', 'F')");
         exec("INSERT INTO N_STUDPROGR (ISN, GNOS, INOS, PARSKAITITS, ISPAMATAPROGR) "
              "VALUES (6, 'Programmēšana pārsk.', 'PRP', 'T', 5)");

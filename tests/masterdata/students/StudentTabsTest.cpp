@@ -29,6 +29,8 @@ protected:
     }
     int addGrade(int student, int course, int teacher, int semester, int grade, int kind, double credits)
     {
+        ensureRow("N_PASNIEDZEJS", teacher);
+        ensureRow("N_SEMESTRI", semester);
         return kv::test::DbTest::insertRow("INSERT INTO O_ATZIMES (ISSTUDENTS, ISSTUDKURSS, ISPASNIEDZEJS, ISSEMESTRIS, ATZIME, VEIDS, KREDITPUNKTI, "
             "DATUMS) VALUES (:S, :C, :T, :SEM, :A, :V, :K, '2024-01-10') RETURNING ISN",
             {{"S", student}, {"C", course}, {"T", teacher}, {"SEM", semester},

@@ -2,6 +2,7 @@
 
 #include "core/Passwords.h"
 #include "core/ui/KeyedGrid.h"
+#include "platform/db/Query.h"
 #include "masterdata/imports/StudentPhotoImport.h"
 #include "masterdata/students/PictureBox.h"
 #include "masterdata/students/TShowScan.h"
@@ -20,6 +21,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -254,6 +257,79 @@ TEST_F(StudentWindowsTest, SavingAnExistingStudentNeedsTheEditRight)
         card->exec();
     }
     EXPECT_EQ(column(id, "VARDS"), "Ilze");
+}
+
+TEST_F(StudentWindowsTest, TheCardNeverSavesOverAPhoneNumberAnotherWorkstationCommitted)
+{
+    const int id = addStudent("Ilze", "Kalna", {{"TELEFONS", "20000000"}, {"E_MAIL", "ilze@skola.lv"}});
+    commit();
+    auto otherWorkstation = [&](const char* sql) {
+        kv::db::Connection other;
+        other.open(databasePath());
+        kv::db::Transaction tr(other);
+        kv::db::Query::execute(tr, QString::fromLatin1(sql), {{"K", id}});
+        tr.commit();
+    };
+    Tn_students* card = SharedStudentCard(nullptr);
+    card->EditKey = id;
+    whenModal([&](QDialog*) {
+        // the other workstation changes the phone; this card changes the phone and the e-mail
+        otherWorkstation("UPDATE N_STUDENTS SET TELEFONS = '29999999' WHERE ISN = :K");
+        type(card, "TELEFONS", "21111111");
+        type(card, "E_MAIL", "ilze.kalna@skola.lv");
+        EXPECT_FALSE(card->saveCard());
+        EXPECT_EQ(prompts.lastMessage(), kv::ui::ChangedMeanwhileMessage);
+        EXPECT_TRUE(card->isVisible());
+        // the card shows the number now stored, and still the user's e-mail
+        EXPECT_EQ(child<QLineEdit>(card, "TELEFONS")->text(), "29999999");
+        EXPECT_EQ(child<QLineEdit>(card, "E_MAIL")->text(), "ilze.kalna@skola.lv");
+        EXPECT_EQ(column(id, "TELEFONS"), "29999999");
+        // saving what is shown keeps the other's number and stores the e-mail
+        EXPECT_TRUE(card->saveCard());
+    });
+    card->exec();
+    EXPECT_EQ(column(id, "TELEFONS"), "29999999");
+    EXPECT_EQ(column(id, "E_MAIL"), "ilze.kalna@skola.lv");
+
+    // a change to a field nobody else touched is saved beside the other's change
+    card->EditKey = id;
+    whenModal([&](QDialog*) {
+        otherWorkstation("UPDATE N_STUDENTS SET TELEFONS = '28888888' WHERE ISN = :K");
+        type(card, "ADRESE", "Rīgas iela 2");
+        EXPECT_TRUE(card->saveCard());
+    });
+    card->exec();
+    EXPECT_EQ(column(id, "TELEFONS"), "28888888");
+    EXPECT_EQ(column(id, "ADRESE"), QStringLiteral("Rīgas iela 2"));
+}
+
+TEST_F(StudentWindowsTest, AViewOnlyUsersCardIsReadOnlyThroughout)
+{
+    const int id = addStudent("Ilze", "Kalna");
+    commit();
+    actAs(QStringLiteral("SKATITAJS"), QStringLiteral("03_TFFF"));
+    Tn_students* card = SharedStudentCard(nullptr);
+    card->EditKey = id;
+    whenModal([&](QDialog*) {
+        QWidget* page = card->tabs()->widget(0);
+        const auto edits = page->findChildren<QLineEdit*>();
+        ASSERT_FALSE(edits.isEmpty());
+        for (QLineEdit* e : edits) {
+            // a drop-down's own line is covered by the drop-down being disabled
+            if (qobject_cast<QComboBox*>(e->parentWidget()))
+                continue;
+            EXPECT_TRUE(e->isReadOnly() || !e->isEnabled()) << e->objectName().toStdString();
+            EXPECT_EQ(e->palette().color(QPalette::Base), e->palette().color(QPalette::Window))
+                << e->objectName().toStdString();
+        }
+        for (QComboBox* c : page->findChildren<QComboBox*>())
+            EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+        for (QPlainTextEdit* m : page->findChildren<QPlainTextEdit*>())
+            EXPECT_TRUE(m->isReadOnly() || !m->isEnabled()) << m->objectName().toStdString();
+        card->reject();
+    });
+    card->exec();
+    EXPECT_TRUE(prompts.questions.isEmpty());
 }
 
 TEST_F(StudentWindowsTest, PhotoIsShownLoadedAndStoredAsJpeg)

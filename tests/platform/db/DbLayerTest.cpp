@@ -80,6 +80,37 @@ TEST_F(DbLayer, NullsAndUntypedParameters)
     EXPECT_FALSE(scalar("SELECT GNOS FROM N_RAJONS").isValid());
 }
 
+TEST_F(DbLayer, AMisspeltParameterIsAnErrorNotANull)
+{
+    exec("INSERT INTO N_RAJONS (ISN, GNOS) VALUES (5, 'Ogre')");
+    struct Case {
+        const char* sql;
+        QVariantMap params;
+        const char* says;
+    } cases[] = {
+        // a name in the statement that was never bound
+        {"UPDATE N_RAJONS SET GNOS = :GNOS WHERE ISN = :ISN", {{"GNOS", "Rīga"}, {"IZN", 5}}, ":ISN"},
+        // a bound name the statement lacks
+        {"UPDATE N_RAJONS SET GNOS = :GNOS WHERE ISN = 5", {{"GNOS", "Rīga"}, {"KODS", "X"}}, ":KODS"},
+        {"SELECT COUNT(*) FROM N_RAJONS", {{"ISN", 5}}, ":ISN"},
+    };
+    for (const Case& c : cases) {
+        try {
+            Query::execute(tr(), c.sql, c.params);
+            ADD_FAILURE() << "accepted: " << c.sql;
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.serverText().contains(c.says)) << e.serverText().toStdString();
+        }
+    }
+    EXPECT_EQ(scalar("SELECT GNOS FROM N_RAJONS WHERE ISN = 5").toString(), "Ogre");
+    // names are matched without regard to case or a leading colon; NULL is bound explicitly
+    Query q(tr(), "UPDATE N_RAJONS SET GNOS = :Gnos, KODS = :kods WHERE ISN = :isn");
+    q.bind(":GNOS", "Rīga").bind("KODS", QVariant()).bind("Isn", 5);
+    q.exec();
+    EXPECT_EQ(q.rowsAffected(), 1);
+    EXPECT_EQ(scalar("SELECT GNOS FROM N_RAJONS WHERE ISN = 5").toString(), "Rīga");
+}
+
 TEST_F(DbLayer, LatvianCollationSortsAsLatvian)
 {
     for (const char* n : {"Zariņš", "Šmits", "Cers", "Sils", "Čakste"})
