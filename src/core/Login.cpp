@@ -69,6 +69,9 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
         return {false, QStringLiteral("Nevaru atvērt datu bāzi !!!") + e.serverText(), Field::Database};
     }
 
+    // a name longer than any stored one is nobody, not a server error
+    if (userName.size() > kMaxUserNameLength)
+        return {false, QStringLiteral("Šāds lietotājs nav reģistrēts sistēmā !!!"), Field::User};
     auto& tr = s.STUDENTS_DB_TRAN;
     const QByteArray scrambled = ScrambleUserName(userName);
     const QString select = QStringLiteral(
