@@ -66,7 +66,7 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
         s.STUDENTS_DB.open(m_databases[index].path, {creds.user, creds.password, creds.role});
         UpgradeDatabase(s.STUDENTS_DB);
     } catch (const kv::db::DbError& e) {
-        return {false, QStringLiteral("Nevaru atvērt datu bāzi !!!") + e.serverText(), Field::Database};
+        return {false, QStringLiteral("Nevaru atvērt datu bāzi !!!\n") + e.serverText(), Field::Database};
     }
 
     // a name longer than any stored one is nobody, not a server error

@@ -5,6 +5,7 @@
 #include "core/admin/EurConversion.h"
 #include "platform/db/DbError.h"
 #include "platform/prompts/Prompts.h"
+#include "platform/settings/Settings.h"
 
 #include <QDate>
 
@@ -213,6 +214,17 @@ void TSistemasIestatijumi::shown()
         m_shown = SystemSettingsRow();
     }
     fill(m_shown);
+    if (m_shown.secretUnreadable) {
+        // an empty field would look like no password at all
+        auto* pw = static_cast<QLineEdit*>(m_editors.value(QStringLiteral("USER_PASW_IN")));
+        pw->setPlaceholderText(QStringLiteral("saglabātā parole nav nolasāma"));
+        kv::prompts().message(
+            QStringLiteral("Saglabāto ienākošā e-pasta paroli šajā darbstacijā nevar nolasīt: tā aizsargāta ar citu "
+                           "instalācijas atslēgu. Iekopējiet instalācijas atslēgu %1 no tās darbstacijas, kur parole "
+                           "saglabāta, vai ievadiet paroli no jauna.")
+                .arg(kv::settings::secretKeyFile()),
+            kv::Prompts::Icon::Warning, QString(), this);
+    }
 }
 
 void TSistemasIestatijumi::fill(const SystemSettingsRow& row)
