@@ -3,6 +3,7 @@
 #include "core/DateFormat.h"
 #include "core/Rights.h"
 #include "core/admin/EurConversion.h"
+#include "core/ui/DateField.h"
 #include "platform/db/DbError.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"
@@ -24,11 +25,6 @@
 #include <QVBoxLayout>
 
 namespace kv::core {
-
-namespace {
-// an empty date shows as the bare mask, which reads back as its separators
-const QString kDateMask = QStringLiteral("00.00.0000;_");
-}
 
 TSistemasIestatijumi::TSistemasIestatijumi(QWidget* owner)
     : AdminWindow(QStringLiteral("11"), owner)
@@ -55,9 +51,7 @@ TSistemasIestatijumi::TSistemasIestatijumi(QWidget* owner)
             break;
         }
         case SettingKind::Date: {
-            auto* e = new QLineEdit(this);
-            e->setInputMask(kDateMask);
-            w = e;
+            w = new kv::ui::DateField(this);
             break;
         }
         case SettingKind::Decimal: {
@@ -271,7 +265,7 @@ bool TSistemasIestatijumi::collect(SystemSettingsRow& row)
             const QString text = static_cast<QLineEdit*>(w)->text();
             if (QString(text).remove(u'.').trimmed().isEmpty())
                 break;
-            const QDate d = QDate::fromString(text, kDateFormat);
+            const QDate d = static_cast<kv::ui::DateField*>(w)->date();
             if (!d.isValid()) {
                 m_pages->setCurrentIndex(0);
                 w->setFocus();
