@@ -67,7 +67,7 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
         const auto creds = kv::settings::databaseCredentials();
         db.open(m_databases[index].path, {creds.user, creds.password, creds.role});
     } catch (const kv::db::DbError& e) {
-        return {false, QStringLiteral("Nevaru atvērt datu bāzi !!!") + e.serverText(), Field::Database};
+        return {false, QStringLiteral("Nevaru atvērt datu bāzi !!!\n") + e.serverText(), Field::Database};
     }
 
     // Nothing is written before the user is known: another program's
@@ -84,9 +84,12 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
         if (!IsKolvaraDatabase(db))
             return refuse(NotKolvaraDatabaseMessage, Field::Database);
     } catch (const kv::db::DbError& e) {
-        return refuse(QStringLiteral("Nevaru atvērt datu bāzi !!!") + e.serverText(), Field::Database);
+        return refuse(QStringLiteral("Nevaru atvērt datu bāzi !!!\n") + e.serverText(), Field::Database);
     }
 
+    // a name longer than any stored one is nobody, not a server error
+    if (userName.size() > kMaxUserNameLength)
+        return refuse(QStringLiteral("Šāds lietotājs nav reģistrēts sistēmā !!!"), Field::User);
     auto& read = s.STUDENTS_DB_TRAN;
     const QByteArray scrambled = ScrambleUserName(userName);
     bool firstAdministrator = false;
@@ -110,7 +113,7 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
             stored = user.value(0, QStringLiteral("PASWORD")).toString();
         }
     } catch (const kv::db::DbError& e) {
-        return refuse(QStringLiteral("Nevaru atvērt datu bāzi !!!") + e.serverText(), Field::Database);
+        return refuse(QStringLiteral("Nevaru atvērt datu bāzi !!!\n") + e.serverText(), Field::Database);
     }
     const PasswordCheck check = CheckLoginPassword(password, stored);
     if (check == PasswordCheck::Wrong)
@@ -156,7 +159,7 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
         unit.commit();
     } catch (const kv::db::DbError& e) {
         s.LogonIsn = 0;
-        return refuse(QStringLiteral("Nevaru atvērt datu bāzi !!!") + e.serverText(), Field::Database);
+        return refuse(QStringLiteral("Nevaru atvērt datu bāzi !!!\n") + e.serverText(), Field::Database);
     }
 
     const kv::db::RowSet user = Query::select(read,

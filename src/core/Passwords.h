@@ -9,6 +9,8 @@ namespace kv::core {
 // reversible, position-dependent byte shift. Any byte value may result, so
 // the column holds raw bytes.
 QByteArray ScrambleUserName(const QString& name);
+// The longest user name the column holds (one byte a character).
+constexpr int kMaxUserNameLength = 200;
 QString UnscrambleUserName(const QByteArray& stored);
 
 // Lower-case hex MD5 of salt + password (both in code page 1257), then ":"

@@ -4,15 +4,32 @@
 #include "platform/db/Query.h"
 #include "platform/mail/Smtp.h"
 #include "platform/prompts/Prompts.h"
+#include "platform/settings/Settings.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <thread>
 
 namespace kv::core {
+
+kv::mail::TlsMode OutgoingMailTls(const QString& host, bool allowPlainLocalRelay)
+{
+    // The archive and new passwords go by mail: only a relay on this very
+    // host may see them in clear, and only when the installation says so.
+    static const QRegularExpression loopbackV4(QStringLiteral("^127\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$"));
+    QString name = host.trimmed();
+    if (name.startsWith(u'[')) // "[::1]:25"
+        name = name.mid(1, name.indexOf(u']') - 1);
+    else if (name.count(u':') == 1)
+        name = name.left(name.indexOf(u':'));
+    const bool local = name.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+        || loopbackV4.match(name).hasMatch() || name == QLatin1String("::1");
+    return allowPlainLocalRelay && local ? kv::mail::TlsMode::IfOffered : kv::mail::TlsMode::Required;
+}
 
 namespace {
 
@@ -80,7 +97,12 @@ int SendEmail(const QString& attachmentPath, const QString& body, const QString&
 
     kv::mail::SmtpSettings settings;
     settings.host = host;
-    settings.tls = kv::mail::TlsMode::IfOffered;
+    const kv::settings::MailSecurity security = kv::settings::mailSecurity();
+    settings.tls = OutgoingMailTls(host, security.allowPlainLocalRelay);
+    if (!security.password.isEmpty()) {
+        settings.user = userName;
+        settings.password = security.password;
+    }
 
     kv::mail::Message message;
     message.from = {sender, sender};

@@ -298,12 +298,12 @@ void Evaluator::amounts()
         QString code = t.mid(comma + 1, close - comma - 1).trimmed();
         if (code.isEmpty())
             code = QStringLiteral("EUR");
-        if (amountText.isEmpty())
-            fail(QStringLiteral("Izsaukumā %1 nav norādīta summa").arg(call));
         for (QChar c : code)
             if (!c.isLetter())
                 fail(QStringLiteral("Izsaukumā %1 valūtas kods \"%2\" nav derīgs").arg(call, code));
-        const std::optional<double> amount = ReadNumber(amountText);
+        // An empty amount (a field that was NULL) is zero, written in words
+        // like any other amount.
+        const std::optional<double> amount = amountText.isEmpty() ? std::optional<double>(0.0) : ReadNumber(amountText);
         if (!amount)
             fail(QStringLiteral("Izsaukumā %1 summa %2").arg(call, notANumber(amountText)));
         QString words;

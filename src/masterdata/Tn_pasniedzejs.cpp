@@ -1,5 +1,7 @@
 #include "masterdata/Tn_pasniedzejs.h"
 
+#include "core/ui/DateField.h"
+
 #include "core/MyProcLookups.h"
 #include "core/Rights.h"
 #include "masterdata/MasterTables.h"
@@ -10,7 +12,6 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -70,7 +71,7 @@ Tn_pasniedzejs::Tn_pasniedzejs(QWidget* parent)
     , m_pages(new QTabWidget)
     , m_blockedPages(new QTabWidget)
     , m_photo(new QLabel)
-    , m_date(new QDateEdit)
+    , m_date(new kv::ui::DateField)
     , m_dateTimes(new QComboBox)
     , m_allDates(allBox("chkVissiDatumi"))
     , m_allDateTimes(allBox("chkVisiLaiki"))
@@ -169,8 +170,6 @@ QWidget* Tn_pasniedzejs::blockedPage(const BlockedPage& p)
 QWidget* Tn_pasniedzejs::datesPage()
 {
     m_date->setObjectName(QStringLiteral("edDatums"));
-    m_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    m_date->setCalendarPopup(true);
     m_date->setDate(kv::clock::today());
     m_dateTimes->setObjectName(QStringLiteral("cmbLaikiForDatums"));
     m_dates->setObjectName(QStringLiteral("lstBloketSar"));

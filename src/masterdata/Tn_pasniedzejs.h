@@ -5,7 +5,9 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
+namespace kv::ui {
+class DateField;
+}
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -40,7 +42,7 @@ private:
     QTabWidget* m_pages;
     QTabWidget* m_blockedPages;
     QLabel* m_photo;
-    QDateEdit* m_date;
+    kv::ui::DateField* m_date;
     QComboBox* m_dateTimes;
     QCheckBox* m_allDates;
     QCheckBox* m_allDateTimes;

@@ -1,5 +1,7 @@
 #include "masterdata/Tn_semestri.h"
 
+#include "core/ui/DateField.h"
+
 #include "core/MyProcDates.h"
 #include "core/Session.h"
 #include "masterdata/ClassifierEditors.h"
@@ -8,7 +10,6 @@
 #include "platform/db/Query.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,7 +36,8 @@ QList<kv::ui::FieldCheck> SemesterChecks()
         {QStringLiteral("DatNo"), QStringLiteral("Nav korekti semestra laika periodi !!!"),
          [date](const Record& r) {
              const QDate from = date(r, "DATUMS_NO"), to = date(r, "DATUMS_LIDZ");
-             return from.isValid() && to.isValid() && from > to;
+             // a typed text that is no date is no period either
+             return !from.isValid() || !to.isValid() || from > to;
          }},
         NameCheck(),
         {QStringLiteral("SEMESTRIS"), QStringLiteral("Nav ievadīts semestris !!!"),
@@ -59,12 +61,10 @@ kv::ui::EditorSpec spec()
     return s;
 }
 
-QDateEdit* datePicker(const QString& name)
+kv::ui::DateField* datePicker(const QString& name)
 {
-    auto* d = new QDateEdit;
+    auto* d = new kv::ui::DateField;
     d->setObjectName(name);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    d->setCalendarPopup(true);
     return d;
 }
 } // namespace

@@ -5,7 +5,9 @@
 #include <QDate>
 
 class QComboBox;
-class QDateEdit;
+namespace kv::ui {
+class DateField;
+}
 
 namespace kv::masterdata {
 
@@ -29,8 +31,8 @@ protected:
 private:
     QComboBox* m_year;
     QComboBox* m_programme;
-    QDateEdit* m_from;
-    QDateEdit* m_to;
+    kv::ui::DateField* m_from;
+    kv::ui::DateField* m_to;
 };
 
 } // namespace kv::masterdata

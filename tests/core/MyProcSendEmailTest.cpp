@@ -1,6 +1,7 @@
 #include "core/SendEmail.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
+#include "platform/settings/Settings.h"
 #include "support/SmtpTestServer.h"
 #include "support/MimeReader.h"
 #include "support/TestSupport.h"
@@ -34,6 +35,8 @@ protected:
     {
         DbTest::SetUp();
         exec("INSERT INTO N_ISI (ISN, ORGNOS) VALUES (10, 'Koledža')");
+        // the test server is a relay on this host without TLS
+        ASSERT_TRUE(kv::settings::saveMailSecurity({{}, true}));
     }
     static void mailSettings(const QVariant& host, const QVariant& user, const QVariant& sender)
     {
@@ -179,4 +182,39 @@ TEST_F(SendEmailTest, SubjectAndRecipientsCannotAddHeaders)
     EXPECT_EQ(SendEmail("", "Teksts", "janis@example.lv\r\nBcc: zaglis@example.lv", "Temats"), EmailOtherError);
     EXPECT_TRUE(prompts.lastMessage().startsWith("Problēma ar E-mail sūtīšanu ")) << prompts.lastMessage().toStdString();
     EXPECT_EQ(server.mails().size(), 1); // nothing more was sent
+}
+
+TEST_F(SendEmailTest, TlsIsRequiredUnlessALocalRelayIsAllowed)
+{
+    using kv::mail::TlsMode;
+    EXPECT_EQ(OutgoingMailTls("localhost", true), TlsMode::IfOffered);
+    EXPECT_EQ(OutgoingMailTls("127.0.0.1:2525", true), TlsMode::IfOffered);
+    EXPECT_EQ(OutgoingMailTls("[::1]:25", true), TlsMode::IfOffered);
+    EXPECT_EQ(OutgoingMailTls("localhost", false), TlsMode::Required);
+    EXPECT_EQ(OutgoingMailTls("smtp.koledza.lv", true), TlsMode::Required);
+    EXPECT_EQ(OutgoingMailTls("127.0.0.1.evil.lv", true), TlsMode::Required);
+
+    // without the allowance a server that offers no STARTTLS gets nothing
+    SmtpTestServer server;
+    mailSettings(server.host(), "kolvara", "kolvara@example.lv");
+    ASSERT_TRUE(kv::settings::saveMailSecurity({{}, false}));
+    EXPECT_EQ(SendEmail("", "Jaunā parole: x", "janis@example.lv", "Parole"), EmailConnectFailed);
+    EXPECT_TRUE(server.mails().isEmpty());
+}
+
+TEST_F(SendEmailTest, LogsInWhenTheInstallationHoldsTheMailPassword)
+{
+    SmtpTestServer::Options options;
+    options.user = QStringLiteral("kolvara");
+    options.password = QStringLiteral("Sl3pen-s");
+    SmtpTestServer server(options);
+    mailSettings(server.host(), "kolvara", "kolvara@example.lv");
+    // no password: the server that requires a login refuses
+    EXPECT_NE(SendEmail("", "Teksts", "janis@example.lv", "Temats"), EmailSent);
+    EXPECT_TRUE(server.mails().isEmpty());
+    ASSERT_TRUE(kv::settings::saveMailSecurity({QStringLiteral("Sl3pen-s"), true}));
+    prompts.messages.clear();
+    EXPECT_EQ(SendEmail("", "Teksts", "janis@example.lv", "Temats"), EmailSent) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(server.mails().size(), 1);
+    EXPECT_FALSE(prompts.lastMessage().contains(QStringLiteral("Sl3pen-s")));
 }

@@ -45,7 +45,8 @@ protected:
     static QStringList texts(const QString& file)
     {
         QStringList out;
-        for (const kv::word::Paragraph& p : Document::open(file).paragraphs())
+        const Document doc = Document::open(file); // the paragraphs point into it
+        for (const kv::word::Paragraph& p : doc.paragraphs())
             out << p.text();
         return out;
     }
@@ -126,7 +127,8 @@ TEST_F(WordEntryPoints, MakeDocListJoinsTheTemplates)
     // template 0 reads queries 0 and 1, template 1 queries 1 and 2
     EXPECT_EQ(texts(file), QStringList({QStringLiteral("A: Latgale Kurzeme"), QStringLiteral("B: Kurzeme viens"), QString()}));
     QStringList cells;
-    for (const kv::word::Table& t : Document::open(file).tables())
+    const Document filled = Document::open(file); // the tables point into it
+    for (const kv::word::Table& t : filled.tables())
         for (int r = 0; r < t.rowCount(); ++r)
             cells << t.row(r).cell(0).text();
     EXPECT_EQ(cells, QStringList({QStringLiteral("Latgale"), QStringLiteral("Vidzeme"), QStringLiteral("Kurzeme"),

@@ -70,11 +70,16 @@ TEST(MarkerLanguage, FieldsSumsAndFunctions)
                        {"SumLat(12.50,EUR)", " Divpadsmit EUR piecdesmit   centi"},
                        {"SumLat( 7 , lvl )", " Septiņi lati  00 santīmi"},
                        {"SumLat(7,)", " Septiņi EUR  00 centi"},
+                       {"SumLat(,USD)", " 0 USD 0 centi"},
+                       {"SumLat( ,EUR)", " 0 EUR 0 centi"},
                        {"SumLat(FLA(0.5,0.499),EUR)", " Viens EUR  00 centi"},
                        {"SumEng(1,USD) un SumLat(2,EUR)", " One USD  00 cents un  Divi EUR  00 centi"},
                        {"SumRus(2.02,EUR)/SumSwe(15,SEK)", " Два EUR  два  цента/ Femton SEK  00 ören"},
                        {"sumlat(1,EUR)", "sumlat(1,EUR)"},
                    });
+    // a NULL amount field is the amount 0, like an empty argument
+    e.main.rows.rows[0][3] = QVariant();
+    expectRange(e, {{"SumLat(<SUMMA>,USD)", " 0 USD 0 centi"}});
 }
 
 TEST(MarkerLanguage, ValuesGoInLiterally)
@@ -127,7 +132,6 @@ TEST(MarkerLanguage, ReportsFailures)
         {"FST(abc,x)", "FST(abc,x)", "Kļūda!!!!! \"x\" nav vesels skaitlis"},
         {"FLA(5)", "FLA(5)", "Kļūda!!!!! Funkcijai FLA( jānorāda divi argumenti, atdalīti ar komatu: FLA(5)"},
         {"SumLat(5)", "SumLat(5)", "Kļūda!!!!! Izsaukumā SumLat(5) jānorāda summa un valūta, piemēram, SumLat(12.50,EUR)"},
-        {"SumLat(,USD)", "SumLat(,USD)", "Kļūda!!!!! Izsaukumā SumLat(,USD) nav norādīta summa"},
         {"SumLat(12,50,EUR)", "SumLat(12,50,EUR)", "Kļūda!!!!! Izsaukumā SumLat(12,50,EUR) valūtas kods \"50,EUR\" nav derīgs"},
         {"SumLat(abc,EUR)", "SumLat(abc,EUR)", "Kļūda!!!!! Izsaukumā SumLat(abc,EUR) summa \"abc\" nav derīgs skaitlis"},
         {"SumLat(<SUMMA>,EUR)x", "SumLat(10000000000,EUR)x",

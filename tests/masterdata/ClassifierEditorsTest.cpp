@@ -11,7 +11,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include "core/ui/DateField.h"
+#include <QTest>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -165,8 +166,8 @@ TEST_F(ClassifierEditors, FeeItemsAndDistrictsOfferTheirFixedLists)
 TEST_F(ClassifierEditors, SemesterChecksRunInTheirOrder)
 {
     Tn_semestri ed;
-    auto* from = ed.findChild<QDateEdit*>("DatNo");
-    auto* to = ed.findChild<QDateEdit*>("DatLidz");
+    auto* from = ed.findChild<kv::ui::DateField*>("DatNo");
+    auto* to = ed.findChild<kv::ui::DateField*>("DatLidz");
     auto* number = ed.findChild<QComboBox*>("SEMESTRIS");
     auto* year = ed.findChild<QComboBox*>("MACIBU_GADS");
     auto* programme = ed.findChild<QComboBox*>("ISSTUDPROGR");
@@ -214,6 +215,40 @@ TEST_F(ClassifierEditors, SemesterChecksRunInTheirOrder)
     EXPECT_EQ(row.value(0, "VALODA").toString(), "LV");
 }
 
+// The dates are typed after a click, with and without dots; a text that is
+// no date is refused, never stored as today or as nothing.
+TEST_F(ClassifierEditors, SemesterDatesTypedAfterAClickAreStored)
+{
+    Tn_semestri ed;
+    ed.EditKey = 0;
+    ASSERT_TRUE(ed.prepare());
+    ed.show();
+    auto* from = ed.findChild<kv::ui::DateField*>("DatNo");
+    auto* to = ed.findChild<kv::ui::DateField*>("DatLidz");
+    const auto typeInto = [](kv::ui::DateField* field, const char* text) {
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() / 3, field->height() / 2));
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    };
+    typeInto(from, "01092023");
+    typeInto(to, "31.1.2024");
+    nameOf(ed)->setText("Rudens");
+    ed.findChild<QComboBox*>("SEMESTRIS")->setEditText("1");
+    ed.findChild<QComboBox*>("MACIBU_GADS")->setEditText("2023/2024");
+    auto* programme = ed.findChild<QComboBox*>("ISSTUDPROGR");
+    programme->setCurrentIndex(programme->findData(1));
+
+    typeInto(to, "31.02.2024");
+    EXPECT_FALSE(ed.trySave());
+    EXPECT_EQ(prompts.lastMessage(), "Nav korekti semestra laika periodi !!!");
+    typeInto(to, "31.1.2024");
+    ASSERT_TRUE(ed.trySave()) << prompts.lastMessage().toStdString();
+    const auto row = kv::db::Query::select(kv::core::sessionTransaction(),
+        "SELECT DATUMS_NO, DATUMS_LIDZ FROM N_SEMESTRI WHERE ISN = :I", {{"I", ed.EditKey}});
+    EXPECT_EQ(row.value(0, "DATUMS_NO").toDate(), QDate(2023, 9, 1));
+    EXPECT_EQ(row.value(0, "DATUMS_LIDZ").toDate(), QDate(2024, 1, 31));
+}
+
 TEST_F(ClassifierEditors, ANewSemesterStartsOnTodayInTodaysStudyYear)
 {
     struct Case {
@@ -226,8 +261,8 @@ TEST_F(ClassifierEditors, ANewSemesterStartsOnTodayInTodaysStudyYear)
         Tn_semestri ed;
         ed.EditKey = 0;
         ASSERT_TRUE(ed.prepare());
-        EXPECT_EQ(ed.findChild<QDateEdit*>("DatNo")->date(), c.today);
-        EXPECT_EQ(ed.findChild<QDateEdit*>("DatLidz")->date(), c.today);
+        EXPECT_EQ(ed.findChild<kv::ui::DateField*>("DatNo")->date(), c.today);
+        EXPECT_EQ(ed.findChild<kv::ui::DateField*>("DatLidz")->date(), c.today);
         auto* year = ed.findChild<QComboBox*>("MACIBU_GADS");
         EXPECT_EQ(year->currentText(), c.year);
         EXPECT_EQ(year->itemText(0), "2000/2001");
@@ -245,8 +280,8 @@ TEST_F(ClassifierEditors, ASemesterCopyKeepsWhatTheEditorDoesNotShow)
     Tn_semestri ed;
     ed.EditKey = -source;
     ASSERT_TRUE(ed.prepare());
-    EXPECT_EQ(ed.findChild<QDateEdit*>("DatNo")->date(), QDate(2023, 9, 1));
-    EXPECT_EQ(ed.findChild<QDateEdit*>("DatLidz")->date(), QDate(2024, 1, 31));
+    EXPECT_EQ(ed.findChild<kv::ui::DateField*>("DatNo")->date(), QDate(2023, 9, 1));
+    EXPECT_EQ(ed.findChild<kv::ui::DateField*>("DatLidz")->date(), QDate(2024, 1, 31));
     ASSERT_TRUE(ed.trySave());
     const auto row = kv::db::Query::select(kv::core::sessionTransaction(),
         "SELECT LICENCES_NR, VALODA, ISSTUDPROGR, DATUMS_LIDZ FROM N_SEMESTRI WHERE ISN = :I", {{"I", ed.EditKey}});

@@ -15,7 +15,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include "core/ui/DateField.h"
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -290,7 +290,7 @@ TEST_F(Teachers, BlockedTimesAreStoredAsTheTimetableReadsThem)
     EXPECT_EQ(times->itemText(0), "9.00 - 10.30");
     // something typed but not saved must not be written by the button
     card.findChild<QLineEdit*>("UZVARDS")->setText("Nesaglabāts");
-    card.findChild<QDateEdit*>("edDatums")->setDate(QDate(2025, 9, 5));
+    card.findChild<kv::ui::DateField*>("edDatums")->setDate(QDate(2025, 9, 5));
     card.addBlockedDate();
     EXPECT_EQ(scalar("SELECT NELASA_DATUMS FROM N_PASNIEDZEJS WHERE ISN = :I", {{"I", t}}).toString(), "05.09.2025|9.00 - 10.30|\n");
     EXPECT_EQ(scalar("SELECT UZVARDS FROM N_PASNIEDZEJS WHERE ISN = :I", {{"I", t}}).toString(), "Vītola");

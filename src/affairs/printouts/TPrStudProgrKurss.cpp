@@ -94,14 +94,15 @@ TPrStudProgrKurss::TPrStudProgrKurss()
         return d.addField(name, {columns[i].left, y, columns[i].width - 1, 4}).setFontSize(9).setName(name);
     };
     cell(0, QStringLiteral("KODS"), 0.5);
-    cell(1, QStringLiteral("STUDKURSS_GNOS"), 0.5);
+    // long course names and teacher lists take more lines; the row grows
+    cell(1, QStringLiteral("STUDKURSS_GNOS"), 0.5).setAutoStretch();
     cell(2, QStringLiteral("KREDITPUNKTI"), 0.5).setFormat(QStringLiteral("0.00")).setAlignment(Qt::AlignRight);
     cell(3, QStringLiteral("ECTS_PUNKTI"), 0.5).setFormat(QStringLiteral("0.00")).setAlignment(Qt::AlignRight);
     cell(4, QStringLiteral("SEMESTRIS"), 0.5);
     cell(5, QStringLiteral("ShIzvele"), 0.5);
     cell(6, QStringLiteral("ShKontrVeids"), 0.5);
     cell(7, QStringLiteral("STUNDAS"), 0.5);
-    cell(8, QStringLiteral("PASNIEDZEJI"), 0.5);
+    cell(8, QStringLiteral("PASNIEDZEJI"), 0.5).setAutoStretch();
     d.addText(QStringLiteral("Grupēšana LV"), {144, 5, 43, 4}).setFontSize(9).setAlignment(Qt::AlignRight);
     cell(8, QStringLiteral("DIPL_ORDER_BY"), 5);
     d.addText(QStringLiteral("Grupēšana EN"), {144, 9.5, 43, 4}).setFontSize(9).setAlignment(Qt::AlignRight);

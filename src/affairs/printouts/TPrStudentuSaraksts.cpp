@@ -110,7 +110,11 @@ TPrStudentuSaraksts::TPrStudentuSaraksts()
                                 QStringLiteral("TELEFONS"), QStringLiteral("E_MAIL")};
     for (int i = 0; i < fields.size(); ++i) {
         const Expr value = i == 0 ? aggregate(QStringLiteral("Nr")) : field(fields[i]);
-        d.addExpr(value, {columns[i].left, 0.5, columns[i].width - 1, 4}).setFontSize(9).setName(fields[i]);
+        Label& cell = d.addExpr(value, {columns[i].left, 0.5, columns[i].width - 1, 4}).setFontSize(9).setName(fields[i]);
+        // a long name or programme takes more lines and the row grows; the
+        // other cells are cut at their column
+        if (fields[i] == QLatin1String("ShFIO") || fields[i] == QLatin1String("INOS"))
+            cell.setAutoStretch();
     }
     // only a row really printed goes to the workbook
     d.setAfterPrint([this](const Context& c) { writeRow(c); });

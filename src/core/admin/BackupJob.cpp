@@ -156,7 +156,8 @@ void BackupJob::copyMade(const QString& error)
     inWorker(
         [archive, file] {
             QString error;
-            if (!kv::zip::ZipFiles(archive, {file}, &error))
+            // the archive holds the whole database: owner-only
+            if (!kv::zip::ZipFiles(archive, {file}, &error, true))
                 return error.isEmpty() ? QStringLiteral("Arhīvu neizdevās ierakstīt.") : error;
             return QString();
         },

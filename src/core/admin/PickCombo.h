@@ -4,8 +4,8 @@
 
 namespace kv::core {
 
-// A drop-down that tells when its pick list closes, whether or not the user
-// picked another item.
+// A drop-down that tells when its open pick list closes, whether or not the
+// user picked another item.
 class PickCombo : public QComboBox {
     Q_OBJECT
 public:

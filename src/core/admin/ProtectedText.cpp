@@ -14,7 +14,7 @@ const QString kPrefix = QStringLiteral("kvs1:");
 
 QString keyFile()
 {
-    return QDir(kv::settings::root()).filePath(QStringLiteral("KolvaraSecret.key"));
+    return kv::settings::secretKeyFile();
 }
 
 // The key, created on first use. Empty when it can be neither read nor made.
@@ -24,7 +24,7 @@ QByteArray secretKey(bool create)
         return {};
     QFile f(keyFile());
     if (f.open(QIODevice::ReadOnly)) {
-        const QByteArray key = f.readAll();
+        const QByteArray key = f.read(crypto_secretbox_KEYBYTES + 1); // more is no key of ours
         if (key.size() == crypto_secretbox_KEYBYTES)
             return key;
         return {};

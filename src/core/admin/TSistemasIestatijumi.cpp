@@ -3,8 +3,10 @@
 #include "core/DateFormat.h"
 #include "core/Rights.h"
 #include "core/admin/EurConversion.h"
+#include "core/ui/DateField.h"
 #include "platform/db/DbError.h"
 #include "platform/prompts/Prompts.h"
+#include "platform/settings/Settings.h"
 
 #include <QDate>
 
@@ -23,11 +25,6 @@
 #include <QVBoxLayout>
 
 namespace kv::core {
-
-namespace {
-// an empty date shows as the bare mask, which reads back as its separators
-const QString kDateMask = QStringLiteral("00.00.0000;_");
-}
 
 TSistemasIestatijumi::TSistemasIestatijumi(QWidget* owner)
     : AdminWindow(QStringLiteral("11"), owner)
@@ -54,9 +51,7 @@ TSistemasIestatijumi::TSistemasIestatijumi(QWidget* owner)
             break;
         }
         case SettingKind::Date: {
-            auto* e = new QLineEdit(this);
-            e->setInputMask(kDateMask);
-            w = e;
+            w = new kv::ui::DateField(this);
             break;
         }
         case SettingKind::Decimal: {
@@ -213,6 +208,17 @@ void TSistemasIestatijumi::shown()
         m_shown = SystemSettingsRow();
     }
     fill(m_shown);
+    if (m_shown.secretUnreadable) {
+        // an empty field would look like no password at all
+        auto* pw = static_cast<QLineEdit*>(m_editors.value(QStringLiteral("USER_PASW_IN")));
+        pw->setPlaceholderText(QStringLiteral("saglabātā parole nav nolasāma"));
+        kv::prompts().message(
+            QStringLiteral("Saglabāto ienākošā e-pasta paroli šajā darbstacijā nevar nolasīt: tā aizsargāta ar citu "
+                           "instalācijas atslēgu. Iekopējiet instalācijas atslēgu %1 no tās darbstacijas, kur parole "
+                           "saglabāta, vai ievadiet paroli no jauna.")
+                .arg(kv::settings::secretKeyFile()),
+            kv::Prompts::Icon::Warning, QString(), this);
+    }
 }
 
 void TSistemasIestatijumi::fill(const SystemSettingsRow& row)
@@ -259,7 +265,7 @@ bool TSistemasIestatijumi::collect(SystemSettingsRow& row)
             const QString text = static_cast<QLineEdit*>(w)->text();
             if (QString(text).remove(u'.').trimmed().isEmpty())
                 break;
-            const QDate d = QDate::fromString(text, kDateFormat);
+            const QDate d = static_cast<kv::ui::DateField*>(w)->date();
             if (!d.isValid()) {
                 m_pages->setCurrentIndex(0);
                 w->setFocus();

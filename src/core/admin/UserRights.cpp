@@ -116,6 +116,7 @@ PasswordChoice passwordChoice(const UserInput& in)
 
 const QString kMismatch = QStringLiteral("Parole un tās apstiprinājums nesakrīt !!!");
 const QString kDuplicate = QStringLiteral("Šāds lietotājs jau ir reģistrēts sistēmā !!!");
+const QString kTooLong = QStringLiteral("Lietotāja vārds nedrīkst būt garāks par %1 simboliem !!!").arg(kMaxUserNameLength);
 
 } // namespace
 
@@ -261,6 +262,10 @@ UserRightsEditor::Result UserRightsEditor::saveUser(int userIsn, const UserInput
         const std::optional<UserRecord> u = currentUser(userIsn);
         if (!u)
             return {};
+        if (name.size() > kMaxUserNameLength) {
+            say(kTooLong);
+            return {false, 0, Focus::Name};
+        }
         if (otherUserNamed(name, userIsn) > 0) {
             say(kDuplicate);
             return {false, 0, Focus::Name};
@@ -308,6 +313,10 @@ UserRightsEditor::Result UserRightsEditor::addUser(int groupIsn, const UserInput
     if (name.isEmpty())
         return {};
     try {
+        if (name.size() > kMaxUserNameLength) {
+            say(kTooLong);
+            return {false, 0, Focus::Name};
+        }
         if (otherUserNamed(name, 0) > 0) {
             say(kDuplicate);
             return {false, 0, Focus::Name};

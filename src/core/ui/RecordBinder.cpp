@@ -1,5 +1,8 @@
 #include "core/ui/RecordBinder.h"
 
+#include "core/ui/DateField.h"
+#include "platform/clock/Clock.h"
+
 #include "core/ui/GridColumns.h"
 
 #include <QAbstractButton>
@@ -50,7 +53,8 @@ bool RecordBinder::readDate(const QString& text, QDate* date, bool* empty)
     *empty = digits.isEmpty();
     if (*empty)
         return true;
-    *date = QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy"));
+    QString typed = text;
+    *date = ParseTypedDate(typed.remove(u'_').remove(u' '), kv::clock::today());
     return date->isValid();
 }
 
@@ -102,7 +106,9 @@ void RecordBinder::number(QLineEdit* edit, const QString& column, int decimals)
 
 void RecordBinder::date(QLineEdit* edit, const QString& column)
 {
-    edit->setInputMask(QString::fromLatin1(kDateMask));
+    // the program's date field takes typing without a mask (also after a click)
+    if (!qobject_cast<DateField*>(edit))
+        edit->setInputMask(QString::fromLatin1(kDateMask));
     add(Kind::Date, edit, column);
 }
 

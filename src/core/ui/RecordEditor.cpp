@@ -1,5 +1,7 @@
 #include "core/ui/RecordEditor.h"
 
+#include "core/ui/DateField.h"
+
 #include "core/Rights.h"
 #include "core/ui/WriteFailure.h"
 #include "platform/prompts/Prompts.h"
@@ -46,7 +48,7 @@ QLineEdit* RecordEditor::textField(const QString& column)
 
 QLineEdit* RecordEditor::dateField(const QString& column)
 {
-    auto* e = new QLineEdit;
+    auto* e = new DateField;
     m_binder.date(e, column);
     return e;
 }

@@ -1,12 +1,14 @@
 #include "core/windows/TPasswordDlg.h"
 
 #include "platform/prompts/Prompts.h"
+#include "platform/settings/Settings.h"
 
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLabel>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -34,6 +36,12 @@ TPasswordDlg::TPasswordDlg(QWidget* splash)
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
+    // the message and the server's text on their own lines, wrapped, never cut
+    shStatuss = new QLabel(StatusBar1);
+    shStatuss->setObjectName(QStringLiteral("shStatuss"));
+    shStatuss->setWordWrap(true);
+    shStatuss->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    StatusBar1->addWidget(shStatuss, 1);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Datu bāze"), cmbDatuBaze);
@@ -67,7 +75,7 @@ TPasswordDlg::TPasswordDlg(QWidget* splash)
 
 QString TPasswordDlg::statusText() const
 {
-    return StatusBar1->currentMessage();
+    return shStatuss->text();
 }
 
 void TPasswordDlg::showEvent(QShowEvent* e)
@@ -77,11 +85,15 @@ void TPasswordDlg::showEvent(QShowEvent* e)
     if (m_splash && m_splash->isVisible())
         move(m_splash->geometry().center().x() - width() / 2, m_splash->geometry().bottom() + 1);
     Password->setFocus();
+    if (kv::settings::credentialsReadableByOthers())
+        shStatuss->setText(QStringLiteral("Uzmanību: datu bāzes paroles vai instalācijas atslēgas failu (%1) var lasīt arī "
+                                          "citi lietotāji; atstājiet to lasāmu tikai īpašniekam (chmod 600).")
+                               .arg(kv::settings::root()));
 }
 
 void TPasswordDlg::BtOKClick()
 {
-    StatusBar1->clearMessage();
+    shStatuss->clear();
     LoginModel::Result r;
     try {
         r = m_model.confirm(cmbDatuBaze->currentIndex(), shLietotajs->text(), Password->text());
@@ -91,7 +103,7 @@ void TPasswordDlg::BtOKClick()
         return;
     }
     if (!r.ok) {
-        StatusBar1->showMessage(r.message);
+        shStatuss->setText(r.message);
         switch (r.focus) {
         case LoginModel::Field::Database: cmbDatuBaze->setFocus(); break;
         case LoginModel::Field::User: shLietotajs->setFocus(); break;

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
@@ -24,6 +25,7 @@ public:
     QPushButton* BtOK = nullptr;
     QPushButton* BtAtlikt = nullptr;
     QStatusBar* StatusBar1 = nullptr;
+    QLabel* shStatuss = nullptr; // the status panel's text
 
     QString statusText() const;
 

@@ -70,6 +70,25 @@ void wrapParagraph(const QString& paragraph, const QFont& font, double width, QS
     layout.endLayout();
 }
 
+// The longest start of the line that fits the width (in layout units).
+QString clipToWidth(const QString& line, const QFontMetricsF& metrics, double width)
+{
+    if (metrics.horizontalAdvance(line) <= width)
+        return line;
+    qsizetype fits = 0, tooLong = line.size();
+    while (tooLong - fits > 1) {
+        const qsizetype mid = (fits + tooLong) / 2;
+        if (metrics.horizontalAdvance(line.left(mid)) <= width)
+            fits = mid;
+        else
+            tooLong = mid;
+    }
+    // never split a surrogate pair
+    if (fits > 0 && line.at(fits - 1).isHighSurrogate())
+        --fits;
+    return line.left(fits);
+}
+
 } // namespace
 
 FontMetricsMm fontMetrics(const FontSpec& spec)
@@ -89,12 +108,16 @@ QStringList wrapLines(const QString& text, const FontSpec& spec, double widthMm,
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     plain.replace(u'\r', u'\n');
     const QStringList paragraphs = plain.split(u'\n');
-    if (!wordWrap)
-        return paragraphs;
-    QStringList lines;
-    const QFont font = layoutFont(spec);
     // A hair of slack so a text measured to fit exactly is not broken.
     const double width = mmToLayout(std::max(widthMm, 0.1)) + 0.5;
+    if (!wordWrap) {
+        QStringList lines;
+        for (const QString& p : paragraphs)
+            lines << clipToWidth(p, metricsOf(spec), width);
+        return lines;
+    }
+    QStringList lines;
+    const QFont font = layoutFont(spec);
     for (const QString& p : paragraphs)
         wrapParagraph(p, font, width, lines);
     return lines;

@@ -40,7 +40,9 @@ FontMetricsMm fontMetrics(const FontSpec& spec);
 double textWidth(const QString& text, const FontSpec& spec);
 
 // Breaks text into lines no wider than widthMm. Without word wrap only the
-// explicit line breaks split it. An empty text gives one empty line.
+// explicit line breaks split it, and each line is cut where it would run
+// past the width, so a long value never covers the next column. An empty
+// text gives one empty line.
 QStringList wrapLines(const QString& text, const FontSpec& spec, double widthMm, bool wordWrap);
 
 } // namespace kv::report

@@ -80,6 +80,49 @@ QString credentialsFile()
     return QDir(root()).filePath(QStringLiteral("KolvaraDatabase.ini"));
 }
 
+QString secretKeyFile()
+{
+    return QDir(root()).filePath(QStringLiteral("KolvaraSecret.key"));
+}
+
+bool credentialsReadableByOthers()
+{
+    const QFileDevice::Permissions open = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+        | QFileDevice::WriteOther;
+    for (const QString& file : {credentialsFile(), secretKeyFile()})
+        if (QFile::exists(file) && (QFile::permissions(file) & open))
+            return true;
+    return false;
+}
+
+MailSecurity mailSecurity()
+{
+    MailSecurity m;
+    if (!QFile::exists(credentialsFile()))
+        return m;
+    QSettings s(credentialsFile(), QSettings::IniFormat);
+    m.password = s.value(QStringLiteral("Mail/Password")).toString();
+    m.allowPlainLocalRelay = s.value(QStringLiteral("Mail/AllowPlainLocalRelay")).toBool();
+    return m;
+}
+
+bool saveMailSecurity(const MailSecurity& mail)
+{
+    QDir().mkpath(root());
+    QFile f(credentialsFile());
+    if (!f.exists()) {
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        f.close();
+    }
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QSettings s(credentialsFile(), QSettings::IniFormat);
+    s.setValue(QStringLiteral("Mail/Password"), mail.password);
+    s.setValue(QStringLiteral("Mail/AllowPlainLocalRelay"), mail.allowPlainLocalRelay);
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
 DatabaseCredentials databaseCredentials()
 {
     DatabaseCredentials c;

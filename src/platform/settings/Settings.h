@@ -36,6 +36,23 @@ DatabaseCredentials databaseCredentials();
 bool saveDatabaseCredentials(const DatabaseCredentials& credentials);
 QString credentialsFile();
 
+// How outgoing mail reaches the server, from the same owner-only installation
+// file (group "Mail"): the login password for the outgoing server (the user
+// name is the institution's e-mail user name) and whether a relay on this
+// very host may be used without TLS.
+struct MailSecurity {
+    QString password;
+    bool allowPlainLocalRelay = false;
+};
+MailSecurity mailSecurity();
+bool saveMailSecurity(const MailSecurity& mail);
+// The database credentials file or the installation key file exists and
+// others than its owner may read it (a password and a key in the open).
+bool credentialsReadableByOthers();
+// The installation key that seals stored secrets, beside the credentials
+// file; every workstation of one installation needs the same copy.
+QString secretKeyFile();
+
 // The user's own temporary folder (inside the system's temporary folder,
 // readable only by its owner), for report output and files opened for
 // viewing: they hold personal data and the system folder is shared. When that

@@ -35,10 +35,19 @@ Package Package::read(const QString& path)
                             .arg(path, zipErrorText(code)));
     Package package;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
+    quint64 total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0)
             continue;
+        // The sizes come from the file itself: a damaged or hostile one must
+        // not make us allocate whatever it claims.
+        total += st.size;
+        if (!(st.valid & ZIP_STAT_SIZE) || st.size > quint64(kMaxPartSize) || total > quint64(kMaxPackageSize)) {
+            zip_discard(archive);
+            throw WordError(QStringLiteral("Fails \"%1\" ir bojāts vai par lielu (daļa %2) !!!")
+                                .arg(path, QString::fromUtf8(st.name)));
+        }
         QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
         zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
         const zip_int64_t got = file ? zip_fread(file, bytes.data(), st.size) : -1;

@@ -23,7 +23,14 @@ private:
 // held in memory as named parts in their original order.
 class Package {
 public:
-    // Throws WordError when the file is missing or is not a zip container.
+    // What a package may hold when read: a template or workbook is far below
+    // this; more means a damaged or hostile file.
+    static constexpr qint64 kMaxPartSize = 128LL * 1024 * 1024;
+    static constexpr qint64 kMaxPackageSize = 512LL * 1024 * 1024;
+
+
+    // Throws WordError when the file is missing, is not a zip container or
+    // claims parts beyond the limits above.
     static Package read(const QString& path);
 
     bool has(const QString& name) const;

@@ -70,6 +70,19 @@ QString xmlSafe(const QString& text)
     return out;
 }
 
+// Word and LibreOffice drop a text node's leading and trailing blanks unless
+// the node says to keep them, so every node written here says so when it has any.
+void setRunText(pugi::xml_node t, const QString& text)
+{
+    t.text().set(u8(text).c_str());
+    const bool edgeBlank = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+    pugi::xml_attribute space = t.attribute("xml:space");
+    if (edgeBlank && !space)
+        t.append_attribute("xml:space") = "preserve";
+    else if (edgeBlank)
+        space.set_value("preserve");
+}
+
 // Inserts the text as runs' content (text, tab and break elements) before
 // `before` in `parent`.
 void insertTextNodes(pugi::xml_node parent, pugi::xml_node before, const QString& text)
@@ -191,7 +204,7 @@ void replaceInParagraph(pugi::xml_node paragraph, int pos, int length, const QSt
         if (rest.isEmpty() || end >= atom.start + atom.length)
             run.remove_child(atom.node);
         else
-            atom.node.text().set(u8(rest).c_str());
+            setRunText(atom.node, rest);
         if (run != keepRun && named(run, "w:r") && runIsEmpty(run))
             run.parent().remove_child(run);
     }

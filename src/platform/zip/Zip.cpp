@@ -100,12 +100,27 @@ bool ZipWriter::close()
     // libzip writes an empty archive as no file at all; an archive the caller
     // asked for must exist afterwards
     const bool empty = zip_get_num_entries(m_zip, 0) == 0;
+    // libzip gives its new file the mode of the file it replaces, so an
+    // owner-only placeholder makes the archive owner-only from the start
+    bool placeholder = false;
+    if (m_ownerOnly) {
+        QFile target(m_path);
+        if (!target.exists() && target.open(QIODevice::WriteOnly)) {
+            target.close();
+            placeholder = true;
+        }
+        target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     if (zip_close(m_zip) != 0) {
         m_error = errorText(zip_get_error(m_zip));
         zip_discard(m_zip);
         m_zip = nullptr;
+        if (placeholder)
+            QFile::remove(m_path);
         return false;
     }
+    if (m_ownerOnly)
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     m_zip = nullptr;
     m_buffers.clear();
     if (empty) {
@@ -236,9 +251,11 @@ bool ZipReader::extract(const QString& entryName, const QString& targetPath) con
     return true;
 }
 
-bool ZipFiles(const QString& archivePath, const QStringList& files, QString* error)
+bool ZipFiles(const QString& archivePath, const QStringList& files, QString* error, bool ownerOnly)
 {
     ZipWriter writer(archivePath);
+    if (ownerOnly)
+        writer.setOwnerOnly();
     bool ok = writer.isOpen();
     for (const QString& f : files) {
         if (!ok)

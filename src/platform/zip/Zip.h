@@ -21,6 +21,9 @@ public:
     ZipWriter& operator=(const ZipWriter&) = delete;
 
     bool isOpen() const { return m_zip != nullptr; }
+    // The archive is readable and writable by its owner only, from the moment
+    // it appears (a database backup must not be open to other users).
+    void setOwnerOnly() { m_ownerOnly = true; }
     // Adds a file's content under the entry name, deflate-compressed. The file
     // is read when the archive is closed.
     bool addFile(const QString& entryName, const QString& filePath);
@@ -34,6 +37,7 @@ private:
     ::zip* m_zip = nullptr;
     QString m_path;
     QString m_error;
+    bool m_ownerOnly = false;
     std::list<QByteArray> m_buffers; // addData() contents live until close()
 };
 
@@ -63,6 +67,6 @@ private:
 // Packs the files into a new archive, each under its bare file name,
 // deflate-compressed. Unlike a silent packer, a file that cannot be read
 // fails the whole archive: false, with the reason in *error.
-bool ZipFiles(const QString& archivePath, const QStringList& files, QString* error = nullptr);
+bool ZipFiles(const QString& archivePath, const QStringList& files, QString* error = nullptr, bool ownerOnly = false);
 
 } // namespace kv::zip

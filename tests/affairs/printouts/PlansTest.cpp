@@ -124,3 +124,36 @@ TEST_F(Plans, ProgrammeCourseListShowsCodesAsShortTexts)
     PrintProgrammeCourses(0);
     EXPECT_TRUE(previews.isEmpty());
 }
+
+TEST_F(Plans, LongCourseNamesAndTeachersWrapInsideTheirColumns)
+{
+    const QString name = QStringLiteral("Informācijas sistēmu projektēšana un programmatūras kvalitāte II");
+    const QString teachers = QStringLiteral("Prof. Jānis Bērziņš, doc. Anna Kalniņa, lekt. Pēteris Ozols, lekt. Ilze Čakste, asist. Žanis Ēcis, Ģ. Ļ.");
+    ASSERT_GE(name.size(), 61);
+    ASSERT_GE(teachers.size(), 99);
+    course(QStringLiteral("K-%1").arg(QString(20, u'9')), name,
+           {{"SEMESTRIS", 1}, {"PASNIEDZEJI", teachers}, {"DIPL_ORDER_BY", QString(100, u'g')},
+            {"DIPL_ORDER_BY_EN", "Field courses"}});
+    course(QStringLiteral("K-2"), QStringLiteral("Īss"), {{"SEMESTRIS", 2}});
+    TPrStudProgrKurss form;
+    form.IsStudProgr = programme;
+    const auto r = form.layout();
+    ASSERT_TRUE(r.ok());
+    const Document& doc = r.document;
+    expectTextsKeepToTheirCells(doc);
+    const auto& page = doc.pages.first();
+    const auto names = page.findAllNamed("STUDKURSS_GNOS");
+    ASSERT_EQ(names.size(), 2);
+    const auto* first = names[0]->rect.top() < names[1]->rect.top() ? names[0] : names[1];
+    const auto* second = first == names[0] ? names[1] : names[0];
+    EXPECT_GT(first->lines.size(), 1);
+    EXPECT_EQ(first->lines.join(u' '), name);
+    const auto* t = page.findNamed("PASNIEDZEJI");
+    ASSERT_NE(t, nullptr);
+    EXPECT_GT(t->lines.size(), 1);
+    EXPECT_EQ(t->lines.join(u' '), teachers);
+    // the grouping line moves below the wrapped teachers, and the next course below all of it
+    const auto* lv = page.findNamed("DIPL_ORDER_BY");
+    EXPECT_GE(lv->rect.top(), t->rect.bottom() - 0.01);
+    EXPECT_GT(second->rect.top(), page.findNamed("DIPL_ORDER_BY_EN")->rect.top());
+}

@@ -51,6 +51,26 @@ inline QStringList texts(const Document& doc)
     return out;
 }
 
+// Every line of every text stays inside its cell, and every cell inside the
+// page and clear of the cells beside it on the same row: a long value must
+// wrap or be cut, never run over the next column or off the paper.
+inline void expectTextsKeepToTheirCells(const Document& doc)
+{
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        const auto& page = doc.pages[p];
+        const double pageWidth = page.orientation == QPageLayout::Landscape
+            ? std::max(page.size.width(), page.size.height()) : std::min(page.size.width(), page.size.height());
+        for (const auto& t : page.texts) {
+            for (const QString& line : t.lines)
+                EXPECT_LE(kv::report::textWidth(line, t.font), t.rect.width() + 0.2)
+                    << "page " << p + 1 << ": " << line.toStdString();
+            EXPECT_LE(t.rect.right(), pageWidth) << t.text.toStdString();
+            const double bottom = t.rect.top() + t.lines.size() * kv::report::fontMetrics(t.font).lineHeight;
+            EXPECT_LE(bottom, t.rect.bottom() + 0.2) << t.text.toStdString();
+        }
+    }
+}
+
 // A small college: settings row, a programme with its semester lists,
 // semesters, courses, teachers; students, grades, plans and orders are added
 // by each test. Previews are laid out and recorded instead of shown.

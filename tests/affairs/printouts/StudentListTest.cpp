@@ -73,6 +73,29 @@ TEST_F(StudentList, StatusFilterListAndSortChooseTheRows)
     EXPECT_EQ(prompts.lastMessage(), "Nav neviena studenta, kas atbilst saraksta atlasei !!!");
 }
 
+TEST_F(StudentList, LongValuesWrapOrAreCutAtTheirColumn)
+{
+    const QString surname = QString(100, u'Ž').replace(10, 1, u' ');
+    const QString first = QString(99, u'Ā');
+    const int longOne = student(first, surname, {{"TELEFONS", QString(30, u'9')}, {"E_MAIL", QString(80, u'e') + "@example.lv"},
+                                                 {"GRUPA", QString(20, u'G')}});
+    ASSERT_EQ((surname + u' ' + first).size(), 200);
+    const Document doc = print(QString::number(longOne), 3);
+    ASSERT_EQ(doc.pageCount(), 1);
+    expectTextsKeepToTheirCells(doc);
+    // the name is wrapped whole over several lines; the row grows to hold it
+    const auto* name = doc.pages[0].findNamed("ShFIO");
+    ASSERT_NE(name, nullptr);
+    EXPECT_GT(name->lines.size(), 3);
+    EXPECT_EQ(QString(name->lines.join(QString())).remove(u' '), QString(surname + first).remove(u' '));
+    // a cut cell keeps its start
+    const auto* mail = doc.pages[0].findNamed("E_MAIL");
+    ASSERT_NE(mail, nullptr);
+    ASSERT_EQ(mail->lines.size(), 1);
+    EXPECT_TRUE(mail->lines[0].startsWith("eeee"));
+    EXPECT_LT(mail->lines[0].size(), mail->text.size());
+}
+
 TEST_F(StudentList, PagesCarryTheHeaderAndTheWorkbookTheRows)
 {
     for (int i = 0; i < 60; ++i)

@@ -122,6 +122,10 @@ TEST_F(BackupTest, OpenDatabaseBacksUpToZipThatRestoresTheSameRows)
     ASSERT_TRUE(out.ok) << out.detail.toStdString();
     EXPECT_EQ(out.message, "Arhīva fails veiksmīgi izveidots !!!");
     EXPECT_EQ(job.archivePath(), QDir(tempPath("arhivi")).filePath("kopija.zip"));
+    // the whole database is in it: nobody but its owner may read it
+    EXPECT_EQ(QFile::permissions(job.archivePath()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther
+                                                       | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
     EXPECT_FALSE(lines.isEmpty()); // the tool's report was passed on
     // the copy beside the archive is gone
     EXPECT_FALSE(QFile::exists(job.copyPath()));
@@ -222,6 +226,7 @@ TEST_F(BackupTest, ArchiveIsMailedWhenAsked)
     if (!QFile::exists(kGbak))
         GTEST_SKIP() << "gbak not installed";
     kv::test::SmtpTestServer server;
+    ASSERT_TRUE(kv::settings::saveMailSecurity({{}, true})); // a relay on this host without TLS
     exec("UPDATE OR INSERT INTO N_ISI (ISN, HOST_OUT, USER_NAME_MAIL, USER_MAIL) VALUES (10, :H, 'kolvara', "
          "'kolvara@koledza.lv') MATCHING (ISN)",
          {{"H", server.host()}});

@@ -10,6 +10,7 @@
 #include "platform/settings/Settings.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -159,6 +160,10 @@ TEST_F(UserRightsTest, RefusalsWriteNothing)
          "Šāds lietotājs jau ir reģistrēts sistēmā !!!"},
         {"rename ADMIN away", [&] { return UserRightsEditor::saveUser(adminIsn, person("VALDIS")); },
          "Lietotāju ADMIN nevar pārdēvēt !!!"},
+        {"add a name of 201 letters", [] { return UserRightsEditor::addUser(2, person(QString(201, u'Ž'))); },
+         "Lietotāja vārds nedrīkst būt garāks par 200 simboliem !!!"},
+        {"rename to 201 letters", [&] { return UserRightsEditor::saveUser(anna, person(QString(201, u'A'))); },
+         "Lietotāja vārds nedrīkst būt garāks par 200 simboliem !!!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -170,6 +175,14 @@ TEST_F(UserRightsTest, RefusalsWriteNothing)
     EXPECT_EQ(storedPassword(anna), annaPassword);
     EXPECT_EQ(UserRightsEditor::user(anna)->name, "ANNA");
     EXPECT_EQ(UserRightsEditor::user(adminIsn)->name, "ADMIN");
+
+    // a name of 200 letters (beyond the old 60-byte column) is stored and logs in
+    const QString longName = QString(199, u'Ā') + u'Z';
+    const int longUser = UserRightsEditor::addUser(2, person(longName.toLower() + QStringLiteral("  "), "p", "p")).isn;
+    ASSERT_GT(longUser, 0) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(UserRightsEditor::user(longUser)->name, longName);
+    EXPECT_TRUE(login(longName, "p").ok);
+    EXPECT_FALSE(login(longName + u'X', "p").ok);
 
     // ADMIN may keep its name while other fields change, and keeps its password
     EXPECT_TRUE(UserRightsEditor::saveUser(adminIsn, person("admin")).ok);
@@ -275,6 +288,32 @@ TEST_F(UserRightsWindowTest, NewUserNeverInheritsThePreviousUsersPassword)
     EXPECT_EQ(w->shownUserIsn(), marta);
     EXPECT_TRUE(storedPassword(marta).isEmpty());
     EXPECT_FALSE(login("MARTA", "zanes").ok);
+}
+
+// Closing the window hides the pickers, which is no pick: saving after the
+// window was closed and shown again keeps the stored links.
+TEST_F(UserRightsWindowTest, ClosingAndReopeningKeepsTheTeacherAndStudentLinks)
+{
+    exec("UPDATE N_USER SET ISPASNIEDZEJS=1, ISSTUDENTS=7 WHERE ISN=:I", {{"I", beata}});
+    CommitSession();
+    pickUser("BEATA");
+    w->close();
+    w->show();
+    pickUser("ZANE");
+    w->close();
+    w->show();
+    click("btSaveUser");
+    EXPECT_EQ(scalar("SELECT ISPASNIEDZEJS FROM N_USER WHERE ISN=:I", {{"I", zane}}).toInt(), 5) << prompts.lastMessage().toStdString();
+    pickUser("BEATA");
+    w->close();
+    w->show();
+    click("btSaveUser");
+    EXPECT_EQ(scalar("SELECT ISSTUDENTS FROM N_USER WHERE ISN=:I", {{"I", beata}}).toInt(), 7) << prompts.lastMessage().toStdString();
+    // a real pick still unlinks the other side
+    auto* teacher = w->findChild<QComboBox*>("cmbPasniedzejs");
+    teacher->showPopup();
+    teacher->hidePopup();
+    EXPECT_EQ(w->findChild<QComboBox*>("cmbStudents")->currentData().toInt(), 1);
 }
 
 TEST_F(UserRightsWindowTest, MismatchedPasswordsAreRefusedInTheWindow)

@@ -117,4 +117,32 @@ TEST_F(StudentListQueryTest, QuickSearchPrefersCodeThenBothNamesThenFirstNameThe
     EXPECT_TRUE(QuickSearchStudents("zzz").isEmpty());
 }
 
+// Every Latvian letter, at the start of a name and inside it, typed in
+// either case, finds the student (the typed text is bound, not spliced).
+TEST_F(StudentListQueryTest, QuickSearchMatchesEveryLatvianLetterInEitherCase)
+{
+    const QString lower = QStringLiteral("āčēģīķļņšūž");
+    const QString upper = QStringLiteral("ĀČĒĢĪĶĻŅŠŪŽ");
+    QList<int> keys;
+    for (int i = 0; i < lower.size(); ++i)
+        keys << addStudent(QStringLiteral("Ja") + lower[i] + QStringLiteral("nis"),
+                           upper[i] + QStringLiteral("rb") + lower[i] + QStringLiteral("ziņš"));
+    const int janis = addStudent(QStringLiteral("Jānis"), QStringLiteral("Bērziņš"));
+    commit();
+    for (int i = 0; i < lower.size(); ++i) {
+        const QStringList typed = {
+            lower[i] + QStringLiteral("rb") + lower[i],          // surname start, lower case
+            upper[i] + QStringLiteral("RB") + upper[i] + QStringLiteral("ZIŅ"), // upper case
+            upper[i] + QStringLiteral("rB") + lower[i] + QStringLiteral("z"),  // mixed
+            QStringLiteral("ja") + lower[i],                     // inside the first name
+            QStringLiteral("JA") + upper[i] + QStringLiteral("NIS"),
+            QStringLiteral("ja") + lower[i] + QStringLiteral("nis ") + upper[i] + QStringLiteral("rb"),
+        };
+        for (const QString& t : typed)
+            EXPECT_EQ(QuickSearchStudents(t), QList<int>{keys[i]}) << t.toStdString();
+    }
+    for (const QString& t : {QStringLiteral("bērz"), QStringLiteral("Bē"), QStringLiteral("jān"), QStringLiteral("JĀNIS BĒRZIŅŠ")})
+        EXPECT_EQ(QuickSearchStudents(t), QList<int>{janis}) << t.toStdString();
+}
+
 } // namespace

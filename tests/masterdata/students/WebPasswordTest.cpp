@@ -3,6 +3,7 @@
 
 #include "core/Passwords.h"
 #include "masterdata/students/StudentCard.h"
+#include "platform/settings/Settings.h"
 #include "support/SmtpTestServer.h"
 
 #include <QRegularExpression>
@@ -29,6 +30,8 @@ class WebPasswordTest : public kv::test::StudentDbTest {
 protected:
     void useServer(SmtpTestServer& server)
     {
+        // the test server is a relay on this host without TLS
+        ASSERT_TRUE(kv::settings::saveMailSecurity({{}, true}));
         exec("UPDATE N_ISI SET HOST_OUT=:H, USER_NAME_MAIL='kolvara', USER_MAIL='kolvara@koledza.lv'",
              {{"H", server.host()}});
         commit();

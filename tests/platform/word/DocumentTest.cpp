@@ -1,7 +1,9 @@
 #include "platform/word/Document.h"
 #include "platform/word/DocxFixture.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+#include <tuple>
 #include <gtest/gtest.h>
 
 using namespace kv::word;
@@ -107,6 +109,34 @@ TEST_F(WordDocument, ReplaceAcrossRunsKeepsTheFirstRunsFormatting)
     EXPECT_TRUE(runs[0].second.contains(QStringLiteral("<w:b")));
     EXPECT_EQ(runs[1].first, QStringLiteral(" beigas"));
     EXPECT_TRUE(runs[1].second.contains(QStringLiteral("<w:u")));
+}
+
+// Templates often hold text nodes without xml:space; once a replace leaves
+// such a node starting or ending with a blank, office programs would drop the
+// blank and glue the words unless the node is marked to keep it.
+TEST_F(WordDocument, TextNodesWithEdgeBlanksAreMarkedToKeepThem)
+{
+    Fixture f;
+    f.body = para(QStringLiteral("<w:r><w:t>Vārds:</w:t></w:r><w:r><w:t xml:space=\"preserve\"> &lt;VA</w:t></w:r>"
+                                 "<w:r><w:t>RDS&gt; Anna beigas</w:t></w:r><w:r><w:t>x &lt;B</w:t></w:r><w:r><w:t>&gt;</w:t></w:r>"));
+    Document out = roundTrip(f, [](Document& doc) {
+        Range range = doc.paragraphs()[0].range();
+        range.replace(int(range.text().indexOf(QStringLiteral("<VARDS>"))), 7, QStringLiteral("Jānis"));
+        Range again = doc.paragraphs()[0].range();
+        again.replace(int(again.text().indexOf(QStringLiteral("<B>"))), 3, QStringLiteral(" "));
+    });
+    EXPECT_EQ(texts(out), QStringList({QStringLiteral("Vārds: Jānis Anna beigasx  ")}));
+    pugi::xml_document xml;
+    ASSERT_TRUE(loadPart(path(QStringLiteral("out.docx")), QStringLiteral("word/document.xml"), xml));
+    int edged = 0;
+    for (pugi::xpath_node hit : xml.select_nodes("//w:t")) {
+        const QString text = QString::fromUtf8(hit.node().text().get());
+        if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace())) {
+            ++edged;
+            EXPECT_STREQ(hit.node().attribute("xml:space").value(), "preserve") << text.toStdString();
+        }
+    }
+    EXPECT_GE(edged, 2);
 }
 
 TEST_F(WordDocument, ReplaceAllIsLiteralAndCountsEveryOccurrence)
@@ -325,6 +355,44 @@ TEST_F(WordDocument, RefusesFilesThatAreNoDocx)
         FAIL();
     } catch (const WordError& e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("vecs.doc")));
+    }
+}
+
+// A damaged file whose ZIP directory claims a part of nearly 4 GB must be
+// refused with a message, not tried (and end the program out of memory).
+TEST_F(WordDocument, RefusesAPartClaimingAHugeSize)
+{
+    Fixture f;
+    f.body = p(QStringLiteral("a"));
+    f.write(path(QStringLiteral("ok.docx")));
+    QFile file(path(QStringLiteral("ok.docx")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    const QByteArray name("word/document.xml");
+    int patched = 0;
+    // local headers hold the uncompressed size at 22, central directory entries at 24
+    for (const auto& [signature, sizeAt, nameAt] : {std::tuple{QByteArray("PK\x03\x04"), 22, 30},
+                                                    std::tuple{QByteArray("PK\x01\x02"), 24, 46}}) {
+        for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
+            if (bytes.mid(at + nameAt, name.size()) != name)
+                continue;
+            bytes.replace(at + sizeAt, 4, QByteArray("\xF0\xFF\xFF\xFF", 4));
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 2);
+    QFile bad(path(QStringLiteral("bad.docx")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(bytes);
+    bad.close();
+    try {
+        Document::open(path(QStringLiteral("bad.docx")));
+        FAIL() << "opened";
+    } catch (const WordError& e) {
+        // refused from the claimed size, before anything is allocated for it
+        EXPECT_TRUE(e.text().contains(QStringLiteral("bad.docx")) && e.text().contains(QStringLiteral("par lielu")))
+            << e.text().toStdString();
     }
 }
 

@@ -148,3 +148,18 @@ TEST_F(ZipTest, ArchiveWithoutEntriesStillExists)
     ASSERT_TRUE(r.isOpen()) << r.errorString().toStdString();
     EXPECT_TRUE(r.entryNames().isEmpty());
 }
+
+TEST(ZipWriterTest, OwnerOnlyArchiveIsNeverOpenToOthers)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kopija.zip"));
+    kv::zip::ZipWriter writer(path);
+    writer.setOwnerOnly();
+    ASSERT_TRUE(writer.addData(QStringLiteral("a.txt"), QByteArray("dati")));
+    ASSERT_TRUE(writer.close()) << writer.errorString().toStdString();
+    EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                                          | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    kv::zip::ZipReader reader(path);
+    EXPECT_EQ(reader.read(QStringLiteral("a.txt")).value_or(QByteArray()), QByteArray("dati"));
+}
