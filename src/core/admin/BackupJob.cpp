@@ -155,12 +155,12 @@ void BackupJob::copyMade(const QString& error)
     const QString file = m_copy;
     inWorker(
         [archive, file] {
-            QString error;
-            if (!kv::zip::ZipFiles(archive, {file}, &error))
-                return error.isEmpty() ? QStringLiteral("Arhīvu neizdevās ierakstīt.") : error;
+            QString zipError;
+            if (!kv::zip::ZipFiles(archive, {file}, &zipError))
+                return zipError.isEmpty() ? QStringLiteral("Arhīvu neizdevās ierakstīt.") : zipError;
             return QString();
         },
-        [this](const QString& error) { packed(error); });
+        [this](const QString& packError) { packed(packError); });
 }
 
 void BackupJob::packed(const QString& error)
