@@ -70,6 +70,15 @@ QString xmlSafe(const QString& text)
     return out;
 }
 
+// Sets a w:t's text; a blank at either end survives in office programs only
+// with xml:space="preserve".
+void setKeptText(pugi::xml_node t, const QString& text)
+{
+    if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()) && !t.attribute("xml:space"))
+        t.append_attribute("xml:space") = "preserve";
+    t.text().set(u8(text).c_str());
+}
+
 // Inserts the text as runs' content (text, tab and break elements) before
 // `before` in `parent`.
 void insertTextNodes(pugi::xml_node parent, pugi::xml_node before, const QString& text)
@@ -191,7 +200,7 @@ void replaceInParagraph(pugi::xml_node paragraph, int pos, int length, const QSt
         if (rest.isEmpty() || end >= atom.start + atom.length)
             run.remove_child(atom.node);
         else
-            atom.node.text().set(u8(rest).c_str());
+            setKeptText(atom.node, rest);
         if (run != keepRun && named(run, "w:r") && runIsEmpty(run))
             run.parent().remove_child(run);
     }
