@@ -1,5 +1,7 @@
 #include "core/ui/RecordBinder.h"
 
+#include "core/DateFormat.h"
+
 #include "core/ui/GridColumns.h"
 
 #include <QAbstractButton>
@@ -49,7 +51,7 @@ bool RecordBinder::readDate(const QString& text, QDate* date, bool* empty)
     *empty = digits.isEmpty();
     if (*empty)
         return true;
-    *date = QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy"));
+    *date = kv::core::ReadDate(text);
     return date->isValid();
 }
 
