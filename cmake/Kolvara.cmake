@@ -1,5 +1,110 @@
+# The build's shape: one list of folders (top CMakeLists.txt, KV_FOLDERS), one
+# static library per folder, and the rule that dependencies point one way:
+#   platform  <-  core  <-  subsystems  <-  app
+# A library links only libraries of its own layer or below, and includes only
+# headers of the libraries it links (directly or through them). Both are
+# checked: the links when CMake runs, the includes whenever a source changes.
+
+# The layer of a folder under src/: 0 platform, 1 core, 2 subsystem, 3 program.
+function(kv_folder_layer folder out)
+  if(folder MATCHES "^platform/")
+    set(${out} 0 PARENT_SCOPE)
+  elseif(folder MATCHES "^core(/|$)")
+    set(${out} 1 PARENT_SCOPE)
+  elseif(folder STREQUAL "app")
+    set(${out} 3 PARENT_SCOPE)
+  else()
+    set(${out} 2 PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The folders of the libraries `target` links, itself and all they link in turn.
+function(kv_link_closure target out)
+  set(seen "")
+  set(queue ${target})
+  set(folders "")
+  while(queue)
+    list(POP_FRONT queue t)
+    if(t IN_LIST seen OR NOT TARGET ${t})
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(folder ${t} KV_FOLDER)
+    if(folder)
+      list(APPEND folders ${folder})
+    endif()
+    if(t STREQUAL target OR t MATCHES "^kv_")
+      get_target_property(links ${t} LINK_LIBRARIES)
+      if(links)
+        list(APPEND queue ${links})
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${folders} PARENT_SCOPE)
+endfunction()
+
+# Refuses a link against a library of a higher layer, or against a library
+# not yet defined (KV_FOLDERS lists folders in dependency order).
+function(kv_check_links target layer)
+  get_target_property(links ${target} LINK_LIBRARIES)
+  foreach(dep IN LISTS links)
+    if(NOT dep MATCHES "^kv_" OR dep MATCHES "^kv_testsupport")
+      continue()
+    endif()
+    if(NOT TARGET ${dep})
+      message(FATAL_ERROR "${target} links ${dep}, which is not defined before it: "
+                          "list its folder earlier in KV_FOLDERS, or drop the link.")
+    endif()
+    get_target_property(dep_folder ${dep} KV_FOLDER)
+    if(NOT dep_folder)
+      continue()
+    endif()
+    kv_folder_layer(${dep_folder} dep_layer)
+    if(dep_layer GREATER layer)
+      message(FATAL_ERROR "${target} may not link ${dep} (src/${dep_folder}): "
+                          "dependencies point platform <- core <- subsystems <- app.")
+    endif()
+  endforeach()
+endfunction()
+
+# Adds the include check to `target`: every `#include "folder/Name.h"` of its
+# sources must name a folder of a library it links (see kv_link_closure).
+function(kv_check_includes target)
+  kv_link_closure(${target} allowed)
+  get_target_property(sources ${target} SOURCES)
+  set(checked "")
+  foreach(s IN LISTS sources)
+    if(s MATCHES "\\.(cpp|h)$")
+      list(APPEND checked ${s})
+    endif()
+  endforeach()
+  set(dir ${CMAKE_BINARY_DIR}/kv_includes)
+  set(config ${dir}/${target}.cmake)
+  file(CONFIGURE OUTPUT ${config} CONTENT
+       "set(TARGET [[${target}]])\nset(ALLOWED [[${allowed}]])\nset(FOLDERS [[${KV_FOLDERS}]])\nset(SOURCES [[${checked}]])\n")
+  set(stamp ${dir}/${target}.checked)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DCONFIG=${config} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake
+    DEPENDS ${checked} ${config} ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake
+    COMMENT "Checking the includes of ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${stamp})
+endfunction()
+
+# Marks `target` as the library of the calling folder and checks its links and
+# includes. kv_library does this; a folder that builds its library by hand
+# (src/app) calls it itself after linking.
+function(kv_register_library target)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  set_target_properties(${target} PROPERTIES KV_FOLDER ${folder})
+  set_property(GLOBAL APPEND PROPERTY KV_LIBRARIES ${target})
+  kv_folder_layer(${folder} layer)
+  kv_check_links(${target} ${layer})
+  kv_check_includes(${target})
+endfunction()
+
 # kv_library(NAME DEPS a b c): a static library from every source file in the
-# calling folder (recursively), linked to the listed targets.
+# calling folder, linked to the listed targets.
 function(kv_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
@@ -8,10 +113,32 @@ function(kv_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  kv_register_library(${name})
+endfunction()
+
+# The test binaries share one precompiled header of the Qt and GoogleTest
+# headers nearly every test includes (KV_TEST_PCH=OFF builds without it).
+# It is built once, by kv_test_pch, and reused by every kv_test binary.
+option(KV_TEST_PCH "Precompile the common headers of the test binaries" ON)
+function(kv_test_pch)
+  if(NOT KV_TEST_PCH)
+    return()
+  endif()
+  file(WRITE ${CMAKE_BINARY_DIR}/kv_test_pch.cpp "// holds the tests' precompiled header\n")
+  add_library(kv_test_pch OBJECT ${CMAKE_BINARY_DIR}/kv_test_pch.cpp)
+  target_link_libraries(kv_test_pch PRIVATE Qt6::Widgets Qt6::Test Qt6::Network GTest::gtest)
+  target_compile_definitions(kv_test_pch PRIVATE KV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  target_precompile_headers(kv_test_pch PRIVATE
+    <gtest/gtest.h>
+    <QApplication> <QCoreApplication> <QDate> <QDateTime> <QDir> <QFile> <QFileInfo> <QList> <QObject>
+    <QString> <QStringList> <QTemporaryDir> <QTimer> <QVariant> <QWidget> <QLineEdit> <QPushButton>
+    <QComboBox> <QCheckBox> <QTest> <QSignalSpy>
+    <functional> <memory> <optional>)
 endfunction()
 
 # kv_test(NAME DEPS a b c): one GoogleTest binary from every source file in the
-# calling folder; each test case becomes its own ctest entry.
+# calling folder; each test case becomes its own ctest entry. A test includes
+# only headers of what it links, as a library does.
 function(kv_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
@@ -20,7 +147,36 @@ function(kv_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kv_testsupport GTest::gtest Qt6::Test)
   target_compile_definitions(${name} PRIVATE KV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  if(TARGET kv_test_pch)
+    target_precompile_headers(${name} REUSE_FROM kv_test_pch)
+  endif()
+  kv_check_includes(${name})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()
+
+# Adds every folder of KV_FOLDERS: src/<folder> must exist; tests/<folder> is
+# added where the folder has tests, and a tests/ folder that matches no
+# listed folder stops the build (a misspelt or forgotten name is never skipped).
+function(kv_add_folders)
+  foreach(folder IN LISTS KV_FOLDERS)
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/src/${folder}/CMakeLists.txt)
+      message(FATAL_ERROR "KV_FOLDERS lists ${folder}, but src/${folder}/CMakeLists.txt does not exist.")
+    endif()
+    add_subdirectory(${PROJECT_SOURCE_DIR}/src/${folder} ${PROJECT_BINARY_DIR}/src/${folder})
+  endforeach()
+  foreach(folder IN LISTS KV_FOLDERS)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/tests/${folder}/CMakeLists.txt)
+      add_subdirectory(${PROJECT_SOURCE_DIR}/tests/${folder} ${PROJECT_BINARY_DIR}/tests/${folder})
+    endif()
+  endforeach()
+  file(GLOB_RECURSE test_lists CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/tests
+       ${PROJECT_SOURCE_DIR}/tests/*/CMakeLists.txt)
+  foreach(list IN LISTS test_lists)
+    get_filename_component(folder ${list} DIRECTORY)
+    if(NOT folder IN_LIST KV_FOLDERS AND NOT folder STREQUAL "support")
+      message(FATAL_ERROR "tests/${folder} matches no folder of KV_FOLDERS: add src/${folder} to the list or move the tests.")
+    endif()
+  endforeach()
 endfunction()

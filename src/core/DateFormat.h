@@ -1,11 +1,18 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 namespace kv::core {
 
 // The one date format the program shows, types and reads.
 inline const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
+
+// The one reader of dates written as text (import files, template data, old
+// settings, typed fields): "dd.MM.yyyy" or "d.M.yyyy", optionally followed by
+// a time ("H:mm", "H:mm:ss", "H:mm:ss.zzz") that is ignored; blanks around it
+// ignored. Anything else, an empty text included, gives an invalid date.
+QDate ReadDate(const QString& text);
 
 // Checks the workstation's short date format ("sShortDate" under
 // "Control Panel\International", seeded as "dd.MM.yyyy" when absent).

@@ -1,36 +1,25 @@
 #include "core/SemesterMigration.h"
 
+#include "core/DateFormat.h"
 #include "core/Placeholders.h"
 #include "core/Session.h"
+#include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
 
 namespace kv::core {
 
-namespace {
-QDate readDate(const QString& s)
-{
-    return QDate::fromString(s.trimmed(), QStringLiteral("dd.MM.yyyy"));
-}
-} // namespace
-
 QList<OldSemesterLine> ParseOldSemesterList(const QString& text)
 {
     QList<OldSemesterLine> out;
-    QString rest = text;
-    while (rest.size() > 1) {
-        qsizetype lf = rest.indexOf(u'\n');
-        QString line = lf < 0 ? rest : rest.left(lf);
-        rest = lf < 0 ? QString() : rest.mid(lf + 1);
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.trimmed().isEmpty())
+    for (const QString& line : kv::cp1257::splitLines(text)) {
+        if (line.trimmed().size() < 2) // a stray character after the last line end is no semester
             continue;
         const QStringList f = line.split(u'|');
         OldSemesterLine s;
         s.studyYear = f.value(0);
         s.number = f.value(1).trimmed();
-        s.from = readDate(f.value(2));
-        s.to = readDate(f.value(3));
+        s.from = ReadDate(f.value(2));
+        s.to = ReadDate(f.value(3));
         if (f.size() >= 7) {
             s.language = f.value(4);
             s.name = f.value(5);

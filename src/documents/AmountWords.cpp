@@ -1,5 +1,7 @@
 #include "documents/AmountWords.h"
 
+#include "core/DateFormat.h"
+
 #include "core/MyProcDates.h"
 #include "core/MyProcStrings.h"
 #include "platform/clock/Clock.h"
@@ -240,13 +242,7 @@ QString amountInWords(const Language& lang, double amount, const QString& curren
 
 QDate readDate(const QString& text)
 {
-    static const char* const formats[] = {"d.M.yyyy", "d.M.yyyy H:mm:ss", "d.M.yyyy H:mm", "d.M.yyyy H:mm:ss.zzz"};
-    for (const char* format : formats) {
-        const QDateTime moment = QDateTime::fromString(text, QLatin1String(format));
-        if (moment.isValid())
-            return moment.date();
-    }
-    return {};
+    return kv::core::ReadDate(text);
 }
 
 } // namespace

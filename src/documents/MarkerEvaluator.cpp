@@ -24,7 +24,7 @@ QString notANumber(const QString& text)
 
 class Evaluator {
 public:
-    Evaluator(MarkedText& text, FillContext& context, Mode mode) : t(text), ctx(context), mode(mode) {}
+    Evaluator(MarkedText& text, FillContext& context, Mode fillMode) : t(text), ctx(context), mode(fillMode) {}
 
     void removeGroups();
     void fieldsAndSums();

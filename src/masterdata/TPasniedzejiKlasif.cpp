@@ -120,8 +120,8 @@ void TPasniedzejiKlasif::importCsv()
         report = ImportTeachersFile(path, progress);
     }
     refreshList();
-    kv::prompts().message(report.text(),
-                          report.refused.isEmpty() ? kv::Prompts::Icon::Information : kv::Prompts::Icon::Warning, {}, this);
+    kv::prompts().message(TeacherImportText(report),
+                          report.refused.isEmpty() && report.fileError.isEmpty() ? kv::Prompts::Icon::Information : kv::Prompts::Icon::Warning, {}, this);
 }
 
 } // namespace kv::masterdata

@@ -25,11 +25,48 @@ QString field(const QString& line, int n)
 
 QDate readDate(const QString& text)
 {
-    const QString t = text.trimmed();
-    QDate d = QDate::fromString(t, QStringLiteral("dd.MM.yyyy"));
-    if (!d.isValid())
-        d = QDate::fromString(t, QStringLiteral("d.M.yyyy"));
-    return d;
+    return kv::ui::ReadImportDate(text).value_or(QDate());
+}
+
+// The columns of the ten fields, in file order (for the width check).
+const char* const kFieldColumns[] = {"PERS_KODS", "VARDS", "UZVARDS", "AKADEM_AMATS", "SAK_DAT",
+                                     "BEIG_DAT", "BEIG_IEMESLS", "ZINGRADSGNOS", "ZINGRADSINOS", "DZIMS_DAT"};
+
+QStringList fieldsOf(const QString& line)
+{
+    QStringList fields;
+    for (int n = 1; n <= 10; ++n)
+        fields << field(line, n);
+    return fields;
+}
+
+// Why the line's texts cannot be stored as they are; empty when they can.
+QString unstorable(const QStringList& fields)
+{
+    const QString why = kv::ui::UnstorableField(fields);
+    if (!why.isEmpty())
+        return why;
+    for (int i = 0; i < fields.size(); ++i) {
+        const int width = tables::N_PASNIEDZEJS().width(QLatin1String(kFieldColumns[i]));
+        if (width > 0 && fields[i].size() > width)
+            return QStringLiteral("%1. lauks garāks par %2 zīmēm").arg(i + 1).arg(width);
+    }
+    return {};
+}
+
+// A teacher without a personal code registered already under the line's
+// first name, surname and date of birth (a line without a code).
+int knownTeacherWithoutCode(const Record& r)
+{
+    return kv::db::Query::scalar(kv::core::sessionTransaction(),
+        QStringLiteral("SELECT FIRST 1 ISN FROM N_PASNIEDZEJS WHERE ISN <> 1 "
+                       "AND (PERS_KODS IS NULL OR TRIM(PERS_KODS) = '') "
+                       "AND VARDS = :VARDS AND UZVARDS = :UZVARDS AND DZIMS_DAT IS NOT DISTINCT FROM :DZIMS_DAT "
+                       "ORDER BY ISN"),
+        {{QStringLiteral("VARDS"), r.value(QStringLiteral("VARDS"))},
+         {QStringLiteral("UZVARDS"), r.value(QStringLiteral("UZVARDS"))},
+         {QStringLiteral("DZIMS_DAT"), r.value(QStringLiteral("DZIMS_DAT"))}})
+        .toInt();
 }
 
 QVariant textOrNull(const QString& s)
@@ -90,20 +127,32 @@ TeacherImportReport ImportTeachers(const QString& text, kv::ui::Progress& progre
 TeacherImportReport ImportTeacherLines(const QStringList& lines, kv::ui::Progress& progress)
 {
     TeacherImportReport report;
+    report.lines = int(lines.size());
     const kv::ui::RecordStore store(tables::N_PASNIEDZEJS());
     report.cancelled = !kv::ui::ForEachImportLine(lines, progress, [&](int number, const QString& line) {
-        if (line.trimmed().isEmpty())
+        if (kv::ui::IsBlankImportLine(line)) {
+            ++report.emptyLines;
             return true;
-        auto refuse = [&](const QString& reason) { report.refused << ImportRefusal{number, line.left(30), reason}; };
+        }
         try {
-            if (kv::core::FindIsnByCode(field(line, 1), kv::core::CodeTeacherPersonal) > 0) {
-                ++report.known;
+            const QStringList fields = fieldsOf(line);
+            QString reason = unstorable(fields);
+            if (!reason.isEmpty()) {
+                report.refuse(number, line, reason);
                 return true;
             }
-            QString reason;
+            const bool withCode = !fields[0].trimmed().isEmpty();
+            if (withCode && kv::core::FindIsnByCode(fields[0], kv::core::CodeTeacherPersonal) > 0) {
+                ++report.skipped;
+                return true;
+            }
             const Record r = ParseTeacherLine(line, &reason);
             if (r.isEmpty()) {
-                refuse(reason);
+                report.refuse(number, line, reason);
+                return true;
+            }
+            if (!withCode && knownTeacherWithoutCode(r) > 0) {
+                ++report.skipped;
                 return true;
             }
             // each line lands whole or not at all
@@ -114,8 +163,9 @@ TeacherImportReport ImportTeacherLines(const QStringList& lines, kv::ui::Progres
                                         QStringLiteral("No CSV"));
             unit.commit();
             ++report.imported;
+            report.keys << key;
         } catch (const kv::db::DbError& e) {
-            refuse(e.serverText());
+            report.refuse(number, line, QStringLiteral("Kaut kas nav kārtībā !!! ") + e.serverText());
         }
         return true;
     });
@@ -124,27 +174,22 @@ TeacherImportReport ImportTeacherLines(const QStringList& lines, kv::ui::Progres
 
 TeacherImportReport ImportTeachersFile(const QString& path, kv::ui::Progress& progress)
 {
-    QString error;
-    const QStringList lines = kv::ui::ReadImportLines(path, &error);
-    if (!error.isEmpty()) {
-        TeacherImportReport r;
-        r.refused << ImportRefusal{0, path, QStringLiteral("Failu neizdevās atvērt: ") + error};
-        return r;
-    }
+    QStringList lines;
+    const TeacherImportReport read = kv::ui::ReadImportFile(path, &lines);
+    if (!read.fileError.isEmpty())
+        return read;
     return ImportTeacherLines(lines, progress);
 }
 
-QString TeacherImportReport::text() const
+QString TeacherImportText(const TeacherImportReport& report)
 {
-    QString t = QStringLiteral("Importēti pasniedzēji: %1\nJau reģistrēti (izlaisti): %2").arg(imported).arg(known);
-    if (cancelled)
-        t += QStringLiteral("\nImports pārtraukts.");
-    if (!refused.isEmpty()) {
-        t += QStringLiteral("\n\nKaut kas nav kārtībā !!!\nNeimportētās rindas: %1").arg(refused.size());
-        for (const ImportRefusal& r : refused)
-            t += QStringLiteral("\n%1. rinda: %2\n    %3").arg(r.line).arg(r.start, r.reason);
-    }
-    return t;
+    kv::ui::ImportWording wording;
+    wording.imported = QStringLiteral("Importēti pasniedzēji");
+    wording.skipped = QStringLiteral("Jau reģistrēti (izlaisti)");
+    wording.skippedAlways = true;
+    const QString details = kv::ui::ImportDetails(report);
+    const QString summary = kv::ui::ImportSummary(report, wording);
+    return details.isEmpty() || !report.fileError.isEmpty() ? summary : summary + QStringLiteral("\n\n") + details;
 }
 
 } // namespace kv::masterdata

@@ -10,6 +10,57 @@ using kv::test::DbTest;
 
 class OrderKinds : public DbTest {};
 
+namespace {
+
+// What a new database must hold, written out here rather than read from the
+// seeder's own table, so a kind or flag lost there shows.
+struct ExpectedKind {
+    int isn;
+    const char* name;
+    QStringList flags;
+};
+
+const QStringList kFlagColumns = {"MAINA_DATUMS", "MAINA_UZVARDS", "MAINA_PROGR", "MAINA_KURSS", "MAINA_GRUPA",
+                                  "IMATRIKULACIJA", "EXMATRIKULACIJA", "AKADEMATVALIN_UZ", "AKADEMATVALIN_NO",
+                                  "PROGRAMMASMAINA"};
+
+const ExpectedKind kExpectedKinds[] = {
+    {1, "Rīkojums par imatrikulāciju", {"IMATRIKULACIJA"}},
+    {2, "Rīkojums par eksmatrikulāciju", {"EXMATRIKULACIJA"}},
+    {3, "Rīkojums par akadēmiskā atvaļinājuma piešķiršanu", {"MAINA_DATUMS", "AKADEMATVALIN_UZ"}},
+    {4, "Rīkojums par atjaunošanos pēc akadēmiskā atvaļinājuma", {"AKADEMATVALIN_NO"}},
+    {5, "Rīkojums par pielaišanu pie Valsts Eksāmeniem", {}},
+    {6, "Rīkojums par atjaunošanu uz Valsts Eksāmeniem", {}},
+    {7, "Rīkojums par uzvārda maiņu", {"MAINA_UZVARDS"}},
+    {8, "Rīkojums par programmas maiņu", {"MAINA_PROGR", "PROGRAMMASMAINA"}},
+    {9, "Rīkojums par pārcelšanu nākošajā kursā", {"MAINA_KURSS"}},
+    {10, "Rīkojums par dienesta viesnīcas piešķiršanu", {}},
+    {11, "Rīkojums par transporta kompensācijas piešķiršanu", {}},
+    {12, "Rīkojums par stipendijas piešķiršanu", {}},
+    {13, "Rīkojums par semestra pagarināšanu sakarā ar akad. parādiem", {}},
+    {14, "Rīkojums par diploma izsniegšanu", {}},
+    {15, "Rīkojums par pabalsta piešķiršanu", {}},
+    {16, "Rīkojums par grupas maiņu", {"MAINA_GRUPA"}},
+    {17, "Rīkojums par studiju maksu", {}},
+    {18, "Rīkojums par skolas kredītu", {}},
+    {19, "Rīkojums par sesijas kārtošanu", {}},
+    {20, "Rīkojums par pirmsdiploma praksi", {}},
+    {21, "Rīkojums par mācību praksi", {}},
+    {22, "Rīkojums par valsts finansētajām studiju vietām", {}},
+    {23, "Rīkojums par individuālo grafiku", {}},
+    {24, "Rīkojums par studijām partneraugstskolā", {}},
+    {25, "Rīkojums par pārbaudījumu kārtošanu", {}},
+    {26, "Rīkojums par sesijas pagarinājumu", {}},
+    {27, "Rīkojums par recenzenta apstiprināšanu", {}},
+    {28, "Rīkojums par diplomdarba/ diplomprojekta tēmu un  diplomdarba/ diplomprojekta vadītāja apstiprināšanu", {}},
+    {29, "Rīkojums par recenzenta maiņu", {}},
+    {30, "Rīkojums par diplomdarba/ diplomprojekta tēmas maiņu", {}},
+    {31, "Rīkojums par diplomdarba/ diplomprojekta vadītāja maiņu", {}},
+    {32, "Rīkojums par pārcelšanu nākamā semestrī", {}},
+};
+
+} // namespace
+
 TEST_F(OrderKinds, EmptyTableGetsTheThirtyTwoKindsWithTheirFlags)
 {
     exec("INSERT INTO O_PAVELE_HD (ISN, PAVELES_VEIDS) VALUES (100, 7)");
@@ -19,16 +70,21 @@ TEST_F(OrderKinds, EmptyTableGetsTheThirtyTwoKindsWithTheirFlags)
     EXPECT_EQ(scalar("SELECT MIN(ISN) || '-' || MAX(ISN) FROM N_PAVELES").toString(), "1-32");
     const kv::db::RowSet rows = kv::db::Query::select(kv::core::MainFormDati().STUDENTS_DB_TRAN,
                                                       "SELECT * FROM N_PAVELES ORDER BY ISN");
+    ASSERT_EQ(rows.size(), int(std::size(kExpectedKinds)));
+    QStringList seededColumns;
+    for (const char* c : SeededFlagColumns())
+        seededColumns << QLatin1String(c);
+    EXPECT_EQ(seededColumns, kFlagColumns);
     for (int i = 0; i < rows.size(); ++i) {
-        const DefaultOrderKind& k = DefaultOrderKinds()[i];
+        const ExpectedKind& k = kExpectedKinds[i];
         EXPECT_EQ(rows.value(i, "ISN").toInt(), k.isn);
-        EXPECT_EQ(rows.value(i, "GNOS").toString(), k.name);
+        EXPECT_EQ(rows.value(i, "GNOS").toString(), QString::fromUtf8(k.name));
         QStringList set;
-        for (const char* c : SeededFlagColumns()) {
-            const QString v = rows.value(i, QLatin1String(c)).toString();
-            ASSERT_TRUE(v == "T" || v == "F") << c;
+        for (const QString& c : kFlagColumns) {
+            const QString v = rows.value(i, c).toString();
+            ASSERT_TRUE(v == "T" || v == "F") << c.toStdString();
             if (v == "T")
-                set << QLatin1String(c);
+                set << c;
         }
         EXPECT_EQ(set, k.flags) << k.isn;
     }

@@ -160,6 +160,25 @@ TEST(Passwords, UserNamesScrambleReversiblyIntoAnyBytes)
     EXPECT_NE(ScrambleUserName("AB").at(0), ScrambleUserName("BA").at(1) - 1);
 }
 
+TEST(Passwords, ScrambledUserNamesKeepTheirStoredBytes)
+{
+    // Stored databases hold these bytes in N_USER.GNOS; a changed scramble
+    // would lock every existing user out, so the bytes are pinned, not just
+    // the round trip.
+    const struct {
+        const char* name;
+        const char* storedHex;
+    } cases[] = {
+        {"ADMIN", "555f6f727e"},
+        {"ŽANIS ŠĶĒLE", "f25c707283570e12139f9f"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ScrambleUserName(QString::fromUtf8(c.name)).toHex(), QByteArray(c.storedHex));
+        EXPECT_EQ(UnscrambleUserName(QByteArray::fromHex(c.storedHex)), QString::fromUtf8(c.name));
+    }
+}
+
 TEST(Passwords, Md5FormAndSaltReadBack)
 {
     EXPECT_EQ(HashPassword("", ""), "d41d8cd98f00b204e9800998ecf8427e:");

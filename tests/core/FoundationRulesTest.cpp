@@ -47,14 +47,21 @@ TEST(Rights, MenuPassEnablesExactlyTheViewedControls)
     EXPECT_EQ(EnabledGuardedControls("ADMIN", "").size(), 40);
     EXPECT_TRUE(EnabledGuardedControls("ANNA", "").isEmpty());
     using S = QSet<QString>;
-    EXPECT_EQ(EnabledGuardedControls("ANNA", "16_FTTT"), S());
-    EXPECT_EQ(EnabledGuardedControls("ANNA", "08_FFFF09_TFFF"), S({"Atskaitesformas1"}));
-    EXPECT_EQ(EnabledGuardedControls("ANNA", "42_TFFF"), S({"DatueksportsuzKontiro1"}));
-    EXPECT_EQ(EnabledGuardedControls("ANNA", "41_TFFF"), S({"Nostudijuplniem1"}));
-    EXPECT_EQ(EnabledGuardedControls("ANNA", "34_TFFF"), S({"LekcijuNodarbbutelpas1"}));
-    EXPECT_EQ(EnabledGuardedControls("ANNA", "25_TTTT"), S());
-    EXPECT_EQ(EnabledGuardedControls("ANNA", "03_TFFF"), S({"Studenti1", "spStudenti"}));
-    EXPECT_EQ(EnabledGuardedControls("ANNA", "16_FFFF16_TFFF"), S({"PavlesR1", "spPaveles"}));
+    const struct {
+        const char* rights;
+        S enabled;
+    } cases[] = {
+        {"16_FTTT", S()},
+        {"08_FFFF09_TFFF", S({"Atskaitesformas1"})},
+        {"42_TFFF", S({"DatueksportsuzKontiro1"})},
+        {"41_TFFF", S({"Nostudijuplniem1"})},
+        {"34_TFFF", S({"LekcijuNodarbbutelpas1"})},
+        {"25_TTTT", S()},
+        {"03_TFFF", S({"Studenti1", "spStudenti"})},
+        {"16_FFFF16_TFFF", S({"PavlesR1", "spPaveles"})},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EnabledGuardedControls("ANNA", c.rights), c.enabled) << c.rights;
     EXPECT_EQ(RightsEntry("07", true, false, true, false), "07_TFTF");
 }
 

@@ -6,9 +6,12 @@
 #include "support/MimeReader.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <memory>
 #include <QTcpServer>
+#include <QTimer>
 
 using namespace kv::core;
 using kv::test::DbTest;
@@ -217,4 +220,35 @@ TEST_F(SendEmailTest, LogsInWhenTheInstallationHoldsTheMailPassword)
     EXPECT_EQ(SendEmail("", "Teksts", "janis@example.lv", "Temats"), EmailSent) << prompts.lastMessage().toStdString();
     EXPECT_EQ(server.mails().size(), 1);
     EXPECT_FALSE(prompts.lastMessage().contains(QStringLiteral("Sl3pen-s")));
+}
+
+TEST_F(SendEmailTest, WindowsKeepPaintingWhileTheServerStalls)
+{
+    SmtpTestServer::Options options;
+    options.stallOn = "DATA";
+    auto server = std::make_unique<SmtpTestServer>(options);
+    mailSettings(server->host(), "kolvara", "kolvara@example.lv");
+    // The timer can fire only while the window's event loop runs during the
+    // send. Once the server has stalled, it closes the server, which ends the
+    // send; a send that blocked the loop would wait out its whole time limit.
+    int ticks = 0;
+    bool closedWhileStalled = false;
+    QTimer timer;
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (server && server->commands().contains("DATA")) {
+            closedWhileStalled = true;
+            server.reset();
+        }
+    });
+    timer.start();
+    QElapsedTimer clock;
+    clock.start();
+    const int result = SendEmail("", "Teksts", "janis@example.lv", "Temats");
+    timer.stop();
+    EXPECT_TRUE(closedWhileStalled);
+    EXPECT_GE(ticks, 1);
+    EXPECT_EQ(result, EmailNotSent);
+    EXPECT_LT(clock.elapsed(), 30000);
 }

@@ -60,8 +60,9 @@ TEST(CsvField, FieldsByPositionAndKind)
         const QVariant v = CsvField(QString::fromUtf8(c.line), c.field, c.kind, QString::fromLatin1(c.delimiter), &ok);
         EXPECT_TRUE(ok) << c.line << " #" << c.field;
         EXPECT_EQ(v, c.expected) << c.line << " #" << c.field;
-        if (c.kind == CsvNumber)
+        if (c.kind == CsvNumber) {
             EXPECT_EQ(v.typeId(), QMetaType::Double);
+        }
     }
 }
 

@@ -93,6 +93,9 @@ TEST_F(FillDocument, FillsParagraphsHeadersAndFooters)
     EXPECT_TRUE(firstRun.child("w:rPr").child("w:b"));
     EXPECT_EQ(QString::fromUtf8(firstRun.child("w:t").text().get()), QStringLiteral("Vārds: Anna"));
     EXPECT_EQ(last.select_nodes("w:r/w:rPr/w:i").size(), 0u);
+    // "> beigas" became " beigas": Word and LibreOffice keep its blank only when marked
+    EXPECT_EQ(blanksLostInOffice(result.file), QStringList());
+    EXPECT_EQ(blanksLostInOffice(result.file, QStringLiteral("word/header1.xml")), QStringList());
 
     // the template itself is untouched
     const Document templ = Document::open(path(QStringLiteral("veidne.docx")));

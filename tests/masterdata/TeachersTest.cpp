@@ -91,16 +91,15 @@ TEST_F(Teachers, TheImportTakesGoodLinesAndReportsEveryOtherOne)
     kv::ui::NullProgress progress;
     const TeacherImportReport r = ImportTeachersFile(fixture("teachers.csv"), progress);
     EXPECT_EQ(r.imported, 3);
-    EXPECT_EQ(r.known, 2);
-    ASSERT_EQ(r.refused.size(), 3) << (r.refused.isEmpty() ? std::string() : r.refused[0].reason.toStdString());
+    EXPECT_EQ(r.skipped, 2);
+    ASSERT_EQ(r.refused.size(), 3) << (r.refused.isEmpty() ? std::string() : r.refused[0].text.toStdString());
     EXPECT_EQ(r.refused[0].line, 3);
-    EXPECT_EQ(r.refused[0].start, "030390-33333;Pēteris;Šmits;Asi");
-    EXPECT_EQ(r.refused[0].reason, "Nav korekts pieņemšanas datums (5. lauks)");
+    EXPECT_EQ(r.refused[0].text, "\"030390-33333;Pēteris;Šmits;Asi\": Nav korekts pieņemšanas datums (5. lauks)");
     EXPECT_EQ(r.refused[1].line, 6);
-    EXPECT_EQ(r.refused[1].reason, "Nav korekts dzimšanas datums (10. lauks)");
+    EXPECT_TRUE(r.refused[1].text.endsWith("\": Nav korekts dzimšanas datums (10. lauks)")) << r.refused[1].text.toStdString();
     EXPECT_EQ(r.refused[2].line, 7);
-    EXPECT_TRUE(r.text().contains("3. rinda: 030390-33333;Pēteris;Šmits;Asi\n    Nav korekts pieņemšanas datums"));
-    EXPECT_TRUE(r.text().startsWith("Importēti pasniedzēji: 3\nJau reģistrēti (izlaisti): 2"));
+    EXPECT_TRUE(TeacherImportText(r).contains("3. rinda: \"030390-33333;Pēteris;Šmits;Asi\": Nav korekts pieņemšanas datums"));
+    EXPECT_TRUE(TeacherImportText(r).startsWith("Importēti pasniedzēji: 3\nJau reģistrēti (izlaisti): 2"));
 
     const auto row = kv::db::Query::select(kv::core::sessionTransaction(),
         "SELECT ISN, VARDS, UZVARDS, AKADEM_AMATS, SAK_DAT, BEIG_DAT, BEIG_IEMESLS, ZINGRADSGNOS, ZINGRADSINOS, DZIMS_DAT, "
@@ -122,7 +121,7 @@ TEST_F(Teachers, TheImportTakesGoodLinesAndReportsEveryOtherOne)
     // a second run adds nothing; the refused line 3 now meets its corrected twin
     const TeacherImportReport again = ImportTeachersFile(fixture("teachers.csv"), progress);
     EXPECT_EQ(again.imported, 0);
-    EXPECT_EQ(again.known, 6);
+    EXPECT_EQ(again.skipped, 6);
     EXPECT_EQ(again.refused.size(), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM N_PASNIEDZEJS"), 5);
 }
@@ -137,7 +136,7 @@ TEST_F(Teachers, EachLineIsItsOwnTransactionAndCancelStops)
     EXPECT_EQ(r.imported, 2);
     ASSERT_EQ(r.refused.size(), 1);
     EXPECT_EQ(r.refused[0].line, 2);
-    EXPECT_FALSE(r.refused[0].reason.isEmpty());
+    EXPECT_TRUE(r.refused[0].text.endsWith("3. lauks garāks par 200 zīmēm")) << r.refused[0].text.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS"), 2);
 
     struct CancelAfter : kv::ui::Progress {
@@ -149,7 +148,7 @@ TEST_F(Teachers, EachLineIsItsOwnTransactionAndCancelStops)
     const TeacherImportReport c = ImportTeachers("4;Dina;Dūre;;01.09.2020\n5;Egils;Eglītis;;01.09.2020\n", cancel);
     EXPECT_TRUE(c.cancelled);
     EXPECT_EQ(c.imported, 1);
-    EXPECT_TRUE(c.text().contains("Imports pārtraukts."));
+    EXPECT_TRUE(TeacherImportText(c).contains("Imports pārtraukts"));
 }
 
 TEST_F(Teachers, TheImportReadsAFileWithAByteOrderMarkAsUnicode)
@@ -163,6 +162,76 @@ TEST_F(Teachers, TheImportReadsAFileWithAByteOrderMarkAsUnicode)
     kv::ui::NullProgress progress;
     EXPECT_EQ(ImportTeachersFile(path, progress).imported, 1);
     EXPECT_EQ(scalar("SELECT UZVARDS FROM N_PASNIEDZEJS WHERE PERS_KODS = '7'").toString(), "Ķēniņš");
+}
+
+TEST_F(Teachers, ImportFilesAsOtherProgramsWriteThemAndLinesThatAreNoTeachers)
+{
+    const QStringList good = {"11;Ģirts;Ķēniņš;;01.09.2020;;", "12;Žanis;Čakste;;01.09.2020;;"};
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int imported;
+        int empty;
+        QStringList refused; // each refused line's text ends so
+    } cases[] = {
+        {"code page 1257 with CR-only line ends", kv::cp1257::encode(good.join("\r") + "\r"), 2, 0, {}},
+        {"UTF-8 without a byte-order mark", good.join("\n").toUtf8(), 2, 0, {}},
+        {"a character outside code page 1257 refuses only its line",
+         ("1Ё;Jo;Kods;;01.09.2020\n" + good.join("\n")).toUtf8(), 2, 0, {"1. laukā ir zīme \"Ё\", ko datu bāzē nevar saglabāt (tās nav kodu tabulā 1257)"}},
+        {"a line of NUL bytes and a line without any name",
+         QByteArray(30, '\0') + "\r\n#####;;;@@@\r\n" + kv::cp1257::encode(good.join("\r\n")), 2, 1,
+         {"Nav norādīts vārds vai uzvārds"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec("DELETE FROM O_OPERACIJAS");
+        exec("DELETE FROM N_PASNIEDZEJS WHERE UZVARDS IN ('Ķēniņš', 'Čakste')");
+        kv::core::CommitSession();
+        const QString path = tempPath("pasniedzeji.csv");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        kv::ui::NullProgress progress;
+        const TeacherImportReport r = ImportTeachersFile(path, progress);
+        EXPECT_EQ(r.imported, c.imported);
+        EXPECT_EQ(r.emptyLines, c.empty);
+        ASSERT_EQ(r.refused.size(), c.refused.size());
+        for (int i = 0; i < r.refused.size(); ++i)
+            EXPECT_TRUE(r.refused[i].text.endsWith(c.refused[i])) << r.refused[i].text.toStdString();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM N_PASNIEDZEJS WHERE UZVARDS IN ('Ķēniņš', 'Čakste')"), 2);
+    }
+}
+
+TEST_F(Teachers, ReimportingTeachersWithoutAPersonalCodeAddsNothing)
+{
+    // two people of one name, told apart by the date of birth
+    const QString text = QStringLiteral(";Aija;Ābele;;01.09.2020;;;;;01.02.1980\n"
+                                        ";Aija;Ābele;;01.09.2020;;;;;02.03.1985\n"
+                                        ";Bruno;Bērziņš;;01.09.2020;;\n");
+    addTeacher("Bruno", "Bērziņš", "070707-77777"); // the same name with a code is someone else
+    kv::core::CommitSession();
+    kv::ui::NullProgress progress;
+    const TeacherImportReport first = ImportTeachers(text, progress);
+    EXPECT_EQ(first.imported, 3);
+    EXPECT_EQ(first.skipped, 0);
+    const TeacherImportReport again = ImportTeachers(text, progress);
+    EXPECT_EQ(again.imported, 0);
+    EXPECT_EQ(again.skipped, 3);
+    EXPECT_TRUE(again.refused.isEmpty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM N_PASNIEDZEJS WHERE UZVARDS = 'Ābele'"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM N_PASNIEDZEJS WHERE UZVARDS = 'Bērziņš'"), 2);
+}
+
+TEST_F(Teachers, FileThatCannotBeOpenedSaysSo)
+{
+    kv::ui::NullProgress progress;
+    const TeacherImportReport r = ImportTeachersFile(tempPath("nav.csv"), progress);
+    EXPECT_TRUE(r.refused.isEmpty());
+    EXPECT_TRUE(TeacherImportText(r).startsWith("Failu " + tempPath("nav.csv") + " nevar atvērt: "))
+        << TeacherImportText(r).toStdString();
+    EXPECT_EQ(TeacherImportText(r), r.fileError);
+    EXPECT_FALSE(TeacherImportText(r).contains("rinda"));
 }
 
 TEST_F(Teachers, TheWindowsImportRemembersTheFileAndReports)

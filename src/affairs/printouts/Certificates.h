@@ -1,6 +1,6 @@
 #pragma once
 
-#include "affairs/printouts/CertificateCommon.h"
+#include "affairs/printouts/CertificatePrintout.h"
 
 namespace kv::affairs {
 

@@ -1,17 +1,15 @@
 #pragma once
 
 // What the student printouts share: the institution's details, the rules on
-// passed grades and credits, side files, the "no data" answer and a few
-// layout helpers that keep the forms short.
+// passed grades and credits, side files. The form base is
+// kv::report::Printout (platform/report/Printout.h).
 
-#include "platform/report/Preview.h"
-#include "platform/report/Report.h"
+#include "platform/report/Printout.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <functional>
 
 namespace kv::affairs {
 
@@ -55,55 +53,15 @@ QString SideFilePath(const QString& fileName);
 // told to the user; false then.
 bool WriteSideFile(const QString& fileName, const QList<QStringList>& rows);
 
-// Shows a printout's preview. Tests put their own function here.
-using PreviewFunction = std::function<kv::report::PreviewResult(kv::report::Printable&)>;
-void SetPreviewFunction(PreviewFunction function); // empty: the real preview window
-kv::report::PreviewResult ShowPreview(kv::report::Printable& printout);
-
-// One print form: its report, built once, laid out afresh for each preview.
-class StudentPrintout {
-public:
-    StudentPrintout() = default;
-    virtual ~StudentPrintout() = default;
-    StudentPrintout(const StudentPrintout&) = delete;
-    StudentPrintout& operator=(const StudentPrintout&) = delete;
-
-    kv::report::Report& report() { return m_rep; }
-    // One layout, as the preview and the printer get it.
-    kv::report::LayoutResult layout() { return m_rep.layout(); }
-    // Previews the printout and returns when the preview closes. With nothing
-    // to print it says so instead (NoData).
-    kv::report::PreviewResult Preview();
-
-protected:
-    // The message shown when there is nothing to print.
-    virtual QString noDataText() const = 0;
-    // Work done once per preview, after it closes (side files, workbooks).
-    virtual void afterPreview(kv::report::PreviewResult result) {}
-
-    kv::report::Report m_rep;
-};
-
-// Layout helpers: captions in the form's plain font, values in bold; every
-// value label is named after its field so the laid-out page can be read back.
-kv::report::Label& AddCaption(kv::report::Band& band, const QString& text, const QRectF& rect, double points = 10);
-kv::report::Label& AddValue(kv::report::Band& band, const QString& field, const QRectF& rect, double points = 10);
-kv::report::Label& AddValue(kv::report::Band& band, const QString& name, kv::report::Expr expr, const QRectF& rect,
-                            double points = 10);
-// A caption and, right after it, its value (bold, named); returns the
-// value's right edge so the next pair can follow.
-double AddPair(kv::report::Band& band, double x, double y, const QString& caption, const QString& name,
-               kv::report::Expr value, double valueWidth, double points = 10);
-// A row of column captions, each {text, left, width}, framed below.
-struct Column {
-    QString text;
-    double left;
-    double width;
-};
-void AddColumnCaptions(kv::report::Band& band, const QList<Column>& columns, double height, double points);
-
-// Integer and double of a field (0 when empty).
-int IntOf(const kv::report::Context& c, const QString& field);
-double DoubleOf(const kv::report::Context& c, const QString& field);
+// The print-form base, its preview seam and layout helpers live with the
+// report engine (platform/report/Printout.h); the forms here use them by
+// their short names.
+using kv::report::AddCaption;
+using kv::report::AddColumnCaptions;
+using kv::report::AddPair;
+using kv::report::AddValue;
+using kv::report::Column;
+using kv::report::DoubleOf;
+using kv::report::IntOf;
 
 } // namespace kv::affairs

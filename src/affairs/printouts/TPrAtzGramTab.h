@@ -1,6 +1,6 @@
 #pragma once
 
-#include "affairs/printouts/SemesterGrades.h"
+#include "affairs/printouts/SemesterGradePrintout.h"
 
 namespace kv::affairs {
 

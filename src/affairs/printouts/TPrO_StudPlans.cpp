@@ -1,6 +1,6 @@
 #include "affairs/printouts/TPrO_StudPlans.h"
 
-#include "affairs/printouts/SemesterGrades.h"
+#include "affairs/printouts/SemesterGradePrintout.h"
 #include "core/MyProcStatus.h"
 #include "core/MyProcTexts.h"
 #include "core/Session.h"

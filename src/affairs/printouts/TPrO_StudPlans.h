@@ -6,7 +6,7 @@ namespace kv::affairs {
 
 // "Studiju plāns": the courses planned for one student (O_STUDPLANI),
 // grouped by study year and semester, numbered from 1 in each group.
-class TPrO_StudPlans : public StudentPrintout {
+class TPrO_StudPlans : public kv::report::Printout {
 public:
     TPrO_StudPlans();
 

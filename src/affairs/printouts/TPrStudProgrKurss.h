@@ -10,7 +10,7 @@ QString CourseChoiceText(int code);
 QString CourseControlText(int code);
 
 // The course list of one study programme (landscape).
-class TPrStudProgrKurss : public StudentPrintout {
+class TPrStudProgrKurss : public kv::report::Printout {
 public:
     TPrStudProgrKurss();
 

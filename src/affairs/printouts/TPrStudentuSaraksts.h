@@ -25,7 +25,7 @@ QString StudentListPrintSql(const QString& filterIsnList, int statusIndex, const
 // "Studentu saraksts" (landscape): the students of the list window's filter,
 // status and sort, also written to the workbook "StudentuSaraksts.xlsx" in
 // the report output folder while they print.
-class TPrStudentuSaraksts : public StudentPrintout {
+class TPrStudentuSaraksts : public kv::report::Printout {
 public:
     TPrStudentuSaraksts();
     ~TPrStudentuSaraksts() override;

@@ -18,7 +18,7 @@ enum class OrderKindFlag { LeaveStart, LeaveEnd, ProgrammeChange };
 StudentOrderRef NewestStudentOrder(int studentIsn, OrderKindFlag flag);
 
 // "Studiju karte": a student's personal and study record on one page.
-class TPrStudijuKarte : public StudentPrintout {
+class TPrStudijuKarte : public kv::report::Printout {
 public:
     TPrStudijuKarte();
 

@@ -155,13 +155,13 @@ void BackupJob::copyMade(const QString& error)
     const QString file = m_copy;
     inWorker(
         [archive, file] {
-            QString error;
+            QString zipError;
             // the archive holds the whole database: owner-only
-            if (!kv::zip::ZipFiles(archive, {file}, &error, true))
-                return error.isEmpty() ? QStringLiteral("Arhīvu neizdevās ierakstīt.") : error;
+            if (!kv::zip::ZipFiles(archive, {file}, &zipError, true))
+                return zipError.isEmpty() ? QStringLiteral("Arhīvu neizdevās ierakstīt.") : zipError;
             return QString();
         },
-        [this](const QString& error) { packed(error); });
+        [this](const QString& packError) { packed(packError); });
 }
 
 void BackupJob::packed(const QString& error)

@@ -1,28 +1,75 @@
 #include "core/ui/ImportLines.h"
 
+#include "core/DateFormat.h"
 #include "platform/codepage/Cp1257.h"
 
 #include <QFile>
 
 namespace kv::ui {
 
-QStringList SplitImportLines(const QString& text)
+void ImportReport::refuse(int line, const QString& lineText, const QString& reason)
 {
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // the line feed after the last line
-    return lines;
+    refused << ImportNote{line, u'"' + lineText.left(30) + QStringLiteral("\": ") + reason};
 }
 
-QStringList ReadImportLines(const QString& path, QString* error)
+QString ImportSummary(const ImportReport& r, const ImportWording& w)
 {
+    if (!r.fileError.isEmpty())
+        return r.fileError;
+    QStringList out;
+    if (!w.imported.isEmpty())
+        out << QStringLiteral("%1: %2").arg(w.imported).arg(r.imported);
+    if (!w.skipped.isEmpty() && (r.skipped || w.skippedAlways))
+        out << QStringLiteral("%1: %2").arg(w.skipped).arg(r.skipped);
+    if (!w.incomplete.isEmpty() && r.incomplete)
+        out << QStringLiteral("%1: %2").arg(w.incomplete).arg(r.incomplete);
+    if (!r.refused.isEmpty())
+        out << QStringLiteral("Neimportētas rindas: %1").arg(r.refused.size());
+    if (r.emptyLines)
+        out << QStringLiteral("Tukšas rindas (izlaistas): %1").arg(r.emptyLines);
+    if (r.cancelled)
+        out << QStringLiteral("Imports pārtraukts; iepriekšējās rindas ir saglabātas.");
+    if (r.stopped)
+        out << QStringLiteral("Imports apturēts kļūdas dēļ; iepriekšējās rindas ir saglabātas.");
+    return out.join(u'\n');
+}
+
+QString ImportDetails(const ImportReport& r)
+{
+    const auto list = [](const QList<ImportNote>& notes) {
+        QStringList out;
+        for (const ImportNote& n : notes)
+            out << (n.line > 0 ? QStringLiteral("%1. rinda: %2").arg(n.line).arg(n.text) : n.text);
+        return out;
+    };
+    QStringList out;
+    if (!r.refused.isEmpty())
+        out << QStringLiteral("Neimportētās rindas:") << list(r.refused);
+    if (!r.notes.isEmpty()) {
+        if (!out.isEmpty())
+            out << QString();
+        out << QStringLiteral("Piezīmes:") << list(r.notes);
+    }
+    return out.join(u'\n');
+}
+
+QStringList SplitImportLines(const QString& text)
+{
+    return kv::cp1257::splitLines(text);
+}
+
+ImportReport ReadImportFile(const QString& path, QStringList* lines)
+{
+    ImportReport report;
+    lines->clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return {};
+        report.fileError = QStringLiteral("Failu %1 nevar atvērt: %2").arg(path, file.errorString());
+        return report;
     }
-    return SplitImportLines(kv::cp1257::decodeFile(file.readAll()));
+    *lines = SplitImportLines(kv::cp1257::decodeFile(file.readAll()));
+    report.lines = int(lines->size());
+    return report;
 }
 
 bool ForEachImportLine(const QStringList& lines, Progress& progress,
@@ -32,13 +79,44 @@ bool ForEachImportLine(const QStringList& lines, Progress& progress,
     for (int i = 0; i < lines.size(); ++i) {
         if (!progress.step(QStringLiteral("%1. rinda no %2").arg(i + 1).arg(lines.size())))
             return false;
-        QString line = lines[i];
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (!handle(i + 1, line))
+        if (!handle(i + 1, lines[i]))
             break;
     }
     return true;
+}
+
+bool IsBlankImportLine(const QString& line)
+{
+    for (const QChar c : line)
+        if (c != u';' && !c.isSpace() && c.category() != QChar::Other_Control)
+            return false;
+    return true;
+}
+
+QString UnstorableField(const QStringList& fields)
+{
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString& f = fields[i];
+        for (const QChar c : f) {
+            if (c.category() == QChar::Other_Control && c != u'\t')
+                return QStringLiteral("%1. laukā ir vadības zīme (kods %2); rinda nav nolasāma")
+                    .arg(i + 1)
+                    .arg(c.unicode());
+            if (!kv::cp1257::canEncode(QString(c)))
+                return QStringLiteral("%1. laukā ir zīme \"%2\", ko datu bāzē nevar saglabāt (tās nav kodu tabulā 1257)")
+                    .arg(i + 1)
+                    .arg(c);
+        }
+    }
+    return {};
+}
+
+std::optional<QDate> ReadImportDate(const QString& text)
+{
+    const QDate d = kv::core::ReadDate(text);
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
 }
 
 } // namespace kv::ui

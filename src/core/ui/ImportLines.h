@@ -1,32 +1,100 @@
 #pragma once
 
-// The one reading loop of the CSV imports (students, teachers, …):
-//   QString error;
-//   const QStringList lines = kv::ui::ReadImportLines(path, &error);
-//   const bool done = kv::ui::ForEachImportLine(lines, progress, [&](int number, const QString& line) {
-//       … take or refuse the line; return false to stop the import …
-//       return true;
+// The shared reading of every CSV import (students, teachers, and the grade,
+// payment and invoice imports): one decoder, one line splitter, one date
+// reader, one report and one summary. A new import is written like this:
+//
+//   ImportReport report = ReadImportFile(path, &lines);   // fileError set when it cannot be read
+//   if (!report.fileError.isEmpty()) return report;
+//   report.cancelled = !ForEachImportLine(lines, progress, [&](int number, const QString& line) {
+//       if (IsBlankImportLine(line)) { ++report.emptyLines; return true; }
+//       QStringList fields = …;                          // the line's fields, by position
+//       if (QString why = UnstorableField(fields); !why.isEmpty()) { report.refuse(number, line, why); return true; }
+//       std::optional<QDate> d = ReadImportDate(fields[4]);
+//       … store the line in its own unit of work, or report.refuse(number, line, reason) …
+//       ++report.imported;
+//       return true;                                      // false stops the import (report.stopped)
 //   });
-// Files are code page 1257 unless a byte-order mark says otherwise; line
-// numbers count from 1; a trailing carriage return is dropped.
+//   window: prompts().message(ImportSummary(report, wording) + details …)
+//
+// Files: a byte-order mark decides the encoding; without one, a file that is
+// valid UTF-8 and holds non-ASCII bytes is UTF-8, anything else code page
+// 1257. Lines end in LF, CR LF or CR alike. Line numbers count from 1; a
+// refusal names its line, the line's start and the whole reason.
 
 #include "core/ui/Progress.h"
 
+#include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace kv::ui {
 
-// The file's lines (without the empty piece after the last line feed); an
-// unreadable file gives no lines and the reason in *error.
-QStringList ReadImportLines(const QString& path, QString* error);
-// The lines of an already decoded text.
+// One line of the report: a refused line with its reason, or a remark on a
+// line that was taken.
+struct ImportNote {
+    int line = 0;   // 1-based; 0 for the file as a whole
+    QString text;   // complete, never cut short
+};
+
+// What an import did, for every CSV import alike.
+struct ImportReport {
+    int lines = 0;          // lines read, empty ones included
+    int emptyLines = 0;     // passed over
+    int imported = 0;       // rows stored
+    int skipped = 0;        // already registered (or the user chose to skip them)
+    int incomplete = 0;     // stored, but without something the line asked for (see notes)
+    bool cancelled = false; // the user stopped it
+    bool stopped = false;   // an error stopped it: the rest of the file was not read
+    QString fileError;      // the file could not be read at all; nothing was imported
+    QList<ImportNote> refused; // lines not taken, with the reason
+    QList<ImportNote> notes;   // lines taken with a remark
+    QList<int> keys;        // the rows created, in file order
+
+    // A refused line, named by its first 30 characters: "\"start…\": reason".
+    void refuse(int line, const QString& lineText, const QString& reason);
+};
+
+// The wording of one import's summary; empty texts are left out.
+struct ImportWording {
+    QString imported;   // "Importēti studenti"
+    QString skipped;    // "Izlaisti atkārtoti studenti"
+    bool skippedAlways = false; // show the skipped count even when it is 0
+    QString incomplete; // "Importēti bez imatrikulācijas rīkojuma"
+};
+
+// The summary as the user reads it, one count per line; a file that could
+// not be read says only that.
+QString ImportSummary(const ImportReport& report, const ImportWording& wording);
+// The refused lines and the remarks, each with its line number.
+QString ImportDetails(const ImportReport& report);
+
+// The file's lines; a file that cannot be read gives no lines and a report
+// whose fileError says why ("Failu … nevar atvērt: …").
+ImportReport ReadImportFile(const QString& path, QStringList* lines);
+// The lines of an already decoded text (LF, CR LF or CR; no empty piece after
+// the last line end).
 QStringList SplitImportLines(const QString& text);
 
 // Steps the progress once per line and hands each line on. Returns false
 // when the user cancelled; a handler returning false stops the loop too.
 bool ForEachImportLine(const QStringList& lines, Progress& progress,
                        const std::function<bool(int number, const QString& line)>& handle);
+
+// A line with nothing but separators, blanks or control characters (a line
+// of NUL bytes) holds no data.
+bool IsBlankImportLine(const QString& line);
+
+// Why a line's fields cannot be stored: the first field holding a character
+// the database's code page 1257 lacks, or a control character. Empty when all
+// can.
+QString UnstorableField(const QStringList& fields);
+
+// A date of an import file: "dd.MM.yyyy" or "d.M.yyyy", blanks around it
+// ignored; nothing for anything else, an empty field included.
+std::optional<QDate> ReadImportDate(const QString& text);
 
 } // namespace kv::ui

@@ -2,7 +2,7 @@
 
 #include "core/ui/ImportLines.h"
 
-#include "affairs/OrderBuilder.h"
+#include "affairs/TO_paveleTable.h"
 #include "core/MyProcLookups.h"
 #include "core/OperationLog.h"
 #include "core/Session.h"
@@ -93,12 +93,12 @@ public:
             return false;
         }
         for (const Accepted& a : m_pending) {
-            m_report.studentKeys << a.key;
+            m_report.keys << a.key;
             ++m_report.imported;
             for (const QString& w : a.warnings)
                 m_report.notes << ImportNote{a.lineNo, w};
             if (!a.remark.isEmpty()) {
-                ++m_report.withoutOrder;
+                ++m_report.incomplete;
                 m_report.notes << ImportNote{a.lineNo, a.remark};
             }
         }
@@ -133,7 +133,7 @@ public:
                                      .arg(first, last),
                                  kv::Prompts::Buttons::YesNo, QString(), kv::Prompts::Icon::Question)
                    != kv::Prompts::Answer::Yes) {
-            ++m_report.skippedDuplicates;
+            ++m_report.skipped;
             return true;
         }
 
@@ -296,53 +296,25 @@ StudentImportReport ImportStudentLines(const QStringList& lines, kv::ui::Progres
 
 StudentImportReport ImportStudentCsvFile(const QString& path, kv::ui::Progress& progress)
 {
-    QString error;
-    const QStringList lines = kv::ui::ReadImportLines(path, &error);
-    if (!error.isEmpty()) {
-        StudentImportReport report;
-        report.stopped = true;
-        report.refused << ImportNote{0, QStringLiteral("Failu %1 nevar nolasīt: %2").arg(path, error)};
-        return report;
-    }
+    QStringList lines;
+    const StudentImportReport read = kv::ui::ReadImportFile(path, &lines);
+    if (!read.fileError.isEmpty())
+        return read;
     return ImportStudentLines(lines, progress);
 }
 
 QString StudentImportSummary(const StudentImportReport& r)
 {
-    QStringList out;
-    out << QStringLiteral("Importēti studenti: %1").arg(r.imported);
-    if (r.skippedDuplicates)
-        out << QStringLiteral("Izlaisti atkārtoti studenti: %1").arg(r.skippedDuplicates);
-    if (r.withoutOrder)
-        out << QStringLiteral("Importēti bez imatrikulācijas rīkojuma: %1").arg(r.withoutOrder);
-    if (!r.refused.isEmpty())
-        out << QStringLiteral("Neimportētas rindas: %1").arg(r.refused.size());
-    if (r.emptyLines)
-        out << QStringLiteral("Tukšas rindas (izlaistas): %1").arg(r.emptyLines);
-    if (r.cancelled)
-        out << QStringLiteral("Imports pārtraukts; iepriekšējās rindas ir saglabātas.");
-    if (r.stopped)
-        out << QStringLiteral("Imports apturēts kļūdas dēļ; iepriekšējās rindas ir saglabātas.");
-    return out.join(u'\n');
+    kv::ui::ImportWording wording;
+    wording.imported = QStringLiteral("Importēti studenti");
+    wording.skipped = QStringLiteral("Izlaisti atkārtoti studenti");
+    wording.incomplete = QStringLiteral("Importēti bez imatrikulācijas rīkojuma");
+    return kv::ui::ImportSummary(r, wording);
 }
 
 QString StudentImportDetails(const StudentImportReport& r)
 {
-    const auto list = [](const QList<ImportNote>& notes) {
-        QStringList out;
-        for (const ImportNote& n : notes)
-            out << (n.line > 0 ? QStringLiteral("%1. rinda: %2").arg(n.line).arg(n.text) : n.text);
-        return out;
-    };
-    QStringList out;
-    if (!r.refused.isEmpty())
-        out << QStringLiteral("Neimportētās rindas:") << list(r.refused);
-    if (!r.notes.isEmpty()) {
-        if (!out.isEmpty())
-            out << QString();
-        out << QStringLiteral("Piezīmes:") << list(r.notes);
-    }
-    return out.join(u'\n');
+    return kv::ui::ImportDetails(r);
 }
 
 } // namespace kv::masterdata

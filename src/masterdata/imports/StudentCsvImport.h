@@ -1,8 +1,7 @@
 #pragma once
 
 // The student file: one student per line, 30 fields separated by ";" by
-// position, no header line, code page 1257 unless a byte-order mark says
-// otherwise. Each line becomes a new N_STUDENTS row (with its district when
+// position, no header line (encodings and line ends: core/ui/ImportLines.h). Each line becomes a new N_STUDENTS row (with its district when
 // that is new), an operation-log row and a line on the matriculation order of
 // its number and date, all in one transaction: a refused line leaves nothing
 // behind, and what came before it stays stored.
@@ -14,6 +13,7 @@
 // The student list calls RunStudentCsvImport (StudentImportDialogs.h) for
 // the whole dialogue.
 
+#include "core/ui/ImportLines.h"
 #include "masterdata/imports/StudentCsvLine.h"
 
 #include <QList>
@@ -30,28 +30,16 @@ namespace kv::masterdata {
 // else the seeded matriculation kind 1.
 int MatriculationOrderKind();
 
-struct ImportNote {
-    int line = 0;     // 1-based line of the file
-    QString text;
-};
-
-struct StudentImportReport {
-    int lines = 0;            // lines read, empty ones included
-    int emptyLines = 0;
-    int imported = 0;
-    int skippedDuplicates = 0; // answered No to the duplicate question
-    int withoutOrder = 0;      // imported, but no matriculation number or date
-    bool cancelled = false;    // the user stopped it
-    bool stopped = false;      // a lookup failed: the rest of the file was not read
-    QList<ImportNote> refused; // lines not taken, with the reason
-    QList<ImportNote> notes;   // lines taken with a remark (dates, no order)
-    QList<int> studentKeys;    // the students created, in file order
-};
+// The report of every CSV import (ImportLines.h): `skipped` counts the
+// duplicates the user chose to skip, `incomplete` the students taken without a
+// matriculation order (no number or date), `keys` the students created.
+using ImportNote = kv::ui::ImportNote;
+using StudentImportReport = kv::ui::ImportReport;
 
 // Imports the lines of a decoded file.
 StudentImportReport ImportStudentLines(const QStringList& lines, kv::ui::Progress& progress);
-// Reads the file (code page 1257 unless a byte-order mark) and imports it. A
-// file that cannot be read gives a report with one refusal for line 0.
+// Reads the file (encodings and line ends as ImportLines.h says) and imports
+// it. A file that cannot be read gives a report whose fileError says so.
 StudentImportReport ImportStudentCsvFile(const QString& path, kv::ui::Progress& progress);
 
 // The report as the user reads it: a summary line per count, then the

@@ -1,6 +1,7 @@
 #include "masterdata/imports/StudentCsvLine.h"
 
 #include "core/MyProcStrings.h"
+#include "core/ui/ImportLines.h"
 
 #include <QDate>
 #include <cmath>
@@ -70,13 +71,7 @@ QString field(const QString& line, int n)
 
 std::optional<QDate> readDate(const QString& text)
 {
-    const QString t = text.trimmed();
-    for (const char* format : {"dd.MM.yyyy", "d.M.yyyy"}) {
-        const QDate d = QDate::fromString(t, QLatin1String(format));
-        if (d.isValid())
-            return d;
-    }
-    return std::nullopt;
+    return kv::ui::ReadImportDate(text);
 }
 
 // A number of the file as a whole number, rounded half away from zero.
@@ -112,15 +107,18 @@ const QStringList& StudentCsvColumns()
 
 bool IsEmptyStudentLine(const QString& line)
 {
-    for (const QChar c : line)
-        if (c != u';' && !c.isSpace())
-            return false;
-    return true;
+    return kv::ui::IsBlankImportLine(line);
 }
 
 StudentCsvRecord ParseStudentCsvLine(const QString& line)
 {
     StudentCsvRecord r;
+    // A character the database cannot hold would fail the lookups of the
+    // line (personal code, district): the line is refused before them.
+    QStringList fields;
+    for (int n = 1; n <= kFieldCount; ++n)
+        fields << field(line, n);
+    r.refusal = kv::ui::UnstorableField(fields);
     for (int n = 1; n <= kFieldCount; ++n) {
         const FieldDef& f = kFields[n - 1];
         const QString column = QLatin1String(f.column);
@@ -171,6 +169,9 @@ StudentCsvRecord ParseStudentCsvLine(const QString& line)
         }
         }
     }
+    if (r.refusal.isEmpty() && r.values.value(QStringLiteral("VARDS")).toString().trimmed().isEmpty()
+        && r.values.value(QStringLiteral("UZVARDS")).toString().trimmed().isEmpty())
+        r.refusal = QStringLiteral("rindā nav ne vārda, ne uzvārda (rinda nav nolasāma)");
     return r;
 }
 } // namespace kv::masterdata

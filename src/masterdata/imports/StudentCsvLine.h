@@ -24,7 +24,8 @@ struct StudentCsvRecord {
 // Reads one line. No database access.
 StudentCsvRecord ParseStudentCsvLine(const QString& line);
 
-// A line with nothing in any of its fields (also one of bare ";") creates nothing.
+// A line with nothing in any of its fields (also one of bare ";", or of NUL
+// bytes) creates nothing.
 bool IsEmptyStudentLine(const QString& line);
 
 } // namespace kv::masterdata

@@ -51,7 +51,7 @@ bool RunStudentCsvImport(QWidget* parent)
     }
     const QString summary = StudentImportSummary(report);
     const QString details = StudentImportDetails(report);
-    if (!report.refused.isEmpty())
+    if (!report.refused.isEmpty() || !report.fileError.isEmpty())
         kv::prompts().failure(summary, details, parent);
     else
         kv::prompts().message(details.isEmpty() ? summary : summary + QStringLiteral("\n\n") + firstLines(details, 20),

@@ -1,5 +1,7 @@
 #include "platform/codepage/Cp1257.h"
 
+#include <algorithm>
+
 #include <QHash>
 #include <QStringDecoder>
 #include <array>
@@ -85,7 +87,32 @@ QString decodeFile(const QByteArray& bytes)
         QStringDecoder dec(QStringDecoder::Utf16);
         return dec.decode(bytes);
     }
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8.decode(bytes);
+        if (!utf8.hasError())
+            return text;
+    }
     return decode(bytes);
+}
+
+QStringList splitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\n' && c != u'\r')
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines << text.mid(start);
+    return lines;
 }
 
 } // namespace kv::cp1257

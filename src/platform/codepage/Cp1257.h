@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace kv::cp1257 {
 
@@ -10,8 +11,14 @@ QByteArray encode(const QString& text);
 QString decode(const QByteArray& bytes);
 bool canEncode(const QString& text);
 
-// Text of a file: UTF-8 when it starts with a UTF-8 byte-order mark (the mark
-// dropped), UTF-16 with its mark, otherwise code page 1257.
+// Text of a file. A byte-order mark decides first (UTF-8 or UTF-16, the mark
+// dropped); without one, bytes that are valid UTF-8 and hold anything beyond
+// ASCII are UTF-8 (no code page 1257 text of Latvian words is valid UTF-8);
+// anything else is code page 1257.
 QString decodeFile(const QByteArray& bytes);
+
+// The lines of a text, ended by LF, CR LF or CR alike; no empty piece after
+// the last line end.
+QStringList splitLines(const QString& text);
 
 } // namespace kv::cp1257

@@ -139,7 +139,7 @@ TEST_F(Menu, SemesterPickerOffersEverySemesterAndStartsWithNoChoice)
 
 TEST_F(Menu, StudyCardPreviewSavesAPdfWithLatvianText)
 {
-    SetPreviewFunction({}); // the real preview window
+    kv::report::SetPreviewFunction({}); // the real preview window
     const int s = student("Līga", "Ābele", {{"PILSETA", "Ķekava"}});
     const QString pdf = tempPath("karte.pdf");
     prompts.files.push_back(pdf);

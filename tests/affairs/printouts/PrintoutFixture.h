@@ -93,7 +93,7 @@ protected:
         sem3 = semester("2023/2024", 3, QDate(2023, 9, 1), QDate(2024, 1, 31));
         transfer = semester("2022/2023", 0, QDate(2022, 9, 1), QDate(2022, 9, 1));
         teacher = insert("N_PASNIEDZEJS", {{"VARDS", "Pēteris"}, {"UZVARDS", "Ozols"}, {"AKADEM_AMATS", "lektors"}});
-        kv::affairs::SetPreviewFunction([this](kv::report::Printable& p) {
+        kv::report::SetPreviewFunction([this](kv::report::Printable& p) {
             kv::report::LayoutResult r = p.layout();
             if (r.status == kv::report::LayoutResult::Status::NoData)
                 return PreviewResult::NoData;
@@ -105,7 +105,7 @@ protected:
     }
     void TearDown() override
     {
-        kv::affairs::SetPreviewFunction({});
+        kv::report::SetPreviewFunction({});
         kv::affairs::SetSemesterPicker({});
         kv::clock::reset();
         DbTest::TearDown();

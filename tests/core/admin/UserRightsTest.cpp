@@ -276,6 +276,28 @@ TEST_F(UserRightsWindowTest, ShowsTheGroupSortedAndTheUserWithoutPassword)
     EXPECT_EQ(w->findChild<QListWidget*>("NeizveletsList")->count(), 42);
 }
 
+TEST_F(UserRightsWindowTest, UsersSortInLatvianOrderNotByCharacterCode)
+{
+    // by character code Č (U+010C) would come after every Latin letter
+    for (const char* name : {"DACE", "ČAKSTE", "CERS"}) {
+        const int isn = addUser(QString::fromUtf8(name), "");
+        exec("UPDATE N_USER SET ISUSERGROUP=2 WHERE ISN=:I", {{"I", isn}});
+    }
+    CommitSession();
+    const QStringList expected = {"BEATA", "CERS", "ČAKSTE", "DACE", "ZANE"};
+    QStringList names;
+    for (const UserRecord& u : UserRightsEditor::usersOfGroup(2))
+        names << u.name;
+    EXPECT_EQ(names, expected);
+
+    pickGroup("Lietvedība");
+    auto* users = w->findChild<QListWidget*>("LietotajiList");
+    QStringList shown;
+    for (int i = 0; i < users->count(); ++i)
+        shown << users->item(i)->text();
+    EXPECT_EQ(shown, expected);
+}
+
 TEST_F(UserRightsWindowTest, NewUserNeverInheritsThePreviousUsersPassword)
 {
     exec("UPDATE N_USER SET PASWORD=:P WHERE ISN=:I", {{"P", HashLoginPassword("zanes")}, {"I", zane}});

@@ -127,7 +127,7 @@ TEST_F(StudentCsvImport, FieldsAreReadByTheirPositionAndKind)
         {18, "nav", "0", false}, // a programme that is not a number goes to the placeholder, not refused
     };
     for (const Case& c : cases) {
-        const StudentCsvRecord x = ParseStudentCsvLine(csvLine({{c.field, c.text}}));
+        const StudentCsvRecord x = ParseStudentCsvLine(csvLine({{2, "Anna"}, {c.field, c.text}}));
         EXPECT_EQ(!x.refusal.isEmpty(), c.refused) << c.field << " " << c.text.toStdString();
         EXPECT_EQ(x.values["KOPMITNE"].toString(), c.field == 21 ? c.kopmitne : QStringLiteral("0"));
         if (c.refused) {
@@ -167,8 +167,8 @@ TEST_F(StudentCsvImport, FileInCodePage1257WithGoodBadDuplicateAndEmptyLines)
     EXPECT_EQ(r.lines, 9);
     EXPECT_EQ(r.emptyLines, 2);
     EXPECT_EQ(r.imported, 5);
-    EXPECT_EQ(r.skippedDuplicates, 1);
-    EXPECT_EQ(r.withoutOrder, 1);
+    EXPECT_EQ(r.skipped, 1);
+    EXPECT_EQ(r.incomplete, 1);
     EXPECT_FALSE(r.stopped);
     ASSERT_EQ(r.refused.size(), 1);
     EXPECT_EQ(r.refused[0].line, 3);
@@ -213,7 +213,7 @@ TEST_F(StudentCsvImport, FileInCodePage1257WithGoodBadDuplicateAndEmptyLines)
     EXPECT_EQ(st.value(0, "DT_KURSS").toInt(), 1);
     EXPECT_EQ(st.value(0, "DT_GRUPA").toString(), "IT-1");
     EXPECT_EQ(st.value(0, "DT_PROGR").toInt(), 5);
-    EXPECT_EQ(r.studentKeys.first(), st.value(0, "ISN").toInt());
+    EXPECT_EQ(r.keys.first(), st.value(0, "ISN").toInt());
 
     // one log row per student, with the student's own key
     const kv::db::RowSet log = rows("SELECT o.NUMURS, o.ISN_BAZE, o.PIEZIMES, s.PERS_KODS FROM O_OPERACIJAS o "
@@ -318,7 +318,7 @@ TEST_F(StudentCsvImport, DistrictsProgrammesAndDates)
         csvLine({{1, "3"}, {2, "Ar"}, {3, "Programmu"}, {18, "5"}}),
     });
     EXPECT_EQ(r.imported, 3);
-    EXPECT_EQ(r.withoutOrder, 3);
+    EXPECT_EQ(r.incomplete, 3);
     // an empty district name creates one district, which the next line reuses
     EXPECT_EQ(count("N_RAJONS", "GNOS = ''"), 1);
     EXPECT_EQ(count("N_STUDENTS", "ISRAJONS = (SELECT ISN FROM N_RAJONS WHERE GNOS = '')"), 3);
@@ -357,6 +357,53 @@ TEST_F(StudentCsvImport, DuplicateCodesAskAfterTheChooser)
     EXPECT_EQ(count("N_STUDENTS", "PERS_KODS = '555'"), 3);
 }
 
+TEST_F(StudentCsvImport, FilesAsOtherProgramsWriteThemAndLinesThatAreNoStudents)
+{
+    const QStringList good = {student("020202-20001", "Ģirts", "Ķēniņš", "14-i"),
+                              student("020202-20002", "Žanis", "Čakste", "14-i")};
+    const QString outside = csvLine({{1, "020202-2000Ё"}, {2, "Jo"}, {3, "Kods"}});
+    const QString outsideDistrict = csvLine({{1, "020202-20004"}, {2, "Omega"}, {3, "Novads"}, {4, "Ω novads"}});
+    const QString junk = csvLine({{1, "#####"}, {5, "@@@"}});
+    // a refused line's text: its first 30 characters, then the reason
+    const auto refusal = [](const QString& line, const QString& reason) {
+        return u'"' + line.left(30) + QStringLiteral("\": ") + reason;
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int imported;
+        int empty;
+        QStringList refusedStarts; // each refused line's text begins so
+    } cases[] = {
+        {"code page 1257 with CR-only line ends", kv::cp1257::encode(good.join("\r") + "\r"), 2, 0, {}},
+        {"UTF-8 without a byte-order mark", good.join("\n").toUtf8(), 2, 0, {}},
+        {"characters outside code page 1257 refuse only their lines",
+         (outside + "\n" + outsideDistrict + "\n" + good.join("\n")).toUtf8(), 2, 0,
+         {refusal(outside, "1. laukā ir zīme \"Ё\""), refusal(outsideDistrict, "4. laukā ir zīme \"Ω\"")}},
+        {"a line of NUL bytes and a line without any name",
+         QByteArray(40, '\0') + "\r\n" + kv::cp1257::encode(junk + "\r\n" + good.join("\r\n")), 2, 1,
+         {refusal(junk, "rindā nav ne vārda, ne uzvārda")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec("DELETE FROM O_PAVELE_DT");
+        exec("DELETE FROM O_PAVELE_HD");
+        exec("DELETE FROM O_OPERACIJAS");
+        exec("DELETE FROM N_STUDENTS WHERE UZVARDS IN ('Ķēniņš', 'Čakste')");
+        kv::core::CommitSession();
+        kv::ui::NullProgress progress;
+        const StudentImportReport r = ImportStudentCsvFile(writeFile("studenti.csv", c.bytes), progress);
+        EXPECT_FALSE(r.stopped);
+        EXPECT_EQ(r.imported, c.imported) << (StudentImportSummary(r) + "\n" + StudentImportDetails(r)).toStdString();
+        EXPECT_EQ(r.emptyLines, c.empty);
+        ASSERT_EQ(r.refused.size(), c.refusedStarts.size());
+        for (int i = 0; i < r.refused.size(); ++i)
+            EXPECT_TRUE(r.refused[i].text.startsWith(c.refusedStarts[i])) << r.refused[i].text.toStdString();
+        EXPECT_EQ(count("N_STUDENTS", "UZVARDS IN ('Ķēniņš', 'Čakste')"), 2);
+        EXPECT_EQ(count("N_STUDENTS", "VARDS IN ('Jo', 'Omega') OR PERS_KODS = '#####'"), 0);
+    }
+}
+
 TEST_F(StudentCsvImport, CancellingKeepsTheLinesBefore)
 {
     CancelAfter progress(2);
@@ -374,9 +421,10 @@ TEST_F(StudentCsvImport, MissingFileIsReportedNotImported)
 {
     kv::ui::NullProgress progress;
     const StudentImportReport r = ImportStudentCsvFile(tempPath("nav.csv"), progress);
-    EXPECT_TRUE(r.stopped);
-    ASSERT_EQ(r.refused.size(), 1);
-    EXPECT_TRUE(r.refused[0].text.startsWith("Failu "));
+    EXPECT_TRUE(r.fileError.startsWith("Failu " + tempPath("nav.csv") + " nevar atvērt: ")) << r.fileError.toStdString();
+    EXPECT_TRUE(r.refused.isEmpty());
+    // the summary says only that: no refused "line 0", no lines "kept before"
+    EXPECT_EQ(StudentImportSummary(r), r.fileError);
     EXPECT_EQ(count("N_STUDENTS"), 0);
 }
 

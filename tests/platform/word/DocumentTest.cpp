@@ -109,6 +109,8 @@ TEST_F(WordDocument, ReplaceAcrossRunsKeepsTheFirstRunsFormatting)
     EXPECT_TRUE(runs[0].second.contains(QStringLiteral("<w:b")));
     EXPECT_EQ(runs[1].first, QStringLiteral(" beigas"));
     EXPECT_TRUE(runs[1].second.contains(QStringLiteral("<w:u")));
+    // the shortened run now begins with its blank: an office program must keep it too
+    EXPECT_EQ(blanksLostInOffice(path(QStringLiteral("out.docx"))), QStringList());
 }
 
 // Templates often hold text nodes without xml:space; once a replace leaves
@@ -162,6 +164,7 @@ TEST_F(WordDocument, KeepsBlanksAndDropsCharactersXmlCannotHold)
         doc.paragraphs()[0].range().replace(0, 3, QStringLiteral("  a\x01\x1b b  "));
     });
     EXPECT_EQ(texts(out), QStringList({QStringLiteral("  a b  ")}));
+    EXPECT_EQ(blanksLostInOffice(path(QStringLiteral("out.docx"))), QStringList());
 }
 
 TEST_F(WordDocument, ReplaceRefusesToCrossAParagraphMark)

@@ -23,11 +23,14 @@ inline QString esc(const QString& text)
     return out;
 }
 
-// One run; rPr is the inner XML of <w:rPr> ("<w:b/>").
+// One run; rPr is the inner XML of <w:rPr> ("<w:b/>"). As an office program
+// writes it: xml:space="preserve" only on a text that begins or ends with a blank.
 inline QString run(const QString& text, const QString& rPr = {})
 {
+    const bool blankAtEdge = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
     return QStringLiteral("<w:r>") + (rPr.isEmpty() ? QString() : QStringLiteral("<w:rPr>") + rPr + QStringLiteral("</w:rPr>"))
-        + QStringLiteral("<w:t xml:space=\"preserve\">") + esc(text) + QStringLiteral("</w:t></w:r>");
+        + (blankAtEdge ? QStringLiteral("<w:t xml:space=\"preserve\">") : QStringLiteral("<w:t>")) + esc(text)
+        + QStringLiteral("</w:t></w:r>");
 }
 
 // A paragraph of the given runs' XML; pPr is the inner XML of <w:pPr>.
@@ -162,6 +165,24 @@ inline bool loadPart(const QString& path, const QString& part, pugi::xml_documen
 {
     const QByteArray bytes = kv::word::Package::read(path).data(part);
     return bool(doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_ws_pcdata));
+}
+
+// The texts of a written part that begin or end with a blank but lack
+// xml:space="preserve": an office program drops those blanks ("Vārds:Anna"),
+// whatever our own reader makes of them.
+inline QStringList blanksLostInOffice(const QString& path, const QString& part = QStringLiteral("word/document.xml"))
+{
+    pugi::xml_document doc;
+    if (!loadPart(path, part, doc))
+        return {QStringLiteral("(unreadable part)")};
+    QStringList lost;
+    for (const pugi::xpath_node& n : doc.select_nodes("//w:t")) {
+        const QString text = QString::fromUtf8(n.node().text().get());
+        const bool blankAtEdge = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+        if (blankAtEdge && QString::fromUtf8(n.node().attribute("xml:space").value()) != QLatin1String("preserve"))
+            lost << text;
+    }
+    return lost;
 }
 
 } // namespace kv::test::docx

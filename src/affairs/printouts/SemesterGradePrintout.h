@@ -22,7 +22,7 @@ QString StudentNameText(const kv::report::Context& c);
 // The common frame of the study card by semester and the grade book: the
 // title with the student's data from the first row, the column header and
 // the detail line of each grade, and the totals line.
-class SemesterGradePrintout : public StudentPrintout {
+class SemesterGradePrintout : public kv::report::Printout {
 public:
     int IsStudents = 0;
     QString IsSemestris; // a N_SEMESTRI key as text

@@ -1,4 +1,4 @@
-#include "affairs/printouts/CertificateCommon.h"
+#include "affairs/printouts/CertificatePrintout.h"
 
 #include "core/MyProcTexts.h"
 #include "core/Session.h"

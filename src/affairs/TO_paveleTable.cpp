@@ -1,4 +1,4 @@
-#include "affairs/OrderBuilder.h"
+#include "affairs/TO_paveleTable.h"
 
 #include "core/OperationLog.h"
 #include "core/Session.h"

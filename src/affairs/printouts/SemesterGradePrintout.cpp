@@ -1,4 +1,4 @@
-#include "affairs/printouts/SemesterGrades.h"
+#include "affairs/printouts/SemesterGradePrintout.h"
 
 #include "core/MyProcTexts.h"
 #include "core/Session.h"

@@ -29,7 +29,7 @@ QString DateText(const QDate& date);
 
 // The common part of the four forms: the student key, the settings row and
 // the grade rows read afresh before each rendering.
-class CertificatePrintout : public StudentPrintout {
+class CertificatePrintout : public kv::report::Printout {
 public:
     int IsStudents = 0;
 

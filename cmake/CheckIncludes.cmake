@@ -1,0 +1,20 @@
+# Run by the build (see kv_check_includes): fails when a source includes a
+# header of a library its target does not link.
+cmake_minimum_required(VERSION 3.25)
+include(${CONFIG})
+set(faults "")
+foreach(source IN LISTS SOURCES)
+  file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/[^\"/]+\"")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)/[^\"/]+\".*$" "\\1" folder "${line}")
+    if(folder IN_LIST FOLDERS AND NOT folder IN_LIST ALLOWED)
+      list(APPEND faults "  ${source}: ${folder}/ (src/${folder} is not linked by ${TARGET})")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  list(JOIN faults "\n" text)
+  message(FATAL_ERROR "${TARGET} includes headers of libraries it may not use:\n${text}\n"
+                      "Link the library (if the layers allow it) or move the code.")
+endif()
+file(TOUCH ${STAMP})

@@ -1,0 +1,140 @@
+// The shared reading of the CSV imports: encodings told apart, every line
+// end, the one date reader, the storable-text check and the report's wording.
+#include "core/DateFormat.h"
+#include "core/ui/ImportLines.h"
+#include "platform/codepage/Cp1257.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kv::ui;
+
+namespace {
+
+QString writeFile(const QTemporaryDir& dir, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("dati.csv"));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+}
+
+} // namespace
+
+TEST(ImportLines, EncodingIsToldApartAndEveryLineEndSplits)
+{
+    const QString latvian = QStringLiteral("Ģirts;Ķēniņš;Žanis;Čakste");
+    const QByteArray utf16 = QByteArray("\xFF\xFE")
+        + QByteArray(reinterpret_cast<const char*>(latvian.utf16()), latvian.size() * 2);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        {"code page 1257, CR LF", kv::cp1257::encode(latvian + "\r\nA;B\r\n"), {latvian, "A;B"}},
+        {"UTF-8 with a byte-order mark, LF", "\xEF\xBB\xBF" + (latvian + "\nA;B").toUtf8(), {latvian, "A;B"}},
+        {"UTF-8 without a byte-order mark", (latvian + "\nA;B\n").toUtf8(), {latvian, "A;B"}},
+        {"UTF-16 with its mark", utf16, {latvian}},
+        {"CR only keeps every record", kv::cp1257::encode("1;Aija\r2;Baiba\r3;Cilda\r"), {"1;Aija", "2;Baiba", "3;Cilda"}},
+        {"mixed line ends and an empty line", "a\r\n\rb\nc", {"a", "", "b", "c"}},
+        {"plain ASCII", "x;y\n", {"x;y"}},
+        // code page 1257 text of Latvian words is never valid UTF-8
+        {"code page 1257 that is not UTF-8", kv::cp1257::encode("Bērziņš\n"), {"Bērziņš"}},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList lines;
+        const ImportReport r = ReadImportFile(writeFile(dir, c.bytes), &lines);
+        EXPECT_TRUE(r.fileError.isEmpty());
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(r.lines, c.lines.size());
+    }
+}
+
+TEST(ImportLines, FileThatCannotBeOpenedSaysSoAndNothingElse)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nav.csv"));
+    QStringList lines{"vecs"};
+    const ImportReport r = ReadImportFile(path, &lines);
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_TRUE(r.fileError.startsWith("Failu " + path + " nevar atvērt: ")) << r.fileError.toStdString();
+    ImportWording w;
+    w.imported = QStringLiteral("Importēti");
+    EXPECT_EQ(ImportSummary(r, w), r.fileError);
+}
+
+TEST(ImportLines, OneDateReaderForEveryImport)
+{
+    const struct {
+        const char* text;
+        QDate expected; // invalid: refused
+    } cases[] = {
+        {"01.09.2020", QDate(2020, 9, 1)},
+        {" 1.9.2020 ", QDate(2020, 9, 1)},
+        {"31.08.2020 00:00:00", QDate(2020, 8, 31)},
+        {"15.6.2023 9:05", QDate(2023, 6, 15)},
+        {"", QDate()},
+        {"31.02.2019", QDate()},
+        {"2020-09-01", QDate()},
+        {"01/09/2020", QDate()},
+        {"01.09.20", QDate()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kv::core::ReadDate(QString::fromUtf8(c.text)), c.expected) << c.text;
+        EXPECT_EQ(ReadImportDate(QString::fromUtf8(c.text)).has_value(), c.expected.isValid()) << c.text;
+    }
+}
+
+TEST(ImportLines, BlankAndUnstorableLines)
+{
+    EXPECT_TRUE(IsBlankImportLine(""));
+    EXPECT_TRUE(IsBlankImportLine(" ;;; ; "));
+    EXPECT_TRUE(IsBlankImportLine(QString(12, QChar(0))));
+    EXPECT_FALSE(IsBlankImportLine(";;x"));
+
+    EXPECT_TRUE(UnstorableField({"Jānis", "Ļoti Šķībs", "ŽĒŅŪ", "100 €"}).isEmpty());
+    const struct {
+        QStringList fields;
+        const char* starts;
+    } refused[] = {
+        {{"010101-1000Ё", "Jānis"}, "1. laukā ir zīme \"Ё\""},
+        {{"1", "Jānis", "Ω novads"}, "3. laukā ir zīme \"Ω\""},
+        {{"1", QStringLiteral("A") + QChar(0) + "B"}, "2. laukā ir vadības zīme"},
+    };
+    for (const auto& c : refused) {
+        const QString why = UnstorableField(c.fields);
+        EXPECT_TRUE(why.startsWith(QString::fromUtf8(c.starts))) << why.toStdString();
+    }
+}
+
+TEST(ImportLines, SummaryAndDetailsKeepEveryReasonWhole)
+{
+    ImportReport r;
+    r.imported = 3;
+    r.skipped = 2;
+    r.incomplete = 1;
+    r.emptyLines = 1;
+    const QString longReason = QStringLiteral("iemesls ") + QString(300, u'x');
+    r.refuse(4, QStringLiteral("010101-10001;Jānis;Bērziņš;Rīga;Rīga;Brīvības 1"), longReason);
+    r.notes << ImportNote{5, QStringLiteral("bez rīkojuma")};
+    ImportWording w;
+    w.imported = QStringLiteral("Importēti studenti");
+    w.skipped = QStringLiteral("Izlaisti atkārtoti studenti");
+    w.incomplete = QStringLiteral("Importēti bez imatrikulācijas rīkojuma");
+    EXPECT_EQ(ImportSummary(r, w), QStringLiteral("Importēti studenti: 3\nIzlaisti atkārtoti studenti: 2\n"
+                                                  "Importēti bez imatrikulācijas rīkojuma: 1\nNeimportētas rindas: 1\n"
+                                                  "Tukšas rindas (izlaistas): 1"));
+    EXPECT_EQ(ImportDetails(r), QStringLiteral("Neimportētās rindas:\n4. rinda: \"010101-10001;Jānis;Bērziņš;Rīg\": ")
+                                    + longReason + QStringLiteral("\n\nPiezīmes:\n5. rinda: bez rīkojuma"));
+
+    ImportReport none;
+    w.skippedAlways = true;
+    none.cancelled = true;
+    EXPECT_EQ(ImportSummary(none, w), QStringLiteral("Importēti studenti: 0\nIzlaisti atkārtoti studenti: 0\n"
+                                                     "Imports pārtraukts; iepriekšējās rindas ir saglabātas."));
+}
