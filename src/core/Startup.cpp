@@ -1,26 +1,12 @@
 #include "core/Startup.h"
 
 #include "core/Placeholders.h"
+#include "core/Registry.h"
 #include "core/SemesterMigration.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
 
-#include <map>
-
 namespace kv::core {
-
-namespace {
-std::multimap<int, std::function<void()>>& steps()
-{
-    static std::multimap<int, std::function<void()>> s;
-    return s;
-}
-} // namespace
-
-void RegisterStartupStep(int order, std::function<void()> step)
-{
-    steps().emplace(order, std::move(step));
-}
 
 void RunStartupWork()
 {
@@ -40,8 +26,7 @@ void RunStartupWork()
         }
         EnsurePlaceholderRow(QStringLiteral("N_TELPA"));
         EnsurePlaceholderRow(QStringLiteral("N_PRECE"));
-        for (auto& [order, step] : steps())
-            step();
+        Registry::instance().runStartupSteps();
         MigrateSemesters();
         CommitSession();
     } catch (...) {

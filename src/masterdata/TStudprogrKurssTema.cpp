@@ -1,6 +1,6 @@
 #include "masterdata/TStudprogrKurssTema.h"
 
-#include "core/PrintoutOpeners.h"
+#include "core/Registry.h"
 
 #include "core/GridLayouts.h"
 #include "core/Rights.h"
@@ -67,12 +67,12 @@ TStudprogrKurssTema::TStudprogrKurssTema(QWidget* parent)
     m_print = action("btPrint", QStringLiteral("&Drukāt"));
     bar->addSeparator();
     m_close = action("BtClose", QStringLiteral("A&izvērt"));
-    m_print->setEnabled(kv::core::HasPrintoutOpener(kv::core::printout_ids::ProgrammeCourses));
+    m_print->setEnabled(kv::core::Registry::instance().hasPrintout(kv::core::printout_ids::ProgrammeCourses));
     connect(m_print, &QAction::triggered, this, [this] {
         kv::core::PrintoutRequest r;
         r.programmeIsn = m_programmes->currentKey();
         r.parent = this;
-        kv::core::OpenPrintout(kv::core::printout_ids::ProgrammeCourses, r);
+        kv::core::Registry::instance().openPrintout(kv::core::printout_ids::ProgrammeCourses, r);
     });
     connect(m_new, &QAction::triggered, this, &TStudprogrKurssTema::newRecord);
     connect(m_copy, &QAction::triggered, this, &TStudprogrKurssTema::copyRecord);

@@ -1,5 +1,7 @@
 #include "core/dialogs/TAtkartojasPersKodi.h"
 
+#include "core/Registry.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -55,10 +57,10 @@ int DialogPersonalCodeChooser::choose(const QString& personalCode)
     return m_dialog->selectedIsn();
 }
 
-void InstallPersonalCodeChooser()
+void RegisterCoreDialogs(Registry& registry)
 {
     static DialogPersonalCodeChooser chooser;
-    setPersonalCodeChooser(&chooser);
+    registry.provide<PersonalCodeChooser>(&chooser);
 }
 
 } // namespace kv::core

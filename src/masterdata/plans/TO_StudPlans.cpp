@@ -1,6 +1,6 @@
 #include "masterdata/plans/TO_StudPlans.h"
 
-#include "core/PrintoutOpeners.h"
+#include "core/Registry.h"
 
 #include "core/MyProcLookups.h"
 #include "core/Rights.h"
@@ -245,12 +245,12 @@ void TO_StudPlans::buildMenus()
     QMenu* reports = bar->addMenu(QStringLiteral("Atskaites"));
     QAction* print = reports->addAction(QStringLiteral("Studiju plānu atskaite"));
     print->setObjectName(QStringLiteral("Studijuplnuatskaite1"));
-    print->setEnabled(kv::core::HasPrintoutOpener(kv::core::printout_ids::StudyPlans));
+    print->setEnabled(kv::core::Registry::instance().hasPrintout(kv::core::printout_ids::StudyPlans));
     connect(print, &QAction::triggered, this, [this] {
         kv::core::PrintoutRequest r;
         r.studentKeys = SelectedKeys(m_students);
         r.parent = this;
-        kv::core::OpenPrintout(kv::core::printout_ids::StudyPlans, r);
+        kv::core::Registry::instance().openPrintout(kv::core::printout_ids::StudyPlans, r);
     });
 }
 

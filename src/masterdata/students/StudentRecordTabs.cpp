@@ -4,7 +4,7 @@
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/WindowIds.h"
-#include "core/WindowRegistry.h"
+#include "core/Registry.h"
 #include "core/ui/KeyedGrid.h"
 #include "masterdata/students/StudentTabs.h"
 #include "masterdata/students/StudentWidgets.h"
@@ -65,16 +65,16 @@ void StudentOrdersTab::reload(const CardStudent& student)
 {
     LoadStudentRows(m_grid, StudentOrdersSql(), student.isn, this);
     // the orders window belongs to student affairs; until it exists the button stays off
-    m_find->setEnabled(kv::core::WindowRegistry::instance().has(QString::fromLatin1(kv::ids::Orders)));
+    m_find->setEnabled(kv::core::Registry::instance().hasWindow(QString::fromLatin1(kv::ids::Orders)));
 }
 
 void StudentOrdersTab::openOrder()
 {
     const int order = m_grid->currentKey();
-    if (order == 0 || !kv::core::WindowRegistry::instance().has(QString::fromLatin1(kv::ids::Orders)))
+    if (order == 0 || !kv::core::Registry::instance().hasWindow(QString::fromLatin1(kv::ids::Orders)))
         return;
     // the orders window narrows its filter to this order's date and number
-    kv::core::WindowRegistry::instance().open(QString::fromLatin1(kv::ids::Orders), window(),
+    kv::core::Registry::instance().openWindow(QString::fromLatin1(kv::ids::Orders), window(),
         {{QStringLiteral("OrderIsn"), order},
          {QStringLiteral("Date"), m_grid->currentValue(QStringLiteral("DATUMS"))},
          {QStringLiteral("Number"), m_grid->currentValue(QStringLiteral("NUMURS"))}});

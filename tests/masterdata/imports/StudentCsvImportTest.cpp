@@ -1,4 +1,5 @@
 #include "affairs/OrderKinds.h"
+#include "core/Registry.h"
 #include "core/MyProcLookups.h"
 #include "core/Session.h"
 #include "core/ui/Progress.h"
@@ -63,7 +64,7 @@ protected:
     }
     void TearDown() override
     {
-        kv::core::setPersonalCodeChooser(nullptr);
+        kv::core::Registry::instance().provide<kv::core::PersonalCodeChooser>(nullptr);
         kv::clock::reset();
         DbTest::TearDown();
     }
@@ -351,7 +352,7 @@ TEST_F(StudentCsvImport, DuplicateCodesAskAfterTheChooser)
         }
         QStringList asked;
     } chooser;
-    kv::core::setPersonalCodeChooser(&chooser);
+    kv::core::Registry::instance().provide<kv::core::PersonalCodeChooser>(&chooser);
     exec("INSERT INTO N_STUDENTS (ISN, VARDS, UZVARDS, PERS_KODS, ISSTUDPROGR) VALUES (60, 'A', 'B', '555', 5)");
     exec("INSERT INTO N_STUDENTS (ISN, VARDS, UZVARDS, PERS_KODS, ISSTUDPROGR) VALUES (61, 'C', 'D', '555', 5)");
     kv::core::CommitSession();
