@@ -6,6 +6,7 @@
 #include "masterdata/MasterTables.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
+#include "masterdata/MasterRights.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -70,7 +71,7 @@ QDateEdit* datePicker(const QString& name)
 } // namespace
 
 Tn_semestri::Tn_semestri(QWidget* parent)
-    : RecordEditor(spec(), QStringLiteral("43"), parent)
+    : RecordEditor(spec(), rights::Semesters, parent)
     , m_year(new QComboBox)
     , m_programme(new QComboBox)
     , m_from(datePicker(QStringLiteral("DatNo")))

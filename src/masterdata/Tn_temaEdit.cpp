@@ -2,6 +2,7 @@
 
 #include "masterdata/ClassifierEditors.h"
 #include "masterdata/MasterTables.h"
+#include "masterdata/MasterRights.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
@@ -19,7 +20,7 @@ kv::ui::EditorSpec spec(const Tn_temaEdit* self)
 } // namespace
 
 Tn_temaEdit::Tn_temaEdit(QWidget* parent)
-    : RecordEditor(spec(this), QStringLiteral("00"), parent)
+    : RecordEditor(spec(this), rights::Programmes, parent)
 {
     setObjectName(QStringLiteral("Tn_temaEdit"));
     setWindowTitle(QStringLiteral("Mācību tēma"));

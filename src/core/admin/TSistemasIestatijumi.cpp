@@ -5,6 +5,7 @@
 #include "core/admin/EurConversion.h"
 #include "platform/db/DbError.h"
 #include "platform/prompts/Prompts.h"
+#include "core/RightCodes.h"
 
 #include <QDate>
 
@@ -30,7 +31,7 @@ const QString kDateMask = QStringLiteral("00.00.0000;_");
 }
 
 TSistemasIestatijumi::TSistemasIestatijumi(QWidget* owner)
-    : AdminWindow(QStringLiteral("11"), owner)
+    : AdminWindow(rights::SystemSettings, owner)
 {
     setObjectName(QStringLiteral("TSistemasIestatijumi"));
     setWindowTitle(QStringLiteral("Sistēmas iestatījumi"));

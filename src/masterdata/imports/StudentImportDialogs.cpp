@@ -6,6 +6,7 @@
 #include "masterdata/imports/StudentPhotoImport.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"
+#include "masterdata/MasterRights.h"
 
 #include <QFileInfo>
 
@@ -34,7 +35,7 @@ bool allowed(const QString& code, int flag, const QString& message, QWidget* par
 
 bool RunStudentCsvImport(QWidget* parent)
 {
-    if (!allowed(QStringLiteral("03"), kv::core::New, QStringLiteral("Jums nav tiesību pievienot studentus !!!"), parent))
+    if (!allowed(rights::Students, kv::core::New, QStringLiteral("Jums nav tiesību pievienot studentus !!!"), parent))
         return false;
     const QString key = QStringLiteral("StudKlasif/StudentiCSV");
     const QString last = kv::settings::kolvara()->value(key).toString();
@@ -61,7 +62,7 @@ bool RunStudentCsvImport(QWidget* parent)
 
 bool RunStudentPhotoImport(QWidget* parent)
 {
-    if (!allowed(QStringLiteral("03"), kv::core::Edit, QStringLiteral("Jums nav tiesību labot studentus !!!"), parent))
+    if (!allowed(rights::Students, kv::core::Edit, QStringLiteral("Jums nav tiesību labot studentus !!!"), parent))
         return false;
     const QString file = kv::prompts().openFile(QStringLiteral("Norādiet JPG failu katalogu (izvēloties vienu failu)"),
                                                 StudentPhotoFolder(), QStringLiteral("JPG faili (*.JPG *.jpg)"), parent);

@@ -8,6 +8,8 @@
 #include "masterdata/plans/PlanRowsModel.h"
 #include "masterdata/plans/StudyPlans.h"
 #include "platform/prompts/Prompts.h"
+#include "masterdata/MasterRights.h"
+#include "core/WindowGuard.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -339,7 +341,6 @@ int TO_StudPlans::currentStudent() const
 
 void TO_StudPlans::refreshRights()
 {
-    m_allowed = kv::core::HasRight(QStringLiteral("38"), kv::core::View);
     const bool edit = StudyPlanWork::mayEdit();
     m_into->setEnabled(edit);
     m_outOf->setEnabled(edit);
@@ -354,13 +355,8 @@ void TO_StudPlans::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     refreshRights();
-    if (!m_allowed) {
-        // hiding from inside the show event would leave the window half shown
-        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
-        kv::prompts().message(QStringLiteral("Jums nav tiesību atvērt šo logu !!!"), kv::Prompts::Icon::Warning,
-                              QString(), this);
+    if (!kv::core::AllowShowing(this, rights::StudyPlans))
         return;
-    }
     loadOnce(); // nothing is read for a user the window turns away
 }
 

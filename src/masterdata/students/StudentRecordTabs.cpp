@@ -1,4 +1,5 @@
 #include "masterdata/students/StudentRecordTabs.h"
+#include "core/TeachingRights.h"
 
 #include "core/MyProcTexts.h"
 #include "core/Rights.h"
@@ -138,7 +139,7 @@ void StudentGradesTab::reload(const CardStudent& student)
     m_new->setEnabled(false);
     m_copy->setEnabled(false);
     m_edit->setEnabled(false);
-    m_delete->setEnabled(student.isn > 0 && HasRight(GradeRightsCode, Delete));
+    m_delete->setEnabled(student.isn > 0 && HasRight(kv::teaching::rights::GradeSheets, Delete));
     refresh();
 }
 
@@ -169,7 +170,7 @@ void StudentGradesTab::refresh()
 
 void StudentGradesTab::deleteGrade()
 {
-    if (!kv::core::HasRight(GradeRightsCode, kv::core::Delete))
+    if (!kv::core::HasRight(kv::teaching::rights::GradeSheets, kv::core::Delete))
         return;
     // the usual refusals and question; the delete and its log row go together
     kv::ui::ConfirmAndDelete(this, GradeDeleteRequest(m_grid->currentKey(),
@@ -208,13 +209,13 @@ StudentPlanTab::StudentPlanTab(QWidget* parent)
 void StudentPlanTab::reload(const CardStudent& student)
 {
     m_student = student;
-    m_exam->setEnabled(student.isn > 0 && kv::core::HasRight(GradeRightsCode, kv::core::New));
+    m_exam->setEnabled(student.isn > 0 && kv::core::HasRight(kv::teaching::rights::GradeSheets, kv::core::New));
     LoadStudentRows(m_grid, StudentPlanSql(), student.isn, this);
 }
 
 void StudentPlanTab::makeExamRows()
 {
-    if (!kv::core::HasRight(GradeRightsCode, kv::core::New))
+    if (!kv::core::HasRight(kv::teaching::rights::GradeSheets, kv::core::New))
         return;
     QList<int> keys;
     for (const QModelIndex& index : m_grid->selectionModel()->selectedRows())

@@ -1,4 +1,5 @@
 #include "masterdata/students/TStudentuKlasif.h"
+#include "masterdata/MasterRights.h"
 
 #include "core/StudentListPrintouts.h"
 
@@ -34,8 +35,8 @@ TStudentuKlasif::TStudentuKlasif(QWidget* parent)
     setObjectName(QStringLiteral("TStudentuKlasif"));
     Config c;
     c.caption = QStringLiteral("Studentu saraksts");
-    c.rightsCode = StudentRightsCode;
-    c.viewRight = StudentRightsCode;
+    c.rightsCode = rights::Students;
+    c.viewRight = rights::Students;
     c.editAllowsView = true;
     c.keepChoice = true;           // the last choice positions the list next time
     c.searchFields = {};           // the quick search asks the database (below)
@@ -182,9 +183,9 @@ int TStudentuKlasif::pick(int preset)
 void TStudentuKlasif::updateOperations()
 {
     using namespace kv::core;
-    m_csvImport->setEnabled(HasRight(StudentRightsCode, View) && HasRight(StudentRightsCode, New));
-    m_photoImport->setEnabled(HasRight(StudentRightsCode, View) && HasRight(StudentRightsCode, Edit));
-    m_selection->setEnabled(config().viewRight.isEmpty() || HasRight(StudentRightsCode, View));
+    m_csvImport->setEnabled(HasRight(rights::Students, View) && HasRight(rights::Students, New));
+    m_photoImport->setEnabled(HasRight(rights::Students, View) && HasRight(rights::Students, Edit));
+    m_selection->setEnabled(config().viewRight.isEmpty() || HasRight(rights::Students, View));
     m_reports->menuAction()->setEnabled(!m_reports->isEmpty());
 }
 

@@ -1,4 +1,5 @@
 #include "masterdata/students/Tn_students.h"
+#include "masterdata/MasterRights.h"
 
 #include "core/GridLayouts.h"
 #include "core/MyProcLookups.h"
@@ -68,7 +69,7 @@ Tn_students::Tn_students(QWidget* parent)
 }
 
 Tn_students::Tn_students(std::shared_ptr<StudentSaveState> state, QWidget* parent)
-    : RecordEditor(StudentEditorSpec(state), StudentRightsCode, parent)
+    : RecordEditor(StudentEditorSpec(state), rights::Students, parent)
     , m_state(std::move(state))
     , m_tabs(new QTabWidget(body()))
     , m_orders(new StudentOrdersTab)
@@ -135,9 +136,9 @@ void Tn_students::watchChanges()
 int Tn_students::exec()
 {
     using namespace kv::core;
-    m_canEdit = HasRight(StudentRightsCode, Edit);
-    m_canAdd = HasRight(StudentRightsCode, New);
-    m_canDelete = HasRight(StudentRightsCode, Delete);
+    m_canEdit = HasRight(rights::Students, Edit);
+    m_canAdd = HasRight(rights::Students, New);
+    m_canDelete = HasRight(rights::Students, Delete);
     m_loading = true;
     {
         const QSignalBlocker block(m_tabs);
