@@ -15,7 +15,7 @@
 
 namespace kv::masterdata {
 
-using kv::ui::Record;
+using kv::core::Record;
 
 namespace {
 QString field(const QString& line, int n)
@@ -90,7 +90,7 @@ TeacherImportReport ImportTeachers(const QString& text, kv::ui::Progress& progre
 TeacherImportReport ImportTeacherLines(const QStringList& lines, kv::ui::Progress& progress)
 {
     TeacherImportReport report;
-    const kv::ui::RecordStore store(tables::N_PASNIEDZEJS());
+    const kv::core::RecordStore store(tables::N_PASNIEDZEJS());
     report.cancelled = !kv::ui::ForEachImportLine(lines, progress, [&](int number, const QString& line) {
         if (line.trimmed().isEmpty())
             return true;

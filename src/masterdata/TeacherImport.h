@@ -13,7 +13,7 @@
 // transaction, or refused with its reason. Blank lines are passed over.
 
 #include "core/ui/Progress.h"
-#include "core/ui/RecordStore.h"
+#include "core/RecordStore.h"
 
 #include <QList>
 #include <QString>
@@ -36,7 +36,7 @@ struct TeacherImportReport {
 };
 
 // The columns of one line, or an empty record with the reason it cannot be taken.
-kv::ui::Record ParseTeacherLine(const QString& line, QString* reason);
+kv::core::Record ParseTeacherLine(const QString& line, QString* reason);
 
 TeacherImportReport ImportTeachers(const QString& text, kv::ui::Progress& progress);
 TeacherImportReport ImportTeacherLines(const QStringList& lines, kv::ui::Progress& progress);

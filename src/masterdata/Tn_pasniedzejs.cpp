@@ -28,7 +28,7 @@
 namespace kv::masterdata {
 
 using kv::ui::IsEmptyValue;
-using kv::ui::Record;
+using kv::core::Record;
 
 namespace {
 const QString kDates = QStringLiteral("NELASA_DATUMS");

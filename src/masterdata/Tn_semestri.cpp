@@ -18,7 +18,7 @@
 namespace kv::masterdata {
 
 using kv::ui::IsEmptyValue;
-using kv::ui::Record;
+using kv::core::Record;
 
 QString CurrentStudyYear(const QDate& today)
 {

@@ -24,7 +24,7 @@
 namespace kv::masterdata {
 
 using kv::ui::IsEmptyValue;
-using kv::ui::Record;
+using kv::core::Record;
 
 namespace {
 kv::ui::FieldCheck required(const char* column, const char* message)

@@ -25,7 +25,7 @@
 namespace kv::masterdata {
 
 using kv::ui::IsEmptyValue;
-using kv::ui::Record;
+using kv::core::Record;
 
 namespace {
 kv::ui::EditorSpec spec()

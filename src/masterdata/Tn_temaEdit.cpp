@@ -14,7 +14,7 @@ kv::ui::EditorSpec spec(const Tn_temaEdit* self)
 {
     kv::ui::EditorSpec s{&tables::N_TEMA()};
     s.checks = {NameCheck()};
-    s.startValues = [self](kv::ui::Record& r) { r[QStringLiteral("ISSTUDKURSS")] = self->CourseIsn; };
+    s.startValues = [self](kv::core::Record& r) { r[QStringLiteral("ISSTUDKURSS")] = self->CourseIsn; };
     return s;
 }
 } // namespace

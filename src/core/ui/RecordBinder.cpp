@@ -13,6 +13,10 @@
 
 namespace kv::ui {
 
+using kv::core::Record;
+using kv::core::RecordStore;
+using kv::core::TableDef;
+
 
 namespace {
 const char* kTouched = "kv_touched";

@@ -19,7 +19,7 @@
 //   e.record()["GNOS"] = "Cits";
 //   auto res = e.save();            // res.ok, res.key / res.message + res.focusField / res.error
 
-#include "core/ui/RecordStore.h"
+#include "core/RecordStore.h"
 
 #include <QString>
 #include <functional>
@@ -31,23 +31,23 @@ namespace kv::ui {
 struct FieldCheck {
     QString field;
     QString message;
-    std::function<bool(const Record&)> fails;
+    std::function<bool(const kv::core::Record&)> fails;
 };
 
 // A value counts as empty when it is NULL or an empty text (a text of blanks is not empty).
 bool IsEmptyValue(const QVariant& value);
 
 struct EditorSpec {
-    const TableDef* table = nullptr;
+    const kv::core::TableDef* table = nullptr;
     // The operation-log number; default: the record's GNOS.
-    std::function<QString(const Record&)> logNumber = {};
+    std::function<QString(const kv::core::Record&)> logNumber = {};
     // Starting values of a new record (after the audit stamps).
-    std::function<void(Record&)> startValues = {};
+    std::function<void(kv::core::Record&)> startValues = {};
     QList<FieldCheck> checks = {};
     // Inside the unit of work, before the row is written (may read the database).
-    std::function<void(Record&)> beforeWrite = {};
+    std::function<void(kv::core::Record&)> beforeWrite = {};
     // Inside the unit of work, after the row is written, with its key.
-    std::function<void(const Record&, int key)> afterWrite = {};
+    std::function<void(const kv::core::Record&, int key)> afterWrite = {};
     // Whether the operation log gets a row for each save.
     bool log = true;
 };
@@ -73,10 +73,10 @@ public:
     int key() const { return m_key; }
     // The key of the copied row (0 unless a copy).
     int sourceKey() const { return m_sourceKey; }
-    Record& record() { return m_record; }
-    const Record& record() const { return m_record; }
+    kv::core::Record& record() { return m_record; }
+    const kv::core::Record& record() const { return m_record; }
     const EditorSpec& spec() const { return m_spec; }
-    const RecordStore& store() const { return m_store; }
+    const kv::core::RecordStore& store() const { return m_store; }
 
     // The ordered checks only: the first failure, or an ok result.
     SaveResult check() const;
@@ -88,15 +88,15 @@ public:
     // stored yet (a new record or an unsaved copy) the values only go into
     // the record and are written by save(). A refusal changes nothing.
     enum class ColumnWrite { Stored, Pending, Failed };
-    ColumnWrite writeColumnsNow(const Record& values, QString* error = nullptr);
+    ColumnWrite writeColumnsNow(const kv::core::Record& values, QString* error = nullptr);
 
 private:
     EditorSpec m_spec;
-    RecordStore m_store;
+    kv::core::RecordStore m_store;
     EditMode m_mode = EditMode::None;
     int m_key = 0;
     int m_sourceKey = 0;
-    Record m_record;
+    kv::core::Record m_record;
 };
 
 } // namespace kv::ui

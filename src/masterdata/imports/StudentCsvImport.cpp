@@ -1,5 +1,8 @@
 #include "masterdata/imports/StudentCsvImport.h"
 
+#include "masterdata/MasterTables.h"
+#include "masterdata/StudentTables.h"
+
 #include "core/ui/ImportLines.h"
 
 #include "affairs/OrderBuilder.h"
@@ -44,27 +47,13 @@ int MatriculationOrderKind()
 
 namespace {
 
-QHash<QString, int> TextColumnWidths(const QString& table)
-{
-    const kv::db::RowSet rs = Query::select(kv::core::sessionTransaction(),
-        QStringLiteral("SELECT TRIM(rf.RDB$FIELD_NAME), f.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS rf "
-                       "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
-                       "WHERE rf.RDB$RELATION_NAME = :T AND f.RDB$FIELD_TYPE IN (14, 37)"),
-        {{QStringLiteral("T"), table}});
-    QHash<QString, int> widths;
-    for (const QVariantList& row : rs.rows)
-        widths.insert(row.value(0).toString(), row.value(1).toInt());
-    return widths;
-}
-
-
 class LineImporter {
 public:
     LineImporter(StudentImportReport& report, int orderKind)
         : m_report(report)
         , m_kind(orderKind)
-        , m_widths(TextColumnWidths(QStringLiteral("N_STUDENTS")))
-        , m_districtWidth(TextColumnWidths(QStringLiteral("N_RAJONS")).value(QStringLiteral("GNOS")))
+        , m_students(tables::N_STUDENTS())
+        , m_districtWidth(tables::N_RAJONS().width(QStringLiteral("GNOS")))
     {
     }
 
@@ -136,7 +125,8 @@ public:
 private:
     StudentImportReport& m_report;
     int m_kind;
-    QHash<QString, int> m_widths;
+    // the widths of the table descriptions the editors write with too
+    const kv::core::TableDef& m_students;
     int m_districtWidth;
 
     // A text longer than its column is refused here, before it can stop the
@@ -145,7 +135,7 @@ private:
     {
         const QStringList& columns = StudentCsvColumns();
         for (int i = 0; i < columns.size(); ++i) {
-            const int width = m_widths.value(columns[i]);
+            const int width = m_students.width(columns[i]);
             const QVariant v = rec.values.value(columns[i]);
             if (width > 0 && v.typeId() == QMetaType::QString && v.toString().size() > width)
                 return QStringLiteral("%1. lauks garāks par %2 zīmēm").arg(i + 1).arg(width);

@@ -1,7 +1,7 @@
 #include "masterdata/students/StudentTabs.h"
 
 #include "core/MyProcGrades.h"
-#include "masterdata/students/StudentTables.h"
+#include "masterdata/StudentTables.h"
 
 #include <QStringList>
 
@@ -68,7 +68,7 @@ QString StudentPlanSql()
 kv::ui::DeleteRequest GradeDeleteRequest(int gradeIsn, const QString& courseName)
 {
     kv::ui::DeleteRequest d;
-    d.table = &kAtzimesKey;
+    d.table = &tables::O_ATZIMES();
     d.key = gradeIsn;
     d.name = courseName;
     d.log = true;

@@ -8,7 +8,7 @@
 #include "masterdata/students/RegisterStudents.h"
 #include "masterdata/students/StudentCard.h"
 #include "masterdata/students/StudentListQuery.h"
-#include "masterdata/students/StudentTables.h"
+#include "masterdata/StudentTables.h"
 #include "masterdata/students/StudentWidgets.h"
 #include "masterdata/students/Tn_students.h"
 
@@ -124,7 +124,7 @@ int TStudentuKlasif::runEditor(int editKey)
 kv::ui::DeleteRequest TStudentuKlasif::deleteRequest(int key) const
 {
     kv::ui::DeleteRequest d;
-    d.table = &kStudents;
+    d.table = &tables::N_STUDENTS();
     d.key = key;
     d.name = grid()->currentValue(QStringLiteral("UZVARDS")).toString() + u' '
         + grid()->currentValue(QStringLiteral("VARDS")).toString();

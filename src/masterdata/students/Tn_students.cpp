@@ -11,7 +11,7 @@
 #include "masterdata/students/StudentArchiveTab.h"
 #include "masterdata/students/StudentAutoInvoiceTab.h"
 #include "masterdata/students/StudentRecordTabs.h"
-#include "masterdata/students/StudentTables.h"
+#include "masterdata/StudentTables.h"
 #include "masterdata/students/TShowScan.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
@@ -30,7 +30,7 @@
 
 namespace kv::masterdata {
 
-using kv::ui::Record;
+using kv::core::Record;
 
 namespace {
 

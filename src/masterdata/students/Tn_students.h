@@ -59,8 +59,8 @@ public:
     TShowScan* scanViewer();
 
 protected:
-    void fillExtra(const kv::ui::Record& record) override;
-    void collectExtra(kv::ui::Record& record) override;
+    void fillExtra(const kv::core::Record& record) override;
+    void collectExtra(kv::core::Record& record) override;
     void afterPrepare() override;
 
 private:
