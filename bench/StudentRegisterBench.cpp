@@ -184,11 +184,11 @@ int main(int argc, char** argv)
             {"student list, active, by surname", 0, {}},
         };
         for (const Variant& v : variants) {
-            kv::masterdata::StudentListFilter filter;
+            kv::core::StudentListFilter filter;
             filter.status = v.status;
-            filter.sortOrder = kv::masterdata::StudentSortOrder(QString::fromLatin1(v.field.toLatin1()), QString());
+            filter.sortOrder = kv::core::StudentSortOrder(QString::fromLatin1(v.field.toLatin1()), QString());
             QVariantMap params;
-            const QString sql = kv::masterdata::StudentListSql(filter, params);
+            const QString sql = kv::core::StudentListSql(filter, params);
             kv::ui::RowSetModel model;
             model.setColumns({{QStringLiteral("Uzvārds"), QStringLiteral("UZVARDS")},
                               {QStringLiteral("Vārds"), QStringLiteral("VARDS")},

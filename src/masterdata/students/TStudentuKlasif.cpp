@@ -109,7 +109,7 @@ QList<int> TStudentuKlasif::selectedKeys() const
 
 QString TStudentuKlasif::listSql(QVariantMap& params) const
 {
-    return StudentListSql({FilterIsnList, status(), SortOrder}, params);
+    return kv::core::StudentListSql({FilterIsnList, status(), SortOrder}, params);
 }
 
 int TStudentuKlasif::runEditor(int editKey)
@@ -143,7 +143,7 @@ void TStudentuKlasif::sortByColumn(int column)
     const QList<kv::ui::GridColumn>& columns = grid()->rows()->columns();
     if (column < 0 || column >= columns.size())
         return;
-    SortOrder = StudentSortOrder(columns[column].field, SortOrder);
+    SortOrder = kv::core::StudentSortOrder(columns[column].field, SortOrder);
     refreshList();
 }
 
