@@ -15,6 +15,7 @@
 #include "core/ui/Progress.h"
 #include "core/ui/RowSetModel.h"
 #include "masterdata/imports/StudentCsvImport.h"
+#include "masterdata/imports/StudentImportDialogs.h"
 #include "masterdata/students/StudentListQuery.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
@@ -162,7 +163,7 @@ int main(int argc, char** argv)
         }
         kv::ui::NullProgress progress;
         kv::masterdata::StudentImportReport report;
-        const double imported = seconds([&] { report = kv::masterdata::ImportStudentCsvFile(file, progress); });
+        const double imported = seconds([&] { report = kv::masterdata::ImportStudentCsvFile(file, progress, &kv::masterdata::AskAddDuplicateStudent); });
         if (report.imported != importCount || !report.refused.isEmpty()) {
             std::fprintf(stderr, "import took %d of %d lines:\n%s\n", report.imported, importCount,
                          qUtf8Printable(kv::masterdata::StudentImportDetails(report)));

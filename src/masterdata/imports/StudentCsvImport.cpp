@@ -13,7 +13,6 @@
 #include "platform/clock/Clock.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
-#include "platform/prompts/Prompts.h"
 
 #include <QFile>
 #include <QHash>
@@ -49,9 +48,10 @@ namespace {
 
 class LineImporter {
 public:
-    LineImporter(StudentImportReport& report, int orderKind)
+    LineImporter(StudentImportReport& report, int orderKind, const DuplicateStudentAnswer& addAgain)
         : m_report(report)
         , m_kind(orderKind)
+        , m_addAgain(addAgain)
         , m_students(tables::N_STUDENTS())
         , m_districtWidth(tables::N_RAJONS().width(QStringLiteral("GNOS")))
     {
@@ -76,11 +76,7 @@ public:
         } catch (const std::exception& e) {
             return stop(lineNo, line, e);
         }
-        if (existing != 0
-            && kv::prompts().ask(QStringLiteral("Atkārtojas students %1 %2\nVai vēlaties pievienot ierakstu vēlreiz ?")
-                                     .arg(first, last),
-                                 kv::Prompts::Buttons::YesNo, QString(), kv::Prompts::Icon::Question)
-                   != kv::Prompts::Answer::Yes) {
+        if (existing != 0 && !(m_addAgain && m_addAgain(first, last))) {
             ++m_report.skippedDuplicates;
             return true;
         }
@@ -125,6 +121,7 @@ public:
 private:
     StudentImportReport& m_report;
     int m_kind;
+    const DuplicateStudentAnswer& m_addAgain;
     // the widths of the table descriptions the editors write with too
     const kv::core::TableDef& m_students;
     int m_districtWidth;
@@ -215,7 +212,8 @@ private:
 
 } // namespace
 
-StudentImportReport ImportStudentLines(const QStringList& lines, kv::ui::Progress& progress)
+StudentImportReport ImportStudentLines(const QStringList& lines, kv::ui::Progress& progress,
+                                       const DuplicateStudentAnswer& addAgain)
 {
     StudentImportReport report;
     report.lines = int(lines.size());
@@ -223,7 +221,7 @@ StudentImportReport ImportStudentLines(const QStringList& lines, kv::ui::Progres
     try {
         // What others left uncommitted must not be undone by a refused line.
         kv::core::CommitSession();
-        importer = std::make_unique<LineImporter>(report, MatriculationOrderKind());
+        importer = std::make_unique<LineImporter>(report, MatriculationOrderKind(), addAgain);
     } catch (const kv::db::DbError& e) {
         report.refused << ImportNote{0, QStringLiteral("Kaut kas nav kārtībā !!! %1").arg(e.serverText())};
         report.stopped = true;
@@ -239,7 +237,8 @@ StudentImportReport ImportStudentLines(const QStringList& lines, kv::ui::Progres
     return report;
 }
 
-StudentImportReport ImportStudentCsvFile(const QString& path, kv::ui::Progress& progress)
+StudentImportReport ImportStudentCsvFile(const QString& path, kv::ui::Progress& progress,
+                                         const DuplicateStudentAnswer& addAgain)
 {
     QString error;
     const QStringList lines = kv::ui::ReadImportLines(path, &error);
@@ -249,7 +248,7 @@ StudentImportReport ImportStudentCsvFile(const QString& path, kv::ui::Progress& 
         report.refused << ImportNote{0, QStringLiteral("Failu %1 nevar nolasīt: %2").arg(path, error)};
         return report;
     }
-    return ImportStudentLines(lines, progress);
+    return ImportStudentLines(lines, progress, addAgain);
 }
 
 QString StudentImportSummary(const StudentImportReport& r)

@@ -33,6 +33,14 @@ bool allowed(const QString& code, int flag, const QString& message, QWidget* par
 
 } // namespace
 
+bool AskAddDuplicateStudent(const QString& firstName, const QString& surname)
+{
+    return kv::prompts().ask(QStringLiteral("Atkārtojas students %1 %2\nVai vēlaties pievienot ierakstu vēlreiz ?")
+                                 .arg(firstName, surname),
+                             kv::Prompts::Buttons::YesNo, QString(), kv::Prompts::Icon::Question)
+        == kv::Prompts::Answer::Yes;
+}
+
 bool RunStudentCsvImport(QWidget* parent)
 {
     if (!allowed(rights::Students, kv::core::New, QStringLiteral("Jums nav tiesību pievienot studentus !!!"), parent))
@@ -48,7 +56,7 @@ bool RunStudentCsvImport(QWidget* parent)
     StudentImportReport report;
     {
         kv::ui::DialogProgress progress(parent, QStringLiteral("Studentu imports no CSV faila"));
-        report = ImportStudentCsvFile(path, progress);
+        report = ImportStudentCsvFile(path, progress, &AskAddDuplicateStudent);
     }
     const QString summary = StudentImportSummary(report);
     const QString details = StudentImportDetails(report);

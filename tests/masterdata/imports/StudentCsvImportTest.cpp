@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "core/ui/Progress.h"
 #include "masterdata/imports/StudentCsvImport.h"
+#include "masterdata/imports/StudentImportDialogs.h"
 #include "platform/clock/Clock.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
@@ -72,7 +73,7 @@ protected:
     StudentImportReport import(const QStringList& lines)
     {
         kv::ui::NullProgress progress;
-        return ImportStudentLines(lines, progress);
+        return ImportStudentLines(lines, progress, &AskAddDuplicateStudent);
     }
     QString writeFile(const QString& name, const QByteArray& bytes)
     {
@@ -165,7 +166,7 @@ TEST_F(StudentCsvImport, FileInCodePage1257WithGoodBadDuplicateAndEmptyLines)
     prompts.answers = {kv::Prompts::Answer::No};
 
     kv::ui::NullProgress progress;
-    const StudentImportReport r = ImportStudentCsvFile(path, progress);
+    const StudentImportReport r = ImportStudentCsvFile(path, progress, &AskAddDuplicateStudent);
 
     EXPECT_EQ(r.lines, 9);
     EXPECT_EQ(r.emptyLines, 2);
@@ -245,7 +246,7 @@ TEST_F(StudentCsvImport, Utf8FileWithByteOrderMark)
                                     {13, "01.01.2000"}, {27, "01.01.2020"}});
     const QString path = writeFile("utf8.csv", QByteArray("\xEF\xBB\xBF") + text.toUtf8());
     kv::ui::NullProgress progress;
-    const StudentImportReport r = ImportStudentCsvFile(path, progress);
+    const StudentImportReport r = ImportStudentCsvFile(path, progress, &AskAddDuplicateStudent);
     EXPECT_EQ(r.imported, 2);
     EXPECT_TRUE(r.refused.isEmpty());
     EXPECT_EQ(scalar("SELECT VARDS || ' ' || UZVARDS FROM N_STUDENTS WHERE PERS_KODS = '020202-20002'").toString(),
@@ -368,7 +369,7 @@ TEST_F(StudentCsvImport, CancellingKeepsTheLinesBefore)
 {
     CancelAfter progress(2);
     const StudentImportReport r = ImportStudentLines(
-        {student("1", "A", "A", "1"), student("2", "B", "B", "1"), student("3", "C", "C", "1")}, progress);
+        {student("1", "A", "A", "1"), student("2", "B", "B", "1"), student("3", "C", "C", "1")}, progress, &AskAddDuplicateStudent);
     EXPECT_EQ(progress.started, 3);
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(r.imported, 2);
@@ -380,7 +381,7 @@ TEST_F(StudentCsvImport, CancellingKeepsTheLinesBefore)
 TEST_F(StudentCsvImport, MissingFileIsReportedNotImported)
 {
     kv::ui::NullProgress progress;
-    const StudentImportReport r = ImportStudentCsvFile(tempPath("nav.csv"), progress);
+    const StudentImportReport r = ImportStudentCsvFile(tempPath("nav.csv"), progress, &AskAddDuplicateStudent);
     EXPECT_TRUE(r.stopped);
     ASSERT_EQ(r.refused.size(), 1);
     EXPECT_TRUE(r.refused[0].text.startsWith("Failu "));
