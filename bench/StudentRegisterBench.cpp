@@ -18,6 +18,7 @@
 #include "core/ui/Progress.h"
 #include "core/ui/RowSetModel.h"
 #include "masterdata/imports/StudentCsvImport.h"
+#include "masterdata/imports/StudentImportDialogs.h"
 #include "masterdata/students/StudentListQuery.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
@@ -182,7 +183,7 @@ int main(int argc, char** argv)
         }
         kv::ui::NullProgress progress;
         kv::masterdata::StudentImportReport report;
-        const double imported = seconds([&] { report = kv::masterdata::ImportStudentCsvFile(file, progress); });
+        const double imported = seconds([&] { report = kv::masterdata::ImportStudentCsvFile(file, progress, &kv::masterdata::AskAddDuplicateStudent); });
         if (report.imported != importCount || !report.refused.isEmpty()) {
             std::fprintf(stderr, "import took %d of %d lines:\n%s\n", report.imported, importCount,
                          qUtf8Printable(kv::masterdata::StudentImportDetails(report)));
@@ -204,11 +205,11 @@ int main(int argc, char** argv)
             {"student list, active, by surname", 0, {}},
         };
         for (const Variant& v : variants) {
-            kv::masterdata::StudentListFilter filter;
+            kv::core::StudentListFilter filter;
             filter.status = v.status;
-            filter.sortOrder = kv::masterdata::StudentSortOrder(QString::fromLatin1(v.field.toLatin1()), QString());
+            filter.sortOrder = kv::core::StudentSortOrder(QString::fromLatin1(v.field.toLatin1()), QString());
             QVariantMap params;
-            const QString sql = kv::masterdata::StudentListSql(filter, params);
+            const QString sql = kv::core::StudentListSql(filter, params);
             kv::ui::RowSetModel model;
             model.setColumns({{QStringLiteral("Uzvārds"), QStringLiteral("UZVARDS")},
                               {QStringLiteral("Vārds"), QStringLiteral("VARDS")},

@@ -1,14 +1,14 @@
 #include "affairs/RegisterAffairs.h"
 
 #include "affairs/OrderKinds.h"
-#include "core/Startup.h"
+#include "core/Registry.h"
 
 namespace kv::affairs {
 
-void RegisterAffairs()
+void RegisterAffairs(kv::core::Registry& registry)
 {
     // after the placeholder rows of rooms and fee items, before the semesters
-    kv::core::RegisterStartupStep(50, &SeedOrderKinds);
+    registry.addStartupStep(50, &SeedOrderKinds);
 }
 
 } // namespace kv::affairs

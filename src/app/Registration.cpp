@@ -2,6 +2,7 @@
 
 #include "affairs/RegisterAffairs.h"
 #include "affairs/printouts/StudentPrintouts.h"
+#include "core/Registry.h"
 #include "core/admin/RegisterAdmin.h"
 #include "core/dialogs/TAtkartojasPersKodi.h"
 #include "documents/RegisterDocuments.h"
@@ -13,19 +14,18 @@ namespace kv::app {
 
 void RegisterSubsystems()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    kv::affairs::RegisterAffairs();
-    // printout openers first: the windows read them when they build their menus
-    kv::affairs::RegisterPrintouts();
-    kv::core::InstallPersonalCodeChooser();
-    kv::core::RegisterAdminWindows();
-    kv::documents::RegisterDocuments();
-    kv::masterdata::RegisterMasterDataWindows();
-    kv::masterdata::RegisterStudentWindows();
-    kv::masterdata::RegisterStudyPlanWindows();
+    // Every subsystem fills the one registry; the order only matters for
+    // start-up steps of equal order, which run in the order added.
+    kv::core::Registry& r = kv::core::Registry::instance();
+    r.clear();
+    kv::core::RegisterCoreDialogs(r);
+    kv::core::RegisterAdminWindows(r);
+    kv::masterdata::RegisterMasterDataWindows(r);
+    kv::masterdata::RegisterStudentWindows(r);
+    kv::masterdata::RegisterStudyPlanWindows(r);
+    kv::documents::RegisterDocuments(r);
+    kv::affairs::RegisterAffairs(r);
+    kv::affairs::RegisterAffairsPrintouts(r);
 }
 
 } // namespace kv::app

@@ -1,5 +1,7 @@
 #include "core/MyProcLookups.h"
 
+#include "core/Registry.h"
+
 #include "core/Session.h"
 
 #include <QComboBox>
@@ -177,18 +179,9 @@ double LookupFloat(const QString& table, int isn, const QString& column)
     return x;
 }
 
-namespace {
-PersonalCodeChooser* g_chooser = nullptr;
-}
-
-void setPersonalCodeChooser(PersonalCodeChooser* chooser)
-{
-    g_chooser = chooser;
-}
-
 PersonalCodeChooser* personalCodeChooser()
 {
-    return g_chooser;
+    return Registry::instance().provided<PersonalCodeChooser>();
 }
 
 int FindIsnByCode(const QString& code, int kind)
@@ -224,8 +217,8 @@ int FindIsnByCode(kv::db::Transaction& tr, const QString& code, int kind)
     const kv::db::RowSet rs = kv::db::Query::select(tr, sql, {{QStringLiteral("KODS"), value}});
     if (rs.size() < 2)
         return rs.isEmpty() ? 0 : rs.rows.first().value(0).toInt();
-    if (g_chooser)
-        return g_chooser->choose(code);
+    if (PersonalCodeChooser* chooser = personalCodeChooser())
+        return chooser->choose(code);
     return rs.rows.first().value(0).toInt();
 }
 

@@ -48,15 +48,15 @@ enum CodeKind {
 };
 
 // Who decides when several students share a personal code. The real one is
-// the dialog TAtkartojasPersKodi; tests put their own answer here.
+// the dialog TAtkartojasPersKodi, provided through the registry
+// (Registry::provide<PersonalCodeChooser>); tests provide their own answer.
 class PersonalCodeChooser {
 public:
     virtual ~PersonalCodeChooser() = default;
     // The chosen student's key among those with the code.
     virtual int choose(const QString& personalCode) = 0;
 };
-// Installs the chooser (not owned); nullptr removes it.
-void setPersonalCodeChooser(PersonalCodeChooser* chooser);
+// The chooser provided through the registry, or nullptr.
 PersonalCodeChooser* personalCodeChooser();
 
 // The key of the row whose column equals the code exactly, or 0. For kind 1

@@ -1,12 +1,11 @@
 #pragma once
 
 // The printouts other windows open, by id: the student list's "Atskaites"
-// menu, the study plans window and the programmes window call OpenPrintout;
-// the printouts library registers the openers (RegisterPrintouts), which the
-// program does at start. Header only, so a caller needs no link to the
-// printouts; an id without an opener stays disabled in the caller's menu.
+// menu, the study plans window and the programmes window ask the registry
+// (core/Registry.h) to open them; the printouts library registers the
+// openers. A caller needs no link to the printouts; an id without an opener
+// stays disabled in the caller's menu.
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -43,32 +42,5 @@ struct PrintoutRequest {
     QWidget* parent = nullptr;
 };
 using PrintoutOpener = std::function<void(const PrintoutRequest&)>;
-
-inline QHash<QString, PrintoutOpener>& printoutOpeners()
-{
-    static QHash<QString, PrintoutOpener> openers;
-    return openers;
-}
-
-inline void RegisterPrintoutOpener(const QString& id, PrintoutOpener opener)
-{
-    printoutOpeners().insert(id, std::move(opener));
-}
-
-inline bool HasPrintoutOpener(const QString& id)
-{
-    return static_cast<bool>(printoutOpeners().value(id));
-}
-
-// Runs the printout; returns when its previews have closed. False when the
-// id has no opener.
-inline bool OpenPrintout(const QString& id, const PrintoutRequest& request)
-{
-    const PrintoutOpener opener = printoutOpeners().value(id);
-    if (!opener)
-        return false;
-    opener(request);
-    return true;
-}
 
 } // namespace kv::core

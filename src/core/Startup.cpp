@@ -1,26 +1,12 @@
 #include "core/Startup.h"
 
 #include "core/Placeholders.h"
+#include "core/Registry.h"
 #include "core/SemesterMigration.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
 
-#include <map>
-
 namespace kv::core {
-
-namespace {
-std::multimap<int, std::function<void(kv::db::Transaction&)>>& steps()
-{
-    static std::multimap<int, std::function<void(kv::db::Transaction&)>> s;
-    return s;
-}
-} // namespace
-
-void RegisterStartupStep(int order, std::function<void(kv::db::Transaction&)> step)
-{
-    steps().emplace(order, std::move(step));
-}
 
 void RunStartupWork()
 {
@@ -40,8 +26,7 @@ void RunStartupWork()
     }
     EnsurePlaceholderRow(tr, QStringLiteral("N_TELPA"));
     EnsurePlaceholderRow(tr, QStringLiteral("N_PRECE"));
-    for (auto& [order, step] : steps())
-        step(tr);
+    Registry::instance().runStartupSteps(tr);
     MigrateSemesters(tr);
     unit.commit();
     // the session learns the details only once they are stored

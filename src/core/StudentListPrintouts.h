@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PrintoutOpeners.h"
+#include "core/Registry.h"
 
 #include <QAction>
 #include <QList>
@@ -39,8 +39,8 @@ inline QList<QAction*> AddStudentListPrintoutItems(QMenu* menu, std::function<Pr
         QAction* a = menu->addAction(QString::fromUtf8(item.text));
         a->setObjectName(QString::fromLatin1(item.name));
         const QString id = QString::fromLatin1(item.id);
-        a->setEnabled(HasPrintoutOpener(id));
-        QObject::connect(a, &QAction::triggered, menu, [id, current] { OpenPrintout(id, current()); });
+        a->setEnabled(Registry::instance().hasPrintout(id));
+        QObject::connect(a, &QAction::triggered, menu, [id, current] { Registry::instance().openPrintout(id, current()); });
         added << a;
     }
     // the balance and the sums belong to tuition finance

@@ -1,14 +1,14 @@
 #include "documents/RegisterDocuments.h"
 
 #include "core/WindowIds.h"
-#include "core/WindowRegistry.h"
+#include "core/Registry.h"
 #include "documents/TDiplLigumuTeksti.h"
 
 namespace kv::documents {
 
-void RegisterDocuments()
+void RegisterDocuments(kv::core::Registry& registry)
 {
-    kv::core::WindowRegistry::instance().add(QString::fromLatin1(kv::ids::TemplateTexts), &CreateTemplateChoiceWindow);
+    registry.addWindow(QString::fromLatin1(kv::ids::TemplateTexts), &CreateTemplateChoiceWindow);
 }
 
 } // namespace kv::documents

@@ -1,9 +1,13 @@
 #pragma once
 
+namespace kv::core {
+class Registry;
+}
+
 namespace kv::documents {
 
 // Adds the document-output windows (the template choice window) to the
-// window registry.
-void RegisterDocuments();
+// registry.
+void RegisterDocuments(kv::core::Registry& registry);
 
 } // namespace kv::documents

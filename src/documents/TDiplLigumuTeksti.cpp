@@ -2,6 +2,7 @@
 
 #include "documents/WordEngine.h"
 #include "platform/prompts/Prompts.h"
+#include "documents/DocumentRights.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -43,7 +44,7 @@ const QStringList& TDiplLigumuTeksti::MarkerList()
 }
 
 TDiplLigumuTeksti::TDiplLigumuTeksti(QWidget* owner)
-    : AdminWindow(QStringLiteral("20"), owner)
+    : AdminWindow(rights::TemplateTexts, owner)
 {
     setObjectName(QStringLiteral("TDiplLigumuTeksti"));
     setWindowTitle(QStringLiteral("Diploma / līguma formas labošana"));

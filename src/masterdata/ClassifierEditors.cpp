@@ -13,7 +13,7 @@
 namespace kv::masterdata {
 
 using kv::ui::EditorSpec;
-using kv::ui::Record;
+using kv::core::Record;
 
 kv::ui::FieldCheck NameCheck()
 {
@@ -22,7 +22,7 @@ kv::ui::FieldCheck NameCheck()
 }
 
 namespace {
-EditorSpec simpleSpec(const kv::ui::TableDef& table, std::function<void(Record&)> startValues)
+EditorSpec simpleSpec(const kv::core::TableDef& table, std::function<void(Record&)> startValues)
 {
     EditorSpec s{&table};
     s.checks = {NameCheck()};
@@ -30,14 +30,14 @@ EditorSpec simpleSpec(const kv::ui::TableDef& table, std::function<void(Record&)
     return s;
 }
 
-QString rightsOf(const kv::ui::TableDef& table)
+QString rightsOf(const kv::core::TableDef& table)
 {
     const ClassifierTable* t = FindClassifierTable(table.name);
     return t ? t->rightsCode : QString();
 }
 } // namespace
 
-TSimpleClassifierEditor::TSimpleClassifierEditor(const QString& caption, const kv::ui::TableDef& table,
+TSimpleClassifierEditor::TSimpleClassifierEditor(const QString& caption, const kv::core::TableDef& table,
                                                  const QString& rightsCode, const QList<SimpleField>& fields,
                                                  std::function<void(Record&)> startValues, QWidget* parent)
     : RecordEditor(simpleSpec(table, std::move(startValues)), rightsCode, parent)

@@ -31,8 +31,8 @@ struct SimpleField {
 class TSimpleClassifierEditor : public kv::ui::RecordEditor {
     Q_OBJECT
 protected:
-    TSimpleClassifierEditor(const QString& caption, const kv::ui::TableDef& table, const QString& rightsCode,
-                            const QList<SimpleField>& fields, std::function<void(kv::ui::Record&)> startValues,
+    TSimpleClassifierEditor(const QString& caption, const kv::core::TableDef& table, const QString& rightsCode,
+                            const QList<SimpleField>& fields, std::function<void(kv::core::Record&)> startValues,
                             QWidget* parent);
 };
 

@@ -1,6 +1,7 @@
 #include "masterdata/ClassifierTables.h"
 
 #include "masterdata/MasterTables.h"
+#include "masterdata/MasterRights.h"
 
 namespace kv::masterdata {
 
@@ -14,15 +15,15 @@ const QList<ClassifierTable>& ClassifierTables()
         const GridColumn name{QStringLiteral("Nosaukums"), QStringLiteral("GNOS")};
         const QString byName = QStringLiteral("GNOS");
         return QList<ClassifierTable>{
-            {"N_USERGROUP", QStringLiteral("Lietotāju grupas"), "02", false, byName, {name}, &tables::N_USERGROUP},
-            {"N_RAJONS", QStringLiteral("Novadu/Pagastu saraksts"), "15", false, byName, {name}, &tables::N_RAJONS},
-            {"N_PRECE", QStringLiteral("Mācību maksu saraksts"), "26", false, byName,
+            {"N_USERGROUP", QStringLiteral("Lietotāju grupas"), rights::UserGroups, false, byName, {name}, &tables::N_USERGROUP},
+            {"N_RAJONS", QStringLiteral("Novadu/Pagastu saraksts"), rights::Districts, false, byName, {name}, &tables::N_RAJONS},
+            {"N_PRECE", QStringLiteral("Mācību maksu saraksts"), rights::FeeItems, false, byName,
              {name, {QStringLiteral("Cena"), "PARDCENA1", AlignRight, CellFormat::Fixed2},
               {QStringLiteral("PVN"), "NODOKLIS", AlignRight, CellFormat::Integer}},
              &tables::N_PRECE},
-            {"N_TELPA", QStringLiteral("Lekciju/Nodarbību telpas"), "34", false, byName, {name}, &tables::N_TELPA},
-            {"N_PAVELES", QStringLiteral("Rīkojumu formulējumi"), "39", true, byName, {name}, &tables::N_PAVELES},
-            {"N_SEMESTRI", QStringLiteral("Semestru saraksts"), "43", false,
+            {"N_TELPA", QStringLiteral("Lekciju/Nodarbību telpas"), rights::Rooms, false, byName, {name}, &tables::N_TELPA},
+            {"N_PAVELES", QStringLiteral("Rīkojumu formulējumi"), rights::OrderWordings, true, byName, {name}, &tables::N_PAVELES},
+            {"N_SEMESTRI", QStringLiteral("Semestru saraksts"), rights::Semesters, false,
              QStringLiteral("MACIBU_GADS DESCENDING, SEMESTRIS, GNOS"),
              {name, {QStringLiteral("Semestris"), "SEMESTRIS", AlignRight, CellFormat::Integer},
               {QStringLiteral("Mācību gads"), "MACIBU_GADS"}},

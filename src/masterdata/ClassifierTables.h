@@ -5,7 +5,7 @@
 // columns. Only the names of this list ever reach the window's SQL.
 
 #include "core/ui/GridColumns.h"
-#include "core/ui/RecordStore.h"
+#include "core/RecordStore.h"
 
 #include <QList>
 #include <QString>
@@ -19,7 +19,7 @@ struct ClassifierTable {
     bool placeholderIsOrdinary = false; // N_PAVELES: key 1 is a real kind, listed and editable
     QString orderBy;
     QList<kv::ui::GridColumn> columns;
-    const kv::ui::TableDef& (*definition)() = nullptr;
+    const kv::core::TableDef& (*definition)() = nullptr;
 };
 
 const QList<ClassifierTable>& ClassifierTables();

@@ -1,7 +1,7 @@
 #include "masterdata/FeeItemPicker.h"
 
 #include "core/WindowIds.h"
-#include "core/WindowRegistry.h"
+#include "core/Registry.h"
 #include "masterdata/TKlasifikators.h"
 
 #include <QPointer>
@@ -11,7 +11,7 @@ namespace kv::masterdata {
 int PickFeeItem(QWidget* parent, int currentIsn)
 {
     QWidget* owner = parent ? parent->window() : nullptr;
-    auto* shared = qobject_cast<TKlasifikators*>(kv::core::WindowRegistry::instance().instanceFor(kv::ids::Classifier, owner));
+    auto* shared = qobject_cast<TKlasifikators*>(kv::core::Registry::instance().window(kv::ids::Classifier, owner));
     TKlasifikators* w = shared;
     if (!w || w->isVisible()) {
         // a window open modeless cannot be shown modally as well

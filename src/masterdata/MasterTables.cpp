@@ -2,17 +2,14 @@
 
 namespace kv::masterdata::tables {
 
-using kv::ui::AuditColumns;
-using kv::ui::ColumnDef;
-using kv::ui::TableDef;
+using kv::core::AuditColumns;
+using kv::core::ColumnDef;
+using kv::core::TableDef;
 
 namespace {
-TableDef make(const char* name, QList<ColumnDef> columns)
+TableDef make(const char* name, const QList<ColumnDef>& columns)
 {
-    QList<ColumnDef> all{{QStringLiteral("ISN")}};
-    all += columns;
-    all += AuditColumns();
-    return TableDef{QString::fromLatin1(name), all};
+    return kv::core::DescribeTable(QString::fromLatin1(name), columns);
 }
 } // namespace
 

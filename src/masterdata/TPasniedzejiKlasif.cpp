@@ -7,6 +7,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"
+#include "masterdata/MasterRights.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -29,8 +30,8 @@ TPasniedzejiKlasif::TPasniedzejiKlasif(QWidget* parent)
     setObjectName(QStringLiteral("TPasniedzejiKlasif"));
     Config c;
     c.caption = QStringLiteral("Pasniedzēju saraksts");
-    c.rightsCode = QStringLiteral("04");
-    c.viewRight = QStringLiteral("04");
+    c.rightsCode = rights::Teachers;
+    c.viewRight = rights::Teachers;
     c.editAllowsView = true;
     c.keepChoice = true;
     c.searchFields = {QStringLiteral("UZVARDS"), QStringLiteral("VARDS"), QStringLiteral("PERS_KODS")};
@@ -102,7 +103,7 @@ kv::ui::DeleteRequest TPasniedzejiKlasif::deleteRequest(int key) const
 
 void TPasniedzejiKlasif::importCsv()
 {
-    if (!kv::core::HasRight(QStringLiteral("04"), kv::core::New))
+    if (!kv::core::HasRight(rights::Teachers, kv::core::New))
         return;
     auto settings = kv::settings::kolvara();
     const QString path = kv::prompts().openFile(QStringLiteral("Izvēlaties CSV failu, no kura  importēt"),

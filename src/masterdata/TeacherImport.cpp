@@ -15,7 +15,7 @@
 
 namespace kv::masterdata {
 
-using kv::ui::Record;
+using kv::core::Record;
 
 namespace {
 QString field(const QString& line, int n)
@@ -128,7 +128,7 @@ TeacherImportReport ImportTeacherLines(const QStringList& lines, kv::ui::Progres
 {
     TeacherImportReport report;
     report.lines = int(lines.size());
-    const kv::ui::RecordStore store(tables::N_PASNIEDZEJS());
+    const kv::core::RecordStore store(tables::N_PASNIEDZEJS());
     report.cancelled = !kv::ui::ForEachImportLine(lines, progress, [&](int number, const QString& line) {
         if (kv::ui::IsBlankImportLine(line)) {
             ++report.emptyLines;

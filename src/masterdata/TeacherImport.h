@@ -18,7 +18,7 @@
 
 #include "core/ui/ImportLines.h"
 #include "core/ui/Progress.h"
-#include "core/ui/RecordStore.h"
+#include "core/RecordStore.h"
 
 #include <QString>
 
@@ -30,7 +30,7 @@ using TeacherImportReport = kv::ui::ImportReport;
 QString TeacherImportText(const TeacherImportReport& report);
 
 // The columns of one line, or an empty record with the reason it cannot be taken.
-kv::ui::Record ParseTeacherLine(const QString& line, QString* reason);
+kv::core::Record ParseTeacherLine(const QString& line, QString* reason);
 
 TeacherImportReport ImportTeachers(const QString& text, kv::ui::Progress& progress);
 TeacherImportReport ImportTeacherLines(const QStringList& lines, kv::ui::Progress& progress);

@@ -7,6 +7,7 @@
 #include "masterdata/MasterTables.h"
 #include "platform/clock/Clock.h"
 #include "platform/prompts/Prompts.h"
+#include "masterdata/MasterRights.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -28,7 +29,7 @@
 namespace kv::masterdata {
 
 using kv::ui::IsEmptyValue;
-using kv::ui::Record;
+using kv::core::Record;
 
 namespace {
 const QString kDates = QStringLiteral("NELASA_DATUMS");
@@ -67,7 +68,7 @@ QPushButton* button(const char* name, const QString& text)
 } // namespace
 
 Tn_pasniedzejs::Tn_pasniedzejs(QWidget* parent)
-    : RecordEditor(spec(), QStringLiteral("04"), parent)
+    : RecordEditor(spec(), rights::Teachers, parent)
     , m_pages(new QTabWidget)
     , m_blockedPages(new QTabWidget)
     , m_photo(new QLabel)
@@ -196,7 +197,7 @@ void Tn_pasniedzejs::beforeFill()
         c->clear();
         c->addItems(times);
     }
-    const bool mayChange = kv::core::HasRight(QStringLiteral("04"), kv::core::Edit);
+    const bool mayChange = kv::core::HasRight(rights::Teachers, kv::core::Edit);
     for (QPushButton* b : m_blockButtons)
         b->setEnabled(mayChange);
 }
@@ -222,7 +223,7 @@ void Tn_pasniedzejs::showBlocked()
 
 void Tn_pasniedzejs::changeBlocked(const QString& column, const QString& blob)
 {
-    if (!kv::core::HasRight(QStringLiteral("04"), kv::core::Edit))
+    if (!kv::core::HasRight(rights::Teachers, kv::core::Edit))
         return;
     QString error;
     if (editing().writeColumnsNow({{column, blob.isEmpty() ? QVariant() : QVariant(blob)}}, &error)

@@ -35,7 +35,7 @@ public:
 
 protected:
     void beforeFill() override;
-    void fillExtra(const kv::ui::Record& record) override;
+    void fillExtra(const kv::core::Record& record) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "masterdata/ClassifierEditors.h"
 #include "masterdata/MasterTables.h"
+#include "masterdata/MasterRights.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -22,7 +23,7 @@ kv::ui::EditorSpec spec()
 } // namespace
 
 Tn_pavele::Tn_pavele(QWidget* parent)
-    : RecordEditor(spec(), QStringLiteral("39"), parent)
+    : RecordEditor(spec(), rights::OrderWordings, parent)
 {
     setObjectName(QStringLiteral("Tn_pavele"));
     setWindowTitle(QStringLiteral("Rīkojuma formulējums"));

@@ -8,6 +8,7 @@
 #include "masterdata/MasterTables.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
+#include "masterdata/MasterRights.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -18,7 +19,7 @@
 namespace kv::masterdata {
 
 using kv::ui::IsEmptyValue;
-using kv::ui::Record;
+using kv::core::Record;
 
 QString CurrentStudyYear(const QDate& today)
 {
@@ -70,7 +71,7 @@ kv::ui::DateField* datePicker(const QString& name)
 } // namespace
 
 Tn_semestri::Tn_semestri(QWidget* parent)
-    : RecordEditor(spec(), QStringLiteral("43"), parent)
+    : RecordEditor(spec(), rights::Semesters, parent)
     , m_year(new QComboBox)
     , m_programme(new QComboBox)
     , m_from(datePicker(QStringLiteral("DatNo")))

@@ -25,8 +25,8 @@ public:
 
 protected:
     void beforeFill() override;
-    void fillExtra(const kv::ui::Record& record) override;
-    void collectExtra(kv::ui::Record& record) override;
+    void fillExtra(const kv::core::Record& record) override;
+    void collectExtra(kv::core::Record& record) override;
 
 private:
     QComboBox* m_year;

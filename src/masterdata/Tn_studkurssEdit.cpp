@@ -6,6 +6,7 @@
 #include "masterdata/MasterTables.h"
 #include "masterdata/ProgrammeRules.h"
 #include "platform/db/Query.h"
+#include "masterdata/MasterRights.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -23,7 +24,7 @@
 namespace kv::masterdata {
 
 using kv::ui::IsEmptyValue;
-using kv::ui::Record;
+using kv::core::Record;
 
 namespace {
 kv::ui::FieldCheck required(const char* column, const char* message)
@@ -65,7 +66,7 @@ QButtonGroup* radioGroup(QWidget* owner, QGroupBox* box, const QList<QString>& i
 } // namespace
 
 Tn_studkurssEdit::Tn_studkurssEdit(QWidget* parent)
-    : RecordEditor(spec(this), QStringLiteral("00"), parent)
+    : RecordEditor(spec(this), rights::Programmes, parent)
     , m_credits(new QLineEdit)
     , m_ects(new QLineEdit)
     , m_hours(new QLineEdit)

@@ -5,6 +5,7 @@
 #include "masterdata/MasterTables.h"
 #include "masterdata/ProgrammeRules.h"
 #include "platform/db/Query.h"
+#include "masterdata/MasterRights.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,7 +25,7 @@
 namespace kv::masterdata {
 
 using kv::ui::IsEmptyValue;
-using kv::ui::Record;
+using kv::core::Record;
 
 namespace {
 kv::ui::EditorSpec spec()
@@ -57,7 +58,7 @@ QGroupBox* radios(QWidget* owner, const QString& title, const QList<std::pair<in
 } // namespace
 
 Tn_studprogrEdit::Tn_studprogrEdit(QWidget* parent)
-    : RecordEditor(spec(), QStringLiteral("00"), parent)
+    : RecordEditor(spec(), rights::Programmes, parent)
     , m_transfer(new QCheckBox(QStringLiteral("Pārskaitīšana no citas mācību iestādes")))
     , m_base(new QComboBox)
     , m_key(new QLabel)

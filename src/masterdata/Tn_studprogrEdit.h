@@ -21,8 +21,8 @@ public:
 
 protected:
     void beforeFill() override;
-    void fillExtra(const kv::ui::Record& record) override;
-    void collectExtra(kv::ui::Record& record) override;
+    void fillExtra(const kv::core::Record& record) override;
+    void collectExtra(kv::core::Record& record) override;
 
 private:
     QList<QListWidget*> m_years;

@@ -2,6 +2,7 @@
 
 #include "masterdata/ClassifierEditors.h"
 #include "masterdata/MasterTables.h"
+#include "masterdata/MasterRights.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
@@ -13,13 +14,13 @@ kv::ui::EditorSpec spec(const Tn_temaEdit* self)
 {
     kv::ui::EditorSpec s{&tables::N_TEMA()};
     s.checks = {NameCheck()};
-    s.startValues = [self](kv::ui::Record& r) { r[QStringLiteral("ISSTUDKURSS")] = self->CourseIsn; };
+    s.startValues = [self](kv::core::Record& r) { r[QStringLiteral("ISSTUDKURSS")] = self->CourseIsn; };
     return s;
 }
 } // namespace
 
 Tn_temaEdit::Tn_temaEdit(QWidget* parent)
-    : RecordEditor(spec(this), QStringLiteral("00"), parent)
+    : RecordEditor(spec(this), rights::Programmes, parent)
 {
     setObjectName(QStringLiteral("Tn_temaEdit"));
     setWindowTitle(QStringLiteral("Mācību tēma"));

@@ -1,4 +1,5 @@
 #include "core/MyProcLookups.h"
+#include "core/Registry.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
 #include "support/TestSupport.h"
@@ -159,7 +160,7 @@ TEST_F(LookupsTest, FindIsnByCodeOfEachKind)
     const int f = add("INSERT INTO N_PRECE (GNOS) VALUES ('Studiju maksa')");
 
     ScriptedChooser chooser;
-    setPersonalCodeChooser(&chooser);
+    kv::core::Registry::instance().provide<kv::core::PersonalCodeChooser>(&chooser);
     EXPECT_EQ(FindIsnByCode("010101-12345", CodeStudentPersonal), s);
     EXPECT_EQ(FindIsnByCode("P-01", CodeProgramme), p);
     EXPECT_EQ(FindIsnByCode("Rīga", CodeDistrict), d);
@@ -175,7 +176,7 @@ TEST_F(LookupsTest, FindIsnByCodeOfEachKind)
     EXPECT_EQ(FindIsnByCode("424242", CodeProgrammeKey), 0);
     EXPECT_EQ(FindIsnByCode("P-01", 8), 0);
     EXPECT_THROW(FindIsnByCode("P-01", CodeProgrammeKey), kv::db::DbError);
-    setPersonalCodeChooser(nullptr);
+    kv::core::Registry::instance().provide<kv::core::PersonalCodeChooser>(nullptr);
 }
 
 TEST_F(LookupsTest, DuplicatePersonalCodeAsksTheChooser)
@@ -187,10 +188,10 @@ TEST_F(LookupsTest, DuplicatePersonalCodeAsksTheChooser)
 
     ScriptedChooser chooser;
     chooser.answer = second;
-    setPersonalCodeChooser(&chooser);
+    kv::core::Registry::instance().provide<kv::core::PersonalCodeChooser>(&chooser);
     EXPECT_EQ(FindIsnByCode("121212-11111", CodeStudentPersonal), second);
     EXPECT_EQ(chooser.asked, QStringList({"121212-11111"}));
-    setPersonalCodeChooser(nullptr);
+    kv::core::Registry::instance().provide<kv::core::PersonalCodeChooser>(nullptr);
 
     // What the chooser offers: students with an existing programme only.
     const QList<DuplicateStudent> offered = StudentsWithPersonalCode("121212-11111");

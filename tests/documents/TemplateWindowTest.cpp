@@ -5,7 +5,7 @@
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/WindowIds.h"
-#include "core/WindowRegistry.h"
+#include "core/Registry.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -35,7 +35,7 @@ protected:
     }
     void TearDown() override
     {
-        kv::core::WindowRegistry::instance().clear();
+        kv::core::Registry::instance().clear();
         SetDocumentOpener({});
         QDir::setCurrent(m_cwd);
         kv::core::MainFormDati().clearValues();
@@ -89,14 +89,14 @@ TEST_F(TemplateWindow, OpensTheChosenTemplateForEditing)
 
 TEST_F(TemplateWindow, OneInstanceFromTheRegistryKeepsItsChoice)
 {
-    RegisterDocuments();
-    auto& registry = kv::core::WindowRegistry::instance();
-    auto* w = qobject_cast<TDiplLigumuTeksti*>(registry.open(QString::fromLatin1(kv::ids::TemplateTexts), nullptr));
+    RegisterDocuments(kv::core::Registry::instance());
+    auto& registry = kv::core::Registry::instance();
+    auto* w = qobject_cast<TDiplLigumuTeksti*>(registry.openWindow(QString::fromLatin1(kv::ids::TemplateTexts), nullptr));
     ASSERT_TRUE(w);
     w->SetChoice(3);
     w->findChild<QPushButton*>(QStringLiteral("btClose"))->click();
     EXPECT_FALSE(w->isVisible());
-    auto* again = qobject_cast<TDiplLigumuTeksti*>(registry.open(QString::fromLatin1(kv::ids::TemplateTexts), nullptr));
+    auto* again = qobject_cast<TDiplLigumuTeksti*>(registry.openWindow(QString::fromLatin1(kv::ids::TemplateTexts), nullptr));
     EXPECT_EQ(again, w);
     EXPECT_EQ(again->Choice(), 3);
     EXPECT_TRUE(again->isVisible());

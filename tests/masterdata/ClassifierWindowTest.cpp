@@ -3,7 +3,7 @@
 #include "MasterDataFixture.h"
 
 #include "core/WindowIds.h"
-#include "core/WindowRegistry.h"
+#include "core/Registry.h"
 #include "core/ui/RecordEditor.h"
 #include "masterdata/FeeItemPicker.h"
 #include "masterdata/RegisterMasterData.h"
@@ -167,8 +167,8 @@ TEST_F(ClassifierWindow, DeletesLogOnceAndReferencedRowsStay)
 
 TEST_F(ClassifierWindow, TheFeeItemPickerReturnsTheChoiceOrNothing)
 {
-    kv::core::WindowRegistry::instance().clear();
-    RegisterMasterDataWindows();
+    kv::core::Registry::instance().clear();
+    RegisterMasterDataWindows(kv::core::Registry::instance());
     insert("INSERT INTO N_PRECE (GNOS) VALUES ('Maksa A') RETURNING ISN");
     const int b = insert("INSERT INTO N_PRECE (GNOS) VALUES ('Maksa B') RETURNING ISN");
     auto choose = [b](QWidget* dialog) {
@@ -192,7 +192,7 @@ TEST_F(ClassifierWindow, TheFeeItemPickerReturnsTheChoiceOrNothing)
     EXPECT_EQ(shownOn, b);
 
     // while the shared window is open from the menu on districts, a second one picks
-    QWidget* shared = kv::core::WindowRegistry::instance().open(kv::ids::Classifier, nullptr, {{"TableName", "N_RAJONS"}});
+    QWidget* shared = kv::core::Registry::instance().openWindow(kv::ids::Classifier, nullptr, {{"TableName", "N_RAJONS"}});
     QWidget* picker = nullptr;
     onModal([&picker, choose](QWidget* dialog) {
         picker = dialog;
@@ -202,7 +202,7 @@ TEST_F(ClassifierWindow, TheFeeItemPickerReturnsTheChoiceOrNothing)
     EXPECT_NE(picker, shared);
     EXPECT_EQ(qobject_cast<TKlasifikators*>(shared)->TableName(), "N_RAJONS");
     EXPECT_TRUE(shared->isVisible());
-    kv::core::WindowRegistry::instance().clear();
+    kv::core::Registry::instance().clear();
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "MasterDataFixture.h"
 
 #include "core/WindowIds.h"
-#include "core/WindowRegistry.h"
+#include "core/Registry.h"
 #include "core/windows/TMainForm.h"
 #include "masterdata/RegisterMasterData.h"
 #include "masterdata/TKlasifikators.h"
@@ -26,17 +26,17 @@ protected:
     void SetUp() override
     {
         MasterDataTest::SetUp();
-        kv::core::WindowRegistry::instance().clear();
-        RegisterMasterDataWindows();
+        kv::core::Registry::instance().clear();
+        RegisterMasterDataWindows(kv::core::Registry::instance());
     }
     void TearDown() override
     {
-        kv::core::WindowRegistry::instance().clear();
+        kv::core::Registry::instance().clear();
         MasterDataTest::TearDown();
     }
     static QWidget* window(const char* id)
     {
-        return kv::core::WindowRegistry::instance().instanceFor(QString::fromLatin1(id), nullptr);
+        return kv::core::Registry::instance().window(QString::fromLatin1(id), nullptr);
     }
 };
 

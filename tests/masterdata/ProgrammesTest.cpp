@@ -349,6 +349,22 @@ TEST_F(ProgrammesWindow, TheToolBarActsOnTheListLastFocused)
     EXPECT_FALSE(w.copyAction()->isEnabled());
 }
 
+TEST_F(ProgrammesWindow, ANewDetailRowNeedsItsRowAbove)
+{
+    TStudprogrKurssTema w;
+    w.show();
+    w.programmes()->selectKey(p2); // no courses, so no topics either
+    focusList(w, w.topics());
+    ASSERT_EQ(w.CurrentTable(), "N_TEMA");
+    w.newRecord();
+    EXPECT_EQ(prompts.lastMessage(), "Nav izvēlēts studiju kurss !!!");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM N_TEMA"), 3);
+    // a double click in the main list chooses nothing and keeps the window
+    Q_EMIT w.programmes()->chosen(p2);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.SelectedIsn, 0);
+}
+
 TEST_F(ProgrammesWindow, ACourseWithGradesNamesItsStudents)
 {
     struct Case {

@@ -1,7 +1,7 @@
 #include "affairs/printouts/StudentPrintouts.h"
 
 #include "affairs/printouts/Certificates.h"
-#include "core/PrintoutOpeners.h"
+#include "core/Registry.h"
 #include "affairs/printouts/TGetSemestris.h"
 #include "affairs/printouts/TPrAtzGramTab.h"
 #include "affairs/printouts/TPrO_StudPlans.h"
@@ -16,7 +16,6 @@
 namespace kv::affairs {
 
 using kv::core::PrintoutRequest;
-using kv::core::RegisterPrintoutOpener;
 namespace printout_ids = kv::core::printout_ids;
 
 namespace {
@@ -155,30 +154,30 @@ void PrintProgrammeCourses(int programmeIsn, QWidget*)
     f.Preview();
 }
 
-void RegisterPrintouts()
+void RegisterAffairsPrintouts(kv::core::Registry& registry)
 {
     namespace ids = printout_ids;
     const auto keysOnly = [](void (*print)(const QList<int>&, QWidget*)) {
         return [print](const PrintoutRequest& r) { print(r.studentKeys, r.parent); };
     };
-    RegisterPrintoutOpener(ids::StudentList, [](const PrintoutRequest& r) {
+    registry.addPrintout(ids::StudentList, [](const PrintoutRequest& r) {
         PrintStudentList(r.filterIsnList, r.sortOrder, r.statusIndex, r.parent);
     });
-    RegisterPrintoutOpener(ids::StudyCard, keysOnly(&PrintStudyCards));
-    RegisterPrintoutOpener(ids::StudyCardBySemester, keysOnly(&PrintStudyCardsBySemester));
-    RegisterPrintoutOpener(ids::CertificatePassed,
-                           [](const PrintoutRequest& r) { PrintCompletedPartCertificates(r.studentKeys, 1, r.parent); });
-    RegisterPrintoutOpener(ids::CertificateAll,
-                           [](const PrintoutRequest& r) { PrintCompletedPartCertificates(r.studentKeys, 2, r.parent); });
-    RegisterPrintoutOpener(ids::AcademicVLB, keysOnly(&PrintAcademicCertificatesVLB));
-    RegisterPrintoutOpener(ids::AcademicPLOVU, keysOnly(&PrintAcademicCertificatesPLOVU));
-    RegisterPrintoutOpener(ids::StudyProgress, keysOnly(&PrintStudyProgress));
-    RegisterPrintoutOpener(ids::GradeBook, [](const PrintoutRequest& r) { PrintGradeBooks(r.studentKeys, 1, r.parent); });
-    RegisterPrintoutOpener(ids::IndividualPlan,
-                           [](const PrintoutRequest& r) { PrintGradeBooks(r.studentKeys, 2, r.parent); });
-    RegisterPrintoutOpener(ids::StudyPlans, keysOnly(&PrintStudyPlans));
-    RegisterPrintoutOpener(ids::ProgrammeCourses,
-                           [](const PrintoutRequest& r) { PrintProgrammeCourses(r.programmeIsn, r.parent); });
+    registry.addPrintout(ids::StudyCard, keysOnly(&PrintStudyCards));
+    registry.addPrintout(ids::StudyCardBySemester, keysOnly(&PrintStudyCardsBySemester));
+    registry.addPrintout(ids::CertificatePassed,
+                         [](const PrintoutRequest& r) { PrintCompletedPartCertificates(r.studentKeys, 1, r.parent); });
+    registry.addPrintout(ids::CertificateAll,
+                         [](const PrintoutRequest& r) { PrintCompletedPartCertificates(r.studentKeys, 2, r.parent); });
+    registry.addPrintout(ids::AcademicVLB, keysOnly(&PrintAcademicCertificatesVLB));
+    registry.addPrintout(ids::AcademicPLOVU, keysOnly(&PrintAcademicCertificatesPLOVU));
+    registry.addPrintout(ids::StudyProgress, keysOnly(&PrintStudyProgress));
+    registry.addPrintout(ids::GradeBook, [](const PrintoutRequest& r) { PrintGradeBooks(r.studentKeys, 1, r.parent); });
+    registry.addPrintout(ids::IndividualPlan,
+                         [](const PrintoutRequest& r) { PrintGradeBooks(r.studentKeys, 2, r.parent); });
+    registry.addPrintout(ids::StudyPlans, keysOnly(&PrintStudyPlans));
+    registry.addPrintout(ids::ProgrammeCourses,
+                         [](const PrintoutRequest& r) { PrintProgrammeCourses(r.programmeIsn, r.parent); });
 }
 
 } // namespace kv::affairs

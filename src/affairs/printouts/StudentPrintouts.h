@@ -12,6 +12,10 @@
 
 class QWidget;
 
+namespace kv::core {
+class Registry;
+}
+
 namespace kv::affairs {
 
 // Who picks the semester: the real one shows TGetSemestris; tests put their
@@ -33,7 +37,7 @@ void PrintGradeBooks(const QList<int>& studentKeys, int veids, QWidget* parent =
 void PrintStudyPlans(const QList<int>& studentKeys, QWidget* parent = nullptr);
 void PrintProgrammeCourses(int programmeIsn, QWidget* parent = nullptr);
 
-// Registers every handler above under its id of PrintoutOpeners.h.
-void RegisterPrintouts();
+// Registers every handler above under its id of core/PrintoutOpeners.h.
+void RegisterAffairsPrintouts(kv::core::Registry& registry);
 
 } // namespace kv::affairs

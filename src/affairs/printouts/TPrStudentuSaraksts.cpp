@@ -1,7 +1,6 @@
 #include "affairs/printouts/TPrStudentuSaraksts.h"
 
-#include "core/MyProcKeys.h"
-#include "core/MyProcStatus.h"
+#include "core/StudentListSql.h"
 #include "core/Session.h"
 #include "documents/TExcelExport.h"
 #include "platform/db/Query.h"
@@ -13,11 +12,6 @@ using namespace kv::report;
 using kv::documents::TExcelExport;
 
 namespace {
-
-QString simplified(const QString& text)
-{
-    return text.simplified().remove(u' ').toUpper();
-}
 
 // Workbook columns and the fields they take, in order.
 const QList<QPair<QString, QString>>& workbookColumns()
@@ -37,39 +31,10 @@ const QList<QPair<QString, QString>>& workbookColumns()
 
 } // namespace
 
-QString StudentListOrderBy(const QString& sortOrder)
-{
-    // the sorts of the list window's column titles
-    static const QStringList allowed = {
-        QStringLiteral("N_STUDENTS.UZVARDS collate WIN1257_LV, N_STUDENTS.VARDS collate WIN1257_LV"),
-        QStringLiteral("N_STUDENTS.VARDS collate WIN1257_LV, N_STUDENTS.UZVARDS collate WIN1257_LV"),
-        QStringLiteral("N_STUDPROGR.INOS, N_STUDENTS.KURSS, N_STUDENTS.GRUPA"),
-        QStringLiteral("N_STUDENTS.KURSS, N_STUDENTS.GRUPA"),
-        QStringLiteral("N_STUDENTS.GRUPA"),
-    };
-    const QString wanted = simplified(sortOrder);
-    for (const QString& order : allowed)
-        if (!wanted.isEmpty() && simplified(order) == wanted)
-            return QStringLiteral(" ORDER BY ") + order;
-    return QStringLiteral(" ORDER BY N_STUDENTS.UZVARDS COLLATE WIN1257_LV, N_STUDENTS.VARDS COLLATE WIN1257_LV");
-}
-
 QString StudentListPrintSql(const QString& filterIsnList, int statusIndex, const QString& sortOrder)
 {
-    QString sql = QStringLiteral(
-        "SELECT N_STUDENTS.ISN, N_STUDENTS.UZVARDS, N_STUDENTS.VARDS, N_STUDENTS.KURSS, N_STUDENTS.GRUPA, "
-        "N_STUDPROGR.INOS, N_STUDENTS.PERS_KODS, N_STUDENTS.TELEFONS, N_STUDENTS.E_MAIL "
-        "FROM N_STUDENTS JOIN N_STUDPROGR ON N_STUDPROGR.ISN = N_STUDENTS.ISSTUDPROGR "
-        "WHERE N_STUDENTS.ISN <> 1");
-    if (!filterIsnList.trimmed().isEmpty()) {
-        // keys reach the statement as whole numbers only, split past the IN limit
-        const auto keys = kv::core::ParseKeyList(filterIsnList);
-        sql += QStringLiteral(" AND ")
-            + (keys ? kv::core::KeyInCondition(QStringLiteral("N_STUDENTS.ISN"), *keys) : QStringLiteral("(1=0)"));
-    }
-    sql += kv::core::StudentStatusSql(statusIndex);
-    sql += StudentListOrderBy(sortOrder);
-    return sql;
+    QVariantMap params;
+    return kv::core::StudentListSql({filterIsnList, statusIndex, sortOrder}, params);
 }
 
 TPrStudentuSaraksts::TPrStudentuSaraksts()

@@ -14,12 +14,9 @@ class TExcelExport;
 
 namespace kv::affairs {
 
-// The ORDER BY of the student list: one of the sorts the list window offers
-// (compared without regard to case and blanks), otherwise surname and first
-// name in the Latvian order. Nothing else ever reaches the statement.
-QString StudentListOrderBy(const QString& sortOrder);
-// The student list's statement for a key list ("12,34", empty for all, keys
-// read as whole numbers only; anything else lists nothing), a status and a sort.
+// The student list's statement (kv::core::StudentListSql, the list window's
+// own) for a key list ("12,34", empty for all, keys read as whole numbers
+// only; anything else lists nothing), a status and a sort.
 QString StudentListPrintSql(const QString& filterIsnList, int statusIndex, const QString& sortOrder);
 
 // "Studentu saraksts" (landscape): the students of the list window's filter,

@@ -9,11 +9,6 @@
 
 namespace kv::core {
 
-QString NoRightMessage()
-{
-    return QStringLiteral("Jums nav tiesību atvērt šo logu !!!");
-}
-
 AdminWindow::AdminWindow(const QString& rightCode, QWidget* owner)
     : QWidget(owner, Qt::Window)
     , m_right(rightCode)
@@ -30,13 +25,8 @@ void AdminWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return; // restored from minimised: not a new showing
-    if (!allowed(RightFlag::View)) {
-        // hiding from inside the show event would leave the window half shown
-        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
-        kv::prompts().message(NoRightMessage(), kv::Prompts::Icon::Warning, QString(), this);
-        return;
-    }
-    kv::core::ReadListsReporting(this, [this] { shown(); });
+    if (AllowShowing(this, m_right))
+        kv::core::ReadListsReporting(this, [this] { shown(); });
 }
 
 } // namespace kv::core

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "core/WindowGuard.h"
+
 #include <QString>
 #include <QWidget>
 
 namespace kv::core {
 
-// The message a window shows to a user whose rights do not open it.
-QString NoRightMessage();
-
-// Base of the administrator's windows: each checks the view flag of its own
-// right whenever it is shown, not only the menu that opens it, and turns a
-// user without it away before any data is read.
+// Base of the windows that are not lists (settings, rights, backup, template
+// choice): each checks the view flag of its own right whenever it is shown
+// (AllowShowing), not only the menu that opens it, and turns a user without
+// it away before any data is read. Lists use kv::ui::ListWindow.
 class AdminWindow : public QWidget {
     Q_OBJECT
 public:

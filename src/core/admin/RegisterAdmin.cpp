@@ -1,19 +1,18 @@
 #include "core/admin/RegisterAdmin.h"
 
 #include "core/WindowIds.h"
-#include "core/WindowRegistry.h"
+#include "core/Registry.h"
 #include "core/admin/TArhivesana.h"
 #include "core/admin/TLietotajuTiesibas.h"
 #include "core/admin/TSistemasIestatijumi.h"
 
 namespace kv::core {
 
-void RegisterAdminWindows()
+void RegisterAdminWindows(Registry& r)
 {
-    WindowRegistry& r = WindowRegistry::instance();
-    r.add(QString::fromLatin1(kv::ids::SystemSettings), [](QWidget* owner) { return new TSistemasIestatijumi(owner); });
-    r.add(QString::fromLatin1(kv::ids::UserRights), [](QWidget* owner) { return new TLietotajuTiesibas(owner); });
-    r.add(
+    r.addWindow(QString::fromLatin1(kv::ids::SystemSettings), [](QWidget* owner) { return new TSistemasIestatijumi(owner); });
+    r.addWindow(QString::fromLatin1(kv::ids::UserRights), [](QWidget* owner) { return new TLietotajuTiesibas(owner); });
+    r.addWindow(
         QString::fromLatin1(kv::ids::Backup), [](QWidget* owner) { return new TArhivesana(owner); },
         [](QWidget* window, const QVariantMap& args) {
             if (auto* w = qobject_cast<TArhivesana*>(window))

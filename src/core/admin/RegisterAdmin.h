@@ -2,9 +2,11 @@
 
 namespace kv::core {
 
-// Adds the administrator's windows to the window registry: the system
+class Registry;
+
+// Adds the administrator's windows to the registry: the system
 // settings, the users and rights editor and the database backup (which takes
 // the argument "DatabasePath").
-void RegisterAdminWindows();
+void RegisterAdminWindows(Registry& registry);
 
 } // namespace kv::core

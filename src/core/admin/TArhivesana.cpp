@@ -3,6 +3,7 @@
 #include "core/admin/BackupJob.h"
 #include "platform/clock/Clock.h"
 #include "platform/prompts/Prompts.h"
+#include "core/RightCodes.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -16,7 +17,7 @@
 namespace kv::core {
 
 TArhivesana::TArhivesana(QWidget* owner)
-    : AdminWindow(QStringLiteral("14"), owner)
+    : AdminWindow(rights::Backup, owner)
 {
     setObjectName(QStringLiteral("TArhivesana"));
     setWindowTitle(QStringLiteral("Datu rezerves kopijas veidošana"));

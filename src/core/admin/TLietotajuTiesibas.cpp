@@ -3,6 +3,7 @@
 #include "core/admin/PickCombo.h"
 #include "platform/db/DbError.h"
 #include "platform/prompts/Prompts.h"
+#include "core/RightCodes.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -36,7 +37,7 @@ std::optional<UserRecord> readUser(int isn, QWidget* parent)
 } // namespace
 
 TLietotajuTiesibas::TLietotajuTiesibas(QWidget* owner)
-    : AdminWindow(QStringLiteral("12"), owner)
+    : AdminWindow(rights::UserRights, owner)
 {
     setObjectName(QStringLiteral("TLietotajuTiesibas"));
     setWindowTitle(QStringLiteral("Lietotāju tiesības"));

@@ -7,6 +7,7 @@
 #include "platform/db/DbError.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"
+#include "core/RightCodes.h"
 
 #include <QDate>
 
@@ -27,7 +28,7 @@
 namespace kv::core {
 
 TSistemasIestatijumi::TSistemasIestatijumi(QWidget* owner)
-    : AdminWindow(QStringLiteral("11"), owner)
+    : AdminWindow(rights::SystemSettings, owner)
 {
     setObjectName(QStringLiteral("TSistemasIestatijumi"));
     setWindowTitle(QStringLiteral("Sistēmas iestatījumi"));

@@ -1,6 +1,8 @@
 #include "core/dialogs/TAtkartojasPersKodi.h"
 #include "core/ListReading.h"
 
+#include "core/Registry.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -58,10 +60,10 @@ int DialogPersonalCodeChooser::choose(const QString& personalCode)
     return m_dialog->selectedIsn();
 }
 
-void InstallPersonalCodeChooser()
+void RegisterCoreDialogs(Registry& registry)
 {
     static DialogPersonalCodeChooser chooser;
-    setPersonalCodeChooser(&chooser);
+    registry.provide<PersonalCodeChooser>(&chooser);
 }
 
 } // namespace kv::core

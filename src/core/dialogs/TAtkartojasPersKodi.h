@@ -41,8 +41,9 @@ private:
     TAtkartojasPersKodi* m_dialog = nullptr;
 };
 
-// Makes FindIsnByCode ask the user through TAtkartojasPersKodi (called once
-// by the program at start-up).
-void InstallPersonalCodeChooser();
+class Registry;
+// The core dialogs' registration: FindIsnByCode asks the user through
+// TAtkartojasPersKodi.
+void RegisterCoreDialogs(Registry& registry);
 
 } // namespace kv::core

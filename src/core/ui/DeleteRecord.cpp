@@ -11,6 +11,11 @@
 
 namespace kv::ui {
 
+using kv::core::Record;
+using kv::core::RecordStore;
+using kv::core::IsPlainIdentifier;
+using kv::core::TableDef;
+
 namespace {
 const QString kGuardException = QStringLiteral("KV_IR_ATSAUCES");
 

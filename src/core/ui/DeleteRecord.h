@@ -12,7 +12,7 @@
 //   d.logNumber = surname + " " + name;           // d.log = false: no log row
 //   if (kv::ui::ConfirmAndDelete(this, d) == kv::ui::DeleteOutcome::Deleted) reload();
 
-#include "core/ui/RecordStore.h"
+#include "core/RecordStore.h"
 #include "core/ui/WriteFailure.h"
 #include "platform/db/DbError.h"
 
@@ -45,10 +45,10 @@ struct DeleteResult {
 
 // DELETE of the row and, when `log` is set, its log row ("D", `logNumber`,
 // the table's name, today, the key) in one unit of work.
-DeleteResult DeleteRow(const TableDef& table, int key, bool log, const QString& logNumber);
+DeleteResult DeleteRow(const kv::core::TableDef& table, int key, bool log, const QString& logNumber);
 
 struct DeleteRequest {
-    const TableDef* table = nullptr;
+    const kv::core::TableDef* table = nullptr;
     int key = 0;
     QString name;        // shown in the question "Vai tiešām vēlaties dzēst <name> ?"
     bool log = true;

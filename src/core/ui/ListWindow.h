@@ -14,7 +14,7 @@
 //   class TRooms : public kv::ui::ListWindow {
 //       TRooms(QWidget* p) : ListWindow(p) {
 //           setObjectName("TRooms");
-//           Config c; c.caption = "Telpas"; c.rightsCode = "34"; c.searchFields = {"GNOS"};
+//           Config c; c.caption = "Telpas"; c.rightsCode = rights::Rooms; c.searchFields = {"GNOS"};
 //           setConfig(c);
 //           setColumns({{"Nosaukums", "GNOS"}});
 //       }
@@ -25,6 +25,13 @@
 //
 // Choosing a row (double click, or Enter in the grid) sets SelectedIsn and
 // closes the window, so the same class serves as a modal picker (exec()).
+//
+// Master/detail: addDetailList() puts further lists under the main one, each
+// showing the rows that belong to the current row of the list above it
+// (detailSql). The tool bar acts on the list that last had the focus
+// (currentList(), currentTable()); "New" in a detail list whose list above
+// has no row is refused with the detail's message. The programmes, courses
+// and topics window is built this way.
 
 #include "core/ListReading.h"
 #include "core/ui/DeleteRecord.h"
@@ -56,11 +63,22 @@ public:
     QAction* deleteAction() const { return m_delete; }
     QAction* closeAction() const { return m_closeAct; }
 
+    // The lists: 0 the main one, then the detail lists in the order added.
+    KeyedGrid* listGrid(int index) const;
+    int listCount() const { return 1 + int(m_details.size()); }
+    // The list the tool bar acts on: the one that last had the focus.
+    int currentList() const { return m_currentList; }
+    KeyedGrid* currentGrid() const { return listGrid(m_currentList); }
+    // The table of the current list (Config::table, DetailList::table).
+    QString currentTable() const;
+
     // Reads the list again; the row with `key` becomes current (0 or a missing
     // key: the current row when it is still listed, else the first). A
     // database error is told to the user (once until a read succeeds again)
-    // and never leaves this function.
+    // and never leaves this function. The detail lists follow the new current row.
     void refreshList(int key = 0);
+    // Reads detail list `index` again for the current row of the list above.
+    void refreshDetail(int index, int key = 0);
     // Takes the user's rights anew and enables the actions.
     void refreshRights();
     void updateActions();
@@ -80,6 +98,19 @@ protected:
         bool keepChoice = false;          // SelectedIsn survives its positioning
         QStringList searchFields = {QStringLiteral("GNOS")};
         QString editCaption = QStringLiteral("Labot");
+        bool quickSearch = true;          // the search field and the row count under the lists
+        bool closeOnChoice = true;        // a double click or Enter chooses the row and closes
+        bool deleteSelectsNeighbour = true; // after a delete: the next row, else the first
+        QString table;                    // the main list's table, for currentTable()
+        QString listCaption;              // a caption above the main list (master/detail)
+        int listStretch = 1;
+    };
+    struct DetailList {
+        QString caption;              // shown above the list
+        QString gridName;             // the grid's object name (also names its saved layout)
+        QString table;                // currentTable() while this list is current
+        QString missingMasterMessage; // "New" without a row in the list above
+        int stretch = 1;
     };
 
     explicit ListWindow(QWidget* parent = nullptr);
@@ -92,12 +123,21 @@ protected:
     void setColumns(const QList<GridColumn>& columns);
     // Where a subclass puts its filters (above the grid).
     QVBoxLayout* filterArea() const { return m_filters; }
+    // Adds a list under the last one; returns its index.
+    int addDetailList(const DetailList& detail);
+    // Sets a list's columns and restores their saved layout.
+    void setListColumns(int index, const QList<GridColumn>& columns);
+    // Adds an action to the tool bar, before "Aizvērt".
+    QAction* addToolAction(const char* name, const QString& text, const QString& hint = {});
 
     // The list statement; parameters go into `params`.
     virtual QString listSql(QVariantMap& params) const = 0;
-    // Shows the editor modally for the key (0 new, -key copy, key edit);
-    // returns the saved row's key, or 0 when nothing was saved.
+    // A detail list's statement for the current row of the list above.
+    virtual QString detailSql(int index, int masterKey, QVariantMap& params) const { return {}; }
+    // Shows the editor of the current list modally for the key (0 new, -key
+    // copy, key edit); returns the saved row's key, or 0 when nothing was saved.
     virtual int runEditor(int editKey) = 0;
+    // What deleting the current list's row `key` means.
     virtual DeleteRequest deleteRequest(int key) const = 0;
     // Called after updateActions(), for a subclass's own actions.
     virtual void actionsUpdated() {}
@@ -116,8 +156,19 @@ private:
     QAction* m_edit;
     QAction* m_delete;
     QAction* m_closeAct;
+    QAction* m_closeSeparator;
     QVBoxLayout* m_filters;
+    QVBoxLayout* m_lists;
+    QLabel* m_listCaption;
     KeyedGrid* m_grid;
+    struct Detail {
+        DetailList spec;
+        KeyedGrid* grid;
+        QString layoutShown;
+    };
+    QList<Detail> m_details;
+    int m_currentList = 0;
+    QLabel* m_searchLabel;
     QLineEdit* m_search;
     QLabel* m_count;
     QString m_layoutShown;
@@ -125,6 +176,8 @@ private:
     bool m_readFailed = false;
     void choose(int key);
     void saveLayout();
+    void refreshCurrent(int key);
+    void watchGrid(KeyedGrid* grid, int index);
 };
 
 } // namespace kv::ui

@@ -17,6 +17,10 @@
 
 namespace kv::ui {
 
+using kv::core::Record;
+using kv::core::RecordStore;
+using kv::core::TableDef;
+
 
 namespace {
 const char* kTouched = "kv_touched";

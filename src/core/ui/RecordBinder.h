@@ -13,7 +13,7 @@
 //   binder.comboKey(cmb, "ISSTUDPROGR");         // item data is the key
 //   QString bad = binder.collect(record, &msg);  // a field whose text does not read
 
-#include "core/ui/RecordStore.h"
+#include "core/RecordStore.h"
 
 #include <QList>
 #include <QString>
@@ -46,10 +46,10 @@ public:
     // A control that is not bound but can take the focus of a check by this name.
     void focusTarget(QWidget* widget, const QString& name);
 
-    void fill(const Record& record);
+    void fill(const kv::core::Record& record);
     // Copies every control into the record. Returns the column of the first
     // control whose text does not read (and its message); empty when all read.
-    QString collect(Record& record, QString* message = nullptr) const;
+    QString collect(kv::core::Record& record, QString* message = nullptr) const;
 
     QWidget* widget(const QString& column) const;
     // Puts the focus on the control of a column (the right page of a tab widget first).
@@ -74,7 +74,7 @@ private:
         int decimals = 0;
     };
     QList<Binding> m_bindings;
-    Record m_original;
+    kv::core::Record m_original;
     void add(Kind kind, QWidget* w, const QString& column, int decimals = 0, QButtonGroup* group = nullptr);
 };
 

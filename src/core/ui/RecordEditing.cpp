@@ -7,6 +7,10 @@
 
 namespace kv::ui {
 
+using kv::core::Record;
+using kv::core::RecordStore;
+using kv::core::TableDef;
+
 bool IsEmptyValue(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())

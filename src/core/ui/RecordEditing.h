@@ -26,7 +26,7 @@
 //   e.record()["GNOS"] = "Cits";
 //   auto res = e.save();            // res.ok, res.key / res.message + res.focusField / res.error
 
-#include "core/ui/RecordStore.h"
+#include "core/RecordStore.h"
 #include "core/ui/WriteFailure.h"
 
 #include <QString>
@@ -39,7 +39,7 @@ namespace kv::ui {
 struct FieldCheck {
     QString field;
     QString message;
-    std::function<bool(const Record&)> fails;
+    std::function<bool(const kv::core::Record&)> fails;
 };
 
 // A value counts as empty when it is NULL or an empty text (a text of blanks is not empty).
@@ -49,16 +49,16 @@ bool IsEmptyValue(const QVariant& value);
 bool SameValue(const QVariant& a, const QVariant& b);
 
 struct EditorSpec {
-    const TableDef* table = nullptr;
+    const kv::core::TableDef* table = nullptr;
     // The operation-log number; default: the record's GNOS.
-    std::function<QString(const Record&)> logNumber = {};
+    std::function<QString(const kv::core::Record&)> logNumber = {};
     // Starting values of a new record (after the audit stamps).
-    std::function<void(Record&)> startValues = {};
+    std::function<void(kv::core::Record&)> startValues = {};
     QList<FieldCheck> checks = {};
     // Inside the unit of work (its transaction given), before the row is written.
-    std::function<void(kv::db::Transaction&, Record&)> beforeWrite = {};
+    std::function<void(kv::db::Transaction&, kv::core::Record&)> beforeWrite = {};
     // Inside the unit of work, after the row is written, with its key.
-    std::function<void(kv::db::Transaction&, const Record&, int key)> afterWrite = {};
+    std::function<void(kv::db::Transaction&, const kv::core::Record&, int key)> afterWrite = {};
     // Whether the operation log gets a row for each save.
     bool log = true;
 };
@@ -95,14 +95,14 @@ public:
     int key() const { return m_key; }
     // The key of the copied row (0 unless a copy).
     int sourceKey() const { return m_sourceKey; }
-    Record& record() { return m_record; }
-    const Record& record() const { return m_record; }
+    kv::core::Record& record() { return m_record; }
+    const kv::core::Record& record() const { return m_record; }
     // The row as it was read (empty for a new record or a copy).
-    const Record& loaded() const { return m_loaded; }
+    const kv::core::Record& loaded() const { return m_loaded; }
     // The columns of `values` that differ from what was read (stamps and key left out).
-    QStringList changedColumns(const Record& values) const;
+    QStringList changedColumns(const kv::core::Record& values) const;
     const EditorSpec& spec() const { return m_spec; }
-    const RecordStore& store() const { return m_store; }
+    const kv::core::RecordStore& store() const { return m_store; }
 
     // The ordered checks only: the first failure, or an ok result.
     SaveResult check() const;
@@ -114,16 +114,16 @@ public:
     // stored yet (a new record or an unsaved copy) the values only go into
     // the record and are written by save(). A refusal changes nothing.
     enum class ColumnWrite { Stored, Pending, Failed };
-    ColumnWrite writeColumnsNow(const Record& values, QString* error = nullptr);
+    ColumnWrite writeColumnsNow(const kv::core::Record& values, QString* error = nullptr);
 
 private:
     EditorSpec m_spec;
-    RecordStore m_store;
+    kv::core::RecordStore m_store;
     EditMode m_mode = EditMode::None;
     int m_key = 0;
     int m_sourceKey = 0;
-    Record m_record;
-    Record m_loaded;
+    kv::core::Record m_record;
+    kv::core::Record m_loaded;
     bool isStamp(const QString& column) const;
     void takeChangedRow(const QStringList& clash);
 };

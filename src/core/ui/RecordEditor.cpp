@@ -13,6 +13,10 @@
 
 namespace kv::ui {
 
+using kv::core::Record;
+using kv::core::RecordStore;
+using kv::core::TableDef;
+
 RecordEditor::RecordEditor(EditorSpec spec, const QString& rightsCode, QWidget* parent)
     : QDialog(parent)
     , m_editing(std::move(spec))

@@ -70,8 +70,8 @@ protected:
     // Before the controls are filled (e.g. reading a drop-down's list anew).
     virtual void beforeFill() {}
     // Values not bound to a single control (called after the binder's own fill/collect).
-    virtual void fillExtra(const Record&) {}
-    virtual void collectExtra(Record&) {}
+    virtual void fillExtra(const kv::core::Record&) {}
+    virtual void collectExtra(kv::core::Record&) {}
     // After the controls are filled (e.g. the first focus).
     virtual void afterPrepare() {}
     // Whether the user may save in the current mode.

@@ -5,7 +5,7 @@
 #include "core/Session.h"
 #include "core/Startup.h"
 #include "core/WindowIds.h"
-#include "core/WindowRegistry.h"
+#include "core/Registry.h"
 #include "core/windows/TStartForm.h"
 #include "platform/prompts/Prompts.h"
 
@@ -180,7 +180,7 @@ void TMainForm::openItem(const QString& name)
     if (item.windowId == QLatin1String(kv::ids::Backup))
         item.args.insert(QStringLiteral("DatabasePath"), MainFormDati().STUDENTS_DB.databaseName());
     try {
-        WindowRegistry::instance().open(item.windowId, this, item.args);
+        Registry::instance().openWindow(item.windowId, this, item.args);
     } catch (const std::exception& e) {
         kv::prompts().failure(QStringLiteral("Logu neizdevās atvērt !!!"), QString::fromUtf8(e.what()), this);
     }
@@ -208,7 +208,7 @@ void TMainForm::ApplyUserRights()
         bool on = !guarded.contains(name) || allowed.contains(name);
         // a window not built into this program stays closed
         if (m_items.contains(name))
-            on = on && WindowRegistry::instance().has(m_items.value(name).windowId);
+            on = on && Registry::instance().hasWindow(m_items.value(name).windowId);
         it.value()->setEnabled(on);
     }
 }

@@ -1,5 +1,8 @@
 #include "masterdata/imports/StudentCsvImport.h"
 
+#include "masterdata/MasterTables.h"
+#include "masterdata/StudentTables.h"
+
 #include "core/ui/ImportLines.h"
 
 #include "affairs/TO_paveleTable.h"
@@ -10,7 +13,6 @@
 #include "platform/clock/Clock.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
-#include "platform/prompts/Prompts.h"
 
 #include <QFile>
 #include <QHash>
@@ -44,19 +46,6 @@ int MatriculationOrderKind()
 
 namespace {
 
-QHash<QString, int> TextColumnWidths(const QString& table)
-{
-    const kv::db::RowSet rs = Query::select(kv::core::sessionTransaction(),
-        QStringLiteral("SELECT TRIM(rf.RDB$FIELD_NAME), f.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS rf "
-                       "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
-                       "WHERE rf.RDB$RELATION_NAME = :T AND f.RDB$FIELD_TYPE IN (14, 37)"),
-        {{QStringLiteral("T"), table}});
-    QHash<QString, int> widths;
-    for (const QVariantList& row : rs.rows)
-        widths.insert(row.value(0).toString(), row.value(1).toInt());
-    return widths;
-}
-
 
 // Lines are written in batches: one transaction committed every kBatchLines
 // accepted lines, each line in a savepoint of its own, so a refused line
@@ -65,11 +54,12 @@ constexpr int kBatchLines = 250;
 
 class LineImporter {
 public:
-    LineImporter(StudentImportReport& report, int orderKind)
+    LineImporter(StudentImportReport& report, int orderKind, const DuplicateStudentAnswer& addAgain)
         : m_report(report)
         , m_kind(orderKind)
-        , m_widths(TextColumnWidths(QStringLiteral("N_STUDENTS")))
-        , m_districtWidth(TextColumnWidths(QStringLiteral("N_RAJONS")).value(QStringLiteral("GNOS")))
+        , m_addAgain(addAgain)
+        , m_students(tables::N_STUDENTS())
+        , m_districtWidth(tables::N_RAJONS().width(QStringLiteral("GNOS")))
     {
     }
 
@@ -128,11 +118,7 @@ public:
         } catch (const std::exception& e) {
             return stop(lineNo, line, e);
         }
-        if (existing != 0
-            && kv::prompts().ask(QStringLiteral("Atkārtojas students %1 %2\nVai vēlaties pievienot ierakstu vēlreiz ?")
-                                     .arg(first, last),
-                                 kv::Prompts::Buttons::YesNo, QString(), kv::Prompts::Icon::Question)
-                   != kv::Prompts::Answer::Yes) {
+        if (existing != 0 && !(m_addAgain && m_addAgain(first, last))) {
             ++m_report.skipped;
             return true;
         }
@@ -181,7 +167,9 @@ private:
     std::unique_ptr<kv::db::UnitOfWork> m_batch;
     QList<Accepted> m_pending;
     int m_kind;
-    QHash<QString, int> m_widths;
+    const DuplicateStudentAnswer& m_addAgain;
+    // the widths of the table descriptions the editors write with too
+    const kv::core::TableDef& m_students;
     int m_districtWidth;
 
     // A text longer than its column is refused here, before it can stop the
@@ -190,7 +178,7 @@ private:
     {
         const QStringList& columns = StudentCsvColumns();
         for (int i = 0; i < columns.size(); ++i) {
-            const int width = m_widths.value(columns[i]);
+            const int width = m_students.width(columns[i]);
             const QVariant v = rec.values.value(columns[i]);
             if (width > 0 && v.typeId() == QMetaType::QString && v.toString().size() > width)
                 return QStringLiteral("%1. lauks garāks par %2 zīmēm").arg(i + 1).arg(width);
@@ -270,13 +258,14 @@ private:
 
 } // namespace
 
-StudentImportReport ImportStudentLines(const QStringList& lines, kv::ui::Progress& progress)
+StudentImportReport ImportStudentLines(const QStringList& lines, kv::ui::Progress& progress,
+                                       const DuplicateStudentAnswer& addAgain)
 {
     StudentImportReport report;
     report.lines = int(lines.size());
     std::unique_ptr<LineImporter> importer;
     try {
-        importer = std::make_unique<LineImporter>(report, MatriculationOrderKind());
+        importer = std::make_unique<LineImporter>(report, MatriculationOrderKind(), addAgain);
     } catch (const kv::db::DbError& e) {
         report.refused << ImportNote{0, QStringLiteral("Kaut kas nav kārtībā !!! %1").arg(e.serverText())};
         report.stopped = true;
@@ -294,13 +283,14 @@ StudentImportReport ImportStudentLines(const QStringList& lines, kv::ui::Progres
     return report;
 }
 
-StudentImportReport ImportStudentCsvFile(const QString& path, kv::ui::Progress& progress)
+StudentImportReport ImportStudentCsvFile(const QString& path, kv::ui::Progress& progress,
+                                         const DuplicateStudentAnswer& addAgain)
 {
     QStringList lines;
     const StudentImportReport read = kv::ui::ReadImportFile(path, &lines);
     if (!read.fileError.isEmpty())
         return read;
-    return ImportStudentLines(lines, progress);
+    return ImportStudentLines(lines, progress, addAgain);
 }
 
 QString StudentImportSummary(const StudentImportReport& r)

@@ -7,7 +7,7 @@
 // behind, and what came before it stays stored.
 //
 //   kv::ui::DialogProgress progress(this, "Studentu imports");
-//   StudentImportReport r = ImportStudentCsvFile(path, progress);
+//   StudentImportReport r = ImportStudentCsvFile(path, progress, &AskAddDuplicateStudent);
 //   // r.refused: every line not taken, with its reason
 //
 // The student list calls RunStudentCsvImport (StudentImportDialogs.h) for
@@ -19,6 +19,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace kv::ui {
 class Progress;
@@ -36,11 +37,18 @@ int MatriculationOrderKind();
 using ImportNote = kv::ui::ImportNote;
 using StudentImportReport = kv::ui::ImportReport;
 
+// Whether a student whose personal code is already on file is added again;
+// the import asks it of the caller (the window asks the user) and never
+// shows a question itself.
+using DuplicateStudentAnswer = std::function<bool(const QString& firstName, const QString& surname)>;
+
 // Imports the lines of a decoded file.
-StudentImportReport ImportStudentLines(const QStringList& lines, kv::ui::Progress& progress);
+StudentImportReport ImportStudentLines(const QStringList& lines, kv::ui::Progress& progress,
+                                       const DuplicateStudentAnswer& addAgain);
 // Reads the file (encodings and line ends as ImportLines.h says) and imports
 // it. A file that cannot be read gives a report whose fileError says so.
-StudentImportReport ImportStudentCsvFile(const QString& path, kv::ui::Progress& progress);
+StudentImportReport ImportStudentCsvFile(const QString& path, kv::ui::Progress& progress,
+                                         const DuplicateStudentAnswer& addAgain);
 
 // The report as the user reads it: a summary line per count, then the
 // refused lines and the remarks, each with its line number.

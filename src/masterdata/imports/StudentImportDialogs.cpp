@@ -6,6 +6,7 @@
 #include "masterdata/imports/StudentPhotoImport.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"
+#include "masterdata/MasterRights.h"
 
 #include <QFileInfo>
 
@@ -32,9 +33,17 @@ bool allowed(const QString& code, int flag, const QString& message, QWidget* par
 
 } // namespace
 
+bool AskAddDuplicateStudent(const QString& firstName, const QString& surname)
+{
+    return kv::prompts().ask(QStringLiteral("Atkārtojas students %1 %2\nVai vēlaties pievienot ierakstu vēlreiz ?")
+                                 .arg(firstName, surname),
+                             kv::Prompts::Buttons::YesNo, QString(), kv::Prompts::Icon::Question)
+        == kv::Prompts::Answer::Yes;
+}
+
 bool RunStudentCsvImport(QWidget* parent)
 {
-    if (!allowed(QStringLiteral("03"), kv::core::New, QStringLiteral("Jums nav tiesību pievienot studentus !!!"), parent))
+    if (!allowed(rights::Students, kv::core::New, QStringLiteral("Jums nav tiesību pievienot studentus !!!"), parent))
         return false;
     const QString key = QStringLiteral("StudKlasif/StudentiCSV");
     const QString last = kv::settings::kolvara()->value(key).toString();
@@ -47,7 +56,7 @@ bool RunStudentCsvImport(QWidget* parent)
     StudentImportReport report;
     {
         kv::ui::DialogProgress progress(parent, QStringLiteral("Studentu imports no CSV faila"));
-        report = ImportStudentCsvFile(path, progress);
+        report = ImportStudentCsvFile(path, progress, &AskAddDuplicateStudent);
     }
     const QString summary = StudentImportSummary(report);
     const QString details = StudentImportDetails(report);
@@ -61,7 +70,7 @@ bool RunStudentCsvImport(QWidget* parent)
 
 bool RunStudentPhotoImport(QWidget* parent)
 {
-    if (!allowed(QStringLiteral("03"), kv::core::Edit, QStringLiteral("Jums nav tiesību labot studentus !!!"), parent))
+    if (!allowed(rights::Students, kv::core::Edit, QStringLiteral("Jums nav tiesību labot studentus !!!"), parent))
         return false;
     const QString file = kv::prompts().openFile(QStringLiteral("Norādiet JPG failu katalogu (izvēloties vienu failu)"),
                                                 StudentPhotoFolder(), QStringLiteral("JPG faili (*.JPG *.jpg)"), parent);

@@ -4,9 +4,15 @@
 // the file dialog, the progress dialog and what the user is told at the end.
 // The list re-reads itself afterwards, whatever they return.
 
+class QString;
 class QWidget;
 
 namespace kv::masterdata {
+
+// The question the CSV import's caller answers for a student already on
+// file: "Atkārtojas students …  Vai vēlaties pievienot ierakstu vēlreiz ?"
+// (Yes adds the student again).
+bool AskAddDuplicateStudent(const QString& firstName, const QString& surname);
 
 // "Studentu imports no CSV faila": needs right "03" (new). The file dialog
 // starts from the file chosen last ("StudKlasif/StudentiCSV"), which it then

@@ -1,15 +1,14 @@
 #include "masterdata/plans/RegisterPlans.h"
 
 #include "core/WindowIds.h"
-#include "core/WindowRegistry.h"
+#include "core/Registry.h"
 #include "masterdata/plans/TO_StudPlans.h"
 
 namespace kv::masterdata {
 
-void RegisterStudyPlanWindows()
+void RegisterStudyPlanWindows(kv::core::Registry& registry)
 {
-    kv::core::WindowRegistry::instance().add(QString::fromLatin1(kv::ids::StudyPlans),
-                                             [](QWidget* owner) { return new TO_StudPlans(owner); });
+    registry.addWindow(QString::fromLatin1(kv::ids::StudyPlans), [](QWidget* owner) { return new TO_StudPlans(owner); });
 }
 
 } // namespace kv::masterdata

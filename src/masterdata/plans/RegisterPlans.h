@@ -1,8 +1,12 @@
 #pragma once
 
+namespace kv::core {
+class Registry;
+}
+
 namespace kv::masterdata {
 
-// Adds the study-plans window (kv::ids::StudyPlans) to the window registry.
-void RegisterStudyPlanWindows();
+// Adds the study-plans window (kv::ids::StudyPlans) to the registry.
+void RegisterStudyPlanWindows(kv::core::Registry& registry);
 
 } // namespace kv::masterdata

@@ -7,6 +7,7 @@
 #include "masterdata/plans/StudyPlans.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
+#include "masterdata/MasterRights.h"
 
 #include <stdexcept>
 
@@ -95,7 +96,7 @@ int AddRememberedCourses(kv::db::Transaction& tr, const QString& rememberedPlanR
 
 bool StudyPlanWork::mayEdit()
 {
-    return kv::core::HasRight(QStringLiteral("38"), kv::core::Edit);
+    return kv::core::HasRight(rights::StudyPlans, kv::core::Edit);
 }
 
 bool StudyPlanWork::checkEdit()

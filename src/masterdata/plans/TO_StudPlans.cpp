@@ -1,6 +1,6 @@
 #include "masterdata/plans/TO_StudPlans.h"
 
-#include "core/PrintoutOpeners.h"
+#include "core/Registry.h"
 
 #include "core/MyProcLookups.h"
 #include "core/Rights.h"
@@ -8,6 +8,8 @@
 #include "masterdata/plans/PlanRowsModel.h"
 #include "masterdata/plans/StudyPlans.h"
 #include "platform/prompts/Prompts.h"
+#include "masterdata/MasterRights.h"
+#include "core/WindowGuard.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -245,12 +247,12 @@ void TO_StudPlans::buildMenus()
     QMenu* reports = bar->addMenu(QStringLiteral("Atskaites"));
     QAction* print = reports->addAction(QStringLiteral("Studiju plānu atskaite"));
     print->setObjectName(QStringLiteral("Studijuplnuatskaite1"));
-    print->setEnabled(kv::core::HasPrintoutOpener(kv::core::printout_ids::StudyPlans));
+    print->setEnabled(kv::core::Registry::instance().hasPrintout(kv::core::printout_ids::StudyPlans));
     connect(print, &QAction::triggered, this, [this] {
         kv::core::PrintoutRequest r;
         r.studentKeys = SelectedKeys(m_students);
         r.parent = this;
-        kv::core::OpenPrintout(kv::core::printout_ids::StudyPlans, r);
+        kv::core::Registry::instance().openPrintout(kv::core::printout_ids::StudyPlans, r);
     });
 }
 
@@ -339,7 +341,6 @@ int TO_StudPlans::currentStudent() const
 
 void TO_StudPlans::refreshRights()
 {
-    m_allowed = kv::core::HasRight(QStringLiteral("38"), kv::core::View);
     const bool edit = StudyPlanWork::mayEdit();
     m_into->setEnabled(edit);
     m_outOf->setEnabled(edit);
@@ -354,13 +355,8 @@ void TO_StudPlans::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     refreshRights();
-    if (!m_allowed) {
-        // hiding from inside the show event would leave the window half shown
-        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
-        kv::prompts().message(QStringLiteral("Jums nav tiesību atvērt šo logu !!!"), kv::Prompts::Icon::Warning,
-                              QString(), this);
+    if (!kv::core::AllowShowing(this, rights::StudyPlans))
         return;
-    }
     loadOnce(); // nothing is read for a user the window turns away
 }
 

@@ -67,7 +67,6 @@ private:
     QPushButton* m_outOf;
     QLineEdit* m_search;
     QList<QAction*> m_writeActions;
-    bool m_allowed = false;
     bool m_loaded = false;
 
     void buildFilters(QGridLayout* grid);

@@ -3,7 +3,7 @@
 #include "platform/settings/Settings.h"
 
 #include "masterdata/students/Pictures.h"
-#include "masterdata/students/StudentTables.h"
+#include "masterdata/StudentTables.h"
 #include "platform/clock/Clock.h"
 
 #include <QDir>
@@ -12,7 +12,7 @@
 namespace kv::masterdata {
 
 using kv::ui::IsEmptyValue;
-using kv::ui::Record;
+using kv::core::Record;
 
 QString ArchiveListSql()
 {
@@ -22,7 +22,7 @@ QString ArchiveListSql()
 
 kv::ui::EditorSpec ArchiveEditorSpec(int studentIsn)
 {
-    kv::ui::EditorSpec spec{&kDocArhivs};
+    kv::ui::EditorSpec spec{&tables::O_DOCARHIVS()};
     spec.log = false;
     spec.startValues = [studentIsn](Record& r) {
         r[QStringLiteral("ISSTUDENTS")] = studentIsn;
@@ -41,7 +41,7 @@ kv::ui::EditorSpec ArchiveEditorSpec(int studentIsn)
 
 kv::ui::DeleteResult DeleteArchiveDocument(int isn)
 {
-    return kv::ui::DeleteRow(kDocArhivs, isn, false, {});
+    return kv::ui::DeleteRow(tables::O_DOCARHIVS(), isn, false, {});
 }
 
 QString WriteScanForViewing(int isn, const QByteArray& scan)

@@ -12,9 +12,6 @@ class Transaction;
 
 namespace kv::masterdata {
 
-// Right code of tuition invoices (templates are created under it).
-inline const QString InvoiceRightsCode = QStringLiteral("27");
-
 // The live templates of :ISSTUDENTS with the fee item's name (PRECE), the
 // amount per billed month (SUMMA_1 … SUMMA_12, empty in the others) and
 // "X" in GRAMATV for the accounting ones.

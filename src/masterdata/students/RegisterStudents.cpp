@@ -1,7 +1,7 @@
 #include "masterdata/students/RegisterStudents.h"
 
 #include "core/WindowIds.h"
-#include "core/WindowRegistry.h"
+#include "core/Registry.h"
 #include "masterdata/students/TStudentuAtlase.h"
 #include "masterdata/students/TStudentuKlasif.h"
 #include "masterdata/students/Tn_students.h"
@@ -50,10 +50,10 @@ StudentSelection SelectStudents(QWidget* owner)
     return dialog->result();
 }
 
-void RegisterStudentWindows()
+void RegisterStudentWindows(kv::core::Registry& registry)
 {
-    kv::core::WindowRegistry::instance().add(QString::fromLatin1(kv::ids::Students),
-                                             [](QWidget* owner) -> QWidget* { return SharedStudentList(owner); });
+    registry.addWindow(QString::fromLatin1(kv::ids::Students),
+                       [](QWidget* owner) -> QWidget* { return SharedStudentList(owner); });
 }
 
 } // namespace kv::masterdata

@@ -11,14 +11,18 @@
 
 class QWidget;
 
+namespace kv::core {
+class Registry;
+}
+
 namespace kv::masterdata {
 
 class TStudentuKlasif;
 class TStudentuAtlase;
 class Tn_students;
 
-// Adds the student list (kv::ids::Students) to the window registry.
-void RegisterStudentWindows();
+// Adds the student list (kv::ids::Students) to the registry.
+void RegisterStudentWindows(kv::core::Registry& registry);
 
 // The one instance of each for the run, created by the first caller (owner
 // only matters then).

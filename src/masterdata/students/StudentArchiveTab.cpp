@@ -6,7 +6,7 @@
 #include "masterdata/students/ArchiveDocuments.h"
 #include "masterdata/students/DocumentOpener.h"
 #include "masterdata/students/PictureBox.h"
-#include "masterdata/students/StudentTables.h"
+#include "masterdata/StudentTables.h"
 #include "masterdata/students/StudentWidgets.h"
 #include "masterdata/students/TShowScan.h"
 #include "platform/prompts/Prompts.h"
@@ -48,7 +48,7 @@ StudentArchiveTab::StudentArchiveTab(QWidget* parent)
         if (date)
             m_binder.date(e, column);
         else
-            m_binder.text(e, column, kDocArhivs.width(column));
+            m_binder.text(e, column, tables::O_DOCARHIVS().width(column));
         fields->addRow(label, e);
         return e;
     };
@@ -122,7 +122,7 @@ void StudentArchiveTab::refresh(int key)
 void StudentArchiveTab::showCurrent()
 {
     const int key = m_grid->currentKey();
-    m_shown = key > 0 ? kv::ui::RecordStore(kDocArhivs).load(key) : kv::ui::Record();
+    m_shown = key > 0 ? kv::core::RecordStore(tables::O_DOCARHIVS()).load(key) : kv::core::Record();
     m_binder.fill(m_shown);
     m_scan->showBytes(m_shown.value(QStringLiteral("DOK_SCAN")).toByteArray());
     updateButtons();
@@ -174,7 +174,7 @@ bool StudentArchiveTab::saveDocument()
 {
     if (!m_editing || !(m_canEdit || m_canAdd))
         return false;
-    kv::ui::Record& r = m_editing->record();
+    kv::core::Record& r = m_editing->record();
     QString message;
     const QString bad = m_binder.collect(r, &message);
     if (!bad.isEmpty()) {
@@ -234,7 +234,7 @@ void StudentArchiveTab::chooseLink()
                                                 QStringLiteral("DOCX (*.docx *.DOCX);;Visi faili (*)"), this);
     if (path.isEmpty())
         return;
-    const int width = kDocArhivs.width(QStringLiteral("LINKS"));
+    const int width = tables::O_DOCARHIVS().width(QStringLiteral("LINKS"));
     if (path.size() > width) {
         kv::prompts().message(QStringLiteral("Faila ceļš ir garāks par %1 zīmēm, to saglabāt nevar !!!\n").arg(width) + path,
                               kv::Prompts::Icon::Warning, {}, this);
@@ -257,7 +257,7 @@ void StudentArchiveTab::loadScan()
 
 void StudentArchiveTab::showScanOutside()
 {
-    const kv::ui::Record& r = m_editing ? m_editing->record() : m_shown;
+    const kv::core::Record& r = m_editing ? m_editing->record() : m_shown;
     const QString path = WriteScanForViewing(r.value(QStringLiteral("ISN")).toInt(),
                                              r.value(QStringLiteral("DOK_SCAN")).toByteArray());
     if (path.isEmpty()) {

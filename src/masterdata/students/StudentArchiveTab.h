@@ -59,7 +59,7 @@ private:
     QPushButton* m_max;
     QPushButton* m_links;
     std::unique_ptr<kv::ui::RecordEditing> m_editing;
-    kv::ui::Record m_shown;
+    kv::core::Record m_shown;
     void showCurrent();
     void updateButtons();
     void refresh(int key);

@@ -1,4 +1,5 @@
 #include "masterdata/students/StudentAutoInvoiceTab.h"
+#include "core/FinanceRights.h"
 
 #include "core/ui/WriteFailure.h"
 
@@ -57,9 +58,9 @@ void StudentAutoInvoiceTab::reload(int studentIsn)
     // the template editor belongs to tuition finance; until it exists these stay off
     m_new->setEnabled(false);
     m_edit->setEnabled(false);
-    m_delete->setEnabled(studentIsn > 0 && HasRight(InvoiceRightsCode, Delete));
+    m_delete->setEnabled(studentIsn > 0 && HasRight(kv::finance::rights::Invoices, Delete));
     // copying creates templates, so it needs the right to create them
-    m_copy->setEnabled(studentIsn > 0 && HasRight(InvoiceRightsCode, New));
+    m_copy->setEnabled(studentIsn > 0 && HasRight(kv::finance::rights::Invoices, New));
     refresh();
 }
 
@@ -70,7 +71,7 @@ void StudentAutoInvoiceTab::refresh()
 
 void StudentAutoInvoiceTab::deleteTemplate()
 {
-    if (!kv::core::HasRight(InvoiceRightsCode, kv::core::Delete))
+    if (!kv::core::HasRight(kv::finance::rights::Invoices, kv::core::Delete))
         return;
     if (kv::prompts().ask(QStringLiteral("Vai tiešām vēlaties dzēst šo autorēķinu ?"), kv::Prompts::Buttons::YesNo, {},
                           kv::Prompts::Icon::Question, this)
@@ -91,7 +92,7 @@ void StudentAutoInvoiceTab::deleteTemplate()
 
 void StudentAutoInvoiceTab::copyTemplates()
 {
-    if (m_student <= 0 || !kv::core::HasRight(InvoiceRightsCode, kv::core::New))
+    if (m_student <= 0 || !kv::core::HasRight(kv::finance::rights::Invoices, kv::core::New))
         return;
     const StudentSelection chosen = SelectStudents(window());
     const auto keys = kv::core::ParseKeyList(chosen.IsnList);

@@ -5,7 +5,7 @@
 #include "core/Passwords.h"
 #include "core/SendEmail.h"
 #include "core/Session.h"
-#include "masterdata/students/StudentTables.h"
+#include "masterdata/StudentTables.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
@@ -15,7 +15,7 @@
 namespace kv::masterdata {
 
 using kv::ui::IsEmptyValue;
-using kv::ui::Record;
+using kv::core::Record;
 
 namespace {
 
@@ -38,7 +38,7 @@ QDateTime today()
 
 kv::ui::EditorSpec StudentEditorSpec(std::shared_ptr<StudentSaveState> state)
 {
-    kv::ui::EditorSpec spec{&kStudents};
+    kv::ui::EditorSpec spec{&tables::N_STUDENTS()};
     spec.logNumber = logNumber;
     spec.startValues = [](Record& r) {
         // the placeholder district and programme: the save asks for a real programme
@@ -80,11 +80,11 @@ kv::ui::EditorSpec StudentEditorSpec(std::shared_ptr<StudentSaveState> state)
     };
     spec.afterWrite = [state](kv::db::Transaction& tr, const Record& r, int key) {
         kv::core::WriteOperationLog(tr, state->inserting ? QStringLiteral("J") : QStringLiteral("L"), logNumber(r),
-                                    kStudents.name, today(), key);
+                                    tables::N_STUDENTS().name, today(), key);
         // the note never carries the old or the new value
         if (!state->savedWebPassword.isEmpty()
             && state->savedWebPassword != r.value(QStringLiteral("WWW_PASWORD")).toString()) {
-            kv::core::WriteOperationLog(tr, QStringLiteral("L"), logNumber(r), kStudents.name, today(), key,
+            kv::core::WriteOperationLog(tr, QStringLiteral("L"), logNumber(r), tables::N_STUDENTS().name, today(), key,
                                         QStringLiteral("Web paroles maiņa"));
             state->passwordChanged = true;
         }

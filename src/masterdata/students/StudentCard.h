@@ -35,9 +35,6 @@ struct StudentSaveState {
     bool inserting = false;
 };
 
-// Right code of the student register.
-inline const QString StudentRightsCode = QStringLiteral("03");
-
 // The card's table, starting values, checks (in their order), hashing and log rows.
 kv::ui::EditorSpec StudentEditorSpec(std::shared_ptr<StudentSaveState> state);
 

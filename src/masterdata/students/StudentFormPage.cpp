@@ -2,7 +2,7 @@
 
 #include "masterdata/students/PictureBox.h"
 #include "masterdata/students/StudentCard.h"
-#include "masterdata/students/StudentTables.h"
+#include "masterdata/StudentTables.h"
 #include "core/MyProcLookups.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
@@ -33,7 +33,7 @@ public:
     QLineEdit* text(QFormLayout* f, const QString& label, const QString& column)
     {
         auto* e = new QLineEdit;
-        m_binder.text(e, column, kStudents.width(column));
+        m_binder.text(e, column, tables::N_STUDENTS().width(column));
         f->addRow(label, e);
         return e;
     }
@@ -59,7 +59,7 @@ public:
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
         c->addItems(fixed);
-        m_binder.comboText(c, column, kStudents.width(column));
+        m_binder.comboText(c, column, tables::N_STUDENTS().width(column));
         if (fixed.isEmpty())
             m_w.known.insert(column, c);
         f->addRow(label, c);

@@ -1,7 +1,5 @@
 #include "masterdata/students/StudentListQuery.h"
 
-#include "core/MyProcKeys.h"
-#include "core/MyProcStatus.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
 
@@ -9,41 +7,6 @@
 #include <QSet>
 
 namespace kv::masterdata {
-
-QString StudentListSql(const StudentListFilter& filter, QVariantMap& params)
-{
-    Q_UNUSED(params);
-    QString sql = QStringLiteral(
-        "SELECT N_STUDENTS.ISN, N_STUDENTS.UZVARDS, N_STUDENTS.VARDS, N_STUDENTS.KURSS, N_STUDENTS.GRUPA, "
-        "N_STUDPROGR.INOS, N_STUDENTS.PERS_KODS FROM N_STUDENTS, N_STUDPROGR "
-        "WHERE N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN AND N_STUDENTS.ISN!=1");
-    if (!filter.filterIsnList.trimmed().isEmpty()) {
-        // keys reach the statement as integers only, split past the IN limit
-        const auto keys = kv::core::ParseKeyList(filter.filterIsnList);
-        sql += QStringLiteral(" AND ")
-            + (keys ? kv::core::KeyInCondition(QStringLiteral("N_STUDENTS.ISN"), *keys) : QStringLiteral("(1=0)"));
-    }
-    sql += kv::core::StudentStatusSql(filter.status);
-    sql += filter.sortOrder.isEmpty()
-        ? QStringLiteral(" ORDER BY N_STUDENTS.UZVARDS COLLATE WIN1257_LV, N_STUDENTS.VARDS COLLATE WIN1257_LV")
-        : QStringLiteral(" ORDER BY ") + filter.sortOrder;
-    return sql;
-}
-
-QString StudentSortOrder(const QString& field, const QString& current)
-{
-    // the only expressions that ever become ORDER BY
-    static const QHash<QString, QString> orders = {
-        {QStringLiteral("UZVARDS"),
-         QStringLiteral("N_STUDENTS.UZVARDS collate WIN1257_LV, N_STUDENTS.VARDS collate WIN1257_LV")},
-        {QStringLiteral("VARDS"),
-         QStringLiteral("N_STUDENTS.VARDS collate WIN1257_LV, N_STUDENTS.UZVARDS collate WIN1257_LV")},
-        {QStringLiteral("INOS"), QStringLiteral("N_STUDPROGR.INOS, N_STUDENTS.KURSS, N_STUDENTS.GRUPA")},
-        {QStringLiteral("KURSS"), QStringLiteral("N_STUDENTS.KURSS, N_STUDENTS.GRUPA")},
-        {QStringLiteral("GRUPA"), QStringLiteral("N_STUDENTS.GRUPA")},
-    };
-    return orders.value(field, current);
-}
 
 QuickSearchParts SplitQuickSearch(const QString& text)
 {

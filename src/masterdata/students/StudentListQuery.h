@@ -1,27 +1,15 @@
 #pragma once
 
-// The student list's statement: status, a set of chosen students and the
-// order of a clicked column; and the quick search by personal code and names.
+// The student list's quick search by personal code and names. The list's
+// statement, shared with its printout, is core/StudentListSql.h.
+
+#include "core/StudentListSql.h"
 
 #include <QList>
 #include <QString>
 #include <QVariantMap>
 
 namespace kv::masterdata {
-
-struct StudentListFilter {
-    QString filterIsnList; // keys from the selection dialog ("12,34"); empty: all
-    int status = 3;        // 0 active, 1 exmatriculated, 2 on academic leave, 3 all
-    QString sortOrder;     // from StudentSortOrder; empty: surname, first name
-};
-
-// The list of students (never the placeholder) with the programme's short
-// name. A key list that is not made of whole numbers lists nothing.
-QString StudentListSql(const StudentListFilter& filter, QVariantMap& params);
-
-// The ORDER BY expression for a clicked column's field; `current` is kept
-// for a field that does not sort (PERS_KODS and unknown fields).
-QString StudentSortOrder(const QString& field, const QString& current);
 
 // The parts the quick search compares, from the text typed so far.
 struct QuickSearchParts {

@@ -1,10 +1,11 @@
 #include "masterdata/students/StudentRecordTabs.h"
+#include "core/TeachingRights.h"
 
 #include "core/MyProcTexts.h"
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/WindowIds.h"
-#include "core/WindowRegistry.h"
+#include "core/Registry.h"
 #include "core/ui/KeyedGrid.h"
 #include "masterdata/students/StudentTabs.h"
 #include "masterdata/students/StudentWidgets.h"
@@ -65,16 +66,16 @@ void StudentOrdersTab::reload(const CardStudent& student)
 {
     LoadStudentRows(m_grid, StudentOrdersSql(), student.isn, this);
     // the orders window belongs to student affairs; until it exists the button stays off
-    m_find->setEnabled(kv::core::WindowRegistry::instance().has(QString::fromLatin1(kv::ids::Orders)));
+    m_find->setEnabled(kv::core::Registry::instance().hasWindow(QString::fromLatin1(kv::ids::Orders)));
 }
 
 void StudentOrdersTab::openOrder()
 {
     const int order = m_grid->currentKey();
-    if (order == 0 || !kv::core::WindowRegistry::instance().has(QString::fromLatin1(kv::ids::Orders)))
+    if (order == 0 || !kv::core::Registry::instance().hasWindow(QString::fromLatin1(kv::ids::Orders)))
         return;
     // the orders window narrows its filter to this order's date and number
-    kv::core::WindowRegistry::instance().open(QString::fromLatin1(kv::ids::Orders), window(),
+    kv::core::Registry::instance().openWindow(QString::fromLatin1(kv::ids::Orders), window(),
         {{QStringLiteral("OrderIsn"), order},
          {QStringLiteral("Date"), m_grid->currentValue(QStringLiteral("DATUMS"))},
          {QStringLiteral("Number"), m_grid->currentValue(QStringLiteral("NUMURS"))}});
@@ -138,7 +139,7 @@ void StudentGradesTab::reload(const CardStudent& student)
     m_new->setEnabled(false);
     m_copy->setEnabled(false);
     m_edit->setEnabled(false);
-    m_delete->setEnabled(student.isn > 0 && HasRight(GradeRightsCode, Delete));
+    m_delete->setEnabled(student.isn > 0 && HasRight(kv::teaching::rights::GradeSheets, Delete));
     refresh();
 }
 
@@ -169,7 +170,7 @@ void StudentGradesTab::refresh()
 
 void StudentGradesTab::deleteGrade()
 {
-    if (!kv::core::HasRight(GradeRightsCode, kv::core::Delete))
+    if (!kv::core::HasRight(kv::teaching::rights::GradeSheets, kv::core::Delete))
         return;
     // the usual refusals and question; the delete and its log row go together
     kv::ui::ConfirmAndDelete(this, GradeDeleteRequest(m_grid->currentKey(),
@@ -208,13 +209,13 @@ StudentPlanTab::StudentPlanTab(QWidget* parent)
 void StudentPlanTab::reload(const CardStudent& student)
 {
     m_student = student;
-    m_exam->setEnabled(student.isn > 0 && kv::core::HasRight(GradeRightsCode, kv::core::New));
+    m_exam->setEnabled(student.isn > 0 && kv::core::HasRight(kv::teaching::rights::GradeSheets, kv::core::New));
     LoadStudentRows(m_grid, StudentPlanSql(), student.isn, this);
 }
 
 void StudentPlanTab::makeExamRows()
 {
-    if (!kv::core::HasRight(GradeRightsCode, kv::core::New))
+    if (!kv::core::HasRight(kv::teaching::rights::GradeSheets, kv::core::New))
         return;
     QList<int> keys;
     for (const QModelIndex& index : m_grid->selectionModel()->selectedRows())

@@ -3,7 +3,7 @@
 #include "core/MyProcGrades.h"
 #include "core/Session.h"
 #include "platform/db/Connection.h"
-#include "masterdata/students/StudentTables.h"
+#include "masterdata/StudentTables.h"
 
 #include <QStringList>
 
@@ -70,7 +70,7 @@ QString StudentPlanSql()
 kv::ui::DeleteRequest GradeDeleteRequest(int gradeIsn, const QString& courseName)
 {
     kv::ui::DeleteRequest d;
-    d.table = &kAtzimesKey;
+    d.table = &tables::O_ATZIMES();
     d.key = gradeIsn;
     d.name = courseName;
     d.log = true;

@@ -12,9 +12,6 @@
 
 namespace kv::masterdata {
 
-// Right code of grades.
-inline const QString GradeRightsCode = QStringLiteral("17");
-
 // The live orders naming :ISSTUDENTS (unsigned ones too), newest first.
 QString StudentOrdersSql();
 

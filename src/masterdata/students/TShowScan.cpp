@@ -2,7 +2,7 @@
 
 #include "masterdata/students/PictureBox.h"
 #include "masterdata/students/Pictures.h"
-#include "masterdata/students/StudentTables.h"
+#include "masterdata/StudentTables.h"
 #include "platform/prompts/Prompts.h"
 
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 // documents of the card's record, loads a file into it or deletes it. The
 // change reaches the database with the card's save.
 
-#include "core/ui/RecordStore.h"
+#include "core/RecordStore.h"
 
 #include <QDialog>
 
@@ -20,7 +20,7 @@ public:
     // Set before showing: the kind (1 to 5), the card's record and whether
     // the card may change it.
     int ScanKind = 1;
-    kv::ui::Record* CardRecord = nullptr;
+    kv::core::Record* CardRecord = nullptr;
     bool Editable = true;
 
     int exec() override;

@@ -1,4 +1,5 @@
 #include "masterdata/students/TStudentuKlasif.h"
+#include "masterdata/MasterRights.h"
 
 #include "core/StudentListPrintouts.h"
 
@@ -7,7 +8,7 @@
 #include "masterdata/students/RegisterStudents.h"
 #include "masterdata/students/StudentCard.h"
 #include "masterdata/students/StudentListQuery.h"
-#include "masterdata/students/StudentTables.h"
+#include "masterdata/StudentTables.h"
 #include "masterdata/students/StudentWidgets.h"
 #include "masterdata/students/Tn_students.h"
 
@@ -34,8 +35,8 @@ TStudentuKlasif::TStudentuKlasif(QWidget* parent)
     setObjectName(QStringLiteral("TStudentuKlasif"));
     Config c;
     c.caption = QStringLiteral("Studentu saraksts");
-    c.rightsCode = StudentRightsCode;
-    c.viewRight = StudentRightsCode;
+    c.rightsCode = rights::Students;
+    c.viewRight = rights::Students;
     c.editAllowsView = true;
     c.keepChoice = true;           // the last choice positions the list next time
     c.searchFields = {};           // the quick search asks the database (below)
@@ -108,7 +109,7 @@ QList<int> TStudentuKlasif::selectedKeys() const
 
 QString TStudentuKlasif::listSql(QVariantMap& params) const
 {
-    return StudentListSql({FilterIsnList, status(), SortOrder}, params);
+    return kv::core::StudentListSql({FilterIsnList, status(), SortOrder}, params);
 }
 
 int TStudentuKlasif::runEditor(int editKey)
@@ -123,7 +124,7 @@ int TStudentuKlasif::runEditor(int editKey)
 kv::ui::DeleteRequest TStudentuKlasif::deleteRequest(int key) const
 {
     kv::ui::DeleteRequest d;
-    d.table = &kStudents;
+    d.table = &tables::N_STUDENTS();
     d.key = key;
     d.name = grid()->currentValue(QStringLiteral("UZVARDS")).toString() + u' '
         + grid()->currentValue(QStringLiteral("VARDS")).toString();
@@ -142,7 +143,7 @@ void TStudentuKlasif::sortByColumn(int column)
     const QList<kv::ui::GridColumn>& columns = grid()->rows()->columns();
     if (column < 0 || column >= columns.size())
         return;
-    SortOrder = StudentSortOrder(columns[column].field, SortOrder);
+    SortOrder = kv::core::StudentSortOrder(columns[column].field, SortOrder);
     refreshList();
 }
 
@@ -182,9 +183,9 @@ int TStudentuKlasif::pick(int preset)
 void TStudentuKlasif::updateOperations()
 {
     using namespace kv::core;
-    m_csvImport->setEnabled(HasRight(StudentRightsCode, View) && HasRight(StudentRightsCode, New));
-    m_photoImport->setEnabled(HasRight(StudentRightsCode, View) && HasRight(StudentRightsCode, Edit));
-    m_selection->setEnabled(config().viewRight.isEmpty() || HasRight(StudentRightsCode, View));
+    m_csvImport->setEnabled(HasRight(rights::Students, View) && HasRight(rights::Students, New));
+    m_photoImport->setEnabled(HasRight(rights::Students, View) && HasRight(rights::Students, Edit));
+    m_selection->setEnabled(config().viewRight.isEmpty() || HasRight(rights::Students, View));
     m_reports->menuAction()->setEnabled(!m_reports->isEmpty());
 }
 

@@ -1,4 +1,5 @@
 #include "masterdata/students/Tn_students.h"
+#include "masterdata/MasterRights.h"
 
 #include "core/GridLayouts.h"
 #include "core/MyProcLookups.h"
@@ -11,7 +12,7 @@
 #include "masterdata/students/StudentArchiveTab.h"
 #include "masterdata/students/StudentAutoInvoiceTab.h"
 #include "masterdata/students/StudentRecordTabs.h"
-#include "masterdata/students/StudentTables.h"
+#include "masterdata/StudentTables.h"
 #include "masterdata/students/TShowScan.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
@@ -30,7 +31,7 @@
 
 namespace kv::masterdata {
 
-using kv::ui::Record;
+using kv::core::Record;
 
 namespace {
 
@@ -69,7 +70,7 @@ Tn_students::Tn_students(QWidget* parent)
 }
 
 Tn_students::Tn_students(std::shared_ptr<StudentSaveState> state, QWidget* parent)
-    : RecordEditor(StudentEditorSpec(state), StudentRightsCode, parent)
+    : RecordEditor(StudentEditorSpec(state), rights::Students, parent)
     , m_state(std::move(state))
     , m_tabs(new QTabWidget(body()))
     , m_orders(new StudentOrdersTab)
@@ -137,9 +138,9 @@ void Tn_students::watchChanges()
 int Tn_students::exec()
 {
     using namespace kv::core;
-    m_canEdit = HasRight(StudentRightsCode, Edit);
-    m_canAdd = HasRight(StudentRightsCode, New);
-    m_canDelete = HasRight(StudentRightsCode, Delete);
+    m_canEdit = HasRight(rights::Students, Edit);
+    m_canAdd = HasRight(rights::Students, New);
+    m_canDelete = HasRight(rights::Students, Delete);
     m_loading = true;
     {
         const QSignalBlocker block(m_tabs);

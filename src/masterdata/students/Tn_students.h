@@ -61,8 +61,8 @@ public:
 
 protected:
     bool saveRequested() override { return saveCard(); }
-    void fillExtra(const kv::ui::Record& record) override;
-    void collectExtra(kv::ui::Record& record) override;
+    void fillExtra(const kv::core::Record& record) override;
+    void collectExtra(kv::core::Record& record) override;
     void afterPrepare() override;
 
 private:

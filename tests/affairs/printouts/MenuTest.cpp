@@ -1,6 +1,6 @@
 #include "PrintoutFixture.h"
 
-#include "core/PrintoutOpeners.h"
+#include "core/Registry.h"
 #include "core/StudentListPrintouts.h"
 #include "affairs/printouts/StudentPrintouts.h"
 #include "affairs/printouts/TGetSemestris.h"
@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         PrintoutTest::SetUp();
-        RegisterPrintouts();
+        RegisterAffairsPrintouts(kv::core::Registry::instance());
         SetSemesterPicker([this](QWidget*) {
             events << "picker";
             return QString::number(sem1);
@@ -67,16 +67,16 @@ TEST_F(Menu, EveryItemHasAnOpenerAndSaysWhenNothingIsSelected)
     for (const auto& item : items) {
         events.clear();
         prompts.messages.clear();
-        ASSERT_TRUE(OpenPrintout(item.id, {})) << item.id;
+        ASSERT_TRUE(Registry::instance().openPrintout(item.id, {})) << item.id;
         events << prompts.lastMessage();
         // the semester items show the picker first and the message afterwards
         const QStringList expected = item.picker ? QStringList{"picker", QString::fromUtf8(item.message)}
                                                  : QStringList{QString::fromUtf8(item.message)};
         EXPECT_EQ(events, expected) << item.id;
     }
-    EXPECT_TRUE(HasPrintoutOpener(ids::StudentList));
-    EXPECT_TRUE(HasPrintoutOpener(ids::ProgrammeCourses));
-    EXPECT_FALSE(OpenPrintout("affairs.print.none", {}));
+    EXPECT_TRUE(Registry::instance().hasPrintout(ids::StudentList));
+    EXPECT_TRUE(Registry::instance().hasPrintout(ids::ProgrammeCourses));
+    EXPECT_FALSE(Registry::instance().openPrintout("affairs.print.none", {}));
     EXPECT_TRUE(previews.isEmpty());
 }
 
@@ -91,7 +91,7 @@ TEST_F(Menu, SelectedStudentsGetOnePreviewEachInListOrderForOneSemester)
     }
     PrintoutRequest request;
     request.studentKeys = {c, a, b}; // the list's order
-    ASSERT_TRUE(OpenPrintout(printout_ids::StudyCardBySemester, request));
+    ASSERT_TRUE(Registry::instance().openPrintout(printout_ids::StudyCardBySemester, request));
     EXPECT_EQ(events, QStringList{"picker"}); // one choice serves all
     ASSERT_EQ(previews.size(), 3);
     QStringList names, courses;

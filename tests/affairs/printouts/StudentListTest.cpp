@@ -2,6 +2,7 @@
 
 #include "affairs/printouts/StudentPrintouts.h"
 #include "affairs/printouts/TPrStudentuSaraksts.h"
+#include "core/StudentListSql.h"
 #include "platform/workbook/XlsxReader.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 
 using namespace kv::affairs;
 using namespace kv::affairs::test;
+using kv::core::StudentListOrderBy;
 
 namespace {
 

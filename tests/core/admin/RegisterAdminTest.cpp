@@ -2,7 +2,7 @@
 
 #include "core/Placeholders.h"
 #include "core/WindowIds.h"
-#include "core/WindowRegistry.h"
+#include "core/Registry.h"
 #include "core/admin/RegisterAdmin.h"
 #include "core/admin/TArhivesana.h"
 
@@ -18,20 +18,20 @@ protected:
     {
         DbTest::SetUp();
         committed([](kv::db::Transaction& tr) { EnsurePlaceholderRows(tr); });
-        WindowRegistry::instance().clear();
-        RegisterAdminWindows();
+        Registry::instance().clear();
+        RegisterAdminWindows(kv::core::Registry::instance());
         owner = std::make_unique<QWidget>();
     }
     void TearDown() override
     {
-        WindowRegistry::instance().clear();
+        Registry::instance().clear();
         owner.reset();
         DbTest::TearDown();
     }
 
     QWidget* open(const char* id)
     {
-        return WindowRegistry::instance().open(QString::fromLatin1(id), owner.get(),
+        return Registry::instance().openWindow(QString::fromLatin1(id), owner.get(),
                                                {{"DatabasePath", databasePath()}});
     }
 

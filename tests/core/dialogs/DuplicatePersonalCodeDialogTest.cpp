@@ -1,4 +1,5 @@
 #include "core/dialogs/TAtkartojasPersKodi.h"
+#include "core/Registry.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
 #include "support/TestSupport.h"
@@ -40,7 +41,7 @@ TEST_F(DuplicateCodeDialogTest, FindIsnByCodeAsksTheUserThroughTheDialog)
     const int programme = add("INSERT INTO N_STUDPROGR (GNOS) VALUES ('Dizains')");
     const int a = student("Ozola", programme, 1);
     const int b = student("Ozola", programme, 2);
-    InstallPersonalCodeChooser();
+    RegisterCoreDialogs(kv::core::Registry::instance());
 
     // Closed without touching the box: the first student offered.
     int firstOffered = 0;
@@ -65,5 +66,5 @@ TEST_F(DuplicateCodeDialogTest, FindIsnByCodeAsksTheUserThroughTheDialog)
     });
     const int other = FindIsnByCode("121212-11111", CodeStudentPersonal);
     EXPECT_EQ(other, chosen == a ? b : a);
-    setPersonalCodeChooser(nullptr);
+    kv::core::Registry::instance().provide<kv::core::PersonalCodeChooser>(nullptr);
 }

@@ -16,6 +16,11 @@
 #include <gtest/gtest.h>
 
 using namespace kv::ui;
+using kv::core::Record;
+using kv::core::RecordStore;
+using kv::core::TableDef;
+using kv::core::ColumnDef;
+using kv::core::AuditColumns;
 
 namespace {
 

@@ -20,6 +20,11 @@
 #include <functional>
 
 using namespace kv::ui;
+using kv::core::Record;
+using kv::core::RecordStore;
+using kv::core::TableDef;
+using kv::core::ColumnDef;
+using kv::core::AuditColumns;
 
 using kv::test::onModal;
 using kv::test::whenModal;

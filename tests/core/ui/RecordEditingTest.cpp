@@ -8,6 +8,11 @@
 #include "support/TestSupport.h"
 
 using namespace kv::ui;
+using kv::core::Record;
+using kv::core::RecordStore;
+using kv::core::TableDef;
+using kv::core::ColumnDef;
+using kv::core::AuditColumns;
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "core/Login.h"
 #include "core/Session.h"
 #include "core/WindowIds.h"
-#include "core/WindowRegistry.h"
+#include "core/Registry.h"
 #include "core/windows/TMainForm.h"
 #include "core/windows/TPasswordDlg.h"
 #include "core/windows/TStartForm.h"
@@ -28,8 +28,8 @@ protected:
     {
         DbTest::SetUp();
         kv::app::RegisterSubsystems();
-        auto& reg = WindowRegistry::instance();
-        reg.add(kv::ids::Students, [](QWidget*) {
+        auto& reg = Registry::instance();
+        reg.addWindow(kv::ids::Students, [](QWidget*) {
             auto* w = new QWidget;
             w->setObjectName("StudentsProbe");
             // nearly as wide as the screen, as a list window with many columns
@@ -38,12 +38,12 @@ protected:
             (new QHBoxLayout(w))->addWidget(wide);
             return w;
         });
-        reg.add(kv::ids::Classifier, [](QWidget*) { return new QWidget; },
+        reg.addWindow(kv::ids::Classifier, [](QWidget*) { return new QWidget; },
                 [this](QWidget*, const QVariantMap& args) { tables << args.value("TableName").toString(); });
     }
     void TearDown() override
     {
-        WindowRegistry::instance().clear();
+        Registry::instance().clear();
         DbTest::TearDown();
     }
     void login(const QString& name, const QString& rights)
@@ -80,9 +80,9 @@ TEST_F(MainWindow, AdministratorSeesEveryBuiltItemAndTheCaption)
     EXPECT_EQ(tables, (QStringList{"N_RAJONS", "N_SEMESTRI"}));
     EXPECT_FALSE(splash.isVisible());
     form.choose("Studenti1");
-    QWidget* first = WindowRegistry::instance().instanceFor(kv::ids::Students, &form);
+    QWidget* first = Registry::instance().window(kv::ids::Students, &form);
     form.choose("spStudenti");
-    EXPECT_EQ(WindowRegistry::instance().instanceFor(kv::ids::Students, &form), first);
+    EXPECT_EQ(Registry::instance().window(kv::ids::Students, &form), first);
     EXPECT_TRUE(first->isVisible());
 }
 
@@ -106,7 +106,7 @@ TEST_F(MainWindow, WindowsOpenBelowTheBarAndKeepWhereTheUserPutThem)
     ASSERT_TRUE(form.Startup());
     form.show();
     form.choose("Studenti1");
-    QWidget* list = WindowRegistry::instance().instanceFor(kv::ids::Students, &form);
+    QWidget* list = Registry::instance().window(kv::ids::Students, &form);
     ASSERT_TRUE(list->isVisible());
     // not centred on the thin bar (which would put its top above the screen and under the bar)
     EXPECT_GT(list->frameGeometry().top(), form.frameGeometry().bottom());

@@ -1,8 +1,10 @@
 #include "affairs/OrderKinds.h"
+#include "core/Registry.h"
 #include "core/MyProcLookups.h"
 #include "core/Session.h"
 #include "core/ui/Progress.h"
 #include "masterdata/imports/StudentCsvImport.h"
+#include "masterdata/imports/StudentImportDialogs.h"
 #include "platform/clock/Clock.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
@@ -62,7 +64,7 @@ protected:
     }
     void TearDown() override
     {
-        kv::core::setPersonalCodeChooser(nullptr);
+        kv::core::Registry::instance().provide<kv::core::PersonalCodeChooser>(nullptr);
         kv::clock::reset();
         DbTest::TearDown();
     }
@@ -70,7 +72,7 @@ protected:
     StudentImportReport import(const QStringList& lines)
     {
         kv::ui::NullProgress progress;
-        return ImportStudentLines(lines, progress);
+        return ImportStudentLines(lines, progress, &AskAddDuplicateStudent);
     }
     QString writeFile(const QString& name, const QByteArray& bytes)
     {
@@ -162,7 +164,7 @@ TEST_F(StudentCsvImport, FileInCodePage1257WithGoodBadDuplicateAndEmptyLines)
     prompts.answers = {kv::Prompts::Answer::No};
 
     kv::ui::NullProgress progress;
-    const StudentImportReport r = ImportStudentCsvFile(path, progress);
+    const StudentImportReport r = ImportStudentCsvFile(path, progress, &AskAddDuplicateStudent);
 
     EXPECT_EQ(r.lines, 9);
     EXPECT_EQ(r.emptyLines, 2);
@@ -242,7 +244,7 @@ TEST_F(StudentCsvImport, Utf8FileWithByteOrderMark)
                                     {13, "01.01.2000"}, {27, "01.01.2020"}});
     const QString path = writeFile("utf8.csv", QByteArray("\xEF\xBB\xBF") + text.toUtf8());
     kv::ui::NullProgress progress;
-    const StudentImportReport r = ImportStudentCsvFile(path, progress);
+    const StudentImportReport r = ImportStudentCsvFile(path, progress, &AskAddDuplicateStudent);
     EXPECT_EQ(r.imported, 2);
     EXPECT_TRUE(r.refused.isEmpty());
     EXPECT_EQ(scalar("SELECT VARDS || ' ' || UZVARDS FROM N_STUDENTS WHERE PERS_KODS = '020202-20002'").toString(),
@@ -346,7 +348,7 @@ TEST_F(StudentCsvImport, DuplicateCodesAskAfterTheChooser)
         }
         QStringList asked;
     } chooser;
-    kv::core::setPersonalCodeChooser(&chooser);
+    kv::core::Registry::instance().provide<kv::core::PersonalCodeChooser>(&chooser);
     exec("INSERT INTO N_STUDENTS (ISN, VARDS, UZVARDS, PERS_KODS, ISSTUDPROGR) VALUES (60, 'A', 'B', '555', 5)");
     exec("INSERT INTO N_STUDENTS (ISN, VARDS, UZVARDS, PERS_KODS, ISSTUDPROGR) VALUES (61, 'C', 'D', '555', 5)");
     prompts.answers = {kv::Prompts::Answer::Yes};
@@ -408,7 +410,7 @@ TEST_F(StudentCsvImport, CancellingKeepsTheLinesBefore)
 {
     CancelAfter progress(2);
     const StudentImportReport r = ImportStudentLines(
-        {student("1", "A", "A", "1"), student("2", "B", "B", "1"), student("3", "C", "C", "1")}, progress);
+        {student("1", "A", "A", "1"), student("2", "B", "B", "1"), student("3", "C", "C", "1")}, progress, &AskAddDuplicateStudent);
     EXPECT_EQ(progress.started, 3);
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(r.imported, 2);
@@ -420,7 +422,7 @@ TEST_F(StudentCsvImport, CancellingKeepsTheLinesBefore)
 TEST_F(StudentCsvImport, MissingFileIsReportedNotImported)
 {
     kv::ui::NullProgress progress;
-    const StudentImportReport r = ImportStudentCsvFile(tempPath("nav.csv"), progress);
+    const StudentImportReport r = ImportStudentCsvFile(tempPath("nav.csv"), progress, &AskAddDuplicateStudent);
     EXPECT_TRUE(r.fileError.startsWith("Failu " + tempPath("nav.csv") + " nevar atvērt: ")) << r.fileError.toStdString();
     EXPECT_TRUE(r.refused.isEmpty());
     // the summary says only that: no refused "line 0", no lines "kept before"

@@ -1,6 +1,6 @@
 #include "PlanFixture.h"
 #include "core/WindowIds.h"
-#include "core/WindowRegistry.h"
+#include "core/Registry.h"
 #include "core/ui/KeyedGrid.h"
 #include "masterdata/plans/PlanRowsModel.h"
 #include "masterdata/plans/RegisterPlans.h"
@@ -54,18 +54,18 @@ protected:
 
 TEST_F(StudyPlansWindow, RegisteredAndGuardedByItsRight)
 {
-    kv::core::WindowRegistry::instance().clear();
-    RegisterStudyPlanWindows();
-    EXPECT_TRUE(kv::core::WindowRegistry::instance().has(kv::ids::StudyPlans));
+    kv::core::Registry::instance().clear();
+    RegisterStudyPlanWindows(kv::core::Registry::instance());
+    EXPECT_TRUE(kv::core::Registry::instance().hasWindow(kv::ids::StudyPlans));
 
     loginWith("38_FTFF");
-    QWidget* w = kv::core::WindowRegistry::instance().open(kv::ids::StudyPlans, nullptr);
+    QWidget* w = kv::core::Registry::instance().openWindow(kv::ids::StudyPlans, nullptr);
     ASSERT_NE(qobject_cast<TO_StudPlans*>(w), nullptr);
     QCoreApplication::processEvents();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(prompts.lastMessage(), "Jums nav tiesību atvērt šo logu !!!");
     EXPECT_EQ(child<QComboBox>(w, "cmbStudijuProgramma")->count(), 0); // nothing read for that user
-    kv::core::WindowRegistry::instance().clear();
+    kv::core::Registry::instance().clear();
 }
 
 TEST_F(StudyPlansWindow, WritingControlsFollowTheEditRight)

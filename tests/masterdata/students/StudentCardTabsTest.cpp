@@ -1,7 +1,7 @@
 #include "masterdata/students/StudentFixture.h"
 
 #include "core/WindowIds.h"
-#include "core/WindowRegistry.h"
+#include "core/Registry.h"
 #include "core/ui/KeyedGrid.h"
 #include "masterdata/students/DocumentOpener.h"
 #include "masterdata/students/PictureBox.h"
@@ -118,7 +118,7 @@ TEST_F(StudentCardTabsTest, OrdersAndPlanTabs)
     exec("INSERT INTO O_STUDPLANI (ISSTUDENTS, ISSTUDKURSS, SEMESTRIS, ISSEMESTRIS, MAC_GADS, KONTR_VEIDS) "
          "VALUES (:S, :C, 2, :SEM, '2024/2025', 1)", {{"S", student}, {"C", course}, {"SEM", semester}});
     commit();
-    kv::core::WindowRegistry::instance().clear();
+    kv::core::Registry::instance().clear();
     onTab("Rīkojumi", [&](Tn_students* card) {
         EXPECT_EQ(card->ordersTab()->grid()->count(), 1);
         EXPECT_EQ(card->ordersTab()->grid()->currentKey(), 600);

@@ -3,14 +3,14 @@
 #include "core/Passwords.h"
 #include "core/Session.h"
 #include "masterdata/students/StudentCard.h"
-#include "masterdata/students/StudentTables.h"
+#include "masterdata/StudentTables.h"
 #include "platform/clock/Clock.h"
 
 #include <QRegularExpression>
 
 using namespace kv::masterdata;
 using kv::ui::EditMode;
-using kv::ui::Record;
+using kv::core::Record;
 using kv::ui::RecordEditing;
 
 namespace {

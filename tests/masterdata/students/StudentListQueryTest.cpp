@@ -5,6 +5,9 @@
 #include "platform/db/Query.h"
 
 using namespace kv::masterdata;
+using kv::core::StudentListFilter;
+using kv::core::StudentListSql;
+using kv::core::StudentSortOrder;
 
 namespace {
 

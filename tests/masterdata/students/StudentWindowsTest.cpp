@@ -13,7 +13,7 @@
 #include "masterdata/students/TStudentuKlasif.h"
 #include "masterdata/students/Tn_students.h"
 #include "core/WindowIds.h"
-#include "core/WindowRegistry.h"
+#include "core/Registry.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -533,11 +533,11 @@ TEST_F(StudentWindowsTest, SelectionDialogResultsAndReset)
 
 TEST_F(StudentWindowsTest, RegisteredAsTheStudentsWindow)
 {
-    kv::core::WindowRegistry::instance().clear();
-    RegisterStudentWindows();
-    QWidget* w = kv::core::WindowRegistry::instance().instanceFor(QString::fromLatin1(kv::ids::Students), nullptr);
+    kv::core::Registry::instance().clear();
+    RegisterStudentWindows(kv::core::Registry::instance());
+    QWidget* w = kv::core::Registry::instance().window(QString::fromLatin1(kv::ids::Students), nullptr);
     EXPECT_EQ(w, SharedStudentList(nullptr));
-    kv::core::WindowRegistry::instance().clear();
+    kv::core::Registry::instance().clear();
 }
 
 } // namespace

@@ -37,7 +37,7 @@ protected:
         commit();
     }
     // Opens the student, lets `change` edit the record, saves and announces.
-    bool saveStudent(int id, const std::function<void(kv::ui::Record&)>& change)
+    bool saveStudent(int id, const std::function<void(kv::core::Record&)>& change)
     {
         auto state = std::make_shared<StudentSaveState>();
         RecordEditing e(StudentEditorSpec(state));
@@ -76,7 +76,7 @@ TEST_F(WebPasswordTest, FirstPasswordIsMailedInTheBodyAfterTheSaveAndStoredAsMd5
     useServer(server);
     const int id = addStudent("Līga", "Ēce", {{"E_MAIL", "liga@example.lv"}});
     commit();
-    ASSERT_TRUE(saveStudent(id, [](kv::ui::Record& r) { r["WWW_PASWORD"] = QStringLiteral("482913"); }));
+    ASSERT_TRUE(saveStudent(id, [](kv::core::Record& r) { r["WWW_PASWORD"] = QStringLiteral("482913"); }));
     EXPECT_EQ(stored(id), kv::core::HashPassword("482913", {}));
     EXPECT_TRUE(stored(id).endsWith(u':'));
     ASSERT_EQ(server.mails().size(), 1);
@@ -119,7 +119,7 @@ TEST_F(WebPasswordTest, StatesOfAStoredPassword)
         const int mailsBefore = server.mails().size();
         prompts.messages.clear();
         exec("DELETE FROM O_OPERACIJAS");
-        ASSERT_TRUE(saveStudent(id, [&](kv::ui::Record& r) {
+        ASSERT_TRUE(saveStudent(id, [&](kv::core::Record& r) {
             r["WWW_PASWORD"] = c.typed.isEmpty() ? QVariant() : QVariant(c.typed);
         }));
         EXPECT_EQ(stored(id), c.storedAfter);
@@ -143,7 +143,7 @@ TEST_F(WebPasswordTest, AFailedOrImpossibleMailIsReportedAndTheHashKept)
     const int without = addStudent("Bo", "Ola");
     commit();
 
-    ASSERT_TRUE(saveStudent(withMail, [](kv::ui::Record& r) { r["WWW_PASWORD"] = QStringLiteral("333333"); }));
+    ASSERT_TRUE(saveStudent(withMail, [](kv::core::Record& r) { r["WWW_PASWORD"] = QStringLiteral("333333"); }));
     EXPECT_EQ(stored(withMail), kv::core::HashPassword("333333", {}));
     ASSERT_GE(prompts.messages.size(), 2);
     EXPECT_TRUE(prompts.messages[0].text.startsWith(QStringLiteral("Neizdevās nosūtīt. Kļūda: ")));
@@ -151,7 +151,7 @@ TEST_F(WebPasswordTest, AFailedOrImpossibleMailIsReportedAndTheHashKept)
 
     prompts.messages.clear();
     const int connections = server.connections();
-    ASSERT_TRUE(saveStudent(without, [](kv::ui::Record& r) { r["WWW_PASWORD"] = QStringLiteral("444444"); }));
+    ASSERT_TRUE(saveStudent(without, [](kv::core::Record& r) { r["WWW_PASWORD"] = QStringLiteral("444444"); }));
     EXPECT_EQ(stored(without), kv::core::HashPassword("444444", {}));
     EXPECT_EQ(server.connections(), connections);
     EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Studentam nav e-pasta adreses, jaunā parole viņam netika nosūtīta !!!"));
@@ -180,7 +180,7 @@ TEST_F(WebPasswordTest, CopyCarriesNoPasswordAndSavingItWritesNoChangeLine)
 {
     const int id = addStudent("Ada", "Ola", {{"WWW_PASWORD", kv::core::HashPassword("123456", {})}});
     commit();
-    ASSERT_TRUE(saveStudent(-id, [](kv::ui::Record&) {}));
+    ASSERT_TRUE(saveStudent(-id, [](kv::core::Record&) {}));
     EXPECT_TRUE(changeLines().isEmpty());
     EXPECT_EQ(count("N_STUDENTS", "WWW_PASWORD IS NULL AND ISN<>1"), 1);
 }

@@ -1,4 +1,4 @@
-#include "core/WindowRegistry.h"
+#include "core/Registry.h"
 
 #include <QScreen>
 #include <algorithm>
@@ -34,38 +34,38 @@ void placeFirstShowing(QWidget* w, const QWidget* owner)
 
 } // namespace
 
-WindowRegistry& WindowRegistry::instance()
+Registry& Registry::instance()
 {
-    static WindowRegistry r;
+    static Registry r;
     return r;
 }
 
-void WindowRegistry::add(const QString& id, Factory factory, Configure configure)
+void Registry::addWindow(const QString& id, WindowFactory factory, WindowConfigure configure)
 {
-    m_entries.insert(id, Entry{std::move(factory), std::move(configure), {}});
+    m_windows.insert(id, WindowEntry{std::move(factory), std::move(configure), {}});
 }
 
-bool WindowRegistry::has(const QString& id) const
+bool Registry::hasWindow(const QString& id) const
 {
-    return m_entries.contains(id);
+    return m_windows.contains(id);
 }
 
-QWidget* WindowRegistry::instanceFor(const QString& id, QWidget* owner)
+QWidget* Registry::window(const QString& id, QWidget* owner)
 {
-    auto it = m_entries.find(id);
-    if (it == m_entries.end())
+    auto it = m_windows.find(id);
+    if (it == m_windows.end())
         return nullptr;
     if (!it->window)
         it->window = it->factory(owner);
     return it->window;
 }
 
-QWidget* WindowRegistry::open(const QString& id, QWidget* owner, const QVariantMap& args)
+QWidget* Registry::openWindow(const QString& id, QWidget* owner, const QVariantMap& args)
 {
-    QWidget* w = instanceFor(id, owner);
+    QWidget* w = window(id, owner);
     if (!w)
         return nullptr;
-    auto it = m_entries.find(id);
+    auto it = m_windows.find(id);
     if (it->configure)
         it->configure(w, args);
     if (!w->isVisible())
@@ -76,11 +76,44 @@ QWidget* WindowRegistry::open(const QString& id, QWidget* owner, const QVariantM
     return w;
 }
 
-void WindowRegistry::clear()
+void Registry::addPrintout(const QString& id, PrintoutOpener opener)
 {
-    for (auto& e : m_entries)
+    m_printouts.insert(id, std::move(opener));
+}
+
+bool Registry::hasPrintout(const QString& id) const
+{
+    return static_cast<bool>(m_printouts.value(id));
+}
+
+bool Registry::openPrintout(const QString& id, const PrintoutRequest& request) const
+{
+    const PrintoutOpener opener = m_printouts.value(id);
+    if (!opener)
+        return false;
+    opener(request);
+    return true;
+}
+
+void Registry::addStartupStep(int order, std::function<void(kv::db::Transaction&)> step)
+{
+    m_startup.emplace(order, std::move(step));
+}
+
+void Registry::runStartupSteps(kv::db::Transaction& tr) const
+{
+    for (const auto& [order, step] : m_startup)
+        step(tr);
+}
+
+void Registry::clear()
+{
+    for (auto& e : m_windows)
         delete e.window.data();
-    m_entries.clear();
+    m_windows.clear();
+    m_printouts.clear();
+    m_startup.clear();
+    m_services.clear();
 }
 
 } // namespace kv::core

@@ -5,9 +5,9 @@
 // names reach SQL only from TableDef constants written in code; values always
 // travel as parameters.
 //
-//   extern const kv::ui::TableDef kTema;   // {"N_TEMA", {{"ISN"}, {"ISSTUDKURSS"}, {"KODS", 30}, …}}
-//   kv::ui::RecordStore store(kTema);
-//   kv::ui::Record r = store.load(key);     // empty when missing
+//   extern const kv::core::TableDef kTema;   // {"N_TEMA", {{"ISN"}, {"ISSTUDKURSS"}, {"KODS", 30}, …}}
+//   kv::core::RecordStore store(kTema);
+//   kv::core::Record r = store.load(key);     // empty when missing
 //   r["GNOS"] = "Ievads";
 //   store.update(uow.transaction(), r);      // or: int key = store.insert(uow.transaction(), r);
 //
@@ -24,7 +24,7 @@ namespace kv::db {
 class Transaction;
 }
 
-namespace kv::ui {
+namespace kv::core {
 
 using Record = QVariantMap;
 
@@ -45,6 +45,14 @@ struct TableDef {
 
 // The four audit columns of documents and classifier rows.
 QList<ColumnDef> AuditColumns();
+
+// The one way a subsystem describes a table it writes: the key column ISN
+// first, then `columns`, then (for tables that have them) the audit columns.
+// Each subsystem keeps its tables as functions in its `tables` namespace
+// (masterdata/MasterTables.h, masterdata/StudentTables.h), the fixed list
+// from which table and column names reach SQL; a test compares them with the
+// schema.
+TableDef DescribeTable(const QString& name, const QList<ColumnDef>& columns, bool audit = true);
 
 class RecordStore {
 public:
@@ -80,4 +88,4 @@ private:
 // True for a plain upper-case SQL identifier; every name the store splices is tested.
 bool IsPlainIdentifier(const QString& name);
 
-} // namespace kv::ui
+} // namespace kv::core

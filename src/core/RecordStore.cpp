@@ -1,11 +1,11 @@
-#include "core/ui/RecordStore.h"
+#include "core/RecordStore.h"
 
 #include "core/Session.h"
 #include "platform/db/Query.h"
 
 #include <QRegularExpression>
 
-namespace kv::ui {
+namespace kv::core {
 
 using kv::db::Query;
 
@@ -170,4 +170,13 @@ void RecordStore::copyOtherColumns(kv::db::Transaction& tr, int fromKey, int toK
         {{QStringLiteral("FROM_KEY"), fromKey}, {QStringLiteral("TO_KEY"), toKey}});
 }
 
-} // namespace kv::ui
+TableDef DescribeTable(const QString& name, const QList<ColumnDef>& columns, bool audit)
+{
+    QList<ColumnDef> all{{QStringLiteral("ISN")}};
+    all += columns;
+    if (audit)
+        all += AuditColumns();
+    return TableDef{name, all};
+}
+
+} // namespace kv::core

@@ -1,12 +1,11 @@
-#include "masterdata/students/StudentTables.h"
+#include "masterdata/StudentTables.h"
 
 namespace kv::masterdata {
 
 namespace {
-QList<kv::ui::ColumnDef> studentColumns()
+QList<kv::core::ColumnDef> studentColumns()
 {
-    QList<kv::ui::ColumnDef> c = {
-        {QStringLiteral("ISN")},
+    QList<kv::core::ColumnDef> c = {
         {QStringLiteral("PERS_KODS"), 12},
         {QStringLiteral("VARDS"), 200},
         {QStringLiteral("UZVARDS"), 200},
@@ -88,8 +87,7 @@ QList<kv::ui::ColumnDef> studentColumns()
         {QStringLiteral("FOTO_SCAN")},
     };
     for (const ScanKind& s : ScanKinds())
-        c << kv::ui::ColumnDef{s.column};
-    c << kv::ui::AuditColumns();
+        c << kv::core::ColumnDef{s.column};
     return c;
 }
 } // namespace
@@ -119,17 +117,32 @@ const ScanKind* FindScanKind(int kind)
     return nullptr;
 }
 
-const kv::ui::TableDef kStudents{QStringLiteral("N_STUDENTS"), studentColumns()};
+namespace tables {
 
-const kv::ui::TableDef kDocArhivs{QStringLiteral("O_DOCARHIVS"),
-    QList<kv::ui::ColumnDef>{{QStringLiteral("ISN")}, {QStringLiteral("ISSTUDENTS")}, {QStringLiteral("DAT_PIENEM")},
-                             {QStringLiteral("DAT_IZDOD")}, {QStringLiteral("DOK_VEIDS"), 50},
-                             {QStringLiteral("DOK_NOS"), 200}, {QStringLiteral("NUMURS"), 50},
-                             {QStringLiteral("KODS"), 50}, {QStringLiteral("LINKS"), 100},
-                             {QStringLiteral("PIEZIMES")}, {QStringLiteral("DOK_SCAN")}}
-        + kv::ui::AuditColumns()};
+const kv::core::TableDef& N_STUDENTS()
+{
+    static const kv::core::TableDef t = kv::core::DescribeTable(QStringLiteral("N_STUDENTS"), studentColumns());
+    return t;
+}
 
-const kv::ui::TableDef kAtzimesKey{QStringLiteral("O_ATZIMES"), {{QStringLiteral("ISN")}}};
+const kv::core::TableDef& O_DOCARHIVS()
+{
+    static const kv::core::TableDef t = kv::core::DescribeTable(
+        QStringLiteral("O_DOCARHIVS"),
+        {{QStringLiteral("ISSTUDENTS")}, {QStringLiteral("DAT_PIENEM")}, {QStringLiteral("DAT_IZDOD")},
+         {QStringLiteral("DOK_VEIDS"), 50}, {QStringLiteral("DOK_NOS"), 200}, {QStringLiteral("NUMURS"), 50},
+         {QStringLiteral("KODS"), 50}, {QStringLiteral("LINKS"), 100}, {QStringLiteral("PIEZIMES")},
+         {QStringLiteral("DOK_SCAN")}});
+    return t;
+}
+
+const kv::core::TableDef& O_ATZIMES()
+{
+    static const kv::core::TableDef t = kv::core::DescribeTable(QStringLiteral("O_ATZIMES"), {}, false);
+    return t;
+}
+
+} // namespace tables
 
 const QStringList& StudentColumnsNotCopied()
 {

@@ -2,7 +2,7 @@
 
 // The tables of the student register as the store class knows them.
 
-#include "core/ui/RecordStore.h"
+#include "core/RecordStore.h"
 
 #include <QList>
 #include <QString>
@@ -10,12 +10,14 @@
 
 namespace kv::masterdata {
 
-// N_STUDENTS: every column the student card reads and writes.
-extern const kv::ui::TableDef kStudents;
+namespace tables {
+// N_STUDENTS: every column the student card and the student import write.
+const kv::core::TableDef& N_STUDENTS();
 // O_DOCARHIVS: archive documents of a student.
-extern const kv::ui::TableDef kDocArhivs;
+const kv::core::TableDef& O_DOCARHIVS();
 // O_ATZIMES, only as far as deleting a grade needs it.
-extern const kv::ui::TableDef kAtzimesKey;
+const kv::core::TableDef& O_ATZIMES();
+} // namespace tables
 
 // Columns a copied student never takes over from its source: the personal
 // code, the web password, the photo and the scans belong to one person.
