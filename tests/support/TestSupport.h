@@ -64,6 +64,7 @@ protected:
     static qint64 exec(const QString& sql, const QVariantMap& params = {});
     // Reads in the session's list transaction (sees what is committed).
     static QVariant scalar(const QString& sql, const QVariantMap& params = {});
+public:
     // Runs `work` in a unit of work of its own on the session's connection and
     // commits it (or rolls it back when it throws); gives back its result.
     template <typename F>
@@ -82,6 +83,8 @@ protected:
     static kv::db::Connection& sessionDb();
     // INSERT … RETURNING ISN in a unit of work of its own, committed.
     static int insertRow(const QString& sql, const QVariantMap& params = {});
+
+protected:
     // Creates a user row with a rights string and returns its key (committed).
     static int addUser(const QString& name, const QString& rights, const QString& password = {});
     // Makes sure a row with that key exists (only its key set), so that the

@@ -68,8 +68,9 @@ protected:
     {
         kv::db::Connection other;
         other.open(databasePath());
-        Query::execute(other.defaultTransaction(), sql);
-        other.defaultTransaction().commit();
+        kv::db::UnitOfWork unit(other);
+        Query::execute(unit.transaction(), sql);
+        unit.commit();
     }
 };
 
@@ -311,7 +312,8 @@ TEST_F(EurConversionTest, FailedStatementRollsEverythingBack)
     // another workstation holds a lock on a template row: the last table fails
     kv::db::Connection other;
     other.open(databasePath());
-    Query::execute(other.defaultTransaction(), "UPDATE O_AUTOREKINI SET SUMMA=21");
+    kv::db::UnitOfWork otherUnit(other);
+    Query::execute(otherUnit.transaction(), "UPDATE O_AUTOREKINI SET SUMMA=21");
 
     TSistemasIestatijumi w;
     w.show();
@@ -320,7 +322,7 @@ TEST_F(EurConversionTest, FailedStatementRollsEverythingBack)
     w.findChild<QPushButton*>("btEurParrekins")->click();
     ASSERT_FALSE(prompts.messages.isEmpty());
     EXPECT_TRUE(prompts.lastMessage().startsWith("Cenu pārrēķins neizdevās")) << prompts.lastMessage().toStdString();
-    other.defaultTransaction().rollback();
+    otherUnit.rollback();
 
     expectUnconverted();
     EXPECT_EQ(logRows(), 0);

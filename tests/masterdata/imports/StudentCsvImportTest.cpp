@@ -8,6 +8,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
+#include "masterdata/CommittedOps.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -285,7 +286,7 @@ TEST_F(StudentCsvImport, ALineTheDatabaseRefusesLeavesNothingBehind)
     EXPECT_EQ(count("O_PAVELE_DT"), 1);
     EXPECT_EQ(count("O_OPERACIJAS", "BAZE = 'O_PAVELE_HD'"), 1);
     // committed: a rollback of the session keeps the imported line
-    kv::core::sessionTransaction().rollbackRetaining();
+    kv::core::sessionTransaction().rollback(); // what was committed stays
     EXPECT_EQ(count("N_STUDENTS", "PERS_KODS = '030303-30003'"), 1);
 }
 
@@ -414,7 +415,7 @@ TEST_F(StudentCsvImport, CancellingKeepsTheLinesBefore)
     EXPECT_EQ(progress.started, 3);
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(r.imported, 2);
-    kv::core::sessionTransaction().rollbackRetaining();
+    kv::core::sessionTransaction().rollback(); // what was committed stays
     EXPECT_EQ(count("N_STUDENTS"), 2);
     EXPECT_EQ(count("O_PAVELE_DT"), 2);
 }

@@ -2,6 +2,7 @@
 #include "core/ui/Progress.h"
 #include "masterdata/imports/StudentPhotoImport.h"
 #include "platform/db/Query.h"
+#include "masterdata/CommittedOps.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
@@ -88,7 +89,7 @@ TEST_F(StudentPhotoImport, EveryStudentWithTheCodeGetsThePhoto)
     EXPECT_EQ(photo(12), blue);
     EXPECT_TRUE(photo(13).isEmpty());
     // committed file by file
-    kv::core::sessionTransaction().rollbackRetaining();
+    kv::core::sessionTransaction().rollback(); // what was committed stays
     EXPECT_EQ(photo(10), red);
 }
 

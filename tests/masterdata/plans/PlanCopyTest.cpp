@@ -1,3 +1,4 @@
+#include "masterdata/CommittedOps.h"
 #include "PlanFixture.h"
 #include "masterdata/plans/StudyPlanWork.h"
 #include "masterdata/plans/StudyPlans.h"
@@ -11,9 +12,9 @@ protected:
     // Student 106 (group B) has a plan of three courses; its keys.
     QList<int> sourcePlan()
     {
-        AddCourseToPlan(20, 106, "2024/2025");
-        AddCourseToPlan(21, 106, "2024/2025");
-        AddCourseToPlan(22, 106, "2024/2025");
+        kv::test::addCourseToPlan(20, 106, "2024/2025");
+        kv::test::addCourseToPlan(21, 106, "2024/2025");
+        kv::test::addCourseToPlan(22, 106, "2024/2025");
         return keysOf(rows("SELECT ISN FROM O_STUDPLANI WHERE ISSTUDENTS = 106 ORDER BY ISN"));
     }
     static int planRows(int student)
@@ -56,8 +57,8 @@ TEST_F(PlanCopy, CopyingBackIntoTheSameStudentAsksForEveryRow)
 TEST_F(PlanCopy, GroupCopyAsksOnlyWhereAStudentHasTheCourse)
 {
     const QList<int> keys = sourcePlan();
-    AddCourseToPlan(20, 100, "2024/2025"); // same course, semester row and year: asked
-    AddCourseToPlan(21, 101, "2030/2031"); // another year: not a duplicate
+    kv::test::addCourseToPlan(20, 100, "2024/2025"); // same course, semester row and year: asked
+    kv::test::addCourseToPlan(21, 101, "2030/2031"); // another year: not a duplicate
     StudyPlanWork work;
     work.remember(keys);
     const QList<int> group = keysOf(PlanStudents({5, "1", "A", 0, {}}));
@@ -70,7 +71,7 @@ TEST_F(PlanCopy, GroupCopyAsksOnlyWhereAStudentHasTheCourse)
     EXPECT_EQ(planRows(102), 3);
     EXPECT_EQ(planRows(103), 0); // on leave: not listed, not copied to
     // committed per student
-    kv::core::sessionTransaction().rollbackRetaining();
+    kv::core::sessionTransaction().rollback(); // what was committed stays
     EXPECT_EQ(planRows(107), 3);
 }
 
@@ -83,28 +84,28 @@ TEST_F(PlanCopy, RowsWithoutYearOrWithAGoneSemesterRow)
     exec("INSERT INTO O_STUDPLANI (ISSTUDENTS, ISSTUDKURSS, ISSEMESTRIS, MAC_GADS) VALUES (100, 20, 10, '2024/2025')");
     prompts.answers = {kv::Prompts::Answer::Yes};
     // not asked: the empty year matches only an empty year
-    EXPECT_EQ(AddRememberedCourses(JoinKeys(keys), 100), 2);
+    EXPECT_EQ(kv::test::addRememberedCourses(JoinKeys(keys), 100), 2);
     EXPECT_TRUE(prompts.questions.isEmpty());
     EXPECT_EQ(scalar("SELECT MAC_GADS FROM O_STUDPLANI WHERE ISSTUDENTS = 100 AND ISSTUDKURSS = 20 "
                      "AND MAC_GADS <> '2024/2025'").toString(), "");
     EXPECT_EQ(count("O_STUDPLANI", "ISSTUDENTS = 100 AND ISSTUDKURSS = 21"), 0); // it has no semester row
     // now the empty year is there: asked
-    EXPECT_EQ(AddRememberedCourses(QString::number(keys[0]), 100), 1);
+    EXPECT_EQ(kv::test::addRememberedCourses(QString::number(keys[0]), 100), 1);
     EXPECT_EQ(prompts.questions.size(), 1);
 }
 
 TEST_F(PlanCopy, KeyListsAreWholeNumbersAndMayBeLong)
 {
     const QList<int> keys = sourcePlan();
-    EXPECT_THROW(AddRememberedCourses("1,2) OR (1=1", 100), std::invalid_argument);
-    EXPECT_THROW(AddRememberedCourses(QString::number(keys[0]) + ",x", 100), std::invalid_argument);
+    EXPECT_THROW(kv::test::addRememberedCourses("1,2) OR (1=1", 100), std::invalid_argument);
+    EXPECT_THROW(kv::test::addRememberedCourses(QString::number(keys[0]) + ",x", 100), std::invalid_argument);
     EXPECT_EQ(planRows(100), 0);
     // more keys than one IN takes
     QList<int> many;
     for (int k = 100000; k < 103500; ++k)
         many << k;
     many << keys;
-    EXPECT_EQ(AddRememberedCourses(JoinKeys(many), 100), 3);
+    EXPECT_EQ(kv::test::addRememberedCourses(JoinKeys(many), 100), 3);
     EXPECT_EQ(planRows(100), 3);
 }
 

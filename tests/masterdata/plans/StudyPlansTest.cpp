@@ -1,3 +1,4 @@
+#include "masterdata/CommittedOps.h"
 #include "masterdata/plans/StudyPlanWork.h"
 #include "masterdata/plans/StudyPlans.h"
 #include "PlanFixture.h"
@@ -44,8 +45,8 @@ TEST_F(StudyPlans, ProgrammesAndTheirTransferProgrammes)
 TEST_F(StudyPlans, ACourseMovedIntoThePlanCarriesItsDataAndLeavesTheOtherList)
 {
     EXPECT_EQ(keysOf(CoursesNotInPlan(100, 5)), (QList<int>{21, 22, 20})); // Angļu, Ētika, Matemātika
-    ASSERT_TRUE(AddCourseToPlan(21, 100, "2024/2025"));
-    EXPECT_FALSE(AddCourseToPlan(999, 100, "2024/2025"));
+    ASSERT_TRUE(kv::test::addCourseToPlan(21, 100, "2024/2025"));
+    EXPECT_FALSE(kv::test::addCourseToPlan(999, 100, "2024/2025"));
     const kv::db::RowSet plan = rows("SELECT * FROM O_STUDPLANI WHERE ISSTUDENTS = 100");
     ASSERT_EQ(plan.size(), 1);
     EXPECT_EQ(plan.value(0, "KODS").toString(), "A1");
@@ -75,10 +76,10 @@ TEST_F(StudyPlans, ACourseMovedIntoThePlanCarriesItsDataAndLeavesTheOtherList)
 
 TEST_F(StudyPlans, PlanRowsAreOrderedByYearSemesterAndName)
 {
-    AddCourseToPlan(20, 100, "2025/2026");
-    AddCourseToPlan(22, 100, "2024/2025");
-    AddCourseToPlan(21, 100, "2024/2025");
-    AddCourseToPlan(20, 100, "2024/2025");
+    kv::test::addCourseToPlan(20, 100, "2025/2026");
+    kv::test::addCourseToPlan(22, 100, "2024/2025");
+    kv::test::addCourseToPlan(21, 100, "2024/2025");
+    kv::test::addCourseToPlan(20, 100, "2024/2025");
     const kv::db::RowSet plan = PlanRows(100);
     QStringList seen;
     for (int i = 0; i < plan.size(); ++i)
@@ -104,7 +105,7 @@ TEST_F(StudyPlans, MovingNeedsTheEditRightAndAStudent)
     EXPECT_TRUE(work.moveIntoPlan(100, {20, 21}, "2024/2025"));
     EXPECT_EQ(count("O_STUDPLANI", "ISSTUDENTS = 100"), 2);
     // committed
-    kv::core::sessionTransaction().rollbackRetaining();
+    kv::core::sessionTransaction().rollback(); // what was committed stays
     EXPECT_EQ(count("O_STUDPLANI", "ISSTUDENTS = 100"), 2);
 
     const QList<int> plan = keysOf(PlanRows(100));
@@ -118,7 +119,7 @@ TEST_F(StudyPlans, MovingNeedsTheEditRightAndAStudent)
     EXPECT_EQ(count("O_STUDPLANI"), 0);
 
     loginWith("38_TFFF");
-    AddCourseToPlan(20, 100, "2024/2025");
+    kv::test::addCourseToPlan(20, 100, "2024/2025");
     EXPECT_FALSE(work.moveOutOfPlan(keysOf(PlanRows(100))));
     EXPECT_FALSE(work.editPlanCell(keysOf(PlanRows(100)).first(), "MAC_GADS", "2030/2031"));
     EXPECT_EQ(count("O_STUDPLANI"), 1);
@@ -126,7 +127,7 @@ TEST_F(StudyPlans, MovingNeedsTheEditRightAndAStudent)
 
 TEST_F(StudyPlans, EditingAPlanCellChecksTheTextForItsColumn)
 {
-    AddCourseToPlan(20, 100, "2024/2025");
+    kv::test::addCourseToPlan(20, 100, "2024/2025");
     const int key = keysOf(PlanRows(100)).first();
     StudyPlanWork work;
     struct Case {
@@ -163,7 +164,7 @@ TEST_F(StudyPlans, EditingAPlanCellChecksTheTextForItsColumn)
         }
     }
     EXPECT_EQ(scalar("SELECT ISSTUDENTS FROM O_STUDPLANI").toInt(), 100);
-    EXPECT_THROW(UpdatePlanCell(key, "ISSTUDENTS = 1, MAC_GADS", 1), std::invalid_argument);
+    EXPECT_THROW(kv::test::updatePlanCell(key, "ISSTUDENTS = 1, MAC_GADS", 1), std::invalid_argument);
 }
 
 } // namespace

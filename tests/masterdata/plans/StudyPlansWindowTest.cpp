@@ -1,3 +1,4 @@
+#include "masterdata/CommittedOps.h"
 #include "PlanFixture.h"
 #include "core/WindowIds.h"
 #include "core/Registry.h"
@@ -156,8 +157,8 @@ TEST_F(StudyPlansWindow, TransferBoxOffersTheTransferProgrammesCourses)
 
 TEST_F(StudyPlansWindow, ContextMenuCopiesToTheGroupAndMakesExamSheets)
 {
-    AddCourseToPlan(20, 106, "2024/2025");
-    AddCourseToPlan(22, 106, "2024/2025");
+    kv::test::addCourseToPlan(20, 106, "2024/2025");
+    kv::test::addCourseToPlan(22, 106, "2024/2025");
     TO_StudPlans w;
     w.show();
     choose(child<QComboBox>(&w, "cmbStudijuProgramma"), "Programmēšana PR");

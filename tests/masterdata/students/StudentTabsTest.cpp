@@ -1,3 +1,4 @@
+#include "masterdata/CommittedOps.h"
 #include "masterdata/students/StudentFixture.h"
 
 #include "core/Session.h"
@@ -151,14 +152,14 @@ TEST_F(StudentTabsTest, AutoInvoicesListDeleteAndCopy)
     EXPECT_EQ(rs.value(1, "GRAMATV").toString(), "");
 
     // copying to another student and to the student itself: every live template once per target
-    EXPECT_EQ(CopyAutoInvoices(s, {target, s, 987654}), 4);
+    EXPECT_EQ(kv::test::copyAutoInvoices(s, {target, s, 987654}), 4);
     EXPECT_EQ(count("O_AUTOREKINI", "ISSTUDENTS=:S AND (DEL_FLAG IS NULL OR DEL_FLAG=0)", {{"S", target}}), 2);
     EXPECT_EQ(count("O_AUTOREKINI", "ISSTUDENTS=:S AND (DEL_FLAG IS NULL OR DEL_FLAG=0)", {{"S", s}}), 4);
     EXPECT_EQ(count("O_AUTOREKINI", "ISSTUDENTS=:S AND SUMMA=100 AND MENESIS_9=1 AND STUD_GRAMATV=1 "
                                     "AND DAT_NO='2024-01-01' AND DAT_LIDZ IS NULL", {{"S", target}}), 1);
-    EXPECT_EQ(CopyAutoInvoices(addStudent("Bez", "Veidnēm"), {target}), 0);
+    EXPECT_EQ(kv::test::copyAutoInvoices(addStudent("Bez", "Veidnēm"), {target}), 0);
 
-    DeleteAutoInvoice(t1);
+    kv::test::deleteAutoInvoice(t1);
     EXPECT_EQ(scalar("SELECT DEL_FLAG FROM O_AUTOREKINI WHERE ISN=:K", {{"K", t1}}).toInt(), 1);
     EXPECT_EQ(rows(AutoInvoiceListSql(), s).size(), 3);
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+// The masterdata logic as a window runs it: each call in a unit of work of
+// its own on the session's connection, committed.
+
+#include "masterdata/plans/StudyPlanWork.h"
+#include "masterdata/plans/StudyPlans.h"
+#include "masterdata/students/AutoInvoices.h"
+#include "support/TestSupport.h"
+
+namespace kv::test {
+
+inline bool addCourseToPlan(int course, int student, const QString& year)
+{
+    return DbTest::committed([&](kv::db::Transaction& tr) { return kv::masterdata::AddCourseToPlan(tr, course, student, year); });
+}
+inline int addRememberedCourses(const QString& keys, int student)
+{
+    return DbTest::committed([&](kv::db::Transaction& tr) { return kv::masterdata::AddRememberedCourses(tr, keys, student); });
+}
+inline void updatePlanCell(int plan, const QString& column, const QVariant& value)
+{
+    DbTest::committed([&](kv::db::Transaction& tr) { kv::masterdata::UpdatePlanCell(tr, plan, column, value); });
+}
+inline int copyAutoInvoices(int from, const QList<int>& to)
+{
+    return DbTest::committed([&](kv::db::Transaction& tr) { return kv::masterdata::CopyAutoInvoices(tr, from, to); });
+}
+inline void deleteAutoInvoice(int isn)
+{
+    DbTest::committed([&](kv::db::Transaction& tr) { kv::masterdata::DeleteAutoInvoice(tr, isn); });
+}
+
+} // namespace kv::test
