@@ -6,17 +6,34 @@
 #include "platform/db/Query.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace kv::masterdata {
 
+namespace {
+// The name columns carry the Latvian collation already; naming it again in
+// ORDER BY makes the server sort every row instead of reading the index.
+QString IndexedOrder(QString order)
+{
+    static const QRegularExpression collate(QStringLiteral("\\s+collate\\s+WIN1257_LV"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return order.remove(collate);
+}
+} // namespace
+
 QString StudentListSql(const StudentListFilter& filter, QVariantMap& params)
 {
     Q_UNUSED(params);
+    // N_STUDENTS leads the join, so the orders an index serves are read along
+    // that index instead of sorting every row (the name columns are collated
+    // WIN1257_LV already); a student without a programme is not listed, as
+    // with an inner join (the programme's key guarantees the row is there)
     QString sql = QStringLiteral(
         "SELECT N_STUDENTS.ISN, N_STUDENTS.UZVARDS, N_STUDENTS.VARDS, N_STUDENTS.KURSS, N_STUDENTS.GRUPA, "
-        "N_STUDPROGR.INOS, N_STUDENTS.PERS_KODS FROM N_STUDENTS, N_STUDPROGR "
-        "WHERE N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN AND N_STUDENTS.ISN!=1");
+        "N_STUDPROGR.INOS, N_STUDENTS.PERS_KODS FROM N_STUDENTS "
+        "LEFT JOIN N_STUDPROGR ON N_STUDPROGR.ISN = N_STUDENTS.ISSTUDPROGR "
+        "WHERE N_STUDENTS.ISSTUDPROGR IS NOT NULL AND N_STUDENTS.ISN!=1");
     if (!filter.filterIsnList.trimmed().isEmpty()) {
         // keys reach the statement as integers only, split past the IN limit
         const auto keys = kv::core::ParseKeyList(filter.filterIsnList);
@@ -25,8 +42,8 @@ QString StudentListSql(const StudentListFilter& filter, QVariantMap& params)
     }
     sql += kv::core::StudentStatusSql(filter.status);
     sql += filter.sortOrder.isEmpty()
-        ? QStringLiteral(" ORDER BY N_STUDENTS.UZVARDS COLLATE WIN1257_LV, N_STUDENTS.VARDS COLLATE WIN1257_LV")
-        : QStringLiteral(" ORDER BY ") + filter.sortOrder;
+        ? QStringLiteral(" ORDER BY N_STUDENTS.UZVARDS, N_STUDENTS.VARDS")
+        : QStringLiteral(" ORDER BY ") + IndexedOrder(filter.sortOrder);
     return sql;
 }
 
