@@ -152,8 +152,12 @@ ALTER TABLE O_STUDPLANI ADD CONSTRAINT FK_O_STUDPLANI_SEMESTRI
 ALTER TABLE O_ACCESS_TESTMAT ADD CONSTRAINT FK_O_ACCESS_TESTMAT_USER
   FOREIGN KEY (ISUSER) REFERENCES N_USER (ISN) ON DELETE CASCADE;
 
--- What the lists and reports search by and no key covers.
+-- What the lists and reports search by and no key covers: the teacher list
+-- by name, the student list in each order it offers (read along the index).
 CREATE INDEX N_PASNIEDZEJS_NAME ON N_PASNIEDZEJS (UZVARDS, VARDS);
+CREATE INDEX N_STUDENTS_VARDS ON N_STUDENTS (VARDS, UZVARDS);
+CREATE INDEX N_STUDENTS_KURSS ON N_STUDENTS (KURSS, GRUPA);
+CREATE INDEX N_STUDENTS_GRUPA ON N_STUDENTS (GRUPA);
 
 -- 0 is "none": stored as NULL so that the keys accept it.
 SET TERM ^ ;

@@ -78,17 +78,25 @@ void RowSetModel::rebuild()
     for (const GridColumn& c : m_columns)
         m_fieldIndex << m_rows.columnIndex(c.field);
     m_keyIndex = m_rows.columnIndex(m_keyField);
+    // a row's texts are made when it is first shown, once: a long list opens
+    // without formatting rows nobody scrolls to
     m_texts.clear();
-    m_texts.reserve(m_rows.rows.size());
-    for (const QVariantList& r : m_rows.rows) {
-        QStringList texts;
+    m_texts.resize(m_rows.rows.size());
+}
+
+const QStringList& RowSetModel::texts(int row) const
+{
+    QStringList& t = m_texts[row];
+    if (t.isEmpty() && !m_columns.isEmpty()) {
+        const QVariantList& r = m_rows.rows[row];
+        t.reserve(m_columns.size());
         for (int i = 0; i < m_columns.size(); ++i) {
             const int f = m_fieldIndex[i];
             const QVariant v = f >= 0 ? r.value(f) : QVariant();
-            texts << (m_columns[i].text ? m_columns[i].text(v) : FormatCell(v, m_columns[i].format));
+            t << (m_columns[i].text ? m_columns[i].text(v) : FormatCell(v, m_columns[i].format));
         }
-        m_texts << texts;
     }
+    return t;
 }
 
 int RowSetModel::keyOf(const QModelIndex& index) const
@@ -146,7 +154,7 @@ QVariant RowSetModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return m_texts[index.row()][index.column()];
+        return texts(index.row()).value(index.column());
     case Qt::TextAlignmentRole:
         return int(m_columns[index.column()].alignment.toInt());
     case KeyRole:

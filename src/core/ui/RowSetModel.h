@@ -28,7 +28,7 @@ public:
     const QList<GridColumn>& columns() const { return m_columns; }
     void setKeyField(const QString& field) { m_keyField = field.toUpper(); }
 
-    // Replaces the rows; the texts of every cell are made here, once.
+    // Replaces the rows; the texts of a row's cells are made once, when first shown.
     void setRows(kv::db::RowSet rows);
     // Runs the query on the session transaction and shows its rows.
     void load(const QString& sql, const QVariantMap& params = {});
@@ -57,7 +57,8 @@ private:
     QString m_keyField = QStringLiteral("ISN");
     int m_keyIndex = -1;
     kv::db::RowSet m_rows;
-    QList<QStringList> m_texts;
+    mutable QList<QStringList> m_texts; // per row, made when first asked for
+    const QStringList& texts(int row) const;
     void rebuild();
 };
 

@@ -4,6 +4,7 @@
 #include "platform/db/Query.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace kv::masterdata {

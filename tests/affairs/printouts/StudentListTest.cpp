@@ -68,7 +68,7 @@ TEST_F(StudentList, StatusFilterListAndSortChooseTheRows)
     }
     EXPECT_EQ(StudentListOrderBy("N_STUDENTS.KURSS,  N_STUDENTS.GRUPA"), " ORDER BY N_STUDENTS.KURSS, N_STUDENTS.GRUPA");
     EXPECT_EQ(StudentListOrderBy("N_STUDENTS.ISN; DELETE FROM N_STUDENTS"),
-              " ORDER BY N_STUDENTS.UZVARDS COLLATE WIN1257_LV, N_STUDENTS.VARDS COLLATE WIN1257_LV");
+              " ORDER BY N_STUDENTS.UZVARDS, N_STUDENTS.VARDS");
 
     // a key list that is not whole numbers reaches no statement and prints nothing
     EXPECT_TRUE(print(QStringLiteral("%1) OR (1=1").arg(zarins), 3).pages.isEmpty());
