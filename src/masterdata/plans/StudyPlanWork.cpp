@@ -45,7 +45,14 @@ bool guarded(F&& work)
 
 } // namespace
 
-int AddRememberedCourses(const QString& rememberedPlanRows, int studentIsn)
+bool AskAddPlanCourseAgain(const QString& courseName)
+{
+    return kv::prompts().ask(QStringLiteral("Atkārtojas studiju kurss : %1\n Vai pievienot vēlreiz ?").arg(courseName),
+                             kv::Prompts::Buttons::YesNo)
+        == kv::Prompts::Answer::Yes;
+}
+
+int AddRememberedCourses(const QString& rememberedPlanRows, int studentIsn, const PlanCourseAnswer& addAgain)
 {
     const std::optional<QList<int>> keys = kv::core::ParseKeyList(rememberedPlanRows);
     if (!keys)
@@ -76,11 +83,7 @@ int AddRememberedCourses(const QString& rememberedPlanRows, int studentIsn)
             QStringLiteral("SELECT FIRST 1 ISN FROM O_STUDPLANI WHERE ISSTUDENTS = :ISSTUDENTS AND "
                            "ISSTUDKURSS = :ISSTUDKURSS AND ISSEMESTRIS = :ISSEMESTRIS AND MAC_GADS = :MAC_GADS"),
             row);
-        if (same.isValid()
-            && kv::prompts().ask(QStringLiteral("Atkārtojas studiju kurss : %1\n Vai pievienot vēlreiz ?")
-                                     .arg(rows.value(i, QStringLiteral("STUDKURSS")).toString()),
-                                 kv::Prompts::Buttons::YesNo)
-                   != kv::Prompts::Answer::Yes)
+        if (same.isValid() && !(addAgain && addAgain(rows.value(i, QStringLiteral("STUDKURSS")).toString())))
             continue;
         Query::execute(tr(),
             QStringLiteral("INSERT INTO O_STUDPLANI (KODS, GNOS, APRAKSTS, ISSTUDENTS, ISSTUDKURSS, ISSEMESTRIS, "
@@ -175,7 +178,7 @@ int StudyPlanWork::copyToStudent(int studentIsn)
         return 0;
     }
     int inserted = 0;
-    guarded([&] { inserted = AddRememberedCourses(RememberedPlanRows, studentIsn); });
+    guarded([&] { inserted = AddRememberedCourses(RememberedPlanRows, studentIsn, &AskAddPlanCourseAgain); });
     return inserted;
 }
 
@@ -187,7 +190,7 @@ int StudyPlanWork::copyToGroup(const QList<int>& studentKeys)
     // each student is committed by itself; a refusal stops at that student
     guarded([&] {
         for (const int student : studentKeys)
-            inserted += AddRememberedCourses(RememberedPlanRows, student);
+            inserted += AddRememberedCourses(RememberedPlanRows, student, &AskAddPlanCourseAgain);
     });
     return inserted;
 }

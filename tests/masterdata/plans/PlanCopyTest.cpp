@@ -86,28 +86,28 @@ TEST_F(PlanCopy, RowsWithoutYearOrWithAGoneSemesterRow)
     kv::core::CommitSession();
     prompts.answers = {kv::Prompts::Answer::Yes};
     // not asked: the empty year matches only an empty year
-    EXPECT_EQ(AddRememberedCourses(JoinKeys(keys), 100), 2);
+    EXPECT_EQ(AddRememberedCourses(JoinKeys(keys), 100, &AskAddPlanCourseAgain), 2);
     EXPECT_TRUE(prompts.questions.isEmpty());
     EXPECT_EQ(scalar("SELECT MAC_GADS FROM O_STUDPLANI WHERE ISSTUDENTS = 100 AND ISSTUDKURSS = 20 "
                      "AND MAC_GADS <> '2024/2025'").toString(), "");
     EXPECT_EQ(count("O_STUDPLANI", "ISSTUDENTS = 100 AND ISSTUDKURSS = 21"), 0); // its semester row is gone
     // now the empty year is there: asked
-    EXPECT_EQ(AddRememberedCourses(QString::number(keys[0]), 100), 1);
+    EXPECT_EQ(AddRememberedCourses(QString::number(keys[0]), 100, &AskAddPlanCourseAgain), 1);
     EXPECT_EQ(prompts.questions.size(), 1);
 }
 
 TEST_F(PlanCopy, KeyListsAreWholeNumbersAndMayBeLong)
 {
     const QList<int> keys = sourcePlan();
-    EXPECT_THROW(AddRememberedCourses("1,2) OR (1=1", 100), std::invalid_argument);
-    EXPECT_THROW(AddRememberedCourses(QString::number(keys[0]) + ",x", 100), std::invalid_argument);
+    EXPECT_THROW(AddRememberedCourses("1,2) OR (1=1", 100, &AskAddPlanCourseAgain), std::invalid_argument);
+    EXPECT_THROW(AddRememberedCourses(QString::number(keys[0]) + ",x", 100, &AskAddPlanCourseAgain), std::invalid_argument);
     EXPECT_EQ(planRows(100), 0);
     // more keys than one IN takes
     QList<int> many;
     for (int k = 100000; k < 103500; ++k)
         many << k;
     many << keys;
-    EXPECT_EQ(AddRememberedCourses(JoinKeys(many), 100), 3);
+    EXPECT_EQ(AddRememberedCourses(JoinKeys(many), 100, &AskAddPlanCourseAgain), 3);
     EXPECT_EQ(planRows(100), 3);
 }
 
