@@ -16,7 +16,7 @@ inline bool addCourseToPlan(int course, int student, const QString& year)
 }
 inline int addRememberedCourses(const QString& keys, int student)
 {
-    return DbTest::committed([&](kv::db::Transaction& tr) { return kv::masterdata::AddRememberedCourses(tr, keys, student); });
+    return DbTest::committed([&](kv::db::Transaction& tr) { return kv::masterdata::AddRememberedCourses(tr, keys, student, &kv::masterdata::AskAddPlanCourseAgain); });
 }
 inline void updatePlanCell(int plan, const QString& column, const QVariant& value)
 {

@@ -40,8 +40,15 @@ bool EurConversion::alreadyDone()
     return Query::scalar(tr(), QStringLiteral("SELECT COUNT(*) FROM N_ISI WHERE EUR_FLAG=1")).toInt() > 0;
 }
 
+bool EurConversion::askUser()
+{
+    return kv::prompts().ask(QStringLiteral("Vai tiešām vēlaties veikt visu cenu un summu konvertāciju uz EUR ?"),
+                             kv::Prompts::Buttons::YesNo, QString(), kv::Prompts::Icon::Question)
+        == kv::Prompts::Answer::Yes;
+}
+
 EurConversion::Outcome EurConversion::run(const SystemSettingsRow* shown, const SystemSettingsRow* edited,
-                                          const StatusFn& status)
+                                          const StatusFn& status, const ConfirmFn& confirm)
 {
     auto say = [&](const QString& text) {
         if (status)
@@ -51,9 +58,7 @@ EurConversion::Outcome EurConversion::run(const SystemSettingsRow* shown, const 
         kv::prompts().message(kAlreadyDone, kv::Prompts::Icon::Warning);
         return Outcome::AlreadyDone;
     }
-    if (kv::prompts().ask(QStringLiteral("Vai tiešām vēlaties veikt visu cenu un summu konvertāciju uz EUR ?"),
-                          kv::Prompts::Buttons::YesNo, QString(), kv::Prompts::Icon::Question)
-        != kv::Prompts::Answer::Yes)
+    if (!confirm || !confirm())
         return Outcome::Declined;
 
     try {

@@ -322,7 +322,7 @@ void TSistemasIestatijumi::btEurParrekinsClick()
         m_status->showMessage(text);
         m_status->repaint();
     };
-    if (EurConversion::run(&m_shown, &edited, status) != EurConversion::Outcome::Converted)
+    if (EurConversion::run(&m_shown, &edited, status, &EurConversion::askUser) != EurConversion::Outcome::Converted)
         return;
     try {
         m_shown = SystemSettingsStore::load();

@@ -44,7 +44,15 @@ bool guarded(F&& work)
 
 } // namespace
 
-int AddRememberedCourses(kv::db::Transaction& tr, const QString& rememberedPlanRows, int studentIsn)
+bool AskAddPlanCourseAgain(const QString& courseName)
+{
+    return kv::prompts().ask(QStringLiteral("Atkārtojas studiju kurss : %1\n Vai pievienot vēlreiz ?").arg(courseName),
+                             kv::Prompts::Buttons::YesNo)
+        == kv::Prompts::Answer::Yes;
+}
+
+int AddRememberedCourses(kv::db::Transaction& tr, const QString& rememberedPlanRows, int studentIsn,
+                         const PlanCourseAnswer& addAgain)
 {
     const std::optional<QList<int>> keys = kv::core::ParseKeyList(rememberedPlanRows);
     if (!keys)
@@ -77,11 +85,7 @@ int AddRememberedCourses(kv::db::Transaction& tr, const QString& rememberedPlanR
              {QStringLiteral("ISSTUDKURSS"), row.value(QStringLiteral("ISSTUDKURSS"))},
              {QStringLiteral("ISSEMESTRIS"), row.value(QStringLiteral("ISSEMESTRIS"))},
              {QStringLiteral("MAC_GADS"), row.value(QStringLiteral("MAC_GADS"))}});
-        if (same.isValid()
-            && kv::prompts().ask(QStringLiteral("Atkārtojas studiju kurss : %1\n Vai pievienot vēlreiz ?")
-                                     .arg(rows.value(i, QStringLiteral("STUDKURSS")).toString()),
-                                 kv::Prompts::Buttons::YesNo)
-                   != kv::Prompts::Answer::Yes)
+        if (same.isValid() && !(addAgain && addAgain(rows.value(i, QStringLiteral("STUDKURSS")).toString())))
             continue;
         Query::execute(tr,
             QStringLiteral("INSERT INTO O_STUDPLANI (KODS, GNOS, APRAKSTS, ISSTUDENTS, ISSTUDKURSS, ISSEMESTRIS, "
@@ -173,7 +177,7 @@ int StudyPlanWork::copyToStudent(int studentIsn)
         return 0;
     }
     int inserted = 0;
-    guarded([&](kv::db::Transaction& tr) { inserted = AddRememberedCourses(tr, RememberedPlanRows, studentIsn); });
+    guarded([&](kv::db::Transaction& tr) { inserted = AddRememberedCourses(tr, RememberedPlanRows, studentIsn, &AskAddPlanCourseAgain); });
     return inserted;
 }
 
@@ -185,7 +189,7 @@ int StudyPlanWork::copyToGroup(const QList<int>& studentKeys)
     // each student is committed by itself; a refusal stops at that student
     for (const int student : studentKeys) {
         int added = 0;
-        if (!guarded([&](kv::db::Transaction& tr) { added = AddRememberedCourses(tr, RememberedPlanRows, student); }))
+        if (!guarded([&](kv::db::Transaction& tr) { added = AddRememberedCourses(tr, RememberedPlanRows, student, &AskAddPlanCourseAgain); }))
             break;
         inserted += added;
     }

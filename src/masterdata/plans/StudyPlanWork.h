@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace kv::db {
 class Transaction;
@@ -15,13 +16,22 @@ class Transaction;
 
 namespace kv::masterdata {
 
+// Whether a course the student's plan already has is added again; the
+// caller answers (the window asks the user, AskAddPlanCourseAgain).
+using PlanCourseAnswer = std::function<bool(const QString& courseName)>;
+
 // Copies the remembered plan rows (keys joined by ",") into a student's plan.
 // A row whose course or semester row is gone is not copied; a row the student
 // already has for the same course, semester row and study year is copied
-// only after a Yes to "Atkārtojas studiju kurss : …". Writes in the caller's
-// transaction. Returns the rows inserted. A list holding anything
-// but whole numbers throws std::invalid_argument before anything is written.
-int AddRememberedCourses(kv::db::Transaction& tr, const QString& rememberedPlanRows, int studentIsn);
+// only when `addAgain` says so for its course. Writes in the caller's
+// transaction. Returns the rows inserted. A list holding anything but whole
+// numbers throws std::invalid_argument before anything is written.
+int AddRememberedCourses(kv::db::Transaction& tr, const QString& rememberedPlanRows, int studentIsn,
+                         const PlanCourseAnswer& addAgain);
+
+// "Atkārtojas studiju kurss : …  Vai pievienot vēlreiz ?" through the prompts
+// seam: Yes adds the course again.
+bool AskAddPlanCourseAgain(const QString& courseName);
 
 class StudyPlanWork {
 public:

@@ -329,7 +329,7 @@ TEST_F(EurConversionTest, FailedStatementRollsEverythingBack)
     EXPECT_TRUE(scalar("SELECT BANKNOS FROM N_ISI").isNull());
     // and the whole conversion can be repeated
     prompts.answers = {kv::Prompts::Answer::Yes};
-    EXPECT_EQ(EurConversion::run(nullptr, nullptr, {}), EurConversion::Outcome::Converted);
+    EXPECT_EQ(EurConversion::run(nullptr, nullptr, {}, &EurConversion::askUser), EurConversion::Outcome::Converted);
     EXPECT_DOUBLE_EQ(amounts().price, 14.23);
     EXPECT_NEAR(amounts().template_, 28.4574362, 1e-7);
 }
