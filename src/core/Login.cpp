@@ -1,6 +1,7 @@
 #include "core/Login.h"
 
 #include "core/Passwords.h"
+#include "platform/prompts/Prompts.h"
 #include "core/Placeholders.h"
 #include "core/Schema.h"
 #include "core/Session.h"
@@ -171,6 +172,7 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
     s.UserRights = user.value(0, QStringLiteral("IESPEJAS")).toString();
     const QString out = user.value(0, QStringLiteral("REPORT_OUT")).toString();
     s.ReportOutDir = out.isEmpty() ? kv::settings::privateTempFolder() + u'/' : out;
+    kv::setDialogStartFolder(s.ReportOutDir);
     s.DatabaseDisplayName = m_databases[index].name;
 
     {

@@ -3,6 +3,7 @@
 #include "core/Schema.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
+#include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"
 #include "support/TestSupport.h"
 
@@ -279,4 +280,21 @@ TEST_F(LoginAndSchema, AUserWhoMayNotChangeTheSchemaIsToldToAskTheOwner)
     MainFormDati().STUDENTS_DB.open(databasePath());
     EXPECT_FALSE(upgraded());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_LOGON").toInt(), 0);
+}
+
+// File dialogs start in the user's report folder after a login, then in the
+// folder last chosen; never in the program's start folder.
+TEST_F(Login, FileDialogsStartInTheReportFolderThenTheLastOneUsed)
+{
+    QDir().mkpath(tempPath("atskaites"));
+    QDir().mkpath(tempPath("citur"));
+    addUser("ANNA", "03_TTTT", "slepens");
+    exec("UPDATE N_USER SET REPORT_OUT = :R", {{"R", tempPath("atskaites")}});
+    ASSERT_TRUE(model.confirm(testIndex, "ANNA", "slepens").ok);
+    EXPECT_EQ(QDir::cleanPath(kv::DialogStartPath({})), QDir::cleanPath(tempPath("atskaites")));
+    EXPECT_EQ(QDir::cleanPath(kv::DialogStartPath("saraksts.pdf")), QDir::cleanPath(tempPath("atskaites/saraksts.pdf")));
+    EXPECT_EQ(kv::DialogStartPath("/var/tmp/x.xlsx"), "/var/tmp/x.xlsx"); // an absolute path is kept
+    kv::rememberDialogChoice(tempPath("citur/a.csv"));
+    EXPECT_EQ(QDir::cleanPath(kv::DialogStartPath("b.pdf")), QDir::cleanPath(tempPath("citur/b.pdf")));
+    EXPECT_NE(kv::DialogStartPath({}), QDir::currentPath());
 }

@@ -77,7 +77,7 @@ TEST_F(Teachers, QuickSearchTriesSurnameThenNameThenPersonalCode)
     struct Case {
         const char* typed;
         int key;
-    } cases[] = {{"Bē", b}, {"Za", a}, {"3333", c}, {"A", a}, {"An", c}, {"bē", c /* stays */}};
+    } cases[] = {{"Bē", b}, {"Za", a}, {"3333", c}, {"A", a}, {"An", c}, {"bē", b}, {"BĒRZ", b}, {"cā", c}, {"zA", a}};
     for (const Case& k : cases) {
         w.searchField()->clear();
         kv::test::typeText(w.searchField(), QString::fromUtf8(k.typed));

@@ -130,7 +130,8 @@ int KeyedGrid::neighbourKey() const
 
 bool KeyedGrid::searchPrefix(const QStringList& fields, const QString& prefix)
 {
-    const QModelIndex at = m_model->findPrefix(fields, prefix);
+    // typed in either case, Latvian letters included
+    const QModelIndex at = m_model->findPrefix(fields, prefix, Qt::CaseInsensitive);
     if (!at.isValid())
         return false;
     setCurrentRowIndex(at);

@@ -41,8 +41,8 @@ public:
     // The key of the row after the current one (or before it at the end): where
     // the cursor goes when the current row disappears.
     int neighbourKey() const;
-    // Moves to the first row whose field (tried in order) begins with `prefix`;
-    // stays when none does. Returns whether a row was found.
+    // Moves to the first row whose field (tried in order) begins with `prefix`
+    // in either case; stays when none does. Returns whether a row was found.
     bool searchPrefix(const QStringList& fields, const QString& prefix);
     // Moves the current row by `rows`, stopping at the first or last row.
     void moveBy(int rows);

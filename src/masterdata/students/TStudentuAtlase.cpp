@@ -20,6 +20,10 @@
 namespace kv::masterdata {
 
 namespace {
+constexpr int kShortNameRole = Qt::UserRole + 1;
+}
+
+namespace {
 constexpr int KeyRole = Qt::UserRole + 1;
 }
 
@@ -110,8 +114,15 @@ void TStudentuAtlase::activate()
         m_programme->clear();
         const kv::db::RowSet rs = kv::db::Query::select(kv::core::sessionTransaction(),
             QStringLiteral("SELECT ISN, GNOS, INOS FROM N_STUDPROGR WHERE ISN<>1 ORDER BY INOS"));
-        for (const QVariantList& r : rs.rows)
-            m_programme->addItem(r.value(2).toString(), r.value(0).toInt());
+        // the short name and the full name, as one item; the result text is the short name
+        for (const QVariantList& r : rs.rows) {
+            const QString shortName = r.value(2).toString();
+            const QString fullName = r.value(1).toString();
+            m_programme->addItem(fullName.isEmpty() ? shortName : shortName + QStringLiteral("  –  ") + fullName,
+                                 r.value(0).toInt());
+            m_programme->setItemData(m_programme->count() - 1, shortName, kShortNameRole);
+            m_programme->setItemData(m_programme->count() - 1, fullName, Qt::ToolTipRole);
+        }
         m_programme->setCurrentIndex(m_programme->count() > 0 ? 0 : -1);
         const int programme = m_programme->currentData().toInt();
         kv::core::FillCourseCombo(m_course, programme, false);
@@ -200,7 +211,7 @@ void TStudentuAtlase::invertTicks()
 void TStudentuAtlase::collectSelection()
 {
     if (!m_allProgrammes->isChecked())
-        ProgrammeText = m_programme->currentText();
+        ProgrammeText = m_programme->currentData(kShortNameRole).toString();
     if (!m_allCourses->isChecked())
         CourseText = m_course->currentText();
     if (!m_allGroups->isChecked())

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -104,26 +106,71 @@ Prompts::Answer WidgetPrompts::ask(const QString& text, Buttons buttons, const Q
     }
 }
 
+namespace {
+QString& startFolder()
+{
+    static QString folder;
+    return folder;
+}
+QString& lastFolder()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+void setDialogStartFolder(const QString& folder)
+{
+    startFolder() = folder;
+    lastFolder().clear(); // a new user starts in their own folder
+}
+
+QString DialogStartPath(const QString& given)
+{
+    if (!given.isEmpty() && QFileInfo(given).isAbsolute())
+        return given;
+    QString base = lastFolder();
+    if (base.isEmpty() || !QFileInfo(base).isDir())
+        base = startFolder();
+    if (base.isEmpty() || !QFileInfo(base).isDir())
+        base = QDir::homePath();
+    return given.isEmpty() ? base : QDir(base).filePath(given);
+}
+
+void rememberDialogChoice(const QString& chosenPath, bool isFolder)
+{
+    if (!chosenPath.isEmpty())
+        lastFolder() = isFolder ? QFileInfo(chosenPath).absoluteFilePath() : QFileInfo(chosenPath).absolutePath();
+}
+
 QString WidgetPrompts::openFile(const QString& caption, const QString& folder, const QString& filter, QWidget* parent)
 {
-    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    const QString chosen = QFileDialog::getOpenFileName(parent, caption, DialogStartPath(folder), filter);
+    rememberDialogChoice(chosen);
+    return chosen;
 }
 
 QStringList WidgetPrompts::openFiles(const QString& caption, const QString& folder, const QString& filter,
                                      QWidget* parent)
 {
-    return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+    const QStringList chosen = QFileDialog::getOpenFileNames(parent, caption, DialogStartPath(folder), filter);
+    rememberDialogChoice(chosen.value(0));
+    return chosen;
 }
 
 QString WidgetPrompts::saveFile(const QString& caption, const QString& suggested, const QString& filter,
                                 QWidget* parent)
 {
-    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+    const QString chosen = QFileDialog::getSaveFileName(parent, caption, DialogStartPath(suggested), filter);
+    rememberDialogChoice(chosen);
+    return chosen;
 }
 
 QString WidgetPrompts::folder(const QString& caption, const QString& start, QWidget* parent)
 {
-    return QFileDialog::getExistingDirectory(parent, caption, start);
+    const QString chosen = QFileDialog::getExistingDirectory(parent, caption, DialogStartPath(start));
+    rememberDialogChoice(chosen, true);
+    return chosen;
 }
 
 } // namespace kv

@@ -55,4 +55,13 @@ Prompts& prompts();
 // Installs another implementation (not owned); nullptr restores the real dialogs.
 void setPrompts(Prompts* p);
 
+// Where the file dialogs start: the folder last used in one of them, else
+// the folder set here (the user's report folder, set at login), else the
+// home folder; never the program's start folder. A given absolute path is
+// kept; a bare file name is put into that folder.
+void setDialogStartFolder(const QString& folder);
+QString DialogStartPath(const QString& given);
+// Called with what the user chose, so the next dialog starts there.
+void rememberDialogChoice(const QString& chosenPath, bool isFolder = false);
+
 } // namespace kv

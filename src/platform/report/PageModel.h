@@ -34,6 +34,10 @@ struct TextItem {
     Frame frame;
     QVariant value;    // the value before formatting (numbers go to workbooks as numbers)
     QString pageTemplate; // "%1" page number, "%2" page count; filled once the pages are known
+    // Which part of the report printed it: a workbook made from the pages
+    // keeps one column-header row and the detail rows.
+    enum class Part { Other, ColumnHeader, Detail };
+    Part part = Part::Other;
 };
 
 struct LineItem {

@@ -149,6 +149,11 @@ bool ReportRunner::printBand(Band* band, Role role)
     if (role == Role::Detail)
         accumulate();
     LaidBand laid = layoutBand(*band, *this, m_report.page().contentWidth());
+    const TextItem::Part part = role == Role::Detail ? TextItem::Part::Detail
+        : band == m_report.columnHeaderBand()       ? TextItem::Part::ColumnHeader
+                                                    : TextItem::Part::Other;
+    for (TextItem& t : laid.texts)
+        t.part = part;
     if (role != Role::Furniture && laid.height > m_writer.remaining() + 0.001 && m_writer.hasBody()) {
         finishPage();
         startPage(false);

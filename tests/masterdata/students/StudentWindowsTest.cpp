@@ -504,9 +504,10 @@ TEST_F(StudentWindowsTest, SelectionDialogResultsAndReset)
     dlg->allGroups()->setChecked(false);
     whenModal([&](QDialog*) {
         // the first programme by short name, its first course and group
-        EXPECT_EQ(dlg->programmeBox()->currentText(), "EK");
+        // the box shows the short and the full name
+        EXPECT_TRUE(dlg->programmeBox()->currentText().startsWith("EK  –  ")) << dlg->programmeBox()->currentText().toStdString();
         EXPECT_EQ(dlg->students()->count(), 1);
-        dlg->programmeBox()->setCurrentIndex(dlg->programmeBox()->findText("IT"));
+        dlg->programmeBox()->setCurrentIndex(dlg->programmeBox()->findText("IT  –  Informācijas tehnoloģijas"));
         dlg->programmeChanged();
         EXPECT_EQ(dlg->courseBox()->currentText(), "1");
         EXPECT_EQ(dlg->students()->count(), 1);

@@ -187,7 +187,10 @@ TEST_F(ReportExport, WorkbookKeepsColumnsAndNumbers)
     QStringList shared;
     for (pugi::xml_node si : strings.child("sst").children("si"))
         shared << QString::fromUtf8(si.child("t").text().get());
-    EXPECT_TRUE(shared.contains(kLatvian));
+    // a table: no title, no page numbers
+    EXPECT_FALSE(shared.contains(kLatvian));
+    for (const QString& text : shared)
+        EXPECT_FALSE(text.startsWith("Lappuse")) << text.toStdString();
 
     QString summaColumn, numberColumn;
     for (pugi::xml_node row : sheet.child("worksheet").child("sheetData").children("row")) {
@@ -208,6 +211,20 @@ TEST_F(ReportExport, WorkbookKeepsColumnsAndNumbers)
     }
     EXPECT_FALSE(numberColumn.isEmpty());
     EXPECT_EQ(numberColumn, summaColumn);
+}
+
+TEST_F(ReportExport, WorkbookFromThePreviewIsOneHeaderRowAndTheDetailRows)
+{
+    // a caption column with no detail under it and a summary line are no table columns
+    report.columnHeader().addText("Piezīmes", {150, 0, 30, 5});
+    report.summary().setHeight(6).addText("Kopā", {0, 0, 40, 5});
+    const QList<QVariantList> grid = documentToGrid(report.layout().document);
+    ASSERT_EQ(grid.size(), 61); // over two pages
+    EXPECT_EQ(grid[0], (QVariantList{QVariant("Nosaukums"), QVariant("Summa")}));
+    EXPECT_EQ(grid[1], (QVariantList{QVariant("Rinda 1"), QVariant(1.25)}));
+    EXPECT_EQ(grid[60], (QVariantList{QVariant("Rinda 60"), QVariant(75.0)}));
+    for (const QVariantList& row : grid)
+        EXPECT_EQ(row.size(), 2);
 }
 
 TEST_F(ReportExport, AnInstalledWorkbookWriterGetsTheRows)
