@@ -112,7 +112,7 @@ TEST_F(OrderRegister, FilterAndSortBuildTheListAsTable)
     EXPECT_EQ(rs.value(0, "KIND_MISSING").toInt(), 1);
     EXPECT_EQ(rs.value(0, "PAVELE_NOS").toString(), MissingKindText());
     EXPECT_EQ(rs.value(1, "KIND_MISSING").toInt(), 0);
-    EXPECT_EQ(rs.value(1, "PAVELE_NOS").toString(), "A imatrikulācija");
+    EXPECT_EQ(rs.value(1, "PAVELE_NOS").toString(), "B kurss");
 }
 
 TEST_F(OrderRegister, OnlyTheFixedSortsAreTakenFromTheSettings)
