@@ -6,6 +6,7 @@
 #include "core/WindowIds.h"
 #include "core/WindowRegistry.h"
 
+#include <QApplication>
 #include <QDate>
 
 namespace kv::affairs {
@@ -19,6 +20,11 @@ void RegisterAffairs()
     kv::core::WindowRegistry::instance().add(
         QString::fromLatin1(kv::ids::Orders), [](QWidget* owner) -> QWidget* { return new TO_Pavele(owner); },
         [](QWidget* window, const QVariantMap& args) {
+            // Opened from a modal window (the student card), the register
+            // becomes that window's own, or the modal window would block it.
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != window && !modal->isAncestorOf(window))
+                window->setParent(modal, window->windowFlags());
             const int order = args.value(QStringLiteral("OrderIsn")).toInt();
             if (order > 0)
                 static_cast<TO_Pavele*>(window)->showOrder(order, args.value(QStringLiteral("Date")).toDate(),
