@@ -2,8 +2,11 @@
 
 #include "affairs/OrderDialogs.h"
 #include "affairs/OrderHeaderForm.h"
+#include "affairs/RegisterAffairs.h"
 #include "affairs/TO_Pavele.h"
 #include "core/StudentSelector.h"
+#include "core/WindowIds.h"
+#include "core/WindowRegistry.h"
 #include "core/ui/KeyedGrid.h"
 
 #include <QDateEdit>
@@ -149,6 +152,30 @@ TEST_F(OrderWindow, StudentCardOpensTheOrderAndTheSortIsKept)
     TO_Pavele again;
     EXPECT_EQ(again.sortOrder(), OrderSort::Number);
     EXPECT_EQ(again.currentOrder(), first); // R-5 before R-6
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OrderWindow, OpenedFromAModalCardItBelongsToTheCardAndIsNotBlocked)
+{
+    const int hd = order(leaveKind, {anna}, {}, "A-9", QDate(2026, 5, 5));
+    kv::core::CommitSession();
+    RegisterAffairs();
+    auto& registry = kv::core::WindowRegistry::instance();
+    QDialog card;
+    QWidget* opened = nullptr;
+    kv::test::whenModal([&](QDialog* modal) {
+        opened = registry.open(QString::fromLatin1(kv::ids::Orders), modal,
+                               {{"OrderIsn", hd}, {"Date", QDate(2026, 5, 5)}, {"Number", "A-9"}});
+    });
+    card.exec();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->parentWidget(), &card);
+    EXPECT_TRUE(opened->isWindow());
+    EXPECT_EQ(static_cast<TO_Pavele*>(opened)->currentOrder(), hd);
+    registry.clear();
 }
 
 } // namespace
