@@ -3,6 +3,7 @@
 #include "affairs/RegisterAffairs.h"
 #include "affairs/printouts/StudentPrintouts.h"
 #include "core/admin/RegisterAdmin.h"
+#include "core/StudentSelector.h"
 #include "core/dialogs/TAtkartojasPersKodi.h"
 #include "documents/RegisterDocuments.h"
 #include "masterdata/RegisterMasterData.h"
@@ -26,6 +27,8 @@ void RegisterSubsystems()
     kv::masterdata::RegisterMasterDataWindows();
     kv::masterdata::RegisterStudentWindows();
     kv::masterdata::RegisterStudyPlanWindows();
+    // the orders register adds students through the selection dialog
+    kv::core::SetStudentSelector([](QWidget* owner) { return kv::masterdata::SelectStudents(owner).IsnList; });
 }
 
 } // namespace kv::app
