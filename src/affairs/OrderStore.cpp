@@ -21,9 +21,9 @@ QString TakeOrderNumber(kv::db::Connection& connection)
     // Another workstation taking a number holds the row for a moment only.
     constexpr int attempts = 20;
     for (int attempt = 1;; ++attempt) {
-        kv::db::Transaction tr(connection);
+        kv::db::UnitOfWork unit(connection);
         try {
-            Query q(tr, QStringLiteral(
+            Query q(unit.transaction(), QStringLiteral(
                 "UPDATE N_ISI SET PAVNR_COUNTER = COALESCE(PAVNR_COUNTER, 0) + 1 "
                 "WHERE ISN = (SELECT MIN(ISN) FROM N_ISI) "
                 "RETURNING OLD.PAVNR_PREFIX, OLD.PAVNR_COUNTER"));
@@ -33,10 +33,10 @@ QString TakeOrderNumber(kv::db::Connection& connection)
                 const QVariant counter = q.value(1);
                 number = q.value(0).toString() + (counter.isValid() ? QString::number(counter.toLongLong()) : QString());
             }
-            tr.commit();
+            unit.commit();
             return number;
         } catch (const DbError& e) {
-            tr.rollback();
+            unit.rollback();
             if (!e.isLockConflict() || attempt >= attempts)
                 throw;
         }
@@ -166,7 +166,7 @@ int InsertOrderHeader(kv::db::Transaction& tr, const QVariantMap& values, int us
             .arg(columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
         bound);
     const QDate date = values.value(QStringLiteral("DATUMS")).toDate();
-    kv::core::WriteOperationLog(QStringLiteral("J"), values.value(QStringLiteral("NUMURS")).toString(),
+    kv::core::WriteOperationLog(tr, QStringLiteral("J"), values.value(QStringLiteral("NUMURS")).toString(),
                                 QStringLiteral("O_PAVELE_HD"), date.startOfDay(), isn);
     return isn;
 }
@@ -208,7 +208,7 @@ SaveOutcome UpdateOrderHeader(kv::db::Transaction& tr, int isn, const QVariantMa
         return lockedChanged && IsOrderSigned(stored) ? SaveOutcome::SignedMeanwhile : SaveOutcome::ChangedMeanwhile;
     }
     const QDate date = edited.value(QStringLiteral("DATUMS")).toDate();
-    kv::core::WriteOperationLog(QStringLiteral("L"), edited.value(QStringLiteral("NUMURS")).toString(),
+    kv::core::WriteOperationLog(tr, QStringLiteral("L"), edited.value(QStringLiteral("NUMURS")).toString(),
                                 QStringLiteral("O_PAVELE_HD"), date.startOfDay(), isn);
     return SaveOutcome::Saved;
 }
@@ -226,7 +226,7 @@ bool DeleteOrderHeader(kv::db::Transaction& tr, int isn)
         == 0)
         return false;
     const QVariant date = rs.value(0, QStringLiteral("DATUMS"));
-    kv::core::WriteOperationLog(QStringLiteral("D"), dateText(date), QStringLiteral("O_PAVELE_HD"),
+    kv::core::WriteOperationLog(tr, QStringLiteral("D"), dateText(date), QStringLiteral("O_PAVELE_HD"),
                                 date.toDate().startOfDay(), isn);
     return true;
 }
@@ -269,9 +269,8 @@ AddStudentsResult AddStudentsToOrder(kv::db::Transaction& tr, int headerIsn, con
                        "ORDER BY UZVARDS COLLATE WIN1257_LV, VARDS COLLATE WIN1257_LV, ISN")
             .arg(kv::core::KeyInCondition(QStringLiteral("N_STUDENTS.ISN"), students)));
 
-    // The builder writes on the session transaction, which is the one the
-    // window hands in.
-    TO_paveleTable builder;
+    // The builder writes in the caller's unit of work.
+    TO_paveleTable builder(tr);
     builder.HeaderIsn = headerIsn;
     builder.Number = header.value(QStringLiteral("NUMURS")).toString();
     builder.OrderDate = header.value(QStringLiteral("DATUMS")).toDate();
@@ -320,7 +319,7 @@ QString RemoveStudentsFromOrder(kv::db::Transaction& tr, int headerIsn, const QL
              {QStringLiteral("ISUSER"), kv::core::MainFormDati().UserIsn},
              {QStringLiteral("NOW"), kv::clock::now()}});
         if (n > 0)
-            kv::core::WriteOperationLog(QStringLiteral("D"), dateText(date), QStringLiteral("O_PAVELE_DT"),
+            kv::core::WriteOperationLog(tr, QStringLiteral("D"), dateText(date), QStringLiteral("O_PAVELE_DT"),
                                         date.toDate().startOfDay(), line);
     }
     return {};

@@ -44,6 +44,8 @@ QString first200(const QVariant& v)
     return v.toString().left(200);
 }
 
+// Lists and look-ups read through the session's read-only transaction; each
+// change the user makes runs in a unit of work of its own on the connection.
 kv::db::Transaction& sessionTr()
 {
     return kv::core::sessionTransaction();
@@ -278,7 +280,7 @@ void TO_Pavele::BtNewClick()
         return;
     QString number;
     try {
-        number = TakeOrderNumber(kv::core::MainFormDati().STUDENTS_DB);
+        number = TakeOrderNumber(kv::core::sessionConnection());
     } catch (const DbError& e) {
         showDbError(QStringLiteral("Neizdevās paņemt nākamo rīkojuma numuru, mēģiniet vēlreiz !!!"), e, this);
         return;
@@ -344,11 +346,11 @@ bool TO_Pavele::BtSaveClick()
     const int userIsn = kv::core::MainFormDati().UserIsn;
     int key = isNew ? 0 : m_original.value(QStringLiteral("ISN")).toInt();
     try {
-        kv::db::UnitOfWork uow(kv::core::sessionTransaction());
+        kv::db::UnitOfWork uow(kv::core::sessionConnection());
         if (isNew) {
-            key = InsertOrderHeader(kv::core::sessionTransaction(), values, userIsn);
+            key = InsertOrderHeader(uow.transaction(), values, userIsn);
         } else {
-            const SaveOutcome out = UpdateOrderHeader(kv::core::sessionTransaction(), key, m_original, values, userIsn);
+            const SaveOutcome out = UpdateOrderHeader(uow.transaction(), key, m_original, values, userIsn);
             if (out == SaveOutcome::ChangedMeanwhile || out == SaveOutcome::SignedMeanwhile) {
                 kv::prompts().message(out == SaveOutcome::SignedMeanwhile
                                           ? QStringLiteral("Rīkojums pa to laiku ir parakstīts: tā datumu, numuru un "
@@ -414,8 +416,8 @@ void TO_Pavele::BtDeleteClick()
         != kv::Prompts::Answer::Ok)
         return;
     try {
-        kv::db::UnitOfWork uow(kv::core::sessionTransaction());
-        DeleteOrderHeader(kv::core::sessionTransaction(), key);
+        kv::db::UnitOfWork uow(kv::core::sessionConnection());
+        DeleteOrderHeader(uow.transaction(), key);
         uow.commit();
     } catch (const DbError& e) {
         showDbError(QStringLiteral("Rīkojumu dzēst neizdevās !!!"), e, this);
@@ -435,8 +437,8 @@ void TO_Pavele::btParakstitClick()
     if (key == 0 || !m_signDate->ask())
         return;
     try {
-        kv::db::UnitOfWork uow(kv::core::sessionTransaction());
-        const SignOutcome out = SignOrder(kv::core::sessionTransaction(), key, m_signDate->date());
+        kv::db::UnitOfWork uow(kv::core::sessionConnection());
+        const SignOutcome out = SignOrder(uow.transaction(), key, m_signDate->date());
         if (!out.done) {
             kv::prompts().message(out.refusal, kv::Prompts::Icon::Warning, {}, this);
         } else {
@@ -504,7 +506,7 @@ void TO_Pavele::spNewStudentiClick()
     }
     if (!kv::core::HasRight(QStringLiteral("16"), kv::core::New))
         return;
-    // refusals that need no dialog come first
+    // refusals that need no dialog come first (with no students it only reads)
     const AddStudentsResult check = AddStudentsToOrder(sessionTr(), key, {});
     if (!check.refusal.isEmpty()) {
         kv::prompts().message(check.refusal, kv::Prompts::Icon::Warning, {}, this);
@@ -514,8 +516,8 @@ void TO_Pavele::spNewStudentiClick()
     if (!keys || keys->isEmpty())
         return;
     try {
-        kv::db::UnitOfWork uow(kv::core::sessionTransaction());
-        const AddStudentsResult r = AddStudentsToOrder(kv::core::sessionTransaction(), key, *keys);
+        kv::db::UnitOfWork uow(kv::core::sessionConnection());
+        const AddStudentsResult r = AddStudentsToOrder(uow.transaction(), key, *keys);
         if (!r.refusal.isEmpty())
             kv::prompts().message(r.refusal, kv::Prompts::Icon::Warning, {}, this);
         else
@@ -541,8 +543,8 @@ void TO_Pavele::spDeleteStudentiClick()
         != kv::Prompts::Answer::Yes)
         return;
     try {
-        kv::db::UnitOfWork uow(kv::core::sessionTransaction());
-        const QString refusal = RemoveStudentsFromOrder(kv::core::sessionTransaction(), key, lines);
+        kv::db::UnitOfWork uow(kv::core::sessionConnection());
+        const QString refusal = RemoveStudentsFromOrder(uow.transaction(), key, lines);
         if (!refusal.isEmpty())
             kv::prompts().message(refusal, kv::Prompts::Icon::Warning, {}, this);
         else

@@ -4,6 +4,8 @@
 #include "platform/db/Query.h"
 #include "support/TestSupport.h"
 
+#include <optional>
+
 using namespace kv::affairs;
 using kv::test::DbTest;
 
@@ -16,16 +18,23 @@ protected:
         DbTest::SetUp();
         kv::clock::setFixed(QDateTime(QDate(2024, 9, 2), QTime(10, 15)));
         kv::core::MainFormDati().UserIsn = 7;
+        unit.emplace(sessionDb());
     }
     void TearDown() override
     {
+        unit.reset();
         kv::clock::reset();
         DbTest::TearDown();
     }
 
-    static TO_paveleTable builder(const QString& number, const QDate& date, int kind = 1)
+    // The caller's unit of work the builder writes in; the tests read in it
+    // too, so they see what the builder wrote before anything is committed.
+    kv::db::Transaction& work() { return unit->transaction(); }
+    QVariant inUnit(const QString& sql) { return kv::db::Query::scalar(work(), sql); }
+
+    TO_paveleTable builder(const QString& number, const QDate& date, int kind = 1)
     {
-        TO_paveleTable b;
+        TO_paveleTable b(work());
         b.KindIsn = kind;
         b.Number = number;
         b.OrderDate = date;
@@ -33,10 +42,12 @@ protected:
         b.Grounds = QStringLiteral("Uzņemšanas komisijas protokols...");
         return b;
     }
-    static int count(const QString& table, const QString& where = QStringLiteral("1=1"))
+    int count(const QString& table, const QString& where = QStringLiteral("1=1"))
     {
-        return scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where)).toInt();
+        return inUnit(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where)).toInt();
     }
+
+    std::optional<kv::db::UnitOfWork> unit;
 };
 
 const QDate kDate(2024, 8, 30);
@@ -76,7 +87,7 @@ TEST_F(OrderBuilder, CreatesOneUnsignedHeaderAndReusesIt)
     EXPECT_TRUE(first.headerCreated());
     EXPECT_EQ(first.Status, OrderBuildDone);
 
-    const kv::db::RowSet hd = kv::db::Query::select(kv::core::sessionTransaction(),
+    const kv::db::RowSet hd = kv::db::Query::select(work(),
         "SELECT * FROM O_PAVELE_HD WHERE ISN = :ISN", {{"ISN", first.HeaderIsn}});
     ASSERT_EQ(hd.size(), 1);
     EXPECT_EQ(hd.value(0, "DATUMS").toDate(), kDate);
@@ -98,8 +109,8 @@ TEST_F(OrderBuilder, CreatesOneUnsignedHeaderAndReusesIt)
     EXPECT_FALSE(second.headerCreated());
     EXPECT_EQ(count("O_PAVELE_HD"), 1);
     EXPECT_EQ(count("O_OPERACIJAS", "BAZE = 'O_PAVELE_HD'"), 1);
-    EXPECT_EQ(scalar("SELECT ISN_BAZE FROM O_OPERACIJAS WHERE BAZE = 'O_PAVELE_HD'").toInt(), first.HeaderIsn);
-    EXPECT_EQ(scalar("SELECT TAUSTINS FROM O_OPERACIJAS WHERE BAZE = 'O_PAVELE_HD'").toString(), "J");
+    EXPECT_EQ(inUnit("SELECT ISN_BAZE FROM O_OPERACIJAS WHERE BAZE = 'O_PAVELE_HD'").toInt(), first.HeaderIsn);
+    EXPECT_EQ(inUnit("SELECT TAUSTINS FROM O_OPERACIJAS WHERE BAZE = 'O_PAVELE_HD'").toString(), "J");
 }
 
 TEST_F(OrderBuilder, OnlyALiveHeaderOfTheSameKindIsTaken)
@@ -136,7 +147,7 @@ TEST_F(OrderBuilder, AddsEachStudentOnceWithItsSnapshot)
     b.Group = QStringLiteral("IT-2");
     ASSERT_EQ(b.AddStudent(), OrderBuildDone);
 
-    const kv::db::RowSet dt = kv::db::Query::select(kv::core::sessionTransaction(),
+    const kv::db::RowSet dt = kv::db::Query::select(work(),
         "SELECT * FROM O_PAVELE_DT WHERE ISPAVELE_HD = :HD", {{"HD", b.HeaderIsn}});
     ASSERT_EQ(dt.size(), 1);
     EXPECT_EQ(dt.value(0, "ISSTUDENTS").toInt(), 40);
@@ -145,14 +156,14 @@ TEST_F(OrderBuilder, AddsEachStudentOnceWithItsSnapshot)
     EXPECT_EQ(dt.value(0, "GRUPA").toString(), "IT-2");
     EXPECT_EQ(dt.value(0, "DZESTS").toInt(), 0);
     EXPECT_EQ(dt.value(0, "ISUSER_NEW").toInt(), 7);
-    EXPECT_EQ(scalar("SELECT ISN_BAZE FROM O_OPERACIJAS WHERE BAZE = 'O_PAVELE_DT'").toInt(),
+    EXPECT_EQ(inUnit("SELECT ISN_BAZE FROM O_OPERACIJAS WHERE BAZE = 'O_PAVELE_DT'").toInt(),
               dt.value(0, "ISN").toInt());
 
     // the same student again: refused, nothing inserted
     EXPECT_EQ(b.AddStudent(), OrderBuildAlreadyOnOrder);
     EXPECT_EQ(b.Status, OrderBuildAlreadyOnOrder);
     // a deleted line counts as well (the orders window revives it)
-    exec("UPDATE O_PAVELE_DT SET DZESTS = 1");
+    kv::db::Query::execute(work(), "UPDATE O_PAVELE_DT SET DZESTS = 1");
     EXPECT_EQ(b.AddStudent(), OrderBuildAlreadyOnOrder);
     EXPECT_EQ(count("O_PAVELE_DT"), 1);
     // after -4 the next student is taken
@@ -181,7 +192,7 @@ TEST_F(OrderBuilder, RefusalsAndTheirAftermath)
     EXPECT_EQ(count("O_PAVELE_DT"), 0);
 
     // a caller may set the header key itself
-    TO_paveleTable direct;
+    TO_paveleTable direct(work());
     direct.HeaderIsn = b.HeaderIsn;
     direct.StudentIsn = 6;
     EXPECT_EQ(direct.AddStudent(), OrderBuildDone);
@@ -194,7 +205,7 @@ TEST_F(OrderBuilder, LogNumberIsNumberAndDateCutToTen)
     b.FindOrCreateHeader();
     b.StudentIsn = 9;
     b.AddStudent();
-    const kv::db::RowSet log = kv::db::Query::select(kv::core::sessionTransaction(),
+    const kv::db::RowSet log = kv::db::Query::select(work(),
         "SELECT NUMURS, BAZE, PIEZIMES, DATUMS FROM O_OPERACIJAS ORDER BY ISN");
     ASSERT_EQ(log.size(), 2);
     for (int i = 0; i < 2; ++i) {
@@ -211,11 +222,14 @@ TEST_F(OrderBuilder, LeavesTheCommitToItsCaller)
     TO_paveleTable b = builder(QStringLiteral("77"), kDate);
     b.FindOrCreateHeader();
     b.StudentIsn = 3;
-    b.AddStudent();
-    kv::core::sessionTransaction().rollbackRetaining();
-    EXPECT_EQ(count("O_PAVELE_HD"), 0);
-    EXPECT_EQ(count("O_PAVELE_DT"), 0);
-    EXPECT_EQ(count("O_OPERACIJAS"), 0);
+    ASSERT_EQ(b.AddStudent(), OrderBuildDone);
+    EXPECT_EQ(count("O_PAVELE_HD"), 1);
+    EXPECT_EQ(count("O_OPERACIJAS"), 2);
+    // nothing is committed: the session sees none of it
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_PAVELE_HD").toInt(), 0);
+    unit->rollback();
+    for (const char* table : {"O_PAVELE_HD", "O_PAVELE_DT", "O_OPERACIJAS"})
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))).toInt(), 0) << table;
 }
 
 } // namespace

@@ -140,7 +140,7 @@ TEST_F(OrderRegister, OnlyTheFixedSortsAreTakenFromTheSettings)
 
 TEST_F(OrderRegister, NumbersComeFromPrefixAndCounterAndAreUsedUpAtOnce)
 {
-    auto& db = kv::core::MainFormDati().STUDENTS_DB;
+    auto& db = kv::core::sessionConnection();
     const struct {
         QVariant prefix;
         QVariant counter;
@@ -154,20 +154,19 @@ TEST_F(OrderRegister, NumbersComeFromPrefixAndCounterAndAreUsedUpAtOnce)
     };
     for (const auto& c : cases) {
         exec("UPDATE N_ISI SET PAVNR_PREFIX = :P, PAVNR_COUNTER = :C", {{"P", c.prefix}, {"C", c.counter}});
-        kv::core::CommitSession();
         EXPECT_EQ(TakeOrderNumber(db), QString::fromLatin1(c.number));
         // committed by itself: another connection sees the counter moved
         kv::db::Connection other;
-        other.open(databasePath());
+        other.open(databasePath(), connectionOptions());
         EXPECT_EQ(Query::scalar(other.defaultTransaction(), "SELECT PAVNR_COUNTER FROM N_ISI").toInt(), c.after);
     }
 }
 
 TEST_F(OrderRegister, TwoWorkstationsNeverGetTheSameNumber)
 {
-    auto& mine = kv::core::MainFormDati().STUDENTS_DB;
+    auto& mine = kv::core::sessionConnection();
     kv::db::Connection theirs;
-    theirs.open(databasePath());
+    theirs.open(databasePath(), connectionOptions());
     QStringList numbers;
     for (int i = 0; i < 4; ++i) {
         numbers << TakeOrderNumber(mine);
@@ -177,8 +176,8 @@ TEST_F(OrderRegister, TwoWorkstationsNeverGetTheSameNumber)
 
     // While the other workstation is in the middle of taking one, this one
     // waits and then says so rather than reading a stale counter.
-    kv::db::Transaction busy(theirs);
-    Query::execute(busy, "UPDATE N_ISI SET PAVNR_COUNTER = PAVNR_COUNTER + 1");
+    kv::db::UnitOfWork busy(theirs);
+    Query::execute(busy.transaction(), "UPDATE N_ISI SET PAVNR_COUNTER = PAVNR_COUNTER + 1");
     EXPECT_THROW(TakeOrderNumber(mine), kv::db::DbError);
     busy.commit();
     EXPECT_EQ(TakeOrderNumber(mine), "R-24");
@@ -270,15 +269,19 @@ TEST_F(OrderRegister, KindFieldsAndTheirDefaults)
 TEST_F(OrderRegister, HeaderSaveWritesOnlyWhatChangedAndLogsInTheSameUnit)
 {
     const int k = kind({"MAINA_GRUPA"});
-    kv::core::CommitSession();
     QVariantMap h{{"NUMURS", "R-15"}, {"DATUMS", QDate(2026, 12, 13)}, {"ISPAVELE", k}, {"GRUPA_UZ", "DS-2"},
                   {"FORMULEJUMS", "Pārcelt"}, {"ISSTUDPROGR_UZ", 0}, {"KURSS_UZ", ""}};
     int isn = 0;
     {
-        kv::db::UnitOfWork uow(kv::core::sessionTransaction());
-        isn = InsertOrderHeader(kv::core::sessionTransaction(), h, 7);
+        kv::db::UnitOfWork uow(kv::core::sessionConnection());
+        isn = InsertOrderHeader(uow.transaction(), h, 7);
         uow.commit();
     }
+    // each save is a unit of its own, as the window runs it
+    const auto update = [isn](const QVariantMap& original, const QVariantMap& edited) {
+        return committed([&](kv::db::Transaction& tr) { return UpdateOrderHeader(tr, isn, original, edited, 7); });
+    };
+    const auto deleteOrder = [isn] { return committed([isn](kv::db::Transaction& tr) { return DeleteOrderHeader(tr, isn); }); };
     QVariantMap stored = row("O_PAVELE_HD", isn);
     EXPECT_EQ(stored.value("GRUPA_UZ").toString(), "DS-2");
     EXPECT_FALSE(stored.value("ISSTUDPROGR_UZ").isValid()); // nothing chosen is NULL, not 0
@@ -289,31 +292,31 @@ TEST_F(OrderRegister, HeaderSaveWritesOnlyWhatChangedAndLogsInTheSameUnit)
     exec("UPDATE O_PAVELE_HD SET FORMULEJUMS = 'Cits' WHERE ISN = :I", {{"I", isn}});
     QVariantMap edited = h;
     edited.insert("GRUPA_UZ", "DS-3");
-    EXPECT_EQ(UpdateOrderHeader(kv::core::sessionTransaction(), isn, h, edited, 7), SaveOutcome::Saved);
+    EXPECT_EQ(update(h, edited), SaveOutcome::Saved);
     stored = row("O_PAVELE_HD", isn);
     EXPECT_EQ(stored.value("GRUPA_UZ").toString(), "DS-3");
     EXPECT_EQ(stored.value("FORMULEJUMS").toString(), "Cits"); // not written back
-    EXPECT_EQ(UpdateOrderHeader(kv::core::sessionTransaction(), isn, edited, edited, 7), SaveOutcome::NothingChanged);
+    EXPECT_EQ(update(edited, edited), SaveOutcome::NothingChanged);
 
     // a value another workstation changed is not overwritten blindly
     exec("UPDATE O_PAVELE_HD SET GRUPA_UZ = 'DS-9' WHERE ISN = :I", {{"I", isn}});
     QVariantMap again = edited;
     again.insert("GRUPA_UZ", "DS-4");
-    EXPECT_EQ(UpdateOrderHeader(kv::core::sessionTransaction(), isn, edited, again, 7), SaveOutcome::ChangedMeanwhile);
+    EXPECT_EQ(update(edited, again), SaveOutcome::ChangedMeanwhile);
 
     // signed meanwhile: its number stays, its wording may still change
     exec("UPDATE O_PAVELE_HD SET DATUMS_PARAKSTS = '2026-12-13', GRUPA_UZ = 'DS-3' WHERE ISN = :I", {{"I", isn}});
     QVariantMap renumbered = edited;
     renumbered.insert("NUMURS", "R-99");
-    EXPECT_EQ(UpdateOrderHeader(kv::core::sessionTransaction(), isn, edited, renumbered, 7), SaveOutcome::SignedMeanwhile);
+    EXPECT_EQ(update(edited, renumbered), SaveOutcome::SignedMeanwhile);
     QVariantMap reworded = edited;
     reworded.insert("FORMULEJUMS", "Jauns teksts");
-    EXPECT_EQ(UpdateOrderHeader(kv::core::sessionTransaction(), isn, edited, reworded, 7), SaveOutcome::Saved);
+    EXPECT_EQ(update(edited, reworded), SaveOutcome::Saved);
     EXPECT_EQ(row("O_PAVELE_HD", isn).value("NUMURS").toString(), "R-15");
 
     // deleting keeps the row, marks it and logs it
-    EXPECT_TRUE(DeleteOrderHeader(kv::core::sessionTransaction(), isn));
-    EXPECT_FALSE(DeleteOrderHeader(kv::core::sessionTransaction(), isn));
+    EXPECT_TRUE(deleteOrder());
+    EXPECT_FALSE(deleteOrder());
     EXPECT_EQ(row("O_PAVELE_HD", isn).value("DZESTS").toInt(), 1);
     EXPECT_EQ(count("O_OPERACIJAS", QStringLiteral("TAUSTINS = 'D' AND NUMURS = '13.12.2026' AND ISN_BAZE = %1").arg(isn)), 1);
 }
@@ -324,21 +327,27 @@ TEST_F(OrderRegister, StudentsAreAddedRemovedAndRevived)
     const int anna = student("Anna", "Zariņa", {{"KURSS", 2}, {"GRUPA", "DS-2"}});
     const int juris = student("Juris", "Čakste");
     const int hd = order(k, {}, {{"GRUPA_UZ", "DS-3"}});
-    auto& tr = kv::core::sessionTransaction();
+    // each call is a unit of its own, as the window runs it
+    const auto add = [](int header, const QList<int>& students) {
+        return committed([&](kv::db::Transaction& tr) { return AddStudentsToOrder(tr, header, students); });
+    };
+    const auto removeLines = [](int header, const QList<int>& lines) {
+        return committed([&](kv::db::Transaction& tr) { return RemoveStudentsFromOrder(tr, header, lines); });
+    };
 
-    AddStudentsResult r = AddStudentsToOrder(tr, hd, {anna, juris});
+    AddStudentsResult r = add(hd, {anna, juris});
     EXPECT_TRUE(r.refusal.isEmpty());
     EXPECT_EQ(r.added, 2);
     const int annaLine = scalar("SELECT ISN FROM O_PAVELE_DT WHERE ISSTUDENTS = :S", {{"S", anna}}).toInt();
     EXPECT_EQ(row("O_PAVELE_DT", annaLine).value("GRUPA").toString(), "DS-2"); // snapshot
 
-    EXPECT_TRUE(RemoveStudentsFromOrder(tr, hd, {annaLine}).isEmpty());
+    EXPECT_TRUE(removeLines(hd, {annaLine}).isEmpty());
     EXPECT_EQ(row("O_PAVELE_DT", annaLine).value("DZESTS").toInt(), 1);
     EXPECT_EQ(count("O_OPERACIJAS", QStringLiteral("TAUSTINS = 'D' AND BAZE = 'O_PAVELE_DT' AND ISN_BAZE = %1").arg(annaLine)),
               1);
 
     exec("UPDATE N_STUDENTS SET GRUPA = 'DS-7' WHERE ISN = :S", {{"S", anna}});
-    r = AddStudentsToOrder(tr, hd, {anna, juris});
+    r = add(hd, {anna, juris});
     EXPECT_EQ(r.added, 0);
     EXPECT_EQ(r.revived, 1); // Juris was never removed
     EXPECT_EQ(count("O_PAVELE_DT"), 2);
@@ -346,13 +355,13 @@ TEST_F(OrderRegister, StudentsAreAddedRemovedAndRevived)
     EXPECT_EQ(row("O_PAVELE_DT", annaLine).value("GRUPA").toString(), "DS-2"); // the old snapshot stays
 
     // no header yet
-    EXPECT_EQ(AddStudentsToOrder(tr, 0, {anna}).refusal, "Sākumā jāizveido rīkojuma galva !!!");
+    EXPECT_EQ(add(0, {anna}).refusal, "Sākumā jāizveido rīkojuma galva !!!");
 
     // a signed order keeps its students
     exec("UPDATE O_PAVELE_HD SET DATUMS_PARAKSTS = '1900-01-01' WHERE ISN = :I", {{"I", hd}});
     const int third = student("Pēteris", "Ozols");
-    EXPECT_EQ(AddStudentsToOrder(tr, hd, {third}).refusal, SignedOrderStudentsRefusal());
-    EXPECT_EQ(RemoveStudentsFromOrder(tr, hd, {annaLine}), SignedOrderStudentsRefusal());
+    EXPECT_EQ(add(hd, {third}).refusal, SignedOrderStudentsRefusal());
+    EXPECT_EQ(removeLines(hd, {annaLine}), SignedOrderStudentsRefusal());
     EXPECT_EQ(count("O_PAVELE_DT"), 2);
     EXPECT_EQ(row("O_PAVELE_DT", annaLine).value("DZESTS").toInt(), 0);
 }
@@ -363,12 +372,15 @@ TEST_F(OrderRegister, SurnameChangeTakesOneStudent)
     const int hd = order(k, {}, {{"UZVARDS_NEW", "Kalniņa"}});
     const QList<int> five = {student("A", "Zīle"), student("B", "Bērziņa"), student("C", "Cers"), student("D", "Ābola"),
                              student("E", "Šmite")};
-    const AddStudentsResult r = AddStudentsToOrder(kv::core::sessionTransaction(), hd, five);
+    const auto add = [hd](const QList<int>& students) {
+        return committed([&](kv::db::Transaction& tr) { return AddStudentsToOrder(tr, hd, students); });
+    };
+    const AddStudentsResult r = add(five);
     EXPECT_EQ(r.added, 1);
     EXPECT_EQ(r.ignored, 4);
     // the first in Latvian order, not the first the server happens to return
     EXPECT_EQ(scalar("SELECT ISSTUDENTS FROM O_PAVELE_DT WHERE ISPAVELE_HD = :H", {{"H", hd}}).toInt(), five[3]);
-    EXPECT_EQ(AddStudentsToOrder(kv::core::sessionTransaction(), hd, {five[0]}).refusal,
+    EXPECT_EQ(add({five[0]}).refusal,
               "Uzvārda maiņas rīkojumā drīkst būt tikai viens students !!!");
 }
 

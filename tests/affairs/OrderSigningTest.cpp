@@ -31,8 +31,8 @@ protected:
     static QString text(const QVariant& v) { return v.isValid() ? v.toString() : QStringLiteral("<null>"); }
     static SignOutcome sign(int hd, const QDate& date = QDate(2026, 12, 13))
     {
-        kv::db::UnitOfWork uow(kv::core::sessionTransaction());
-        const SignOutcome out = SignOrder(kv::core::sessionTransaction(), hd, date);
+        kv::db::UnitOfWork uow(kv::core::sessionConnection());
+        const SignOutcome out = SignOrder(uow.transaction(), hd, date);
         uow.commit();
         return out;
     }
@@ -188,16 +188,15 @@ TEST_F(OrderSigning, SignedMeanwhileByAnotherWorkstationIsNotSignedTwice)
 {
     const int s = student("Anna", "Zariņa", {{"KURSS", 1}});
     const int hd = order(kind({"MAINA_KURSS"}), {s}, {{"KURSS_UZ", 2}});
-    kv::core::CommitSession();
 
     kv::db::Connection other;
-    other.open(databasePath());
+    other.open(databasePath(), connectionOptions());
     {
-        kv::db::Transaction theirs(other);
-        ASSERT_TRUE(SignOrder(theirs, hd, QDate(2026, 12, 10)).done);
+        kv::db::UnitOfWork theirs(other);
+        ASSERT_TRUE(SignOrder(theirs.transaction(), hd, QDate(2026, 12, 10)).done);
         // while theirs is not committed, this workstation meets the lock
-        kv::db::UnitOfWork uow(kv::core::sessionTransaction());
-        EXPECT_THROW(SignOrder(kv::core::sessionTransaction(), hd, QDate(2026, 12, 13)), kv::db::DbError);
+        kv::db::UnitOfWork uow(kv::core::sessionConnection());
+        EXPECT_THROW(SignOrder(uow.transaction(), hd, QDate(2026, 12, 13)), kv::db::DbError);
         theirs.commit();
     }
     EXPECT_EQ(sign(hd).refusal, "Rīkojums jau ir parakstīts !!!");
@@ -209,22 +208,21 @@ TEST_F(OrderSigning, AFailureOnTheWayLeavesNothingWritten)
     const int a = student("Anna", "Zariņa", {{"KURSS", 1}, {"GRUPA", "DS-1"}});
     const int b = student("Juris", "Čakste", {{"KURSS", 1}, {"GRUPA", "DS-1"}});
     const int hd = order(kind({"MAINA_KURSS", "MAINA_GRUPA"}), {a, b}, {{"KURSS_UZ", 2}, {"GRUPA_UZ", "DS-2"}});
-    kv::core::CommitSession();
     // the header stamp, written last, fails after the students were changed
     exec("CREATE EXCEPTION KV_TEST_FAIL 'stamp refused'");
-    kv::core::CommitSession();
     exec("CREATE TRIGGER O_PAVELE_HD_TEST FOR O_PAVELE_HD BEFORE UPDATE AS BEGIN "
          "IF (NEW.DATUMS_PARAKSTS IS NOT NULL) THEN EXCEPTION KV_TEST_FAIL; END");
-    kv::core::CommitSession();
 
     {
-        kv::db::UnitOfWork uow(kv::core::sessionTransaction());
+        kv::db::UnitOfWork uow(kv::core::sessionConnection());
         try {
-            SignOrder(kv::core::sessionTransaction(), hd, QDate(2026, 12, 13));
+            SignOrder(uow.transaction(), hd, QDate(2026, 12, 13));
             FAIL() << "signing went through";
         } catch (const kv::db::DbError& e) {
             EXPECT_TRUE(e.serverText().contains("stamp refused")) << e.serverText().toStdString();
         }
+        // the students were changed in the unit before the stamp failed
+        EXPECT_EQ(Query::scalar(uow.transaction(), "SELECT KURSS FROM N_STUDENTS WHERE ISN = :S", {{"S", a}}).toInt(), 2);
         // leaving without commit rolls the whole signing back
     }
     for (int s : {a, b}) {

@@ -32,7 +32,6 @@ protected:
         leaveKind = kind({"MAINA_DATUMS", "AKADEMATVALIN_UZ"}, "Rīkojums par akadēmisko atvaļinājumu");
         anna = student("Anna", "Zariņa", {{"KURSS", 1}});
         juris = student("Juris", "Čakste", {{"KURSS", 1}});
-        kv::core::CommitSession();
     }
     void TearDown() override
     {
@@ -110,7 +109,6 @@ TEST_F(OrderWindow, NewOrderStudentsAndSigning)
 TEST_F(OrderWindow, UnsavedEditsAreNotDroppedWithoutAsking)
 {
     const int hd = order(leaveKind, {anna}, {{"DAT_NO", QDate(2027, 1, 1)}, {"DAT_LIDZ", QDate(2027, 6, 30)}});
-    kv::core::CommitSession();
     TO_Pavele w;
     w.RefreshOrderList(hd);
     w.BtEditClick();
@@ -133,7 +131,6 @@ TEST_F(OrderWindow, StudentCardOpensTheOrderAndTheSortIsKept)
 {
     const int first = order(courseKind, {anna}, {}, "R-5", QDate(2026, 3, 1));
     const int wanted = order(leaveKind, {anna}, {}, "R-6", QDate(2026, 4, 1));
-    kv::core::CommitSession();
     {
         TO_Pavele w;
         EXPECT_EQ(w.currentOrder(), wanted); // newest first
@@ -161,7 +158,6 @@ namespace {
 TEST_F(OrderWindow, OpenedFromAModalCardItBelongsToTheCardAndIsNotBlocked)
 {
     const int hd = order(leaveKind, {anna}, {}, "A-9", QDate(2026, 5, 5));
-    kv::core::CommitSession();
     RegisterAffairs();
     auto& registry = kv::core::WindowRegistry::instance();
     QDialog card;

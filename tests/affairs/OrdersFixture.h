@@ -24,14 +24,13 @@ protected:
         DbTest::SetUp();
         kv::clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(10, 0)));
         kv::core::MainFormDati().UserIsn = 7;
-        kv::core::EnsurePlaceholderRows();
+        committed([](kv::db::Transaction& tr) { kv::core::EnsurePlaceholderRows(tr); });
         exec("INSERT INTO N_ISI (ISN, ORGNOS, DIREKT_FIO, DIREKTAMATS, PAVNR_PREFIX, PAVNR_COUNTER) "
              "VALUES (10, 'Rīgas koledža', 'Jānis Bērziņš', 'Direktors', 'R-', 15)");
         progA = insert("N_STUDPROGR", {{"GNOS", "Datorsistēmas"}, {"INOS", "DS"}});
         progB = insert("N_STUDPROGR", {{"GNOS", "Grāmatvedība"}, {"INOS", "GR"}});
         sem1 = insert("N_SEMESTRI", {{"MACIBU_GADS", "2026/2027"}, {"SEMESTRIS", 1}, {"GNOS", "Rudens"}});
         sem2 = insert("N_SEMESTRI", {{"MACIBU_GADS", "2026/2027"}, {"SEMESTRIS", 2}, {"GNOS", "Pavasaris"}});
-        kv::core::CommitSession();
     }
     void TearDown() override
     {
@@ -44,8 +43,7 @@ protected:
         QStringList params;
         for (const QString& c : values.keys())
             params << u':' + c;
-        return kv::db::Query::insertReturningIsn(kv::core::sessionTransaction(),
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING ISN")
+        return insertRow(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING ISN")
                 .arg(table, values.keys().join(u','), params.join(u',')),
             values);
     }
