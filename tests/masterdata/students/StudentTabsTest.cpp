@@ -149,14 +149,15 @@ TEST_F(StudentTabsTest, AutoInvoicesListDeleteAndCopy)
     EXPECT_EQ(rs.value(1, "GRAMATV").toString(), "");
 
     // copying to another student and to the student itself: every live template once per target
-    EXPECT_EQ(CopyAutoInvoices(s, {target, s, 987654}), 4);
+    EXPECT_EQ(committed([&](kv::db::Transaction& tr) { return CopyAutoInvoices(tr, s, {target, s, 987654}); }), 4);
     EXPECT_EQ(count("O_AUTOREKINI", "ISSTUDENTS=:S AND (DEL_FLAG IS NULL OR DEL_FLAG=0)", {{"S", target}}), 2);
     EXPECT_EQ(count("O_AUTOREKINI", "ISSTUDENTS=:S AND (DEL_FLAG IS NULL OR DEL_FLAG=0)", {{"S", s}}), 4);
     EXPECT_EQ(count("O_AUTOREKINI", "ISSTUDENTS=:S AND SUMMA=100 AND MENESIS_9=1 AND STUD_GRAMATV=1 "
                                     "AND DAT_NO='2024-01-01' AND DAT_LIDZ IS NULL", {{"S", target}}), 1);
-    EXPECT_EQ(CopyAutoInvoices(addStudent("Bez", "Veidnēm"), {target}), 0);
+    const int bare = addStudent("Bez", "Veidnēm");
+    EXPECT_EQ(committed([&](kv::db::Transaction& tr) { return CopyAutoInvoices(tr, bare, {target}); }), 0);
 
-    DeleteAutoInvoice(t1);
+    committed([&](kv::db::Transaction& tr) { DeleteAutoInvoice(tr, t1); });
     EXPECT_EQ(scalar("SELECT DEL_FLAG FROM O_AUTOREKINI WHERE ISN=:K", {{"K", t1}}).toInt(), 1);
     EXPECT_EQ(rows(AutoInvoiceListSql(), s).size(), 3);
 }
