@@ -31,6 +31,10 @@
 #include <typeindex>
 #include <unordered_map>
 
+namespace kv::db {
+class Transaction;
+}
+
 namespace kv::core {
 
 class Registry {

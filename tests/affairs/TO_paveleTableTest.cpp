@@ -4,7 +4,7 @@
 #include "platform/db/Query.h"
 #include "support/TestSupport.h"
 
-#include <memory>
+#include <optional>
 
 using namespace kv::affairs;
 using kv::test::DbTest;
@@ -24,19 +24,23 @@ protected:
         for (int student : {3, 5, 6, 9, 40, 41})
             ensureRow("N_STUDENTS", student);
         ensureRow("N_STUDPROGR", 3);
-        // the caller's unit of work the builder writes in
-        work = std::make_unique<kv::db::UnitOfWork>(sessionDb());
+        unit.emplace(sessionDb());
     }
     void TearDown() override
     {
-        work.reset();
+        unit.reset();
         kv::clock::reset();
         DbTest::TearDown();
     }
 
+    // The caller's unit of work the builder writes in; the tests read in it
+    // too, so they see what the builder wrote before anything is committed.
+    kv::db::Transaction& work() { return unit->transaction(); }
+    QVariant inUnit(const QString& sql) { return kv::db::Query::scalar(work(), sql); }
+
     TO_paveleTable builder(const QString& number, const QDate& date, int kind = 1)
     {
-        TO_paveleTable b(work->transaction());
+        TO_paveleTable b(work());
         b.KindIsn = kind;
         b.Number = number;
         b.OrderDate = date;
@@ -46,12 +50,10 @@ protected:
     }
     int count(const QString& table, const QString& where = QStringLiteral("1=1"))
     {
-        return kv::db::Query::scalar(work->transaction(),
-                                     QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where)).toInt();
+        return inUnit(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where)).toInt();
     }
-    // read in the builder's own (uncommitted) work
-    QVariant mine(const QString& sql) { return kv::db::Query::scalar(work->transaction(), sql); }
-    std::unique_ptr<kv::db::UnitOfWork> work;
+
+    std::optional<kv::db::UnitOfWork> unit;
 };
 
 const QDate kDate(2024, 8, 30);
@@ -91,7 +93,7 @@ TEST_F(OrderBuilder, CreatesOneUnsignedHeaderAndReusesIt)
     EXPECT_TRUE(first.headerCreated());
     EXPECT_EQ(first.Status, OrderBuildDone);
 
-    const kv::db::RowSet hd = kv::db::Query::select(work->transaction(),
+    const kv::db::RowSet hd = kv::db::Query::select(work(),
         "SELECT * FROM O_PAVELE_HD WHERE ISN = :ISN", {{"ISN", first.HeaderIsn}});
     ASSERT_EQ(hd.size(), 1);
     EXPECT_EQ(hd.value(0, "DATUMS").toDate(), kDate);
@@ -113,8 +115,8 @@ TEST_F(OrderBuilder, CreatesOneUnsignedHeaderAndReusesIt)
     EXPECT_FALSE(second.headerCreated());
     EXPECT_EQ(count("O_PAVELE_HD"), 1);
     EXPECT_EQ(count("O_OPERACIJAS", "BAZE = 'O_PAVELE_HD'"), 1);
-    EXPECT_EQ(mine("SELECT ISN_BAZE FROM O_OPERACIJAS WHERE BAZE = 'O_PAVELE_HD'").toInt(), first.HeaderIsn);
-    EXPECT_EQ(mine("SELECT TAUSTINS FROM O_OPERACIJAS WHERE BAZE = 'O_PAVELE_HD'").toString(), "J");
+    EXPECT_EQ(inUnit("SELECT ISN_BAZE FROM O_OPERACIJAS WHERE BAZE = 'O_PAVELE_HD'").toInt(), first.HeaderIsn);
+    EXPECT_EQ(inUnit("SELECT TAUSTINS FROM O_OPERACIJAS WHERE BAZE = 'O_PAVELE_HD'").toString(), "J");
 }
 
 TEST_F(OrderBuilder, OnlyALiveHeaderOfTheSameKindIsTaken)
@@ -151,7 +153,7 @@ TEST_F(OrderBuilder, AddsEachStudentOnceWithItsSnapshot)
     b.Group = QStringLiteral("IT-2");
     ASSERT_EQ(b.AddStudent(), OrderBuildDone);
 
-    const kv::db::RowSet dt = kv::db::Query::select(work->transaction(),
+    const kv::db::RowSet dt = kv::db::Query::select(work(),
         "SELECT * FROM O_PAVELE_DT WHERE ISPAVELE_HD = :HD", {{"HD", b.HeaderIsn}});
     ASSERT_EQ(dt.size(), 1);
     EXPECT_EQ(dt.value(0, "ISSTUDENTS").toInt(), 40);
@@ -160,14 +162,14 @@ TEST_F(OrderBuilder, AddsEachStudentOnceWithItsSnapshot)
     EXPECT_EQ(dt.value(0, "GRUPA").toString(), "IT-2");
     EXPECT_EQ(dt.value(0, "DZESTS").toInt(), 0);
     EXPECT_EQ(dt.value(0, "ISUSER_NEW").toInt(), 7);
-    EXPECT_EQ(mine("SELECT ISN_BAZE FROM O_OPERACIJAS WHERE BAZE = 'O_PAVELE_DT'").toInt(),
+    EXPECT_EQ(inUnit("SELECT ISN_BAZE FROM O_OPERACIJAS WHERE BAZE = 'O_PAVELE_DT'").toInt(),
               dt.value(0, "ISN").toInt());
 
     // the same student again: refused, nothing inserted
     EXPECT_EQ(b.AddStudent(), OrderBuildAlreadyOnOrder);
     EXPECT_EQ(b.Status, OrderBuildAlreadyOnOrder);
     // a deleted line counts as well (the orders window revives it)
-    kv::db::Query::execute(work->transaction(), "UPDATE O_PAVELE_DT SET DZESTS = 1");
+    kv::db::Query::execute(work(), "UPDATE O_PAVELE_DT SET DZESTS = 1");
     EXPECT_EQ(b.AddStudent(), OrderBuildAlreadyOnOrder);
     EXPECT_EQ(count("O_PAVELE_DT"), 1);
     // after -4 the next student is taken
@@ -196,7 +198,7 @@ TEST_F(OrderBuilder, RefusalsAndTheirAftermath)
     EXPECT_EQ(count("O_PAVELE_DT"), 0);
 
     // a caller may set the header key itself
-    TO_paveleTable direct(work->transaction());
+    TO_paveleTable direct(work());
     direct.HeaderIsn = b.HeaderIsn;
     direct.StudentIsn = 6;
     EXPECT_EQ(direct.AddStudent(), OrderBuildDone);
@@ -209,7 +211,7 @@ TEST_F(OrderBuilder, LogNumberIsNumberAndDateCutToTen)
     b.FindOrCreateHeader();
     b.StudentIsn = 9;
     b.AddStudent();
-    const kv::db::RowSet log = kv::db::Query::select(work->transaction(),
+    const kv::db::RowSet log = kv::db::Query::select(work(),
         "SELECT NUMURS, BAZE, PIEZIMES, DATUMS FROM O_OPERACIJAS ORDER BY ISN");
     ASSERT_EQ(log.size(), 2);
     for (int i = 0; i < 2; ++i) {
@@ -226,11 +228,14 @@ TEST_F(OrderBuilder, LeavesTheCommitToItsCaller)
     TO_paveleTable b = builder(QStringLiteral("77"), kDate);
     b.FindOrCreateHeader();
     b.StudentIsn = 3;
-    b.AddStudent();
-    work->rollback();
-    EXPECT_EQ(count("O_PAVELE_HD"), 0);
-    EXPECT_EQ(count("O_PAVELE_DT"), 0);
-    EXPECT_EQ(count("O_OPERACIJAS"), 0);
+    ASSERT_EQ(b.AddStudent(), OrderBuildDone);
+    EXPECT_EQ(count("O_PAVELE_HD"), 1);
+    EXPECT_EQ(count("O_OPERACIJAS"), 2);
+    // nothing is committed: the session sees none of it
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_PAVELE_HD").toInt(), 0);
+    unit->rollback();
+    for (const char* table : {"O_PAVELE_HD", "O_PAVELE_DT", "O_OPERACIJAS"})
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))).toInt(), 0) << table;
 }
 
 } // namespace

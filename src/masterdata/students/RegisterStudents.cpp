@@ -2,6 +2,7 @@
 
 #include "core/WindowIds.h"
 #include "core/Registry.h"
+#include "core/StudentSelector.h"
 #include "masterdata/students/TStudentuAtlase.h"
 #include "masterdata/students/TStudentuKlasif.h"
 #include "masterdata/students/Tn_students.h"
@@ -50,8 +51,18 @@ StudentSelection SelectStudents(QWidget* owner)
     return dialog->result();
 }
 
+namespace {
+// the selection dialog for the orders register
+class SelectionDialogSelector final : public kv::core::StudentSelector {
+public:
+    QString selectStudents(QWidget* owner) override { return SelectStudents(owner).IsnList; }
+};
+} // namespace
+
 void RegisterStudentWindows(kv::core::Registry& registry)
 {
+    static SelectionDialogSelector selector;
+    registry.provide<kv::core::StudentSelector>(&selector);
     registry.addWindow(QString::fromLatin1(kv::ids::Students),
                        [](QWidget* owner) -> QWidget* { return SharedStudentList(owner); });
 }

@@ -1,0 +1,73 @@
+#pragma once
+
+// Reading and writing order headers and their student lines. Every function
+// works in the transaction it is given and never commits; the window owns
+// the unit of work. The operation-log row of a change is written in the
+// same transaction, after the change itself succeeded.
+
+#include "platform/db/Query.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace kv::affairs {
+
+// --- Numbering ----------------------------------------------------------
+// Takes the next order number from N_ISI (PAVNR_PREFIX followed by
+// PAVNR_COUNTER; an empty counter gives the bare prefix) and advances the
+// counter in the same statement, in a short transaction of its own on the
+// connection, committed at once: the number is used up even when the order
+// is never saved, and two workstations never get the same number. A lock
+// held by another workstation is waited out briefly; a DbError when it
+// stays.
+QString TakeOrderNumber(kv::db::Connection& connection);
+
+// --- Header -------------------------------------------------------------
+// The columns an editor may change; DATUMS_PARAKSTS is not among them (only
+// signing sets it).
+const QStringList& EditableOrderColumns();
+// Of those, the ones a signed order keeps.
+const QStringList& LockedWhenSigned();
+
+// The header with its kind's name (PAVELE_NOS), KIND_MISSING and flags; an
+// empty map when there is no such live header.
+QVariantMap ReadOrderHeader(kv::db::Transaction& tr, int isn);
+
+// A new header from the editable columns; returns its key. Logged "J".
+int InsertOrderHeader(kv::db::Transaction& tr, const QVariantMap& values, int userIsn);
+
+enum class SaveOutcome { Saved, NothingChanged, ChangedMeanwhile, SignedMeanwhile };
+// Writes the columns whose value differs between `original` (what the window
+// read) and `edited`, and only while the stored row still holds the
+// original values of those columns. An order signed meanwhile keeps its
+// locked columns. Logged "L" when something was written.
+SaveOutcome UpdateOrderHeader(kv::db::Transaction& tr, int isn, const QVariantMap& original,
+                              const QVariantMap& edited, int userIsn);
+
+// Marks the header deleted (its lines and a signed order's effects stay).
+// Logged "D". False when there was no live header.
+bool DeleteOrderHeader(kv::db::Transaction& tr, int isn);
+
+// --- Student lines ------------------------------------------------------
+struct AddStudentsResult {
+    QString refusal;   // non-empty: nothing was written
+    int added = 0;     // new lines
+    int revived = 0;   // removed lines put back
+    int ignored = 0;   // students left out (a surname change takes one)
+};
+// Puts the students (N_STUDENTS keys) on the order through the order
+// builder, in surname order; a student whose line was removed gets it back.
+// A signed order takes no students; a surname-change order takes one.
+AddStudentsResult AddStudentsToOrder(kv::db::Transaction& tr, int headerIsn, const QList<int>& students);
+
+// Marks the lines removed, each logged "D". A signed order keeps its
+// students: the refusal text is returned and nothing is written.
+QString RemoveStudentsFromOrder(kv::db::Transaction& tr, int headerIsn, const QList<int>& lineKeys);
+
+// Texts of the refusals, shared with the window's checks.
+QString SignedOrderStudentsRefusal();
+
+} // namespace kv::affairs
