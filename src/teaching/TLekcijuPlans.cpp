@@ -300,7 +300,7 @@ void TLekcijuPlans::VeidotPlanaTabulu()
             grdTabula->setItem(r, c + 1, item);
         }
     }
-    grdTabula->setColumnWidth(0, 150);
+    grdTabula->setColumnWidth(0, 175);
     for (int c = 1; c <= m_grid.columns.size(); ++c)
         grdTabula->setColumnWidth(c, 180);
     grdTabula->resizeRowsToContents();
@@ -462,9 +462,9 @@ void TLekcijuPlans::copyWeek()
         kv::prompts().failure(QStringLiteral("Nedēļu neizdevās nokopēt; nekas nav saglabāts !!!"), e.serverText(), this);
         return;
     }
-    QString text = QStringLiteral("Dati nokopēti !!!\nNokopētas nodarbības: %1 (nedēļās: %2).")
-                       .arg(r.lessonsCopied)
-                       .arg(r.weeksFilled);
+    QString text = r.lessonsCopied > 0
+        ? QStringLiteral("Dati nokopēti !!!\nNokopētas nodarbības: %1 (nedēļās: %2).").arg(r.lessonsCopied).arg(r.weeksFilled)
+        : QStringLiteral("Nekas nav nokopēts: semestrī nav tukšu nedēļu, kurās kopēt !!!");
     if (!r.skippedWeeks.isEmpty()) {
         QStringList weeks;
         for (int w : r.skippedWeeks)
