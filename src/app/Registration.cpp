@@ -8,6 +8,7 @@
 #include "masterdata/RegisterMasterData.h"
 #include "masterdata/plans/RegisterPlans.h"
 #include "masterdata/students/RegisterStudents.h"
+#include "teaching/RegisterTeaching.h"
 
 namespace kv::app {
 
@@ -26,6 +27,7 @@ void RegisterSubsystems()
     kv::masterdata::RegisterMasterDataWindows();
     kv::masterdata::RegisterStudentWindows();
     kv::masterdata::RegisterStudyPlanWindows();
+    kv::teaching::RegisterTeaching();
 }
 
 } // namespace kv::app
