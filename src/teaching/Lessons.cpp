@@ -98,9 +98,9 @@ std::optional<LessonRefusal> CheckRequiredFields(const Lesson& l)
     return std::nullopt;
 }
 
-std::optional<LessonRefusal> CheckTeacherAvailable(const Lesson& l)
+std::optional<LessonRefusal> CheckTeacherAvailable(kv::db::Transaction& tr, const Lesson& l)
 {
-    switch (kv::core::LecturerUnavailable(l.teacher, l.date, l.from)) {
+    switch (kv::core::LecturerUnavailable(tr, l.teacher, l.date, l.from)) {
     case kv::core::BlockedOnDate:
         return LessonRefusal{QStringLiteral("Pasniedzējs šajā laikā nelasa (aizņemts datums) !!!"),
                              QStringLiteral("ISPASNIEDZEJS")};
@@ -167,7 +167,7 @@ LessonSaveResult SaveLesson(kv::db::Transaction& tr, const Lesson& input, const 
         result.refusal = *r;
         return result;
     }
-    if (auto r = CheckTeacherAvailable(l)) {
+    if (auto r = CheckTeacherAvailable(tr, l)) {
         result.refusal = *r;
         return result;
     }
@@ -198,7 +198,7 @@ LessonSaveResult SaveLesson(kv::db::Transaction& tr, const Lesson& input, const 
             QStringLiteral("INSERT INTO O_STUNDAS (%1) VALUES (%2) RETURNING ISN")
                 .arg(names.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
             values);
-        kv::core::WriteOperationLog(QStringLiteral("J"), LessonLogNumber(l), kTable, today, result.key);
+        kv::core::WriteOperationLog(tr, QStringLiteral("J"), LessonLogNumber(l), kTable, today, result.key);
         result.outcome = LessonSaveResult::Saved;
         return result;
     }
@@ -239,7 +239,7 @@ LessonSaveResult SaveLesson(kv::db::Transaction& tr, const Lesson& input, const 
             "Šo nodarbību pa to laiku ir mainījis vai dzēsis cits lietotājs; izmaiņas nav saglabātas !!!");
         return result;
     }
-    kv::core::WriteOperationLog(QStringLiteral("L"), LessonLogNumber(l), kTable, today, l.isn);
+    kv::core::WriteOperationLog(tr, QStringLiteral("L"), LessonLogNumber(l), kTable, today, l.isn);
     result.outcome = LessonSaveResult::Saved;
     return result;
 }
@@ -255,7 +255,7 @@ bool DeleteLesson(kv::db::Transaction& tr, int isn)
         return false;
     const QDate date = Query::scalar(tr, QStringLiteral("SELECT DATUMS FROM O_STUNDAS WHERE ISN = :ISN"),
                                      {{QStringLiteral("ISN"), isn}}).toDate();
-    kv::core::WriteOperationLog(QStringLiteral("D"), date.toString(QStringLiteral("dd.MM.yyyy")), kTable,
+    kv::core::WriteOperationLog(tr, QStringLiteral("D"), date.toString(QStringLiteral("dd.MM.yyyy")), kTable,
                                 QDateTime(date, QTime(0, 0)), isn);
     return true;
 }

@@ -54,9 +54,9 @@ struct LessonRefusal {
 // The required fields, in the editor's order; nothing when all are given.
 std::optional<LessonRefusal> CheckRequiredFields(const Lesson& lesson);
 
-// The teacher's blocked times (by date first, then by weekday); nothing when
-// the teacher teaches then.
-std::optional<LessonRefusal> CheckTeacherAvailable(const Lesson& lesson);
+// The teacher's blocked times (by date first, then by weekday), read in `tr`;
+// nothing when the teacher teaches then.
+std::optional<LessonRefusal> CheckTeacherAvailable(kv::db::Transaction& tr, const Lesson& lesson);
 
 enum class ClashKind { Teacher, Room, Group };
 // Other live lessons of the same date whose time overlaps this one's, for the

@@ -429,8 +429,8 @@ void TLekcijuPlans::deleteLesson()
         != kv::Prompts::Answer::Ok)
         return;
     try {
-        kv::db::UnitOfWork uow(kv::core::sessionTransaction());
-        const bool deleted = DeleteLesson(kv::core::sessionTransaction(), m_grid.lessons.at(lesson).isn);
+        kv::db::UnitOfWork uow(kv::core::sessionConnection());
+        const bool deleted = DeleteLesson(uow.transaction(), m_grid.lessons.at(lesson).isn);
         uow.commit();
         if (!deleted)
             say(this, QStringLiteral("Šī nodarbība jau ir dzēsta !!!"));
@@ -455,8 +455,8 @@ void TLekcijuPlans::copyWeek()
     }
     CopyWeekResult r;
     try {
-        kv::db::UnitOfWork uow(kv::core::sessionTransaction());
-        r = CopyWeek(kv::core::sessionTransaction(), m_weeks, currentWeek());
+        kv::db::UnitOfWork uow(kv::core::sessionConnection());
+        r = CopyWeek(uow.transaction(), m_weeks, currentWeek());
         uow.commit();
     } catch (const kv::db::DbError& e) {
         kv::prompts().failure(QStringLiteral("Nedēļu neizdevās nokopēt; nekas nav saglabāts !!!"), e.serverText(), this);

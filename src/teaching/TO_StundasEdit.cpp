@@ -254,8 +254,8 @@ bool TO_StundasEdit::trySave()
     const Lesson l = lesson();
     LessonSaveResult r;
     try {
-        kv::db::UnitOfWork uow(kv::core::sessionTransaction());
-        r = SaveLesson(kv::core::sessionTransaction(), l, m_original, [this](const QString& question) {
+        kv::db::UnitOfWork uow(kv::core::sessionConnection());
+        r = SaveLesson(uow.transaction(), l, m_original, [this](const QString& question) {
             return kv::prompts().ask(question, kv::Prompts::Buttons::YesNo, QString(), kv::Prompts::Icon::Question, this,
                                      kv::Prompts::Answer::No)
                 == kv::Prompts::Answer::Yes;

@@ -28,15 +28,14 @@ protected:
         l.date = d(2024, 3, 14);
         l.from = 10.15;
         l.to = 11.50;
-        kv::core::CommitSession();
     }
     // The editor's save on a fixed day.
     int saveOn(const QDate& day, Lesson x, const Lesson& original = {})
     {
         kv::clock::setFixed(QDateTime(day, QTime(9, 0)));
-        kv::db::UnitOfWork uow(tr());
-        const LessonSaveResult r = SaveLesson(tr(), x, original, [](const QString&) { return true; });
-        uow.commit();
+        const LessonSaveResult r = committed([&](kv::db::Transaction& t) {
+            return SaveLesson(t, x, original, [](const QString&) { return true; });
+        });
         kv::clock::reset();
         return r.key;
     }
@@ -48,12 +47,10 @@ protected:
         addStudent(itp, 1, "A", "Aivars", "Egle", "aivars@example.lv", "E-17"); // exmatriculated
         addStudent(itp, 2, "A", "Otrs", "Kurss", "otrs@example.lv");
         addStudent(itp, 1, "B", "Cita", "Grupa", "cita@example.lv");
-        kv::core::CommitSession();
     }
     void mailSettings(const QString& host)
     {
         exec("UPDATE N_ISI SET HOST_OUT = :H, USER_NAME_MAIL = 'kolvara', USER_MAIL = 'kolvara@example.lv'", {{"H", host}});
-        kv::core::CommitSession();
     }
 };
 
@@ -77,11 +74,7 @@ TEST_F(ChangeMailTest, ChangesListedNewestFirstWithTheBodyOfTheExample)
     EXPECT_EQ(ChangeMailSubject("Koledža"), "Lekciju izmainas Koledža");
 
     // a deleted lesson is still listed, with the lesson's own date
-    {
-        kv::db::UnitOfWork uow(tr());
-        ASSERT_TRUE(DeleteLesson(tr(), key));
-        uow.commit();
-    }
+    ASSERT_TRUE(committed([&](kv::db::Transaction& t) { return DeleteLesson(t, key); }));
     const QList<LessonChange> after = ReadLessonChanges(tr());
     ASSERT_EQ(after.size(), 3);
     const auto del = std::find_if(after.begin(), after.end(), [](const LessonChange& c) { return c.key == "D"; });
@@ -99,7 +92,6 @@ TEST_F(ChangeMailTest, RecipientsAreTheGroupsStudentsWithAnAddressNotExmatricula
     groupOfThree();
     addStudent(itp, 1, "A", "Viltus", "Adrese", "a@example.lv,b@example.lv");
     addStudent(itp, 1, "A", "Rindas", "Pārnesums", "c@example.lv\r\nBcc: d@example.lv");
-    kv::core::CommitSession();
     saveOn(d(2024, 3, 11), l);
     const QList<ChangeRecipient> r = ChangeRecipients(tr(), ReadLessonChanges(tr()).first());
     QStringList who;
@@ -117,11 +109,7 @@ TEST_F(ChangeMailTest, TwoMarkedChangesToAGroupOfThreeSendFourMessages)
     mailSettings(server.host());
     groupOfThree();
     const int key = saveOn(d(2024, 3, 11), l);
-    {
-        kv::db::UnitOfWork uow(tr());
-        DeleteLesson(tr(), key);
-        uow.commit();
-    }
+    ASSERT_TRUE(committed([&](kv::db::Transaction& t) { return DeleteLesson(t, key); }));
     const QList<ChangeMail> mails = ChangeMails(tr(), ReadLessonChanges(tr()), "Koledža");
     ASSERT_EQ(mails.size(), 4);
     kv::ui::NullProgress progress;
@@ -151,7 +139,6 @@ TEST_F(ChangeMailTest, ARefusedOrImpossibleSendIsReportedNotCalledSuccess)
     mailSettings(server.host());
     groupOfThree();
     addStudent(itp, 1, "A", "Viltus", "Adrese", "a@example.lv,b@example.lv");
-    kv::core::CommitSession();
     saveOn(d(2024, 3, 11), l);
     const QList<ChangeMail> mails = ChangeMails(tr(), ReadLessonChanges(tr()), "Koledža");
     ASSERT_EQ(mails.size(), 3);
@@ -168,7 +155,6 @@ TEST_F(ChangeMailTest, ARefusedOrImpossibleSendIsReportedNotCalledSuccess)
 
     // without mail settings the first failure stops the rest
     exec("UPDATE N_ISI SET HOST_OUT = NULL");
-    kv::core::CommitSession();
     const MailReport none = SendChangeMails(mails, progress, &SendThroughSystem, &IsSettingsFailure);
     EXPECT_EQ(none.sent, 0);
     EXPECT_TRUE(none.stoppedBySettings);

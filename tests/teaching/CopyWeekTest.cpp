@@ -28,7 +28,6 @@ protected:
         base.room = addRoom("101");
         base.from = 8.30;
         base.to = 10.05;
-        kv::core::CommitSession();
     }
     int lessonOn(QDate date, int deleted = 0)
     {
@@ -36,12 +35,10 @@ protected:
         l.date = date;
         return addLesson(l, deleted);
     }
+    // The copy as the window runs it: one unit of work, committed.
     CopyWeekResult copy(int source)
     {
-        kv::db::UnitOfWork uow(tr());
-        const CopyWeekResult r = CopyWeek(tr(), weeks, source);
-        uow.commit();
-        return r;
+        return committed([&](kv::db::Transaction& t) { return CopyWeek(t, weeks, source); });
     }
     QList<QDate> liveDates()
     {
@@ -58,7 +55,6 @@ TEST_F(CopyWeekTest, FillsEveryEmptyWeekOnTheSameWeekdayWithinTheSemester)
     lessonOn(d(2024, 2, 12)); // Monday of week 2
     lessonOn(d(2024, 2, 15)); // Thursday
     lessonOn(d(2024, 2, 13), 1); // deleted: not copied
-    kv::core::CommitSession();
 
     const CopyWeekResult r = copy(1);
     EXPECT_EQ(r.weeksFilled, 4);
@@ -85,7 +81,6 @@ TEST_F(CopyWeekTest, WeeksWithLessonsAreSkippedAndReported)
     lessonOn(d(2024, 2, 13));
     lessonOn(d(2024, 2, 28)); // week 4 has its own lesson
     lessonOn(d(2024, 3, 5), 1); // week 5 holds only a deleted one: it counts as empty
-    kv::core::CommitSession();
     const CopyWeekResult r = copy(1);
     EXPECT_EQ(r.skippedWeeks, QList<int>({4}));
     EXPECT_EQ(r.weeksFilled, 2); // week 1 has no Tuesday within the semester
@@ -96,7 +91,6 @@ TEST_F(CopyWeekTest, FromAMidweekFirstWeek)
 {
     lessonOn(d(2024, 2, 7));  // Wednesday
     lessonOn(d(2024, 2, 9));  // Friday
-    kv::core::CommitSession();
     const CopyWeekResult r = copy(0);
     EXPECT_EQ(r.weeksFilled, 4);
     EXPECT_EQ(r.lessonsLeftOut, 1); // Friday 8 March is after the semester
@@ -110,11 +104,15 @@ TEST_F(CopyWeekTest, AnEmptyWeekCopiesNothingAndAnUncommittedCopyLeavesNothing)
     EXPECT_EQ(copy(2).lessonsCopied, 0);
     EXPECT_EQ(liveLessons(), 0);
     lessonOn(d(2024, 2, 13));
-    kv::core::CommitSession();
     {
-        kv::db::UnitOfWork uow(tr());
-        EXPECT_EQ(CopyWeek(tr(), weeks, 1).lessonsCopied, 3);
+        kv::db::UnitOfWork uow(sessionDb());
+        EXPECT_EQ(CopyWeek(uow.transaction(), weeks, 1).lessonsCopied, 3);
+        EXPECT_EQ(kv::db::Query::scalar(uow.transaction(), "SELECT COUNT(*) FROM O_STUNDAS WHERE DZESTS = 0").toInt(), 4);
+        EXPECT_EQ(liveLessons(), 1); // nothing is seen outside the unit before its commit
         // no commit: the unit rolls the whole copy back
     }
     EXPECT_EQ(liveLessons(), 1);
+    // the same copy committed: all of it
+    EXPECT_EQ(copy(1).lessonsCopied, 3);
+    EXPECT_EQ(liveLessons(), 4);
 }

@@ -41,7 +41,6 @@ protected:
         b.from = 10.15;
         b.to = 11.50;
         addLesson(b);
-        kv::core::CommitSession();
         grid = BuildWeekGrid(GridView::Groups, kWeek, ReadTimetableSettings(tr()), ReadWeekLessons(tr(), GridView::Groups, kWeek));
         QList<int> keys;
         for (const WeekLesson& l : grid.lessons)
@@ -90,7 +89,6 @@ TEST_F(ExportTest, TwoLessonsInACellExportBoth)
     c.room = addRoom("202");
     c.notes.clear();
     addLesson(c);
-    kv::core::CommitSession();
     const WeekGrid g = BuildWeekGrid(GridView::Groups, kWeek, ReadTimetableSettings(tr()),
                                      ReadWeekLessons(tr(), GridView::Groups, kWeek));
     QList<int> keys;

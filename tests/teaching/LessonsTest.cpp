@@ -21,7 +21,6 @@ protected:
         liepa = addTeacher("Anna", "Liepa");
         r101 = addRoom("101");
         r202 = addRoom("202");
-        kv::core::CommitSession();
     }
     Lesson complete() const
     {
@@ -37,17 +36,18 @@ protected:
         l.to = 10.05;
         return l;
     }
-    // Saves in its own unit of work, answering the questions from `answers`.
+    // Saves in a unit of work of its own and commits it whatever the outcome
+    // (so that a refusal that wrote anything would show), answering the
+    // questions from `answers`.
     LessonSaveResult save(const Lesson& l, const Lesson& original, QList<bool> answers, QStringList* asked = nullptr)
     {
-        kv::db::UnitOfWork uow(tr());
-        const LessonSaveResult r = SaveLesson(tr(), l, original, [&](const QString& q) {
-            if (asked)
-                *asked << q;
-            return answers.isEmpty() ? false : answers.takeFirst();
+        return committed([&](kv::db::Transaction& t) {
+            return SaveLesson(t, l, original, [&](const QString& q) {
+                if (asked)
+                    *asked << q;
+                return answers.isEmpty() ? false : answers.takeFirst();
+            });
         });
-        uow.commit();
-        return r;
     }
     LessonSaveResult saveNew(const Lesson& l, QList<bool> answers = {}, QStringList* asked = nullptr)
     {
@@ -85,7 +85,6 @@ TEST_F(LessonsTest, RequiredFieldsRefusedInTheEditorsOrder)
 TEST_F(LessonsTest, ANewLessonGetsItsOwnKeyAndALogRow)
 {
     const int other = addLesson(complete()); // a row stored before, so the key is not simply 1
-    kv::core::CommitSession();
     Lesson l = complete();
     l.teacher = liepa;
     l.room = r202;
@@ -104,6 +103,16 @@ TEST_F(LessonsTest, ANewLessonGetsItsOwnKeyAndALogRow)
                     "AND NUMURS = '13.02.2024'",
                     {{"I", r.key}}),
               1);
+
+    // a unit left without commit keeps neither the lesson nor its log row
+    {
+        kv::db::UnitOfWork unit(sessionDb());
+        l.group = "C";
+        ASSERT_EQ(SaveLesson(unit.transaction(), l, Lesson{}, [](const QString&) { return true; }).outcome,
+                  LessonSaveResult::Saved);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_STUNDAS"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE BAZE = 'O_STUNDAS'"), 1);
 }
 
 TEST_F(LessonsTest, TeacherBlockedByDateOrWeekdayIsRefused)
@@ -123,19 +132,33 @@ TEST_F(LessonsTest, TeacherBlockedByDateOrWeekdayIsRefused)
     for (const Case& c : cases) {
         exec("UPDATE N_PASNIEDZEJS SET NELASA_DATUMS = :D, NELASA_DIENAS = :W WHERE ISN = :I",
              {{"D", QString::fromUtf8(c.dates)}, {"W", QString::fromUtf8(c.days)}, {"I", ozols}});
-        const auto refusal = CheckTeacherAvailable(complete());
+        const auto refusal = CheckTeacherAvailable(tr(), complete());
         EXPECT_EQ(refusal ? refusal->message : QString(), QString::fromUtf8(c.message)) << c.dates << c.days;
     }
     exec("UPDATE N_PASNIEDZEJS SET NELASA_DATUMS = 'VISI|VISI|' WHERE ISN = :I", {{"I", ozols}});
     EXPECT_EQ(saveNew(complete(), {true, true, true}).outcome, LessonSaveResult::Refused);
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_STUNDAS"), 0);
+
+    // the check reads in the transaction it is given: a mark made in this
+    // unit and not yet committed refuses here, and not in the session
+    exec("UPDATE N_PASNIEDZEJS SET NELASA_DATUMS = NULL, NELASA_DIENAS = NULL WHERE ISN = :I", {{"I", ozols}});
+    {
+        kv::db::UnitOfWork unit(sessionDb());
+        kv::db::Query::execute(unit.transaction(), "UPDATE N_PASNIEDZEJS SET NELASA_DIENAS = '2|8.30|' WHERE ISN = :I",
+                               {{"I", ozols}});
+        EXPECT_FALSE(CheckTeacherAvailable(tr(), complete()).has_value());
+        const auto refusal = CheckTeacherAvailable(unit.transaction(), complete());
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->message, "Pasniedzējs šajā laikā nelasa (aizņemta nedēļas diena) !!!");
+        EXPECT_EQ(SaveLesson(unit.transaction(), complete(), Lesson{}, [](const QString&) { return true; }).outcome,
+                  LessonSaveResult::Refused);
+    }
 }
 
 TEST_F(LessonsTest, EachClashIsAskedAndANoStoresNothing)
 {
     // teacher Ozols in room 101 with ITP 1 A, 8.30 - 10.05
     addLesson(complete());
-    kv::core::CommitSession();
     const QString teacherQ = ClashQuestion(ClashKind::Teacher), roomQ = ClashQuestion(ClashKind::Room),
                   groupQ = ClashQuestion(ClashKind::Group);
     EXPECT_EQ(teacherQ, "Šim pasniedzējam šis laiks jau ir aizņemts.\n Vai tiešām vēlaties saglabāt ?");
@@ -169,7 +192,6 @@ TEST_F(LessonsTest, EachClashIsAskedAndANoStoresNothing)
         EXPECT_EQ(count("SELECT COUNT(*) FROM O_STUNDAS"), before + (c.saved ? 1 : 0));
         if (c.saved) { // keep each case to itself
             exec("DELETE FROM O_STUNDAS WHERE ISN = :I", {{"I", r.key}});
-            kv::core::CommitSession();
         }
     }
 }
@@ -181,7 +203,6 @@ TEST_F(LessonsTest, ADeletedLessonOrTheLessonItselfIsNoClash)
     deleted.teacher = liepa;
     deleted.group = "B";
     addLesson(deleted, 1);
-    kv::core::CommitSession();
     Lesson l = *LoadLesson(tr(), own);
     const Lesson original = l;
     l.notes = "jauna piezīme";
@@ -199,12 +220,10 @@ TEST_F(LessonsTest, ADeletedLessonOrTheLessonItselfIsNoClash)
 TEST_F(LessonsTest, AnEditWritesOnlyWhatChangedWhileTheRowIsAsRead)
 {
     const int key = addLesson(complete());
-    kv::core::CommitSession();
     const Lesson read = *LoadLesson(tr(), key);
 
     // meanwhile another workstation moves the lesson to another room
     exec("UPDATE O_STUNDAS SET ISTELPA = :R WHERE ISN = :I", {{"R", r202}, {"I", key}});
-    kv::core::CommitSession();
     Lesson mine = read;
     mine.studyCourse = web;
     EXPECT_EQ(save(mine, read, {}).outcome, LessonSaveResult::Saved);
@@ -215,11 +234,9 @@ TEST_F(LessonsTest, AnEditWritesOnlyWhatChangedWhileTheRowIsAsRead)
 
     // a change of a column that the other side changed too is refused
     const int r303 = addRoom("303");
-    kv::core::CommitSession();
     Lesson edit = now; // read while the room was 202
     edit.room = r303;
     exec("UPDATE O_STUNDAS SET ISTELPA = :R WHERE ISN = :I", {{"R", r101}, {"I", key}});
-    kv::core::CommitSession();
     const LessonSaveResult r = save(edit, now, {true, true, true});
     EXPECT_EQ(r.outcome, LessonSaveResult::Changed);
     EXPECT_FALSE(r.message.isEmpty());
@@ -234,12 +251,7 @@ TEST_F(LessonsTest, AnEditWritesOnlyWhatChangedWhileTheRowIsAsRead)
 TEST_F(LessonsTest, DeleteMarksTheRowThenLogsItOnce)
 {
     const int key = addLesson(complete());
-    kv::core::CommitSession();
-    {
-        kv::db::UnitOfWork uow(tr());
-        EXPECT_TRUE(DeleteLesson(tr(), key));
-        uow.commit();
-    }
+    EXPECT_TRUE(committed([&](kv::db::Transaction& t) { return DeleteLesson(t, key); }));
     EXPECT_EQ(scalar("SELECT DZESTS FROM O_STUNDAS WHERE ISN = :I", {{"I", key}}).toInt(), 1);
     const auto log = kv::db::Query::select(tr(), "SELECT TAUSTINS, NUMURS, DATUMS FROM O_OPERACIJAS WHERE ISN_BAZE = :I "
                                                  "AND BAZE = 'O_STUNDAS'", {{"I", key}});
@@ -248,7 +260,7 @@ TEST_F(LessonsTest, DeleteMarksTheRowThenLogsItOnce)
     EXPECT_EQ(log.value(0, "NUMURS").toString(), "13.02.2024");
     EXPECT_EQ(log.value(0, "DATUMS").toDateTime().date(), d(2024, 2, 13));
     // a second delete (another workstation was first) writes nothing
-    EXPECT_FALSE(DeleteLesson(tr(), key));
-    EXPECT_FALSE(DeleteLesson(tr(), 99999));
+    EXPECT_FALSE(committed([&](kv::db::Transaction& t) { return DeleteLesson(t, key); }));
+    EXPECT_FALSE(committed([&](kv::db::Transaction& t) { return DeleteLesson(t, 99999); }));
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE BAZE = 'O_STUNDAS'"), 1);
 }

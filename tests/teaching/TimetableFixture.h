@@ -16,18 +16,16 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        kv::core::EnsurePlaceholderRows();
+        committed([](kv::db::Transaction& t) { kv::core::EnsurePlaceholderRows(t); });
         exec("INSERT INTO N_ISI (ISN, ORGNOS, LAIKS1_NO, LAIKS1_LIDZ, LAIKS2_NO, LAIKS2_LIDZ, LAIKS3_NO, LAIKS3_LIDZ, "
              "WORKDAY_1, WORKDAY_2, WORKDAY_3, WORKDAY_4, WORKDAY_5, WORKDAY_6, WORKDAY_7) "
              "VALUES (10, 'Koledža', 8.30, 10.05, 10.15, 11.50, 12.30, 14.05, 'T', 'T', 'T', 'T', 'T', 'F', 'F')");
-        kv::core::CommitSession();
     }
 
+    // The session's read-only list transaction: reads see what is committed.
     static kv::db::Transaction& tr() { return kv::core::sessionTransaction(); }
-    static int insert(const QString& sql, const QVariantMap& params = {})
-    {
-        return kv::db::Query::insertReturningIsn(tr(), sql, params);
-    }
+    // Each helper below writes in a unit of work of its own, committed.
+    static int insert(const QString& sql, const QVariantMap& params = {}) { return insertRow(sql, params); }
     static int addProgramme(const QString& shortName, const QString& name = {})
     {
         return insert("INSERT INTO N_STUDPROGR (GNOS, INOS, KLASIFNOS) VALUES (:G, :I, 'K') RETURNING ISN",

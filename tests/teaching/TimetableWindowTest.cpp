@@ -45,7 +45,6 @@ protected:
         base.to = 10.05;
         kv::core::MainFormDati().ReportOutDir = tempPath("atskaites");
         QDir().mkpath(tempPath("atskaites"));
-        kv::core::CommitSession();
     }
     void TearDown() override
     {
@@ -60,7 +59,6 @@ TEST_F(TimetableWindowTest, OpensOnTodaysSemesterAndWeekAndShowsEveryLesson)
     Lesson off = base;
     off.from = 8.00; // no slot starts at 8.00
     addLesson(off);
-    kv::core::CommitSession();
     TLekcijuPlans w;
     w.show();
     EXPECT_EQ(w.cmbMacGads->currentText(), "2023/2024");
@@ -124,7 +122,6 @@ TEST_F(TimetableWindowTest, DeletingFromACellOfTwoLessonsAsksWhichOne)
     Lesson other = base;
     other.room = addRoom("202");
     const int second = addLesson(other);
-    kv::core::CommitSession();
     TLekcijuPlans w;
     w.show();
     const int row = w.grid().rowOf(d(2024, 2, 13), 0);
@@ -157,7 +154,6 @@ TEST_F(TimetableWindowTest, DeletingFromACellOfTwoLessonsAsksWhichOne)
 TEST_F(TimetableWindowTest, AddingFromACellPresetsTheEditorAndAClashCanBeRefused)
 {
     addLesson(base);
-    kv::core::CommitSession();
     TLekcijuPlans w;
     w.show();
     const int row = w.grid().rowOf(d(2024, 2, 13), 0);
@@ -187,7 +183,6 @@ TEST_F(TimetableWindowTest, AddingFromACellPresetsTheEditorAndAClashCanBeRefused
 TEST_F(TimetableWindowTest, ExportGoesToTheReportFolder)
 {
     addLesson(base);
-    kv::core::CommitSession();
     TLekcijuPlans w;
     w.show();
     w.exportCsv();
