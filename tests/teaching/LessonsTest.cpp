@@ -264,3 +264,27 @@ TEST_F(LessonsTest, DeleteMarksTheRowThenLogsItOnce)
     EXPECT_FALSE(committed([&](kv::db::Transaction& t) { return DeleteLesson(t, 99999); }));
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE BAZE = 'O_STUNDAS'"), 1);
 }
+
+TEST_F(LessonsTest, ARowAnotherWorkstationIsChangingIsRefusedAtOnceAndNothingIsKept)
+{
+    const int key = addLesson(complete());
+    const Lesson read = *LoadLesson(tr(), key);
+    Lesson mine = read;
+    mine.room = r202;
+
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    {
+        kv::db::UnitOfWork theirs(other);
+        kv::db::Query::execute(theirs.transaction(), "UPDATE O_STUNDAS SET PIEZIMES = 'cits' WHERE ISN = :I", {{"I", key}});
+        // not waited for: the save fails, and its unit keeps nothing
+        EXPECT_THROW(save(mine, read, {}), kv::db::DbError);
+        EXPECT_THROW(committed([&](kv::db::Transaction& t) { return DeleteLesson(t, key); }), kv::db::DbError);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE BAZE = 'O_STUNDAS'"), 0);
+        // the other workstation gives up its change
+    }
+    EXPECT_EQ(save(mine, read, {}).outcome, LessonSaveResult::Saved);
+    EXPECT_EQ(LoadLesson(tr(), key)->room, r202);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE BAZE = 'O_STUNDAS'"), 1);
+    other.close();
+}
