@@ -9,6 +9,7 @@
 #include "masterdata/RegisterMasterData.h"
 #include "masterdata/plans/RegisterPlans.h"
 #include "masterdata/students/RegisterStudents.h"
+#include "teaching/RegisterTeaching.h"
 
 namespace kv::app {
 
@@ -26,6 +27,7 @@ void RegisterSubsystems()
     kv::documents::RegisterDocuments(r);
     kv::affairs::RegisterAffairs(r);
     kv::affairs::RegisterAffairsPrintouts(r);
+    kv::teaching::RegisterTeaching(r);
 }
 
 } // namespace kv::app

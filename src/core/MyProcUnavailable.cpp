@@ -11,10 +11,10 @@ namespace {
 // An entry is "<day>|<start> - <end>|" with "VISI" standing for every day or
 // every lesson; a mark applies when the column holds the day or VISI followed
 // by the lesson's start or VISI.
-bool marked(const char* column, const QString& day, const QString& start, int teacherIsn)
+bool marked(kv::db::Transaction& tr, const char* column, const QString& day, const QString& start, int teacherIsn)
 {
     const QString all = QStringLiteral("VISI");
-    const QVariant isn = kv::db::Query::scalar(MainFormDati().STUDENTS_DB_TRAN,
+    const QVariant isn = kv::db::Query::scalar(tr,
         QStringLiteral("SELECT ISN FROM N_PASNIEDZEJS WHERE ISN = :ISPASNIEDZEJS AND "
                        "(%1 CONTAINING :P1 OR %1 CONTAINING :P2 OR %1 CONTAINING :P3 OR %1 CONTAINING :P4)")
             .arg(QLatin1String(column)),
@@ -28,14 +28,19 @@ bool marked(const char* column, const QString& day, const QString& start, int te
 
 } // namespace
 
-int LecturerUnavailable(int teacherIsn, const QDate& date, double lessonStart)
+int LecturerUnavailable(kv::db::Transaction& tr, int teacherIsn, const QDate& date, double lessonStart)
 {
     const QString start = LessonTimeText(lessonStart);
-    if (marked("NELASA_DATUMS", date.toString(QStringLiteral("dd.MM.yyyy")), start, teacherIsn))
+    if (marked(tr, "NELASA_DATUMS", date.toString(QStringLiteral("dd.MM.yyyy")), start, teacherIsn))
         return BlockedOnDate;
-    if (marked("NELASA_DIENAS", QString::number(date.dayOfWeek()), start, teacherIsn))
+    if (marked(tr, "NELASA_DIENAS", QString::number(date.dayOfWeek()), start, teacherIsn))
         return BlockedOnWeekday;
     return LecturerAvailable;
+}
+
+int LecturerUnavailable(int teacherIsn, const QDate& date, double lessonStart)
+{
+    return LecturerUnavailable(sessionTransaction(), teacherIsn, date, lessonStart);
 }
 
 } // namespace kv::core

@@ -1,0 +1,116 @@
+#include "teaching/TLekcijuIzmainasE_mail.h"
+
+#include "core/Rights.h"
+#include "core/Session.h"
+#include "core/ui/Progress.h"
+#include "platform/db/Query.h"
+#include "platform/prompts/Prompts.h"
+#include "teaching/LessonTime.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <set>
+
+namespace kv::teaching {
+
+TLekcijuIzmainasE_mail::TLekcijuIzmainasE_mail(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TLekcijuIzmainasE_mail"));
+    setWindowTitle(QStringLiteral("Lekciju izmaiņu sūtīšana uz e-mail"));
+    grdIzmainas = new QTableWidget(0, 9);
+    grdIzmainas->setObjectName(QStringLiteral("grdIzmainas"));
+    grdIzmainas->setHorizontalHeaderLabels({QStringLiteral("Datums"), QStringLiteral("Operācija"),
+                                            QStringLiteral("Stud.programma"), QStringLiteral("Stud.kurss"),
+                                            QStringLiteral("Kurss"), QStringLiteral("Grupa"),
+                                            QStringLiteral("Pasniedzēja vārds, uzvārds"), QStringLiteral("Telpa"),
+                                            QStringLiteral("Lekcija")});
+    grdIzmainas->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdIzmainas->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdIzmainas->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grdIzmainas->verticalHeader()->hide();
+    btSend = new QPushButton(QStringLiteral("Sūtīt e-mail"));
+    btSend->setObjectName(QStringLiteral("btSend"));
+    btClose = new QPushButton(QStringLiteral("Aizvērt"));
+    btClose->setObjectName(QStringLiteral("btClose"));
+    connect(btSend, &QPushButton::clicked, this, &TLekcijuIzmainasE_mail::send);
+    connect(btClose, &QPushButton::clicked, this, &QDialog::accept);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btSend);
+    buttons->addStretch();
+    buttons->addWidget(btClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(grdIzmainas);
+    layout->addLayout(buttons);
+    resize(1000, 500);
+}
+
+void TLekcijuIzmainasE_mail::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    btSend->setEnabled(kv::core::HasRight(QStringLiteral("34"), kv::core::Edit));
+    reload();
+}
+
+void TLekcijuIzmainasE_mail::reload()
+{
+    m_changes = ReadLessonChanges(kv::core::sessionTransaction());
+    grdIzmainas->clearContents();
+    grdIzmainas->setRowCount(int(m_changes.size()));
+    for (int r = 0; r < m_changes.size(); ++r) {
+        const LessonChange& c = m_changes.at(r);
+        const QStringList cells = {c.date.date().toString(QStringLiteral("dd.MM.yyyy")), OperationText(c.key),
+                                   c.programmeName, c.courseName, QString::number(c.courseYear), c.group,
+                                   c.teacherName, c.roomName, ChangeTimeText(c.from, c.to)};
+        for (int col = 0; col < cells.size(); ++col)
+            grdIzmainas->setItem(r, col, new QTableWidgetItem(cells.at(col)));
+    }
+    grdIzmainas->resizeColumnsToContents();
+}
+
+void TLekcijuIzmainasE_mail::send()
+{
+    if (!kv::core::HasRight(QStringLiteral("34"), kv::core::Edit)) {
+        kv::prompts().message(QStringLiteral("Jums nav tiesību sūtīt lekciju izmaiņas !!!"), kv::Prompts::Icon::Warning,
+                              QString(), this);
+        return;
+    }
+    std::set<int> rows;
+    for (const QModelIndex& i : grdIzmainas->selectionModel()->selectedRows())
+        rows.insert(i.row());
+    if (rows.empty()) {
+        kv::prompts().message(QStringLiteral("Nav iezīmētas izmaiņas, ko sūtīt studentiem !!!"),
+                              kv::Prompts::Icon::Information, QString(), this);
+        return;
+    }
+    QList<LessonChange> marked;
+    for (int r : rows)
+        marked << m_changes.at(r);
+    QList<ChangeMail> mails;
+    try {
+        mails = ChangeMails(kv::core::sessionTransaction(), marked, kv::core::MainFormDati().OrgName);
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().failure(QStringLiteral("Studentu sarakstu neizdevās nolasīt !!!"), e.serverText(), this);
+        return;
+    }
+    if (mails.isEmpty()) {
+        kv::prompts().message(QStringLiteral("Iezīmēto izmaiņu grupās nav neviena studenta ar e-pasta adresi !!!"),
+                              kv::Prompts::Icon::Information, QString(), this);
+        return;
+    }
+    MailReport report;
+    {
+        kv::ui::DialogProgress progress(this, QStringLiteral("Lekciju izmaiņu sūtīšana"));
+        report = SendChangeMails(mails, progress, &SendThroughSystem, &IsSettingsFailure);
+    }
+    kv::prompts().message(MailReportText(report),
+                          report.failed.isEmpty() && !report.cancelled ? kv::Prompts::Icon::Information
+                                                                        : kv::Prompts::Icon::Warning,
+                          QString(), this);
+}
+
+} // namespace kv::teaching

@@ -1,0 +1,175 @@
+#include "teaching/TimetableExport.h"
+
+#include "platform/codepage/Cp1257.h"
+#include "platform/db/Query.h"
+#include "platform/settings/Settings.h"
+#include "teaching/WeekGrid.h"
+
+#include <QSaveFile>
+
+namespace kv::teaching {
+
+namespace {
+const QString kGroup = QStringLiteral("LekcijuPlans");
+}
+
+ExportOptions LoadExportOptions()
+{
+    ExportOptions o;
+    auto s = kv::settings::kolvara();
+    s->beginGroup(kGroup);
+    const int courses = s->value(QStringLiteral("StudijuKursi"), o.courses).toInt();
+    o.courses = courses >= 0 && courses <= 2 ? courses : ExportOptions::CourseName;
+    o.programme = s->value(QStringLiteral("StudijuProgramma"), 0).toInt() != 0;
+    o.topics = s->value(QStringLiteral("LekcijuTemas"), 0).toInt() != 0;
+    o.notes = s->value(QStringLiteral("Piezimes"), 0).toInt() != 0;
+    o.teacher = s->value(QStringLiteral("Pasniedzejs"), 0).toInt() != 0;
+    s->endGroup();
+    return o;
+}
+
+void SaveExportOptions(const ExportOptions& o)
+{
+    auto s = kv::settings::kolvara();
+    s->beginGroup(kGroup);
+    s->setValue(QStringLiteral("StudijuKursi"), o.courses);
+    s->setValue(QStringLiteral("StudijuProgramma"), o.programme ? 1 : 0);
+    s->setValue(QStringLiteral("LekcijuTemas"), o.topics ? 1 : 0);
+    s->setValue(QStringLiteral("Piezimes"), o.notes ? 1 : 0);
+    s->setValue(QStringLiteral("Pasniedzejs"), o.teacher ? 1 : 0);
+    s->endGroup();
+    s->sync();
+}
+
+QHash<int, ExportLesson> ReadExportLessons(kv::db::Transaction& tr, const QList<int>& keys)
+{
+    QHash<int, ExportLesson> out;
+    if (keys.isEmpty())
+        return out;
+    // the week's live lessons are few; read them one statement per hundred keys
+    for (qsizetype at = 0; at < keys.size(); at += 100) {
+        QStringList params;
+        QVariantMap values;
+        for (qsizetype i = at; i < qMin(at + 100, keys.size()); ++i) {
+            params << QStringLiteral(":K%1").arg(i);
+            values.insert(QStringLiteral("K%1").arg(i), keys.at(i));
+        }
+        const kv::db::RowSet rs = kv::db::Query::select(tr, QStringLiteral(
+            "SELECT S.ISN, P.INOS AS STUDPROGRINOS, K.GNOS AS STUDKURSS, K.KODS AS STUDKURSS_KODS, T.VARDS, T.UZVARDS, "
+            "M.GNOS AS TEMA, S.PIEZIMES FROM O_STUNDAS S "
+            "LEFT JOIN N_STUDPROGR P ON P.ISN = S.ISSTUDPROGR "
+            "LEFT JOIN N_STUDKURSS K ON K.ISN = S.ISSTUDKURSS "
+            "LEFT JOIN N_PASNIEDZEJS T ON T.ISN = S.ISPASNIEDZEJS "
+            "LEFT JOIN N_TEMA M ON M.ISN = S.ISTEMA "
+            "WHERE (S.DZESTS IS NULL OR S.DZESTS = 0) AND S.ISN IN (%1)").arg(params.join(QStringLiteral(", "))),
+            values);
+        for (int r = 0; r < rs.size(); ++r) {
+            auto v = [&](const char* c) { return rs.value(r, QString::fromLatin1(c)).toString(); };
+            ExportLesson e;
+            e.courseName = v("STUDKURSS");
+            e.courseCode = v("STUDKURSS_KODS");
+            e.programmeShort = v("STUDPROGRINOS");
+            e.topic = v("TEMA");
+            e.notes = v("PIEZIMES");
+            const QString first = v("VARDS"), last = v("UZVARDS");
+            e.teacherName = (first.isEmpty() && last.isEmpty()) ? QString() : first + u' ' + last;
+            out.insert(rs.value(r, QStringLiteral("ISN")).toInt(), e);
+        }
+    }
+    return out;
+}
+
+QString CsvField(const QString& value)
+{
+    if (!value.contains(u';') && !value.contains(u'"') && !value.contains(u'\n') && !value.contains(u'\r'))
+        return value;
+    return u'"' + QString(value).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+}
+
+QStringList TimetableCsvLines(const WeekGrid& grid, const ExportOptions& o, const QHash<int, ExportLesson>& lessons)
+{
+    QStringList out;
+    const bool mainLine = o.courses != ExportOptions::NoCourse;
+    if (grid.rows.isEmpty())
+        return out;
+    // row 0 is the first day's heading and holds the column headings
+    if (mainLine) {
+        QString m = CsvField(grid.rows.first().text) + u';';
+        for (const GridColumn& c : grid.columns)
+            m += CsvField(c.heading) + u';';
+        out << m;
+    }
+    int lastWeekday = 0;
+    for (int r = 1; r < grid.rows.size(); ++r) {
+        const GridRow& row = grid.rows.at(r);
+        if (row.weekday != lastWeekday) {
+            out << QStringLiteral(";");
+            lastWeekday = row.weekday;
+        }
+        QString m = CsvField(row.text) + u';';
+        QString p = QStringLiteral(";"), t = p, n = p, l = p;
+        bool hasP = false, hasT = false, hasN = false, hasL = false;
+        for (int c = 0; c < grid.columns.size(); ++c) {
+            QStringList courses, programmes, topics, notes, teachers;
+            bool any = false;
+            for (int i : grid.cellLessons(r, c)) {
+                const auto it = lessons.constFind(grid.lessons.at(i).isn);
+                const ExportLesson e = it == lessons.constEnd() ? ExportLesson{} : *it;
+                any = true;
+                courses << (o.courses == ExportOptions::CourseCode ? e.courseCode : e.courseName);
+                programmes << e.programmeShort;
+                topics << e.topic;
+                notes << e.notes;
+                teachers << e.teacherName;
+            }
+            auto field = [](const QStringList& values, bool* flag) {
+                bool filled = false;
+                for (const QString& v : values)
+                    filled = filled || !v.isEmpty();
+                *flag = *flag || filled;
+                return CsvField(values.join(u'/')) + u';';
+            };
+            if (!any) {
+                m += u';';
+                p += u';';
+                t += u';';
+                n += u';';
+                l += u';';
+                continue;
+            }
+            bool ignored = false;
+            m += field(courses, &ignored);
+            p += field(programmes, &hasP);
+            t += field(topics, &hasT);
+            n += field(notes, &hasN);
+            l += field(teachers, &hasL);
+        }
+        if (mainLine)
+            out << m;
+        if (o.programme && hasP)
+            out << p;
+        if (o.topics && hasT)
+            out << t;
+        if (o.notes && hasN)
+            out << n;
+        if (o.teacher && hasL)
+            out << l;
+    }
+    return out;
+}
+
+bool WriteTimetableCsv(const QString& path, const QStringList& lines, QString* error)
+{
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += kv::cp1257::encode(line) + "\r\n";
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace kv::teaching

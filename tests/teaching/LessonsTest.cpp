@@ -1,0 +1,290 @@
+#include "TimetableFixture.h"
+#include "teaching/LessonTime.h"
+#include "teaching/Lessons.h"
+
+using namespace kv::teaching;
+
+namespace {
+QDate d(int y, int m, int day) { return QDate(y, m, day); }
+}
+
+class LessonsTest : public kv::test::TimetableTest {
+protected:
+    int itp = 0, db = 0, web = 0, ozols = 0, liepa = 0, r101 = 0, r202 = 0;
+    void SetUp() override
+    {
+        TimetableTest::SetUp();
+        itp = addProgramme("ITP");
+        db = addCourse(itp, "Datu bāzes");
+        web = addCourse(itp, "Tīmekļa tehnoloģijas");
+        ozols = addTeacher("Jānis", "Ozols");
+        liepa = addTeacher("Anna", "Liepa");
+        r101 = addRoom("101");
+        r202 = addRoom("202");
+    }
+    Lesson complete() const
+    {
+        Lesson l;
+        l.programme = itp;
+        l.courseYear = 1;
+        l.group = "A";
+        l.studyCourse = db;
+        l.teacher = ozols;
+        l.room = r101;
+        l.date = d(2024, 2, 13);
+        l.from = 8.30;
+        l.to = 10.05;
+        return l;
+    }
+    // Saves in a unit of work of its own and commits it whatever the outcome
+    // (so that a refusal that wrote anything would show), answering the
+    // questions from `answers`.
+    LessonSaveResult save(const Lesson& l, const Lesson& original, QList<bool> answers, QStringList* asked = nullptr)
+    {
+        return committed([&](kv::db::Transaction& t) {
+            return SaveLesson(t, l, original, [&](const QString& q) {
+                if (asked)
+                    *asked << q;
+                return answers.isEmpty() ? false : answers.takeFirst();
+            });
+        });
+    }
+    LessonSaveResult saveNew(const Lesson& l, QList<bool> answers = {}, QStringList* asked = nullptr)
+    {
+        return save(l, Lesson{}, std::move(answers), asked);
+    }
+};
+
+TEST_F(LessonsTest, RequiredFieldsRefusedInTheEditorsOrder)
+{
+    struct Case {
+        std::function<void(Lesson&)> spoil;
+        const char* message;
+        const char* field;
+    } cases[] = {
+        {[](Lesson& l) { l.from = l.to = 0; l.programme = 1; }, "Nav izvēlēts nodarbību laiks !!!", "shLaiks"},
+        {[](Lesson& l) { l.programme = 1; l.courseYear = 0; }, "Nav izvēlēta studiju programma !!!", "ISSTUDPROGR"},
+        {[](Lesson& l) { l.courseYear = 0; l.group.clear(); }, "Nav izvēlēts kurss !!!", "KURSS"},
+        {[](Lesson& l) { l.group = "  "; l.studyCourse = 1; }, "Nav izvēlēta grupa !!!", "GRUPA"},
+        {[](Lesson& l) { l.studyCourse = 1; l.teacher = 1; }, "Nav izvēlēts studiju kurss !!!", "ISSTUDKURSS"},
+        {[](Lesson& l) { l.teacher = 1; l.room = 1; }, "Nav izvēlēts pasniedzējs !!!", "ISPASNIEDZEJS"},
+        {[](Lesson& l) { l.room = 1; }, "Nav izvēlēta telpa !!!", "ISTELPA"},
+    };
+    for (const Case& c : cases) {
+        Lesson l = complete();
+        c.spoil(l);
+        const LessonSaveResult r = saveNew(l);
+        EXPECT_EQ(r.outcome, LessonSaveResult::Refused);
+        EXPECT_EQ(r.refusal.message, QString::fromUtf8(c.message));
+        EXPECT_EQ(r.refusal.field, QString::fromUtf8(c.field));
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_STUNDAS"), 0);
+    EXPECT_FALSE(CheckRequiredFields(complete()).has_value());
+}
+
+TEST_F(LessonsTest, ANewLessonGetsItsOwnKeyAndALogRow)
+{
+    const int other = addLesson(complete()); // a row stored before, so the key is not simply 1
+    Lesson l = complete();
+    l.teacher = liepa;
+    l.room = r202;
+    l.group = "B";
+    l.notes = "Līdzi klēpjdatoru";
+    const LessonSaveResult r = saveNew(l);
+    ASSERT_EQ(r.outcome, LessonSaveResult::Saved);
+    EXPECT_GT(r.key, other);
+    const auto stored = LoadLesson(tr(), r.key);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->group, "B");
+    EXPECT_EQ(stored->notes, "Līdzi klēpjdatoru");
+    EXPECT_EQ(stored->topic, 1);
+    EXPECT_EQ(scalar("SELECT ISUSER_NEW FROM O_STUNDAS WHERE ISN = :I", {{"I", r.key}}).toInt(), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE BAZE = 'O_STUNDAS' AND TAUSTINS = 'J' AND ISN_BAZE = :I "
+                    "AND NUMURS = '13.02.2024'",
+                    {{"I", r.key}}),
+              1);
+
+    // a unit left without commit keeps neither the lesson nor its log row
+    {
+        kv::db::UnitOfWork unit(sessionDb());
+        l.group = "C";
+        ASSERT_EQ(SaveLesson(unit.transaction(), l, Lesson{}, [](const QString&) { return true; }).outcome,
+                  LessonSaveResult::Saved);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_STUNDAS"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE BAZE = 'O_STUNDAS'"), 1);
+}
+
+TEST_F(LessonsTest, TeacherBlockedByDateOrWeekdayIsRefused)
+{
+    struct Case {
+        const char* dates;
+        const char* days;
+        const char* message; // empty: allowed
+    } cases[] = {
+        {"13.02.2024|8.30|\n", "", "Pasniedzējs šajā laikā nelasa (aizņemts datums) !!!"},
+        {"VISI|VISI|\n", "", "Pasniedzējs šajā laikā nelasa (aizņemts datums) !!!"},
+        {"13.02.2024|10.15|\n", "", ""},                   // another lesson time that day
+        {"", "2|VISI|\n", "Pasniedzējs šajā laikā nelasa (aizņemta nedēļas diena) !!!"}, // Tuesday
+        {"", "3|VISI|\n", ""},
+        {"13.02.2024|VISI|\n", "2|8.30|\n", "Pasniedzējs šajā laikā nelasa (aizņemts datums) !!!"}, // date first
+    };
+    for (const Case& c : cases) {
+        exec("UPDATE N_PASNIEDZEJS SET NELASA_DATUMS = :D, NELASA_DIENAS = :W WHERE ISN = :I",
+             {{"D", QString::fromUtf8(c.dates)}, {"W", QString::fromUtf8(c.days)}, {"I", ozols}});
+        const auto refusal = CheckTeacherAvailable(tr(), complete());
+        EXPECT_EQ(refusal ? refusal->message : QString(), QString::fromUtf8(c.message)) << c.dates << c.days;
+    }
+    exec("UPDATE N_PASNIEDZEJS SET NELASA_DATUMS = 'VISI|VISI|' WHERE ISN = :I", {{"I", ozols}});
+    EXPECT_EQ(saveNew(complete(), {true, true, true}).outcome, LessonSaveResult::Refused);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_STUNDAS"), 0);
+
+    // the check reads in the transaction it is given: a mark made in this
+    // unit and not yet committed refuses here, and not in the session
+    exec("UPDATE N_PASNIEDZEJS SET NELASA_DATUMS = NULL, NELASA_DIENAS = NULL WHERE ISN = :I", {{"I", ozols}});
+    {
+        kv::db::UnitOfWork unit(sessionDb());
+        kv::db::Query::execute(unit.transaction(), "UPDATE N_PASNIEDZEJS SET NELASA_DIENAS = '2|8.30|' WHERE ISN = :I",
+                               {{"I", ozols}});
+        EXPECT_FALSE(CheckTeacherAvailable(tr(), complete()).has_value());
+        const auto refusal = CheckTeacherAvailable(unit.transaction(), complete());
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->message, "Pasniedzējs šajā laikā nelasa (aizņemta nedēļas diena) !!!");
+        EXPECT_EQ(SaveLesson(unit.transaction(), complete(), Lesson{}, [](const QString&) { return true; }).outcome,
+                  LessonSaveResult::Refused);
+    }
+}
+
+TEST_F(LessonsTest, EachClashIsAskedAndANoStoresNothing)
+{
+    // teacher Ozols in room 101 with ITP 1 A, 8.30 - 10.05
+    addLesson(complete());
+    const QString teacherQ = ClashQuestion(ClashKind::Teacher), roomQ = ClashQuestion(ClashKind::Room),
+                  groupQ = ClashQuestion(ClashKind::Group);
+    EXPECT_EQ(teacherQ, "Šim pasniedzējam šis laiks jau ir aizņemts.\n Vai tiešām vēlaties saglabāt ?");
+    EXPECT_EQ(roomQ, "Šī telpa šajā laikā jau ir aizņemta.\n Vai tiešām vēlaties saglabāt ?");
+    EXPECT_EQ(groupQ, "Šai studentu grupai jau ir piereģistrēta cita nodarbība šajā laikā.\n Vai tiešām vēlaties saglabāt ?");
+
+    struct Case {
+        std::function<void(Lesson&)> change;
+        QList<bool> answers;
+        QStringList asked;
+        bool saved;
+    } cases[] = {
+        {[](Lesson&) {}, {true, false}, {teacherQ, roomQ}, false},                 // Yes to the teacher, No to the room
+        {[&](Lesson& l) { l.teacher = liepa; l.group = "B"; }, {false}, {roomQ}, false},
+        {[&](Lesson& l) { l.teacher = liepa; l.room = r202; }, {false}, {groupQ}, false},
+        {[&](Lesson& l) { l.teacher = liepa; l.room = r202; l.group = "B"; }, {}, {}, true},
+        // another slot that day, and an overlapping time that starts later
+        {[&](Lesson& l) { l.from = 10.15; l.to = 11.50; }, {}, {}, true},
+        {[&](Lesson& l) { l.room = r202; l.group = "C"; l.from = 9.00; l.to = 10.30; }, {false}, {teacherQ}, false},
+        {[](Lesson& l) { l.date = l.date.addDays(1); }, {}, {}, true},
+        {[](Lesson&) {}, {true, true, true}, {teacherQ, roomQ, groupQ}, true},
+    };
+    for (const Case& c : cases) {
+        Lesson l = complete();
+        c.change(l);
+        QStringList asked;
+        const int before = count("SELECT COUNT(*) FROM O_STUNDAS");
+        const LessonSaveResult r = saveNew(l, c.answers, &asked);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(r.outcome, c.saved ? LessonSaveResult::Saved : LessonSaveResult::Declined);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM O_STUNDAS"), before + (c.saved ? 1 : 0));
+        if (c.saved) { // keep each case to itself
+            exec("DELETE FROM O_STUNDAS WHERE ISN = :I", {{"I", r.key}});
+        }
+    }
+}
+
+TEST_F(LessonsTest, ADeletedLessonOrTheLessonItselfIsNoClash)
+{
+    const int own = addLesson(complete());
+    Lesson deleted = complete();
+    deleted.teacher = liepa;
+    deleted.group = "B";
+    addLesson(deleted, 1);
+    Lesson l = *LoadLesson(tr(), own);
+    const Lesson original = l;
+    l.notes = "jauna piezīme";
+    QStringList asked;
+    EXPECT_EQ(save(l, original, {}, &asked).outcome, LessonSaveResult::Saved);
+    EXPECT_TRUE(asked.isEmpty());
+    l = complete();
+    l.teacher = liepa;
+    l.room = r202;
+    l.group = "B";
+    EXPECT_EQ(saveNew(l, {}, &asked).outcome, LessonSaveResult::Saved);
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(LessonsTest, AnEditWritesOnlyWhatChangedWhileTheRowIsAsRead)
+{
+    const int key = addLesson(complete());
+    const Lesson read = *LoadLesson(tr(), key);
+
+    // meanwhile another workstation moves the lesson to another room
+    exec("UPDATE O_STUNDAS SET ISTELPA = :R WHERE ISN = :I", {{"R", r202}, {"I", key}});
+    Lesson mine = read;
+    mine.studyCourse = web;
+    EXPECT_EQ(save(mine, read, {}).outcome, LessonSaveResult::Saved);
+    Lesson now = *LoadLesson(tr(), key);
+    EXPECT_EQ(now.studyCourse, web);
+    EXPECT_EQ(now.room, r202); // the other change stays
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS = 'L' AND ISN_BAZE = :I", {{"I", key}}), 1);
+
+    // a change of a column that the other side changed too is refused
+    const int r303 = addRoom("303");
+    Lesson edit = now; // read while the room was 202
+    edit.room = r303;
+    exec("UPDATE O_STUNDAS SET ISTELPA = :R WHERE ISN = :I", {{"R", r101}, {"I", key}});
+    const LessonSaveResult r = save(edit, now, {true, true, true});
+    EXPECT_EQ(r.outcome, LessonSaveResult::Changed);
+    EXPECT_FALSE(r.message.isEmpty());
+    EXPECT_EQ(LoadLesson(tr(), key)->room, r101);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS = 'L' AND ISN_BAZE = :I", {{"I", key}}), 1);
+
+    // nothing changed: nothing written
+    EXPECT_EQ(save(*LoadLesson(tr(), key), *LoadLesson(tr(), key), {}).outcome, LessonSaveResult::Saved);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS = 'L' AND ISN_BAZE = :I", {{"I", key}}), 1);
+}
+
+TEST_F(LessonsTest, DeleteMarksTheRowThenLogsItOnce)
+{
+    const int key = addLesson(complete());
+    EXPECT_TRUE(committed([&](kv::db::Transaction& t) { return DeleteLesson(t, key); }));
+    EXPECT_EQ(scalar("SELECT DZESTS FROM O_STUNDAS WHERE ISN = :I", {{"I", key}}).toInt(), 1);
+    const auto log = kv::db::Query::select(tr(), "SELECT TAUSTINS, NUMURS, DATUMS FROM O_OPERACIJAS WHERE ISN_BAZE = :I "
+                                                 "AND BAZE = 'O_STUNDAS'", {{"I", key}});
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log.value(0, "TAUSTINS").toString(), "D");
+    EXPECT_EQ(log.value(0, "NUMURS").toString(), "13.02.2024");
+    EXPECT_EQ(log.value(0, "DATUMS").toDateTime().date(), d(2024, 2, 13));
+    // a second delete (another workstation was first) writes nothing
+    EXPECT_FALSE(committed([&](kv::db::Transaction& t) { return DeleteLesson(t, key); }));
+    EXPECT_FALSE(committed([&](kv::db::Transaction& t) { return DeleteLesson(t, 99999); }));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE BAZE = 'O_STUNDAS'"), 1);
+}
+
+TEST_F(LessonsTest, ARowAnotherWorkstationIsChangingIsRefusedAtOnceAndNothingIsKept)
+{
+    const int key = addLesson(complete());
+    const Lesson read = *LoadLesson(tr(), key);
+    Lesson mine = read;
+    mine.room = r202;
+
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    {
+        kv::db::UnitOfWork theirs(other);
+        kv::db::Query::execute(theirs.transaction(), "UPDATE O_STUNDAS SET PIEZIMES = 'cits' WHERE ISN = :I", {{"I", key}});
+        // not waited for: the save fails, and its unit keeps nothing
+        EXPECT_THROW(save(mine, read, {}), kv::db::DbError);
+        EXPECT_THROW(committed([&](kv::db::Transaction& t) { return DeleteLesson(t, key); }), kv::db::DbError);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE BAZE = 'O_STUNDAS'"), 0);
+        // the other workstation gives up its change
+    }
+    EXPECT_EQ(save(mine, read, {}).outcome, LessonSaveResult::Saved);
+    EXPECT_EQ(LoadLesson(tr(), key)->room, r202);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE BAZE = 'O_STUNDAS'"), 1);
+    other.close();
+}
