@@ -49,10 +49,9 @@ protected:
     {
         StudentDbTest::SetUp();
         student = addStudent("Anna", "Ābele");
-        auto& tr = kv::core::sessionTransaction();
-        course = Query::insertReturningIsn(tr, "INSERT INTO N_STUDKURSS (ISSTUDPROGR, GNOS) VALUES (:P, 'Ķīmija') RETURNING ISN",
+        course = insertRow("INSERT INTO N_STUDKURSS (ISSTUDPROGR, GNOS) VALUES (:P, 'Ķīmija') RETURNING ISN",
                                            {{"P", programme}});
-        const int teacher = Query::insertReturningIsn(tr, "INSERT INTO N_PASNIEDZEJS (VARDS, UZVARDS) VALUES ('Ilze', 'Kalna') RETURNING ISN");
+        const int teacher = insertRow("INSERT INTO N_PASNIEDZEJS (VARDS, UZVARDS) VALUES ('Ilze', 'Kalna') RETURNING ISN");
         semester = addSemester(programme, "2023/2024", 1, "Rudens");
         for (const auto& [grade, credits] : QList<QPair<int, double>>{{8, 2}, {2, 3}})
             exec("INSERT INTO O_ATZIMES (ISSTUDENTS, ISSTUDKURSS, ISPASNIEDZEJS, ISSEMESTRIS, ATZIME, VEIDS, KREDITPUNKTI) "
