@@ -125,7 +125,7 @@ double rawInsert(const QStringList& lines, const kv::bench::College& college)
             q.bind(row).bind(QStringLiteral("ISN"), key++);
             q.exec();
         }
-        commitAll();
+        tr().commit();
     });
     Query::execute(tr(), QStringLiteral("DELETE FROM N_STUDENTS WHERE ISN >= 900000"));
     commitAll();

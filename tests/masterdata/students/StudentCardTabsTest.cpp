@@ -50,7 +50,7 @@ protected:
         StudentDbTest::SetUp();
         student = addStudent("Anna", "Ābele");
         course = insertRow("INSERT INTO N_STUDKURSS (ISSTUDPROGR, GNOS) VALUES (:P, 'Ķīmija') RETURNING ISN",
-                           {{"P", programme}});
+                                           {{"P", programme}});
         const int teacher = insertRow("INSERT INTO N_PASNIEDZEJS (VARDS, UZVARDS) VALUES ('Ilze', 'Kalna') RETURNING ISN");
         semester = addSemester(programme, "2023/2024", 1, "Rudens");
         for (const auto& [grade, credits] : QList<QPair<int, double>>{{8, 2}, {2, 3}})
