@@ -118,7 +118,9 @@ endfunction()
 
 # The test binaries share one precompiled header of the Qt and GoogleTest
 # headers nearly every test includes (KV_TEST_PCH=OFF builds without it).
-# It is built once, by kv_test_pch, and reused by every kv_test binary.
+# It is built once, by kv_test_pch, and reused by every kv_test binary. It
+# leaves out QtTest: Qt defines QT_TESTCASE_BUILDDIR differently for each
+# test binary, and a header that reads it cannot be shared.
 option(KV_TEST_PCH "Precompile the common headers of the test binaries" ON)
 function(kv_test_pch)
   if(NOT KV_TEST_PCH)
@@ -126,13 +128,14 @@ function(kv_test_pch)
   endif()
   file(WRITE ${CMAKE_BINARY_DIR}/kv_test_pch.cpp "// holds the tests' precompiled header\n")
   add_library(kv_test_pch OBJECT ${CMAKE_BINARY_DIR}/kv_test_pch.cpp)
-  target_link_libraries(kv_test_pch PRIVATE Qt6::Widgets Qt6::Test Qt6::Network GTest::gtest)
+  set_target_properties(kv_test_pch PROPERTIES AUTOMOC OFF)
+  target_link_libraries(kv_test_pch PRIVATE Qt6::Widgets GTest::gtest)
   target_compile_definitions(kv_test_pch PRIVATE KV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   target_precompile_headers(kv_test_pch PRIVATE
     <gtest/gtest.h>
     <QApplication> <QCoreApplication> <QDate> <QDateTime> <QDir> <QFile> <QFileInfo> <QList> <QObject>
     <QString> <QStringList> <QTemporaryDir> <QTimer> <QVariant> <QWidget> <QLineEdit> <QPushButton>
-    <QComboBox> <QCheckBox> <QTest> <QSignalSpy>
+    <QComboBox> <QCheckBox>
     <functional> <memory> <optional>)
 endfunction()
 
