@@ -1,6 +1,6 @@
 #include "affairs/OrderStore.h"
 
-#include "affairs/OrderBuilder.h"
+#include "affairs/TO_paveleTable.h"
 #include "affairs/OrderList.h"
 #include "affairs/OrderRules.h"
 #include "core/MyProcKeys.h"

@@ -13,7 +13,7 @@ namespace kv::affairs {
 // date in words, number, kind, wording, the numbered students, grounds, the
 // director's line and who prepared it. The header is read by itself, so an
 // order without live students still prints its date, kind and texts.
-class TPrRikojumi : public StudentPrintout {
+class TPrRikojumi : public kv::report::Printout {
 public:
     TPrRikojumi();
 

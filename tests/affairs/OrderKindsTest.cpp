@@ -1,3 +1,4 @@
+#include "core/Registry.h"
 #include "affairs/OrderKinds.h"
 #include "affairs/RegisterAffairs.h"
 #include "core/Startup.h"
@@ -116,7 +117,8 @@ class StartupComposition : public DbTest {};
 
 TEST_F(StartupComposition, AFailureAfterTheSeedingLeavesNothingAndARetryCompletes)
 {
-    RegisterAffairs();
+    kv::core::Registry::instance().clear();
+    RegisterAffairs(kv::core::Registry::instance());
     // the semester migration (after the registered steps) cannot write its placeholder
     exec("ALTER TABLE N_SEMESTRI ADD MUST_HAVE INTEGER NOT NULL");
     EXPECT_THROW(kv::core::RunStartupWork(), kv::db::DbError);
@@ -129,4 +131,5 @@ TEST_F(StartupComposition, AFailureAfterTheSeedingLeavesNothingAndARetryComplete
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_PAVELES").toInt(), 32);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_ISI").toInt(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_SEMESTRI").toInt(), 1);
+    kv::core::Registry::instance().clear();
 }

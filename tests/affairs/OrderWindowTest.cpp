@@ -6,7 +6,7 @@
 #include "affairs/TO_Pavele.h"
 #include "core/StudentSelector.h"
 #include "core/WindowIds.h"
-#include "core/WindowRegistry.h"
+#include "core/Registry.h"
 #include "core/ui/KeyedGrid.h"
 
 #include <QDateEdit>
@@ -35,7 +35,7 @@ protected:
     }
     void TearDown() override
     {
-        kv::core::SetStudentSelector({});
+        kv::core::Registry::instance().provide<kv::core::StudentSelector>(nullptr);
         OrdersTest::TearDown();
     }
     static QLineEdit* edit(QWidget* w, const char* name) { return w->findChild<QLineEdit*>(QString::fromLatin1(name)); }
@@ -69,7 +69,13 @@ TEST_F(OrderWindow, NewOrderStudentsAndSigning)
     EXPECT_EQ(count("O_OPERACIJAS", QStringLiteral("TAUSTINS = 'J' AND BAZE = 'O_PAVELE_HD' AND ISN_BAZE = %1").arg(hd)), 1);
 
     // students through the selection dialog
-    kv::core::SetStudentSelector([this](QWidget*) { return QStringLiteral("%1,%2").arg(anna).arg(juris); });
+    // the selection dialog as the test answers it
+    struct Ticked final : kv::core::StudentSelector {
+        QString keys;
+        QString selectStudents(QWidget*) override { return keys; }
+    } ticked;
+    ticked.keys = QStringLiteral("%1,%2").arg(anna).arg(juris);
+    kv::core::Registry::instance().provide<kv::core::StudentSelector>(&ticked);
     w.pages()->setCurrentIndex(1);
     w.spNewStudentiClick();
     EXPECT_EQ(w.studentGrid()->count(), 2);
@@ -158,12 +164,13 @@ namespace {
 TEST_F(OrderWindow, OpenedFromAModalCardItBelongsToTheCardAndIsNotBlocked)
 {
     const int hd = order(leaveKind, {anna}, {}, "A-9", QDate(2026, 5, 5));
-    RegisterAffairs();
-    auto& registry = kv::core::WindowRegistry::instance();
+    auto& registry = kv::core::Registry::instance();
+    registry.clear();
+    RegisterAffairs(registry);
     QDialog card;
     QWidget* opened = nullptr;
     kv::test::whenModal([&](QDialog* modal) {
-        opened = registry.open(QString::fromLatin1(kv::ids::Orders), modal,
+        opened = registry.openWindow(QString::fromLatin1(kv::ids::Orders), modal,
                                {{"OrderIsn", hd}, {"Date", QDate(2026, 5, 5)}, {"Number", "A-9"}});
     });
     card.exec();

@@ -1,5 +1,6 @@
 #include "core/MyProcLookups.h"
 #include "core/Registry.h"
+#include "platform/db/Connection.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,13 @@ TEST_F(RegistryTest, StartupStepsRunByOrderThenInTheOrderAdded)
 {
     Registry& r = Registry::instance();
     QStringList ran;
-    r.addStartupStep(50, [&] { ran << "b50"; });
-    r.addStartupStep(10, [&] { ran << "a10"; });
-    r.addStartupStep(50, [&] { ran << "c50"; });
-    r.runStartupSteps();
+    r.addStartupStep(50, [&](kv::db::Transaction&) { ran << "b50"; });
+    r.addStartupStep(10, [&](kv::db::Transaction&) { ran << "a10"; });
+    r.addStartupStep(50, [&](kv::db::Transaction&) { ran << "c50"; });
+    // the steps get the start-up's transaction; these ones do not use it
+    kv::db::Connection unopened;
+    kv::db::Transaction tr(unopened);
+    r.runStartupSteps(tr);
     EXPECT_EQ(ran, (QStringList{"a10", "b50", "c50"}));
 }
 

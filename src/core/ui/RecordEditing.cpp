@@ -10,6 +10,7 @@ namespace kv::ui {
 using kv::core::Record;
 using kv::core::RecordStore;
 using kv::core::TableDef;
+using kv::core::ColumnDef;
 
 bool IsEmptyValue(const QVariant& value)
 {

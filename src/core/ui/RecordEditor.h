@@ -82,7 +82,7 @@ protected:
     // The question asked before unsaved changes are dropped.
     void setDiscardQuestion(const QString& text) { m_discardQuestion = text; }
     // The record with the controls' current values copied in (what a save would write).
-    Record collectedRecord(bool* readable = nullptr);
+    kv::core::Record collectedRecord(bool* readable = nullptr);
 
 private:
     RecordEditing m_editing;
@@ -93,8 +93,8 @@ private:
     QPushButton* m_close;
     // What the controls gave right after filling: a control whose value still
     // reads the same was not touched and keeps the stored value exactly.
-    Record m_baseline;
-    Record m_filled; // the record the controls were filled from
+    kv::core::Record m_baseline;
+    kv::core::Record m_filled; // the record the controls were filled from
     bool m_forceUnsaved = false;
     QString m_discardQuestion = QStringLiteral("Ir veiktas korekcijas.\n Vai saglabāt izmaiņas ?");
     void showChangedMeanwhile(const SaveResult& res);

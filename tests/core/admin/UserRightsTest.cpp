@@ -283,7 +283,6 @@ TEST_F(UserRightsWindowTest, UsersSortInLatvianOrderNotByCharacterCode)
         const int isn = addUser(QString::fromUtf8(name), "");
         exec("UPDATE N_USER SET ISUSERGROUP=2 WHERE ISN=:I", {{"I", isn}});
     }
-    CommitSession();
     const QStringList expected = {"BEATA", "CERS", "ČAKSTE", "DACE", "ZANE"};
     QStringList names;
     for (const UserRecord& u : UserRightsEditor::usersOfGroup(2))
@@ -317,7 +316,6 @@ TEST_F(UserRightsWindowTest, NewUserNeverInheritsThePreviousUsersPassword)
 TEST_F(UserRightsWindowTest, ClosingAndReopeningKeepsTheTeacherAndStudentLinks)
 {
     exec("UPDATE N_USER SET ISPASNIEDZEJS=1, ISSTUDENTS=7 WHERE ISN=:I", {{"I", beata}});
-    CommitSession();
     pickUser("BEATA");
     w->close();
     w->show();

@@ -39,18 +39,18 @@ TEST(DateField, TypingAfterAClickGivesTheTypedDate)
     QTest::keyClicks(&field, "01092023");
     EXPECT_EQ(field.date(), QDate(2023, 9, 1)); // read before the field is left
     QTest::keyClick(&field, Qt::Key_Tab);
-    emit field.editingFinished();
+    Q_EMIT field.editingFinished();
     EXPECT_EQ(field.text(), "01.09.2023");
 
     field.clear();
     QTest::keyClicks(&field, "5.2.24");
-    emit field.editingFinished();
+    Q_EMIT field.editingFinished();
     EXPECT_EQ(field.text(), "05.02.2024");
     EXPECT_TRUE(field.isEmptyOrValid());
 
     field.clear();
     QTest::keyClicks(&field, "31.02");
-    emit field.editingFinished();
+    Q_EMIT field.editingFinished();
     EXPECT_EQ(field.text(), "31.02"); // no date: left as typed for the editor to refuse
     EXPECT_FALSE(field.isEmptyOrValid());
     field.clear();

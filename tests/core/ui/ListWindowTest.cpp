@@ -279,7 +279,6 @@ protected:
 TEST_F(ListWindowTest, AListThatCannotBeReadIsToldOnceAndNothingEscapes)
 {
     add("Alūksne");
-    kv::core::CommitSession();
     FailingDistricts w;
     EXPECT_NO_THROW(w.show());
     ASSERT_EQ(prompts.messages.size(), 1);
@@ -308,7 +307,6 @@ protected:
 TEST_F(EditorClosingTest, TypedChangesAreOfferedForSavingBeforeTheEditorCloses)
 {
     const int a = add("Alūksne", "A");
-    kv::core::CommitSession();
     DistrictEditor ed(nullptr);
     const QString question = "Ir veiktas korekcijas.\n Vai saglabāt izmaiņas ?";
 
@@ -354,7 +352,6 @@ TEST_F(EditorClosingTest, TypedChangesAreOfferedForSavingBeforeTheEditorCloses)
 TEST_F(EditorClosingTest, AViewOnlyUserSeesEveryFieldReadOnlyAndIsNotAsked)
 {
     const int a = add("Alūksne", "A");
-    kv::core::CommitSession();
     auto& s = kv::core::MainFormDati();
     s.UserName = "LIETOTAJS";
     s.UserRights = "15_TFFF";
@@ -397,7 +394,6 @@ void otherWorkstation(const QString& path, const QString& sql, const QVariantMap
 TEST_F(EditorClosingTest, ASaveWritesOnlyWhatTheUserChangedAndNeverOverAnotherWorkstation)
 {
     const int a = add("Alūksne", "A");
-    kv::core::CommitSession();
     DistrictEditor ed(nullptr);
 
     // another workstation changes the code; this user changes the name: both stay
@@ -447,7 +443,6 @@ TEST_F(EditorClosingTest, ASaveWritesOnlyWhatTheUserChangedAndNeverOverAnotherWo
 TEST_F(EditorClosingTest, ALockConflictIsToldInPlainWordsAndTheInputStays)
 {
     const int a = add("Alūksne", "A");
-    kv::core::CommitSession();
     kv::db::Connection other;
     other.open(databasePath());
     kv::db::Transaction tr(other);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 using namespace kv::ui;
+using kv::core::TableDef;
 using kv::db::Connection;
 using kv::db::DbError;
 using kv::db::Query;
@@ -27,7 +28,6 @@ protected:
         DbTest::SetUp();
         exec("INSERT INTO N_STUDENTS (ISN, VARDS) VALUES (1, 'Nav')");
         exec("INSERT INTO N_STUDENTS (ISN, VARDS) VALUES (7, 'Jānis')");
-        kv::core::CommitSession();
     }
     static int orphanGrades()
     {
@@ -52,12 +52,11 @@ TEST_F(ReferencesTest, AStudentDeletedWhileAnotherWorkstationAddsAGradeLeavesNoO
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_STUDENTS WHERE ISN = 7").toInt(), 1);
     EXPECT_EQ(orphanGrades(), 0);
     exec("DELETE FROM O_ATZIMES");
-    kv::core::CommitSession();
 
     // the delete comes first and is not committed yet: the grade is refused
     {
-        kv::db::UnitOfWork unit(kv::core::sessionTransaction());
-        EXPECT_EQ(exec("DELETE FROM N_STUDENTS WHERE ISN = 7"), 1);
+        kv::db::UnitOfWork unit(sessionDb());
+        EXPECT_EQ(Query::execute(unit.transaction(), "DELETE FROM N_STUDENTS WHERE ISN = 7"), 1);
         Transaction tr(other);
         EXPECT_THROW(Query::execute(tr, "INSERT INTO O_ATZIMES (ISSTUDENTS, ATZIME) VALUES (7, 9)"), DbError);
         tr.rollback();
@@ -98,8 +97,7 @@ TEST_F(ReferencesTest, LinesAndReferencesNeedTheRowTheyPointAt)
         }
     }
     // with its header the line is taken; 0 means "none" and is kept as NULL
-    const int hd = Query::insertReturningIsn(kv::core::sessionTransaction(),
-                                             "INSERT INTO O_PAVELE_HD (NUMURS, ISSEMESTRIS_UZ) VALUES ('1', 0) RETURNING ISN");
+    const int hd = insertRow("INSERT INTO O_PAVELE_HD (NUMURS, ISSEMESTRIS_UZ) VALUES ('1', 0) RETURNING ISN");
     exec("INSERT INTO O_PAVELE_DT (ISPAVELE_HD, ISSTUDENTS, ISSTUDPROGR) VALUES (:H, 7, 0)", {{"H", hd}});
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_PAVELE_DT WHERE ISPAVELE_HD = :H AND ISSTUDPROGR IS NULL", {{"H", hd}}).toInt(), 1);
     EXPECT_FALSE(scalar("SELECT ISSEMESTRIS_UZ FROM O_PAVELE_HD WHERE ISN = :H", {{"H", hd}}).isValid());
@@ -111,7 +109,6 @@ TEST_F(ReferencesTest, ARefusedDeleteSaysWhatStillRefersToTheRow)
     exec("INSERT INTO N_SEMESTRI (ISN, ISSTUDPROGR, GNOS) VALUES (4, 3, 'Rudens')");
     exec("INSERT INTO N_PASNIEDZEJS (ISN, UZVARDS) VALUES (5, 'Liepa')");
     exec("INSERT INTO O_ATZIMES (ISSTUDENTS, ISPASNIEDZEJS) VALUES (7, 5)");
-    kv::core::CommitSession();
     const TableDef programmes{QStringLiteral("N_STUDPROGR"), {{"ISN"}}};
     const TableDef teachers{QStringLiteral("N_PASNIEDZEJS"), {{"ISN"}}};
     struct Case {

@@ -393,9 +393,8 @@ TEST_F(StudentCsvImport, FilesAsOtherProgramsWriteThemAndLinesThatAreNoStudents)
         exec("DELETE FROM O_PAVELE_HD");
         exec("DELETE FROM O_OPERACIJAS");
         exec("DELETE FROM N_STUDENTS WHERE UZVARDS IN ('Ķēniņš', 'Čakste')");
-        kv::core::CommitSession();
         kv::ui::NullProgress progress;
-        const StudentImportReport r = ImportStudentCsvFile(writeFile("studenti.csv", c.bytes), progress);
+        const StudentImportReport r = ImportStudentCsvFile(writeFile("studenti.csv", c.bytes), progress, &AskAddDuplicateStudent);
         EXPECT_FALSE(r.stopped);
         EXPECT_EQ(r.imported, c.imported) << (StudentImportSummary(r) + "\n" + StudentImportDetails(r)).toStdString();
         EXPECT_EQ(r.emptyLines, c.empty);
