@@ -142,6 +142,9 @@ int main(int argc, char** argv)
         };
         const double rawEach = raw(true);
         const double rawOnce = raw(false);
+        std::printf("raw insert of %d payment rows: a commit a row %.3f s, one commit %.3f s\n", int(payers.size()),
+                    rawEach, rawOnce);
+        std::fflush(stdout);
 
         kv::ui::NullProgress progress;
         kv::finance::PaymentImportReport report;

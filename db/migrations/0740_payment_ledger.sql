@@ -104,11 +104,20 @@ ALTER TABLE O_AUTOREKINI ADD CONSTRAINT FK_O_AUTOREKINI_STUDENTS
 ALTER TABLE O_AUTOREKINI ADD CONSTRAINT FK_O_AUTOREKINI_PRECE
   FOREIGN KEY (ISPRECE) REFERENCES N_PRECE (ISN);
 
--- What the payments window, the import's duplicate test, the balances and
--- the invoice lists search by.
+-- The foreign keys index their columns; the earlier plain indexes on the
+-- same columns only cost every write (a payment import commits once a line).
+DROP INDEX O_PAVOUT_HD_STUD;
+DROP INDEX O_PAVOUT_DT_HD;
+DROP INDEX O_APMAKS_HD_STUD;
+DROP INDEX O_APMAKS_DT_HD;
+DROP INDEX O_APMAKS_DT_PAVOUT;
+DROP INDEX O_AUTOREKINI_STUD;
+DROP INDEX O_PAVOUT_DT_PRECE;
+
+-- What the payments window, the balances and the invoice lists search by
+-- besides the keys.
 CREATE INDEX O_PAVOUT_HD_DATUMS ON O_PAVOUT_HD (DATUMS);
 CREATE INDEX O_PAVOUT_HD_NUMURS ON O_PAVOUT_HD (NUMURS);
-CREATE INDEX O_APMAKS_HD_STUD_DAT ON O_APMAKS_HD (ISSTUDENTS, DATUMS);
 CREATE INDEX O_APMAKS_HD_DATUMS ON O_APMAKS_HD (DATUMS);
 CREATE INDEX O_APMAKS_HD_NUMURS ON O_APMAKS_HD (NUMURS);
 
