@@ -5,6 +5,7 @@
 #include "core/admin/RegisterAdmin.h"
 #include "core/dialogs/TAtkartojasPersKodi.h"
 #include "documents/RegisterDocuments.h"
+#include "finance/RegisterFinance.h"
 #include "masterdata/RegisterMasterData.h"
 #include "masterdata/plans/RegisterPlans.h"
 #include "masterdata/students/RegisterStudents.h"
@@ -23,6 +24,7 @@ void RegisterSubsystems()
     kv::core::InstallPersonalCodeChooser();
     kv::core::RegisterAdminWindows();
     kv::documents::RegisterDocuments();
+    kv::finance::RegisterFinance();
     kv::masterdata::RegisterMasterDataWindows();
     kv::masterdata::RegisterStudentWindows();
     kv::masterdata::RegisterStudyPlanWindows();
