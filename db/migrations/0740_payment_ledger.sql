@@ -6,7 +6,9 @@
 --
 -- Line prices, quantities, discounts and VAT rates stay floating point: the
 -- net unit price is the gross price divided by the VAT factor and needs more
--- than two decimals; the totals are rounded to cents once, per invoice.
+-- than two decimals; the totals are rounded to cents once, per invoice. The
+-- template amount of an automatic invoice becomes such a line price and
+-- keeps its precision too (the euro conversion divides it unrounded).
 
 ALTER TABLE O_PAVOUT_HD
   ADD DATUMS DATE,
@@ -69,11 +71,6 @@ ALTER TABLE O_APMAKS_DT
 UPDATE O_APMAKS_DT SET SUMMA_C = ROUND(SUMMA, 2);
 ALTER TABLE O_APMAKS_DT DROP SUMMA;
 ALTER TABLE O_APMAKS_DT ALTER COLUMN SUMMA_C TO SUMMA;
-
-ALTER TABLE O_AUTOREKINI ADD SUMMA_C NUMERIC(18,2);
-UPDATE O_AUTOREKINI SET SUMMA_C = ROUND(SUMMA, 2);
-ALTER TABLE O_AUTOREKINI DROP SUMMA;
-ALTER TABLE O_AUTOREKINI ALTER COLUMN SUMMA_C TO SUMMA;
 
 -- The audit columns (who created or changed a row) get no foreign key: they
 -- record a past fact, and a user who once entered a payment must still be
