@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -40,9 +41,26 @@ public:
     QString folder(const QString&, const QString&, QWidget*) override { return {}; }
 };
 
+// The set-up writes in a unit of work of its own, committed in batches.
+std::unique_ptr<kv::db::UnitOfWork>& openUnit()
+{
+    static std::unique_ptr<kv::db::UnitOfWork> u;
+    return u;
+}
+
 kv::db::Transaction& tr()
 {
-    return kv::core::sessionTransaction();
+    if (!openUnit())
+        openUnit() = std::make_unique<kv::db::UnitOfWork>(kv::core::sessionConnection());
+    return openUnit()->transaction();
+}
+
+void commitAll()
+{
+    if (openUnit()) {
+        openUnit()->commit();
+        openUnit().reset();
+    }
 }
 
 double seconds(const std::function<void()>& work)
@@ -78,20 +96,21 @@ int main(int argc, char** argv)
         s.STUDENTS_DB.open(dbPath);
         s.UserName = QStringLiteral("ADMIN");
         s.UserIsn = 1;
-        kv::core::EnsurePlaceholderRows();
-        kv::affairs::SeedOrderKinds();
-        kv::core::CommitSession();
+        kv::core::EnsurePlaceholderRows(tr());
+        kv::affairs::SeedOrderKinds(tr());
+        commitAll();
         kv::bench::CollegeSize size;
         size.students = studentCount;
         const kv::bench::College college = kv::bench::GenerateCollege(size);
 
         // the payers and their invoices
         const kv::db::RowSet payers = Query::select(
-            tr(), QStringLiteral("SELECT FIRST %1 ISN, PERS_KODS FROM N_STUDENTS WHERE ISN >= 10 ORDER BY ISN").arg(paymentCount));
+            kv::core::sessionTransaction(), QStringLiteral("SELECT FIRST %1 ISN, PERS_KODS FROM N_STUDENTS WHERE ISN >= 10 ORDER BY ISN").arg(paymentCount));
         {
-            Query hd(tr(), QStringLiteral("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, NUMURS, STUD_GRAMATV) "
+            kv::db::UnitOfWork unit(kv::core::sessionConnection());
+            Query hd(unit.transaction(), QStringLiteral("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, NUMURS, STUD_GRAMATV) "
                                           "VALUES (:S, :D, :N, 0) RETURNING ISN"));
-            Query dt(tr(), QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, CENA, DAUDZUMS, NODOKLIS, ATLAIDE) "
+            Query dt(unit.transaction(), QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, CENA, DAUDZUMS, NODOKLIS, ATLAIDE) "
                                           "VALUES (:H, :C, 1, 0, 0)"));
             int n = 0;
             for (const QVariantList& p : payers.rows)
@@ -103,10 +122,8 @@ int main(int argc, char** argv)
                     hd.next();
                     dt.bind(QStringLiteral("H"), hd.value(0).toInt()).bind(QStringLiteral("C"), double(price));
                     dt.exec();
-                    if (n % 2000 == 0)
-                        kv::core::CommitSession();
                 }
-            kv::core::CommitSession();
+            unit.commit();
         }
         QStringList lines;
         for (int i = 0; i < payers.size(); ++i)
@@ -118,13 +135,15 @@ int main(int argc, char** argv)
             f.write(kv::cp1257::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
         }
 
-        // raw: the same payment rows, each committed by itself like an import line
+        // raw: the same payment rows, each committed by itself, and all under one commit
         const QString rawSql = QStringLiteral(
             "INSERT INTO O_APMAKS_HD (ISSTUDENTS, DATUMS, NUMURS, SUMMA, PARPALIKUMS, APMAKSVEIDS, STUD_GRAMATV, "
             "ISUSER_NEW, IEVDAT_NEW) VALUES (:S, :D, :N, 0, :A, 0, 0, 1, CURRENT_TIMESTAMP)");
         auto raw = [&](bool commitEach) {
             const double t = seconds([&] {
-                Query q(tr(), rawSql);
+                // a writing transaction of its own, as a unit of work holds, with one prepared statement
+                kv::db::Transaction unit(kv::core::sessionConnection());
+                Query q(unit, rawSql);
                 for (int i = 0; i < payers.size(); ++i) {
                     q.bind(QStringLiteral("S"), payers.rows[i][0].toInt())
                         .bind(QStringLiteral("D"), QDate(2025, 9, 5))
@@ -132,12 +151,14 @@ int main(int argc, char** argv)
                         .bind(QStringLiteral("A"), kv::finance::Money(40000));
                     q.exec();
                     if (commitEach)
-                        tr().commitRetaining();
+                        unit.commit();
                 }
-                tr().commitRetaining();
+                if (unit.isActive())
+                    unit.commit();
             });
-            Query::execute(tr(), QStringLiteral("DELETE FROM O_APMAKS_HD"));
-            kv::core::CommitSession();
+            kv::db::UnitOfWork cleanUp(kv::core::sessionConnection());
+            Query::execute(cleanUp.transaction(), QStringLiteral("DELETE FROM O_APMAKS_HD"));
+            cleanUp.commit();
             return t;
         };
         const double rawEach = raw(true);
@@ -148,15 +169,20 @@ int main(int argc, char** argv)
 
         kv::ui::NullProgress progress;
         kv::finance::PaymentImportReport report;
-        const double imported = seconds([&] { report = kv::finance::ImportPaymentsFile(tr(), file, progress); });
+        // as the payments window runs it: one unit for the file, a nested unit a line
+        const double imported = seconds([&] {
+            kv::db::UnitOfWork unit(kv::core::sessionConnection());
+            report = kv::finance::ImportPaymentsFile(unit.transaction(), file, progress);
+            unit.commit();
+        });
         if (report.imported != paymentCount || !report.refused.isEmpty()) {
             std::fprintf(stderr, "import took %d of %d lines:\n%s\n", report.imported, paymentCount,
                          qUtf8Printable(report.text().left(2000)));
             return 1;
         }
-        const int links = Query::scalar(tr(), QStringLiteral("SELECT COUNT(*) FROM O_APMAKS_DT")).toInt();
+        const int links = Query::scalar(kv::core::sessionTransaction(), QStringLiteral("SELECT COUNT(*) FROM O_APMAKS_DT")).toInt();
         std::printf("college: %d students; %d payments imported, %d links\n", college.students, paymentCount, links);
-        std::printf("payment CSV import (a transaction a line)  %9.3f s\n", imported);
+        std::printf("payment CSV import (a savepoint a line)    %9.3f s\n", imported);
         std::printf("raw insert, a commit a row                 %9.3f s   ratio %5.1f\n", rawEach, imported / rawEach);
         std::printf("raw insert, one commit                     %9.3f s   ratio %5.1f\n", rawOnce, imported / rawOnce);
         s.STUDENTS_DB.close();

@@ -9,6 +9,11 @@
 -- than two decimals; the totals are rounded to cents once, per invoice. The
 -- template amount of an automatic invoice becomes such a line price and
 -- keeps its precision too (the euro conversion divides it unrounded).
+--
+-- The exact money columns are added here as *_C and filled, swapped in and
+-- the totals of older headers counted by the next migration: a migration is
+-- one transaction, and Firebird lets rows into a new column only after the
+-- column's commit.
 
 ALTER TABLE O_PAVOUT_HD
   ADD DATUMS DATE,
@@ -29,9 +34,6 @@ ALTER TABLE O_PAVOUT_HD
   ADD IEVDAT_EDIT TIMESTAMP,
   ADD KZQ_EXPORT CHAR(1),
   ADD APMAKS_SUM_C NUMERIC(18,2);
-UPDATE O_PAVOUT_HD SET APMAKS_SUM_C = ROUND(APMAKS_SUM, 2);
-ALTER TABLE O_PAVOUT_HD DROP APMAKS_SUM;
-ALTER TABLE O_PAVOUT_HD ALTER COLUMN APMAKS_SUM_C TO APMAKS_SUM;
 
 ALTER TABLE O_PAVOUT_DT
   ADD DAUDZUMS DOUBLE PRECISION,
@@ -56,9 +58,6 @@ ALTER TABLE O_APMAKS_HD
   ADD KZQ_EXPORT CHAR(1),
   ADD SUMMA_C NUMERIC(18,2),
   ADD PARPALIKUMS_C NUMERIC(18,2);
-UPDATE O_APMAKS_HD SET SUMMA_C = ROUND(SUMMA, 2), PARPALIKUMS_C = ROUND(PARPALIKUMS, 2);
-ALTER TABLE O_APMAKS_HD DROP SUMMA, DROP PARPALIKUMS;
-ALTER TABLE O_APMAKS_HD ALTER COLUMN SUMMA_C TO SUMMA, ALTER COLUMN PARPALIKUMS_C TO PARPALIKUMS;
 
 ALTER TABLE O_APMAKS_DT
   ADD NUMURS VARCHAR(20),
@@ -68,9 +67,6 @@ ALTER TABLE O_APMAKS_DT
   ADD ISUSER_EDIT INTEGER,
   ADD IEVDAT_EDIT TIMESTAMP,
   ADD SUMMA_C NUMERIC(18,2);
-UPDATE O_APMAKS_DT SET SUMMA_C = ROUND(SUMMA, 2);
-ALTER TABLE O_APMAKS_DT DROP SUMMA;
-ALTER TABLE O_APMAKS_DT ALTER COLUMN SUMMA_C TO SUMMA;
 
 -- The audit columns (who created or changed a row) get no foreign key: they
 -- record a past fact, and a user who once entered a payment must still be
@@ -180,9 +176,3 @@ BEGIN
 END^
 
 SET TERM ; ^
-
--- Headers written before the totals were kept get them now.
-UPDATE O_PAVOUT_HD SET
-  KOPSUMMA = (SELECT KOPSUMMA FROM KV_PAVOUT_TOTALS(O_PAVOUT_HD.ISN)),
-  BEZPVNSUMMA = (SELECT BEZPVNSUMMA FROM KV_PAVOUT_TOTALS(O_PAVOUT_HD.ISN)),
-  PVNSUMMA = (SELECT PVNSUMMA FROM KV_PAVOUT_TOTALS(O_PAVOUT_HD.ISN));

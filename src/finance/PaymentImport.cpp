@@ -86,11 +86,10 @@ bool ParsePaymentLine(const QString& line, PaymentLine* out, QString* reason)
 
 int FindStudentByPersonalCode(kv::db::Transaction& tr, const QString& code)
 {
-    Q_UNUSED(tr)
     const QString c = code.trimmed();
     if (c.isEmpty())
         return 0;
-    int isn = kv::core::FindIsnByCode(c, kv::core::CodeStudentPersonal);
+    int isn = kv::core::FindIsnByCode(tr, c, kv::core::CodeStudentPersonal);
     if (isn > 0)
         return isn;
     QString other;
@@ -100,7 +99,7 @@ int FindStudentByPersonalCode(kv::db::Transaction& tr, const QString& code)
         other = c.left(6) + QStringLiteral("-") + c.mid(6);
     if (other.isEmpty())
         return 0;
-    return kv::core::FindIsnByCode(other, kv::core::CodeStudentPersonal);
+    return kv::core::FindIsnByCode(tr, other, kv::core::CodeStudentPersonal);
 }
 
 PaymentImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringList& lines, kv::ui::Progress& progress)
@@ -120,7 +119,8 @@ PaymentImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringLis
             return true;
         }
         try {
-            kv::db::UnitOfWork unit(tr);
+            // one nested unit per line: a refused line undoes only its own work
+            kv::db::Savepoint unit(tr);
             const int student = FindStudentByPersonalCode(tr, p.personalCode);
             if (student < 1) {
                 note(report.refused, QStringLiteral("Nav studenta ar personas kodu %1").arg(p.personalCode));
@@ -150,7 +150,7 @@ PaymentImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringLis
                  {QStringLiteral("V"), p.apmaksveids},
                  {QStringLiteral("U"), user > 0 ? QVariant(user) : QVariant()},
                  {QStringLiteral("T"), kv::clock::now()}});
-            kv::core::WriteOperationLog(QStringLiteral("J"), QString(), QStringLiteral("O_APMAKS_HD"),
+            kv::core::WriteOperationLog(tr, QStringLiteral("J"), QString(), QStringLiteral("O_APMAKS_HD"),
                                         kv::clock::today().startOfDay(), isn, QStringLiteral("No CSV"));
             PaymentStamp stamp;
             stamp.payment = isn;

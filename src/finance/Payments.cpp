@@ -100,7 +100,7 @@ SavedPayment SaveAdvance(kv::db::Transaction& tr, const PaymentEntry& e)
     SavedPayment r;
     r.isn = insertPayment(tr, e, e.student, 0, e.amount);
     r.rest = e.amount;
-    kv::core::WriteOperationLog(QStringLiteral("J"), e.numurs, kTable, dayOf(e.datums), r.isn);
+    kv::core::WriteOperationLog(tr, QStringLiteral("J"), e.numurs, kTable, dayOf(e.datums), r.isn);
     return r;
 }
 
@@ -108,7 +108,7 @@ SavedPayment SaveOnOpenInvoices(kv::db::Transaction& tr, const PaymentEntry& e, 
 {
     SavedPayment r;
     r.isn = insertPayment(tr, e, e.student, 0, e.amount);
-    kv::core::WriteOperationLog(QStringLiteral("J"), e.numurs, kTable, dayOf(e.datums), r.isn);
+    kv::core::WriteOperationLog(tr, QStringLiteral("J"), e.numurs, kTable, dayOf(e.datums), r.isn);
     r.placed = AllocateFifo(tr, e.student, stampOf(r.isn, e, e.student), e.amount, e.kind, order);
     MovePlaced(tr, r.isn, r.placed);
     r.rest = e.amount - r.placed;
@@ -128,7 +128,7 @@ QList<SavedPayment> SaveOnChosenInvoices(kv::db::Transaction& tr, const PaymentE
                 setPlaced(tr, made.last().isn, made.last().placed, 0);
             SavedPayment p;
             p.isn = insertPayment(tr, e, inv.student, 0, 0);
-            kv::core::WriteOperationLog(QStringLiteral("J"), e.numurs, kTable, dayOf(e.datums), p.isn);
+            kv::core::WriteOperationLog(tr, QStringLiteral("J"), e.numurs, kTable, dayOf(e.datums), p.isn);
             made << p;
             lastStudent = inv.student;
             stamp = stampOf(p.isn, e, inv.student);
@@ -227,7 +227,7 @@ QString EditPayment(kv::db::Transaction& tr, const PaymentRow& before, const Pay
              {QStringLiteral("ONR"), before.numurs},
              {QStringLiteral("OVEIDS"), before.apmaksveids}});
     }
-    kv::core::WriteOperationLog(QStringLiteral("L"), after.numurs, kTable, dayOf(after.datums), before.isn);
+    kv::core::WriteOperationLog(tr, QStringLiteral("L"), after.numurs, kTable, dayOf(after.datums), before.isn);
     return {};
 }
 
@@ -237,7 +237,7 @@ void DeletePayment(kv::db::Transaction& tr, int payment)
     if (row.isn == 0)
         return;
     ReverseAllocations(tr, payment);
-    kv::core::WriteOperationLog(QStringLiteral("D"), row.numurs, kTable, dayOf(row.datums), payment);
+    kv::core::WriteOperationLog(tr, QStringLiteral("D"), row.numurs, kTable, dayOf(row.datums), payment);
     Query::execute(tr, QStringLiteral("DELETE FROM O_APMAKS_HD WHERE ISN=:ISN"), {{QStringLiteral("ISN"), payment}});
 }
 
@@ -267,7 +267,7 @@ SpendResult SpendOverpayment(kv::db::Transaction& tr, int payment, const QList<i
     }
     MovePlaced(tr, payment, placed);
     r.after = row.parpalikums - placed;
-    kv::core::WriteOperationLog(QStringLiteral("PARP"), row.numurs, kTable, dayOf(row.datums), payment,
+    kv::core::WriteOperationLog(tr, QStringLiteral("PARP"), row.numurs, kTable, dayOf(row.datums), payment,
                                 QStringLiteral("SakumaPārpal=") + FormatAmount(r.before)
                                     + QStringLiteral(" BeiguPārpalik=") + FormatAmount(r.after));
     return r;
@@ -315,7 +315,7 @@ PayOneResult PayOneInvoice(kv::db::Transaction& tr, const PayOneRequest& req)
     e.kind = NormalKind(q.value(QStringLiteral("STUD_GRAMATV")).toInt());
     q.close();
     r.payment = insertPayment(tr, e, e.student, 0, e.amount);
-    kv::core::WriteOperationLog(QStringLiteral("J"), req.document, kTable, dayOf(req.datums), r.payment);
+    kv::core::WriteOperationLog(tr, QStringLiteral("J"), req.document, kTable, dayOf(req.datums), r.payment);
     r.placed = ApplyToInvoice(tr, req.invoice, stampOf(r.payment, e, e.student), e.amount);
     MovePlaced(tr, r.payment, r.placed);
     r.rest = e.amount - r.placed;

@@ -465,8 +465,8 @@ void TApmaksas::savePayment()
         after.maksatRegNr = e.maksatRegNr;
         after.student = e.student;
         try {
-            kv::db::UnitOfWork uow(kv::core::sessionTransaction());
-            const QString why = EditPayment(kv::core::sessionTransaction(), m_snapshot, after);
+            kv::db::UnitOfWork uow(kv::core::sessionConnection());
+            const QString why = EditPayment(uow.transaction(), m_snapshot, after);
             if (!why.isEmpty()) {
                 kv::prompts().message(why, kv::Prompts::Icon::Warning, {}, this);
                 return;
@@ -499,8 +499,8 @@ void TApmaksas::savePayment()
     }
     int last = 0;
     try {
-        kv::db::UnitOfWork uow(kv::core::sessionTransaction());
-        kv::db::Transaction& t = kv::core::sessionTransaction();
+        kv::db::UnitOfWork uow(kv::core::sessionConnection());
+        kv::db::Transaction& t = uow.transaction();
         if (how == Advance) {
             last = SaveAdvance(t, e).isn;
         } else if (how == AllOpen) {
@@ -541,8 +541,8 @@ void TApmaksas::deletePayments()
         keys << m_list->rows()->keyOf(m_list->rows()->index(r, 0));
     for (int key : keys) {
         try {
-            kv::db::UnitOfWork uow(kv::core::sessionTransaction());
-            DeletePayment(kv::core::sessionTransaction(), key);
+            kv::db::UnitOfWork uow(kv::core::sessionConnection());
+            DeletePayment(uow.transaction(), key);
             uow.commit();
         } catch (const kv::db::DbError& e) {
             failed(QStringLiteral("Ierakstu iždzēst neizdevās !!! \n "), e.serverText());
@@ -583,8 +583,8 @@ void TApmaksas::spendOverpayment()
                                        kv::Prompts::Buttons::YesNo, {}, kv::Prompts::Icon::Question, this)
             == kv::Prompts::Answer::Yes;
     try {
-        kv::db::UnitOfWork uow(kv::core::sessionTransaction());
-        SpendOverpayment(kv::core::sessionTransaction(), p.isn, onlyChosen ? &chosen : nullptr, m_unpaidOrder);
+        kv::db::UnitOfWork uow(kv::core::sessionConnection());
+        SpendOverpayment(uow.transaction(), p.isn, onlyChosen ? &chosen : nullptr, m_unpaidOrder);
         uow.commit();
     } catch (const kv::db::DbError& e) {
         failed(QStringLiteral("Apmaksu pārpalikumu saglabāt neizdevās !!! \n"), e.serverText());
@@ -689,9 +689,18 @@ void TApmaksas::importCsv()
     s->setValue(QStringLiteral("Apmaksas/ApmaksasCSV"), path);
     s->sync();
     PaymentImportReport report;
-    {
-        kv::ui::DialogProgress progress(this, QStringLiteral("Apmaksu imports"));
-        report = ImportPaymentsFile(kv::core::sessionTransaction(), path, progress);
+    try {
+        // one unit for the file, a nested unit per line (a refused line undoes only itself)
+        kv::db::UnitOfWork uow(kv::core::sessionConnection());
+        {
+            kv::ui::DialogProgress progress(this, QStringLiteral("Apmaksu imports"));
+            report = ImportPaymentsFile(uow.transaction(), path, progress);
+        }
+        uow.commit();
+    } catch (const kv::db::DbError& e) {
+        failed(QStringLiteral("Apmaksu importēt neizdevās !!! \n"), e.serverText());
+        AtlasitApmaksas(0, true);
+        return;
     }
     AtlasitApmaksas(report.lastPayment, true);
     kv::prompts().message(report.text(),

@@ -104,8 +104,8 @@ void TApmaksatPZ::pay()
     req.apmaksveids = std::max(0, m_type->currentIndex());
     PayOneResult result;
     try {
-        kv::db::UnitOfWork uow(kv::core::sessionTransaction());
-        result = PayOneInvoice(kv::core::sessionTransaction(), req);
+        kv::db::UnitOfWork uow(kv::core::sessionConnection());
+        result = PayOneInvoice(uow.transaction(), req);
         if (result.refusal.isEmpty())
             uow.commit();
     } catch (const kv::db::DbError& e) {

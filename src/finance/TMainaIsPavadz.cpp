@@ -57,8 +57,8 @@ void TMainaIsPavadz::change()
     const int target = m_list->currentIndex() >= 0 ? m_list->currentData().toInt() : 0;
     QString refusal;
     try {
-        kv::db::UnitOfWork uow(kv::core::sessionTransaction());
-        refusal = RelinkPayment(kv::core::sessionTransaction(), PaymentIsn, target);
+        kv::db::UnitOfWork uow(kv::core::sessionConnection());
+        refusal = RelinkPayment(uow.transaction(), PaymentIsn, target);
         if (refusal.isEmpty())
             uow.commit();
     } catch (const kv::db::DbError& e) {

@@ -6,13 +6,58 @@
 #include "support/TestSupport.h"
 
 #include <QDate>
+#include <memory>
 
 namespace kv::test {
 
 // Students, invoices and reads of the ledger's rows for the finance tests.
+// Set-up rows, the logic under test and the reads all run in the test's own
+// unit of work on the session's connection (what a window's unit is), so a
+// test sees its own uncommitted work; commitWork() ends the unit with a hard
+// commit, after which windows and other connections see it.
 class FinanceTest : public DbTest {
 protected:
-    static kv::db::Transaction& tr() { return kv::core::sessionTransaction(); }
+    void TearDown() override
+    {
+        work().reset();
+        DbTest::TearDown();
+    }
+
+    static std::unique_ptr<kv::db::UnitOfWork>& work()
+    {
+        static std::unique_ptr<kv::db::UnitOfWork> unit;
+        return unit;
+    }
+    // The test's unit of work, opened when first needed.
+    static kv::db::Transaction& tr()
+    {
+        if (!work())
+            work() = std::make_unique<kv::db::UnitOfWork>(sessionDb());
+        return work()->transaction();
+    }
+    // Commits the test's unit; the next tr() opens a new one.
+    static void commitWork()
+    {
+        if (work()) {
+            work()->commit();
+            work().reset();
+        }
+    }
+    // A statement and a single value in the test's unit (they hide DbTest's
+    // committed exec() and session scalar() on purpose: see above).
+    static qint64 exec(const QString& sql, const QVariantMap& params = {})
+    {
+        return kv::db::Query::execute(tr(), sql, params);
+    }
+    static QVariant scalar(const QString& sql, const QVariantMap& params = {})
+    {
+        return kv::db::Query::scalar(tr(), sql, params);
+    }
+    // A value as every other workstation sees it: committed work only.
+    static QVariant committedValue(const QString& sql, const QVariantMap& params = {})
+    {
+        return DbTest::scalar(sql, params);
+    }
 
     static int student(const QString& personalCode, const QString& surname = QStringLiteral("Bērziņš"))
     {

@@ -30,7 +30,7 @@ TEST_F(PaymentImport, FixtureFileIsTakenLineByLineWithEveryRefusalReported)
         "121212-12345;2020-09-05;B-20;10;0\n"        // date year first
         "121212-12345;09.09.2020;B-21;10;7\n"        // unknown type
         "121212-12345;09.09.2020;B-22;-10;0\n");     // negative
-    tr().commitRetaining(); // a refused line rolls back only its own work
+    commitWork(); // a refused line rolls back only its own work
     const QString path = tempPath("apmaksas.csv");
     {
         QFile f(path);
@@ -85,21 +85,28 @@ TEST_F(PaymentImport, ALineThatFailsHalfWayLeavesNothingAndTheRestGoesOn)
     const int s = student("141414-14141");
     const int inv = invoice(s, QDate(2020, 8, 1), "50");
     const int free = student("151515-15151");
-    tr().commitRetaining();
+    commitWork();
     // another workstation holds the invoice
     kv::db::Connection other;
-    other.open(databasePath());
-    Query::execute(other.defaultTransaction(), "UPDATE O_PAVOUT_HD SET APMAKS_NR='X' WHERE ISN=:I", {{"I", inv}});
+    other.open(databasePath(), connectionOptions());
+    kv::db::Transaction otherWork(other);
+    Query::execute(otherWork, "UPDATE O_PAVOUT_HD SET APMAKS_NR='X' WHERE ISN=:I", {{"I", inv}});
     kv::ui::NullProgress progress;
     const PaymentImportReport r = ImportPaymentLines(
         tr(), {"141414-14141;05.09.2020;L-1;20;0", "151515-15151;05.09.2020;L-2;20;0"}, progress);
-    other.defaultTransaction().rollback();
+    otherWork.rollback();
     EXPECT_EQ(r.imported, 1);
     ASSERT_EQ(r.refused.size(), 1);
     EXPECT_EQ(r.refused[0].line, 1);
-    EXPECT_EQ(count("O_APMAKS_HD", "NUMURS='L-1'"), 0);
-    EXPECT_EQ(count("O_OPERACIJAS", "PIEZIMES='No CSV'"), 1);
-    EXPECT_EQ(count("O_APMAKS_HD", QStringLiteral("ISSTUDENTS=%1").arg(free)), 1);
+    // the import's unit commits: the refused line's nested unit left nothing in it
+    commitWork();
+    auto committedCount = [](const QString& table, const QString& where) {
+        return committedValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where)).toInt();
+    };
+    EXPECT_EQ(committedCount("O_APMAKS_HD", "NUMURS='L-1'"), 0);
+    EXPECT_EQ(committedCount("O_APMAKS_DT", QStringLiteral("ISPAVOUTHD=%1").arg(inv)), 0);
+    EXPECT_EQ(committedCount("O_OPERACIJAS", "PIEZIMES='No CSV'"), 1);
+    EXPECT_EQ(committedCount("O_APMAKS_HD", QStringLiteral("ISSTUDENTS=%1").arg(free)), 1);
     EXPECT_EQ(paid(inv), 0);
 }
 

@@ -207,19 +207,20 @@ TEST_F(Ledger, TwoWorkstationsPayingOneInvoiceKeepBothAmounts)
     const int inv = invoice(s, d1, "100");
     const SavedPayment mine = SaveAdvance(tr(), entry(s, "30"));
     const SavedPayment theirs = SaveAdvance(tr(), entry(s, "90"));
-    tr().commitRetaining();
+    commitWork();
 
     kv::db::Connection other;
-    other.open(databasePath());
-    kv::db::Transaction& otr = other.defaultTransaction();
+    other.open(databasePath(), connectionOptions());
     // the other workstation has listed the invoice with 100 open
-    ASSERT_EQ(AtlasitParadus(otr, s, 0).value(0).open(), 10000);
+    ASSERT_EQ(AtlasitParadus(other.defaultTransaction(), s, 0).value(0).open(), 10000);
+    // and writes in a unit of its own
+    kv::db::Transaction otr(other);
 
     EXPECT_EQ(ApplyToInvoice(tr(), inv, mine.isn, cents("30")), 3000);
     // while ours is not committed, theirs is refused at once, nothing lost
     EXPECT_THROW(ApplyToInvoice(otr, inv, theirs.isn, cents("90")), kv::db::DbError);
     otr.rollback();
-    tr().commitRetaining();
+    commitWork();
     // after our commit theirs places only what is still open
     EXPECT_EQ(AllocateFifo(otr, s, theirs.isn, cents("90"), 0), 7000);
     otr.commit();
@@ -234,16 +235,16 @@ TEST_F(Ledger, TwoWorkstationsPayingSmallAmountsBothLand)
     const int inv = invoice(s, d1, "100");
     const SavedPayment a = SaveAdvance(tr(), entry(s, "30"));
     const SavedPayment b = SaveAdvance(tr(), entry(s, "40"));
-    tr().commitRetaining();
+    commitWork();
     kv::db::Connection other;
-    other.open(databasePath());
-    kv::db::Transaction& otr = other.defaultTransaction();
+    other.open(databasePath(), connectionOptions());
+    kv::db::Transaction otr(other);
     // both read the invoice before either writes
     ASSERT_EQ(AtlasitParadus(otr, s, 0).size(), 1);
     ASSERT_EQ(AtlasitParadus(tr(), s, 0).size(), 1);
     EXPECT_EQ(ApplyToInvoice(otr, inv, b.isn, cents("40")), 4000);
     otr.commit();
     EXPECT_EQ(ApplyToInvoice(tr(), inv, a.isn, cents("30")), 3000);
-    tr().commitRetaining();
+    commitWork();
     EXPECT_EQ(paid(inv), 7000);
 }

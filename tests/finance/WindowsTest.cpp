@@ -43,7 +43,7 @@ TEST_F(FinanceWindows, PaymentsWindowEntersPlacesSpendsAndDeletes)
     const int s = student("010101-11111", "Kalniņa");
     const int older = invoice(s, QDate(2020, 9, 1), "30");
     const int newer = invoice(s, QDate(2020, 10, 1), "80");
-    tr().commitRetaining();
+    commitWork();
     TApmaksas w;
     w.show();
     ASSERT_EQ(w.mode(), TApmaksas::Mode::Browse);
@@ -71,7 +71,7 @@ TEST_F(FinanceWindows, PaymentsWindowEntersPlacesSpendsAndDeletes)
 
     // spending it when a new invoice comes
     const int third = invoice(s, QDate(2020, 12, 10), "40");
-    tr().commitRetaining();
+    commitWork();
     w.spendOverpayment();
     p = ReadPayment(tr(), first);
     EXPECT_EQ(p.summa, 15000);
@@ -81,7 +81,7 @@ TEST_F(FinanceWindows, PaymentsWindowEntersPlacesSpendsAndDeletes)
     // a second payment on the selected invoice only
     const int fourth = invoice(s, QDate(2020, 12, 11), "25");
     const int fifth = invoice(s, QDate(2020, 12, 12), "25");
-    tr().commitRetaining();
+    commitWork();
     w.newPayment();
     child<QLineEdit>(&w, "DATUMS")->setText("06.12.2020");
     child<QLineEdit>(&w, "NUMURS")->setText("K-2");
@@ -146,7 +146,7 @@ TEST_F(FinanceWindows, PayOneDialogOffersTheOpenAmountAndRelinkDialogMovesThePay
     const int s = student("020202-22222");
     const int inv = invoice(s, QDate(2020, 9, 1), "120", 1);
     exec("UPDATE O_PAVOUT_HD SET APMAKS_SUM = 20, APMAKSVEIDS = 1 WHERE ISN=:I", {{"I", inv}});
-    tr().commitRetaining();
+    commitWork();
     TApmaksatPZ d;
     d.InvoiceIsn = inv;
     d.show();
@@ -162,7 +162,7 @@ TEST_F(FinanceWindows, PayOneDialogOffersTheOpenAmountAndRelinkDialogMovesThePay
     EXPECT_EQ(p.kind, 1);
 
     const int target = invoice(s, QDate(2020, 10, 1), "300", 1);
-    tr().commitRetaining();
+    commitWork();
     TMainaIsPavadz r;
     r.PaymentIsn = p.isn;
     r.show();

@@ -461,7 +461,6 @@ TEST_F(DbLayer, NumericMoneyTravelsAsScaledIntegersBothWays)
 {
     exec("CREATE TABLE M (ISN INTEGER NOT NULL PRIMARY KEY, A NUMERIC(18,2), Q NUMERIC(18,4), F DOUBLE PRECISION, "
          "T VARCHAR(20))");
-    tr().commitRetaining();
     // beyond what a double holds exactly: 92 233 720 368 547.75
     const qint64 big = 9223372036854775LL;
     exec("INSERT INTO M VALUES (1, :A, :Q, :F, :T)",
