@@ -81,7 +81,7 @@ void insertMany(const QString& sql, int count, const std::function<void(Query&, 
         bindRow(q, i);
         q.exec();
         if (i % 5000 == 4999)
-            commitAll();
+            tr().commit(); // the statement stays on the same (restarted) transaction
     }
     commitAll();
 }
