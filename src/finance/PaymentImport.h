@@ -53,7 +53,8 @@ bool ParsePaymentLine(const QString& line, PaymentLine* out, QString* reason);
 // or taken out (123456-12345 / 12345612345); 0 when none.
 int FindStudentByPersonalCode(kv::db::Transaction& tr, const QString& code);
 
-// Each line in its own unit of work on `tr`.
+// Each line in a nested unit (a savepoint) of `tr`: a refused line undoes only
+// its own work. The caller's unit of work commits the whole file.
 PaymentImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringList& lines,
                                        kv::ui::Progress& progress);
 PaymentImportReport ImportPaymentsFile(kv::db::Transaction& tr, const QString& path, kv::ui::Progress& progress);
