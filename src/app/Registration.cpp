@@ -6,6 +6,7 @@
 #include "core/admin/RegisterAdmin.h"
 #include "core/dialogs/TAtkartojasPersKodi.h"
 #include "documents/RegisterDocuments.h"
+#include "finance/RegisterFinance.h"
 #include "masterdata/RegisterMasterData.h"
 #include "masterdata/plans/RegisterPlans.h"
 #include "masterdata/students/RegisterStudents.h"
@@ -28,6 +29,7 @@ void RegisterSubsystems()
     kv::affairs::RegisterAffairs(r);
     kv::affairs::RegisterAffairsPrintouts(r);
     kv::teaching::RegisterTeaching(r);
+    kv::finance::RegisterFinance(r);
 }
 
 } // namespace kv::app

@@ -79,6 +79,56 @@ QVariant RowSet::value(int row, const QString& column) const
     return rows[row][c];
 }
 
+qint64 Rescale(qint64 units, int fromScale, int toScale)
+{
+    qint64 v = units;
+    for (int s = fromScale; s < toScale; ++s)
+        v *= 10;
+    if (fromScale > toScale) {
+        qint64 div = 1;
+        for (int s = toScale; s < fromScale; ++s)
+            div *= 10;
+        const qint64 q = v / div;
+        const qint64 r = v % div;
+        // half away from zero
+        if (r * 2 >= div)
+            return q + 1;
+        if (r * 2 <= -div)
+            return q - 1;
+        return q;
+    }
+    return v;
+}
+
+namespace {
+
+std::optional<qint64> decimalText(const QString& text, int scale)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    bool negative = false;
+    if (t.startsWith(u'-') || t.startsWith(u'+')) {
+        negative = t.startsWith(u'-');
+        t = t.mid(1);
+    }
+    const qsizetype dot = t.indexOf(u'.');
+    const QString whole = dot < 0 ? t : t.left(dot);
+    const QString frac = dot < 0 ? QString() : t.mid(dot + 1);
+    if ((whole.isEmpty() && frac.isEmpty()) || whole.size() > 17 || frac.size() > 17)
+        return std::nullopt;
+    for (QChar c : whole + frac)
+        if (!c.isDigit() || c.unicode() > '9')
+            return std::nullopt;
+    const qint64 w = whole.isEmpty() ? 0 : whole.toLongLong();
+    const qint64 f = frac.isEmpty() ? 0 : frac.toLongLong();
+    const qint64 units = Rescale(w, 0, int(frac.size())) + f;
+    const qint64 v = Rescale(units, int(frac.size()), scale);
+    return negative ? -v : v;
+}
+
+} // namespace
+
 struct Query::Impl {
     Transaction* tr = nullptr;
     QString sql;
@@ -94,6 +144,9 @@ struct Query::Impl {
     bool isSelect = false;
     qint64 affected = 0;
     QList<QVariant> row;
+    // the stored integer and scale of each integer column of the row, so
+    // exact readers need not go through the double in `row`
+    std::vector<std::optional<std::pair<qint64, int>>> raw;
 
     ~Impl() { release(); }
 
@@ -189,6 +242,11 @@ struct Query::Impl {
                 }
                 continue;
             }
+            if (v.metaType() == QMetaType::fromType<ScaledInt>()) {
+                setFixed(i, SQL_INT64, 8);
+                b->setScale(&st, i, -v.value<ScaledInt>().scale);
+                continue;
+            }
             switch (v.typeId()) {
             case QMetaType::Int:
             case QMetaType::UInt:
@@ -243,6 +301,11 @@ struct Query::Impl {
             *nullInd = 0;
             switch (type) {
             case SQL_INT64: {
+                if (v.metaType() == QMetaType::fromType<ScaledInt>()) {
+                    const qint64 units = v.value<ScaledInt>().units;
+                    std::memcpy(p, &units, sizeof units);
+                    break;
+                }
                 const qint64 x = v.typeId() == QMetaType::Bool ? (v.toBool() ? 1 : 0) : v.toLongLong();
                 std::memcpy(p, &x, sizeof x);
                 break;
@@ -325,18 +388,20 @@ struct Query::Impl {
     {
         row.clear();
         row.reserve(int(out.size()));
+        raw.assign(out.size(), std::nullopt);
         const unsigned char* buf = outBuf.data();
         for (const Column& c : out) {
             const short nullInd = *reinterpret_cast<const short*>(buf + c.nullOffset);
+            auto keepRaw = [&](qint64 x) { raw[size_t(row.size())] = std::pair<qint64, int>(x, -c.scale); };
             if (nullInd) {
                 row << QVariant();
                 continue;
             }
             const unsigned char* p = buf + c.offset;
-            auto scaled = [&](qint64 raw) -> QVariant {
+            auto scaled = [&](qint64 units) -> QVariant {
                 if (c.scale < 0)
-                    return double(raw) / std::pow(10.0, -c.scale);
-                return raw;
+                    return double(units) / std::pow(10.0, -c.scale);
+                return units;
             };
             switch (c.type) {
             case SQL_VARYING: {
@@ -362,16 +427,19 @@ struct Query::Impl {
             }
             case SQL_SHORT: {
                 qint16 x; std::memcpy(&x, p, sizeof x);
+                keepRaw(x);
                 row << (c.scale < 0 ? scaled(x) : QVariant(int(x)));
                 break;
             }
             case SQL_LONG: {
                 qint32 x; std::memcpy(&x, p, sizeof x);
+                keepRaw(x);
                 row << (c.scale < 0 ? scaled(x) : QVariant(int(x)));
                 break;
             }
             case SQL_INT64: {
                 qint64 x; std::memcpy(&x, p, sizeof x);
+                keepRaw(x);
                 row << (c.scale < 0 ? scaled(x) : QVariant(qlonglong(x)));
                 break;
             }
@@ -578,6 +646,36 @@ QVariant Query::value(const QString& name) const
     if (i < 0)
         throw DbError(QStringLiteral("Nav lauka %1").arg(name), {}, 0, d->sql);
     return value(i);
+}
+
+std::optional<qint64> Query::scaledValue(int i, int scale) const
+{
+    if (i < 0 || i >= d->row.size())
+        return std::nullopt;
+    if (size_t(i) < d->raw.size() && d->raw[size_t(i)])
+        return Rescale(d->raw[size_t(i)]->first, d->raw[size_t(i)]->second, scale);
+    const QVariant& v = d->row[i];
+    if (!v.isValid())
+        return std::nullopt;
+    if (v.typeId() == QMetaType::Double) {
+        const double x = v.toDouble() * std::pow(10.0, scale);
+        if (!std::isfinite(x) || std::fabs(x) > 9.0e18)
+            return std::nullopt;
+        // the binary value of a decimal may lie a hair below its half
+        const double r = x >= 0 ? std::floor(x + 0.5 + 1e-8) : std::ceil(x - 0.5 - 1e-8);
+        return qint64(r);
+    }
+    if (v.typeId() == QMetaType::QString)
+        return decimalText(v.toString(), scale);
+    return std::nullopt;
+}
+
+std::optional<qint64> Query::scaledValue(const QString& name, int scale) const
+{
+    const int i = columnIndex(name);
+    if (i < 0)
+        throw DbError(QStringLiteral("Nav lauka %1").arg(name), {}, 0, d->sql);
+    return scaledValue(i, scale);
 }
 
 qint64 Query::rowsAffected() const

@@ -9,8 +9,21 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 
 namespace kv::db {
+
+// An exact decimal as a scaled integer: units × 10^-scale (12.34 is {1234, 2}).
+// Bound as a parameter it travels as a scaled BIGINT, so money never passes
+// through a binary fraction on its way to a NUMERIC column.
+struct ScaledInt {
+    qint64 units = 0;
+    int scale = 0;
+};
+
+// units (of 10^-fromScale) brought to toScale, exactly when the scale grows
+// and rounded half away from zero when it shrinks.
+qint64 Rescale(qint64 units, int fromScale, int toScale);
 
 // All rows of a result, read at once; what grids and reports are fed from.
 struct RowSet {
@@ -60,6 +73,13 @@ public:
     QVariant value(int i) const;
     QVariant value(const QString& name) const;
     bool isNull(const QString& name) const { return !value(name).isValid(); }
+    // A number column as units of 10^-scale, exactly: scaled integers
+    // (NUMERIC/DECIMAL, SUM and differences of them) from their stored
+    // integer, rounded half away from zero when the column holds more
+    // decimals; floating columns rounded from their binary value; text read
+    // as a decimal. NULL, or a value that is no number, gives nullopt.
+    std::optional<qint64> scaledValue(int i, int scale) const;
+    std::optional<qint64> scaledValue(const QString& name, int scale) const;
     // Rows changed by the last INSERT/UPDATE/DELETE.
     qint64 rowsAffected() const;
 
@@ -79,3 +99,5 @@ private:
 };
 
 } // namespace kv::db
+
+Q_DECLARE_METATYPE(kv::db::ScaledInt)

@@ -463,3 +463,60 @@ TEST_F(DbLayer, WrongPathReportsTheServerText)
         EXPECT_FALSE(c.isOpen());
     }
 }
+
+TEST(ScaledInt, RescaleIsExactUpAndRoundsHalfAwayFromZeroDown)
+{
+    const struct {
+        qint64 units;
+        int from;
+        int to;
+        qint64 expected;
+    } cases[] = {
+        {1234, 2, 4, 123400},   // 12.34 → 12.3400
+        {100500, 4, 2, 1005},   // 10.0500 → 10.05
+        {100499, 4, 2, 1005},   // 10.0499 → 10.05 (half of a cent and more goes up)
+        {100450, 4, 2, 1005},
+        {100449, 4, 2, 1004},
+        {-100450, 4, 2, -1005}, // away from zero below zero too
+        {-100449, 4, 2, -1004},
+        {7, 0, 2, 700},
+        {5, 1, 0, 1},
+        {-5, 1, 0, -1},
+        {4, 1, 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Rescale(c.units, c.from, c.to), c.expected) << c.units << " " << c.from << "→" << c.to;
+}
+
+TEST_F(DbLayer, NumericMoneyTravelsAsScaledIntegersBothWays)
+{
+    exec("CREATE TABLE M (ISN INTEGER NOT NULL PRIMARY KEY, A NUMERIC(18,2), Q NUMERIC(18,4), F DOUBLE PRECISION, "
+         "T VARCHAR(20))");
+    // beyond what a double holds exactly: 92 233 720 368 547.75
+    const qint64 big = 9223372036854775LL;
+    exec("INSERT INTO M VALUES (1, :A, :Q, :F, :T)",
+         {{"A", QVariant::fromValue(ScaledInt{big, 2})}, {"Q", QVariant::fromValue(ScaledInt{-100450, 4})},
+          {"F", 1.005}, {"T", "-12.345"}});
+    exec("INSERT INTO M VALUES (2, :A, NULL, NULL, 'x')", {{"A", QVariant::fromValue(ScaledInt{7, 0})}});
+    Query q(tr(), "SELECT A, Q, F, T, A - A AS NULLA, A + Q AS S FROM M ORDER BY ISN");
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.scaledValue("A", 2), big);
+    EXPECT_EQ(q.scaledValue("A", 3), big * 10);
+    EXPECT_EQ(q.scaledValue("Q", 2), -1005);
+    EXPECT_EQ(q.scaledValue("F", 2), 101); // 1.005 held as 1.00499… still counts as a half
+    EXPECT_EQ(q.scaledValue("T", 2), -1235);
+    EXPECT_EQ(q.scaledValue("NULLA", 2), 0);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.scaledValue("A", 2), 700);
+    EXPECT_FALSE(q.scaledValue("Q", 2).has_value());
+    EXPECT_FALSE(q.scaledValue("T", 2).has_value());
+    EXPECT_FALSE(q.scaledValue("S", 2).has_value());
+    // a scaled parameter compares exactly in a condition
+    EXPECT_EQ(Query::scalar(tr(), "SELECT COUNT(*) FROM M WHERE A >= :X", {{"X", QVariant::fromValue(ScaledInt{699, 2})}})
+                  .toInt(),
+              2);
+    EXPECT_EQ(Query::scalar(tr(), "SELECT COUNT(*) FROM M WHERE A > :X", {{"X", QVariant::fromValue(ScaledInt{7, 0})}})
+                  .toInt(),
+              1);
+}

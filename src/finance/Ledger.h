@@ -1,0 +1,93 @@
+#pragma once
+
+// The payment ledger: the open invoices of a student and the four operations
+// every payment road rests on. Nothing here starts, commits or rolls back a
+// transaction; the caller's unit of work does.
+//
+// The kind rule: a student payment (STUD_GRAMATV 0 or empty) settles only
+// student invoices, an accounting payment (1) only accounting invoices.
+// ApplyToInvoice holds it for every road.
+//
+// Two workstations on one invoice: the paid amount changes only by a relative
+// update in one statement, and only while the invoice still has that much
+// open; when another workstation paid in between, the open amount is read
+// again and only what is still open is placed.
+
+#include "finance/Money.h"
+#include "platform/db/Connection.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+namespace kv::finance {
+
+// Document kinds of invoices, payments and templates.
+enum DocKind { StudentDocs = 0, AccountingDocs = 1 };
+// 0 for 0 or empty, 1 for anything else (as the Parts read the column).
+inline int NormalKind(int kind) { return kind == 0 ? StudentDocs : AccountingDocs; }
+// The condition on `table`.STUD_GRAMATV that keeps documents of one kind.
+QString KindCondition(const QString& table, int kind);
+
+// The orders of the unpaid list: a fixed list, stored by key, never as SQL.
+enum class UnpaidOrder { Default, ByNumber, ByDate };
+QString UnpaidOrderKey(UnpaidOrder order);         // "", "NUMURS", "DATUMS"
+UnpaidOrder UnpaidOrderFromKey(const QString& key); // anything else: Default
+
+struct OpenInvoice {
+    int isn = 0;
+    int student = 0;
+    QDate datums;
+    QString numurs;
+    QDate apmaksLidz;
+    Cents kopsumma = 0;
+    Cents apmaksSum = 0;
+    Cents open() const { return kopsumma - apmaksSum; }
+};
+
+// The student's unpaid invoices of the kind (open at least 0.005, or nothing
+// paid yet), in the order chosen; ties by key so the order is always the same.
+QList<OpenInvoice> AtlasitParadus(kv::db::Transaction& tr, int student, int kind,
+                                  UnpaidOrder order = UnpaidOrder::Default);
+// The same statement, for a grid.
+QString UnpaidListSql(int kind, UnpaidOrder order);
+
+// What a payment stamps on the invoices it pays.
+struct PaymentStamp {
+    int payment = 0;
+    int student = 0;
+    int kind = StudentDocs;
+    QString numurs;
+    int apmaksveids = 0;
+    QDate datums;
+};
+// The payment's stamp; a payment that does not exist gives payment 0.
+PaymentStamp ReadPaymentStamp(kv::db::Transaction& tr, int payment);
+
+// Places at most `amount` of the payment on one invoice of the payment's kind
+// and returns what was placed: a link row, the invoice's paid amount raised
+// and stamped. 0 when the amount is not positive, the invoice does not exist,
+// is of the other kind, or has nothing open. The payment row's own SUMMA and
+// PARPALIKUMS are the caller's (MovePlaced).
+Cents ApplyToInvoice(kv::db::Transaction& tr, int invoice, const PaymentStamp& stamp, Cents amount);
+Cents ApplyToInvoice(kv::db::Transaction& tr, int invoice, int payment, Cents amount);
+
+// Places `amount` of the payment on the student's open invoices of the kind,
+// one after the other in the order given, each with at least 0.01 open.
+// Returns the amount placed; a non-positive amount places nothing.
+Cents AllocateFifo(kv::db::Transaction& tr, int student, const PaymentStamp& stamp, Cents amount, int kind,
+                   UnpaidOrder order = UnpaidOrder::Default);
+Cents AllocateFifo(kv::db::Transaction& tr, int student, int payment, Cents amount, int kind,
+                   UnpaidOrder order = UnpaidOrder::Default);
+
+// Undoes and deletes every link of the payment: each invoice's paid amount
+// falls by the link (never below 0), and an invoice left with nothing paid
+// loses its payment number and date (empty number, no date). Returns the sum
+// of the links taken back. The payment row is not changed.
+Cents ReverseAllocations(kv::db::Transaction& tr, int payment);
+
+// Moves `placed` from the payment's unplaced part to its placed part (a
+// negative value moves it back), by a relative update in one statement.
+void MovePlaced(kv::db::Transaction& tr, int payment, Cents placed);
+
+} // namespace kv::finance

@@ -1,0 +1,188 @@
+#include "finance/PaymentImport.h"
+
+#include "core/MyProcLookups.h"
+#include "core/MyProcStrings.h"
+#include "core/OperationLog.h"
+#include "core/Session.h"
+#include "core/ui/ImportLines.h"
+#include "finance/Ledger.h"
+#include "finance/Payments.h"
+#include "platform/clock/Clock.h"
+#include "platform/db/Query.h"
+
+using kv::db::Query;
+
+namespace kv::finance {
+
+namespace {
+
+QString field(const QString& line, int n)
+{
+    return kv::core::CsvField(line, n, kv::core::CsvText).toString().trimmed();
+}
+
+} // namespace
+
+QString PaymentImportReport::text() const
+{
+    QString t = QStringLiteral("Importētas apmaksas: %1").arg(imported);
+    if (cancelled)
+        t += QStringLiteral("\nImports pārtraukts.");
+    if (!skipped.isEmpty()) {
+        t += QStringLiteral("\n\nIzlaistās rindas: %1").arg(skipped.size());
+        for (const PaymentImportNote& n : skipped)
+            t += QStringLiteral("\n%1. rinda: %2\n    %3").arg(n.line).arg(n.start, n.reason);
+    }
+    if (!refused.isEmpty()) {
+        t += QStringLiteral("\n\nKaut kas nav kārtībā !!!\nNeimportētās rindas: %1").arg(refused.size());
+        for (const PaymentImportNote& n : refused)
+            t += QStringLiteral("\n%1. rinda: %2\n    %3").arg(n.line).arg(n.start, n.reason);
+    }
+    return t;
+}
+
+bool ParsePaymentLine(const QString& line, PaymentLine* out, QString* reason)
+{
+    PaymentLine p;
+    p.personalCode = field(line, 1);
+    if (p.personalCode.isEmpty()) {
+        *reason = QStringLiteral("Nav norādīts personas kods");
+        return false;
+    }
+    const QString date = field(line, 2);
+    p.datums = QDate::fromString(date, QStringLiteral("dd.MM.yyyy"));
+    if (!p.datums.isValid()) {
+        *reason = QStringLiteral("Nevar nolasīt datumu \"%1\" (jābūt dd.mm.gggg)").arg(date);
+        return false;
+    }
+    if (p.datums <= QDate(1900, 1, 1)) {
+        *reason = QStringLiteral("Datums nevar būt mazāks par 01.01.1900");
+        return false;
+    }
+    p.numurs = field(line, 3);
+    if (p.numurs.isEmpty()) {
+        *reason = QStringLiteral("Nav norādīts apmaksas dokumenta numurs");
+        return false;
+    }
+    const QString amount = field(line, 4);
+    if (!ParseAmount(amount, &p.amount)) {
+        *reason = QStringLiteral("Nevar nolasīt summu \"%1\"").arg(amount);
+        return false;
+    }
+    if (p.amount <= 0) {
+        *reason = QStringLiteral("Summai jābūt lielākai par 0 (\"%1\")").arg(amount);
+        return false;
+    }
+    const QString type = field(line, 5);
+    bool ok = false;
+    p.apmaksveids = type.toInt(&ok);
+    if (!ok || p.apmaksveids < Bank || p.apmaksveids > DebtCancelled) {
+        *reason = QStringLiteral("Nevar nolasīt apmaksas veidu \"%1\" (jābūt 0, 1 vai 2)").arg(type);
+        return false;
+    }
+    *out = p;
+    return true;
+}
+
+int FindStudentByPersonalCode(kv::db::Transaction& tr, const QString& code)
+{
+    const QString c = code.trimmed();
+    if (c.isEmpty())
+        return 0;
+    int isn = kv::core::FindIsnByCode(tr, c, kv::core::CodeStudentPersonal);
+    if (isn > 0)
+        return isn;
+    QString other;
+    if (c.contains(u'-'))
+        other = QString(c).remove(u'-');
+    else if (c.size() == 11)
+        other = c.left(6) + QStringLiteral("-") + c.mid(6);
+    if (other.isEmpty())
+        return 0;
+    return kv::core::FindIsnByCode(tr, other, kv::core::CodeStudentPersonal);
+}
+
+PaymentImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringList& lines, kv::ui::Progress& progress)
+{
+    PaymentImportReport report;
+    const int user = kv::core::MainFormDati().UserIsn;
+    const bool done = kv::ui::ForEachImportLine(lines, progress, [&](int number, const QString& line) {
+        if (line.trimmed().isEmpty())
+            return true;
+        auto note = [&](QList<PaymentImportNote>& list, const QString& reason) {
+            list << PaymentImportNote{number, line.left(30), reason};
+        };
+        PaymentLine p;
+        QString reason;
+        if (!ParsePaymentLine(line, &p, &reason)) {
+            note(report.refused, reason);
+            return true;
+        }
+        try {
+            // one nested unit per line: a refused line undoes only its own work
+            kv::db::Savepoint unit(tr);
+            const int student = FindStudentByPersonalCode(tr, p.personalCode);
+            if (student < 1) {
+                note(report.refused, QStringLiteral("Nav studenta ar personas kodu %1").arg(p.personalCode));
+                return true;
+            }
+            const int twins = Query::scalar(tr,
+                                            QStringLiteral("SELECT COUNT(*) FROM O_APMAKS_HD WHERE ISSTUDENTS=:S "
+                                                           "AND DATUMS=:D AND NUMURS=:N"),
+                                            {{QStringLiteral("S"), student},
+                                             {QStringLiteral("D"), p.datums},
+                                             {QStringLiteral("N"), p.numurs.left(20)}})
+                                  .toInt();
+            if (twins > 0) {
+                note(report.skipped, QStringLiteral("Apmaksa %1 no %2 jau ir ievadīta")
+                                         .arg(p.numurs, p.datums.toString(QStringLiteral("dd.MM.yyyy"))));
+                return true;
+            }
+            const int isn = Query::insertReturningIsn(
+                tr,
+                QStringLiteral("INSERT INTO O_APMAKS_HD (ISSTUDENTS, DATUMS, NUMURS, SUMMA, PARPALIKUMS, "
+                               "APMAKSVEIDS, STUD_GRAMATV, ISUSER_NEW, IEVDAT_NEW) VALUES (:S, :D, :N, 0, :A, :V, "
+                               "0, :U, :T) RETURNING ISN"),
+                {{QStringLiteral("S"), student},
+                 {QStringLiteral("D"), p.datums},
+                 {QStringLiteral("N"), p.numurs.left(20)},
+                 {QStringLiteral("A"), Money(p.amount)},
+                 {QStringLiteral("V"), p.apmaksveids},
+                 {QStringLiteral("U"), user > 0 ? QVariant(user) : QVariant()},
+                 {QStringLiteral("T"), kv::clock::now()}});
+            kv::core::WriteOperationLog(tr, QStringLiteral("J"), QString(), QStringLiteral("O_APMAKS_HD"),
+                                        kv::clock::today().startOfDay(), isn, QStringLiteral("No CSV"));
+            PaymentStamp stamp;
+            stamp.payment = isn;
+            stamp.student = student;
+            stamp.kind = StudentDocs;
+            stamp.numurs = p.numurs.left(20);
+            stamp.apmaksveids = p.apmaksveids;
+            stamp.datums = p.datums;
+            const Cents placed = AllocateFifo(tr, student, stamp, p.amount, StudentDocs);
+            MovePlaced(tr, isn, placed);
+            unit.commit();
+            ++report.imported;
+            report.lastPayment = isn;
+        } catch (const kv::db::DbError& e) {
+            note(report.refused, e.serverText());
+        }
+        return true;
+    });
+    report.cancelled = !done;
+    return report;
+}
+
+PaymentImportReport ImportPaymentsFile(kv::db::Transaction& tr, const QString& path, kv::ui::Progress& progress)
+{
+    QString error;
+    const QStringList lines = kv::ui::ReadImportLines(path, &error);
+    if (!error.isEmpty()) {
+        PaymentImportReport r;
+        r.refused << PaymentImportNote{0, path, error};
+        return r;
+    }
+    return ImportPaymentLines(tr, lines, progress);
+}
+
+} // namespace kv::finance

@@ -1,0 +1,62 @@
+#pragma once
+
+// Payments from a CSV file prepared by the bank or the cash desk: no header
+// line, ";" between fields, code page 1257 unless a byte-order mark says
+// otherwise:
+//   1 the student's personal code (found with or without its dash),
+//   2 payment date "dd.MM.yyyy", 3 payment document number,
+//   4 amount ("," or "." as the decimal point), 5 payment type 0, 1 or 2.
+// Each line becomes a student payment placed at once on the student's open
+// student invoices, oldest first, in a transaction of its own: the payment,
+// its links and its log row land together or not at all. A line that cannot
+// be taken is refused with its reason, a payment already entered (same
+// student, date and number) is skipped, and the rest goes on; the report at
+// the end names every such line. Blank lines are passed over.
+
+#include "core/ui/Progress.h"
+#include "finance/Money.h"
+#include "platform/db/Connection.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kv::finance {
+
+struct PaymentImportNote {
+    int line = 0;  // 1-based; 0 for the file itself
+    QString start; // the first 30 characters of the line
+    QString reason;
+};
+
+struct PaymentImportReport {
+    int imported = 0;
+    int lastPayment = 0; // key of the last payment imported
+    QList<PaymentImportNote> refused;
+    QList<PaymentImportNote> skipped;
+    bool cancelled = false;
+    QString text() const;
+};
+
+// One line read, or the reason it cannot be.
+struct PaymentLine {
+    QString personalCode;
+    QDate datums;
+    QString numurs;
+    Cents amount = 0;
+    int apmaksveids = 0;
+};
+bool ParsePaymentLine(const QString& line, PaymentLine* out, QString* reason);
+
+// The student with the personal code as written, else with the dash put in
+// or taken out (123456-12345 / 12345612345); 0 when none.
+int FindStudentByPersonalCode(kv::db::Transaction& tr, const QString& code);
+
+// Each line in a nested unit (a savepoint) of `tr`: a refused line undoes only
+// its own work. The caller's unit of work commits the whole file.
+PaymentImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringList& lines,
+                                       kv::ui::Progress& progress);
+PaymentImportReport ImportPaymentsFile(kv::db::Transaction& tr, const QString& path, kv::ui::Progress& progress);
+
+} // namespace kv::finance

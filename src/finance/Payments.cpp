@@ -1,0 +1,373 @@
+#include "finance/Payments.h"
+
+#include "core/OperationLog.h"
+#include "core/Session.h"
+#include "platform/db/Query.h"
+
+using kv::db::Query;
+
+namespace kv::finance {
+
+namespace {
+
+const QString kTable = QStringLiteral("O_APMAKS_HD");
+
+QDateTime dayOf(const QDate& d)
+{
+    return d.isValid() ? d.startOfDay() : QDateTime();
+}
+
+QVariant dateParam(const QDate& d)
+{
+    return d.isValid() ? QVariant(d) : QVariant();
+}
+
+int insertPayment(kv::db::Transaction& tr, const PaymentEntry& e, int student, Cents summa, Cents parpalikums)
+{
+    return Query::insertReturningIsn(
+        tr,
+        QStringLiteral("INSERT INTO O_APMAKS_HD (DATUMS, NUMURS, SUMMA, PARPALIKUMS, ISSTUDENTS, APMAKSVEIDS, "
+                       "STUD_GRAMATV, MAKSAT_REGNR) VALUES (:DATUMS, :NUMURS, :SUMMA, :PARPALIKUMS, :ISSTUDENTS, "
+                       ":APMAKSVEIDS, :STUD_GRAMATV, :MAKSAT_REGNR) RETURNING ISN"),
+        {{QStringLiteral("DATUMS"), dateParam(e.datums)},
+         {QStringLiteral("NUMURS"), e.numurs.left(20)},
+         {QStringLiteral("SUMMA"), Money(summa)},
+         {QStringLiteral("PARPALIKUMS"), Money(parpalikums)},
+         {QStringLiteral("ISSTUDENTS"), student},
+         {QStringLiteral("APMAKSVEIDS"), e.apmaksveids},
+         {QStringLiteral("STUD_GRAMATV"), NormalKind(e.kind)},
+         {QStringLiteral("MAKSAT_REGNR"), e.maksatRegNr.isEmpty() ? QVariant() : QVariant(e.maksatRegNr.left(11))}});
+}
+
+PaymentStamp stampOf(int isn, const PaymentEntry& e, int student)
+{
+    PaymentStamp s;
+    s.payment = isn;
+    s.student = student;
+    s.kind = NormalKind(e.kind);
+    s.numurs = e.numurs.left(20);
+    s.apmaksveids = e.apmaksveids;
+    s.datums = e.datums;
+    return s;
+}
+
+void setPlaced(kv::db::Transaction& tr, int payment, Cents summa, Cents parpalikums)
+{
+    // only for a row this road has just inserted, which no one else sees yet
+    Query::execute(tr, QStringLiteral("UPDATE O_APMAKS_HD SET SUMMA=:S, PARPALIKUMS=:P WHERE ISN=:ISN"),
+                   {{QStringLiteral("S"), Money(summa)}, {QStringLiteral("P"), Money(parpalikums)},
+                    {QStringLiteral("ISN"), payment}});
+}
+
+} // namespace
+
+QString NonPositiveAmountMessage()
+{
+    return QStringLiteral("Apmaksas summai jābūt lielākai par 0 !!!");
+}
+
+QString MovedPaymentMessage()
+{
+    return QStringLiteral("Apmaksa jau ir sadalīta rēķiniem, tāpēc to nevar pārcelt citam studējošajam !!!");
+}
+
+QString CheckPaymentEntry(const PaymentEntry& e, EntryField* field)
+{
+    auto refuse = [&](EntryField f, const QString& text) {
+        if (field)
+            *field = f;
+        return text;
+    };
+    if (!e.datums.isValid())
+        return refuse(EntryField::Date, QStringLiteral("Nav ievadīts apmaksas datums !!!"));
+    if (e.datums <= QDate(1900, 1, 1))
+        return refuse(EntryField::Date, QStringLiteral("Datums nevar būt mazāks par 01.01.1900 !!!"));
+    if (e.numurs.trimmed().isEmpty())
+        return refuse(EntryField::Number, QStringLiteral("Nav ievadīts apmaksas dokumenta numurs !!!"));
+    if (e.student <= 0)
+        return refuse(EntryField::Student, QStringLiteral("Nav izvēlēts studējošais !!!"));
+    if (e.amount == 0)
+        return refuse(EntryField::Amount, QStringLiteral("Nav ievadīta apmaksas summa !!!"));
+    if (e.amount < 0)
+        return refuse(EntryField::Amount, NonPositiveAmountMessage());
+    if (field)
+        *field = EntryField::None;
+    return {};
+}
+
+SavedPayment SaveAdvance(kv::db::Transaction& tr, const PaymentEntry& e)
+{
+    SavedPayment r;
+    r.isn = insertPayment(tr, e, e.student, 0, e.amount);
+    r.rest = e.amount;
+    kv::core::WriteOperationLog(tr, QStringLiteral("J"), e.numurs, kTable, dayOf(e.datums), r.isn);
+    return r;
+}
+
+SavedPayment SaveOnOpenInvoices(kv::db::Transaction& tr, const PaymentEntry& e, UnpaidOrder order)
+{
+    SavedPayment r;
+    r.isn = insertPayment(tr, e, e.student, 0, e.amount);
+    kv::core::WriteOperationLog(tr, QStringLiteral("J"), e.numurs, kTable, dayOf(e.datums), r.isn);
+    r.placed = AllocateFifo(tr, e.student, stampOf(r.isn, e, e.student), e.amount, e.kind, order);
+    MovePlaced(tr, r.isn, r.placed);
+    r.rest = e.amount - r.placed;
+    return r;
+}
+
+QList<SavedPayment> SaveOnChosenInvoices(kv::db::Transaction& tr, const PaymentEntry& e,
+                                         const QList<ChosenInvoice>& invoices)
+{
+    QList<SavedPayment> made;
+    Cents toPlace = e.amount;
+    int lastStudent = 0;
+    PaymentStamp stamp;
+    for (const ChosenInvoice& inv : invoices) {
+        if (made.isEmpty() || inv.student != lastStudent) {
+            if (!made.isEmpty())
+                setPlaced(tr, made.last().isn, made.last().placed, 0);
+            SavedPayment p;
+            p.isn = insertPayment(tr, e, inv.student, 0, 0);
+            kv::core::WriteOperationLog(tr, QStringLiteral("J"), e.numurs, kTable, dayOf(e.datums), p.isn);
+            made << p;
+            lastStudent = inv.student;
+            stamp = stampOf(p.isn, e, inv.student);
+        }
+        const Cents applied = ApplyToInvoice(tr, inv.invoice, stamp, toPlace);
+        made.last().placed += applied;
+        toPlace -= applied;
+        if (toPlace <= 0)
+            break;
+    }
+    if (!made.isEmpty()) {
+        made.last().rest = toPlace;
+        setPlaced(tr, made.last().isn, made.last().placed, toPlace);
+    }
+    return made;
+}
+
+PaymentRow ReadPayment(kv::db::Transaction& tr, int payment)
+{
+    PaymentRow r;
+    Query q(tr, QStringLiteral("SELECT ISN, DATUMS, NUMURS, ISSTUDENTS, SUMMA, PARPALIKUMS, APMAKSVEIDS, "
+                               "STUD_GRAMATV, MAKSAT_REGNR FROM O_APMAKS_HD WHERE ISN=:ISN"));
+    q.bind(QStringLiteral("ISN"), payment);
+    q.exec();
+    if (!q.next())
+        return r;
+    r.isn = q.value(QStringLiteral("ISN")).toInt();
+    r.datums = q.value(QStringLiteral("DATUMS")).toDate();
+    r.numurs = q.value(QStringLiteral("NUMURS")).toString();
+    r.student = q.value(QStringLiteral("ISSTUDENTS")).toInt();
+    r.summa = CentsOf(q, QStringLiteral("SUMMA"));
+    r.parpalikums = CentsOf(q, QStringLiteral("PARPALIKUMS"));
+    r.apmaksveids = q.value(QStringLiteral("APMAKSVEIDS")).toInt();
+    r.kind = NormalKind(q.value(QStringLiteral("STUD_GRAMATV")).toInt());
+    r.maksatRegNr = q.value(QStringLiteral("MAKSAT_REGNR")).toString();
+    return r;
+}
+
+QString EditPayment(kv::db::Transaction& tr, const PaymentRow& before, const PaymentRow& after)
+{
+    if (after.student != before.student) {
+        const int links = Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM O_APMAKS_DT WHERE ISAPMAKSHD=:P"),
+                                        {{QStringLiteral("P"), before.isn}})
+                              .toInt();
+        if (links > 0)
+            return MovedPaymentMessage();
+    }
+    // only the columns the user changed, and only while they still hold
+    // what the window read
+    QStringList sets;
+    QStringList guards;
+    QVariantMap params{{QStringLiteral("ISN"), before.isn}};
+    auto change = [&](const char* column, const QVariant& oldValue, const QVariant& newValue, bool changed) {
+        if (!changed)
+            return;
+        const QString c = QString::fromLatin1(column);
+        sets << QStringLiteral("%1 = :N_%1").arg(c);
+        guards << QStringLiteral("%1 IS NOT DISTINCT FROM :O_%1").arg(c);
+        params.insert(QStringLiteral("N_") + c, newValue);
+        params.insert(QStringLiteral("O_") + c, oldValue);
+    };
+    auto text = [](const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t); };
+    change("DATUMS", dateParam(before.datums), dateParam(after.datums), before.datums != after.datums);
+    change("NUMURS", text(before.numurs), text(after.numurs.left(20)), before.numurs != after.numurs.left(20));
+    change("APMAKSVEIDS", before.apmaksveids, after.apmaksveids, before.apmaksveids != after.apmaksveids);
+    change("MAKSAT_REGNR", text(before.maksatRegNr), text(after.maksatRegNr.left(11)),
+           before.maksatRegNr != after.maksatRegNr.left(11));
+    change("ISSTUDENTS", before.student, after.student, before.student != after.student);
+    if (!sets.isEmpty()) {
+        // an empty payment type reads as 0
+        for (QString& g : guards)
+            if (g.startsWith(QStringLiteral("APMAKSVEIDS")))
+                g = QStringLiteral("COALESCE(APMAKSVEIDS,0) = :O_APMAKSVEIDS");
+        const qint64 n = Query::execute(tr,
+                                        QStringLiteral("UPDATE O_APMAKS_HD SET ") + sets.join(QStringLiteral(", "))
+                                            + QStringLiteral(" WHERE ISN = :ISN AND ")
+                                            + guards.join(QStringLiteral(" AND ")),
+                                        params);
+        if (n != 1)
+            return QStringLiteral("Apmaksu pa to laiku ir mainījis vai dzēsis cits lietotājs !!!");
+    }
+    if (before.datums != after.datums || before.numurs != after.numurs.left(20)
+        || before.apmaksveids != after.apmaksveids) {
+        // an invoice whose stamp belongs to a later payment keeps it
+        Query::execute(
+            tr,
+            QStringLiteral("UPDATE O_PAVOUT_HD SET APMAKS_DAT = :NDAT, APMAKS_NR = :NNR, APMAKSVEIDS = :NVEIDS "
+                           "WHERE ISN IN (SELECT ISPAVOUTHD FROM O_APMAKS_DT WHERE ISAPMAKSHD = :P) "
+                           "AND APMAKS_DAT IS NOT DISTINCT FROM :ODAT AND COALESCE(APMAKS_NR,'') = :ONR "
+                           "AND COALESCE(APMAKSVEIDS,0) = :OVEIDS"),
+            {{QStringLiteral("NDAT"), dateParam(after.datums)},
+             {QStringLiteral("NNR"), after.numurs.left(20)},
+             {QStringLiteral("NVEIDS"), after.apmaksveids},
+             {QStringLiteral("P"), before.isn},
+             {QStringLiteral("ODAT"), dateParam(before.datums)},
+             {QStringLiteral("ONR"), before.numurs},
+             {QStringLiteral("OVEIDS"), before.apmaksveids}});
+    }
+    kv::core::WriteOperationLog(tr, QStringLiteral("L"), after.numurs, kTable, dayOf(after.datums), before.isn);
+    return {};
+}
+
+void DeletePayment(kv::db::Transaction& tr, int payment)
+{
+    const PaymentRow row = ReadPayment(tr, payment);
+    if (row.isn == 0)
+        return;
+    ReverseAllocations(tr, payment);
+    kv::core::WriteOperationLog(tr, QStringLiteral("D"), row.numurs, kTable, dayOf(row.datums), payment);
+    Query::execute(tr, QStringLiteral("DELETE FROM O_APMAKS_HD WHERE ISN=:ISN"), {{QStringLiteral("ISN"), payment}});
+}
+
+SpendResult SpendOverpayment(kv::db::Transaction& tr, int payment, const QList<int>* chosen, UnpaidOrder order)
+{
+    const PaymentRow row = ReadPayment(tr, payment);
+    SpendResult r;
+    r.before = r.after = row.parpalikums;
+    if (row.isn == 0 || row.parpalikums <= 0)
+        return r;
+    const PaymentStamp stamp = ReadPaymentStamp(tr, payment);
+    Cents placed = 0;
+    if (chosen) {
+        for (int invoice : *chosen) {
+            // only the payment's own student's invoices
+            const int owner = Query::scalar(tr, QStringLiteral("SELECT ISSTUDENTS FROM O_PAVOUT_HD WHERE ISN=:ISN"),
+                                            {{QStringLiteral("ISN"), invoice}})
+                                  .toInt();
+            if (owner != row.student)
+                continue;
+            placed += ApplyToInvoice(tr, invoice, stamp, row.parpalikums - placed);
+            if (placed >= row.parpalikums)
+                break;
+        }
+    } else {
+        placed = AllocateFifo(tr, row.student, stamp, row.parpalikums, row.kind, order);
+    }
+    MovePlaced(tr, payment, placed);
+    r.after = row.parpalikums - placed;
+    kv::core::WriteOperationLog(tr, QStringLiteral("PARP"), row.numurs, kTable, dayOf(row.datums), payment,
+                                QStringLiteral("SakumaPārpal=") + FormatAmount(r.before)
+                                    + QStringLiteral(" BeiguPārpalik=") + FormatAmount(r.after));
+    return r;
+}
+
+Cents InvoiceOpenAmount(kv::db::Transaction& tr, int invoice)
+{
+    Query q(tr, QStringLiteral("SELECT COALESCE(KOPSUMMA,0) - COALESCE(APMAKS_SUM,0) AS ATLIKUMS "
+                               "FROM O_PAVOUT_HD WHERE ISN=:ISN"));
+    q.bind(QStringLiteral("ISN"), invoice);
+    q.exec();
+    return q.next() ? CentsOf(q, QStringLiteral("ATLIKUMS")) : 0;
+}
+
+PayOneResult PayOneInvoice(kv::db::Transaction& tr, const PayOneRequest& req)
+{
+    PayOneResult r;
+    if (req.amount <= 0) {
+        r.refusal = NonPositiveAmountMessage();
+        return r;
+    }
+    if (!req.datums.isValid() || req.datums <= QDate(1900, 1, 1)) {
+        r.refusal = QStringLiteral("Datums nevar būt mazāks par 01.01.1900 !!!");
+        return r;
+    }
+    Query q(tr, QStringLiteral("SELECT ISSTUDENTS, STUD_GRAMATV, COALESCE(KOPSUMMA,0) - COALESCE(APMAKS_SUM,0) "
+                               "AS ATLIKUMS FROM O_PAVOUT_HD WHERE ISN=:ISN"));
+    q.bind(QStringLiteral("ISN"), req.invoice);
+    q.exec();
+    if (!q.next()) {
+        r.refusal = QStringLiteral("Rēķins nav atrasts (varbūt dzēsts) !!!");
+        return r;
+    }
+    // what is open now, not what the dialog showed
+    if (CentsOf(q, QStringLiteral("ATLIKUMS")) < kAllocateFrom) {
+        r.refusal = QStringLiteral("Rēķins jau ir apmaksāts !!!");
+        return r;
+    }
+    PaymentEntry e;
+    e.datums = req.datums;
+    e.numurs = req.document;
+    e.student = q.value(QStringLiteral("ISSTUDENTS")).toInt();
+    e.amount = req.amount;
+    e.apmaksveids = req.apmaksveids;
+    e.kind = NormalKind(q.value(QStringLiteral("STUD_GRAMATV")).toInt());
+    q.close();
+    r.payment = insertPayment(tr, e, e.student, 0, e.amount);
+    kv::core::WriteOperationLog(tr, QStringLiteral("J"), req.document, kTable, dayOf(req.datums), r.payment);
+    r.placed = ApplyToInvoice(tr, req.invoice, stampOf(r.payment, e, e.student), e.amount);
+    MovePlaced(tr, r.payment, r.placed);
+    r.rest = e.amount - r.placed;
+    return r;
+}
+
+QString RelinkTarget::text() const
+{
+    return QString::number(isn).leftJustified(6, u' ', true) + QStringLiteral("| ")
+        + datums.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" | ") + numurs + QStringLiteral(" | ")
+        + FormatAmount(kopsumma);
+}
+
+QList<RelinkTarget> RelinkTargets(kv::db::Transaction& tr, int payment)
+{
+    const PaymentStamp p = ReadPaymentStamp(tr, payment);
+    QList<RelinkTarget> list;
+    if (p.payment == 0)
+        return list;
+    Query q(tr, QStringLiteral("SELECT ISN, DATUMS, NUMURS, KOPSUMMA FROM O_PAVOUT_HD WHERE ISSTUDENTS=:S AND")
+                    + KindCondition(QStringLiteral("O_PAVOUT_HD"), p.kind)
+                    + QStringLiteral("ORDER BY DATUMS, NUMURS, ISN"));
+    q.bind(QStringLiteral("S"), p.student);
+    q.exec();
+    while (q.next()) {
+        RelinkTarget t;
+        t.isn = q.value(QStringLiteral("ISN")).toInt();
+        t.datums = q.value(QStringLiteral("DATUMS")).toDate();
+        t.numurs = q.value(QStringLiteral("NUMURS")).toString();
+        t.kopsumma = CentsOf(q, QStringLiteral("KOPSUMMA"));
+        list << t;
+    }
+    return list;
+}
+
+QString RelinkPayment(kv::db::Transaction& tr, int payment, int targetInvoice)
+{
+    if (targetInvoice <= 0)
+        return QStringLiteral("Nav izvēlēta pavadzīme uz kuru mainīt !!!");
+    const PaymentStamp p = ReadPaymentStamp(tr, payment);
+    if (p.payment == 0)
+        return QStringLiteral("Apmaksa nav atrasta (varbūt dzēsta) !!!");
+    bool allowed = false;
+    for (const RelinkTarget& t : RelinkTargets(tr, payment))
+        allowed = allowed || t.isn == targetInvoice;
+    if (!allowed)
+        return QStringLiteral("Rēķins nav šī studējošā tāda paša tipa rēķins !!!");
+    const Cents taken = ReverseAllocations(tr, payment);
+    MovePlaced(tr, payment, -taken);
+    const Cents placed = ApplyToInvoice(tr, targetInvoice, p, taken);
+    MovePlaced(tr, payment, placed);
+    return {};
+}
+
+} // namespace kv::finance

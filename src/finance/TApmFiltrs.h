@@ -1,0 +1,50 @@
+#pragma once
+
+#include "finance/PaymentList.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QRadioButton;
+
+namespace kv::finance {
+
+// "Apmaksu atlase": the payment list's filter. Dates, number, the radio
+// choice and "Visi datumi" are kept per user (ApmaksFiltrs); the type, the
+// student and "Tips" only for the run.
+class TApmFiltrs : public QDialog {
+    Q_OBJECT
+public:
+    explicit TApmFiltrs(QWidget* parent = nullptr);
+    ~TApmFiltrs() override;
+
+    PaymentFilter filter() const;
+    // Moves the dates to one day, clears the number and the chosen student
+    // (the name stays shown).
+    void moveToDate(const QDate& date);
+    void save() const;
+
+private:
+    void pickStudent();
+    QDateEdit* m_from;
+    QDateEdit* m_to;
+    QCheckBox* m_allDates;
+    QLineEdit* m_number;
+    QRadioButton* m_all;
+    QRadioButton* m_onlyUnplaced;
+    QComboBox* m_type;
+    QCheckBox* m_allTypes;
+    QLineEdit* m_studentName;
+    QCheckBox* m_allStudents;
+    QRadioButton* m_student;
+    QRadioButton* m_accounting;
+    int m_studentIsn = 0;
+};
+
+// "Vārds Uzvārds" of a student, the empty text when there is none.
+QString StudentName(int student);
+
+} // namespace kv::finance

@@ -1,0 +1,144 @@
+#include "FinanceFixture.h"
+#include "core/ui/Progress.h"
+#include "finance/Balance.h"
+#include "finance/Ledger.h"
+#include "finance/PaymentImport.h"
+#include "finance/Payments.h"
+#include "platform/codepage/Cp1257.h"
+
+#include <QFile>
+
+using namespace kv::finance;
+using kv::db::Query;
+
+class PaymentImport : public kv::test::FinanceTest {};
+
+TEST_F(PaymentImport, FixtureFileIsTakenLineByLineWithEveryRefusalReported)
+{
+    const int withDash = student("121212-12345", "Šņore");
+    const int withoutDash = student("13131354321");
+    const int older = invoice(withDash, QDate(2020, 8, 1), "30");
+    const int newer = invoice(withDash, QDate(2020, 8, 20), "80");
+    const QString text = QStringLiteral(
+        "121212-12345;05.09.2020;B-17;100;0\n"       // good: 30 + 70
+        "999999-99999;05.09.2020;B-18;10;0\r\n"      // unknown code
+        "12121212345;06.09.2020;Ž-1;5,5;1\n"         // without the dash: found, placed on what is left
+        "131313-54321;07.09.2020;C-1;12.30;2\n"      // with a dash the register lacks
+        "121212-12345;05.09.2020;B-17;100;0\n"       // duplicate of the first
+        "\n"                                         // blank
+        "121212-12345;08.09.2020;B-19;abc;0\n"       // unreadable amount
+        "121212-12345;2020-09-05;B-20;10;0\n"        // date year first
+        "121212-12345;09.09.2020;B-21;10;7\n"        // unknown type
+        "121212-12345;09.09.2020;B-22;-10;0\n");     // negative
+    commitWork(); // a refused line rolls back only its own work
+    const QString path = tempPath("apmaksas.csv");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kv::cp1257::encode(text));
+    }
+    kv::ui::NullProgress progress;
+    const PaymentImportReport r = ImportPaymentsFile(tr(), path, progress);
+    EXPECT_EQ(r.imported, 3) << r.text().toStdString();
+    ASSERT_EQ(r.skipped.size(), 1);
+    EXPECT_EQ(r.skipped[0].line, 5);
+    QList<int> refusedLines;
+    for (const PaymentImportNote& n : r.refused)
+        refusedLines << n.line;
+    EXPECT_EQ(refusedLines, (QList<int>{2, 7, 8, 9, 10}));
+    EXPECT_TRUE(r.refused[0].reason.contains("999999-99999"));
+    const QString report = r.text();
+    EXPECT_TRUE(report.contains("Importētas apmaksas: 3"));
+    EXPECT_TRUE(report.contains("8. rinda"));
+
+    const int first = Query::scalar(tr(), "SELECT ISN FROM O_APMAKS_HD WHERE NUMURS='B-17'").toInt();
+    const PaymentRow p = ReadPayment(tr(), first);
+    EXPECT_EQ(p.summa, 10000);
+    EXPECT_EQ(p.parpalikums, 0);
+    EXPECT_EQ(p.datums, QDate(2020, 9, 5));
+    EXPECT_EQ(links(first), (QStringList{QStringLiteral("%1:30.00").arg(older), QStringLiteral("%1:70.00").arg(newer)}));
+    EXPECT_EQ(scalar("SELECT APMAKS_NR FROM O_PAVOUT_HD WHERE ISN=:I", {{"I", older}}).toString(), "B-17");
+    EXPECT_EQ(scalar("SELECT APMAKS_DAT FROM O_PAVOUT_HD WHERE ISN=:I", {{"I", older}}).toDate(), QDate(2020, 9, 5));
+    // the later line stamps the invoice it paid last
+    EXPECT_EQ(scalar("SELECT APMAKS_NR FROM O_PAVOUT_HD WHERE ISN=:I", {{"I", newer}}).toString(), "Ž-1");
+    EXPECT_EQ(paid(newer), 7550);
+    EXPECT_EQ(scalar("SELECT ISUSER_NEW FROM O_APMAKS_HD WHERE ISN=:I", {{"I", first}}).toInt(), 1);
+    const int cp = Query::scalar(tr(), "SELECT ISN FROM O_APMAKS_HD WHERE NUMURS='Ž-1'").toInt();
+    EXPECT_EQ(ReadPayment(tr(), cp).student, withDash);
+    EXPECT_EQ(ReadPayment(tr(), cp).summa, 550);
+    EXPECT_EQ(ReadPayment(tr(), cp).parpalikums, 0);
+    EXPECT_EQ(ReadPayment(tr(), cp).apmaksveids, 1);
+    EXPECT_EQ(ReadPayment(tr(), Query::scalar(tr(), "SELECT ISN FROM O_APMAKS_HD WHERE NUMURS='C-1'").toInt()).student,
+              withoutDash);
+    EXPECT_EQ(r.lastPayment, Query::scalar(tr(), "SELECT MAX(ISN) FROM O_APMAKS_HD").toInt());
+    EXPECT_EQ(count("O_OPERACIJAS", "PIEZIMES='No CSV'"), 3);
+
+    // the same file again adds nothing
+    const PaymentImportReport again = ImportPaymentsFile(tr(), path, progress);
+    EXPECT_EQ(again.imported, 0);
+    EXPECT_EQ(again.skipped.size(), 4);
+    EXPECT_EQ(count("O_APMAKS_HD"), 3);
+}
+
+TEST_F(PaymentImport, ALineThatFailsHalfWayLeavesNothingAndTheRestGoesOn)
+{
+    const int s = student("141414-14141");
+    const int inv = invoice(s, QDate(2020, 8, 1), "50");
+    const int free = student("151515-15151");
+    commitWork();
+    // another workstation holds the invoice
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    kv::db::Transaction otherWork(other);
+    Query::execute(otherWork, "UPDATE O_PAVOUT_HD SET APMAKS_NR='X' WHERE ISN=:I", {{"I", inv}});
+    kv::ui::NullProgress progress;
+    const PaymentImportReport r = ImportPaymentLines(
+        tr(), {"141414-14141;05.09.2020;L-1;20;0", "151515-15151;05.09.2020;L-2;20;0"}, progress);
+    otherWork.rollback();
+    EXPECT_EQ(r.imported, 1);
+    ASSERT_EQ(r.refused.size(), 1);
+    EXPECT_EQ(r.refused[0].line, 1);
+    // the import's unit commits: the refused line's nested unit left nothing in it
+    commitWork();
+    auto committedCount = [](const QString& table, const QString& where) {
+        return committedValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where)).toInt();
+    };
+    EXPECT_EQ(committedCount("O_APMAKS_HD", "NUMURS='L-1'"), 0);
+    EXPECT_EQ(committedCount("O_APMAKS_DT", QStringLiteral("ISPAVOUTHD=%1").arg(inv)), 0);
+    EXPECT_EQ(committedCount("O_OPERACIJAS", "PIEZIMES='No CSV'"), 1);
+    EXPECT_EQ(committedCount("O_APMAKS_HD", QStringLiteral("ISSTUDENTS=%1").arg(free)), 1);
+    EXPECT_EQ(paid(inv), 0);
+}
+
+class Balance : public kv::test::FinanceTest {};
+
+TEST_F(Balance, CountsDocumentsOfItsKindUpToAndIncludingTheDate)
+{
+    const int s = student("161616-16161");
+    invoice(s, QDate(1900, 1, 1), "1000");          // never counts
+    const int a = invoice(s, QDate(2020, 1, 10), "10.004");
+    const int b = invoice(s, QDate(2020, 1, 20), "10.004");
+    invoice(s, QDate(2020, 1, 21), "500");           // after the date
+    invoice(s, QDate(2020, 1, 15), "70", 1);         // accounting
+    exec("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, NUMURS) VALUES (:S, 'NODATE')", {{"S", s}});
+    ASSERT_EQ(total(a) + total(b), 2000);             // each rounded first
+    const QDate at(2020, 1, 20);
+    EXPECT_EQ(StudentBalance(tr(), s, 0, at), 2000);
+    EXPECT_EQ(StudentBalance(tr(), s, 0, at.addDays(-1)), 1000);
+    EXPECT_EQ(StudentBalance(tr(), s, 1, at), 7000);
+
+    auto pay = [&](const QDate& d, const char* summa, const char* rest, int kind) {
+        exec(QStringLiteral("INSERT INTO O_APMAKS_HD (ISSTUDENTS, DATUMS, SUMMA, PARPALIKUMS, STUD_GRAMATV) "
+                            "VALUES (:S, :D, %1, %2, :K)").arg(summa, rest),
+             {{"S", s}, {"D", d}, {"K", kind}});
+    };
+    pay(at, "5", "3", 0);              // placed and unplaced both count
+    pay(at, "NULL", "1.99", 0);        // an empty part counts as 0
+    pay(at.addDays(1), "100", "0", 0); // after the date
+    pay(QDate(1900, 1, 1), "100", "0", 0);
+    pay(at, "60", "0", 1);             // accounting: only the accounting balance
+    EXPECT_EQ(StudentBalance(tr(), s, 0, at), 2000 - 800 - 199);
+    EXPECT_EQ(StudentBalance(tr(), s, 1, at), 1000);
+    EXPECT_EQ(StudentBalance(tr(), s, 0, QDate(2019, 12, 31)), 0);
+    EXPECT_EQ(StudentBalance(tr(), student("171717-17171"), 0, at), 0);
+}

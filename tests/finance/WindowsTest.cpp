@@ -1,0 +1,192 @@
+#include "FinanceFixture.h"
+#include "core/ui/KeyedGrid.h"
+#include "finance/Payments.h"
+#include "finance/TApmaksas.h"
+#include "finance/TApmaksatPZ.h"
+#include "finance/TGetLaikaPeriods.h"
+#include "finance/TMainaIsPavadz.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace kv::finance;
+using Answer = kv::Prompts::Answer;
+
+class FinanceWindows : public kv::test::FinanceTest {
+protected:
+    template <class T>
+    static T* child(QWidget* w, const char* name)
+    {
+        T* c = w->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    static void selectUnpaid(TApmaksas& w, const QList<int>& rows)
+    {
+        auto* grid = w.unpaidGrid();
+        grid->clearSelection();
+        for (int r : rows)
+            grid->selectionModel()->select(grid->rows()->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+};
+
+TEST_F(FinanceWindows, PaymentsWindowEntersPlacesSpendsAndDeletes)
+{
+    const int s = student("010101-11111", "Kalniņa");
+    const int older = invoice(s, QDate(2020, 9, 1), "30");
+    const int newer = invoice(s, QDate(2020, 10, 1), "80");
+    commitWork();
+    TApmaksas w;
+    w.show();
+    ASSERT_EQ(w.mode(), TApmaksas::Mode::Browse);
+    EXPECT_TRUE(child<QPushButton>(&w, "BtNew")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(&w, "BtSave")->isEnabled());
+
+    // a new payment of 200 on all open invoices
+    w.newPayment();
+    child<QLineEdit>(&w, "DATUMS")->setText("05.12.2020");
+    child<QLineEdit>(&w, "NUMURS")->setText("K-1");
+    child<QLineEdit>(&w, "SUMMA")->setText("-5");
+    w.setEntryStudent(s);
+    w.savePayment();
+    EXPECT_EQ(prompts.lastMessage(), NonPositiveAmountMessage());
+    EXPECT_EQ(count("O_APMAKS_HD"), 0);
+    child<QLineEdit>(&w, "SUMMA")->setText("200");
+    w.savePayment();
+    ASSERT_EQ(w.mode(), TApmaksas::Mode::Browse);
+    const int first = w.paymentGrid()->currentKey();
+    PaymentRow p = ReadPayment(tr(), first);
+    EXPECT_EQ(p.summa, 11000);
+    EXPECT_EQ(p.parpalikums, 9000);
+    EXPECT_EQ(w.linkGrid()->count(), 2);
+    EXPECT_TRUE(child<QPushButton>(&w, "BtParpalikums")->isEnabled());
+
+    // spending it when a new invoice comes
+    const int third = invoice(s, QDate(2020, 12, 10), "40");
+    commitWork();
+    w.spendOverpayment();
+    p = ReadPayment(tr(), first);
+    EXPECT_EQ(p.summa, 15000);
+    EXPECT_EQ(p.parpalikums, 5000);
+    EXPECT_EQ(paid(third), 4000);
+
+    // a second payment on the selected invoice only
+    const int fourth = invoice(s, QDate(2020, 12, 11), "25");
+    const int fifth = invoice(s, QDate(2020, 12, 12), "25");
+    commitWork();
+    w.newPayment();
+    child<QLineEdit>(&w, "DATUMS")->setText("06.12.2020");
+    child<QLineEdit>(&w, "NUMURS")->setText("K-2");
+    w.setEntryStudent(s);
+    w.showUnpaid();
+    ASSERT_EQ(w.unpaidGrid()->count(), 2);
+    selectUnpaid(w, {1});
+    w.unpaidGrid()->clicked(w.unpaidGrid()->rows()->index(1, 0));
+    EXPECT_EQ(child<QLineEdit>(&w, "SUMMA")->text(), "25.00");
+    child<QLineEdit>(&w, "SUMMA")->setText("30");
+    prompts.answers = {Answer::Yes};
+    w.savePayment();
+    EXPECT_EQ(prompts.questions.last(), "Vai apmaksāt TIKAI atlasītās pavadzīmes ?");
+    EXPECT_EQ(paid(fourth), 0);
+    EXPECT_EQ(paid(fifth), 2500);
+    const int second = w.paymentGrid()->currentKey();
+    EXPECT_EQ(ReadPayment(tr(), second).parpalikums, 500);
+
+    // Cancel at the question saves nothing
+    w.newPayment();
+    child<QLineEdit>(&w, "DATUMS")->setText("07.12.2020");
+    child<QLineEdit>(&w, "NUMURS")->setText("K-3");
+    w.setEntryStudent(s);
+    w.showUnpaid();
+    selectUnpaid(w, {0});
+    child<QLineEdit>(&w, "SUMMA")->setText("10");
+    prompts.answers = {Answer::Cancel};
+    w.savePayment();
+    EXPECT_EQ(count("O_APMAKS_HD"), 2);
+
+    // deleting the first payment takes its money back from the invoices
+    ASSERT_TRUE(w.paymentGrid()->selectKey(first));
+    w.paymentGrid()->selectionModel()->select(w.paymentGrid()->currentIndex(),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    prompts.answers = {Answer::Yes};
+    w.deletePayments();
+    EXPECT_EQ(count("O_APMAKS_HD"), 1);
+    EXPECT_EQ(paid(older), 0);
+    EXPECT_EQ(paid(newer), 0);
+    EXPECT_EQ(paid(third), 0);
+    EXPECT_EQ(paid(fifth), 2500);
+}
+
+TEST_F(FinanceWindows, PaymentsWindowFollowsTheUsersRights)
+{
+    kv::core::MainFormDati().UserName = "KASIERE";
+    kv::core::MainFormDati().UserRights = "28_TFFF";
+    TApmaksas w;
+    w.show();
+    EXPECT_FALSE(child<QPushButton>(&w, "BtNew")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(&w, "BtDelete")->isEnabled());
+    EXPECT_FALSE(w.findChild<QAction*>("ImportsnoCSVfaila1")->isEnabled());
+    kv::core::MainFormDati().UserRights = "27_TTTT";
+    TApmaksas other;
+    other.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompts.lastMessage(), "Jums nav tiesību atvērt šo logu !!!");
+}
+
+TEST_F(FinanceWindows, PayOneDialogOffersTheOpenAmountAndRelinkDialogMovesThePayment)
+{
+    const int s = student("020202-22222");
+    const int inv = invoice(s, QDate(2020, 9, 1), "120", 1);
+    exec("UPDATE O_PAVOUT_HD SET APMAKS_SUM = 20, APMAKSVEIDS = 1 WHERE ISN=:I", {{"I", inv}});
+    commitWork();
+    TApmaksatPZ d;
+    d.InvoiceIsn = inv;
+    d.show();
+    EXPECT_EQ(d.amountField()->text(), "100.00");
+    EXPECT_EQ(d.typeField()->currentIndex(), 1);
+    EXPECT_TRUE(d.accountingChoice()->isChecked());
+    d.amountField()->setText("150");
+    d.pay();
+    ASSERT_GT(d.PaymentIsn, 0);
+    const PaymentRow p = ReadPayment(tr(), d.PaymentIsn);
+    EXPECT_EQ(p.summa, 10000);
+    EXPECT_EQ(p.parpalikums, 5000);
+    EXPECT_EQ(p.kind, 1);
+
+    const int target = invoice(s, QDate(2020, 10, 1), "300", 1);
+    commitWork();
+    TMainaIsPavadz r;
+    r.PaymentIsn = p.isn;
+    r.show();
+    ASSERT_EQ(r.list()->count(), 2);
+    r.list()->setCurrentIndex(1);
+    r.change();
+    EXPECT_EQ(paid(inv), 2000);
+    EXPECT_EQ(paid(target), 10000);
+    r.list()->clear();
+    r.change();
+    EXPECT_EQ(prompts.lastMessage(), "Nav izvēlēta pavadzīme uz kuru mainīt !!!");
+}
+
+TEST_F(FinanceWindows, PeriodDialogKeepsTheKindAndStartsFromTheDefaultPeriod)
+{
+    TGetLaikaPeriods* d = SharedPeriodDialog(nullptr);
+    EXPECT_EQ(SharedPeriodDialog(nullptr), d);
+    EXPECT_EQ(d->from(), QDate(2008, 1, 1));
+    EXPECT_EQ(d->to(), QDate(QDate::currentDate().year(), 12, 31));
+    EXPECT_EQ(d->kind(), 0);
+    d->setKind(1);
+    d->DatumsNo->setDate(QDate(2020, 5, 5));
+    d->SetDefaultPeriod();
+    EXPECT_EQ(d->from(), QDate(2008, 1, 1));
+    EXPECT_EQ(d->kind(), 1);
+    delete d;
+}
