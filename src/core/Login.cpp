@@ -90,7 +90,7 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
 
     // a name longer than any stored one is nobody, not a server error
     if (userName.size() > kMaxUserNameLength)
-        return refuse(QStringLiteral("Šāds lietotājs nav reģistrēts sistēmā !!!"), Field::User);
+        return Result{false, QStringLiteral("Šāds lietotājs nav reģistrēts sistēmā !!!"), Field::User};
     auto& read = s.STUDENTS_DB_TRAN;
     const QByteArray scrambled = ScrambleUserName(userName);
     bool firstAdministrator = false;

@@ -175,11 +175,11 @@ PaymentImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringLis
 
 PaymentImportReport ImportPaymentsFile(kv::db::Transaction& tr, const QString& path, kv::ui::Progress& progress)
 {
-    QString error;
-    const QStringList lines = kv::ui::ReadImportLines(path, &error);
-    if (!error.isEmpty()) {
+    QStringList lines;
+    const kv::ui::ImportReport read = kv::ui::ReadImportFile(path, &lines);
+    if (!read.fileError.isEmpty()) {
         PaymentImportReport r;
-        r.refused << PaymentImportNote{0, path, error};
+        r.refused << PaymentImportNote{0, path, read.fileError};
         return r;
     }
     return ImportPaymentLines(tr, lines, progress);

@@ -58,6 +58,9 @@ kv::ui::EditorSpec spec()
     s.startValues = [](Record& r) {
         r[QStringLiteral("VALODA")] = QStringLiteral("LV");
         r[QStringLiteral("MACIBU_GADS")] = CurrentStudyYear(kv::clock::today());
+        // a new semester's period starts as today, as its date fields show
+        r[QStringLiteral("DATUMS_NO")] = kv::clock::today();
+        r[QStringLiteral("DATUMS_LIDZ")] = kv::clock::today();
     };
     return s;
 }

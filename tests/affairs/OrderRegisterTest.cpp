@@ -55,14 +55,14 @@ TEST_F(OrderRegister, FilterAndSortBuildTheListAsTable)
     const int o2 = order(k2, {}, {}, "R-11", QDate(2026, 10, 1));
     const int o3 = order(k1, {}, {{"DATUMS_PARAKSTS", QDate(1900, 1, 1)}}, "R-2", QDate(2026, 10, 1));
     const int o4 = order(k2, {}, {{"DATUMS_PARAKSTS", QDate(1899, 12, 30)}}, "R-1", QDate(2025, 5, 5));
-    const int lost = order(999, {}, {}, "X-1", QDate(2026, 11, 1)); // its kind row is gone
+    const int lost = order(0, {}, {}, "X-1", QDate(2026, 11, 1)); // no kind row (none stored)
     order(k1, {}, {{"DZESTS", 1}}, "R-9", QDate(2026, 11, 2));      // deleted: never listed
 
     OrderFilter all;
     OrderFilter byKind;
     byKind.kinds = {k1};
     OrderFilter twoKinds;
-    twoKinds.kinds = {k2, 999};
+    twoKinds.kinds = {k2, 0};
     OrderFilter byNumber;
     byNumber.number = "R-1";
     OrderFilter partNumber;
@@ -85,7 +85,7 @@ TEST_F(OrderRegister, FilterAndSortBuildTheListAsTable)
     } cases[] = {
         {"default: date desc, then number", all, OrderSort::Default, {lost, o2, o3, o1, o4}},
         {"one kind", byKind, OrderSort::Default, {o3, o1}},
-        {"kinds bound as integers, the lost kind too", twoKinds, OrderSort::Default, {lost, o2, o4}},
+        {"kinds bound as integers; a key of no kind matches no order", twoKinds, OrderSort::Default, {o2, o4}},
         {"number matched whole", byNumber, OrderSort::Default, {o4}},
         {"a part of a number finds nothing", partNumber, OrderSort::Default, {}},
         {"a quote is only a character", hostile, OrderSort::Default, {}},

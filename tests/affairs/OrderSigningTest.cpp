@@ -179,7 +179,7 @@ TEST_F(OrderSigning, RefusalsWriteNothing)
     EXPECT_EQ(studentValues(s1), s1Before);
 
     // an order whose kind is gone, a deleted order, no order at all
-    EXPECT_EQ(sign(order(999, {s1})).refusal, "Rīkojuma veids nav atrasts, parakstīt nevar !!!");
+    EXPECT_EQ(sign(order(0, {s1})).refusal, "Rīkojuma veids nav atrasts, parakstīt nevar !!!");
     EXPECT_EQ(sign(order(kind({}), {s1}, {{"DZESTS", 1}})).refusal, "Rīkojums nav atrasts (tas ir dzēsts) !!!");
     EXPECT_EQ(sign(0).refusal, "Nav izvēlēts rīkojums, ko parakstīt !!!");
 }

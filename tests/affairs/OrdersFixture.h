@@ -68,7 +68,7 @@ protected:
     static int order(int kindIsn, const QList<int>& students, QVariantMap header = {}, const QString& number = "R-1",
                      const QDate& date = QDate(2026, 12, 1))
     {
-        header.insert("ISPAVELE", kindIsn);
+        header.insert("ISPAVELE", kindIsn > 0 ? QVariant(kindIsn) : QVariant()); // 0: no kind
         header.insert("NUMURS", number);
         header.insert("DATUMS", date);
         if (!header.contains("DZESTS"))

@@ -68,7 +68,7 @@ TEST_F(ClassifierEditors, NewCopyEditAndCloseLeaveTheirRowsAndLogRows)
         EXPECT_TRUE(nameOf(*ed)->text().isEmpty()); // nothing of the discarded input survives
         nameOf(*ed)->setText("Pirmais");
         fillRequired(table, *ed);
-        ASSERT_TRUE(ed->trySave());
+        ASSERT_TRUE(ed->trySave()) << prompts.lastMessage().toStdString();
         const int key = ed->EditKey;
         EXPECT_GT(key, table == "N_PAVELES" ? 0 : 1); // order kinds have no placeholder
         EXPECT_EQ(scalar(QStringLiteral("SELECT GNOS FROM %1 WHERE ISN = :I").arg(table), {{"I", key}}).toString(), "Pirmais");
@@ -85,7 +85,7 @@ TEST_F(ClassifierEditors, NewCopyEditAndCloseLeaveTheirRowsAndLogRows)
         ed->EditKey = -key;
         ASSERT_TRUE(ed->prepare());
         nameOf(*ed)->setText("Kopija");
-        ASSERT_TRUE(ed->trySave());
+        ASSERT_TRUE(ed->trySave()) << prompts.lastMessage().toStdString();
         const int copy = ed->EditKey;
         EXPECT_NE(copy, key);
         EXPECT_EQ(count(QStringLiteral("SELECT ISUSER_NEW FROM %1 WHERE ISN = :I").arg(table), {{"I", copy}}), 4);
@@ -96,7 +96,7 @@ TEST_F(ClassifierEditors, NewCopyEditAndCloseLeaveTheirRowsAndLogRows)
         ed->EditKey = key;
         ASSERT_TRUE(ed->prepare());
         nameOf(*ed)->setText("Labots");
-        ASSERT_TRUE(ed->trySave());
+        ASSERT_TRUE(ed->trySave()) << prompts.lastMessage().toStdString();
         EXPECT_EQ(ed->EditKey, key);
         EXPECT_EQ(logRows(table, "L"), 1);
         EXPECT_EQ(count(QStringLiteral("SELECT ISUSER_NEW FROM %1 WHERE ISN = :I").arg(table), {{"I", key}}), 3);

@@ -186,7 +186,6 @@ TEST_F(Teachers, ImportFilesAsOtherProgramsWriteThemAndLinesThatAreNoTeachers)
         SCOPED_TRACE(c.what);
         exec("DELETE FROM O_OPERACIJAS");
         exec("DELETE FROM N_PASNIEDZEJS WHERE UZVARDS IN ('Ķēniņš', 'Čakste')");
-        kv::core::CommitSession();
         const QString path = tempPath("pasniedzeji.csv");
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -210,7 +209,6 @@ TEST_F(Teachers, ReimportingTeachersWithoutAPersonalCodeAddsNothing)
                                         ";Aija;Ābele;;01.09.2020;;;;;02.03.1985\n"
                                         ";Bruno;Bērziņš;;01.09.2020;;\n");
     addTeacher("Bruno", "Bērziņš", "070707-77777"); // the same name with a code is someone else
-    kv::core::CommitSession();
     kv::ui::NullProgress progress;
     const TeacherImportReport first = ImportTeachers(text, progress);
     EXPECT_EQ(first.imported, 3);

@@ -4,6 +4,7 @@
 #include "teaching/ChangeMail.h"
 #include "core/ui/Progress.h"
 #include "platform/clock/Clock.h"
+#include "platform/settings/Settings.h"
 
 using namespace kv::teaching;
 
@@ -51,6 +52,8 @@ protected:
     void mailSettings(const QString& host)
     {
         exec("UPDATE N_ISI SET HOST_OUT = :H, USER_NAME_MAIL = 'kolvara', USER_MAIL = 'kolvara@example.lv'", {{"H", host}});
+        // the test listener speaks clear text on this host: allowed as a local relay
+        ASSERT_TRUE(kv::settings::saveMailSecurity({{}, true}));
     }
 };
 

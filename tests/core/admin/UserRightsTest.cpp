@@ -185,7 +185,7 @@ TEST_F(UserRightsTest, RefusalsWriteNothing)
     EXPECT_FALSE(login(longName + u'X', "p").ok);
 
     // ADMIN may keep its name while other fields change, and keeps its password
-    EXPECT_TRUE(UserRightsEditor::saveUser(adminIsn, person("admin")).ok);
+    EXPECT_TRUE(UserRightsEditor::saveUser(adminIsn, person("admin")).ok) << prompts.lastMessage().toStdString();
     EXPECT_TRUE(login("ADMIN", "").ok);
 }
 

@@ -139,6 +139,7 @@ TEST(ReferencesMigration, RowsWrittenBeforeTheKeysAreMended)
     QList<kv::db::Migration> before, keys;
     for (const kv::db::Migration& m : kv::db::loadMigrations(QStringLiteral(":/migrations")))
         (m.number < 610 ? before : keys) << m;
+    kv::db::createSchemaVersionTable(c);
     kv::db::applyMigrations(c, before);
     {
         Transaction tr(c);

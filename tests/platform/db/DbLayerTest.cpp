@@ -94,9 +94,10 @@ TEST_F(DbLayer, AMisspeltParameterIsAnErrorNotANull)
         {"UPDATE N_RAJONS SET GNOS = :GNOS WHERE ISN = 5", {{"GNOS", "Rīga"}, {"KODS", "X"}}, ":KODS"},
         {"SELECT COUNT(*) FROM N_RAJONS", {{"ISN", 5}}, ":ISN"},
     };
+    kv::db::UnitOfWork unit(db());
     for (const Case& c : cases) {
         try {
-            Query::execute(tr(), c.sql, c.params);
+            Query::execute(unit.transaction(), c.sql, c.params);
             ADD_FAILURE() << "accepted: " << c.sql;
         } catch (const DbError& e) {
             EXPECT_TRUE(e.serverText().contains(c.says)) << e.serverText().toStdString();
@@ -104,10 +105,11 @@ TEST_F(DbLayer, AMisspeltParameterIsAnErrorNotANull)
     }
     EXPECT_EQ(scalar("SELECT GNOS FROM N_RAJONS WHERE ISN = 5").toString(), "Ogre");
     // names are matched without regard to case or a leading colon; NULL is bound explicitly
-    Query q(tr(), "UPDATE N_RAJONS SET GNOS = :Gnos, KODS = :kods WHERE ISN = :isn");
+    Query q(unit.transaction(), "UPDATE N_RAJONS SET GNOS = :Gnos, KODS = :kods WHERE ISN = :isn");
     q.bind(":GNOS", "Rīga").bind("KODS", QVariant()).bind("Isn", 5);
     q.exec();
     EXPECT_EQ(q.rowsAffected(), 1);
+    unit.commit();
     EXPECT_EQ(scalar("SELECT GNOS FROM N_RAJONS WHERE ISN = 5").toString(), "Rīga");
 }
 
