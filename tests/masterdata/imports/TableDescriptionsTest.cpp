@@ -51,8 +51,9 @@ TEST_F(TableDescriptions, EveryDescribedColumnExistsAndItsTextFits)
             ASSERT_TRUE(schema.contains(c.name)) << t->name.toStdString() << "." << c.name.toStdString();
             // an editor may allow less than the column holds (a fee item's
             // name: 60 of 250), never more
-            if (c.width > 0)
+            if (c.width > 0) {
                 EXPECT_LE(c.width, schema.value(c.name)) << t->name.toStdString() << "." << c.name.toStdString();
+            }
         }
     }
 }

@@ -245,7 +245,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Db, Workstations, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Server" : "Embedded"; });
+                         [](const auto& p) { return p.param ? "Server" : "Embedded"; });
 
 TEST_P(Workstations, TwoConnectionsInsertingEachGetTheirOwnKey)
 {
