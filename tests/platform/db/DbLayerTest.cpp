@@ -333,6 +333,20 @@ TEST_P(Workstations, LostUpdateAttemptLosesNothing)
     EXPECT_EQ(scalar("SELECT NEXT_NR FROM CNT").toInt(), 102);
 }
 
+TEST_P(Workstations, LatvianTextIsStoredAndComparedInTheDatabaseCharacterSet)
+{
+    // the schema's text columns are WIN1257: a server without that character
+    // set refuses them, and a wrong connection character set mangles them
+    const QString name = QStringLiteral("Ābele Čakste Ģirts Ķēniņš Ļaudis Ņina Šņore Ūdris Žūriņa");
+    const int key = insertRow("INSERT INTO N_TELPA (GNOS) VALUES (:G) RETURNING ISN", {{"G", name}});
+    UnitOfWork theirs(other);
+    EXPECT_EQ(Query::scalar(theirs.transaction(), "SELECT GNOS FROM N_TELPA WHERE ISN = :K", {{"K", key}}).toString(), name);
+    EXPECT_EQ(Query::scalar(theirs.transaction(), "SELECT COUNT(*) FROM N_TELPA WHERE UPPER(GNOS) = :U",
+                            {{"U", name.toUpper()}}).toInt(), 1);
+    EXPECT_EQ(Query::scalar(theirs.transaction(), "SELECT CHAR_LENGTH(GNOS) FROM N_TELPA WHERE ISN = :K", {{"K", key}}).toInt(),
+              name.size());
+}
+
 TEST_P(Workstations, DeleteRacingAnInsertLeavesNoOrphan)
 {
     exec("CREATE TABLE P (ISN INTEGER NOT NULL PRIMARY KEY)");
