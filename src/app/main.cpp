@@ -1,4 +1,5 @@
 #include "app/Registration.h"
+#include "app/SessionEnd.h"
 #include "core/DateFormat.h"
 #include "core/Login.h"
 #include "core/Schema.h"
@@ -18,14 +19,9 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QTranslator>
-#include <csignal>
-#include <ibase.h>
 #include <cstdio>
-#include <cstring>
-#include <unistd.h>
 
 using namespace kv::core;
 
@@ -52,70 +48,6 @@ void ensureDefaultDatabase(TStartForm& splash)
     std::fprintf(stderr, "Kolvara: noklusētā datu bāze izveidota %lld ms laikā: %s\n",
                  static_cast<long long>(t.elapsed()), qUtf8Printable(path));
     splash.setStatus({});
-}
-
-// Ends the session once: the logon row closed, the connection closed before
-// the database engine is unloaded (so no "connection shutdown" at exit).
-void shutdown()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    try {
-        CloseLogonRow();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Kolvara: darba beigas neizdevās ierakstīt: %s\n", e.what());
-    }
-    try {
-        MainFormDati().STUDENTS_DB.close();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Kolvara: datu bāzi neizdevās aizvērt: %s\n", e.what());
-    }
-}
-
-// SIGTERM, SIGINT and SIGHUP end the program through its event loop: the
-// handler only writes a byte, the loop then leaves every (modal) loop and
-// main() ends the session as on a normal close.
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char b = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &b, 1);
-}
-
-// The database engine shuts every attachment down on SIGINT/SIGTERM by
-// itself ("connection shutdown" half-way through a write); it asks first,
-// and is told no: the program ends through its own loop instead.
-int refuseEngineShutdown(int reason, int, void*)
-{
-    if (reason == fb_shutrsn_signal) {
-        onSignal(0);
-        return 1;
-    }
-    return 0;
-}
-
-void installSignalHandlers(QObject* context)
-{
-    if (::pipe(g_signalPipe) != 0)
-        return;
-    ISC_STATUS_ARRAY status;
-    fb_shutdown_callback(status, refuseEngineShutdown, fb_shut_confirmation, nullptr);
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
-    QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
-        char b;
-        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &b, 1);
-        QCoreApplication::exit(0);
-    });
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int s : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(s, &sa, nullptr);
 }
 
 bool wantsCommandLineOnly(int argc, char** argv)
@@ -192,7 +124,7 @@ int main(int argc, char** argv)
     if (toolkitTexts.load(QLocale(QLocale::Latvian, QLocale::Latvia), QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&toolkitTexts);
-    installSignalHandlers(&app);
+    kv::app::InstallSignalHandlers(&app);
 
     const QString dateMessage = CheckShortDateFormat();
     if (!dateMessage.isEmpty()) {
@@ -221,7 +153,7 @@ int main(int argc, char** argv)
         TPasswordDlg login(&splash);
         login.exec();
         if (!login.LoggedIn) {
-            shutdown();
+            kv::app::EndSession();
             return 0;
         }
     }
@@ -232,12 +164,12 @@ int main(int argc, char** argv)
         splash.hide();
         kv::prompts().message(QStringLiteral("Kaut kas nav kārtība ar inicializācijas procesu, darbs tiek pārtraukts !!!"),
                               kv::Prompts::Icon::Error);
-        shutdown();
+        kv::app::EndSession();
         return 1;
     }
     mainForm.show();
     splash.raise();
     rc = app.exec();
-    shutdown();
+    kv::app::EndSession();
     return rc;
 }

@@ -1,0 +1,81 @@
+#include "app/SessionEnd.h"
+
+#include "core/Login.h"
+#include "core/Session.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ibase.h>
+#include <unistd.h>
+
+namespace kv::app {
+
+namespace {
+
+// The handler only writes a byte; the event loop reads it.
+int g_signalPipe[2] = {-1, -1};
+bool g_ended = false;
+
+void onSignal(int)
+{
+    const char b = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &b, 1);
+}
+
+// The database engine shuts every attachment down on SIGINT/SIGTERM by
+// itself ("connection shutdown" half-way through a write); it asks first,
+// and is told no: the program ends through its own loop instead.
+int refuseEngineShutdown(int reason, int, void*)
+{
+    if (reason == fb_shutrsn_signal) {
+        onSignal(0);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+void InstallSignalHandlers(QObject* context)
+{
+    if (g_signalPipe[0] < 0 && ::pipe(g_signalPipe) != 0)
+        return;
+    ISC_STATUS_ARRAY status;
+    fb_shutdown_callback(status, refuseEngineShutdown, fb_shut_confirmation, nullptr);
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
+        char b;
+        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &b, 1);
+        QCoreApplication::exit(0);
+    });
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(s, &sa, nullptr);
+    g_ended = false;
+}
+
+void EndSession()
+{
+    if (g_ended)
+        return;
+    g_ended = true;
+    try {
+        kv::core::CloseLogonRow();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Kolvara: darba beigas neizdevās ierakstīt: %s\n", e.what());
+    }
+    try {
+        kv::core::MainFormDati().STUDENTS_DB.close();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Kolvara: datu bāzi neizdevās aizvērt: %s\n", e.what());
+    }
+}
+
+} // namespace kv::app

@@ -1,0 +1,19 @@
+#pragma once
+
+// How a session ends: on a normal close and on SIGTERM, SIGINT or SIGHUP
+// alike, the logon row is closed and the connection is closed before the
+// database engine is unloaded.
+
+class QObject;
+
+namespace kv::app {
+
+// The signals end the program through its event loop: every running loop,
+// modal ones included, is left, and main() then ends the session.
+void InstallSignalHandlers(QObject* context);
+
+// Closes the logon row and the session's connection, once; failures are
+// written to standard error (nobody is left to read a window).
+void EndSession();
+
+} // namespace kv::app
