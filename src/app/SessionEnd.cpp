@@ -2,6 +2,7 @@
 
 #include "core/Login.h"
 #include "core/Session.h"
+#include "platform/db/Connection.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -18,6 +19,7 @@ namespace {
 // The handler only writes a byte; the event loop reads it.
 int g_signalPipe[2] = {-1, -1};
 bool g_ended = false;
+bool g_signalled = false;
 
 void onSignal(int)
 {
@@ -39,6 +41,17 @@ int refuseEngineShutdown(int reason, int, void*)
 
 } // namespace
 
+void ClaimEndSignals()
+{
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(s, &sa, nullptr);
+}
+
 void InstallSignalHandlers(QObject* context)
 {
     if (g_signalPipe[0] < 0 && ::pipe(g_signalPipe) != 0)
@@ -49,16 +62,18 @@ void InstallSignalHandlers(QObject* context)
     QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
         char b;
         [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &b, 1);
+        g_signalled = true;
         QCoreApplication::exit(0);
     });
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int s : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(s, &sa, nullptr);
+    ClaimEndSignals();
+    kv::db::setAfterAttach(&ClaimEndSignals);
     g_ended = false;
+    g_signalled = false;
+}
+
+bool EndedBySignal()
+{
+    return g_signalled;
 }
 
 void EndSession()
@@ -71,6 +86,10 @@ void EndSession()
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Kolvara: darba beigas neizdevās ierakstīt: %s\n", e.what());
     }
+    // After a signal the engine's detach can spin for ever; the logon row is
+    // committed, so the attachment is left to the end of the process.
+    if (g_signalled)
+        return;
     try {
         kv::core::MainFormDati().STUDENTS_DB.close();
     } catch (const std::exception& e) {

@@ -22,6 +22,7 @@
 #include <QStyleFactory>
 #include <QTranslator>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace kv::core;
 
@@ -154,6 +155,8 @@ int main(int argc, char** argv)
         login.exec();
         if (!login.LoggedIn) {
             kv::app::EndSession();
+            if (kv::app::EndedBySignal())
+                std::_Exit(0); // see EndSession
             return 0;
         }
     }
@@ -167,9 +170,12 @@ int main(int argc, char** argv)
         kv::app::EndSession();
         return 1;
     }
+    kv::app::ClaimEndSignals();
     mainForm.show();
     splash.raise();
     rc = app.exec();
     kv::app::EndSession();
+    if (kv::app::EndedBySignal())
+        std::_Exit(rc); // see EndSession
     return rc;
 }

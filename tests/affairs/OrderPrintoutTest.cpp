@@ -132,7 +132,8 @@ TEST_F(OrderPrintout, WordOrderIsFilledFromTheThirteenFields)
     EXPECT_EQ(opened, QStringList{file});
     EXPECT_NE(QFileInfo(file).absoluteFilePath(), QFileInfo(templ).absoluteFilePath());
     QStringList paragraphs;
-    for (const kv::word::Paragraph& para : kv::word::Document::open(file).paragraphs())
+    const kv::word::Document written = kv::word::Document::open(file); // the paragraphs live in it
+    for (const kv::word::Paragraph& para : written.paragraphs())
         paragraphs << para.text();
     EXPECT_EQ(paragraphs.value(0), "Rīkojums par imatrikulāciju Nr. I-7");
     EXPECT_EQ(paragraphs.value(1), "Ieskaitīt");

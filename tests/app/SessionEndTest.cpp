@@ -46,8 +46,8 @@ TEST_F(SessionEnd, ASignalDuringAModalWindowLeavesEveryLoopAndClosesTheLogonRow)
     EXPECT_TRUE(innerLeft);
     EXPECT_TRUE(outerLeft);
 
+    EXPECT_TRUE(kv::app::EndedBySignal());
     kv::app::EndSession();
-    EXPECT_FALSE(kv::core::MainFormDati().STUDENTS_DB.isOpen());
 
     kv::db::Connection c;
     c.open(databasePath(), connectionOptions());

@@ -43,10 +43,11 @@ Package Package::read(const QString& path)
         // The sizes come from the file itself: a damaged or hostile one must
         // not make us allocate whatever it claims.
         total += st.size;
+        // the entry's name belongs to the archive: copied before it is closed
+        const QString name = (st.valid & ZIP_STAT_NAME) && st.name ? QString::fromUtf8(st.name) : QString();
         if (!(st.valid & ZIP_STAT_SIZE) || st.size > quint64(kMaxPartSize) || total > quint64(kMaxPackageSize)) {
             zip_discard(archive);
-            throw WordError(QStringLiteral("Fails \"%1\" ir bojāts vai par lielu (daļa %2) !!!")
-                                .arg(path, QString::fromUtf8(st.name)));
+            throw WordError(QStringLiteral("Fails \"%1\" ir bojāts vai par lielu (daļa %2) !!!").arg(path, name));
         }
         QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
         zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
@@ -55,10 +56,9 @@ Package Package::read(const QString& path)
             zip_fclose(file);
         if (got != zip_int64_t(st.size)) {
             zip_discard(archive);
-            throw WordError(QStringLiteral("Failu \"%1\" neizdevās nolasīt (daļa %2) !!!")
-                                .arg(path, QString::fromUtf8(st.name)));
+            throw WordError(QStringLiteral("Failu \"%1\" neizdevās nolasīt (daļa %2) !!!").arg(path, name));
         }
-        package.m_parts.append({QString::fromUtf8(st.name), bytes});
+        package.m_parts.append({name, bytes});
     }
     zip_discard(archive);
     return package;
