@@ -4,6 +4,9 @@
 #include "affairs/FinalGradesCsv.h"
 #include "affairs/StudentDocumentItems.h"
 #include "affairs/StudentDocuments.h"
+#include "affairs/TStudentuAtskaites.h"
+#include "core/Registry.h"
+#include "core/StudentListPrintouts.h"
 #include "core/PrintoutOpeners.h"
 #include "documents/WordEngine.h"
 #include "platform/codepage/Cp1257.h"
@@ -11,7 +14,10 @@
 #include "platform/word/Document.h"
 #include "platform/word/DocxFixture.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QMenu>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -140,6 +146,67 @@ TEST_F(StudentDocs, RegisterPrintsHeadingsRowsAndAnEmptyRegister)
     EXPECT_EQ(one(previews.last(), "shKurss"), "5");
     EXPECT_TRUE(named(previews.last(), "ShFIO").isEmpty());
     EXPECT_NE(previews.last().pages.first().find("Līguma termiņš"), nullptr);
+}
+
+TEST_F(StudentDocs, RegisterWindowKeepsTheUsersChoicesAndAllCoursesNeverFails)
+{
+    const int other = insert("N_STUDPROGR", {{"GNOS", "Ekonomika"}, {"INOS", "EK"}});
+    student("Anna", "Zariņa", {{"LIGUMA_NR", "L-1"}, {"KURSS", 1}, {"GRUPA", "A"}});
+    student("Juris", "Čakste", {{"LIGUMA_NR", "L-2"}, {"KURSS", 2}, {"GRUPA", "B"}, {"ISSTUDPROGR", other}});
+    student("Ilze", "Cera", {{"LIGUMA_NR", "L-3"}, {"KURSS", 3}, {"GRUPA", "B"}, {"ISSTUDPROGR", other}});
+
+    TStudentuAtskaites w;
+    w.show();
+    ASSERT_EQ(w.cmbStudProgr->count(), 2);
+    EXPECT_EQ(w.cmbStudProgr->currentText(), "Datorsistēmas");
+    w.cmbStudProgr->setCurrentIndex(1);
+    Q_EMIT w.cmbStudProgr->activated(1);
+    ASSERT_EQ(w.cmbKurss->count(), 2);
+    w.cmbKurss->setCurrentIndex(1);
+    Q_EMIT w.cmbKurss->activated(1);
+    EXPECT_EQ(w.cmbGrupa->currentText(), "B");
+
+    // back from the preview (or any window): the choices stay
+    w.hide();
+    w.show();
+    EXPECT_EQ(w.cmbStudProgr->currentText(), "Ekonomika");
+    EXPECT_EQ(w.cmbKurss->currentText(), "3");
+    EXPECT_EQ(w.cmbGrupa->currentText(), "B");
+
+    w.chkVisiKursi->setChecked(true);
+    w.cmbKurss->clear();
+    w.BitBtn1Click();
+    ASSERT_EQ(previews.size(), 1);
+    EXPECT_EQ(one(previews.last(), "shKurss"), "Visi");
+    EXPECT_EQ(named(previews.last(), "LIGUMA_NR"), (QStringList{"L-3", "L-2"})); // Cera before Čakste
+
+    w.chkVisiKursi->setChecked(false);
+    w.BitBtn1Click();
+    EXPECT_EQ(previews.size(), 1);
+    EXPECT_EQ(prompts.lastMessage(), "Izvēlaties kursu vai atzīmējiet \"Visi\" !!!");
+}
+
+TEST_F(StudentDocs, StudentListMenuOffersTheDocumentsOnceRegistered)
+{
+    QMenu before;
+    const QList<QAction*> off = kv::core::AddStudentDocumentItems(&before, [] { return kv::core::PrintoutRequest(); });
+    ASSERT_EQ(off.size(), 12);
+    EXPECT_FALSE(off.first()->isEnabled());
+
+    RegisterStudentDocuments(kv::core::Registry::instance());
+    QMenu menu;
+    const int s = student("Līga", "Ābele");
+    const QList<QAction*> on = kv::core::AddStudentDocumentItems(&menu, [s] {
+        kv::core::PrintoutRequest r;
+        r.studentKeys = {};
+        r.currentKey = s;
+        return r;
+    });
+    for (QAction* a : on)
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_EQ(on.last()->text(), "Gala atzīmes studiju kursos");
+    on.last()->trigger(); // nothing selected
+    EXPECT_EQ(prompts.lastMessage(), "Nav izvēlēti studenti, kuriem sagatavot atsakiti !!!");
 }
 
 // ---- code-to-text tables ----
