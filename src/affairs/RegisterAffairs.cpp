@@ -1,6 +1,8 @@
 #include "affairs/RegisterAffairs.h"
 
 #include "affairs/OrderKinds.h"
+#include "affairs/StudentDocumentItems.h"
+#include "affairs/TStudentuAtskaites.h"
 #include "affairs/TO_Pavele.h"
 #include "core/Registry.h"
 #include "core/WindowIds.h"
@@ -29,6 +31,10 @@ void RegisterAffairs(kv::core::Registry& registry)
                 static_cast<TO_Pavele*>(window)->showOrder(order, args.value(QStringLiteral("Date")).toDate(),
                                                            args.value(QStringLiteral("Number")).toString());
         });
+    // the contracts register and the student list's documents from templates
+    registry.addWindow(QString::fromLatin1(kv::ids::StudentReports),
+                       [](QWidget* owner) -> QWidget* { return new TStudentuAtskaites(owner); });
+    RegisterStudentDocuments(registry);
 }
 
 } // namespace kv::affairs

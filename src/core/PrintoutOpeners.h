@@ -26,6 +26,19 @@ inline constexpr char AcademicPLOVU[] = "affairs.print.academicplovu";       // 
 inline constexpr char StudyProgress[] = "affairs.print.studyprogress";       // "Studiju gaita"
 inline constexpr char GradeBook[] = "affairs.print.gradebook";               // "Studenta atzīmju grāmatiņa"
 inline constexpr char IndividualPlan[] = "affairs.print.individualplan";     // "Individuālais studiju plāns"
+// student list, menu "Atskaites": documents filled from the college's templates
+inline constexpr char ContractDocument[] = "affairs.doc.contract";            // "Līgums ar studējošo (StudijuLigums.doc)"
+inline constexpr char ContractDocumentChosen[] = "affairs.doc.contractchosen"; // "… (ar faila izvēli)"
+inline constexpr char ExamSheetDocument[] = "affairs.doc.examsheet";
+inline constexpr char ScheduleDocument[] = "affairs.doc.schedule";
+inline constexpr char AcademicCertificateDocument[] = "affairs.doc.academic";
+inline constexpr char StudyCardDocument[] = "affairs.doc.studycard";
+inline constexpr char StudyCardTwoDocument[] = "affairs.doc.studycardtwo";
+inline constexpr char TransferProtocolDocument[] = "affairs.doc.transfer";
+inline constexpr char SupplementLatvian[] = "affairs.doc.supplementlv";
+inline constexpr char SupplementEnglish[] = "affairs.doc.supplementen";
+inline constexpr char SupplementItalian[] = "affairs.doc.supplementit";
+inline constexpr char FinalGrades[] = "affairs.doc.finalgrades";              // "Gala atzīmes studiju kursos"
 // study plans window, "Atskaites" / "Studiju plānu atskaite"
 inline constexpr char StudyPlans[] = "affairs.print.studyplans";
 // programmes window, "&Drukāt"
@@ -35,6 +48,7 @@ inline constexpr char ProgrammeCourses[] = "affairs.print.programmecourses";
 // What the opening window hands over; each printout reads what it needs.
 struct PrintoutRequest {
     QList<int> studentKeys;  // the selected rows' student keys, in list order
+    int currentKey = 0;      // student list: the current row's student (0 for none)
     QString filterIsnList;   // student list: keys from the selection dialog, empty for all
     QString sortOrder;       // student list: the sort of the last title click
     int statusIndex = 0;     // student list: rdAktivie, 0 active … 3 all

@@ -5,6 +5,7 @@
 #include "documents/ReportOutput.h"
 #include "platform/clock/Clock.h"
 #include "platform/prompts/Prompts.h"
+#include "platform/settings/Settings.h"
 #include "platform/word/Document.h"
 
 #include <QDesktopServices>
@@ -18,6 +19,10 @@
 namespace kv::documents {
 
 namespace {
+
+// The folder the program was started in, taken before anything can change
+// the working folder.
+const QString g_startFolder = QDir::currentPath();
 
 DocumentOpener& opener()
 {
@@ -87,7 +92,8 @@ std::optional<kv::db::RowSet> runQuery(const DocumentQuery& query)
 
 QString TemplateFolder()
 {
-    return QDir::currentPath();
+    const QString configured = kv::settings::kolvara()->value(QLatin1String(TemplateFolderKey)).toString().trimmed();
+    return configured.isEmpty() ? g_startFolder : configured;
 }
 
 QString FilledDocumentPath(const QString& templateFile, const QString& outputFile)
@@ -188,6 +194,21 @@ QString MakeDOC_List(const QStringList& templates, const QList<DocumentQuery>& q
     for (int i = 0; i < templates.size(); ++i)
         passes << FillPass{templates[i], results[i],
                            i + 1 < results.size() ? std::optional<kv::db::RowSet>(results[i + 1]) : std::nullopt};
+    return finish(FillTemplates(passes, outputFile));
+}
+
+QString MakeDOCFromRows(const QString& templateFile, const QString& outputFile, const kv::db::RowSet& main,
+                        const std::optional<kv::db::RowSet>& second)
+{
+    return finish(FillTemplates({FillPass{templateFile, main, second}}, outputFile));
+}
+
+QString MakeDOCFromRowsList(const QStringList& templates, const QList<kv::db::RowSet>& rows, const QString& outputFile)
+{
+    QList<FillPass> passes;
+    for (int i = 0; i < templates.size() && i < rows.size(); ++i)
+        passes << FillPass{templates[i], rows[i],
+                           i + 1 < rows.size() ? std::optional<kv::db::RowSet>(rows[i + 1]) : std::nullopt};
     return finish(FillTemplates(passes, outputFile));
 }
 

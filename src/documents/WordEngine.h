@@ -38,6 +38,13 @@ QString IBMakeDOC(const QString& templateFile, const QString& outputFile, kv::db
 // one document.
 QString MakeDOC_List(const QStringList& templates, const QList<DocumentQuery>& queries,
                      const QString& outputFile = {});
+// Fills from rows the caller has read and completed (calculated columns):
+// as MakeDOC, without a query of its own.
+QString MakeDOCFromRows(const QString& templateFile, const QString& outputFile, const kv::db::RowSet& main,
+                        const std::optional<kv::db::RowSet>& second = std::nullopt);
+// Template i filled from rows i, with rows i + 1 as its second set.
+QString MakeDOCFromRowsList(const QStringList& templates, const QList<kv::db::RowSet>& rows,
+                            const QString& outputFile = {});
 // Prints a document through the desktop's office suite (LibreOffice, found
 // on the PATH). Where there is none, says that printing is not available
 // and leaves the file for the user; returns whether printing was started.
@@ -59,8 +66,11 @@ FillResult FillTemplates(const QList<FillPass>& passes, const QString& outputFil
 
 // Where a filled document of `templateFile` is written (never the template).
 QString FilledDocumentPath(const QString& templateFile, const QString& outputFile);
-// The folder the document templates are kept in.
+// The folder the document templates are kept in: the setting
+// TemplateFolderKey when it names one, else the folder the program started
+// in (never whatever the working folder is later).
 QString TemplateFolder();
+inline constexpr char TemplateFolderKey[] = "Sabloni/Katalogs";
 
 // Opening a written document; tests put their own opener here (an empty
 // function restores the desktop's handler).

@@ -1,6 +1,7 @@
 #include "documents/RegisterDocuments.h"
 #include "documents/TDiplLigumuTeksti.h"
 #include "documents/WordEngine.h"
+#include "platform/settings/Settings.h"
 
 #include "core/Rights.h"
 #include "core/Session.h"
@@ -27,6 +28,8 @@ protected:
         m_cwd = QDir::currentPath();
         QDir().mkpath(tempPath(QStringLiteral("veidnes")));
         QDir::setCurrent(tempPath(QStringLiteral("veidnes")));
+        // the templates are kept in the configured template folder
+        kv::settings::kolvara()->setValue(QLatin1String(TemplateFolderKey), tempPath(QStringLiteral("veidnes")));
         SetDocumentOpener([this](const QString& file) {
             opened << file;
             return true;

@@ -79,15 +79,18 @@ TStudentuKlasif::TStudentuKlasif(QWidget* parent)
     connect(searchField(), &QLineEdit::textEdited, this, &TStudentuKlasif::quickSearch);
     connect(m_csvImport, &QAction::triggered, this, [this] { runImport(false); });
     connect(m_photoImport, &QAction::triggered, this, [this] { runImport(true); });
-    kv::core::AddStudentListPrintoutItems(m_reports, [this] {
+    const auto request = [this] {
         kv::core::PrintoutRequest r;
         r.studentKeys = selectedKeys();
+        r.currentKey = grid()->currentKey();
         r.filterIsnList = FilterIsnList;
         r.sortOrder = SortOrder;
         r.statusIndex = status();
         r.parent = this;
         return r;
-    });
+    };
+    kv::core::AddStudentListPrintoutItems(m_reports, request);
+    kv::core::AddStudentDocumentItems(m_reports, request);
     // the shared selection dialog comes to life with the list
     SharedStudentSelection(this);
 }

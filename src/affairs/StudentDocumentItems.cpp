@@ -1,0 +1,337 @@
+#include "affairs/StudentDocumentItems.h"
+
+#include "affairs/FinalGradesCsv.h"
+#include "affairs/StudentDocuments.h"
+#include "affairs/printouts/SemesterGradePrintout.h"
+#include "affairs/printouts/StudentPrintouts.h"
+#include "core/PrintoutOpeners.h"
+#include "core/Registry.h"
+#include "core/Session.h"
+#include "documents/ReportOutput.h"
+#include "documents/WordEngine.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/settings/Settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace kv::affairs {
+
+namespace {
+
+namespace ids = kv::core::printout_ids;
+
+kv::db::Transaction& reading()
+{
+    return kv::core::sessionTransaction();
+}
+
+void say(const QString& text, const kv::core::PrintoutRequest& r, kv::Prompts::Icon icon = kv::Prompts::Icon::Warning)
+{
+    kv::prompts().message(text, icon, {}, r.parent);
+}
+
+// The template the user picks in the template folder; empty when the dialog
+// was cancelled or the file is not there (said so first).
+QString chooseTemplate(const QString& title, const QString& defaultName, const kv::core::PrintoutRequest& r)
+{
+    const QString file = kv::prompts().openFile(title, QDir(kv::documents::TemplateFolder()).filePath(defaultName),
+                                                QStringLiteral("DOCX faili (*.docx)"), r.parent);
+    if (file.isEmpty())
+        return {};
+    if (!QFileInfo(file).isFile()) {
+        say(QStringLiteral("Nav atrodams šablona fails !!!\n") + file, r);
+        return {};
+    }
+    return file;
+}
+
+// A template of the template folder by name; empty (and said so) when missing.
+QString fixedTemplate(const QString& name, const kv::core::PrintoutRequest& r)
+{
+    const QString file = QDir(kv::documents::TemplateFolder()).filePath(name);
+    if (!QFileInfo(file).isFile()) {
+        say(QStringLiteral("Nav atrodams šablona fails !!!\n") + file, r);
+        return {};
+    }
+    return file;
+}
+
+bool needsSelection(const kv::core::PrintoutRequest& r, const QString& message)
+{
+    if (!r.studentKeys.isEmpty())
+        return true;
+    say(message, r);
+    return false;
+}
+
+bool needsCurrent(const kv::core::PrintoutRequest& r)
+{
+    if (r.currentKey > 0)
+        return true;
+    say(QStringLiteral("Sarakstā nav izvēlēts students !!!"), r);
+    return false;
+}
+
+// Tells the outcome of a run over several students (one student's document
+// is opened, which says enough, unless it failed).
+void tell(const QString& heading, const DocumentRun& run, const kv::core::PrintoutRequest& r, bool always = false)
+{
+    if (always || run.made.size() + run.failed.size() > 1 || !run.failed.isEmpty())
+        say(RunSummary(heading, run), r,
+            run.failed.isEmpty() ? kv::Prompts::Icon::Information : kv::Prompts::Icon::Warning);
+}
+
+// Documents over the selected students, one template, rows by student.
+void perStudent(const kv::core::PrintoutRequest& r, const QString& templ, const QString& suffix,
+                const std::function<kv::db::RowSet(int key)>& rows)
+{
+    const DocumentRun run = RunForStudents(r.studentKeys, [&](int key) {
+        return kv::documents::MakeDOCFromRows(templ, StudentFileName(key, suffix), rows(key));
+    });
+    tell(QStringLiteral("Dokumenti saglabāti failos :"), run, r);
+}
+
+} // namespace
+
+DocumentRun RunForStudents(const QList<int>& keys, const std::function<QString(int key)>& make)
+{
+    DocumentRun run;
+    for (const int key : keys) {
+        const QString name = StudentDisplayName(key);
+        try {
+            const QString file = make(key);
+            if (file.isEmpty())
+                run.failed << name + QStringLiteral(": dokuments nav izveidots");
+            else
+                run.made << file;
+        } catch (const kv::db::DbError& e) {
+            run.failed << name + QStringLiteral(": ") + e.serverText();
+        }
+    }
+    return run;
+}
+
+QString RunSummary(const QString& heading, const DocumentRun& run)
+{
+    QString text = heading + u'\n' + run.made.join(u'\n');
+    if (!run.failed.isEmpty())
+        text += QStringLiteral("\n\nNav izveidoti :\n") + run.failed.join(u'\n');
+    return text;
+}
+
+QString StudentFileName(int studentIsn, const QString& suffix)
+{
+    const kv::db::RowSet rs = kv::db::Query::select(reading(),
+        QStringLiteral("SELECT UZVARDS, VARDS FROM N_STUDENTS WHERE ISN = :ISN"), {{QStringLiteral("ISN"), studentIsn}});
+    const QString name = rs.isEmpty() ? QString::number(studentIsn)
+                                      : rs.rows[0].value(0).toString().trimmed() + u'_' + rs.rows[0].value(1).toString().trimmed();
+    return SafeFileName(name + suffix);
+}
+
+void ContractDocument(const kv::core::PrintoutRequest& r, bool chooseFile)
+{
+    if (!needsCurrent(r))
+        return;
+    const QString templ = chooseFile ? chooseTemplate(QStringLiteral("Izvēlaties šablona failu"),
+                                                      QStringLiteral("StudijuLigums.docx"), r)
+                                     : fixedTemplate(QStringLiteral("StudijuLigums.docx"), r);
+    if (templ.isEmpty())
+        return;
+    const DocumentRun run = RunForStudents({r.currentKey}, [&](int key) {
+        return kv::documents::MakeDOCFromRows(templ, StudentFileName(key, QStringLiteral("_StudijuLigums.docx")),
+                                              ContractRows(reading(), key));
+    });
+    tell(QString(), run, r);
+}
+
+namespace {
+
+// The exam sheet and the schedule: a semester first, one for all students.
+void semesterDocuments(const kv::core::PrintoutRequest& r, const QString& noneMessage, const QString& title,
+                       const QString& templName, const QString& suffix, bool examSheet)
+{
+    const int semester = SemesterKeyOf(PickSemester(r.parent));
+    if (semester == 0) {
+        say(QStringLiteral("Semestris nav izvēlēts, dokumenti netiek veidoti !!!"), r);
+        return;
+    }
+    if (!needsSelection(r, noneMessage))
+        return;
+    const QString templ = chooseTemplate(title, templName, r);
+    if (templ.isEmpty())
+        return;
+    perStudent(r, templ, suffix, [&](int key) {
+        return examSheet ? ExamSheetRows(reading(), key, semester) : ScheduleRows(reading(), key, semester);
+    });
+}
+
+} // namespace
+
+void ExamSheetDocuments(const kv::core::PrintoutRequest& r)
+{
+    semesterDocuments(r, QStringLiteral("Nav izvēlēti studenti, kuriem drukāt idividuāli ieskaišu lapu !!!"),
+                      QStringLiteral("Izvēlaties individuālo ieskaišu lapas failu"),
+                      QStringLiteral("IndividIeskLapa.docx"), QStringLiteral("_IndividIeskLapa.docx"), true);
+}
+
+void ScheduleDocuments(const kv::core::PrintoutRequest& r)
+{
+    semesterDocuments(r, QStringLiteral("Nav izvēlēti studenti, kuriem drukāt individuālo grafiku !!!"),
+                      QStringLiteral("Izvēlaties individuālo grafika failu"), QStringLiteral("IndividGrafiks.docx"),
+                      QStringLiteral("_IndividGrafiks.docx"), false);
+}
+
+void AcademicCertificateDocuments(const kv::core::PrintoutRequest& r)
+{
+    if (!needsSelection(r, QStringLiteral("Nav izvēlēti studenti, kuriem drukāt akadēmisko izziņu !!!")))
+        return;
+    const QString templ = chooseTemplate(QStringLiteral("Izvēlaties akadēmisko izziņu failu"),
+                                         QStringLiteral("AkademiskaIzzina.docx"), r);
+    if (templ.isEmpty())
+        return;
+    perStudent(r, templ, QStringLiteral("_AkademiskaIzzina.docx"),
+               [](int key) { return AcademicCertificateRows(reading(), key); });
+}
+
+void StudyCardDocuments(const kv::core::PrintoutRequest& r)
+{
+    if (!needsSelection(r, QStringLiteral("Nav izvēlēti studenti, kuriem drukāt studiju karti !!!")))
+        return;
+    const QString templ = chooseTemplate(QStringLiteral("Izvēlaties studiju kartes failu"),
+                                         QStringLiteral("StudijuKarte.docx"), r);
+    if (templ.isEmpty())
+        return;
+    perStudent(r, templ, QStringLiteral("_StudijuKarte.docx"), [](int key) { return StudyCardRows(reading(), key); });
+}
+
+void StudyCardTwoDocument(const kv::core::PrintoutRequest& r)
+{
+    if (!needsCurrent(r))
+        return;
+    const QString chosen = kv::prompts().openFile(QStringLiteral("Izvēlaties šablona failu"),
+                                                  QDir(kv::documents::TemplateFolder()).filePath(QStringLiteral("StudijuKarte_1.docx")),
+                                                  QStringLiteral("DOCX faili (*.docx)"), r.parent);
+    if (chosen.isEmpty())
+        return;
+    // the chosen file only names the folder that holds both templates
+    const QDir folder = QFileInfo(chosen).dir();
+    QStringList templates;
+    for (const QString& name : {QStringLiteral("StudijuKarte_1.docx"), QStringLiteral("StudijuKarte_2.docx")}) {
+        const QString file = folder.filePath(name);
+        if (!QFileInfo(file).isFile()) {
+            say(QStringLiteral("Nav atrodams šablona fails !!!\n") + file, r);
+            return;
+        }
+        templates << file;
+    }
+    const DocumentRun run = RunForStudents({r.currentKey}, [&](int key) {
+        const StudyCardSets sets = StudyCardTwoRows(reading(), key);
+        return kv::documents::MakeDOCFromRowsList(templates, {sets.student, sets.grades, sets.stateExams},
+                                                  StudentFileName(key, QStringLiteral("_StudijuKarte.docx")));
+    });
+    tell(QString(), run, r);
+}
+
+void TransferProtocolDocument(const kv::core::PrintoutRequest& r)
+{
+    if (!needsCurrent(r))
+        return;
+    const QString templ = chooseTemplate(QStringLiteral("Izvēlaties šablona failu"),
+                                         QStringLiteral("ParskProtokols.docx"), r);
+    if (templ.isEmpty())
+        return;
+    const DocumentRun run = RunForStudents({r.currentKey}, [&](int key) {
+        return kv::documents::MakeDOCFromRows(templ, StudentFileName(key, QStringLiteral("_ParskProtokols.docx")),
+                                              TransferProtocolRows(reading(), key));
+    });
+    tell(QString(), run, r);
+}
+
+void SupplementDocuments(const kv::core::PrintoutRequest& r, bool english)
+{
+    if (!needsSelection(r, QStringLiteral("Nav izvēlēti studenti,kuriem drukāt diploma pielikumu !!!")))
+        return;
+    const QString templ = chooseTemplate(QStringLiteral("Izvēlaties šablona failu"),
+                                         english ? QStringLiteral("DiplomaPielKartEN.docx")
+                                                 : QStringLiteral("DiplomaPielKartLV.docx"), r);
+    if (templ.isEmpty())
+        return;
+    const QString suffix = english ? QStringLiteral("_DiplomaPielikumsEN.docx") : QStringLiteral("_DiplomaPielikums.docx");
+    // Each supplement is written as a new file from the template; only
+    // what was written is reported as saved.
+    const DocumentRun run = RunForStudents(r.studentKeys, [&](int key) {
+        return kv::documents::MakeDOCFromRows(
+            templ, StudentFileName(key, suffix),
+            SupplementRows(reading(), key, english ? SupplementLanguage::English : SupplementLanguage::Latvian));
+    });
+    tell(QStringLiteral("Diploma pielikumi saglabāti failos :"), run, r, true);
+}
+
+void ItalianSupplementDocument(const kv::core::PrintoutRequest& r)
+{
+    if (!needsCurrent(r))
+        return;
+    const QString templ = chooseTemplate(QStringLiteral("Izvēlaties šablona failu"),
+                                         QStringLiteral("DiplomaPielIT.docx"), r);
+    if (templ.isEmpty())
+        return;
+    const DocumentRun run = RunForStudents({r.currentKey}, [&](int key) {
+        return kv::documents::MakeDOCFromRows(templ, StudentFileName(key, QStringLiteral("_DiplomaPielIT.docx")),
+                                              ItalianSupplementRows(reading(), key));
+    });
+    tell(QString(), run, r);
+}
+
+QString FinalGradesFile(const kv::core::PrintoutRequest& r)
+{
+    if (!needsSelection(r, QStringLiteral("Nav izvēlēti studenti, kuriem sagatavot atsakiti !!!")))
+        return {};
+    const QString path = kv::documents::ReportOutputPath(QString::fromLatin1(FinalGradesFileName));
+    try {
+        const QString point = QLocale().decimalPoint();
+        const QByteArray bytes = FinalGradesCsv(reading(), r.studentKeys, point.isEmpty() ? u',' : point.at(0));
+        // personal codes: a file only its owner reads
+        if (!kv::settings::writePrivateFile(path, bytes)) {
+            say(QStringLiteral("Failu \"%1\" neizdevās ierakstīt (vai tas nav atvērts citā programmā?) !!!").arg(path), r,
+                kv::Prompts::Icon::Error);
+            return {};
+        }
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().failure(QStringLiteral("Gala atzīmes nolasīt neizdevās !!!"), e.serverText(), r.parent);
+        return {};
+    }
+    say(QStringLiteral("Atskaites fails GalaAtzimesStudijuKursos.csv izveidots !!!\n") + path, r,
+        kv::Prompts::Icon::Information);
+    return path;
+}
+
+void RegisterStudentDocuments(kv::core::Registry& registry)
+{
+    const auto add = [&registry](const char* id, std::function<void(const kv::core::PrintoutRequest&)> handler) {
+        registry.addPrintout(QString::fromLatin1(id), [handler](const kv::core::PrintoutRequest& r) {
+            try {
+                handler(r);
+            } catch (const kv::db::DbError& e) {
+                kv::prompts().failure(QStringLiteral("Dokumentu sagatavot neizdevās !!!"), e.serverText(), r.parent);
+            }
+        });
+    };
+    add(ids::ContractDocument, [](const kv::core::PrintoutRequest& r) { ContractDocument(r, false); });
+    add(ids::ContractDocumentChosen, [](const kv::core::PrintoutRequest& r) { ContractDocument(r, true); });
+    add(ids::ExamSheetDocument, &ExamSheetDocuments);
+    add(ids::ScheduleDocument, &ScheduleDocuments);
+    add(ids::AcademicCertificateDocument, &AcademicCertificateDocuments);
+    add(ids::StudyCardDocument, &StudyCardDocuments);
+    add(ids::StudyCardTwoDocument, &StudyCardTwoDocument);
+    add(ids::TransferProtocolDocument, &TransferProtocolDocument);
+    add(ids::SupplementLatvian, [](const kv::core::PrintoutRequest& r) { SupplementDocuments(r, false); });
+    add(ids::SupplementEnglish, [](const kv::core::PrintoutRequest& r) { SupplementDocuments(r, true); });
+    add(ids::SupplementItalian, &ItalianSupplementDocument);
+    add(ids::FinalGrades, [](const kv::core::PrintoutRequest& r) { FinalGradesFile(r); });
+}
+
+} // namespace kv::affairs

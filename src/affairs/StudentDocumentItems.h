@@ -1,0 +1,52 @@
+#pragma once
+
+// The handlers of the student list's document items: each chooses its
+// template in the template folder, fills one document per student and, over
+// several students, goes on after one student's failure and ends with what
+// was made and what was not.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace kv::core {
+class Registry;
+struct PrintoutRequest;
+}
+
+namespace kv::affairs {
+
+// What a run over several students made.
+struct DocumentRun {
+    QStringList made;   // written files
+    QStringList failed; // "Vārds Uzvārds: why"
+};
+// Runs `make` for each student; an empty result or a database error is that
+// student's failure, and the run goes on.
+DocumentRun RunForStudents(const QList<int>& keys, const std::function<QString(int key)>& make);
+// "<heading>\n<files>" and, when some failed, the failures after them.
+QString RunSummary(const QString& heading, const DocumentRun& run);
+
+// "Uzvārds_Vārds" + suffix, reduced to a safe file name.
+QString StudentFileName(int studentIsn, const QString& suffix);
+
+// Each handler below; the request carries the list's selection and row.
+void ContractDocument(const kv::core::PrintoutRequest& r, bool chooseFile);
+void ExamSheetDocuments(const kv::core::PrintoutRequest& r);
+void ScheduleDocuments(const kv::core::PrintoutRequest& r);
+void AcademicCertificateDocuments(const kv::core::PrintoutRequest& r);
+void StudyCardDocuments(const kv::core::PrintoutRequest& r);
+void StudyCardTwoDocument(const kv::core::PrintoutRequest& r);
+void TransferProtocolDocument(const kv::core::PrintoutRequest& r);
+void SupplementDocuments(const kv::core::PrintoutRequest& r, bool english);
+void ItalianSupplementDocument(const kv::core::PrintoutRequest& r);
+// Writes the final grades file to the report folder; the written path or
+// empty.
+QString FinalGradesFile(const kv::core::PrintoutRequest& r);
+
+void RegisterStudentDocuments(kv::core::Registry& registry);
+
+} // namespace kv::affairs

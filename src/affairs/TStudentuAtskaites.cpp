@@ -1,0 +1,181 @@
+#include "affairs/TStudentuAtskaites.h"
+
+#include "core/MyProcLookups.h"
+#include "affairs/AffairsRights.h"
+#include "core/Session.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "platform/prompts/Prompts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace kv::affairs {
+
+namespace {
+
+// Puts the box back on a text it held, when the refilled list has it.
+void keepText(QComboBox* box, const QString& text)
+{
+    const int i = box->findText(text);
+    if (i >= 0)
+        box->setCurrentIndex(i);
+}
+
+} // namespace
+
+TStudentuAtskaites::TStudentuAtskaites(QWidget* owner)
+    : AdminWindow(QString::fromLatin1(rights::StudentReports), owner)
+    , cmbStudProgr(new QComboBox(this))
+    , chkVisasProgr(new QCheckBox(QStringLiteral("Visas"), this))
+    , cmbKurss(new QComboBox(this))
+    , chkVisiKursi(new QCheckBox(QStringLiteral("Visi"), this))
+    , cmbGrupa(new QComboBox(this))
+    , chkVisasGrupas(new QCheckBox(QStringLiteral("Visas"), this))
+{
+    setObjectName(QStringLiteral("TStudentuAtskaites"));
+    setWindowTitle(QStringLiteral("Studentu atskaites"));
+    cmbStudProgr->setObjectName(QStringLiteral("cmbStudProgr"));
+    chkVisasProgr->setObjectName(QStringLiteral("chkVisasProgr"));
+    cmbKurss->setObjectName(QStringLiteral("cmbKurss"));
+    chkVisiKursi->setObjectName(QStringLiteral("chkVisiKursi"));
+    cmbGrupa->setObjectName(QStringLiteral("cmbGrupa"));
+    chkVisasGrupas->setObjectName(QStringLiteral("chkVisasGrupas"));
+    cmbStudProgr->setMinimumWidth(320);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("Studiju programma"), this), 0, 0);
+    grid->addWidget(cmbStudProgr, 0, 1);
+    grid->addWidget(chkVisasProgr, 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Kurss"), this), 1, 0);
+    grid->addWidget(cmbKurss, 1, 1);
+    grid->addWidget(chkVisiKursi, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Grupa"), this), 2, 0);
+    grid->addWidget(cmbGrupa, 2, 1);
+    grid->addWidget(chkVisasGrupas, 2, 2);
+
+    auto* form = new QGroupBox(QStringLiteral("Atskaites forma"), this);
+    form->setObjectName(QStringLiteral("rdAtskForma"));
+    auto* formLayout = new QVBoxLayout(form);
+    auto* only = new QRadioButton(QStringLiteral("Studiju līgumu reģistrācijas žurnāls"), form);
+    only->setChecked(true);
+    formLayout->addWidget(only);
+
+    auto* report = new QPushButton(QStringLiteral("Atskaite"), this);
+    report->setObjectName(QStringLiteral("BitBtn1"));
+    auto* close = new QPushButton(QStringLiteral("Aizvērt"), this);
+    close->setObjectName(QStringLiteral("BitBtn2"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(report);
+    buttons->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(form);
+    layout->addLayout(buttons);
+    setFixedSize(sizeHint());
+
+    connect(report, &QPushButton::clicked, this, &TStudentuAtskaites::BitBtn1Click);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmbStudProgr, &QComboBox::activated, this, [this] { cmbStudProgrCloseUp(); });
+    connect(cmbKurss, &QComboBox::activated, this, [this] { cmbKurssCloseUp(); });
+}
+
+TStudentuAtskaites::~TStudentuAtskaites() = default;
+
+void TStudentuAtskaites::refillProgrammes()
+{
+    const QVariant held = cmbStudProgr->currentData();
+    cmbStudProgr->clear();
+    const kv::db::RowSet rs = kv::db::Query::select(kv::core::sessionTransaction(), QStringLiteral(
+        "SELECT N_STUDPROGR.ISN, N_STUDPROGR.GNOS FROM N_STUDPROGR "
+        "WHERE N_STUDPROGR.ISN <> 1 AND EXISTS (SELECT 1 FROM N_STUDENTS WHERE N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN) "
+        "ORDER BY N_STUDPROGR.GNOS COLLATE WIN1257_LV"));
+    for (const QVariantList& row : rs.rows)
+        cmbStudProgr->addItem(row.value(1).toString(), row.value(0));
+    const int i = held.isValid() ? cmbStudProgr->findData(held) : -1;
+    cmbStudProgr->setCurrentIndex(i >= 0 ? i : (cmbStudProgr->count() > 0 ? 0 : -1));
+}
+
+void TStudentuAtskaites::shown()
+{
+    // Coming back to the window (from the preview or another window) keeps
+    // what the user chose; the lists are read afresh around it.
+    const QString course = cmbKurss->currentText();
+    const QString group = cmbGrupa->currentText();
+    refillProgrammes();
+    const int programme = cmbStudProgr->currentData().toInt();
+    kv::core::FillCourseCombo(cmbKurss, programme, false);
+    if (m_filled)
+        keepText(cmbKurss, course);
+    kv::core::FillGroupCombo(cmbGrupa, programme, cmbKurss->currentText(), false, false);
+    if (m_filled)
+        keepText(cmbGrupa, group);
+    m_filled = true;
+}
+
+void TStudentuAtskaites::cmbStudProgrCloseUp()
+{
+    try {
+        const int programme = cmbStudProgr->currentData().toInt();
+        kv::core::FillCourseCombo(cmbKurss, programme, false);
+        kv::core::FillGroupCombo(cmbGrupa, programme, cmbKurss->currentText(), false, false);
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().failure(QStringLiteral("Sarakstus nolasīt neizdevās !!!"), e.serverText(), this);
+    }
+}
+
+void TStudentuAtskaites::cmbKurssCloseUp()
+{
+    try {
+        kv::core::FillGroupCombo(cmbGrupa, cmbStudProgr->currentData().toInt(), cmbKurss->currentText(), false, false);
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().failure(QStringLiteral("Sarakstus nolasīt neizdevās !!!"), e.serverText(), this);
+    }
+}
+
+ContractFilter TStudentuAtskaites::currentFilter() const
+{
+    ContractFilter f;
+    f.VisasProgr = chkVisasProgr->isChecked();
+    f.StudProgrIsn = cmbStudProgr->currentData().toInt();
+    f.StudProgrNosaukums = cmbStudProgr->currentText();
+    f.VisiKursi = chkVisiKursi->isChecked();
+    f.KurssText = cmbKurss->currentText();
+    f.VisasGrupas = chkVisasGrupas->isChecked();
+    f.Grupa = cmbGrupa->currentText();
+    return f;
+}
+
+void TStudentuAtskaites::BitBtn1Click()
+{
+    const ContractFilter f = currentFilter();
+    if (!FilterCourse(f)) {
+        kv::prompts().message(QStringLiteral("Izvēlaties kursu vai atzīmējiet \"Visi\" !!!"), kv::Prompts::Icon::Warning,
+                              {}, this);
+        return;
+    }
+    if (!f.VisasProgr && f.StudProgrIsn == 0) {
+        kv::prompts().message(QStringLiteral("Izvēlaties studiju programmu vai atzīmējiet \"Visas\" !!!"),
+                              kv::Prompts::Icon::Warning, {}, this);
+        return;
+    }
+    if (!m_register)
+        m_register = std::make_unique<TPrLigumi>();
+    m_register->Filter = f;
+    try {
+        m_register->Preview();
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().failure(QStringLiteral("Līgumu reģistru sagatavot neizdevās !!!"), e.serverText(), this);
+    }
+}
+
+} // namespace kv::affairs

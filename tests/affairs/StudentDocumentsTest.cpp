@@ -1,0 +1,583 @@
+#include "affairs/printouts/PrintoutFixture.h"
+
+#include "affairs/ContractRegister.h"
+#include "affairs/FinalGradesCsv.h"
+#include "affairs/StudentDocumentItems.h"
+#include "affairs/StudentDocuments.h"
+#include "affairs/TStudentuAtskaites.h"
+#include "core/Registry.h"
+#include "core/StudentListPrintouts.h"
+#include "core/PrintoutOpeners.h"
+#include "documents/WordEngine.h"
+#include "platform/codepage/Cp1257.h"
+#include "platform/settings/Settings.h"
+#include "platform/word/Document.h"
+#include "platform/word/DocxFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QMenu>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace kv::affairs;
+using namespace kv::affairs::test;
+
+namespace {
+
+kv::db::Transaction& tr()
+{
+    return kv::core::sessionTransaction();
+}
+
+QStringList paragraphsOf(const QString& file)
+{
+    QStringList out;
+    for (const kv::word::Paragraph& para : kv::word::Document::open(file).paragraphs())
+        out << para.text();
+    return out;
+}
+
+class StudentDocs : public PrintoutTest {
+protected:
+    void SetUp() override
+    {
+        PrintoutTest::SetUp();
+        kv::documents::SetDocumentOpener([this](const QString& file) {
+            opened << file;
+            return true;
+        });
+        QDir().mkpath(tempPath("out"));
+        QDir().mkpath(tempPath("templates"));
+        kv::core::MainFormDati().ReportOutDir = tempPath("out");
+        kv::settings::kolvara()->setValue(QLatin1String(kv::documents::TemplateFolderKey), tempPath("templates"));
+    }
+    void TearDown() override
+    {
+        kv::documents::SetDocumentOpener({});
+        PrintoutTest::TearDown();
+    }
+    QString writeTemplate(const QString& name, const QStringList& paragraphs) const
+    {
+        kv::test::docx::Fixture f;
+        for (const QString& text : paragraphs)
+            f.body += kv::test::docx::p(text);
+        const QString path = QDir(tempPath("templates")).filePath(name);
+        f.write(path);
+        return path;
+    }
+    kv::core::PrintoutRequest request(const QList<int>& keys, int current = 0) const
+    {
+        kv::core::PrintoutRequest r;
+        r.studentKeys = keys;
+        r.currentKey = current;
+        return r;
+    }
+    QStringList opened;
+};
+
+} // namespace
+
+// ---- contracts register ----
+
+TEST_F(StudentDocs, RegisterFilterListsContractsOnlyAndReadsTheCourseOnlyWhenUsed)
+{
+    const int other = insert("N_STUDPROGR", {{"GNOS", "Grāmatvedība"}, {"INOS", "GR"}});
+    student("Anna", "Zariņa", {{"LIGUMA_NR", "L-2"}, {"LIGUMA_DAT_NO", QDate(2023, 9, 1)},
+                               {"LIGUMA_DAT_LIDZ", QDate(2025, 6, 30)}, {"KURSS", 1}, {"GRUPA", "A"}});
+    student("Juris", "Čakste", {{"LIGUMA_NR", "L-1"}, {"LIGUMA_DAT_NO", QDate(2023, 9, 1)}, {"KURSS", 2},
+                                {"GRUPA", "A"}});
+    student("Pēteris", "Cers", {{"LIGUMA_NR", "L-0"}, {"LIGUMA_DAT_NO", QDate(2022, 9, 1)}, {"KURSS", 1},
+                                {"GRUPA", "B"}, {"ISSTUDPROGR", other}});
+    student("Bez", "Līguma", {{"LIGUMA_NR", ""}});
+    student("Arī", "Bez", {});
+    exec("UPDATE N_STUDENTS SET LIGUMA_NR = 'X-1', ISSTUDPROGR = :P WHERE ISN = 1", {{"P", programme}});
+
+    struct Case {
+        const char* what;
+        ContractFilter filter;
+        QStringList numbers;
+    };
+    const Case cases[] = {
+        {"all", {}, {"L-0", "L-1", "L-2"}},
+        {"programme", {false, programme, "Datorsistēmas", true, "", true, ""}, {"L-1", "L-2"}},
+        {"all courses, course text empty", {false, programme, "", true, "", false, "A"}, {"L-1", "L-2"}},
+        {"course 1 group A", {true, 0, "", false, "1", false, "A"}, {"L-2"}},
+        {"group B", {true, 0, "", true, "7", false, "B"}, {"L-0"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(FilterCourse(c.filter).has_value()) << c.what;
+        QVariantMap params;
+        const kv::db::RowSet rs = kv::db::Query::select(tr(), ContractRegisterSql(c.filter, params), params);
+        QStringList numbers;
+        for (int i = 0; i < rs.size(); ++i)
+            numbers << rs.value(i, "LIGUMA_NR").toString();
+        EXPECT_EQ(numbers, c.numbers) << c.what;
+    }
+    EXPECT_FALSE(FilterCourse({true, 0, "", false, "", true, ""}).has_value());
+    EXPECT_FALSE(FilterCourse({true, 0, "", false, "pirmais", true, ""}).has_value());
+    EXPECT_EQ(ContractTermText(QDate(2023, 9, 1), QVariant()), "01.09.2023-");
+}
+
+TEST_F(StudentDocs, RegisterPrintsHeadingsRowsAndAnEmptyRegister)
+{
+    student("Anna", "Zariņa", {{"LIGUMA_NR", "L-2"}, {"LIGUMA_DAT_NO", QDate(2023, 9, 1)},
+                               {"LIGUMA_DAT_LIDZ", QDate(2025, 6, 30)}, {"KURSS", 1}, {"GRUPA", "A"}});
+    TPrLigumi form;
+    form.Filter = {false, programme, "Datorsistēmas", true, "", false, "A"};
+    form.Preview();
+    ASSERT_EQ(previews.size(), 1);
+    const Document& doc = previews.first();
+    EXPECT_EQ(one(doc, "shORGNOS"), "Rīgas Biznesa koledža");
+    EXPECT_EQ(one(doc, "shTitle"), "STUDIJU LĪGUMU REĢISTRĀCIJAS žURNĀLS");
+    EXPECT_EQ(one(doc, "shStudProgr"), "Datorsistēmas");
+    EXPECT_EQ(one(doc, "shKurss"), "Visi");
+    EXPECT_EQ(one(doc, "shGrupa"), "A");
+    EXPECT_EQ(one(doc, "ShFIO"), "Zariņa Anna");
+    EXPECT_EQ(one(doc, "ShKurss"), "DS-1");
+    EXPECT_EQ(one(doc, "ShLigTermins"), "01.09.2023-30.06.2025");
+
+    form.Filter = {true, 0, "", false, "5", true, ""};
+    form.Preview();
+    ASSERT_EQ(previews.size(), 2);
+    EXPECT_EQ(one(previews.last(), "shKurss"), "5");
+    EXPECT_TRUE(named(previews.last(), "ShFIO").isEmpty());
+    EXPECT_NE(previews.last().pages.first().find("Līguma termiņš"), nullptr);
+}
+
+TEST_F(StudentDocs, RegisterWindowKeepsTheUsersChoicesAndAllCoursesNeverFails)
+{
+    const int other = insert("N_STUDPROGR", {{"GNOS", "Ekonomika"}, {"INOS", "EK"}});
+    student("Anna", "Zariņa", {{"LIGUMA_NR", "L-1"}, {"KURSS", 1}, {"GRUPA", "A"}});
+    student("Juris", "Čakste", {{"LIGUMA_NR", "L-2"}, {"KURSS", 2}, {"GRUPA", "B"}, {"ISSTUDPROGR", other}});
+    student("Ilze", "Cera", {{"LIGUMA_NR", "L-3"}, {"KURSS", 3}, {"GRUPA", "B"}, {"ISSTUDPROGR", other}});
+
+    TStudentuAtskaites w;
+    w.show();
+    ASSERT_EQ(w.cmbStudProgr->count(), 2);
+    EXPECT_EQ(w.cmbStudProgr->currentText(), "Datorsistēmas");
+    w.cmbStudProgr->setCurrentIndex(1);
+    Q_EMIT w.cmbStudProgr->activated(1);
+    ASSERT_EQ(w.cmbKurss->count(), 2);
+    w.cmbKurss->setCurrentIndex(1);
+    Q_EMIT w.cmbKurss->activated(1);
+    EXPECT_EQ(w.cmbGrupa->currentText(), "B");
+
+    // back from the preview (or any window): the choices stay
+    w.hide();
+    w.show();
+    EXPECT_EQ(w.cmbStudProgr->currentText(), "Ekonomika");
+    EXPECT_EQ(w.cmbKurss->currentText(), "3");
+    EXPECT_EQ(w.cmbGrupa->currentText(), "B");
+
+    w.chkVisiKursi->setChecked(true);
+    w.cmbKurss->clear();
+    w.BitBtn1Click();
+    ASSERT_EQ(previews.size(), 1);
+    EXPECT_EQ(one(previews.last(), "shKurss"), "Visi");
+    EXPECT_EQ(named(previews.last(), "LIGUMA_NR"), (QStringList{"L-3", "L-2"})); // Cera before Čakste
+
+    w.chkVisiKursi->setChecked(false);
+    w.BitBtn1Click();
+    EXPECT_EQ(previews.size(), 1);
+    EXPECT_EQ(prompts.lastMessage(), "Izvēlaties kursu vai atzīmējiet \"Visi\" !!!");
+}
+
+TEST_F(StudentDocs, StudentListMenuOffersTheDocumentsOnceRegistered)
+{
+    QMenu before;
+    const QList<QAction*> off = kv::core::AddStudentDocumentItems(&before, [] { return kv::core::PrintoutRequest(); });
+    ASSERT_EQ(off.size(), 12);
+    EXPECT_FALSE(off.first()->isEnabled());
+
+    RegisterStudentDocuments(kv::core::Registry::instance());
+    QMenu menu;
+    const int s = student("Līga", "Ābele");
+    const QList<QAction*> on = kv::core::AddStudentDocumentItems(&menu, [s] {
+        kv::core::PrintoutRequest r;
+        r.studentKeys = {};
+        r.currentKey = s;
+        return r;
+    });
+    for (QAction* a : on)
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_EQ(on.last()->text(), "Gala atzīmes studiju kursos");
+    on.last()->trigger(); // nothing selected
+    EXPECT_EQ(prompts.lastMessage(), "Nav izvēlēti studenti, kuriem sagatavot atsakiti !!!");
+}
+
+// ---- code-to-text tables ----
+
+TEST(StudentDocumentTexts, EachTableKeepsItsOwnWording)
+{
+    struct Case {
+        QString (*fn)(const QVariant&);
+        QVariant code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {ExamSheetKindText, 0, "Eksāmens"}, {ExamSheetKindText, 2, "Kursa darbs"}, {ExamSheetKindText, 4, ""},
+        {ProgrammeLevelText, 3, "Profesionālā bakalaura"}, {ProgrammeLevelText, 0, ""},
+        {CardStudyModeText, 1, "Nepilna laika"}, {CardStudyModeText, QVariant(), "Pilna laika"},
+        {CardStudyFormText, 2, "Vakara"}, {CardStudyFormText, 5, "Klātienes"},
+        {CardFundingText, 0, "Budžets"}, {CardFundingText, 1, "Par MAKSU"}, {CardFundingText, QVariant(), "Par MAKSU"},
+        {CardEducationText, 3, "1.līmeņa profesionālā augstākā (koledžas) izglītība (41)"},
+        {CardEducationText, 0, "Vispārējā vidējā"},
+        {TransferStudyTimeText, 1, "Nepilna laika studijas"}, {TransferStudyTimeText, 0, "Pilna laika studijas"},
+        {TransferControlText, 1, "Kursa d."}, {TransferControlText, 3, "Iesk. bez atz."}, {TransferControlText, 9, ""},
+        {SemesterCourseText, 1, "1"}, {SemesterCourseText, 4, "2"}, {SemesterCourseText, 10, "5"},
+        {SemesterCourseText, 11, "1"}, {SemesterCourseText, 0, "1"},
+        {GradeWordsText, 8, "8(ļoti labi)"}, {GradeWordsText, 4, "4(gandrīz viduvēji)"}, {GradeWordsText, 11, "0(Nulle)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.fn(c.code), QString::fromUtf8(c.text)) << c.code.toString().toStdString() << " → " << c.text;
+}
+
+// ---- vocabularies ----
+
+TEST_F(StudentDocs, EachDocumentOffersExactlyItsColumnsInOrder)
+{
+    const int s = student("Līga", "Ābele", {{"LIGUMA_NR", "L-9"}, {"STUDIJU_FORMA", 2}, {"STUDIJU_FINANSEJUMS", 0},
+                                            {"IEPR_IZGLIT", 2}});
+    const int c = course("K-01", "Algebra", {{"VALSTSPARBAUD", "T"}, {"GNOS_EN", "Algebra"}, {"GNOS_IT", "Algebra"}});
+    insert("O_ATZIMES", {{"ISSTUDENTS", s}, {"ISSTUDKURSS", c}, {"ISSEMESTRIS", sem1}, {"ISPASNIEDZEJS", teacher},
+                         {"ATZIME", 8}, {"VEIDS", 2}, {"KREDITPUNKTI", 2}, {"SEMESTRIS", 1},
+                         {"DATUMS", QDate(2023, 1, 5)}});
+    insert("O_STUDPLANI", {{"ISSTUDENTS", s}, {"ISSTUDKURSS", c}, {"PARS_SKOLA", "RTU"}, {"KONTR_VEIDS", 1},
+                           {"KREDITPUNKTI", 2}});
+    exec("UPDATE N_STUDPROGR SET STUD_LIMENIS = 1, STUD_LAIKS = 1 WHERE ISN = :P", {{"P", programme}});
+
+    const auto cols = [](const kv::db::RowSet& rs) { return rs.columns.join(u','); };
+    EXPECT_EQ(cols(ContractRows(tr(), s)),
+              "KLASIFNOS,AKREDIT_NO,AKREDIT_LIDZ,VARDS,UZVARDS,PERS_KODS,ADRESE,PILSETA,ZIP_NR,LIGUMA_NR,PASE_NR,"
+              "PASE_IZD_DAT,PASE_DER_DAT,PASE_IZDEVEJS");
+    const kv::db::RowSet exam = ExamSheetRows(tr(), s, sem1);
+    EXPECT_EQ(cols(exam), "VARDS,UZVARDS,GRUPA,STUDAPL_NR,GNOS,KURSA_NOS,KREDITPUNKTI,MAC_GADS,SEMESTRIS,ATZIME,"
+                          "ATZ_DATUMS,PASN_AKADEM_AMATS,PASN_VARDS,PASN_UZVARDS,KONTR_VEIDS,DIREKT_FIO");
+    ASSERT_EQ(exam.size(), 1);
+    EXPECT_EQ(exam.value(0, "KONTR_VEIDS").toString(), "Kursa darbs");
+    EXPECT_EQ(exam.value(0, "DIREKT_FIO").toString(), "Jānis Bērziņš");
+    EXPECT_TRUE(ExamSheetRows(tr(), s, sem2).isEmpty());
+    const kv::db::RowSet schedule = ScheduleRows(tr(), s, sem1);
+    EXPECT_EQ(cols(schedule), "VARDS,UZVARDS,GRUPA,KLASIFNOS,GNOS,KURSA_NOS,KREDITPUNKTI,KURSS,STUD_LIMENIS");
+    EXPECT_EQ(schedule.value(0, "STUD_LIMENIS").toString(), "Pirmā");
+    const kv::db::RowSet academic = AcademicCertificateRows(tr(), s);
+    EXPECT_EQ(academic.columns,
+              (QStringList{"VARDS", "UZVARDS", "PERS_KODS", "IMATRIK_DAT", "EKSMATRIK_DAT", "EKSMATRIK_NR",
+                           "PROGR_GNOS", "KURSA_NOS", "GNOS_EN", "SEMESTRIS", "MAC_GADS", "KREDITPUNKTI",
+                           "ECTS_PUNKTI", "DATUMS_0", "PASN_AKADEM_AMATS", "PASN_VARDS", "PASN_UZVARDS", "VEIDS",
+                           "ATZIME", "IMATRIK_NR", "IMATRIK_DAT1", "DIPL_NR", "eks_atz", "iesk_atz", "Datums"}));
+    EXPECT_EQ(academic.rows[0].value(academic.columns.indexOf("iesk_atz")).toString(), "8 (ļoti labi)");
+    EXPECT_EQ(academic.rows[0].value(academic.columns.indexOf("eks_atz")).toString(), "-");
+    const kv::db::RowSet card = StudyCardRows(tr(), s);
+    EXPECT_EQ(cols(card), "VARDS,UZVARDS,STUDAPL_NR,PERS_KODS,ADRESE,ZIP_NR,TELEFONS,IEPR_GADS,IEPR_VALSTS,IEPR_SKOLA,"
+                          "LIGUMA_NR,LIGUMA_DAT_NO,KURSS,KURSS_PAV,GRUPA_PAV,PROGR_GNOS,PROGR_KODS,KURSS_NO,NUMURS,"
+                          "DATUMS,FORMULEJUMS,IMATRIK_NR,IMATRIK_DAT,EKS_SVESVAL,EKS_LATVVAL,EKS_MATEMATIKA,NOVADS,"
+                          "PILSETA,DIPLOMD_VADITAJS,DIPLOMD_RECENZ,STUDIJU_VEIDS,STUDIJU_FORMA,EKSMATRIK_NR,"
+                          "EKSMATRIK_DAT,STUDIJU_FINANSEJUMS,STUD_ILGUMS,IEPR_IZGLIT");
+    // a student on no live order still gets the card's one row
+    ASSERT_EQ(card.size(), 1);
+    EXPECT_EQ(card.value(0, "STUDIJU_VEIDS").toString(), "Nepilna laika");
+    EXPECT_EQ(card.value(0, "STUDIJU_FORMA").toString(), "Vakara");
+    EXPECT_EQ(card.value(0, "STUDIJU_FINANSEJUMS").toString(), "Budžets");
+    EXPECT_EQ(card.value(0, "IEPR_IZGLIT").toString(), "Augstākā");
+    EXPECT_EQ(card.value(0, "NOVADS").toString(), "Ogres novads");
+
+    const StudyCardSets two = StudyCardTwoRows(tr(), s);
+    EXPECT_EQ(two.student.columns.last(), "KURSS_IMATRIK");
+    EXPECT_EQ(two.student.columns.indexOf("IEPR_IZGLIT"), 7);
+    EXPECT_EQ(two.student.value(0, "IEPR_IZGLIT").toInt(), 2); // the stored code
+    EXPECT_EQ(cols(two.grades), "KURSA_NOS,SEMESTRIS,MAC_GADS,KREDITPUNKTI,KURSS,EKS_ATZ,IESK_ATZ,DATUMS,"
+                                "PASN_AKADEM_AMATS,PASN_VARDS,PASN_UZVARDS,PROGR_GNOS,KLASIFNOS,IEGUST_GRADS,"
+                                "EKSMATRIK_NR,EKSMATRIK_DAT,VARDS,UZVARDS,PERS_KODS,DIPLOMD_TEMA,DIPLOMD_VADITAJS,"
+                                "DIPLOMD_RECENZ,DIPL_NR,DIPL_IZSN_DATUMS,DIPL_NOS,KURSS_IMATRIK");
+    EXPECT_EQ(two.grades.value(0, "IESK_ATZ").toString(), "8(ļoti labi)");
+    EXPECT_EQ(two.grades.value(0, "EKS_ATZ").toString(), "-");
+    EXPECT_EQ(two.grades.value(0, "DATUMS").toString(), "05.01.2023");
+    EXPECT_EQ(cols(two.stateExams), "KURSA_NOS,KREDITPUNKTI,KURSS,EKS_ATZ,IESK_ATZ,DATUMS,KURSS_IMATRIK");
+
+    const kv::db::RowSet protocol = TransferProtocolRows(tr(), s);
+    EXPECT_EQ(cols(protocol), "VARDS,UZVARDS,PERS_KODS,STUD_PROGR,STUD_LAIKS,PARS_DAT,PARS_NR,STUD_KURSS,"
+                              "KREDITPUNKTI,ECTS_PUNKTI,KONTR_VEIDS,PARS_SKOLA,ISSTUDENTS,ISSTUDKURSS,Vertejums,"
+                              "VertejumsTxt");
+    ASSERT_EQ(protocol.size(), 1);
+    // the plan row's kind (1), not the programme's study mode
+    EXPECT_EQ(protocol.value(0, "KONTR_VEIDS").toString(), "Kursa d.");
+    EXPECT_EQ(protocol.value(0, "STUD_LAIKS").toString(), "Nepilna laika studijas");
+    EXPECT_EQ(protocol.rows[0].value(14).toInt(), 8);
+
+    EXPECT_EQ(cols(SupplementRows(tr(), s, SupplementLanguage::Latvian)),
+              "KODS,DIPL_NR,DIPL_ORDER_BY,VARDS,UZVARDS,PERS_KODS,KLASIFNOS,DZIM_DAT,STUDAPL_NR,DIPLOMD_TEMA,"
+              "EKSMATRIK_DAT,KREDITPUNKTI,ECTS_PUNKTI,DIPL_NOS,ISSTUDENTS,ISSTUDPROGR,KURSS,GRUPA,DIPLOMD_VADITAJS,"
+              "DIPLOMD_RECENZ,Atzime,Kontr_Veids,Atz_Atsifr,Kursa_Nos_LV,Vid_Sv_Atzime,Proc_1,Proc_2,Proc_3,Proc_4,"
+              "Proc_5,Proc_6,Proc_7,Proc_8,Proc_9,Proc_10");
+    EXPECT_EQ(cols(SupplementRows(tr(), s, SupplementLanguage::English)),
+              "KODS,DIPL_NR,DIPL_ORDER_BY_EN,VARDS,UZVARDS,PERS_KODS,KLASIFNOS,DZIM_DAT,STUDAPL_NR,DIPLOMD_TEMA,"
+              "EKSMATRIK_DAT,KREDITPUNKTI,ECTS_PUNKTI,DIPL_NOS,ISSTUDENTS,ISSTUDPROGR,KURSS,GRUPA,Atzime,"
+              "Kontr_Veids,Atz_Atsifr,Kursa_Nos_EN,Vid_Sv_Atzime,Proc_1,Proc_2,Proc_3,Proc_4,Proc_5,Proc_6,Proc_7,"
+              "Proc_8,Proc_9,Proc_10");
+    EXPECT_EQ(cols(ItalianSupplementRows(tr(), s)),
+              "DIPL_NR,VARDS,UZVARDS,PERS_KODS,KLASIFNOS,KURSA_NOS,KREDITPUNKTI,ECTS_PUNKTI,ATZIME");
+}
+
+TEST_F(StudentDocs, MatriculationCourseIsTheNewestLiveMatriculationLine)
+{
+    const int matric = orderKind("IMATRIKULACIJA");
+    const int other = orderKind("AKADEMATVALIN_UZ");
+    const auto line = [](int hd, int kurss) { exec("UPDATE O_PAVELE_DT SET KURSS = :K WHERE ISPAVELE_HD = :H", {{"K", kurss}, {"H", hd}}); };
+
+    const int none = student("Bez", "Rīkojuma");
+    EXPECT_EQ(MatriculationCourse(tr(), none), 1);
+
+    const int s = student("Līga", "Ābele");
+    line(order(matric, s, "I-1", QDate(2022, 9, 1)), 2);
+    line(order(matric, s, "I-2", QDate(2023, 9, 1), true, 1), 3);    // deleted header
+    line(order(matric, s, "I-3", QDate(2023, 10, 1), true, 0, 1), 3); // deleted line
+    line(order(other, s, "A-1", QDate(2024, 1, 1)), 4);               // not a matriculation
+    EXPECT_EQ(MatriculationCourse(tr(), s), 2);
+
+    const int zero = student("Nulles", "Kurss");
+    line(order(matric, zero, "I-4", QDate(2022, 9, 1)), 0);
+    EXPECT_EQ(MatriculationCourse(tr(), zero), 1);
+    EXPECT_EQ(StudyCardTwoRows(tr(), s).student.value(0, "KURSS_IMATRIK").toInt(), 2);
+    // the one-template card: one row per live order
+    EXPECT_EQ(StudyCardRows(tr(), s).size(), 2);
+}
+
+// ---- diploma supplements ----
+
+TEST(SupplementRule, GradeOfACourseCode)
+{
+    struct Case {
+        const char* what;
+        QList<SupplementGrade> rows;
+        int grade;
+        int kind;
+        double credits;
+    };
+    const Case cases[] = {
+        {"weighted over the code's courses", {{1, 8, 0, 4, 6, false}, {2, 5, 0, 2, 3, false}}, 7, 0, 6},
+        {"half away from zero", {{1, 7, 0, 1, 1, false}, {2, 8, 1, 1, 1, false}}, 8, 1, 2},
+        {"diploma mark wins", {{1, 8, 0, 4, 6, false}, {2, 5, 0, 2, 3, true}}, 5, 0, 6},
+        {"a retake counts once", {{1, 4, 0, 2, 3, false}, {1, 9, 0, 2, 3, false}}, 9, 0, 2},
+        {"marked retake stays", {{1, 6, 0, 2, 3, true}, {1, 9, 0, 2, 3, false}}, 6, 0, 2},
+        {"pass/fail keeps first row", {{1, 1, 3, 2, 3, false}, {2, 0, 4, 1, 1, false}}, 1, 3, 3},
+        {"nothing", {}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const SupplementCourse s = SupplementCourseOf(c.rows);
+        EXPECT_EQ(s.grade, c.grade) << c.what;
+        EXPECT_EQ(s.kind, c.kind) << c.what;
+        EXPECT_DOUBLE_EQ(s.credits, c.credits) << c.what;
+    }
+}
+
+TEST_F(StudentDocs, SupplementAverageDistributionAndCourseNames)
+{
+    const int s = student("Līga", "Ābele", {{"GRUPA", "G1"}, {"DIPLOMD_TEMA", "Tīklu drošība"}});
+    const int mate = student("Otra", "Grupas", {{"GRUPA", "G1"}});
+    const int a1 = course("K-01", "Algebra");
+    const int a2 = course("K-01", "Algebra II");
+    const int th = course("K-09", "Diplomdarbs", {{"IZVELE", 4}});
+    const int off = course("K-99", "Sports", {{"NAVUZDIPLOMA", "T"}});
+    const int pf = course("K-05", "Prakse");
+    grade(s, a1, sem1, 8, 0, 4, 6);
+    grade(s, a2, sem2, 5, 0, 2, 3);
+    grade(s, th, sem3, 10, 2, 2, 3);
+    grade(s, th, sem3, 10, 2, 2, 3, QDate(2023, 1, 21)); // entered twice: its points count once
+    grade(s, off, sem1, 2, 0, 1, 1);
+    grade(s, pf, sem1, 1, 3, 5, 5);
+    grade(mate, a1, sem1, 6, 0, 4, 6);
+
+    const kv::db::RowSet rs = SupplementRows(tr(), s, SupplementLanguage::Latvian);
+    ASSERT_EQ(rs.size(), 3);
+    const auto v = [&rs](int row, const char* c) { return rs.rows[row].value(rs.columns.indexOf(c)); };
+    QStringList codes;
+    for (int i = 0; i < rs.size(); ++i)
+        codes << v(i, "KODS").toString();
+    EXPECT_EQ(codes, (QStringList{"K-01", "K-05", "K-09"}));
+    EXPECT_EQ(v(0, "Atzime").toInt(), 7);
+    EXPECT_DOUBLE_EQ(v(0, "KREDITPUNKTI").toDouble(), 6);
+    EXPECT_EQ(v(0, "Atz_Atsifr").toString(), "7 (labi)");
+    EXPECT_EQ(v(1, "Atz_Atsifr").toString(), "Ieskaitīts");
+    EXPECT_DOUBLE_EQ(v(2, "KREDITPUNKTI").toDouble(), 2);
+    EXPECT_EQ(v(2, "Kursa_Nos_LV").toString(), "Diplomdarbs Tīklu drošība");
+    // (7 × 6 + 10 × 2) / 8; the pass/fail course does not count
+    EXPECT_DOUBLE_EQ(v(0, "Vid_Sv_Atzime").toDouble(), 62.0 / 8);
+    // the group's graded marks 8, 5, 10, 10, 6 (Sports left out)
+    EXPECT_DOUBLE_EQ(v(0, "Proc_10").toDouble(), 40);
+    EXPECT_DOUBLE_EQ(v(0, "Proc_8").toDouble(), 20);
+    EXPECT_DOUBLE_EQ(v(0, "Proc_2").toDouble(), 0);
+
+    const auto empty = GroupMarkPercentages(tr(), programme, 2, "Nav tādas");
+    for (const double p : empty)
+        EXPECT_EQ(p, 0);
+}
+
+TEST(SafeFileNames, NamesStayInsideTheFolder)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Ābele_Līga_DiplomaPielikums.docx", "Ābele_Līga_DiplomaPielikums.docx"},
+        {"../../etc/passwd", "_._etc_passwd"},
+        {"a/b\\c:d*e?f\"g<h>i|j", "a_b_c_d_e_f_g_h_i_j"},
+        {"..", "dokuments"},
+        {"  ", "dokuments"},
+        {".slēpts", "slēpts"},
+        {"rinda\nuz\tleju", "rinda_uz_leju"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(SafeFileName(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+}
+
+// ---- filled documents ----
+
+TEST_F(StudentDocs, ContractIsFilledFromTheTemplateFolder)
+{
+    const int s = student("Līga", "Ābele", {{"LIGUMA_NR", "L-9"}, {"PASE_NR", "LV123"}});
+    // no template yet: said before anything is filled
+    ContractDocument(request({}, s), false);
+    EXPECT_TRUE(prompts.lastMessage().startsWith("Nav atrodams šablona fails !!!")) << prompts.lastMessage().toStdString();
+    EXPECT_TRUE(opened.isEmpty());
+
+    writeTemplate("StudijuLigums.docx", {"Līgums Nr. <LIGUMA_NR>", "<UZVARDS> <VARDS>, <KLASIFNOS>, pase <PASE_NR>"});
+    ContractDocument(request({}, s), false);
+    ASSERT_EQ(opened.size(), 1) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(QFileInfo(opened[0]).dir().absolutePath(), QDir(tempPath("out")).absolutePath());
+    EXPECT_EQ(QFileInfo(opened[0]).fileName(), "Ābele_Līga_StudijuLigums.docx");
+    EXPECT_EQ(paragraphsOf(opened[0]),
+              (QStringList{"Līgums Nr. L-9", "Ābele Līga, Datorsistēmu tehniķis, pase LV123"}));
+}
+
+TEST_F(StudentDocs, SupplementsGoOnAfterAFailureAndSayOnlyWhatWasSaved)
+{
+    const int a = student("Līga", "Ābele");
+    const int b = student("Ivars", "../Bērziņš");
+    const int c = course("K-01", "Algebra", {{"GNOS_EN", "Algebra EN"}});
+    grade(a, c, sem1, 8, 0, 2, 3);
+    grade(b, c, sem1, 9, 0, 2, 3);
+    writeTemplate("DiplomaPielKartLV.docx", {"<UZVARDS> <VARDS>", "[<Kursa_Nos_LV> <KREDITPUNKTI> <Atz_Atsifr>; ]"});
+    // the first student's file cannot be written: a folder stands in its place
+    QDir().mkpath(QDir(tempPath("out")).filePath("Ābele_Līga_DiplomaPielikums.docx"));
+
+    prompts.files.push_back(QDir(tempPath("templates")).filePath("DiplomaPielKartLV.docx"));
+    SupplementDocuments(request({a, b}), false);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QFileInfo(opened[0]).fileName(), "_Bērziņš_Ivars_DiplomaPielikums.docx"); // "../" made safe
+    EXPECT_EQ(QFileInfo(opened[0]).dir().absolutePath(), QDir(tempPath("out")).absolutePath());
+    EXPECT_EQ(paragraphsOf(opened[0]).value(1), "Algebra 2 9 (teicami); ");
+    const QString summary = prompts.lastMessage();
+    EXPECT_TRUE(summary.startsWith("Diploma pielikumi saglabāti failos :\n" + opened[0])) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("Nav izveidoti :\nLīga Ābele: ")) << summary.toStdString();
+}
+
+TEST_F(StudentDocs, EnglishSupplementReadsBackInAnIndependentReader)
+{
+    // the Debian package's interpreter first: a private one may lack the module
+    QString python;
+    for (const QString& candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")})
+        if (python.isEmpty() && !QStandardPaths::findExecutable(candidate).isEmpty()
+            && QProcess::execute(candidate, {"-c", "import docx"}) == 0)
+            python = candidate;
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3-docx is not installed";
+    const int a = student("Līga", "Ābele", {{"DIPLOMD_TEMA_EN", "Network security"}});
+    const int c = course("K-09", "Diplomdarbs", {{"GNOS_EN", "Diploma thesis"}, {"IZVELE", 4}});
+    grade(a, c, sem1, 9, 0, 2, 3);
+    writeTemplate("DiplomaPielKartEN.docx", {"<VARDS> <UZVARDS>", "<Kursa_Nos_EN>: <Atz_Atsifr>"});
+    prompts.files.push_back(QDir(tempPath("templates")).filePath("DiplomaPielKartEN.docx"));
+    SupplementDocuments(request({a}), true);
+    ASSERT_EQ(opened.size(), 1) << prompts.lastMessage().toStdString();
+    QProcess py;
+    py.start(python, {"-c", "import sys, docx\nfor p in docx.Document(sys.argv[1]).paragraphs: print(p.text)",
+                         opened[0]});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(),
+              "Līga Ābele\nDiploma thesis Network security: 9 (excellent)");
+}
+
+TEST_F(StudentDocs, ClosingTheSemesterPickerStopsTheExamSheets)
+{
+    const int s = student("Līga", "Ābele");
+    writeTemplate("IndividIeskLapa.docx", {"<UZVARDS>", "[<KURSA_NOS> <KONTR_VEIDS>; ]"});
+    kv::affairs::SetSemesterPicker([](QWidget*) { return QStringLiteral("0"); });
+    ExamSheetDocuments(request({s}));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(prompts.lastMessage(), "Semestris nav izvēlēts, dokumenti netiek veidoti !!!");
+
+    grade(s, course("K-01", "Algebra"), sem1, 8, 0, 2, 3);
+    kv::affairs::SetSemesterPicker([this](QWidget*) { return QString::number(sem1); });
+    prompts.files.push_back(QDir(tempPath("templates")).filePath("IndividIeskLapa.docx"));
+    ExamSheetDocuments(request({s}));
+    ASSERT_EQ(opened.size(), 1) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(paragraphsOf(opened[0]).value(1), "Algebra Eksāmens; ");
+}
+
+// ---- final grades file ----
+
+TEST_F(StudentDocs, FinalGradesFileMatchesTheGoldenFile)
+{
+    const int a = student("Līga", "Ābele", {{"PERS_KODS", "010101-11111"}});
+    const int b = student("Juris", "Čakste", {{"PERS_KODS", "020202-22222"}});
+    const int same = student("Juris", "Čakste", {{"PERS_KODS", "030303-33333"}});
+    const int none = student("Bez", "Atzīmēm");
+    const int alg = course("K-01", "Algebra; pamati", {{"KREDITPUNKTI", 2}});
+    const int fiz = course("K-02", "Fizika \"A\"", {{"KREDITPUNKTI", 3.5}});
+    const int pr = course("K-03", "Prakse", {{"KREDITPUNKTI", 1}});
+    course("K-04", "Sports", {{"KREDITPUNKTI", 1}, {"NAVUZDIPLOMA", "T"}});
+    grade(a, alg, sem1, 4, 0, 2, 3, QDate(2023, 1, 10));
+    grade(a, alg, sem2, 7, 0, 2, 3, QDate(2023, 6, 10)); // the retake is the final grade
+    grade(a, fiz, sem1, 9, 1, 3.5, 5);
+    grade(a, pr, sem1, 0, 3, 1, 1);
+    const int marked = grade(b, alg, sem1, 6, 0, 2, 3, QDate(2023, 1, 10));
+    grade(b, alg, sem2, 9, 0, 2, 3, QDate(2023, 6, 10));
+    exec("UPDATE O_ATZIMES SET ATZ_UZ_DIPLOMA = 'T' WHERE ISN = :I", {{"I", marked}});
+    grade(b, pr, sem1, 4, 3, 1, 1);
+    grade(same, pr, sem1, 1, 3, 1, 1);
+
+    const QByteArray bytes = FinalGradesCsv(tr(), {none, b, a, same}, u',');
+    QFile golden(QStringLiteral(KV_FIXTURES_DIR) + "/affairs/GalaAtzimesStudijuKursos.csv");
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kv::cp1257::decode(bytes).toStdString(), kv::cp1257::decode(golden.readAll()).toStdString());
+    golden.seek(0);
+    EXPECT_EQ(bytes, golden.readAll());
+
+    // nothing graded: the four heading lines only
+    const QStringList lines = kv::cp1257::decode(FinalGradesCsv(tr(), {none}, u',')).split("\r\n");
+    EXPECT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines.value(2), ";;");
+    EXPECT_EQ(lines.value(4), "");
+
+    // the menu's handler writes it to the report folder
+    FinalGradesFile(request({a, b}));
+    EXPECT_TRUE(QFileInfo::exists(QDir(tempPath("out")).filePath("GalaAtzimesStudijuKursos.csv")));
+    EXPECT_TRUE(prompts.lastMessage().startsWith("Atskaites fails GalaAtzimesStudijuKursos.csv izveidots !!!"));
+}
+
+TEST(FinalGradeRule, DiplomaMarkElseLatestGradedElseLatest)
+{
+    struct Case {
+        const char* what;
+        QList<CourseGrade> rows;
+        int isn;
+    };
+    const QDate d1(2023, 1, 1), d2(2023, 6, 1);
+    const Case cases[] = {
+        {"latest graded", {{1, 5, 0, 2, false, d2}, {2, 7, 0, 2, false, d1}, {3, 1, 3, 2, false, QDate(2024, 1, 1)}}, 1},
+        {"diploma mark", {{1, 5, 0, 2, true, d1}, {2, 7, 0, 2, false, d2}}, 1},
+        {"same date: later key", {{4, 5, 0, 2, false, d1}, {3, 7, 0, 2, false, d1}}, 4},
+        {"no date is earliest", {{1, 5, 0, 2, false, QVariant()}, {2, 7, 1, 2, false, d1}}, 2},
+        {"pass/fail only", {{1, 0, 3, 2, false, d1}, {2, 1, 3, 2, false, d2}}, 2},
+    };
+    for (const Case& c : cases) {
+        const auto f = FinalCourseGrade(c.rows);
+        ASSERT_TRUE(f.has_value()) << c.what;
+        EXPECT_EQ(f->isn, c.isn) << c.what;
+    }
+    EXPECT_FALSE(FinalCourseGrade({}).has_value());
+    EXPECT_EQ(CsvField("a;b"), "\"a;b\"");
+    EXPECT_EQ(CsvField("a \"b\""), "\"a \"\"b\"\"\"");
+    EXPECT_EQ(CsvField("ab"), "ab");
+}
