@@ -1,10 +1,15 @@
 #include "finance/RegisterFinance.h"
 
+#include "core/AutoInvoiceTemplates.h"
 #include "core/Registry.h"
 #include "core/StudentBalance.h"
 #include "core/WindowIds.h"
 #include "finance/Balance.h"
 #include "finance/TApmaksas.h"
+#include "finance/TIzrakstisana.h"
+#include "finance/TO_AUTOREKINI_Edit.h"
+
+#include <QPointer>
 
 namespace kv::finance {
 
@@ -18,12 +23,31 @@ public:
     }
 };
 
+class TemplateEditor final : public kv::core::AutoInvoiceTemplateEditor {
+public:
+    bool editTemplate(QWidget* owner, int templateKey, int student) override
+    {
+        // one editor for the run, as the student card expects
+        if (!m_editor)
+            m_editor = new TO_AUTOREKINI_Edit(owner);
+        m_editor->TemplateIsn = templateKey;
+        m_editor->StudentIsn = student;
+        return m_editor->exec() == QDialog::Accepted;
+    }
+
+private:
+    QPointer<TO_AUTOREKINI_Edit> m_editor;
+};
+
 } // namespace
 
 void RegisterFinance(kv::core::Registry& registry)
 {
     static LedgerBalances balances;
     registry.provide<kv::core::StudentBalanceSource>(&balances);
+    static TemplateEditor templates;
+    registry.provide<kv::core::AutoInvoiceTemplateEditor>(&templates);
+    registry.addWindow(QString::fromLatin1(kv::ids::Invoices), [](QWidget* owner) { return new TIzrakstisana(owner); });
     registry.addWindow(QString::fromLatin1(kv::ids::Payments), [](QWidget* owner) { return new TApmaksas(owner); });
 }
 

@@ -65,6 +65,8 @@ protected:
             tr(), "INSERT INTO N_STUDENTS (VARDS, UZVARDS, PERS_KODS) VALUES ('Jānis', :U, :P) RETURNING ISN",
             {{"U", surname}, {"P", personalCode}});
     }
+    // A number no other invoice of the run has (series + number is unique).
+    static inline int s_invoiceNumber = 0;
     // An invoice of one line whose total is `total` (no VAT); kind 0 student, 1 accounting.
     static int invoice(int studentIsn, const QDate& date, const QString& total, int kind = 0,
                        const QString& number = {})
@@ -72,7 +74,7 @@ protected:
         const int hd = kv::db::Query::insertReturningIsn(
             tr(),
             "INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, NUMURS, STUD_GRAMATV) VALUES (:S, :D, :N, :K) RETURNING ISN",
-            {{"S", studentIsn}, {"D", date}, {"N", number.isEmpty() ? QStringLiteral("R-%1").arg(date.toJulianDay()) : number},
+            {{"S", studentIsn}, {"D", date}, {"N", number.isEmpty() ? QStringLiteral("R-%1-%2").arg(date.toJulianDay()).arg(++s_invoiceNumber) : number},
              {"K", kind}});
         line(hd, total, "1", "0");
         return hd;

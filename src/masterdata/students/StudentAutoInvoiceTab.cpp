@@ -1,4 +1,5 @@
 #include "masterdata/students/StudentAutoInvoiceTab.h"
+#include "core/AutoInvoiceTemplates.h"
 #include "core/FinanceRights.h"
 
 #include "core/ui/WriteFailure.h"
@@ -47,6 +48,11 @@ StudentAutoInvoiceTab::StudentAutoInvoiceTab(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_grid, 1);
     layout->addLayout(row);
+    connect(m_new, &QPushButton::clicked, this, [this] { editTemplate(0); });
+    connect(m_edit, &QPushButton::clicked, this, [this] {
+        if (m_grid->currentKey() > 0)
+            editTemplate(m_grid->currentKey());
+    });
     connect(m_delete, &QPushButton::clicked, this, &StudentAutoInvoiceTab::deleteTemplate);
     connect(m_copy, &QPushButton::clicked, this, &StudentAutoInvoiceTab::copyTemplates);
 }
@@ -55,9 +61,10 @@ void StudentAutoInvoiceTab::reload(int studentIsn)
 {
     m_student = studentIsn;
     using namespace kv::core;
-    // the template editor belongs to tuition finance; until it exists these stay off
-    m_new->setEnabled(false);
-    m_edit->setEnabled(false);
+    // the template editor belongs to tuition finance; without it these stay off
+    const bool editor = kv::core::AutoInvoiceTemplates() != nullptr;
+    m_new->setEnabled(editor && studentIsn > 0 && HasRight(kv::finance::rights::Invoices, New));
+    m_edit->setEnabled(editor && studentIsn > 0 && HasRight(kv::finance::rights::Invoices, Edit));
     m_delete->setEnabled(studentIsn > 0 && HasRight(kv::finance::rights::Invoices, Delete));
     // copying creates templates, so it needs the right to create them
     m_copy->setEnabled(studentIsn > 0 && HasRight(kv::finance::rights::Invoices, New));
@@ -67,6 +74,18 @@ void StudentAutoInvoiceTab::reload(int studentIsn)
 void StudentAutoInvoiceTab::refresh()
 {
     LoadStudentRows(m_grid, AutoInvoiceListSql(), m_student, this, m_grid->currentKey());
+}
+
+void StudentAutoInvoiceTab::editTemplate(int templateKey)
+{
+    auto* editor = kv::core::AutoInvoiceTemplates();
+    if (!editor || m_student <= 0)
+        return;
+    using namespace kv::core;
+    if (!HasRight(kv::finance::rights::Invoices, templateKey == 0 ? New : Edit))
+        return;
+    if (editor->editTemplate(window(), templateKey, m_student))
+        refresh();
 }
 
 void StudentAutoInvoiceTab::deleteTemplate()

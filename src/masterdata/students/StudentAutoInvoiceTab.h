@@ -21,6 +21,8 @@ public:
 
     void reload(int studentIsn);
     void deleteTemplate();
+    // "Jauns" (0) and "Labot" (the current template) through the finance editor.
+    void editTemplate(int templateKey);
     // "Kopēt": every template of this student to the students chosen.
     void copyTemplates();
 

@@ -1,0 +1,180 @@
+// Timing of one automatic-invoice run for every student of a generated
+// college with templates (each student one or two templates) against the raw
+// insert of the same invoice headers and lines in one unit of work.
+// Run by hand: kolvara_autoinvoice_bench [--students N]
+
+#include "CollegeGenerator.h"
+
+#include "affairs/OrderKinds.h"
+#include "core/Placeholders.h"
+#include "core/Schema.h"
+#include "core/Session.h"
+#include "core/ui/Progress.h"
+#include "finance/Money.h"
+#include "finance/AutoInvoiceRun.h"
+#include "platform/db/Query.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/settings/Settings.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using kv::db::Query;
+
+class QuietPrompts : public kv::Prompts {
+public:
+    void message(const QString&, Icon, const QString&, QWidget*) override {}
+    void failure(const QString&, const QString&, QWidget*) override {}
+    Answer ask(const QString&, Buttons, const QString&, Icon, QWidget*, Answer) override { return Answer::No; }
+    QString openFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
+    QStringList openFiles(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
+    QString folder(const QString&, const QString&, QWidget*) override { return {}; }
+};
+
+// The set-up writes in a unit of work of its own, committed in batches.
+std::unique_ptr<kv::db::UnitOfWork>& openUnit()
+{
+    static std::unique_ptr<kv::db::UnitOfWork> u;
+    return u;
+}
+
+kv::db::Transaction& tr()
+{
+    if (!openUnit())
+        openUnit() = std::make_unique<kv::db::UnitOfWork>(kv::core::sessionConnection());
+    return openUnit()->transaction();
+}
+
+void commitAll()
+{
+    if (openUnit()) {
+        openUnit()->commit();
+        openUnit().reset();
+    }
+}
+
+double seconds(const std::function<void()>& work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser cli;
+    cli.addHelpOption();
+    cli.addOption({"students", "Students of the generated college.", "n", "12000"});
+    cli.process(app);
+    const int studentCount = cli.value("students").toInt();
+
+    QTemporaryDir dir;
+    kv::settings::setRoot(dir.filePath(QStringLiteral("settings")));
+    QuietPrompts prompts;
+    kv::setPrompts(&prompts);
+    const QString dbPath = dir.filePath(QStringLiteral("college.fdb"));
+    try {
+        kv::core::CreateDatabase(dbPath);
+        auto& s = kv::core::MainFormDati();
+        s.STUDENTS_DB.open(dbPath);
+        s.UserName = QStringLiteral("ADMIN");
+        s.UserIsn = 1;
+        kv::core::EnsurePlaceholderRows(tr());
+        kv::affairs::SeedOrderKinds(tr());
+        commitAll();
+        kv::bench::CollegeSize size;
+        size.students = studentCount;
+        const kv::bench::College college = kv::bench::GenerateCollege(size);
+
+        // the templates: tuition billed in September for everyone, a dormitory for every third student
+        {
+            kv::db::UnitOfWork unit(kv::core::sessionConnection());
+            kv::db::Transaction& t = unit.transaction();
+            const int fee = Query::insertReturningIsn(
+                t, QStringLiteral("INSERT INTO N_PRECE (GNOS, PARDCENA1, NODOKLIS) VALUES ('Mācību maksa', 121, 21) RETURNING ISN"));
+            const int dorm = Query::insertReturningIsn(
+                t, QStringLiteral("INSERT INTO N_PRECE (GNOS, PARDCENA1, NODOKLIS) VALUES ('Kopmītne', 60, 0) RETURNING ISN"));
+            Query::execute(t, QStringLiteral("INSERT INTO O_AUTOREKINI (ISSTUDENTS, ISPRECE, SUMMA, MENESIS_9, DEL_FLAG) "
+                                             "SELECT ISN, :P, 121, 1, 0 FROM N_STUDENTS WHERE ISN >= 10"),
+                           {{QStringLiteral("P"), fee}});
+            Query::execute(t, QStringLiteral("INSERT INTO O_AUTOREKINI (ISSTUDENTS, ISPRECE, SUMMA, MENESIS_9, DEL_FLAG) "
+                                             "SELECT ISN, :P, 60, 1, 0 FROM N_STUDENTS WHERE ISN >= 10 AND MOD(ISN, 3) = 0"),
+                           {{QStringLiteral("P"), dorm}});
+            unit.commit();
+        }
+        const QDate date(2025, 9, 1);
+        const QList<kv::finance::TemplateRow> rows =
+            kv::finance::SelectTemplates(kv::core::sessionTransaction(), date, {9}, 0);
+
+        auto cleanUp = [] {
+            kv::db::UnitOfWork unit(kv::core::sessionConnection());
+            Query::execute(unit.transaction(), QStringLiteral("DELETE FROM O_PAVOUT_DT"));
+            Query::execute(unit.transaction(), QStringLiteral("DELETE FROM O_PAVOUT_HD"));
+            Query::execute(unit.transaction(), QStringLiteral("DELETE FROM O_OPERACIJAS"));
+            Query::execute(unit.transaction(), QStringLiteral("DELETE FROM O_PAVOUT_SERIJA"));
+            unit.commit();
+        };
+        // raw: the same headers and lines in one unit, prepared statements, numbers counted in memory
+        const double raw = seconds([&] {
+            kv::db::UnitOfWork unit(kv::core::sessionConnection());
+            Query hd(unit.transaction(), QStringLiteral("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, SERIJA, NUMURS, "
+                                                        "APMAKS_LIDZ, STUD_GRAMATV, ISUSER_NEW, IEVDAT_NEW) "
+                                                        "VALUES (:S, :D, 'A', :N, :L, 0, 1, CURRENT_TIMESTAMP) RETURNING ISN"));
+            Query dt(unit.transaction(), QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, "
+                                                        "NODOKLIS, ATLAIDE, ISUSER_NEW, IEVDAT_NEW) "
+                                                        "VALUES (:H, :P, :C, 1, :V, 0, 1, CURRENT_TIMESTAMP)"));
+            int last = 0;
+            int key = 0;
+            int n = 0;
+            for (const auto& r : rows) {
+                if (r.student != last) {
+                    last = r.student;
+                    hd.bind(QStringLiteral("S"), r.student)
+                        .bind(QStringLiteral("D"), date)
+                        .bind(QStringLiteral("N"), QStringLiteral("AR-%1").arg(++n))
+                        .bind(QStringLiteral("L"), date.addDays(5));
+                    hd.exec();
+                    hd.next();
+                    key = hd.value(0).toInt();
+                }
+                dt.bind(QStringLiteral("H"), key)
+                    .bind(QStringLiteral("P"), r.preceIsn)
+                    .bind(QStringLiteral("C"), r.bezPvn)
+                    .bind(QStringLiteral("V"), r.nodoklis);
+                dt.exec();
+            }
+            unit.commit();
+        });
+        cleanUp();
+        QList<int> made;
+        const double run = seconds([&] {
+            kv::db::UnitOfWork unit(kv::core::sessionConnection());
+            made = kv::finance::CreateAutoInvoices(unit.transaction(), rows, date, QStringLiteral("A"),
+                                                   QStringLiteral("AR-"), 0, 1);
+            unit.commit();
+        });
+        std::printf("college: %d students; %d templates, %d invoices\n", college.students, int(rows.size()),
+                    int(made.size()));
+        std::printf("raw insert of the same rows, one commit   %9.3f s\n", raw);
+        std::printf("automatic-invoice run (one unit)          %9.3f s   ratio %5.1f\n", run, run / raw);
+        s.STUDENTS_DB.close();
+    } catch (const kv::db::DbError& e) {
+        std::fprintf(stderr, "database error: %s\n", qUtf8Printable(e.serverText()));
+        return 1;
+    }
+    kv::setPrompts(nullptr);
+    return 0;
+}

@@ -1,0 +1,130 @@
+#include "finance/AutoInvoiceRun.h"
+
+#include "core/OperationLog.h"
+#include "finance/Invoices.h"
+#include "finance/Ledger.h"
+#include "platform/clock/Clock.h"
+#include "platform/db/Query.h"
+
+#include <QSet>
+
+namespace kv::finance {
+
+using kv::db::Query;
+
+QList<TemplateRow> SelectTemplates(kv::db::Transaction& tr, const QDate& date, const QList<int>& months, int kind)
+{
+    QString sql = QStringLiteral(
+        "SELECT A.ISN, A.ISSTUDENTS, S.UZVARDS, S.VARDS, P.GNOS AS PRECE, A.ISPRECE, A.SUMMA, "
+        "COALESCE(P.NODOKLIS, 0) AS NODOKLIS "
+        "FROM O_AUTOREKINI A JOIN N_PRECE P ON P.ISN = A.ISPRECE JOIN N_STUDENTS S ON S.ISN = A.ISSTUDENTS "
+        "WHERE COALESCE(A.DEL_FLAG, 0) = 0 "
+        "AND (A.DAT_NO IS NULL OR A.DAT_NO < :D) AND (A.DAT_LIDZ IS NULL OR A.DAT_LIDZ > :D) AND ");
+    sql += KindCondition(QStringLiteral("A"), kind);
+    QStringList monthTerms;
+    for (const int m : months)
+        if (m >= 1 && m <= 12) // the column name is made only from a month number
+            monthTerms << QStringLiteral("A.MENESIS_%1 = 1").arg(m);
+    if (!monthTerms.isEmpty())
+        sql += QStringLiteral(" AND (") + monthTerms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    sql += QStringLiteral(" ORDER BY S.UZVARDS, S.VARDS, P.GNOS, A.ISSTUDENTS, A.ISN");
+    QList<TemplateRow> rows;
+    Query q(tr, sql);
+    q.bind(QStringLiteral("D"), date);
+    q.exec();
+    while (q.next()) {
+        TemplateRow r;
+        r.isn = q.value(0).toInt();
+        r.student = q.value(1).toInt();
+        r.uzvards = q.value(2).toString();
+        r.vards = q.value(3).toString();
+        r.prece = q.value(4).toString();
+        r.preceIsn = q.value(5).toInt();
+        r.summa = q.value(6).toDouble();
+        r.nodoklis = q.value(7).toDouble();
+        r.bezPvn = r.summa / (1 + r.nodoklis / 100);
+        rows << r;
+    }
+    return rows;
+}
+
+Cents TemplatesTotal(const QList<TemplateRow>& rows)
+{
+    Cents total = 0;
+    for (const TemplateRow& r : rows)
+        total += ToCents(r.summa);
+    return total;
+}
+
+int StudentsAlreadyInvoiced(kv::db::Transaction& tr, const QList<TemplateRow>& rows, const QDate& date, int kind)
+{
+    if (rows.isEmpty())
+        return 0;
+    QStringList keys;
+    for (const TemplateRow& r : rows)
+        keys << QString::number(r.isn); // integers only
+    return Query::scalar(tr,
+                         QStringLiteral("SELECT COUNT(DISTINCT H.ISSTUDENTS) FROM O_PAVOUT_HD H "
+                                        "JOIN O_PAVOUT_DT D ON D.ISPAVOUTHD = H.ISN "
+                                        "JOIN O_AUTOREKINI A ON A.ISSTUDENTS = H.ISSTUDENTS AND A.ISPRECE = D.ISPRECE "
+                                        "WHERE H.DATUMS = :D AND A.ISN IN (%1) AND ")
+                                 .arg(keys.join(QLatin1Char(',')))
+                             + KindCondition(QStringLiteral("H"), kind),
+                         {{QStringLiteral("D"), date}})
+        .toInt();
+}
+
+QList<int> CreateAutoInvoices(kv::db::Transaction& tr, const QList<TemplateRow>& rows, const QDate& date,
+                              const QString& series, const QString& fixedPart, int kind, int user,
+                              const std::function<void(const QString&)>& onStudent)
+{
+    QList<int> made;
+    QList<int> students;
+    for (const TemplateRow& r : rows)
+        if (!students.contains(r.student))
+            students << r.student;
+    const QDateTime now = kv::clock::now();
+    const QVariant who = user > 0 ? QVariant(user) : QVariant();
+    Query line(tr, QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, NODOKLIS, ATLAIDE, "
+                                  "ISUSER_NEW, IEVDAT_NEW) VALUES (:H, :P, :C, 1, :V, 0, :U, :T)"));
+    for (const int student : students) {
+        const TemplateRow* first = nullptr;
+        for (const TemplateRow& r : rows)
+            if (r.student == student) {
+                first = &r;
+                break;
+            }
+        if (onStudent)
+            onStudent(first->shFio());
+        const QString number = TakeNumber(tr, series, [&](qint64 n) { return fixedPart + QString::number(n); });
+        const int hd = Query::insertReturningIsn(
+            tr,
+            QStringLiteral("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, SERIJA, NUMURS, APMAKS_LIDZ, STUD_GRAMATV, "
+                           "ISUSER_NEW, IEVDAT_NEW) VALUES (:S, :D, :SER, :N, :L, :K, :U, :T) RETURNING ISN"),
+            {{QStringLiteral("S"), student},
+             {QStringLiteral("D"), date},
+             {QStringLiteral("SER"), series},
+             {QStringLiteral("N"), number},
+             {QStringLiteral("L"), DueDateFor(date)},
+             {QStringLiteral("K"), NormalKind(kind)},
+             {QStringLiteral("U"), who},
+             {QStringLiteral("T"), now}});
+        for (const TemplateRow& r : rows) {
+            if (r.student != student)
+                continue;
+            line.bind(QStringLiteral("H"), hd)
+                .bind(QStringLiteral("P"), r.preceIsn)
+                .bind(QStringLiteral("C"), r.bezPvn)
+                .bind(QStringLiteral("V"), r.nodoklis)
+                .bind(QStringLiteral("U"), who)
+                .bind(QStringLiteral("T"), now);
+            line.exec();
+        }
+        kv::core::WriteOperationLog(tr, QStringLiteral("J"), number, QStringLiteral("O_PAVOUT_HD"),
+                                    QDateTime(date, QTime(0, 0)), hd, QStringLiteral("Autorēķins"));
+        made << hd;
+    }
+    return made;
+}
+
+} // namespace kv::finance

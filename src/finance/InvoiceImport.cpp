@@ -1,0 +1,178 @@
+#include "finance/InvoiceImport.h"
+
+#include "core/MyProcLookups.h"
+#include "core/OperationLog.h"
+#include "finance/Invoices.h"
+#include "platform/clock/Clock.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+
+#include <QLocale>
+
+namespace kv::finance {
+
+using kv::db::Query;
+
+namespace {
+
+constexpr int kFields = 13;
+
+// A number of the file: "," or "." as the decimal point, blanks around it
+// ignored; an empty field is 0. Anything else is not a number.
+bool readNumber(const QString& text, double* value)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (t.isEmpty()) {
+        *value = 0;
+        return true;
+    }
+    bool ok = false;
+    *value = QLocale::c().toDouble(t, &ok);
+    return ok;
+}
+
+} // namespace
+
+kv::ui::ImportReport ImportInvoiceLines(kv::db::Transaction& tr, const QStringList& lines, kv::ui::Progress& progress,
+                                        int user)
+{
+    kv::ui::ImportReport report;
+    report.lines = static_cast<int>(lines.size());
+    report.cancelled = !kv::ui::ForEachImportLine(lines, progress, [&](int number, const QString& line) {
+        if (kv::ui::IsBlankImportLine(line)) {
+            ++report.emptyLines;
+            return true;
+        }
+        QStringList f = line.split(QLatin1Char(';'));
+        while (f.size() < kFields)
+            f << QString();
+        if (const QString why = kv::ui::UnstorableField(f); !why.isEmpty()) {
+            report.refuse(number, line, why);
+            return true;
+        }
+        const QString code = f[0].trimmed();
+        const auto date = kv::ui::ReadImportDate(f[1]);
+        const auto due = kv::ui::ReadImportDate(f[4]);
+        InvoiceHeader h;
+        h.datums = date.value_or(QDate());
+        h.serija = f[2];
+        h.numurs = f[3];
+        h.apmaksLidz = due.value_or(QDate());
+        h.komentars = f[5];
+        h.kind = StudentDocs;
+        double type = 0;
+        double values[4] = {0, 0, 0, 0}; // price, quantity, VAT, discount
+        const char* names[4] = {"cena", "daudzums", "PVN likme", "atlaide"};
+        if (!date) {
+            report.refuse(number, line, QStringLiteral("Nepareizs rēķina datums \"%1\"").arg(f[1]));
+            return true;
+        }
+        if (!due) {
+            report.refuse(number, line, QStringLiteral("Nepareizs apmaksas termiņš \"%1\"").arg(f[4]));
+            return true;
+        }
+        if (h.numurs.isEmpty() || h.numurs.size() > 20 || h.serija.size() > 20) {
+            report.refuse(number, line, h.numurs.isEmpty() ? QStringLiteral("Nav rēķina numura")
+                                                           : QStringLiteral("Rēķina numurs vai sērija garāka par 20 zīmēm"));
+            return true;
+        }
+        if (!readNumber(f[6], &type) || type != static_cast<int>(type) || type < 0 || type > 2) {
+            report.refuse(number, line, QStringLiteral("Nepareizs apmaksas veids \"%1\"").arg(f[6]));
+            return true;
+        }
+        h.apmaksveids = static_cast<int>(type);
+        for (int i = 0; i < 4; ++i)
+            if (!readNumber(f[8 + i], &values[i])) {
+                report.refuse(number, line,
+                              QStringLiteral("Nepareiza %1 \"%2\"").arg(QString::fromUtf8(names[i]), f[8 + i]));
+                return true;
+            }
+        try {
+            kv::db::Savepoint sp(tr);
+            h.student = code.isEmpty() ? 0 : kv::core::FindIsnByCode(tr, code, kv::core::CodeStudentPersonal);
+            if (h.student < 1) {
+                report.refuse(number, line, QStringLiteral("Nav studenta ar personas kodu \"%1\"").arg(code));
+                return true;
+            }
+            const int item = kv::core::FindIsnByCode(tr, f[7], kv::core::CodeFeeItem);
+            if (item < 1) {
+                report.refuse(number, line, QStringLiteral("Nav preces \"%1\"").arg(f[7]));
+                return true;
+            }
+            const bool there = Query::scalar(tr,
+                                             QStringLiteral("SELECT COUNT(*) FROM O_PAVOUT_HD WHERE ISSTUDENTS=:S "
+                                                            "AND DATUMS=:D AND NUMURS=:N"),
+                                             {{QStringLiteral("S"), h.student},
+                                              {QStringLiteral("D"), h.datums},
+                                              {QStringLiteral("N"), h.numurs}})
+                                   .toInt()
+                > 0;
+            if (there) {
+                ++report.skipped;
+                return true;
+            }
+            if (InvoiceNumberTaken(tr, h.serija, h.numurs)) {
+                report.refuse(number, line, DuplicateNumberMessage(h.serija, h.numurs));
+                return true;
+            }
+            const int hd = Query::insertReturningIsn(
+                tr,
+                QStringLiteral("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, SERIJA, NUMURS, APMAKS_LIDZ, KOMENTARS, "
+                               "APMAKSVEIDS, ISUSER_NEW, IEVDAT_NEW, APMAKS_SUM) "
+                               "VALUES (:S, :D, :SER, :N, :L, :KOM, :V, :U, :T, 0) RETURNING ISN"),
+                {{QStringLiteral("S"), h.student},
+                 {QStringLiteral("D"), h.datums},
+                 {QStringLiteral("SER"), h.serija},
+                 {QStringLiteral("N"), h.numurs},
+                 {QStringLiteral("L"), h.apmaksLidz},
+                 {QStringLiteral("KOM"), h.komentars.isEmpty() ? QVariant() : QVariant(h.komentars)},
+                 {QStringLiteral("V"), h.apmaksveids},
+                 {QStringLiteral("U"), user > 0 ? QVariant(user) : QVariant()},
+                 {QStringLiteral("T"), kv::clock::now()}});
+            Query::execute(tr,
+                           QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, NODOKLIS, ATLAIDE, "
+                                          "KOMENTARS) VALUES (:H, :P, :C, :Q, :V, :A, :KOM)"),
+                           {{QStringLiteral("H"), hd},
+                            {QStringLiteral("P"), item},
+                            {QStringLiteral("C"), values[0]},
+                            {QStringLiteral("Q"), values[1]},
+                            {QStringLiteral("V"), values[2]},
+                            {QStringLiteral("A"), values[3]},
+                            {QStringLiteral("KOM"), f[12].isEmpty() ? QVariant() : QVariant(f[12])}});
+            sp.commit();
+            kv::core::WriteOperationLog(tr, QStringLiteral("J"), QString(), QStringLiteral("O_PAVOUT_HD"),
+                                        QDateTime(kv::clock::today(), QTime(0, 0)), hd, QStringLiteral("No CSV"));
+            report.keys << hd;
+            ++report.imported;
+        } catch (const kv::db::DbError& e) {
+            report.refuse(number, line, e.serverText());
+        }
+        return true;
+    });
+    return report;
+}
+
+kv::ui::ImportReport ImportInvoiceFile(kv::db::Transaction& tr, const QString& path, kv::ui::Progress& progress,
+                                       int user)
+{
+    QStringList lines;
+    kv::ui::ImportReport read = kv::ui::ReadImportFile(path, &lines);
+    if (!read.fileError.isEmpty())
+        return read;
+    return ImportInvoiceLines(tr, lines, progress, user);
+}
+
+QString InvoiceImportSummary(const kv::ui::ImportReport& report)
+{
+    kv::ui::ImportWording w;
+    w.imported = QStringLiteral("Importēti rēķini");
+    w.skipped = QStringLiteral("Izlaisti jau esošie rēķini");
+    QString text = kv::ui::ImportSummary(report, w);
+    const QString details = kv::ui::ImportDetails(report);
+    if (!details.isEmpty())
+        text += QStringLiteral("\n\n") + details;
+    return text;
+}
+
+} // namespace kv::finance

@@ -1,0 +1,30 @@
+#pragma once
+
+// The invoice CSV import: one invoice with one line per file line, ";"
+// between the fields (personal code; date; series; number; due date;
+// comment; payment type; fee item's name; price without VAT; quantity; VAT
+// %; surcharge/discount %; line comment). Each line is stored whole or not
+// at all (a savepoint per line: a header never stays without its line); a
+// line already there (same student, date and number) is passed over, a
+// blank one is skipped; every other line that cannot be stored is refused
+// with its reason, checked before anything is written, and the import goes
+// on with the next line. The caller commits.
+
+#include "core/ui/ImportLines.h"
+
+#include <QStringList>
+
+namespace kv::db {
+class Transaction;
+}
+
+namespace kv::finance {
+
+kv::ui::ImportReport ImportInvoiceLines(kv::db::Transaction& tr, const QStringList& lines, kv::ui::Progress& progress,
+                                        int user);
+kv::ui::ImportReport ImportInvoiceFile(kv::db::Transaction& tr, const QString& path, kv::ui::Progress& progress,
+                                       int user);
+// The summary the window shows.
+QString InvoiceImportSummary(const kv::ui::ImportReport& report);
+
+} // namespace kv::finance

@@ -1,0 +1,638 @@
+#include "finance/Invoices.h"
+
+#include "core/OperationLog.h"
+#include "platform/clock/Clock.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+
+#include <QThread>
+#include <limits>
+
+namespace kv::finance {
+
+using kv::db::Query;
+
+namespace {
+
+const QString kHeaderTable = QStringLiteral("O_PAVOUT_HD");
+const QString kLineTable = QStringLiteral("O_PAVOUT_DT");
+constexpr int kNumberLength = 20;
+constexpr int kBusyTries = 10;
+const QString kBusyText = QStringLiteral(
+    "Šīs sērijas rēķina numuru šobrīd piešķir cita darbstacija, mēģiniet vēlreiz !!!");
+
+QVariant dateOrNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); }
+
+QDateTime atMidnight(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
+
+void log(kv::db::Transaction& tr, const char* key, const InvoiceHeader& h, const QString& table, int rowKey,
+         const QString& note = {})
+{
+    kv::core::WriteOperationLog(tr, QString::fromLatin1(key), h.numurs, table, atMidnight(h.datums), rowKey, note);
+}
+
+// The counter row of a series, made when it is missing. A second
+// workstation making it at the same moment is harmless: its insert wins or
+// ours does, and the update that follows finds the row either way.
+void ensureSeries(kv::db::Transaction& tr, const QString& series)
+{
+    if (Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM O_PAVOUT_SERIJA WHERE SERIJA=:S"),
+                      {{QStringLiteral("S"), series}})
+            .toInt()
+        > 0)
+        return;
+    kv::db::Savepoint sp(tr);
+    try {
+        Query::execute(tr, QStringLiteral("INSERT INTO O_PAVOUT_SERIJA (SERIJA, TEKNR) VALUES (:S, 1)"),
+                       {{QStringLiteral("S"), series}});
+        sp.commit();
+    } catch (const kv::db::DbError& e) {
+        if (!e.isUniqueViolation())
+            throw;
+    }
+}
+
+bool refusedAsDuplicate(const kv::db::DbError& e) { return e.isUniqueViolation(); }
+
+} // namespace
+
+// ---- numbering -------------------------------------------------------------
+
+QString FormatInvoiceNumber(qint64 counter, const QString& series)
+{
+    const QString digits = QString::number(counter);
+    if (!series.isEmpty() && digits.size() < 6)
+        return digits.rightJustified(6, QLatin1Char('0'));
+    return digits;
+}
+
+std::optional<qint64> NumberTail(const QString& number)
+{
+    int start = number.size();
+    while (start > 0 && number[start - 1].isDigit() && number[start - 1].unicode() < 128)
+        --start;
+    if (start == number.size())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = number.mid(start).toLongLong(&ok);
+    if (!ok || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return value;
+}
+
+QString TakeNumber(kv::db::Transaction& tr, const QString& series, const std::function<QString(qint64)>& format)
+{
+    ensureSeries(tr, series);
+    for (int busy = 0;;) {
+        qint64 counter = 0;
+        // another workstation taking a number of the same series holds the
+        // row for a moment: wait a little for it rather than fail at once
+        try {
+            kv::db::Savepoint sp(tr);
+            Query up(tr, QStringLiteral("UPDATE O_PAVOUT_SERIJA SET TEKNR = TEKNR + 1 WHERE SERIJA=:S RETURNING OLD.TEKNR"));
+            up.bind(QStringLiteral("S"), series);
+            up.exec();
+            // (a series row that another workstation is making is not seen yet)
+            const bool taken = up.rowsAffected() == 1 && up.next();
+            if (taken)
+                counter = up.value(0).toLongLong();
+            up.close();
+            if (!taken) {
+                if (++busy >= kBusyTries)
+                    throw kv::db::DbError(kBusyText);
+                QThread::msleep(50);
+                continue;
+            }
+            sp.commit();
+        } catch (const kv::db::DbError& e) {
+            if (!e.isLockConflict())
+                throw;
+            if (++busy >= kBusyTries)
+                throw kv::db::DbError(kBusyText, e.codes(), e.sqlCode());
+            QThread::msleep(50);
+            continue;
+        }
+        const QString number = format(counter);
+        if (!InvoiceNumberTaken(tr, series, number))
+            return number;
+    }
+}
+
+QString TakeInvoiceNumber(kv::db::Transaction& tr, const QString& series)
+{
+    return TakeNumber(tr, series, [&](qint64 n) { return FormatInvoiceNumber(n, series); });
+}
+
+void MoveCounterPast(kv::db::Transaction& tr, const QString& series, const QString& number)
+{
+    const auto tail = NumberTail(number);
+    if (!tail)
+        return;
+    ensureSeries(tr, series);
+    Query::execute(tr, QStringLiteral("UPDATE O_PAVOUT_SERIJA SET TEKNR = MAXVALUE(TEKNR, :N) WHERE SERIJA=:S"),
+                   {{QStringLiteral("S"), series}, {QStringLiteral("N"), *tail + 1}});
+}
+
+bool InvoiceNumberTaken(kv::db::Transaction& tr, const QString& series, const QString& number, int except)
+{
+    return Query::scalar(tr,
+                         QStringLiteral("SELECT COUNT(*) FROM O_PAVOUT_HD WHERE SERIJA=:S AND NUMURS=:N AND ISN<>:I"),
+                         {{QStringLiteral("S"), series}, {QStringLiteral("N"), number}, {QStringLiteral("I"), except}})
+               .toInt()
+        > 0;
+}
+
+QString DuplicateNumberMessage(const QString& series, const QString& number)
+{
+    if (series.isEmpty())
+        return QStringLiteral("Rēķins ar numuru %1 jau ir !!!").arg(number);
+    return QStringLiteral("Rēķins ar sēriju %1 un numuru %2 jau ir !!!").arg(series, number);
+}
+
+// ---- headers ---------------------------------------------------------------
+
+namespace {
+
+const QString kHeaderColumns = QStringLiteral(
+    "ISN, ISSTUDENTS, DATUMS, SERIJA, NUMURS, APMAKS_LIDZ, STUD_GRAMATV, APMAKSVEIDS, KOMENTARS, "
+    "KOPSUMMA, BEZPVNSUMMA, PVNSUMMA, APMAKS_SUM, APMAKS_NR, APMAKS_DAT");
+
+} // namespace
+
+InvoiceHeader ReadInvoice(kv::db::Transaction& tr, int isn)
+{
+    InvoiceHeader h;
+    if (isn <= 0)
+        return h;
+    Query q(tr, QStringLiteral("SELECT %1 FROM O_PAVOUT_HD WHERE ISN=:I").arg(kHeaderColumns));
+    q.bind(QStringLiteral("I"), isn);
+    q.exec();
+    if (!q.next())
+        return h;
+    h.isn = q.value(QStringLiteral("ISN")).toInt();
+    h.student = q.value(QStringLiteral("ISSTUDENTS")).toInt();
+    h.datums = q.value(QStringLiteral("DATUMS")).toDate();
+    h.serija = q.value(QStringLiteral("SERIJA")).toString();
+    h.numurs = q.value(QStringLiteral("NUMURS")).toString();
+    h.apmaksLidz = q.value(QStringLiteral("APMAKS_LIDZ")).toDate();
+    h.kind = NormalKind(q.value(QStringLiteral("STUD_GRAMATV")).toInt());
+    h.apmaksveids = q.value(QStringLiteral("APMAKSVEIDS")).toInt();
+    h.komentars = q.value(QStringLiteral("KOMENTARS")).toString();
+    h.kopsumma = CentsOf(q, QStringLiteral("KOPSUMMA"));
+    h.bezPvn = CentsOf(q, QStringLiteral("BEZPVNSUMMA"));
+    h.pvn = CentsOf(q, QStringLiteral("PVNSUMMA"));
+    h.apmaksSum = CentsOf(q, QStringLiteral("APMAKS_SUM"));
+    h.apmaksNr = q.value(QStringLiteral("APMAKS_NR")).toString();
+    h.apmaksDat = q.value(QStringLiteral("APMAKS_DAT")).toDate();
+    return h;
+}
+
+QString CheckInvoiceHeader(const InvoiceHeader& h, HeaderField* field)
+{
+    auto refuse = [&](HeaderField f, const char* text) {
+        if (field)
+            *field = f;
+        return QString::fromUtf8(text);
+    };
+    if (!h.datums.isValid())
+        return refuse(HeaderField::Date, "Nav ievadīts pavadzīmes datums !!!");
+    if (h.datums <= QDate(1900, 1, 1))
+        return refuse(HeaderField::Date, "Datums nevar būt mazāks par 01.01.1900 !!!");
+    if (h.numurs.isEmpty())
+        return refuse(HeaderField::Number, "Nav ievadīts rēķina numurs !!!");
+    if (h.student <= 0)
+        return refuse(HeaderField::Student, "Nav izvēlēts students !!!");
+    if (field)
+        *field = HeaderField::None;
+    return {};
+}
+
+QDate DueDateFor(const QDate& date) { return date.isValid() ? date.addDays(5) : QDate(); }
+
+QDate DueDateAfterDateEdit(bool isNew, const QDate& savedDate, const QDate& typedDate, const QDate& due)
+{
+    if (!typedDate.isValid())
+        return due;
+    if (isNew || typedDate != savedDate)
+        return DueDateFor(typedDate);
+    return due;
+}
+
+bool InvoiceHasPayments(kv::db::Transaction& tr, int isn)
+{
+    return Query::scalar(tr,
+                         QStringLiteral("SELECT CASE WHEN COALESCE(H.APMAKS_SUM,0) <> 0 OR EXISTS "
+                                        "(SELECT 1 FROM O_APMAKS_DT D WHERE D.ISPAVOUTHD = H.ISN) THEN 1 ELSE 0 END "
+                                        "FROM O_PAVOUT_HD H WHERE H.ISN=:I"),
+                         {{QStringLiteral("I"), isn}})
+               .toInt()
+        == 1;
+}
+
+SaveOutcome InsertInvoice(kv::db::Transaction& tr, const InvoiceHeader& h, int user)
+{
+    SaveOutcome out;
+    out.refusal = CheckInvoiceHeader(h, &out.field);
+    if (!out.ok())
+        return out;
+    if (h.numurs.size() > kNumberLength || InvoiceNumberTaken(tr, h.serija, h.numurs)) {
+        out.refusal = h.numurs.size() > kNumberLength ? QStringLiteral("Rēķina numurs ir garāks par 20 zīmēm !!!")
+                                                      : DuplicateNumberMessage(h.serija, h.numurs);
+        out.field = HeaderField::Number;
+        return out;
+    }
+    kv::db::Savepoint sp(tr);
+    try {
+        out.isn = Query::insertReturningIsn(
+            tr,
+            QStringLiteral("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, SERIJA, NUMURS, APMAKS_LIDZ, STUD_GRAMATV, "
+                           "APMAKSVEIDS, KOMENTARS, APMAKS_SUM, ISUSER_NEW, IEVDAT_NEW) "
+                           "VALUES (:S, :D, :SER, :N, :L, :K, :V, :KOM, 0, :U, :T) RETURNING ISN"),
+            {{QStringLiteral("S"), h.student},
+             {QStringLiteral("D"), h.datums},
+             {QStringLiteral("SER"), h.serija},
+             {QStringLiteral("N"), h.numurs},
+             {QStringLiteral("L"), dateOrNull(h.apmaksLidz)},
+             {QStringLiteral("K"), h.kind},
+             {QStringLiteral("V"), h.apmaksveids},
+             {QStringLiteral("KOM"), h.komentars.isEmpty() ? QVariant() : QVariant(h.komentars)},
+             {QStringLiteral("U"), user > 0 ? QVariant(user) : QVariant()},
+             {QStringLiteral("T"), kv::clock::now()}});
+    } catch (const kv::db::DbError& e) {
+        if (!refusedAsDuplicate(e))
+            throw;
+        out.refusal = DuplicateNumberMessage(h.serija, h.numurs);
+        out.field = HeaderField::Number;
+        out.isn = 0;
+        return out;
+    }
+    sp.commit();
+    MoveCounterPast(tr, h.serija, h.numurs);
+    log(tr, "J", h, kHeaderTable, out.isn);
+    return out;
+}
+
+SaveOutcome UpdateInvoice(kv::db::Transaction& tr, const InvoiceHeader& before, const InvoiceHeader& after)
+{
+    SaveOutcome out;
+    out.isn = before.isn;
+    out.refusal = CheckInvoiceHeader(after, &out.field);
+    if (!out.ok())
+        return out;
+    if ((after.student != before.student || after.kind != before.kind) && InvoiceHasPayments(tr, before.isn)) {
+        out.refusal = QStringLiteral("Rēķinam ir apmaksas: studentu un rēķina tipu mainīt nedrīkst !!!\n"
+                                     "(Vispirms jāatceļ tā apmaksas)");
+        out.field = HeaderField::Student;
+        return out;
+    }
+    if (after.numurs.size() > kNumberLength) {
+        out.refusal = QStringLiteral("Rēķina numurs ir garāks par 20 zīmēm !!!");
+        out.field = HeaderField::Number;
+        return out;
+    }
+    if ((after.numurs != before.numurs || after.serija != before.serija)
+        && InvoiceNumberTaken(tr, after.serija, after.numurs, before.isn)) {
+        out.refusal = DuplicateNumberMessage(after.serija, after.numurs);
+        out.field = HeaderField::Number;
+        return out;
+    }
+    QStringList sets;
+    QVariantMap params{{QStringLiteral("ISN"), before.isn}};
+    auto change = [&](bool differs, const char* column, const QVariant& value) {
+        if (!differs)
+            return;
+        const QString c = QString::fromLatin1(column);
+        sets << QStringLiteral("%1 = :%1").arg(c);
+        params.insert(c, value);
+    };
+    change(after.datums != before.datums, "DATUMS", after.datums);
+    change(after.apmaksLidz != before.apmaksLidz, "APMAKS_LIDZ", dateOrNull(after.apmaksLidz));
+    change(after.numurs != before.numurs, "NUMURS", after.numurs);
+    change(after.serija != before.serija, "SERIJA", after.serija);
+    change(after.student != before.student, "ISSTUDENTS", after.student);
+    change(after.kind != before.kind, "STUD_GRAMATV", after.kind);
+    change(after.komentars != before.komentars, "KOMENTARS",
+           after.komentars.isEmpty() ? QVariant() : QVariant(after.komentars));
+    if (sets.isEmpty())
+        return out;
+    kv::db::Savepoint sp(tr);
+    try {
+        Query::execute(tr, QStringLiteral("UPDATE O_PAVOUT_HD SET %1 WHERE ISN = :ISN").arg(sets.join(QStringLiteral(", "))),
+                       params);
+    } catch (const kv::db::DbError& e) {
+        if (!refusedAsDuplicate(e))
+            throw;
+        out.refusal = DuplicateNumberMessage(after.serija, after.numurs);
+        out.field = HeaderField::Number;
+        return out;
+    }
+    sp.commit();
+    if (after.numurs != before.numurs || after.serija != before.serija)
+        MoveCounterPast(tr, after.serija, after.numurs);
+    log(tr, "L", after, kHeaderTable, before.isn);
+    return out;
+}
+
+QString DeleteInvoice(kv::db::Transaction& tr, int isn)
+{
+    const InvoiceHeader h = ReadInvoice(tr, isn);
+    if (h.isn == 0)
+        return QStringLiteral("Nav datu, ko dzēst !!!");
+    if (InvoiceHasPayments(tr, isn))
+        return QStringLiteral("Pavadzīmi ar apmaksu dzēst nedrīkst !!!");
+    kv::db::Savepoint sp(tr);
+    try {
+        Query::execute(tr, QStringLiteral("DELETE FROM O_PAVOUT_HD WHERE ISN=:I"), {{QStringLiteral("I"), isn}});
+    } catch (const kv::db::DbError& e) {
+        return QStringLiteral("Dzēst nevar (Iespējams, ka nav izdzēsts rēķina saturs) !!! \n\n (") + e.serverText()
+            + QStringLiteral(")");
+    }
+    sp.commit();
+    log(tr, "D", h, kHeaderTable, isn);
+    return {};
+}
+
+int CopyInvoice(kv::db::Transaction& tr, int source, int user)
+{
+    const InvoiceHeader src = ReadInvoice(tr, source);
+    if (src.isn == 0)
+        return 0;
+    InvoiceHeader copy = src;
+    const QString base = src.numurs.trimmed();
+    for (int n = 1;; ++n) {
+        const QString suffix = n == 1 ? QStringLiteral("-KOPIJA") : QStringLiteral("-KOPIJA%1").arg(n);
+        // the number is cut to 20 characters; a further copy keeps its own mark
+        copy.numurs = n == 1 ? (base + suffix).left(kNumberLength) : base.left(kNumberLength - suffix.size()) + suffix;
+        if (!InvoiceNumberTaken(tr, copy.serija, copy.numurs))
+            break;
+    }
+    const int isn = Query::insertReturningIsn(
+        tr,
+        QStringLiteral("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, SERIJA, NUMURS, APMAKS_LIDZ, STUD_GRAMATV, "
+                       "APMAKSVEIDS, KOMENTARS, ISUSER_NEW, IEVDAT_NEW) "
+                       "VALUES (:S, :D, :SER, :N, :L, :K, :V, :KOM, :U, :T) RETURNING ISN"),
+        {{QStringLiteral("S"), copy.student},
+         {QStringLiteral("D"), dateOrNull(copy.datums)},
+         {QStringLiteral("SER"), copy.serija},
+         {QStringLiteral("N"), copy.numurs},
+         {QStringLiteral("L"), dateOrNull(copy.apmaksLidz)},
+         {QStringLiteral("K"), copy.kind},
+         {QStringLiteral("V"), copy.apmaksveids},
+         {QStringLiteral("KOM"), copy.komentars.isEmpty() ? QVariant() : QVariant(copy.komentars)},
+         {QStringLiteral("U"), user > 0 ? QVariant(user) : QVariant()},
+         {QStringLiteral("T"), kv::clock::now()}});
+    log(tr, "J", copy, kHeaderTable, isn);
+    const int lines = static_cast<int>(Query::execute(
+        tr,
+        QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, DAUDZUMS, CENA, NODOKLIS, ATLAIDE, KOMENTARS) "
+                       "SELECT :H, ISPRECE, DAUDZUMS, CENA, NODOKLIS, ATLAIDE, KOMENTARS FROM O_PAVOUT_DT "
+                       "WHERE ISPAVOUTHD = :SRC ORDER BY ISN"),
+        {{QStringLiteral("H"), isn}, {QStringLiteral("SRC"), source}}));
+    for (int i = 0; i < lines; ++i)
+        log(tr, "J", copy, kLineTable, 0, QStringLiteral("KOPĒT"));
+    return isn;
+}
+
+// ---- lines -----------------------------------------------------------------
+
+InvoiceLine ReadInvoiceLine(kv::db::Transaction& tr, int isn)
+{
+    InvoiceLine l;
+    Query q(tr, QStringLiteral("SELECT ISN, ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, ATLAIDE, NODOKLIS, KOMENTARS "
+                               "FROM O_PAVOUT_DT WHERE ISN=:I"));
+    q.bind(QStringLiteral("I"), isn);
+    q.exec();
+    if (!q.next())
+        return l;
+    l.isn = q.value(0).toInt();
+    l.invoice = q.value(1).toInt();
+    l.prece = q.value(2).toInt();
+    l.cena = q.value(3).toDouble();
+    l.daudzums = q.value(4).toDouble();
+    l.atlaide = q.value(5).toDouble();
+    l.nodoklis = q.value(6).toDouble();
+    l.komentars = q.value(7).toString();
+    return l;
+}
+
+FeeItem ReadFeeItem(kv::db::Transaction& tr, int isn)
+{
+    FeeItem f;
+    Query q(tr, QStringLiteral("SELECT ISN, GNOS, PARDCENA1, NODOKLIS FROM N_PRECE WHERE ISN=:I"));
+    q.bind(QStringLiteral("I"), isn);
+    q.exec();
+    if (!q.next())
+        return f;
+    f.isn = q.value(0).toInt();
+    f.name = q.value(1).toString();
+    f.grossPrice = q.value(2).toDouble();
+    f.vat = q.value(3).toDouble();
+    f.netPrice = f.grossPrice / (1 + f.vat / 100);
+    return f;
+}
+
+namespace {
+
+const char* kLockedText = "Rēķinam ir apmaksas: tā rindas mainīt un dzēst nedrīkst !!!\n"
+                          "(Vispirms jāatceļ tā apmaksas)";
+
+} // namespace
+
+SaveOutcome SaveInvoiceLine(kv::db::Transaction& tr, const InvoiceLine& line, int user)
+{
+    SaveOutcome out;
+    const InvoiceHeader h = ReadInvoice(tr, line.invoice);
+    if (h.isn == 0) {
+        out.refusal = QStringLiteral("Rēķins nav atrasts !!!");
+        return out;
+    }
+    if (line.prece <= 0 || ReadFeeItem(tr, line.prece).isn == 0) {
+        out.refusal = QStringLiteral("Nav izvēlēta prece !!!");
+        return out;
+    }
+    if (InvoiceHasPayments(tr, h.isn)) {
+        out.refusal = QString::fromUtf8(kLockedText);
+        return out;
+    }
+    const QVariantMap values{{QStringLiteral("H"), h.isn},
+                             {QStringLiteral("P"), line.prece},
+                             {QStringLiteral("C"), line.cena},
+                             {QStringLiteral("Q"), line.daudzums},
+                             {QStringLiteral("A"), line.atlaide},
+                             {QStringLiteral("V"), line.nodoklis},
+                             {QStringLiteral("KOM"), line.komentars.isEmpty() ? QVariant() : QVariant(line.komentars)}};
+    if (line.isn == 0) {
+        QVariantMap p = values;
+        p.insert(QStringLiteral("U"), user > 0 ? QVariant(user) : QVariant());
+        p.insert(QStringLiteral("T"), kv::clock::now());
+        out.isn = Query::insertReturningIsn(
+            tr,
+            QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, ATLAIDE, NODOKLIS, KOMENTARS, "
+                           "ISUSER_NEW, IEVDAT_NEW) VALUES (:H, :P, :C, :Q, :A, :V, :KOM, :U, :T) RETURNING ISN"),
+            p);
+        log(tr, "J", h, kLineTable, 0);
+        return out;
+    }
+    QVariantMap p = values;
+    p.insert(QStringLiteral("I"), line.isn);
+    const qint64 n = Query::execute(tr,
+                                    QStringLiteral("UPDATE O_PAVOUT_DT SET ISPRECE=:P, CENA=:C, DAUDZUMS=:Q, ATLAIDE=:A, "
+                                                   "NODOKLIS=:V, KOMENTARS=:KOM WHERE ISN=:I AND ISPAVOUTHD=:H"),
+                                    p);
+    if (n != 1) {
+        out.refusal = QStringLiteral("Rēķina rinda nav atrasta (iespējams, to izdzēsa cits lietotājs) !!!");
+        return out;
+    }
+    out.isn = line.isn;
+    log(tr, "L", h, kLineTable, line.isn);
+    return out;
+}
+
+QString DeleteInvoiceLines(kv::db::Transaction& tr, int invoice, const QList<int>& lines)
+{
+    const InvoiceHeader h = ReadInvoice(tr, invoice);
+    if (h.isn == 0 || lines.isEmpty())
+        return QStringLiteral("Nav datu, ko dzēst !!!");
+    if (InvoiceHasPayments(tr, invoice))
+        return QString::fromUtf8(kLockedText);
+    for (const int line : lines) {
+        const qint64 n = Query::execute(tr, QStringLiteral("DELETE FROM O_PAVOUT_DT WHERE ISN=:I AND ISPAVOUTHD=:H"),
+                                        {{QStringLiteral("I"), line}, {QStringLiteral("H"), invoice}});
+        if (n == 1)
+            log(tr, "D", h, kLineTable, line);
+    }
+    return {};
+}
+
+// ---- the list --------------------------------------------------------------
+
+namespace {
+
+struct OrderDef {
+    InvoiceOrder order;
+    const char* key;
+    const char* sql;
+};
+const OrderDef kOrders[] = {
+    {InvoiceOrder::Default, "", "O_PAVOUT_HD.ISN"},
+    {InvoiceOrder::DateDesc, "DATUMS", "O_PAVOUT_HD.DATUMS DESCENDING, O_PAVOUT_HD.ISN DESCENDING"},
+    {InvoiceOrder::Student, "STUDENTS", "N_STUDENTS.UZVARDS, N_STUDENTS.VARDS, O_PAVOUT_HD.ISN"},
+    {InvoiceOrder::Number, "NUMURS", "O_PAVOUT_HD.NUMURS, O_PAVOUT_HD.ISN"},
+    {InvoiceOrder::Total, "KOPSUMMA", "O_PAVOUT_HD.KOPSUMMA, O_PAVOUT_HD.ISN"},
+    {InvoiceOrder::Paid, "APMAKS_SUM", "O_PAVOUT_HD.APMAKS_SUM, O_PAVOUT_HD.ISN"},
+    {InvoiceOrder::PaidDate, "APMAKS_DAT", "O_PAVOUT_HD.APMAKS_DAT, O_PAVOUT_HD.ISN"},
+    {InvoiceOrder::Key, "ISN", "O_PAVOUT_HD.ISN"},
+};
+
+} // namespace
+
+QString InvoiceOrderKey(InvoiceOrder order)
+{
+    for (const OrderDef& d : kOrders)
+        if (d.order == order)
+            return QString::fromLatin1(d.key);
+    return {};
+}
+
+InvoiceOrder InvoiceOrderFromKey(const QString& key)
+{
+    for (const OrderDef& d : kOrders)
+        if (key == QLatin1String(d.key))
+            return d.order;
+    return InvoiceOrder::Default;
+}
+
+InvoiceOrder InvoiceOrderForColumn(const QString& field)
+{
+    if (field == QLatin1String("SHUZVARDSVARDS"))
+        return InvoiceOrder::Student;
+    if (field == QLatin1String("NUMURS"))
+        return InvoiceOrder::Number;
+    if (field == QLatin1String("KOPSUMMA"))
+        return InvoiceOrder::Total;
+    if (field == QLatin1String("APMAKS_SUM"))
+        return InvoiceOrder::Paid;
+    if (field == QLatin1String("APMAKS_DAT"))
+        return InvoiceOrder::PaidDate;
+    if (field == QLatin1String("ISN"))
+        return InvoiceOrder::Key;
+    return InvoiceOrder::DateDesc;
+}
+
+QString InvoiceListSql(const InvoiceFilter& f, InvoiceOrder order, QVariantMap& params)
+{
+    params.clear();
+    QString sql = QStringLiteral(
+        "SELECT O_PAVOUT_HD.ISN, O_PAVOUT_HD.ISSTUDENTS, O_PAVOUT_HD.DATUMS, O_PAVOUT_HD.SERIJA, O_PAVOUT_HD.NUMURS, "
+        "O_PAVOUT_HD.APMAKS_LIDZ, O_PAVOUT_HD.KOPSUMMA, O_PAVOUT_HD.APMAKS_SUM, O_PAVOUT_HD.APMAKS_DAT, "
+        "O_PAVOUT_HD.STUD_GRAMATV, "
+        "TRIM(COALESCE(N_STUDENTS.UZVARDS,'') || ' ' || COALESCE(N_STUDENTS.VARDS,'')) AS SHUZVARDSVARDS "
+        "FROM O_PAVOUT_HD JOIN N_STUDENTS ON O_PAVOUT_HD.ISSTUDENTS = N_STUDENTS.ISN "
+        "WHERE O_PAVOUT_HD.DATUMS BETWEEN :D0 AND :D1");
+    params.insert(QStringLiteral("D0"), f.from);
+    params.insert(QStringLiteral("D1"), f.to);
+    if (!f.number.isEmpty()) {
+        sql += QStringLiteral(" AND O_PAVOUT_HD.NUMURS = :NR");
+        params.insert(QStringLiteral("NR"), f.number);
+    }
+    if (f.paid == PaidFilter::Unpaid)
+        sql += QStringLiteral(" AND COALESCE(O_PAVOUT_HD.KOPSUMMA,0) - COALESCE(O_PAVOUT_HD.APMAKS_SUM,0) >= 0.005");
+    else if (f.paid == PaidFilter::Paid)
+        sql += QStringLiteral(" AND COALESCE(O_PAVOUT_HD.KOPSUMMA,0) - COALESCE(O_PAVOUT_HD.APMAKS_SUM,0) < 0.005");
+    if (f.student > 0) {
+        sql += QStringLiteral(" AND O_PAVOUT_HD.ISSTUDENTS = :ST");
+        params.insert(QStringLiteral("ST"), f.student);
+    }
+    sql += QStringLiteral(" AND ") + KindCondition(QStringLiteral("O_PAVOUT_HD"), f.kind);
+    for (const OrderDef& d : kOrders)
+        if (d.order == order)
+            return sql + QStringLiteral(" ORDER BY ") + QString::fromLatin1(d.sql);
+    return sql;
+}
+
+QString LineOrderKey(LineOrder order)
+{
+    switch (order) {
+    case LineOrder::Item: return QStringLiteral("PRECE");
+    case LineOrder::Quantity: return QStringLiteral("DAUDZUMS");
+    case LineOrder::Gross: return QStringLiteral("ARPVN");
+    case LineOrder::Key: break;
+    }
+    return QStringLiteral("ISN");
+}
+
+LineOrder LineOrderFromKey(const QString& key)
+{
+    for (LineOrder o : {LineOrder::Item, LineOrder::Quantity, LineOrder::Gross})
+        if (LineOrderKey(o) == key)
+            return o;
+    return LineOrder::Key;
+}
+
+QString InvoiceLinesSql(LineOrder order)
+{
+    QString by;
+    switch (order) {
+    case LineOrder::Item: by = QStringLiteral("N_PRECE.GNOS, O_PAVOUT_DT.ISN"); break;
+    case LineOrder::Quantity: by = QStringLiteral("O_PAVOUT_DT.DAUDZUMS, O_PAVOUT_DT.ISN"); break;
+    case LineOrder::Gross: by = QStringLiteral("6, O_PAVOUT_DT.ISN"); break;
+    case LineOrder::Key: by = QStringLiteral("O_PAVOUT_DT.ISN"); break;
+    }
+    return QStringLiteral(
+               "SELECT O_PAVOUT_DT.ISN, O_PAVOUT_DT.ISPRECE, COALESCE(N_PRECE.GNOS, '') AS PRECE, "
+               "O_PAVOUT_DT.DAUDZUMS, O_PAVOUT_DT.CENA, "
+               "COALESCE(O_PAVOUT_DT.CENA,0) * COALESCE(O_PAVOUT_DT.DAUDZUMS,0) * (1 + COALESCE(O_PAVOUT_DT.ATLAIDE,0)/100) "
+               "* (1 + COALESCE(O_PAVOUT_DT.NODOKLIS,0)/100) AS ARPVN "
+               "FROM O_PAVOUT_DT LEFT JOIN N_PRECE ON O_PAVOUT_DT.ISPRECE = N_PRECE.ISN "
+               "WHERE O_PAVOUT_DT.ISPAVOUTHD = :H ORDER BY ")
+        + by;
+}
+
+bool InvoiceOverdue(Cents kopsumma, Cents apmaksSum, const QDate& due, const QDate& today)
+{
+    if (kopsumma - apmaksSum < kUnpaidFrom)
+        return false;
+    return !due.isValid() || today > due;
+}
+
+} // namespace kv::finance

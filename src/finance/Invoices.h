@@ -1,0 +1,178 @@
+#pragma once
+
+// Tuition invoices (O_PAVOUT_HD with its lines O_PAVOUT_DT): numbering,
+// the header and line checks, saving, deleting and copying, and the list's
+// statement. Every function works in the transaction it is given and never
+// commits; the caller's unit of work does. The operation-log row of a change
+// is written in the same transaction, after the change succeeded.
+//
+// Numbers: one counter per series in O_PAVOUT_SERIJA, moved by a relative
+// update in one statement, so two workstations never take the same number;
+// series + number is unique over all invoices (the database refuses a second
+// one, and the checks here say so first in plain words).
+//
+// What the ledger owns (the totals, the paid amount and the last payment's
+// number, type and date) is never written here. An invoice that has money
+// placed on it keeps its lines, student and kind until its payments are
+// taken back in the payments window.
+
+#include "finance/Ledger.h"
+#include "finance/Money.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+namespace kv::finance {
+
+// ---- numbering -------------------------------------------------------------
+
+// A counter value as an invoice number: under a series padded with "0" to six
+// characters (42 → 000042), without one as it stands.
+QString FormatInvoiceNumber(qint64 counter, const QString& series);
+// The whole number at the end of a typed number (000058 and RZ-000058 → 58,
+// A5 → 5); nothing when the number does not end in digits (12A, AB, empty).
+std::optional<qint64> NumberTail(const QString& number);
+// The series' next free number made by `format` from the counter: the counter
+// moves by one in one statement per try, and a number already used under the
+// series is passed over.
+QString TakeNumber(kv::db::Transaction& tr, const QString& series, const std::function<QString(qint64)>& format);
+// The next number of a new invoice under the series (FormatInvoiceNumber).
+QString TakeInvoiceNumber(kv::db::Transaction& tr, const QString& series);
+// A number typed by hand moves the series' counter past its tail (never back).
+void MoveCounterPast(kv::db::Transaction& tr, const QString& series, const QString& number);
+// Whether another invoice than `except` has this series and number.
+bool InvoiceNumberTaken(kv::db::Transaction& tr, const QString& series, const QString& number, int except = 0);
+QString DuplicateNumberMessage(const QString& series, const QString& number);
+
+// ---- headers ---------------------------------------------------------------
+
+struct InvoiceHeader {
+    int isn = 0;
+    int student = 0;
+    QDate datums;
+    QString serija;
+    QString numurs;
+    QDate apmaksLidz;
+    int kind = StudentDocs;
+    int apmaksveids = 0;
+    QString komentars;
+    // the ledger's, read only
+    Cents kopsumma = 0;
+    Cents bezPvn = 0;
+    Cents pvn = 0;
+    Cents apmaksSum = 0;
+    QString apmaksNr;
+    QDate apmaksDat;
+};
+
+// The header; isn 0 when it does not exist.
+InvoiceHeader ReadInvoice(kv::db::Transaction& tr, int isn);
+
+enum class HeaderField { None, Date, Number, Student };
+// The header checks in their order; the empty text when they pass.
+QString CheckInvoiceHeader(const InvoiceHeader& header, HeaderField* field = nullptr);
+
+// Five days after the invoice date.
+QDate DueDateFor(const QDate& date);
+// The due date after the date field was left: recomputed for a new invoice
+// and when the date really changed, else the one there.
+QDate DueDateAfterDateEdit(bool isNew, const QDate& savedDate, const QDate& typedDate, const QDate& due);
+
+// Whether money is placed on the invoice (a paid amount or a payment link).
+bool InvoiceHasPayments(kv::db::Transaction& tr, int isn);
+
+struct SaveOutcome {
+    int isn = 0;            // the invoice written (0 when refused)
+    QString refusal;        // why nothing was written
+    HeaderField field = HeaderField::None;
+    bool ok() const { return refusal.isEmpty(); }
+};
+
+// A new header: checks, number uniqueness, insert; the series' counter moves
+// past its number; log row "J".
+SaveOutcome InsertInvoice(kv::db::Transaction& tr, const InvoiceHeader& header, int user);
+// A changed header: only the columns the user can edit that differ from
+// `before` are written; student and kind stay while money is placed on it;
+// log row "L".
+SaveOutcome UpdateInvoice(kv::db::Transaction& tr, const InvoiceHeader& before, const InvoiceHeader& after);
+// Deletes a header without payments and without lines; log row "D" after
+// the delete. The empty text when it was deleted.
+QString DeleteInvoice(kv::db::Transaction& tr, int isn);
+
+// The copy of an invoice: same date, due date, student, series, payment type,
+// comment and kind, number "<number>-KOPIJA" (a further copy "-KOPIJA2" …,
+// within 20 characters), nothing paid; the lines copied. Log rows "J".
+// Returns the new key (0 when the source does not exist).
+int CopyInvoice(kv::db::Transaction& tr, int source, int user);
+
+// ---- lines -----------------------------------------------------------------
+
+struct InvoiceLine {
+    int isn = 0;
+    int invoice = 0;
+    int prece = 0;
+    double cena = 0;
+    double daudzums = 1;
+    double atlaide = 0;
+    double nodoklis = 0;
+    QString komentars;
+};
+
+InvoiceLine ReadInvoiceLine(kv::db::Transaction& tr, int isn);
+
+// A fee item's defaults for a line: its name, the VAT rate and the price
+// without VAT (the selling price divided by 1 + VAT/100).
+struct FeeItem {
+    int isn = 0;
+    QString name;
+    double netPrice = 0;
+    double vat = 0;
+    double grossPrice = 0;
+};
+FeeItem ReadFeeItem(kv::db::Transaction& tr, int isn);
+
+// Saves a new (isn 0) or changed line of an invoice without payments; a line
+// needs a fee item. Log row "J" or "L" with the invoice's number and date.
+SaveOutcome SaveInvoiceLine(kv::db::Transaction& tr, const InvoiceLine& line, int user);
+// Deletes the lines of an invoice without payments; log rows "D".
+QString DeleteInvoiceLines(kv::db::Transaction& tr, int invoice, const QList<int>& lines);
+
+// ---- the list --------------------------------------------------------------
+
+enum class PaidFilter { All = 0, Unpaid = 1, Paid = 2 };
+
+struct InvoiceFilter {
+    QDate from = QDate(1900, 1, 1);
+    QDate to = QDate(3000, 1, 1);
+    QString number;   // exact; empty: any
+    int student = 0;  // 0: all
+    PaidFilter paid = PaidFilter::All;
+    int kind = StudentDocs;
+};
+
+// The list's orders: a fixed list, stored by key, never as SQL.
+enum class InvoiceOrder { Default, DateDesc, Student, Number, Total, Paid, PaidDate, Key };
+QString InvoiceOrderKey(InvoiceOrder order);
+InvoiceOrder InvoiceOrderFromKey(const QString& key);
+// The order of a click on the list's column (the columns of the window).
+InvoiceOrder InvoiceOrderForColumn(const QString& field);
+
+// The headers the filter chooses with the student's name (SHUZVARDSVARDS).
+QString InvoiceListSql(const InvoiceFilter& filter, InvoiceOrder order, QVariantMap& params);
+
+enum class LineOrder { Key, Item, Quantity, Gross };
+QString LineOrderKey(LineOrder order);
+LineOrder LineOrderFromKey(const QString& key);
+// The lines of :H with the fee item's name (PRECE, empty when there is none:
+// a left join, so no line is ever hidden) and the gross amount (ARPVN).
+QString InvoiceLinesSql(LineOrder order);
+
+// Unpaid while at least half a cent is open, overdue once its due date (an
+// empty one counting as the earliest) is before today.
+bool InvoiceOverdue(Cents kopsumma, Cents apmaksSum, const QDate& due, const QDate& today);
+
+} // namespace kv::finance

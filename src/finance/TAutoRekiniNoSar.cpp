@@ -1,0 +1,177 @@
+#include "finance/TAutoRekiniNoSar.h"
+
+#include "core/FinanceRights.h"
+#include "core/Rights.h"
+#include "core/Session.h"
+#include "core/ui/DateField.h"
+#include "core/ui/KeyedGrid.h"
+#include "finance/Ledger.h"
+#include "platform/clock/Clock.h"
+#include "platform/db/DbError.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/settings/Settings.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace kv::finance {
+
+namespace {
+const char* kMonthNames[12] = {"Janvāris", "Februāris", "Marts", "Aprīlis", "Maijs", "Jūnijs",
+                               "Jūlijs", "Augusts", "Septembris", "Oktobris", "Novembris", "Decembris"};
+const QString kGroup = QStringLiteral("AutoRekini");
+} // namespace
+
+TAutoRekiniNoSar::TAutoRekiniNoSar(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TAutoRekiniNoSar"));
+    setWindowTitle(QStringLiteral("Rēķinu noformēšana no automātiskajām sagatavēm"));
+    resize(760, 560);
+    m_list = new kv::ui::KeyedGrid(this);
+    m_list->setObjectName(QStringLiteral("GridSagataves"));
+    m_list->setColumns({
+        {QStringLiteral("Uzvārds, Vārds"), QStringLiteral("SHFIO")},
+        {QStringLiteral("Summa"), QStringLiteral("SUMMA"), kv::ui::AlignRight, kv::ui::CellFormat::Fixed2},
+        {QStringLiteral("Prece"), QStringLiteral("PRECE")},
+    });
+    m_total = new QLineEdit(this);
+    m_total->setObjectName(QStringLiteral("shKopSumma"));
+    m_total->setReadOnly(true);
+    m_date = new kv::ui::DateField(this);
+    m_date->setObjectName(QStringLiteral("dtDatums"));
+    m_fixed = new QLineEdit(this);
+    m_fixed->setObjectName(QStringLiteral("edNemainigaDala"));
+    m_fixed->setMaxLength(19);
+    auto* monthsBox = new QGroupBox(QStringLiteral("Mēneši"), this);
+    auto* monthsGrid = new QGridLayout(monthsBox);
+    for (int m = 0; m < 12; ++m) {
+        m_months[m] = new QCheckBox(QString::fromUtf8(kMonthNames[m]), monthsBox);
+        m_months[m]->setObjectName(QStringLiteral("chkMen_%1").arg(m + 1));
+        monthsGrid->addWidget(m_months[m], m % 6, m / 6);
+        connect(m_months[m], &QCheckBox::toggled, this, &TAutoRekiniNoSar::AtlasitSagataves);
+    }
+    auto* kindBox = new QGroupBox(QStringLiteral("Tips"), this);
+    auto* kindLayout = new QVBoxLayout(kindBox);
+    m_student = new QRadioButton(QStringLiteral("Studentam"), kindBox);
+    m_accounting = new QRadioButton(QStringLiteral("Grāmatvedībai"), kindBox);
+    m_student->setChecked(true);
+    kindLayout->addWidget(m_student);
+    kindLayout->addWidget(m_accounting);
+    connect(m_accounting, &QRadioButton::toggled, this, &TAutoRekiniNoSar::AtlasitSagataves);
+    connect(m_date, &kv::ui::DateField::dateChanged, this, &TAutoRekiniNoSar::AtlasitSagataves);
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(new QLabel(QStringLiteral("Rēķina datums :"), this), 0, 0);
+    fields->addWidget(m_date, 0, 1);
+    fields->addWidget(new QLabel(QStringLiteral("Rēķina Nr nemainīgā daļa"), this), 1, 0);
+    fields->addWidget(m_fixed, 1, 1);
+    fields->addWidget(new QLabel(QStringLiteral("Kopējā summa"), this), 2, 0);
+    fields->addWidget(m_total, 2, 1);
+    auto* side = new QVBoxLayout;
+    side->addLayout(fields);
+    side->addWidget(monthsBox);
+    side->addWidget(kindBox);
+    m_create = new QPushButton(QStringLiteral("Veidot rēķinus"), this);
+    m_create->setObjectName(QStringLiteral("btVeidotRekinus"));
+    auto* close = new QPushButton(QStringLiteral("Aizvērt"), this);
+    close->setObjectName(QStringLiteral("btClose"));
+    side->addWidget(m_create);
+    side->addWidget(close);
+    side->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_list, 1);
+    top->addLayout(side);
+    m_status = new QStatusBar(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_status);
+    connect(m_create, &QPushButton::clicked, this, &TAutoRekiniNoSar::veidotRekinus);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto s = kv::settings::kolvara();
+    m_fixed->setText(s->value(kGroup + QStringLiteral("/NemainigaDala")).toString());
+    const QDate stored = s->value(kGroup + QStringLiteral("/Datums")).toDate();
+    m_date->setDate(stored.isValid() ? stored : kv::clock::today());
+    m_create->setEnabled(false);
+}
+
+TAutoRekiniNoSar::~TAutoRekiniNoSar()
+{
+    auto s = kv::settings::kolvara();
+    s->setValue(kGroup + QStringLiteral("/NemainigaDala"), m_fixed->text());
+    if (m_date->date().isValid())
+        s->setValue(kGroup + QStringLiteral("/Datums"), m_date->date());
+}
+
+void TAutoRekiniNoSar::AtlasitSagataves()
+{
+    m_rows.clear();
+    const QDate d = m_date->date();
+    if (d.isValid()) {
+        QList<int> months;
+        for (int m = 0; m < 12; ++m)
+            if (m_months[m]->isChecked())
+                months << m + 1;
+        try {
+            m_rows = SelectTemplates(kv::core::sessionTransaction(), d, months,
+                                     m_accounting->isChecked() ? AccountingDocs : StudentDocs);
+        } catch (const kv::db::DbError& e) {
+            kv::prompts().failure(QStringLiteral("Sagataves nevarēja atlasīt !!! "), e.serverText(), this);
+        }
+    }
+    kv::db::RowSet rs;
+    rs.columns = {QStringLiteral("ISN"), QStringLiteral("SHFIO"), QStringLiteral("SUMMA"), QStringLiteral("PRECE")};
+    for (const TemplateRow& r : m_rows)
+        rs.rows << QVariantList{r.isn, r.shFio(), r.summa, r.prece};
+    m_list->setRows(rs);
+    m_total->setText(FormatAmount(TemplatesTotal(m_rows)));
+    m_create->setEnabled(!m_rows.isEmpty()
+                         && kv::core::HasRight(kv::finance::rights::Invoices, kv::core::New));
+}
+
+void TAutoRekiniNoSar::veidotRekinus()
+{
+    Created.clear();
+    if (m_rows.isEmpty() || !kv::core::HasRight(kv::finance::rights::Invoices, kv::core::New))
+        return;
+    const QDate d = m_date->date();
+    const int kind = m_accounting->isChecked() ? AccountingDocs : StudentDocs;
+    try {
+        const int before = StudentsAlreadyInvoiced(kv::core::sessionTransaction(), m_rows, d, kind);
+        if (before > 0
+            && kv::prompts().ask(QStringLiteral("%1 studentiem jau ir rēķini no šīm sagatavēm ar datumu %2.\n"
+                                                "Vai tiešām veidot rēķinus vēlreiz ?")
+                                     .arg(before)
+                                     .arg(d.toString(QStringLiteral("dd.MM.yyyy"))),
+                                 kv::Prompts::Buttons::YesNo, {}, kv::Prompts::Icon::Question, this)
+                   != kv::Prompts::Answer::Yes)
+            return;
+        kv::db::UnitOfWork uow(kv::core::sessionConnection());
+        Created = CreateAutoInvoices(uow.transaction(), m_rows, d, Series, m_fixed->text(), kind,
+                                     kv::core::MainFormDati().UserIsn, [this](const QString& name) {
+                                         m_status->showMessage(name);
+                                         m_status->repaint();
+                                     });
+        uow.commit();
+    } catch (const kv::db::DbError& e) {
+        Created.clear();
+        m_status->clearMessage();
+        kv::prompts().failure(QStringLiteral("Rēķinus izveidot neizdevās, neviens rēķins netika saglabāts !!! "),
+                              e.serverText(), this);
+        return;
+    }
+    m_status->clearMessage();
+    kv::prompts().message(QStringLiteral("Rēķini izveidoti !!!"), kv::Prompts::Icon::Information, {}, this);
+    accept();
+}
+
+} // namespace kv::finance

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "finance/AutoInvoiceRun.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+
+namespace kv::ui {
+class DateField;
+class KeyedGrid;
+}
+
+namespace kv::finance {
+
+// "Rēķinu noformēšana no automātiskajām sagatavēm": lists the templates that
+// apply to a date, months and kind, and makes their invoices in one unit of
+// work (all or none). The invoices window sets Series before each showing.
+class TAutoRekiniNoSar : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAutoRekiniNoSar(QWidget* parent = nullptr);
+    ~TAutoRekiniNoSar() override;
+
+    QString Series;
+    // The invoices made by the last run.
+    QList<int> Created;
+
+    void AtlasitSagataves();
+    void veidotRekinus();
+
+    kv::ui::DateField* dateField() const { return m_date; }
+    QLineEdit* fixedPartField() const { return m_fixed; }
+    QCheckBox* monthBox(int month) const { return m_months[month]; }
+    QRadioButton* accountingChoice() const { return m_accounting; }
+    QPushButton* createButton() const { return m_create; }
+    kv::ui::KeyedGrid* list() const { return m_list; }
+    QLineEdit* totalField() const { return m_total; }
+
+private:
+    QList<TemplateRow> m_rows;
+    kv::ui::KeyedGrid* m_list;
+    QLineEdit* m_total;
+    kv::ui::DateField* m_date;
+    QLineEdit* m_fixed;
+    QCheckBox* m_months[12];
+    QRadioButton* m_student;
+    QRadioButton* m_accounting;
+    QPushButton* m_create;
+    QStatusBar* m_status;
+};
+
+} // namespace kv::finance

@@ -1,0 +1,182 @@
+#include "FinanceFixture.h"
+
+#include "finance/AutoInvoiceRun.h"
+#include "finance/InvoiceTemplates.h"
+#include "finance/Invoices.h"
+#include "platform/db/DbError.h"
+
+using namespace kv::finance;
+using kv::db::Query;
+
+namespace {
+
+class AutoInvoicesTest : public kv::test::FinanceTest {
+protected:
+    static int feeItem(const QString& name, double gross, double vat)
+    {
+        return Query::insertReturningIsn(tr(), "INSERT INTO N_PRECE (GNOS, PARDCENA1, NODOKLIS) VALUES (:G, :P, :V) RETURNING ISN",
+                                         {{"G", name}, {"P", gross}, {"V", vat}});
+    }
+    // months as "1,2" (billed months), "" none
+    static int tmpl(int s, int item, double summa, const QString& months, const QDate& from = {}, const QDate& to = {},
+                    int kind = 0, int deleted = 0)
+    {
+        InvoiceTemplate t;
+        t.student = s;
+        t.prece = item;
+        t.summa = summa;
+        t.datNo = from;
+        t.datLidz = to;
+        t.kind = kind;
+        for (const QString& m : months.split(',', Qt::SkipEmptyParts))
+            t.months[m.toInt() - 1] = true;
+        const int isn = SaveTemplate(tr(), {}, t);
+        if (deleted)
+            exec("UPDATE O_AUTOREKINI SET DEL_FLAG=1 WHERE ISN=:I", {{"I", isn}});
+        return isn;
+    }
+    static QStringList listed(const QDate& d, const QList<int>& months, int kind)
+    {
+        QStringList out;
+        for (const TemplateRow& r : SelectTemplates(tr(), d, months, kind))
+            out << QStringLiteral("%1/%2").arg(r.uzvards, r.prece);
+        return out;
+    }
+};
+
+TEST_F(AutoInvoicesTest, TemplatesThatApply)
+{
+    const int a = student("1", "Ābele");
+    const int b = student("2", "Bērziņa");
+    const int fee = feeItem("Maksa", 121, 21);
+    const int dorm = feeItem("Kopmītne", 50, 0);
+    const QDate d(2025, 9, 1);
+    tmpl(a, fee, 121, "9");
+    tmpl(a, dorm, 50, "1,2");
+    tmpl(b, fee, 100, "");                                  // no months: only when none is ticked
+    tmpl(b, dorm, 50, "9", d, {});                          // starts on the date: not yet
+    tmpl(b, dorm, 60, "9", {}, d);                          // ends on the date: no longer
+    tmpl(b, dorm, 70, "9", d.addDays(-1), d.addDays(1));    // valid around it
+    tmpl(b, fee, 80, "9", {}, {}, 1);                       // accounting
+    tmpl(a, fee, 90, "9", {}, {}, 0, 1);                    // deleted
+    struct Case { QList<int> months; int kind; QStringList rows; } cases[] = {
+        {{9}, 0, {"Ābele/Maksa", "Bērziņa/Kopmītne"}},
+        {{1, 2}, 0, {"Ābele/Kopmītne"}},                      // billed in both: once
+        {{}, 0, {"Ābele/Kopmītne", "Ābele/Maksa", "Bērziņa/Kopmītne", "Bērziņa/Maksa"}},
+        {{9}, 1, {"Bērziņa/Maksa"}},
+        {{5}, 0, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(listed(d, c.months, c.kind), c.rows);
+    EXPECT_EQ(TemplatesTotal(SelectTemplates(tr(), d, {}, 0)), cents("341.00"));
+}
+
+TEST_F(AutoInvoicesTest, ARunMakesOneInvoicePerStudentWithNumbersFromTheSeries)
+{
+    const int a = student("1", "Ābele");
+    const int b = student("2", "Bērziņa");
+    const int fee = feeItem("Maksa", 121, 21);
+    const int dorm = feeItem("Kopmītne", 50, 0);
+    tmpl(a, fee, 121, "9");
+    tmpl(a, dorm, 50, "9");
+    tmpl(b, fee, 121, "9");
+    const QDate d(2025, 2, 28);
+    ASSERT_TRUE(InsertInvoice(tr(), [&] {
+        InvoiceHeader h; h.student = a; h.datums = d; h.numurs = "AR-1"; h.serija = "S"; return h; }(), 0).ok());
+    const QList<TemplateRow> rows = SelectTemplates(tr(), d, {9}, 0);
+    EXPECT_EQ(StudentsAlreadyInvoiced(tr(), rows, d, 0), 0);
+    QStringList heard;
+    const QList<int> made = CreateAutoInvoices(tr(), rows, d, "S", "AR-", 0, 0, [&](const QString& n) { heard << n; });
+    ASSERT_EQ(made.size(), 2);
+    EXPECT_EQ(heard, (QStringList{"Ābele Jānis", "Bērziņa Jānis"}));
+    const InvoiceHeader first = ReadInvoice(tr(), made[0]);
+    EXPECT_EQ(first.numurs, "AR-2"); // AR-1 was typed by hand already
+    EXPECT_EQ(first.serija, "S");
+    EXPECT_EQ(first.apmaksLidz, QDate(2025, 3, 5));
+    EXPECT_EQ(first.kopsumma, cents("171.00"));
+    EXPECT_EQ(ReadInvoice(tr(), made[1]).numurs, "AR-3");
+    EXPECT_EQ(ReadInvoice(tr(), made[1]).kopsumma, cents("121.00"));
+    EXPECT_EQ(scalar("SELECT CENA FROM O_PAVOUT_DT WHERE ISPAVOUTHD=:H AND ISPRECE=:P", {{"H", made[1]}, {"P", fee}}).toDouble(),
+              100.0);
+    EXPECT_EQ(count("O_OPERACIJAS", "PIEZIMES='Autorēķins'"), 2);
+    // a second run for the same date is seen, and numbered on
+    EXPECT_EQ(StudentsAlreadyInvoiced(tr(), rows, d, 0), 2);
+    const QList<int> again = CreateAutoInvoices(tr(), rows, d, "S", "AR-", 0, 0);
+    EXPECT_EQ(ReadInvoice(tr(), again[0]).numurs, "AR-4");
+}
+
+TEST_F(AutoInvoicesTest, AFailureInTheMiddleLeavesNothing)
+{
+    const int a = student("1", "Ābele");
+    const int b = student("2", "Bērziņa");
+    const int fee = feeItem("Maksa", 10, 0);
+    tmpl(a, fee, 10, "");
+    tmpl(b, fee, 10, "");
+    commitWork();
+    const QList<TemplateRow> rows = SelectTemplates(tr(), QDate(2025, 9, 1), {}, 0);
+    commitWork();
+    // the second student's number runs past the 20 characters of NUMURS
+    committed([](kv::db::Transaction& t) {
+        Query::execute(t, "INSERT INTO O_PAVOUT_SERIJA (SERIJA, TEKNR) VALUES ('', 9)");
+    });
+    {
+        kv::db::UnitOfWork unit(sessionDb());
+        EXPECT_THROW(CreateAutoInvoices(unit.transaction(), rows, QDate(2025, 9, 1), "", "ABCDEFGHIJKLMNOPQRS", 0, 0),
+                     kv::db::DbError);
+    }
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_HD").toInt(), 0);
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_DT").toInt(), 0);
+    EXPECT_EQ(committedValue("SELECT TEKNR FROM O_PAVOUT_SERIJA WHERE SERIJA=''").toInt(), 9);
+}
+
+TEST_F(AutoInvoicesTest, TemplateEditorRules)
+{
+    const int a = student("1", "Ābele");
+    const int b = student("2", "Bērziņa");
+    const int fee = feeItem("Maksa", 10, 0);
+    struct Case { int item; QDate from, to; double summa; const char* message; TemplateField field; } cases[] = {
+        {0, {}, {}, 5, "Nav ievadīta prece !!!", TemplateField::Item},
+        {fee, QDate(2025, 9, 1), QDate(2025, 9, 1), 5, "Datumam \"No\" jābūt pirms datuma \"Līdz\" !!!", TemplateField::DateFrom},
+        {fee, {}, {}, 0, "Summai jābūt lielākai par 0 !!!", TemplateField::Amount},
+        {fee, {}, {}, -3, "Summai jābūt lielākai par 0 !!!", TemplateField::Amount},
+        {fee, QDate(2025, 9, 1), {}, 5, "", TemplateField::None},
+    };
+    for (const auto& c : cases) {
+        InvoiceTemplate t;
+        t.prece = c.item;
+        t.datNo = c.from;
+        t.datLidz = c.to;
+        t.summa = c.summa;
+        TemplateField f = TemplateField::Item;
+        EXPECT_EQ(CheckTemplate(t, &f), QString::fromUtf8(c.message));
+        EXPECT_EQ(f, c.field);
+    }
+    InvoiceTemplate t = PrepareTemplate(tr(), 0, a);
+    EXPECT_EQ(t.student, a);
+    t.prece = fee;
+    t.summa = 12.5;
+    t.months[0] = true;
+    t.months[2] = true;
+    const int isn = SaveTemplate(tr(), {}, t);
+    exec("UPDATE O_AUTOREKINI SET DEL_FLAG=1 WHERE ISN=:I", {{"I", isn}});
+    // a copy made for another student belongs to that student and is live
+    const InvoiceTemplate copy = PrepareTemplate(tr(), -isn, b);
+    EXPECT_EQ(copy.isn, 0);
+    EXPECT_EQ(copy.student, b);
+    EXPECT_EQ(copy.summa, 12.5);
+    const int copyIsn = SaveTemplate(tr(), {}, copy);
+    EXPECT_EQ(scalar("SELECT ISSTUDENTS || '/' || DEL_FLAG FROM O_AUTOREKINI WHERE ISN=:I", {{"I", copyIsn}}).toString(),
+              QStringLiteral("%1/0").arg(b));
+    // unticking a month stores 0; only what changed is written
+    InvoiceTemplate before = ReadTemplate(tr(), copyIsn);
+    InvoiceTemplate after = before;
+    after.months[2] = false;
+    exec("UPDATE O_AUTOREKINI SET SUMMA = 99 WHERE ISN=:I", {{"I", copyIsn}}); // meanwhile elsewhere
+    SaveTemplate(tr(), before, after);
+    EXPECT_EQ(scalar("SELECT MENESIS_1 || '/' || MENESIS_3 || '/' || SUMMA FROM O_AUTOREKINI WHERE ISN=:I", {{"I", copyIsn}})
+                  .toString()
+                  .left(6),
+              "1/0/99");
+}
+
+} // namespace
