@@ -95,7 +95,7 @@ ProgrammeTable StudentsByProgramme(kv::db::Transaction& tr, int studyMode, int y
     const auto current = [](int k) { return QStringLiteral("S.EKSMATRIK_NR IS NULL AND S.KURSS = %1").arg(k); };
     for (const QString& prefix : {QStringLiteral("A"), QStringLiteral("M")}) {
         const QString mob = prefix == QLatin1String("M") ? QStringLiteral(" AND S.ARZEMNIEKS = '1'") : QString();
-        cols << QStringLiteral("SUM(CASE WHEN %1%2 THEN 1 ELSE 0 END) AS %31").arg(admitted, mob, prefix);
+        cols << QStringLiteral("SUM(CASE WHEN %1%2 THEN 1 ELSE 0 END) AS ").arg(admitted, mob) + prefix + u'1';
         for (int k = 1; k <= 6; ++k)
             cols << QStringLiteral("SUM(CASE WHEN %1%2 THEN 1 ELSE 0 END) AS %3%4").arg(current(k), mob, prefix).arg(k + 1);
     }
