@@ -2,6 +2,7 @@
 
 // The pages of the statistics office's form.
 
+#include "statereports/OtherTables.h"
 #include "statereports/ProgrammeTables.h"
 #include "statereports/StatPage.h"
 
@@ -60,6 +61,42 @@ public:
 
 protected:
     void compute() override;
+};
+
+// Tables 9 and 10: income and expenses, blank grids filled in by hand.
+class TPrParskatsTabula10 : public StatPage {
+public:
+    TPrParskatsTabula10();
+
+private:
+    int m_year = 0;
+};
+
+// Tables 11 and 12: dormitory residents and the language of study.
+class TPrParskatsTabula11 : public StatPage {
+public:
+    TPrParskatsTabula11();
+
+private:
+    DormitoryAndLanguage m_counts;
+};
+
+// Tables 14 and 15: mobile students and mobile graduates by country.
+class TPrParskatsTabula12 : public StatPage {
+public:
+    TPrParskatsTabula12();
+
+private:
+    QList<CountryRow> m_students, m_graduates;
+};
+
+// Table 13: admitted students by region of residence.
+class TPrParskatsTabula14 : public StatPage {
+public:
+    TPrParskatsTabula14();
+
+private:
+    ResidenceTable m_table;
 };
 
 } // namespace kv::statereports
