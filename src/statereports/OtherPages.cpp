@@ -4,6 +4,8 @@
 #include "statereports/StatLayout.h"
 #include "statereports/StatPages.h"
 
+#include <algorithm>
+
 namespace kv::statereports {
 
 using namespace kv::report;
@@ -23,11 +25,12 @@ struct LineRow {
     QString extra; // column C, where the table has one
 };
 
-// Rows of code, caption, (C) and one value, framed; returns the y below them.
-double AddLineTable(Band& b, double y, const QList<LineRow>& rows, bool withC, double rowHeight = 6)
+// Rows of code, caption, (C) and one value (or several blank ones), framed;
+// returns the y below them.
+double AddLineTable(Band& b, double y, const QList<LineRow>& rows, bool withC, double rowHeight = 6, int blankValues = 0)
 {
     const double codeW = 20, valueW = 30, cW = withC ? 20 : 0;
-    const double captionW = 190 - codeW - valueW - cW;
+    const double captionW = 190 - codeW - valueW * std::max(1, blankValues) - cW;
     for (const LineRow& r : rows) {
         const double h = r.caption.contains(u'\n') || r.caption.size() > 90 ? rowHeight * 2 : rowHeight;
         Cell(b, r.code, {0, y, codeW, h});
@@ -36,7 +39,10 @@ double AddLineTable(Band& b, double y, const QList<LineRow>& rows, bool withC, d
             .setFontSize(8).setWordWrap().setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         if (withC)
             Cell(b, r.extra, {codeW + captionW, y, cW, h});
-        if (r.value)
+        if (blankValues > 0)
+            for (int i = 0; i < blankValues; ++i)
+                Cell(b, QString(), {codeW + captionW + i * valueW, y, valueW, h});
+        else if (r.value)
             Cell(b, r.value, {190 - valueW, y, valueW, h}, r.name);
         else
             Cell(b, QString(), {190 - valueW, y, valueW, h});
@@ -288,6 +294,63 @@ TPrParskatsTabula12::TPrParskatsTabula12()
     Text(s, QStringLiteral("stundas        minūtes"), {133, 12, 60, 5}, 8);
     Text(s, QStringLiteral("20__.g.\"__\"_________________"), {0, 22, 90, 6});
     Text(s, QStringLiteral("Vadītājs_____________________"), {180, 22, 97, 6});
+}
+
+TPrParskatsTabula8::TPrParskatsTabula8()
+{
+    m_rep.setTitle(QStringLiteral("7. Augstskolas personals"));
+    m_rep.setPrintIfEmpty(true);
+    addFormFooter();
+    Band& t = m_rep.titleBand().setHeight(265);
+    Text(t, QStringLiteral("7. Augstskolas personāls pārskata gada 1.oktobrī"), {0, 0, 190, 6}, 10, true);
+    const QList<double> xs = {0, 20, 130, 160, 190};
+    const QStringList heads = {"Rindas kods", "Rādītāja nosaukums", "Pavisam", "tai skaitā sievietes"};
+    const QStringList letters = {"A", "B", "1", "2"};
+    for (int i = 0; i < heads.size(); ++i) {
+        Cell(t, heads[i], {xs[i], 7, xs[i + 1] - xs[i], 10}).setFrame(FrameAll, 0.5);
+        Cell(t, letters[i], {xs[i], 17, xs[i + 1] - xs[i], 5});
+    }
+    const QList<LineRow> rows = {
+        {"7100", "Augstskolas personāls pamatdarbā \n", 0}, {"7110", "tai skaitā akadēmiskais personāls", 0},
+        {"7111", "profesori", 2}, {"7112", "asociētie profesori", 2}, {"7113", "docenti", 2}, {"7114", "lektori", 2},
+        {"7115", "asistent", 2}, {"7116", "vadošie pētnieki un pētnieki", 2},
+        {"7117", "No akadēmiskā personāla profesori, asociētie profesori, docenti, lektori vai asistenti, kuri papildus "
+                 "ievēlēti par vadošajiem pētniekiem un pētniekiem"},
+        {"7120", "vispārējais personāls (ar algas nodokļu grāmatiņām)", 1},
+        {"7121", "tai skaitā augstkolas rektors/ koledžas direktors", 2},
+        {"7200", "No akadēmiskā personāla personas ar zinātnisko grādu"},
+        {"7300", "No akadēmiskā personāla personas no ārvalstīm"},
+        {"", "Akadēmiskā personāla noslodze (no 7110. rindas darbinieku skaits)"},
+        {"7301", "mazāk kā 0.25 slodzes", 1}, {"7302", "0.25 līdz 0.49 slodzes", 1}, {"7303", "0.5 līdz 0.74 slodzes", 1},
+        {"7304", "0.75 līdz 0.99 slodzes", 1}, {"7305", "1 pilna slodze", 1}, {"7306", "1.01 līdz 1.49 slodzes", 1},
+        {"7307", "1.5 līdz 2.00 slodzes", 1},
+        {"7400", "Akadēmiskais personāls, kuram augstskola nav pamatievēlēšanas vieta (viesprofesori, viesdocenti, vieslektori)"},
+        {"7401", "no tiem ārvalstu viesprofesori, viesdocenti, vieslektori"},
+        {"", "Akadēmiskā personāla sadalījums pēc vecuma (no 7110.rindas)"},
+        {"7701", "jaunāki par 25 gadiem", 1}, {"7702", "25 - 29 gadi", 1}, {"7703", "30 - 34 gadi", 1},
+        {"7704", "35 - 39 gadi", 1}, {"7705", "40 - 44 gadi", 1}, {"7706", "45 - 49 gadi", 1}, {"7707", "50 - 54 gadi", 1},
+        {"7708", "55 - 59 gadi", 1}, {"7709", "60 - 64 gadi", 1}, {"7710", "65 gadi un vairāk", 1},
+    };
+    AddLineTable(t, 22, rows, false, 6, 2);
+}
+
+TPrParskatsTabula9::TPrParskatsTabula9()
+{
+    m_rep.setTitle(QStringLiteral("8. Telpu platība"));
+    m_rep.setPrintIfEmpty(true);
+    Band& ph = m_rep.pageHeader().setHeight(9);
+    ph.addPrintTime({130, 0, 60, 4}, QStringLiteral("Printed : ")).setFontSize(7).setAlignment(Qt::AlignRight);
+    ph.addPageNumber({130, 4, 60, 4}, QStringLiteral("Page : %1")).setFontSize(7).setAlignment(Qt::AlignRight);
+    addFormFooter();
+    Band& t = m_rep.titleBand().setHeight(80);
+    Text(t, QStringLiteral("8. Telpu platība"), {0, 0, 190, 6}, 9, true);
+    const double y = AddHeadings(t, 7, {QStringLiteral("Rindas kods"), QStringLiteral(" "), QStringLiteral("Platība m2")}, false);
+    AddLineTable(t, y,
+                 {{"800", "Kopējā platība:"}, {"801", "Tai skaitā: studiju un zinātniskā darba telpu platība"},
+                  {"802", "sporta un atpūtas telpu platība", 2}, {"803", "saimnieciskās darbības telpu platība", 2},
+                  {"804", "dienesta viesnīcu platība", 2}, {"805", "pārējo telpu platība", 2},
+                  {"810", "No kopējās platības - citiem lietotājiem iznomāto telpu platība"}},
+                 false, 6, 1);
 }
 
 } // namespace kv::statereports

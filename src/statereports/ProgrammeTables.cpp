@@ -90,21 +90,26 @@ QString StudentsByProgrammeAdmittedHeading(int year)
 
 ProgrammeTable StudentsByProgramme(kv::db::Transaction& tr, int studyMode, int year)
 {
-    QStringList cols;
+    // the students are counted per programme first, then joined to the
+    // programmes of the study mode, so a programme without students keeps its row
+    QStringList cols, outer;
     const QString admitted = QStringLiteral("S.IMATRIK_DAT BETWEEN :IMATRIK_NO AND :IMATRIK_LIDZ");
     const auto current = [](int k) { return QStringLiteral("S.EKSMATRIK_NR IS NULL AND S.KURSS = %1").arg(k); };
     for (const QString& prefix : {QStringLiteral("A"), QStringLiteral("M")}) {
         const QString mob = prefix == QLatin1String("M") ? QStringLiteral(" AND S.ARZEMNIEKS = '1'") : QString();
-        cols << QStringLiteral("SUM(CASE WHEN %1%2 THEN 1 ELSE 0 END) AS ").arg(admitted, mob) + prefix + u'1';
-        for (int k = 1; k <= 6; ++k)
-            cols << QStringLiteral("SUM(CASE WHEN %1%2 THEN 1 ELSE 0 END) AS %3%4").arg(current(k), mob, prefix).arg(k + 1);
+        for (int c = 1; c <= 7; ++c) {
+            const QString condition = c == 1 ? admitted : current(c - 1);
+            const QString name = prefix + QString::number(c);
+            cols << QStringLiteral("SUM(CASE WHEN %1%2 THEN 1 ELSE 0 END) AS ").arg(condition, mob) + name;
+            outer << QStringLiteral("COALESCE(C.%1, 0) AS %1").arg(name);
+        }
     }
     const DateWindow w = AdmissionWindow(year);
     const RowSet r = Query::select(tr,
-        QStringLiteral("SELECT X.ISN, X.KODS, X.GNOS, X.FLAG2, ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-            + programmesOfMode()
-            + QStringLiteral(" LEFT JOIN N_STUDENTS S ON S.ISSTUDPROGR = X.ISN AND S.IMATRIK_NR IS NOT NULL "
-                             "GROUP BY X.ISN, X.KODS, X.GNOS, X.FLAG2 ORDER BY X.FLAG2, X.KODS, X.ISN"),
+        QStringLiteral("SELECT X.ISN, X.KODS, X.GNOS, X.FLAG2, ") + outer.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+            + programmesOfMode() + QStringLiteral(" LEFT JOIN (SELECT S.ISSTUDPROGR, ") + cols.join(QStringLiteral(", "))
+            + QStringLiteral(" FROM N_STUDENTS S WHERE S.IMATRIK_NR IS NOT NULL GROUP BY S.ISSTUDPROGR) C "
+                             "ON C.ISSTUDPROGR = X.ISN ORDER BY X.FLAG2, X.KODS, X.ISN"),
         {{QStringLiteral("STUD_LAIKS"), studyMode}, {QStringLiteral("IMATRIK_NO"), w.from},
          {QStringLiteral("IMATRIK_LIDZ"), w.to}});
     QList<ProgrammeCells> programmes;

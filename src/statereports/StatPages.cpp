@@ -15,6 +15,8 @@ QMap<QString, std::function<std::unique_ptr<StatPage>()>> StatPageFactories()
     f.insert(QStringLiteral("spTitullapa"), [] { return std::make_unique<TPrParskats>(); });
     f.insert(QStringLiteral("spStudSad_1"), [] { return std::make_unique<TPrParskatsTabula1>(); });
     f.insert(QStringLiteral("spGradsKvalifikacija"), [] { return std::make_unique<TPrParskatsTabula13>(); });
+    f.insert(QStringLiteral("spAugstskPersonals"), [] { return std::make_unique<TPrParskatsTabula8>(); });
+    f.insert(QStringLiteral("spTelpuPlatiba"), [] { return std::make_unique<TPrParskatsTabula9>(); });
     f.insert(QStringLiteral("spFinansejumsBudzets"), [] { return std::make_unique<TPrParskatsTabula10>(); });
     f.insert(QStringLiteral("spDatori"), [] { return std::make_unique<TPrParskatsTabula11>(); });
     f.insert(QStringLiteral("sp14"), [] { return std::make_unique<TPrParskatsTabula14>(); });

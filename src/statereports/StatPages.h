@@ -63,6 +63,16 @@ protected:
     void compute() override;
 };
 
+// Tables 7 and 8: staff and floor space, blank grids filled in by hand.
+class TPrParskatsTabula8 : public StatPage {
+public:
+    TPrParskatsTabula8();
+};
+class TPrParskatsTabula9 : public StatPage {
+public:
+    TPrParskatsTabula9();
+};
+
 // Tables 9 and 10: income and expenses, blank grids filled in by hand.
 class TPrParskatsTabula10 : public StatPage {
 public:

@@ -129,4 +129,16 @@ TEST_F(OtherTables, PagesLaidOut)
     ASSERT_TRUE(r9.ok());
     EXPECT_EQ(named(r9.document, "Virsraksts9"), QStringList{"9. Iestādes ieņēmumi 2025. gadā"});
     EXPECT_EQ(named(r9.document, "Virsraksts10"), QStringList{"10. Iestādes budžeta izdevumi 2025. gadā"});
+
+    // the staff and floor-space grids read nothing and print with any study mode
+    for (int mode : {0, 1}) {
+        TPrParskatsTabula8 t7;
+        t7.StudLaiks = mode;
+        const kv::report::LayoutResult r7 = t7.layout();
+        ASSERT_TRUE(r7.ok());
+        EXPECT_EQ(named(r7.document, "FormFooter"), QStringList{"1-augstskola, koledža 2026"});
+        TPrParskatsTabula9 t8;
+        t8.StudLaiks = mode;
+        ASSERT_TRUE(t8.layout().ok());
+    }
 }

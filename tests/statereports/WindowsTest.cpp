@@ -53,8 +53,8 @@ TEST_F(StateWindows, StatisticsWindowPreviewsEachBuiltPageWithTheChosenStudyMode
     student("Part", {{"ISSTUDPROGR", progG}, {"KURSS", 1}, {"IMATRIK_NR", "I-1"}});
     TStatAtskaites w;
     w.show();
-    const QStringList built = {"spTitullapa", "spStudSad_1", "spGradsKvalifikacija", "spFinansejumsBudzets", "spDatori",
-                               "sp14", "spIzzinas"};
+    const QStringList built = {"spTitullapa", "spStudSad_1", "spGradsKvalifikacija", "spAugstskPersonals", "spTelpuPlatiba",
+                               "spFinansejumsBudzets", "spDatori", "sp14", "spIzzinas"};
     for (const QString& name : built) {
         ASSERT_TRUE(w.button(name)) << name.toStdString();
         EXPECT_TRUE(w.button(name)->isEnabled()) << name.toStdString();
