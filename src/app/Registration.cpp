@@ -10,6 +10,7 @@
 #include "masterdata/RegisterMasterData.h"
 #include "masterdata/plans/RegisterPlans.h"
 #include "masterdata/students/RegisterStudents.h"
+#include "statereports/RegisterStateReports.h"
 #include "teaching/RegisterTeaching.h"
 
 namespace kv::app {
@@ -30,6 +31,7 @@ void RegisterSubsystems()
     kv::affairs::RegisterAffairsPrintouts(r);
     kv::teaching::RegisterTeaching(r);
     kv::finance::RegisterFinance(r);
+    kv::statereports::RegisterStateReports(r);
 }
 
 } // namespace kv::app

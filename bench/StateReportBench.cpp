@@ -1,0 +1,123 @@
+// Timing of the set-based state-report counts on a generated college against
+// the raw select of the students they read.
+// Run by hand: kolvara_statereport_bench [--students N]
+
+#include "CollegeGenerator.h"
+
+#include "affairs/OrderKinds.h"
+#include "core/Placeholders.h"
+#include "core/Schema.h"
+#include "core/Session.h"
+#include "platform/db/Query.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/settings/Settings.h"
+#include "statereports/Koledza2.h"
+#include "statereports/ProgrammeTables.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using kv::db::Query;
+
+class QuietPrompts : public kv::Prompts {
+public:
+    void message(const QString&, Icon, const QString&, QWidget*) override {}
+    void failure(const QString&, const QString&, QWidget*) override {}
+    Answer ask(const QString&, Buttons, const QString&, Icon, QWidget*, Answer) override { return Answer::No; }
+    QString openFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
+    QStringList openFiles(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
+    QString folder(const QString&, const QString&, QWidget*) override { return {}; }
+};
+
+// Best of three runs, in seconds.
+double best(const std::function<void()>& work)
+{
+    double b = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        b = std::min(b, double(t.nsecsElapsed()) / 1e9);
+    }
+    return b;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser cli;
+    cli.addHelpOption();
+    cli.addOption({"students", "Students of the generated college.", "n", "12000"});
+    cli.process(app);
+
+    QTemporaryDir dir;
+    kv::settings::setRoot(dir.filePath(QStringLiteral("settings")));
+    QuietPrompts prompts;
+    kv::setPrompts(&prompts);
+    const QString dbPath = dir.filePath(QStringLiteral("college.fdb"));
+    try {
+        kv::core::CreateDatabase(dbPath);
+        auto& s = kv::core::MainFormDati();
+        s.STUDENTS_DB.open(dbPath);
+        s.UserName = QStringLiteral("ADMIN");
+        s.UserIsn = 1;
+        {
+            kv::db::UnitOfWork unit(kv::core::sessionConnection());
+            kv::core::EnsurePlaceholderRows(unit.transaction());
+            kv::affairs::SeedOrderKinds(unit.transaction());
+            unit.commit();
+        }
+        kv::bench::CollegeSize size;
+        size.students = cli.value("students").toInt();
+        const kv::bench::College college = kv::bench::GenerateCollege(size);
+        {
+            // the report columns the generator leaves empty: financing and study mode
+            kv::db::UnitOfWork unit(kv::core::sessionConnection());
+            Query::execute(unit.transaction(), QStringLiteral("UPDATE N_STUDENTS SET STUDIJU_FINANSEJUMS = MOD(ISN, 2) "
+                                                              "WHERE STUDIJU_FINANSEJUMS IS NULL"));
+            Query::execute(unit.transaction(), QStringLiteral("UPDATE N_STUDPROGR SET STUD_LAIKS = MOD(ISN, 2), "
+                                                              "KODS = COALESCE(KODS, '41' || ISN) WHERE STUD_LAIKS IS NULL"));
+            unit.commit();
+        }
+        auto& tr = kv::core::sessionTransaction();
+        const int year = QDate::currentDate().year();
+        const double raw = best([&] {
+            Query::select(tr, QStringLiteral("SELECT S.ISN, S.ISSTUDPROGR, S.KURSS, S.GRUPA, S.IMATRIK_NR, S.EKSMATRIK_NR, "
+                                             "S.IMATRIK_DAT, S.EKSMATRIK_DAT, S.ARZEMNIEKS, S.DZIMUMS, S.KOPMITNE, "
+                                             "S.STUDIJU_FINANSEJUMS, P.KODS, P.STUD_LAIKS FROM N_STUDENTS S "
+                                             "JOIN N_STUDPROGR P ON P.ISN = S.ISSTUDPROGR"));
+        });
+        kv::statereports::ProgrammeTable t1;
+        const double table1 = best([&] {
+            t1 = kv::statereports::StudentsByProgramme(tr, 0, year);
+            kv::statereports::StudentsByProgramme(tr, 1, year);
+        });
+        const kv::statereports::Koledza2Request rq{QDate(year, 1, 1), QDate(year, 12, 31), 0};
+        int groups = 0;
+        const double k2 = best([&] {
+            groups = static_cast<int>(kv::statereports::Koledza2Groups(tr, rq).size());
+            kv::statereports::Koledza2MovementCounts(tr, rq);
+        });
+        std::printf("college: %d students, %d order lines\n", college.students, college.orderLines);
+        std::printf("raw select of the students read           %8.3f s\n", raw);
+        std::printf("table 1, both study modes                  %8.3f s   ratio %5.1f  (%d rows)\n", table1, table1 / raw,
+                    int(t1.rows.size()));
+        std::printf("college report, both sections              %8.3f s   ratio %5.1f  (%d groups)\n", k2, k2 / raw, groups);
+        s.STUDENTS_DB.close();
+    } catch (const kv::db::DbError& e) {
+        std::fprintf(stderr, "database error: %s\n", qUtf8Printable(e.serverText()));
+        return 1;
+    }
+    kv::setPrompts(nullptr);
+    return 0;
+}

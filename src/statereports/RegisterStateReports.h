@@ -1,0 +1,9 @@
+#pragma once
+
+namespace kv::core {
+class Registry;
+}
+
+namespace kv::statereports {
+void RegisterStateReports(kv::core::Registry& registry);
+}

@@ -1,0 +1,189 @@
+#include "StateFixture.h"
+
+#include "platform/report/Export.h"
+#include "statereports/ProgrammeTables.h"
+#include "statereports/StatDefinitions.h"
+#include "statereports/StatPages.h"
+
+#include <QProcess>
+
+using namespace kv::statereports;
+using namespace kv::statereports::test;
+
+namespace {
+
+using Cells = QVector<qint64>;
+
+// Students by programme (report year 2026: admitted 2 October 2025 to
+// 1 October 2026) and the graduates of September 2025 to August 2026.
+class ProgrammeTables : public StateTest {
+protected:
+    void SetUp() override
+    {
+        StateTest::SetUp();
+        const auto s = [](const char* name, int prog, QVariantMap more) {
+            more.insert("ISSTUDPROGR", prog);
+            if (!more.contains("IMATRIK_NR"))
+                more.insert("IMATRIK_NR", "I-1");
+            if (!more.contains("IMATRIK_DAT"))
+                more.insert("IMATRIK_DAT", QDate(2024, 9, 1));
+            return student(name, more);
+        };
+        s("Admitted", progA, {{"KURSS", 1}, {"IMATRIK_DAT", QDate(2025, 10, 2)}});
+        s("LastYears", progA, {{"KURSS", 2}, {"IMATRIK_DAT", QDate(2025, 10, 1)}, {"ARZEMNIEKS", "1"}});
+        s("OnFirstOct", progB, {{"KURSS", 1}, {"IMATRIK_DAT", QDate(2026, 10, 1)}, {"ARZEMNIEKS", "1"}});
+        s("Seventh", progB, {{"KURSS", 7}});
+        s("Four", progC, {{"KURSS", 3}});
+        s("Longer", progD, {{"KURSS", 1}});
+        s("NoLength", progE, {{"KURSS", 1}});
+        s("Code49", progF, {{"KURSS", 2}});
+        s("PartTime", progG, {{"KURSS", 1}});
+        s("EmptyExmat", progA, {{"KURSS", 1}, {"EKSMATRIK_NR", ""}});
+        s("NotMatriculated", progA, {{"KURSS", 1}, {"IMATRIK_NR", QVariant()}, {"IMATRIK_DAT", QDate(2026, 1, 1)}});
+        // graduates
+        const QVariantMap g{{"EKSMATRIK_NR", "E-1"}, {"IMATRIK_DAT", QDate(2023, 9, 1)}, {"KURSS", 2}};
+        const auto grad = [&](const char* name, int prog, const QString& diploma, const QDate& out, QVariantMap more) {
+            QVariantMap v = g;
+            v.insert("DIPL_NR", diploma);
+            v.insert("EKSMATRIK_DAT", out);
+            for (auto it = more.cbegin(); it != more.cend(); ++it)
+                v.insert(it.key(), it.value());
+            return s(name, prog, v);
+        };
+        grad("Aug31", progA, "D1", QDate(2026, 8, 31), {{"DZIMUMS", 1}, {"STUDIJU_FINANSEJUMS", 0}});
+        grad("Sep1Next", progA, "D2", QDate(2026, 9, 1), {});
+        grad("Sep1Prev", progB, "D3", QDate(2025, 9, 1), {{"DZIMUMS", 1}, {"STUDIJU_FINANSEJUMS", 1}, {"ARZEMNIEKS", "1"}});
+        grad("NoDiploma", progB, "", QDate(2026, 3, 1), {});
+        grad("NoMatric", progB, "D5", QDate(2026, 1, 10), {{"IMATRIK_NR", QVariant()}});
+        grad("Funds", progC, "D6", QDate(2026, 2, 1), {{"STUDIJU_FINANSEJUMS", 2}});
+    }
+    static QStringList codes(const ProgrammeTable& t)
+    {
+        QStringList out;
+        for (const ProgrammeTableRow& r : t.rows)
+            out << r.code + u' ' + r.programmeCode;
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(ProgrammeTables, StudentsByProgrammeAndStudyYear)
+{
+    const ProgrammeTable t = committed([](kv::db::Transaction& tr) { return StudentsByProgramme(tr, 0, 2026); });
+    EXPECT_EQ(codes(t), (QStringList{"1100 41....", "1101 ", "1102 41000", "1103 41345", "1104 41481", "1200 42(1)..",
+                                     "1201 ", "1202 42345", "1250 42(2)..", "1251 ", "1252 42346"}));
+    const QList<Cells> expected = {
+        {2, 2, 1, 0, 0, 0, 0}, {}, {0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 0, 0},
+        {0, 0, 0, 1, 0, 0, 0}, {}, {0, 0, 0, 1, 0, 0, 0},
+        {0, 1, 0, 0, 0, 0, 0}, {}, {0, 1, 0, 0, 0, 0, 0},
+    };
+    ASSERT_EQ(t.rows.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(t.rows[i].cells, expected[i]) << t.rows[i].code.toStdString();
+    // the totals hold the programmes of no group (code 49, "42" without a length)
+    EXPECT_EQ(t.total, (Cells{2, 4, 2, 1, 0, 0, 0}));
+    EXPECT_EQ(t.mobile, (Cells{1, 1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(t.rows[0].name, ProgrammeCodeGroups()[0].levelText);
+    EXPECT_EQ(t.rows[5].continuation, QStringLiteral("ieguves. Studiju ilgums 4 gadi."));
+
+    const ProgrammeTable part = committed([](kv::db::Transaction& tr) { return StudentsByProgramme(tr, 1, 2026); });
+    EXPECT_EQ(codes(part), (QStringList{"1100 41....", "1101 ", "1102 41999"}));
+    EXPECT_EQ(part.total, (Cells{0, 1, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(ProgrammeTables, SetBasedCellsEqualThePerCellCounts)
+{
+    const ProgrammeTable t = committed([](kv::db::Transaction& tr) { return StudentsByProgramme(tr, 0, 2026); });
+    const auto cell = [](const QString& filter, int column, const QVariantMap& more) {
+        QVariantMap p = more;
+        p.insert("stud_laiks", 0);
+        QString sql = "SELECT COUNT(*) AS SKAITS FROM N_STUDENTS JOIN N_STUDPROGR ON N_STUDPROGR.ISN = N_STUDENTS.ISSTUDPROGR "
+                      "WHERE N_STUDPROGR.stud_laiks = :stud_laiks AND N_STUDENTS.imatrik_nr IS NOT NULL" + filter;
+        if (column == 0) {
+            sql += " AND N_STUDENTS.IMATRIK_DAT BETWEEN :IMATRIK_NO AND :IMATRIK_LIDZ";
+            p.insert("IMATRIK_NO", QDate(2025, 10, 2));
+            p.insert("IMATRIK_LIDZ", QDate(2026, 10, 1));
+        } else {
+            sql += " AND N_STUDENTS.eksmatrik_nr IS NULL AND N_STUDENTS.KURSS = :KURSS";
+            p.insert("KURSS", column);
+        }
+        return scalar(sql, p).toLongLong();
+    };
+    for (const ProgrammeTableRow& r : t.rows) {
+        if (r.kind == ProgrammeTableRow::Subgroup)
+            continue;
+        for (int c = 0; c < 7; ++c) {
+            const qint64 n = r.kind == ProgrammeTableRow::Detail
+                ? cell(" AND N_STUDENTS.ISSTUDPROGR = :ISSTUDPROGR", c, {{"ISSTUDPROGR", r.programme}})
+                : cell(" AND " + GroupByFlag(r.flag2)->condition().replace("P.", "N_STUDPROGR."), c, {});
+            EXPECT_EQ(r.cells[c], n) << r.code.toStdString() << " column " << c + 1;
+        }
+    }
+    for (int c = 0; c < 7; ++c) {
+        EXPECT_EQ(t.total[c], cell("", c, {}));
+        EXPECT_EQ(t.mobile[c], cell(" AND N_STUDENTS.ARZEMNIEKS = '1'", c, {}));
+    }
+}
+
+TEST_F(ProgrammeTables, GraduatesByProgramme)
+{
+    const ProgrammeTable t = committed([](kv::db::Transaction& tr) { return GraduatesByProgramme(tr, 0, 2026); });
+    EXPECT_EQ(codes(t), (QStringList{"3100 41....", "3101 ", "3102 41345", "3103 41481", "3200 42(1)..", "3201 ",
+                                     "3202 42345"}));
+    const QList<Cells> expected = {
+        {2, 2, 1, 1, 1, 1}, {}, {1, 1, 1, 0, 0, 0}, {2, 1, 0, 1, 1, 1}, {1, 0, 0, 0, 0, 0}, {}, {1, 0, 0, 0, 0, 0},
+    };
+    ASSERT_EQ(t.rows.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(t.rows[i].cells, expected[i]) << t.rows[i].code.toStdString();
+    EXPECT_EQ(t.total, (Cells{3, 2, 1, 1, 1, 1}));
+    EXPECT_EQ(t.mobile, (Cells{1, 1, 0, 1, 1, 1}));
+    EXPECT_EQ(GraduatesByProgrammeTitle(2024), QStringLiteral("3. Grādu vai kvalifikāciju ieguvušie (01.10.2023.- 01.10.2024.)"));
+    // a study mode without graduates: no rows, zero totals
+    const ProgrammeTable none = committed([](kv::db::Transaction& tr) { return GraduatesByProgramme(tr, 1, 2026); });
+    EXPECT_TRUE(none.rows.isEmpty());
+    EXPECT_EQ(none.total, (Cells{0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(ProgrammeTables, PagesLaidOutAndSavedAsPdf)
+{
+    TPrParskatsTabula1 t1;
+    t1.StudLaiks = 0;
+    const kv::report::LayoutResult r1 = t1.layout();
+    ASSERT_TRUE(r1.ok());
+    EXPECT_EQ(named(r1.document, "RindasKods"),
+              (QStringList{"1100", "1101", "1102", "1103", "1104", "1200", "1201", "1202", "1250", "1251", "1252"}));
+    EXPECT_EQ(named(r1.document, "Imatrikuleti").value(0), QStringLiteral("Imatrikulēti (uzņemti) (01.10.2025. - 01.10.2026.)"));
+    EXPECT_EQ(named(r1.document, "Total2").value(0), QStringLiteral("4 "));
+    EXPECT_EQ(named(r1.document, "C1").value(0), QStringLiteral("2 "));
+
+    TPrParskats title;
+    title.StudLaiks = 1;
+    const kv::report::LayoutResult rt = title.layout();
+    ASSERT_TRUE(rt.ok());
+    EXPECT_EQ(named(rt.document, "Parskats"), QStringList{"PĀRSKATS 2026./2027."});
+    EXPECT_EQ(named(rt.document, "Termins"), QStringList{"2026. gada 9.oktobrim"});
+    EXPECT_EQ(named(rt.document, "Pilna").join(""), QString());
+    EXPECT_EQ(named(rt.document, "Nepilna"), QStringList{"X"});
+    title.StudLaiks = 0;
+    const kv::report::LayoutResult full = title.layout();
+    EXPECT_EQ(named(full.document, "Pilna"), QStringList{"X"});
+    EXPECT_EQ(named(full.document, "Nepilna").join(""), QString());
+    EXPECT_EQ(named(rt.document, "ORGADR"), QStringList{"Rīga, Skolas iela 1"});
+
+    // the PDF, read back by an independent reader
+    TPrParskatsTabula13 t3;
+    t3.StudLaiks = 0;
+    t3.Gads = 2026;
+    const QString pdf = tempPath("tabula3.pdf");
+    QString error;
+    ASSERT_EQ(kv::report::exportReport(t3.report(), pdf, &error), kv::report::RunStatus::Ok) << error.toStdString();
+    QProcess p;
+    p.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains("3. Grādu vai kvalifikāciju ieguvušie (01.10.2025.- 01.10.2026.)")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Datorsistēmas"));
+    EXPECT_TRUE(text.contains("3202"));
+}
