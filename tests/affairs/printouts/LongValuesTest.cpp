@@ -127,10 +127,11 @@ TEST_F(LongValues, EveryStudentPrintoutWrapsItsLongCoursesAndKeepsTextsInTheirCe
         // wrapped whole over several lines, the row grown to hold them
         EXPECT_GT(longCell->lines.size(), 1);
         EXPECT_TRUE(longCell->lines.join(u' ').endsWith(kCourse)) << longCell->lines.join(u'|').toStdString();
-        if (shortCell->rect.top() > longCell->rect.top())
+        if (shortCell->rect.top() > longCell->rect.top()) {
             EXPECT_GE(shortCell->rect.top(), longCell->rect.bottom() - 0.01);
-        else
+        } else {
             EXPECT_LE(shortCell->rect.bottom(), longCell->rect.top() + 0.01);
+        }
     }
 }
 

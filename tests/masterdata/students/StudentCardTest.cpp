@@ -250,8 +250,9 @@ TEST(StudentCardControls, LevelsAndFlagsChangeOnlyWhatTheUserChanged)
         const QVariant w = FlagToStore(f.stored, f.kind, f.ticked);
         EXPECT_EQ(w.isValid(), f.written.isValid()) << name;
         EXPECT_EQ(w.toString(), f.written.toString()) << name;
-        if (f.written.isValid() && f.stored != w)
+        if (f.written.isValid() && f.stored != w) {
             EXPECT_EQ(w.typeId(), f.kind == FlagKind::Text ? QMetaType::QString : QMetaType::Int) << name;
+        }
     }
 }
 

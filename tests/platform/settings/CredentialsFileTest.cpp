@@ -39,8 +39,9 @@ TEST_F(CredentialsFile, EitherSaveLeavesTheFileOwnerOnlyAndKeepsTheOtherPart)
         {"database again", [] { return saveDatabaseCredentials({"KLAVA", "Cita", ""}); }},
     };
     for (const Case& c : cases) {
-        if (QFile::exists(credentialsFile()))
+        if (QFile::exists(credentialsFile())) {
             ASSERT_TRUE(QFile::setPermissions(credentialsFile(), open)); // opened up meanwhile
+        }
         ASSERT_TRUE(c.save()) << c.name;
         EXPECT_TRUE(ownerOnly(credentialsFile())) << c.name;
         EXPECT_FALSE(credentialsReadableByOthers()) << c.name;
