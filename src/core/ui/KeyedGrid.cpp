@@ -61,7 +61,8 @@ QList<int> KeyedGrid::sectionWidths() const
 {
     QList<int> out;
     const QHeaderView* h = horizontalHeader();
-    for (int i = 0; i < h->count(); ++i)
+    // the last column stretches with the window: its width tells nothing
+    for (int i = 0; i + 1 < h->count(); ++i)
         out << h->sectionSize(i);
     return out;
 }
