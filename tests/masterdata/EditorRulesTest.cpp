@@ -15,8 +15,6 @@ using kv::ui::RecordEditing;
 
 namespace {
 
-class EditorRules : public kv::test::MasterDataTest {};
-
 struct Step {
     QString column;
     QVariant value;
@@ -24,25 +22,30 @@ struct Step {
     QString focus;
 };
 
+class EditorRules : public kv::test::MasterDataTest {
+protected:
+    static void runInOrder(const char* what, kv::ui::EditorSpec spec, const QList<Step>& steps, const QString& table);
+};
+
 // Fills the steps one by one into a new record and saves after each: every
 // save but the last stops at the next check in order and writes nothing.
-void runInOrder(const char* what, kv::ui::EditorSpec spec, const QList<Step>& steps, const QString& table)
+void EditorRules::runInOrder(const char* what, kv::ui::EditorSpec spec, const QList<Step>& steps, const QString& table)
 {
     RecordEditing e(std::move(spec));
     ASSERT_TRUE(e.open(0)) << what;
-    const int before = kv::test::DbTest::scalar("SELECT COUNT(*) FROM " + table).toInt();
+    const int before = scalar("SELECT COUNT(*) FROM " + table).toInt();
     for (const Step& s : steps) {
         if (!s.column.isEmpty())
             e.record()[s.column] = s.value;
         const kv::ui::SaveResult res = e.save();
         if (s.message.isEmpty()) {
             EXPECT_TRUE(res.ok) << what << ": " << res.error.toStdString() << res.message.toStdString();
-            EXPECT_EQ(kv::test::DbTest::scalar("SELECT COUNT(*) FROM " + table).toInt(), before + 1) << what;
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + table).toInt(), before + 1) << what;
         } else {
             EXPECT_FALSE(res.ok) << what << " " << s.message.toStdString();
             EXPECT_EQ(res.message, s.message) << what;
             EXPECT_EQ(res.focusField, s.focus) << what;
-            EXPECT_EQ(kv::test::DbTest::scalar("SELECT COUNT(*) FROM " + table).toInt(), before) << what;
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + table).toInt(), before) << what;
         }
     }
 }
