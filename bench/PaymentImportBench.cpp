@@ -168,7 +168,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
 
         kv::ui::NullProgress progress;
-        kv::finance::PaymentImportReport report;
+        kv::ui::ImportReport report;
         // as the payments window runs it: one unit for the file, a nested unit a line
         const double imported = seconds([&] {
             kv::db::UnitOfWork unit(kv::core::sessionConnection());
@@ -177,7 +177,7 @@ int main(int argc, char** argv)
         });
         if (report.imported != paymentCount || !report.refused.isEmpty()) {
             std::fprintf(stderr, "import took %d of %d lines:\n%s\n", report.imported, paymentCount,
-                         qUtf8Printable(report.text().left(2000)));
+                         qUtf8Printable(kv::finance::PaymentImportText(report).left(2000)));
             return 1;
         }
         const int links = Query::scalar(kv::core::sessionTransaction(), QStringLiteral("SELECT COUNT(*) FROM O_APMAKS_DT")).toInt();

@@ -181,6 +181,7 @@ TO_Pavele::TO_Pavele(QWidget* parent)
 
     // the sort kept from the last run, only one of the fixed ones
     m_sort = OrderSortFromText(kv::settings::kolvara()->value(QStringLiteral("PaveleOrder/Kartiba")).toString());
+    markSort();
     m_form->setKinds(Query::select(sessionTr(), OrderKindsSql()));
     m_form->setProgrammes(Query::select(sessionTr(),
         QStringLiteral("SELECT ISN, INOS, GNOS FROM N_STUDPROGR WHERE ISN <> 1 ORDER BY INOS, GNOS")));
@@ -256,12 +257,22 @@ void TO_Pavele::updateStudentButtons()
     m_removeStudents->setEnabled(open && m_canDelete && !m_lines->isEmpty());
 }
 
+void TO_Pavele::markSort()
+{
+    for (const char* field : {"NUMURS", "PAVELE_NOS", "DATUMS_PARAKSTS", "DATUMS"})
+        if (OrderSortForColumn(QLatin1String(field)) == m_sort) {
+            m_list->markSorted(QLatin1String(field));
+            return;
+        }
+}
+
 void TO_Pavele::sortByColumn(int column)
 {
     if (m_mode != Mode::Browse && !leaveEditing())
         return;
     const QString field = m_list->rows()->columns().value(column).field;
     m_sort = OrderSortForColumn(field);
+    markSort();
     kv::settings::kolvara()->setValue(QStringLiteral("PaveleOrder/Kartiba"), OrderSortText(m_sort));
     RefreshOrderList(currentOrder());
 }

@@ -68,6 +68,7 @@ protected:
 
 private:
     enum class Mode { Browse, Edit, Insert };
+    void markSort();
     void sortByColumn(int column);
     void showCurrent();
     void updateHeaderButtons();

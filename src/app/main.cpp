@@ -163,7 +163,7 @@ int main(int argc, char** argv)
 
     QApplication::setApplicationName(QStringLiteral("Kolvara"));
     TMainForm mainForm(&splash);
-    if (!mainForm.Startup()) {
+    if (!mainForm.startup()) {
         splash.hide();
         kv::prompts().message(QStringLiteral("Kaut kas nav kārtība ar inicializācijas procesu, darbs tiek pārtraukts !!!"),
                               kv::Prompts::Icon::Error);

@@ -38,9 +38,4 @@ int LecturerUnavailable(kv::db::Transaction& tr, int teacherIsn, const QDate& da
     return LecturerAvailable;
 }
 
-int LecturerUnavailable(int teacherIsn, const QDate& date, double lessonStart)
-{
-    return LecturerUnavailable(sessionTransaction(), teacherIsn, date, lessonStart);
-}
-
 } // namespace kv::core

@@ -17,7 +17,5 @@ enum LecturerAvailability { LecturerAvailable = 0, BlockedOnDate = -1, BlockedOn
 // (NELASA_DIENAS), 0 otherwise. Database errors are raised. Reads in `tr`:
 // a write checks in its own unit of work.
 int LecturerUnavailable(kv::db::Transaction& tr, int teacherIsn, const QDate& date, double lessonStart);
-// The same, read in the session's list transaction (what is committed).
-int LecturerUnavailable(int teacherIsn, const QDate& date, double lessonStart);
 
 } // namespace kv::core

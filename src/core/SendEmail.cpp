@@ -98,6 +98,12 @@ int SendEmail(const QString& attachmentPath, const QString& body, const QString&
     kv::mail::SmtpSettings settings;
     settings.host = host;
     const kv::settings::MailSecurity security = kv::settings::mailSecurity();
+    if (security.passwordUnreadable)
+        return refuse(QStringLiteral("Izejošā pasta servera paroli šajā darbstacijā nevar nolasīt: tā saglabāta ar citu "
+                                     "instalācijas atslēgu.\nNokopējiet atslēgas failu %1 no darbstacijas, kur parole "
+                                     "saglabāta, vai ievadiet paroli no jauna.")
+                          .arg(kv::settings::secretKeyFile()),
+                      EmailOtherError);
     settings.tls = OutgoingMailTls(host, security.allowPlainLocalRelay);
     if (!security.password.isEmpty()) {
         settings.user = userName;

@@ -71,6 +71,15 @@ QString StudentSortOrder(const QString& field, const QString& current)
     return current;
 }
 
+QString StudentSortField(const QString& sortOrder)
+{
+    const QString wanted = simplified(sortOrder);
+    for (const auto& [f, order] : sortOrders())
+        if (simplified(order) == wanted)
+            return f;
+    return QStringLiteral("UZVARDS");
+}
+
 QString StudentListOrderBy(const QString& sortOrder)
 {
     const QString wanted = simplified(sortOrder);

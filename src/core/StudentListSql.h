@@ -23,6 +23,9 @@ QString StudentListSql(const StudentListFilter& filter, QVariantMap& params);
 // The ORDER BY expression for a clicked column's field; `current` is kept
 // for a field that does not sort (PERS_KODS and unknown fields).
 QString StudentSortOrder(const QString& field, const QString& current);
+// The field whose heading shows the sort indicator for an order (the
+// surname for the default order).
+QString StudentSortField(const QString& sortOrder);
 
 // " ORDER BY " and the sort order when it is one of the fixed table
 // (compared without spaces or case), else the surname order.

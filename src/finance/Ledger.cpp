@@ -140,6 +140,17 @@ Cents ApplyToInvoice(kv::db::Transaction& tr, int invoice, int payment, Cents am
     return ApplyToInvoice(tr, invoice, ReadPaymentStamp(tr, payment), amount);
 }
 
+Cents ApplyInTurn(kv::db::Transaction& tr, const QList<int>& invoices, const PaymentStamp& stamp, Cents amount)
+{
+    Cents placed = 0;
+    for (int invoice : invoices) {
+        if (placed >= amount)
+            break;
+        placed += ApplyToInvoice(tr, invoice, stamp, amount - placed);
+    }
+    return placed;
+}
+
 Cents AllocateFifo(kv::db::Transaction& tr, int student, const PaymentStamp& stamp, Cents amount, int kind,
                    UnpaidOrder order)
 {
@@ -147,14 +158,11 @@ Cents AllocateFifo(kv::db::Transaction& tr, int student, const PaymentStamp& sta
         return 0;
     PaymentStamp s = stamp;
     s.kind = NormalKind(kind);
-    Cents rest = amount;
-    for (const OpenInvoice& inv : AtlasitParadus(tr, student, kind, order)) {
+    QList<int> open;
+    for (const OpenInvoice& inv : AtlasitParadus(tr, student, kind, order))
         if (inv.open() >= kAllocateFrom)
-            rest -= ApplyToInvoice(tr, inv.isn, s, rest);
-        if (rest <= 0)
-            break;
-    }
-    return amount - rest;
+            open << inv.isn;
+    return ApplyInTurn(tr, open, s, amount);
 }
 
 Cents AllocateFifo(kv::db::Transaction& tr, int student, int payment, Cents amount, int kind, UnpaidOrder order)

@@ -72,6 +72,11 @@ PaymentStamp ReadPaymentStamp(kv::db::Transaction& tr, int payment);
 Cents ApplyToInvoice(kv::db::Transaction& tr, int invoice, const PaymentStamp& stamp, Cents amount);
 Cents ApplyToInvoice(kv::db::Transaction& tr, int invoice, int payment, Cents amount);
 
+// Places `amount` of the payment on the invoices one after the other, in the
+// order given, each taking what it has open, until the amount is placed.
+// Returns the amount placed; a non-positive amount places nothing.
+Cents ApplyInTurn(kv::db::Transaction& tr, const QList<int>& invoices, const PaymentStamp& stamp, Cents amount);
+
 // Places `amount` of the payment on the student's open invoices of the kind,
 // one after the other in the order given, each with at least 0.01 open.
 // Returns the amount placed; a non-positive amount places nothing.

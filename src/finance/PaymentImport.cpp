@@ -23,22 +23,14 @@ QString field(const QString& line, int n)
 
 } // namespace
 
-QString PaymentImportReport::text() const
+QString PaymentImportText(const kv::ui::ImportReport& report)
 {
-    QString t = QStringLiteral("Importētas apmaksas: %1").arg(imported);
-    if (cancelled)
-        t += QStringLiteral("\nImports pārtraukts.");
-    if (!skipped.isEmpty()) {
-        t += QStringLiteral("\n\nIzlaistās rindas: %1").arg(skipped.size());
-        for (const PaymentImportNote& n : skipped)
-            t += QStringLiteral("\n%1. rinda: %2\n    %3").arg(n.line).arg(n.start, n.reason);
-    }
-    if (!refused.isEmpty()) {
-        t += QStringLiteral("\n\nKaut kas nav kārtībā !!!\nNeimportētās rindas: %1").arg(refused.size());
-        for (const PaymentImportNote& n : refused)
-            t += QStringLiteral("\n%1. rinda: %2\n    %3").arg(n.line).arg(n.start, n.reason);
-    }
-    return t;
+    kv::ui::ImportWording wording;
+    wording.imported = QStringLiteral("Importētas apmaksas");
+    wording.skipped = QStringLiteral("Izlaistās rindas");
+    const QString summary = kv::ui::ImportSummary(report, wording);
+    const QString details = kv::ui::ImportDetails(report);
+    return details.isEmpty() ? summary : summary + QStringLiteral("\n\n") + details;
 }
 
 bool ParsePaymentLine(const QString& line, PaymentLine* out, QString* reason)
@@ -102,20 +94,20 @@ int FindStudentByPersonalCode(kv::db::Transaction& tr, const QString& code)
     return kv::core::FindIsnByCode(tr, other, kv::core::CodeStudentPersonal);
 }
 
-PaymentImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringList& lines, kv::ui::Progress& progress)
+kv::ui::ImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringList& lines, kv::ui::Progress& progress)
 {
-    PaymentImportReport report;
+    kv::ui::ImportReport report;
+    report.lines = int(lines.size());
     const int user = kv::core::MainFormDati().UserIsn;
     const bool done = kv::ui::ForEachImportLine(lines, progress, [&](int number, const QString& line) {
-        if (line.trimmed().isEmpty())
+        if (kv::ui::IsBlankImportLine(line)) {
+            ++report.emptyLines;
             return true;
-        auto note = [&](QList<PaymentImportNote>& list, const QString& reason) {
-            list << PaymentImportNote{number, line.left(30), reason};
-        };
+        }
         PaymentLine p;
         QString reason;
         if (!ParsePaymentLine(line, &p, &reason)) {
-            note(report.refused, reason);
+            report.refuse(number, line, reason);
             return true;
         }
         try {
@@ -123,7 +115,7 @@ PaymentImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringLis
             kv::db::Savepoint unit(tr);
             const int student = FindStudentByPersonalCode(tr, p.personalCode);
             if (student < 1) {
-                note(report.refused, QStringLiteral("Nav studenta ar personas kodu %1").arg(p.personalCode));
+                report.refuse(number, line, QStringLiteral("Nav studenta ar personas kodu %1").arg(p.personalCode));
                 return true;
             }
             const int twins = Query::scalar(tr,
@@ -134,8 +126,9 @@ PaymentImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringLis
                                              {QStringLiteral("N"), p.numurs.left(20)}})
                                   .toInt();
             if (twins > 0) {
-                note(report.skipped, QStringLiteral("Apmaksa %1 no %2 jau ir ievadīta")
-                                         .arg(p.numurs, p.datums.toString(QStringLiteral("dd.MM.yyyy"))));
+                ++report.skipped;
+                report.notes << kv::ui::ImportNote{number, u'"' + line.left(30) + QStringLiteral("\": Apmaksa %1 no %2 jau ir ievadīta")
+                                                                  .arg(p.numurs, p.datums.toString(QStringLiteral("dd.MM.yyyy")))};
                 return true;
             }
             const int isn = Query::insertReturningIsn(
@@ -163,9 +156,9 @@ PaymentImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringLis
             MovePlaced(tr, isn, placed);
             unit.commit();
             ++report.imported;
-            report.lastPayment = isn;
+            report.keys << isn;
         } catch (const kv::db::DbError& e) {
-            note(report.refused, e.serverText());
+            report.refuse(number, line, e.serverText());
         }
         return true;
     });
@@ -173,15 +166,12 @@ PaymentImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringLis
     return report;
 }
 
-PaymentImportReport ImportPaymentsFile(kv::db::Transaction& tr, const QString& path, kv::ui::Progress& progress)
+kv::ui::ImportReport ImportPaymentsFile(kv::db::Transaction& tr, const QString& path, kv::ui::Progress& progress)
 {
     QStringList lines;
     const kv::ui::ImportReport read = kv::ui::ReadImportFile(path, &lines);
-    if (!read.fileError.isEmpty()) {
-        PaymentImportReport r;
-        r.refused << PaymentImportNote{0, path, read.fileError};
-        return r;
-    }
+    if (!read.fileError.isEmpty())
+        return read;
     return ImportPaymentLines(tr, lines, progress);
 }
 

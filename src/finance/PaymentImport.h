@@ -13,6 +13,7 @@
 // student, date and number) is skipped, and the rest goes on; the report at
 // the end names every such line. Blank lines are passed over.
 
+#include "core/ui/ImportLines.h"
 #include "core/ui/Progress.h"
 #include "finance/Money.h"
 #include "platform/db/Connection.h"
@@ -24,20 +25,11 @@
 
 namespace kv::finance {
 
-struct PaymentImportNote {
-    int line = 0;  // 1-based; 0 for the file itself
-    QString start; // the first 30 characters of the line
-    QString reason;
-};
-
-struct PaymentImportReport {
-    int imported = 0;
-    int lastPayment = 0; // key of the last payment imported
-    QList<PaymentImportNote> refused;
-    QList<PaymentImportNote> skipped;
-    bool cancelled = false;
-    QString text() const;
-};
+// The report of a payment import is the one every CSV import gives
+// (kv::ui::ImportReport): the payments created are its keys in file order, a
+// payment already entered counts as skipped and is named among the notes.
+// The text the user reads: the counts, then every refused and skipped line.
+QString PaymentImportText(const kv::ui::ImportReport& report);
 
 // One line read, or the reason it cannot be.
 struct PaymentLine {
@@ -55,8 +47,7 @@ int FindStudentByPersonalCode(kv::db::Transaction& tr, const QString& code);
 
 // Each line in a nested unit (a savepoint) of `tr`: a refused line undoes only
 // its own work. The caller's unit of work commits the whole file.
-PaymentImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringList& lines,
-                                       kv::ui::Progress& progress);
-PaymentImportReport ImportPaymentsFile(kv::db::Transaction& tr, const QString& path, kv::ui::Progress& progress);
+kv::ui::ImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringList& lines, kv::ui::Progress& progress);
+kv::ui::ImportReport ImportPaymentsFile(kv::db::Transaction& tr, const QString& path, kv::ui::Progress& progress);
 
 } // namespace kv::finance

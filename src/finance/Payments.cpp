@@ -251,17 +251,15 @@ SpendResult SpendOverpayment(kv::db::Transaction& tr, int payment, const QList<i
     const PaymentStamp stamp = ReadPaymentStamp(tr, payment);
     Cents placed = 0;
     if (chosen) {
-        for (int invoice : *chosen) {
-            // only the payment's own student's invoices
-            const int owner = Query::scalar(tr, QStringLiteral("SELECT ISSTUDENTS FROM O_PAVOUT_HD WHERE ISN=:ISN"),
-                                            {{QStringLiteral("ISN"), invoice}})
-                                  .toInt();
-            if (owner != row.student)
-                continue;
-            placed += ApplyToInvoice(tr, invoice, stamp, row.parpalikums - placed);
-            if (placed >= row.parpalikums)
-                break;
-        }
+        // only the payment's own student's invoices
+        QList<int> own;
+        for (int invoice : *chosen)
+            if (Query::scalar(tr, QStringLiteral("SELECT ISSTUDENTS FROM O_PAVOUT_HD WHERE ISN=:ISN"),
+                              {{QStringLiteral("ISN"), invoice}})
+                    .toInt()
+                == row.student)
+                own << invoice;
+        placed = ApplyInTurn(tr, own, stamp, row.parpalikums);
     } else {
         placed = AllocateFifo(tr, row.student, stamp, row.parpalikums, row.kind, order);
     }

@@ -652,6 +652,7 @@ void TApmaksas::sortPayments(int section)
     if (key.isEmpty())
         return;
     m_orderKey = key;
+    m_list->markSorted(field);
     AtlasitApmaksas(0, false);
 }
 
@@ -664,6 +665,7 @@ void TApmaksas::sortUnpaid(int section)
         m_unpaidOrder = UnpaidOrder::ByDate;
     else
         return;
+    m_unpaid->markSorted(field);
     const PaymentRow p = ReadPayment(session(), m_list->currentKey());
     m_unpaid->reload(UnpaidListSql(p.kind, m_unpaidOrder), {{QStringLiteral("ISSTUDENTS"), p.student}});
 }
@@ -688,7 +690,7 @@ void TApmaksas::importCsv()
     }
     s->setValue(QStringLiteral("Apmaksas/ApmaksasCSV"), path);
     s->sync();
-    PaymentImportReport report;
+    kv::ui::ImportReport report;
     try {
         // one unit for the file, a nested unit per line (a refused line undoes only itself)
         kv::db::UnitOfWork uow(kv::core::sessionConnection());
@@ -702,9 +704,10 @@ void TApmaksas::importCsv()
         AtlasitApmaksas(0, true);
         return;
     }
-    AtlasitApmaksas(report.lastPayment, true);
-    kv::prompts().message(report.text(),
-                          report.refused.isEmpty() && report.skipped.isEmpty() ? kv::Prompts::Icon::Information
+    AtlasitApmaksas(report.keys.isEmpty() ? 0 : report.keys.last(), true);
+    kv::prompts().message(PaymentImportText(report),
+                          report.refused.isEmpty() && report.skipped == 0 && report.fileError.isEmpty()
+                              ? kv::Prompts::Icon::Information
                                                                                : kv::Prompts::Icon::Warning,
                           {}, this);
 }

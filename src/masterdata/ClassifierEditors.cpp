@@ -1,5 +1,6 @@
 #include "masterdata/ClassifierEditors.h"
 
+#include "masterdata/ClassifierRules.h"
 #include "masterdata/ClassifierTables.h"
 #include "masterdata/MasterTables.h"
 #include "masterdata/Tn_pavele.h"
@@ -12,24 +13,9 @@
 
 namespace kv::masterdata {
 
-using kv::ui::EditorSpec;
 using kv::core::Record;
 
-kv::ui::FieldCheck NameCheck()
-{
-    return {QStringLiteral("GNOS"), QStringLiteral("Nav ievadīts nosaukums !!!"),
-            [](const Record& r) { return kv::ui::IsEmptyValue(r.value(QStringLiteral("GNOS"))); }};
-}
-
 namespace {
-EditorSpec simpleSpec(const kv::core::TableDef& table, std::function<void(Record&)> startValues)
-{
-    EditorSpec s{&table};
-    s.checks = {NameCheck()};
-    s.startValues = std::move(startValues);
-    return s;
-}
-
 QString rightsOf(const kv::core::TableDef& table)
 {
     const ClassifierTable* t = FindClassifierTable(table.name);
@@ -39,8 +25,8 @@ QString rightsOf(const kv::core::TableDef& table)
 
 TSimpleClassifierEditor::TSimpleClassifierEditor(const QString& caption, const kv::core::TableDef& table,
                                                  const QString& rightsCode, const QList<SimpleField>& fields,
-                                                 std::function<void(Record&)> startValues, QWidget* parent)
-    : RecordEditor(simpleSpec(table, std::move(startValues)), rightsCode, parent)
+                                                 QWidget* parent)
+    : RecordEditor(SimpleClassifierEditorSpec(table), rightsCode, parent)
 {
     setWindowTitle(caption);
     auto* form = new QFormLayout(body());
@@ -81,7 +67,7 @@ TSimpleClassifierEditor::TSimpleClassifierEditor(const QString& caption, const k
 
 Tn_usergroup::Tn_usergroup(QWidget* parent)
     : TSimpleClassifierEditor(QStringLiteral("Lietotāju grupa"), tables::N_USERGROUP(), rightsOf(tables::N_USERGROUP()),
-                              {{QStringLiteral("Nosaukums"), QStringLiteral("GNOS")}}, {}, parent)
+                              {{QStringLiteral("Nosaukums"), QStringLiteral("GNOS")}}, parent)
 {
     setObjectName(QStringLiteral("Tn_usergroup"));
 }
@@ -102,7 +88,7 @@ Tn_rajons::Tn_rajons(QWidget* parent)
                                {QStringLiteral("Kods"), QStringLiteral("KODS")},
                                {QStringLiteral("Dzīvesvietas kods statistikas atskaitei :"), QStringLiteral("STAT_2400_1"),
                                 SimpleField::Kind::List, statisticsCodes()}},
-                              {}, parent)
+                              parent)
 {
     setObjectName(QStringLiteral("Tn_rajons"));
 }
@@ -112,7 +98,7 @@ Tn_telpa::Tn_telpa(QWidget* parent)
                               {{QStringLiteral("Nosaukums"), QStringLiteral("GNOS")},
                                {QStringLiteral("Numurs"), QStringLiteral("KODS")},
                                {QStringLiteral("Apraksts"), QStringLiteral("APRAKSTS"), SimpleField::Kind::Memo}},
-                              {}, parent)
+                              parent)
 {
     setObjectName(QStringLiteral("Tn_telpa"));
 }
@@ -122,8 +108,7 @@ Tn_prece::Tn_prece(QWidget* parent)
                               {{QStringLiteral("Nosaukums"), QStringLiteral("GNOS")},
                                {QStringLiteral("Nodoklis"), QStringLiteral("NODOKLIS"), SimpleField::Kind::IntegerList,
                                 {"0", "5", "10", "12", "18", "21", "22"}},
-                               {QStringLiteral("Cena ar nodokli :"), QStringLiteral("PARDCENA1"), SimpleField::Kind::Money}},
-                              [](Record& r) { r[QStringLiteral("NODOKLIS")] = 22; }, parent)
+                               {QStringLiteral("Cena ar nodokli :"), QStringLiteral("PARDCENA1"), SimpleField::Kind::Money}}, parent)
 {
     setObjectName(QStringLiteral("Tn_prece"));
 }

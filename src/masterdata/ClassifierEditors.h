@@ -5,13 +5,11 @@
 // and order-kind editors have their own classes (Tn_semestri.h, Tn_pavele.h).
 
 #include "core/ui/RecordEditor.h"
+#include "masterdata/ClassifierRules.h"
 
 #include <QStringList>
 
 namespace kv::masterdata {
-
-// The one check of the name every classifier editor makes.
-kv::ui::FieldCheck NameCheck();
 
 struct SimpleField {
     enum class Kind {
@@ -32,8 +30,7 @@ class TSimpleClassifierEditor : public kv::ui::RecordEditor {
     Q_OBJECT
 protected:
     TSimpleClassifierEditor(const QString& caption, const kv::core::TableDef& table, const QString& rightsCode,
-                            const QList<SimpleField>& fields, std::function<void(kv::core::Record&)> startValues,
-                            QWidget* parent);
+                            const QList<SimpleField>& fields, QWidget* parent);
 };
 
 class Tn_usergroup : public TSimpleClassifierEditor {

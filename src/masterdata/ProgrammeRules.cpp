@@ -1,6 +1,8 @@
 #include "masterdata/ProgrammeRules.h"
 
 #include "core/Session.h"
+#include "masterdata/ClassifierRules.h"
+#include "masterdata/MasterTables.h"
 #include "platform/db/Query.h"
 
 namespace kv::masterdata {
@@ -80,6 +82,14 @@ QString CourseSortOrder(const QString& field, const QString& current)
     return {};
 }
 
+QString CourseSortField(const QString& sortOrder)
+{
+    for (const char* field : {"KODS", "GNOS", "KREDITPUNKTI", "SEMESTRIS", "IZVELE", "KONTR_VEIDS"})
+        if (!sortOrder.isEmpty() && CourseSortOrder(QLatin1String(field), QString()) == sortOrder)
+            return QLatin1String(field);
+    return {};
+}
+
 QString CourseListSql(const QString& sortOrder)
 {
     // the order is always one of CourseSortOrder's own texts
@@ -140,6 +150,56 @@ QString GradedStudentsText(int courseIsn)
         text += rs.rows[i].value(1).toString() + u' ' + rs.rows[i].value(0).toString() + u'\n';
     }
     return text;
+}
+
+namespace {
+kv::ui::FieldCheck required(const char* column, const char* message)
+{
+    const QString c = QLatin1String(column);
+    return {c, QString::fromUtf8(message), [c](const kv::core::Record& r) { return kv::ui::IsEmptyValue(r.value(c)); }};
+}
+} // namespace
+
+kv::ui::EditorSpec ProgrammeEditorSpec()
+{
+    kv::ui::EditorSpec s{&tables::N_STUDPROGR()};
+    s.checks = {
+        NameCheck(),
+        required("INOS", "Nav ievadīts īsais nosaukums !!!"),
+        // the classification name is required by the table as well
+        required("KLASIFNOS", "Nav ievadīts klasifikācijas nosaukums !!!"),
+    };
+    s.startValues = [](kv::core::Record& r) { r[QStringLiteral("STUD_LIMENIS")] = 1; };
+    return s;
+}
+
+kv::ui::EditorSpec CourseEditorSpec(std::function<int()> programmeOf)
+{
+    kv::ui::EditorSpec s{&tables::N_STUDKURSS()};
+    s.checks = {NameCheck(), required("KREDITPUNKTI", "Nav ievadīti kredītpunkti !!!"),
+                required("ECTS_PUNKTI", "Nav ievadīti ECTS punkti !!!"), required("SEMESTRIS", "Nav ievadīts semestris !!!")};
+    s.startValues = [programmeOf = std::move(programmeOf)](kv::core::Record& r) {
+        r[QStringLiteral("IZVELE")] = 0;
+        r[QStringLiteral("ISSTUDPROGR")] = programmeOf ? programmeOf() : 0;
+    };
+    // a course with a semester number gets its semester row, so the grade
+    // lists and plan copies that join by it find the course
+    s.beforeWrite = [](kv::db::Transaction&, kv::core::Record& r) {
+        r[QStringLiteral("ISSEMESTRIS")] = CourseSemesterRow(r.value(QStringLiteral("SEMESTRIS")),
+                                                             r.value(QStringLiteral("ISSTUDPROGR")).toInt(),
+                                                             r.value(QStringLiteral("ISSEMESTRIS")));
+    };
+    return s;
+}
+
+kv::ui::EditorSpec TopicEditorSpec(std::function<int()> courseOf)
+{
+    kv::ui::EditorSpec s{&tables::N_TEMA()};
+    s.checks = {NameCheck()};
+    s.startValues = [courseOf = std::move(courseOf)](kv::core::Record& r) {
+        r[QStringLiteral("ISSTUDKURSS")] = courseOf ? courseOf() : 0;
+    };
+    return s;
 }
 
 } // namespace kv::masterdata

@@ -2,9 +2,12 @@
 
 // Rules of the programmes, courses and topics that need no window.
 
+#include "core/ui/RecordEditing.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 namespace kv::masterdata {
 
@@ -28,6 +31,9 @@ const QList<QString>& ControlTypeItems();
 // column (by its field); any other field keeps `current`. Only texts of this
 // fixed table are ever returned.
 QString CourseSortOrder(const QString& field, const QString& current);
+// The field whose heading shows the sort indicator for a course order
+// (empty for the default order, which no single heading gives).
+QString CourseSortField(const QString& sortOrder);
 // The course list statement for a sort order (empty: the default order).
 QString CourseListSql(const QString& sortOrder);
 
@@ -47,5 +53,19 @@ QVariant CourseSemesterRow(const QVariant& semesterNumber, int programmeIsn, con
 // "Ievadītas sekmes pie : " and a line break, then "surname first name" per
 // line, sorted by surname; after 21 names "u.c." when there are more.
 QString GradedStudentsText(int courseIsn);
+
+// The editor rules of a programme (N_STUDPROGR): name, short name and
+// classification name in that order; a new one is of level 1.
+kv::ui::EditorSpec ProgrammeEditorSpec();
+
+// The editor rules of a course (N_STUDKURSS): name, credits, ECTS points and
+// semester in that order; a new one is a compulsory course of the programme
+// `programmeOf` gives when the record is opened; before each write the course
+// gets the semester row of its semester number (CourseSemesterRow).
+kv::ui::EditorSpec CourseEditorSpec(std::function<int()> programmeOf);
+
+// The editor rules of a topic (N_TEMA): the name; a new one belongs to the
+// course `courseOf` gives when the record is opened.
+kv::ui::EditorSpec TopicEditorSpec(std::function<int()> courseOf);
 
 } // namespace kv::masterdata

@@ -111,6 +111,7 @@ void TStudprogrKurssTema::sortCoursesBy(int column)
     const auto& cols = courses()->rows()->columns();
     if (column >= 0 && column < cols.size())
         m_sortOrder = CourseSortOrder(cols[column].field, m_sortOrder);
+    courses()->markSorted(CourseSortField(m_sortOrder));
     refreshDetail(m_coursesList, courses()->currentKey());
 }
 

@@ -1,10 +1,12 @@
 #include "masterdata/Tn_pasniedzejs.h"
 
 #include "core/ui/DateField.h"
+#include "core/ui/ImportLines.h"
 
 #include "core/MyProcLookups.h"
 #include "core/Rights.h"
 #include "masterdata/MasterTables.h"
+#include "masterdata/TeacherCard.h"
 #include "platform/clock/Clock.h"
 #include "platform/prompts/Prompts.h"
 #include "masterdata/MasterRights.h"
@@ -28,28 +30,12 @@
 
 namespace kv::masterdata {
 
-using kv::ui::IsEmptyValue;
 using kv::core::Record;
 
 namespace {
 const QString kDates = QStringLiteral("NELASA_DATUMS");
 const QString kWeekdays = QStringLiteral("NELASA_DIENAS");
 const QString kPhoto = QStringLiteral("FOTO_SCAN");
-
-kv::ui::EditorSpec spec()
-{
-    kv::ui::EditorSpec s{&tables::N_PASNIEDZEJS()};
-    s.checks = {
-        {QStringLiteral("VARDS"), QStringLiteral("Nav ievadīts vārds !!!"),
-         [](const Record& r) { return IsEmptyValue(r.value(QStringLiteral("VARDS"))); }},
-        {QStringLiteral("UZVARDS"), QStringLiteral("Nav ievadīts uzvārds !!!"),
-         [](const Record& r) { return IsEmptyValue(r.value(QStringLiteral("UZVARDS"))); }},
-    };
-    s.logNumber = [](const Record& r) {
-        return r.value(QStringLiteral("VARDS")).toString() + u' ' + r.value(QStringLiteral("UZVARDS")).toString();
-    };
-    return s;
-}
 
 QCheckBox* allBox(const char* name)
 {
@@ -68,7 +54,7 @@ QPushButton* button(const char* name, const QString& text)
 } // namespace
 
 Tn_pasniedzejs::Tn_pasniedzejs(QWidget* parent)
-    : RecordEditor(spec(), rights::Teachers, parent)
+    : RecordEditor(TeacherEditorSpec(), rights::Teachers, parent)
     , m_pages(new QTabWidget)
     , m_blockedPages(new QTabWidget)
     , m_photo(new QLabel)
@@ -315,7 +301,10 @@ bool Tn_pasniedzejs::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_photo && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         const QString path = kv::prompts().openFile(QStringLiteral("Fotogrāfija"), {}, QStringLiteral("JPG faili (*.jpg *.JPG)"), this);
-        if (!path.isEmpty() && !loadPhoto(path))
+        if (const QString tooLarge = kv::ui::FileTooLargeMessage(path, kv::ui::MaxPictureFileBytes);
+            !path.isEmpty() && !tooLarge.isEmpty())
+            kv::prompts().message(tooLarge, kv::Prompts::Icon::Warning, {}, this);
+        else if (!path.isEmpty() && !loadPhoto(path))
             kv::prompts().message(QStringLiteral("Fotogrāfiju neizdevās nolasīt !!!"), kv::Prompts::Icon::Warning, {}, this);
         return true;
     }

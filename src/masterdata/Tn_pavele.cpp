@@ -1,6 +1,6 @@
 #include "masterdata/Tn_pavele.h"
 
-#include "masterdata/ClassifierEditors.h"
+#include "masterdata/ClassifierRules.h"
 #include "masterdata/MasterTables.h"
 #include "masterdata/MasterRights.h"
 
@@ -13,17 +13,8 @@
 
 namespace kv::masterdata {
 
-namespace {
-kv::ui::EditorSpec spec()
-{
-    kv::ui::EditorSpec s{&tables::N_PAVELES()};
-    s.checks = {NameCheck()};
-    return s;
-}
-} // namespace
-
 Tn_pavele::Tn_pavele(QWidget* parent)
-    : RecordEditor(spec(), rights::OrderWordings, parent)
+    : RecordEditor(OrderWordingEditorSpec(), rights::OrderWordings, parent)
 {
     setObjectName(QStringLiteral("Tn_pavele"));
     setWindowTitle(QStringLiteral("Rīkojuma formulējums"));

@@ -4,7 +4,7 @@
 
 #include "core/MyProcDates.h"
 #include "core/Session.h"
-#include "masterdata/ClassifierEditors.h"
+#include "masterdata/ClassifierRules.h"
 #include "masterdata/MasterTables.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
@@ -18,53 +18,9 @@
 
 namespace kv::masterdata {
 
-using kv::ui::IsEmptyValue;
 using kv::core::Record;
 
-QString CurrentStudyYear(const QDate& today)
-{
-    const int start = today.month() >= 9 ? today.year() : today.year() - 1;
-    return QStringLiteral("%1/%2").arg(start).arg(start + 1);
-}
-
-QList<kv::ui::FieldCheck> SemesterChecks()
-{
-    auto date = [](const Record& r, const char* c) {
-        const QVariant v = r.value(QLatin1String(c));
-        return v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
-    };
-    return {
-        {QStringLiteral("DatNo"), QStringLiteral("Nav korekti semestra laika periodi !!!"),
-         [date](const Record& r) {
-             const QDate from = date(r, "DATUMS_NO"), to = date(r, "DATUMS_LIDZ");
-             // a typed text that is no date is no period either
-             return !from.isValid() || !to.isValid() || from > to;
-         }},
-        NameCheck(),
-        {QStringLiteral("SEMESTRIS"), QStringLiteral("Nav ievadīts semestris !!!"),
-         [](const Record& r) { return IsEmptyValue(r.value(QStringLiteral("SEMESTRIS"))); }},
-        {QStringLiteral("MACIBU_GADS"), QStringLiteral("Nav ievadīts mācību gads !!!"),
-         [](const Record& r) { return IsEmptyValue(r.value(QStringLiteral("MACIBU_GADS"))); }},
-        {QStringLiteral("ISSTUDPROGR"), QStringLiteral("Nav izvēlēta studiju programma !!!"),
-         [](const Record& r) { return r.value(QStringLiteral("ISSTUDPROGR")).toInt() == 0; }},
-    };
-}
-
 namespace {
-kv::ui::EditorSpec spec()
-{
-    kv::ui::EditorSpec s{&tables::N_SEMESTRI()};
-    s.checks = SemesterChecks();
-    s.startValues = [](Record& r) {
-        r[QStringLiteral("VALODA")] = QStringLiteral("LV");
-        r[QStringLiteral("MACIBU_GADS")] = CurrentStudyYear(kv::clock::today());
-        // a new semester's period starts as today, as its date fields show
-        r[QStringLiteral("DATUMS_NO")] = kv::clock::today();
-        r[QStringLiteral("DATUMS_LIDZ")] = kv::clock::today();
-    };
-    return s;
-}
-
 kv::ui::DateField* datePicker(const QString& name)
 {
     auto* d = new kv::ui::DateField;
@@ -74,7 +30,7 @@ kv::ui::DateField* datePicker(const QString& name)
 } // namespace
 
 Tn_semestri::Tn_semestri(QWidget* parent)
-    : RecordEditor(spec(), rights::Semesters, parent)
+    : RecordEditor(SemesterEditorSpec(), rights::Semesters, parent)
     , m_year(new QComboBox)
     , m_programme(new QComboBox)
     , m_from(datePicker(QStringLiteral("DatNo")))

@@ -11,12 +11,6 @@ class DateField;
 
 namespace kv::masterdata {
 
-// The study year that a date falls in: a study year begins on 1 September.
-QString CurrentStudyYear(const QDate& today);
-
-// The ordered checks of a semester before it is saved.
-QList<kv::ui::FieldCheck> SemesterChecks();
-
 // The semester editor: study year, number, period, name, language and programme.
 class Tn_semestri : public kv::ui::RecordEditor {
     Q_OBJECT

@@ -2,7 +2,6 @@
 
 #include "core/Session.h"
 #include "core/ui/RecordBinder.h"
-#include "masterdata/ClassifierEditors.h"
 #include "masterdata/MasterTables.h"
 #include "masterdata/ProgrammeRules.h"
 #include "platform/db/Query.h"
@@ -23,35 +22,8 @@
 
 namespace kv::masterdata {
 
-using kv::ui::IsEmptyValue;
-using kv::core::Record;
 
 namespace {
-kv::ui::FieldCheck required(const char* column, const char* message)
-{
-    const QString c = QLatin1String(column);
-    return {c, QString::fromUtf8(message), [c](const Record& r) { return IsEmptyValue(r.value(c)); }};
-}
-
-kv::ui::EditorSpec spec(const Tn_studkurssEdit* self)
-{
-    kv::ui::EditorSpec s{&tables::N_STUDKURSS()};
-    s.checks = {NameCheck(), required("KREDITPUNKTI", "Nav ievadīti kredītpunkti !!!"),
-                required("ECTS_PUNKTI", "Nav ievadīti ECTS punkti !!!"), required("SEMESTRIS", "Nav ievadīts semestris !!!")};
-    s.startValues = [self](Record& r) {
-        r[QStringLiteral("IZVELE")] = 0;
-        r[QStringLiteral("ISSTUDPROGR")] = self->ProgrammeIsn;
-    };
-    // a course with a semester number gets its semester row, so the grade
-    // lists and plan copies that join by it find the course
-    s.beforeWrite = [](kv::db::Transaction&, Record& r) {
-        r[QStringLiteral("ISSEMESTRIS")] = CourseSemesterRow(r.value(QStringLiteral("SEMESTRIS")),
-                                                             r.value(QStringLiteral("ISSTUDPROGR")).toInt(),
-                                                             r.value(QStringLiteral("ISSEMESTRIS")));
-    };
-    return s;
-}
-
 QButtonGroup* radioGroup(QWidget* owner, QGroupBox* box, const QList<QString>& items)
 {
     auto* group = new QButtonGroup(owner);
@@ -66,7 +38,7 @@ QButtonGroup* radioGroup(QWidget* owner, QGroupBox* box, const QList<QString>& i
 } // namespace
 
 Tn_studkurssEdit::Tn_studkurssEdit(QWidget* parent)
-    : RecordEditor(spec(this), rights::Programmes, parent)
+    : RecordEditor(CourseEditorSpec([this] { return ProgrammeIsn; }), rights::Programmes, parent)
     , m_credits(new QLineEdit)
     , m_ects(new QLineEdit)
     , m_hours(new QLineEdit)

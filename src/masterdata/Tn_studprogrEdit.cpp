@@ -1,7 +1,6 @@
 #include "masterdata/Tn_studprogrEdit.h"
 
 #include "core/Session.h"
-#include "masterdata/ClassifierEditors.h"
 #include "masterdata/MasterTables.h"
 #include "masterdata/ProgrammeRules.h"
 #include "platform/db/Query.h"
@@ -24,25 +23,9 @@
 
 namespace kv::masterdata {
 
-using kv::ui::IsEmptyValue;
 using kv::core::Record;
 
 namespace {
-kv::ui::EditorSpec spec()
-{
-    kv::ui::EditorSpec s{&tables::N_STUDPROGR()};
-    s.checks = {
-        NameCheck(),
-        {QStringLiteral("INOS"), QStringLiteral("Nav ievadīts īsais nosaukums !!!"),
-         [](const Record& r) { return IsEmptyValue(r.value(QStringLiteral("INOS"))); }},
-        // the classification name is required by the table as well
-        {QStringLiteral("KLASIFNOS"), QStringLiteral("Nav ievadīts klasifikācijas nosaukums !!!"),
-         [](const Record& r) { return IsEmptyValue(r.value(QStringLiteral("KLASIFNOS"))); }},
-    };
-    s.startValues = [](Record& r) { r[QStringLiteral("STUD_LIMENIS")] = 1; };
-    return s;
-}
-
 QGroupBox* radios(QWidget* owner, const QString& title, const QList<std::pair<int, QString>>& items, QButtonGroup** group)
 {
     auto* box = new QGroupBox(title);
@@ -58,7 +41,7 @@ QGroupBox* radios(QWidget* owner, const QString& title, const QList<std::pair<in
 } // namespace
 
 Tn_studprogrEdit::Tn_studprogrEdit(QWidget* parent)
-    : RecordEditor(spec(), rights::Programmes, parent)
+    : RecordEditor(ProgrammeEditorSpec(), rights::Programmes, parent)
     , m_transfer(new QCheckBox(QStringLiteral("Pārskaitīšana no citas mācību iestādes")))
     , m_base(new QComboBox)
     , m_key(new QLabel)

@@ -1,7 +1,6 @@
 #include "masterdata/Tn_temaEdit.h"
 
-#include "masterdata/ClassifierEditors.h"
-#include "masterdata/MasterTables.h"
+#include "masterdata/ProgrammeRules.h"
 #include "masterdata/MasterRights.h"
 
 #include <QFormLayout>
@@ -9,18 +8,8 @@
 
 namespace kv::masterdata {
 
-namespace {
-kv::ui::EditorSpec spec(const Tn_temaEdit* self)
-{
-    kv::ui::EditorSpec s{&tables::N_TEMA()};
-    s.checks = {NameCheck()};
-    s.startValues = [self](kv::core::Record& r) { r[QStringLiteral("ISSTUDKURSS")] = self->CourseIsn; };
-    return s;
-}
-} // namespace
-
 Tn_temaEdit::Tn_temaEdit(QWidget* parent)
-    : RecordEditor(spec(this), rights::Programmes, parent)
+    : RecordEditor(TopicEditorSpec([this] { return CourseIsn; }), rights::Programmes, parent)
 {
     setObjectName(QStringLiteral("Tn_temaEdit"));
     setWindowTitle(QStringLiteral("Mācību tēma"));

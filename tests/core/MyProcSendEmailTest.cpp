@@ -222,6 +222,22 @@ TEST_F(SendEmailTest, LogsInWhenTheInstallationHoldsTheMailPassword)
     EXPECT_FALSE(prompts.lastMessage().contains(QStringLiteral("Sl3pen-s")));
 }
 
+TEST_F(SendEmailTest, APasswordSealedWithAnotherKeyIsToldAndNothingIsSent)
+{
+    SmtpTestServer server;
+    mailSettings(server.host(), "kolvara", "kolvara@example.lv");
+    ASSERT_TRUE(kv::settings::saveMailSecurity({QStringLiteral("Sl3pen-s"), true}));
+    // another installation's key on this workstation
+    ASSERT_TRUE(QFile::remove(kv::settings::secretKeyFile()));
+    ASSERT_TRUE(kv::settings::writePrivateFile(kv::settings::secretKeyFile(), QByteArray(32, 'x')));
+    prompts.messages.clear();
+    EXPECT_EQ(SendEmail("", "Teksts", "janis@example.lv", "Temats"), EmailOtherError);
+    EXPECT_TRUE(prompts.lastMessage().contains(QStringLiteral("paroli šajā darbstacijā nevar nolasīt")))
+        << prompts.lastMessage().toStdString();
+    EXPECT_TRUE(prompts.lastMessage().contains(kv::settings::secretKeyFile()));
+    EXPECT_TRUE(server.mails().isEmpty());
+}
+
 TEST_F(SendEmailTest, WindowsKeepPaintingWhileTheServerStalls)
 {
     SmtpTestServer::Options options;

@@ -57,7 +57,7 @@ TEST_F(UnavailableTest, DateMarksComeBeforeWeekdayMarks)
         {424242, monday, 8.3, LecturerAvailable},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LecturerUnavailable(c.teacher, c.date, c.start), c.expected)
+        EXPECT_EQ(LecturerUnavailable(sessionTransaction(), c.teacher, c.date, c.start), c.expected)
             << c.teacher << " " << c.date.toString("dd.MM.yyyy").toStdString() << " " << c.start;
 }
 
@@ -66,12 +66,12 @@ TEST_F(UnavailableTest, MarksAreFoundWhateverTheWorkstationDecimalSeparator)
     const int t = teacher("04.03.2024|8.30 - 10.00|\n", "");
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Latvian, QLocale::Latvia));
-    EXPECT_EQ(LecturerUnavailable(t, QDate(2024, 3, 4), 8.3), BlockedOnDate);
+    EXPECT_EQ(LecturerUnavailable(sessionTransaction(), t, QDate(2024, 3, 4), 8.3), BlockedOnDate);
     QLocale::setDefault(saved);
 }
 
 TEST_F(UnavailableTest, LettersCompareWithoutCase)
 {
     const int t = teacher("visi|Visi|\n", "");
-    EXPECT_EQ(LecturerUnavailable(t, QDate(2024, 3, 4), 9.0), BlockedOnDate);
+    EXPECT_EQ(LecturerUnavailable(sessionTransaction(), t, QDate(2024, 3, 4), 9.0), BlockedOnDate);
 }

@@ -38,16 +38,18 @@ TEST_F(PaymentImport, FixtureFileIsTakenLineByLineWithEveryRefusalReported)
         f.write(kv::cp1257::encode(text));
     }
     kv::ui::NullProgress progress;
-    const PaymentImportReport r = ImportPaymentsFile(tr(), path, progress);
-    EXPECT_EQ(r.imported, 3) << r.text().toStdString();
-    ASSERT_EQ(r.skipped.size(), 1);
-    EXPECT_EQ(r.skipped[0].line, 5);
+    const kv::ui::ImportReport r = ImportPaymentsFile(tr(), path, progress);
+    EXPECT_EQ(r.imported, 3) << PaymentImportText(r).toStdString();
+    ASSERT_EQ(r.skipped, 1);
+    ASSERT_EQ(r.notes.size(), 1);
+    EXPECT_EQ(r.notes[0].line, 5);
+    EXPECT_TRUE(r.notes[0].text.contains("jau ir ievadīta")) << r.notes[0].text.toStdString();
     QList<int> refusedLines;
-    for (const PaymentImportNote& n : r.refused)
+    for (const kv::ui::ImportNote& n : r.refused)
         refusedLines << n.line;
     EXPECT_EQ(refusedLines, (QList<int>{2, 7, 8, 9, 10}));
-    EXPECT_TRUE(r.refused[0].reason.contains("999999-99999"));
-    const QString report = r.text();
+    EXPECT_TRUE(r.refused[0].text.contains("Nav studenta ar personas kodu 999999-99999"));
+    const QString report = PaymentImportText(r);
     EXPECT_TRUE(report.contains("Importētas apmaksas: 3"));
     EXPECT_TRUE(report.contains("8. rinda"));
 
@@ -70,13 +72,13 @@ TEST_F(PaymentImport, FixtureFileIsTakenLineByLineWithEveryRefusalReported)
     EXPECT_EQ(ReadPayment(tr(), cp).apmaksveids, 1);
     EXPECT_EQ(ReadPayment(tr(), Query::scalar(tr(), "SELECT ISN FROM O_APMAKS_HD WHERE NUMURS='C-1'").toInt()).student,
               withoutDash);
-    EXPECT_EQ(r.lastPayment, Query::scalar(tr(), "SELECT MAX(ISN) FROM O_APMAKS_HD").toInt());
+    EXPECT_EQ(r.keys.last(), Query::scalar(tr(), "SELECT MAX(ISN) FROM O_APMAKS_HD").toInt());
     EXPECT_EQ(count("O_OPERACIJAS", "PIEZIMES='No CSV'"), 3);
 
     // the same file again adds nothing
-    const PaymentImportReport again = ImportPaymentsFile(tr(), path, progress);
+    const kv::ui::ImportReport again = ImportPaymentsFile(tr(), path, progress);
     EXPECT_EQ(again.imported, 0);
-    EXPECT_EQ(again.skipped.size(), 4);
+    EXPECT_EQ(again.skipped, 4);
     EXPECT_EQ(count("O_APMAKS_HD"), 3);
 }
 
@@ -92,7 +94,7 @@ TEST_F(PaymentImport, ALineThatFailsHalfWayLeavesNothingAndTheRestGoesOn)
     kv::db::Transaction otherWork(other);
     Query::execute(otherWork, "UPDATE O_PAVOUT_HD SET APMAKS_NR='X' WHERE ISN=:I", {{"I", inv}});
     kv::ui::NullProgress progress;
-    const PaymentImportReport r = ImportPaymentLines(
+    const kv::ui::ImportReport r = ImportPaymentLines(
         tr(), {"141414-14141;05.09.2020;L-1;20;0", "151515-15151;05.09.2020;L-2;20;0"}, progress);
     otherWork.rollback();
     EXPECT_EQ(r.imported, 1);
@@ -108,6 +110,27 @@ TEST_F(PaymentImport, ALineThatFailsHalfWayLeavesNothingAndTheRestGoesOn)
     EXPECT_EQ(committedCount("O_OPERACIJAS", "PIEZIMES='No CSV'"), 1);
     EXPECT_EQ(committedCount("O_APMAKS_HD", QStringLiteral("ISSTUDENTS=%1").arg(free)), 1);
     EXPECT_EQ(paid(inv), 0);
+}
+
+TEST_F(PaymentImport, AFileThatCannotBeOpenedSaysSoAndBlankLinesAreCounted)
+{
+    kv::ui::NullProgress progress;
+    const QString missing = tempPath("nav/apmaksas.csv");
+    const kv::ui::ImportReport none = ImportPaymentsFile(tr(), missing, progress);
+    EXPECT_EQ(none.imported, 0);
+    EXPECT_TRUE(none.refused.isEmpty());
+    const QString text = PaymentImportText(none);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Failu %1 nevar atvērt").arg(missing))) << text.toStdString();
+    EXPECT_FALSE(text.contains("rinda"));
+
+    student("161616-16161");
+    const kv::ui::ImportReport r =
+        ImportPaymentLines(tr(), {"", ";;;;", "161616-16161;05.09.2020;K-1;3;0", "   "}, progress);
+    EXPECT_EQ(r.imported, 1);
+    EXPECT_EQ(r.emptyLines, 3);
+    EXPECT_EQ(r.lines, 4);
+    EXPECT_TRUE(r.refused.isEmpty());
+    EXPECT_EQ(PaymentImportText(r), QStringLiteral("Importētas apmaksas: 1\nTukšas rindas (izlaistas): 3"));
 }
 
 class Balance : public kv::test::FinanceTest {};

@@ -362,8 +362,8 @@ TEST_F(Teachers, BlockedTimesAreStoredAsTheTimetableReadsThem)
     EXPECT_EQ(scalar("SELECT NELASA_DATUMS FROM N_PASNIEDZEJS WHERE ISN = :I", {{"I", t}}).toString(), "05.09.2025|9.00 - 10.30|\n");
     EXPECT_EQ(scalar("SELECT UZVARDS FROM N_PASNIEDZEJS WHERE ISN = :I", {{"I", t}}).toString(), "Vītola");
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS"), 0);
-    EXPECT_EQ(kv::core::LecturerUnavailable(t, QDate(2025, 9, 5), 9.0), kv::core::BlockedOnDate);
-    EXPECT_EQ(kv::core::LecturerUnavailable(t, QDate(2025, 9, 5), 10.4), kv::core::LecturerAvailable);
+    EXPECT_EQ(kv::core::LecturerUnavailable(kv::core::sessionTransaction(), t, QDate(2025, 9, 5), 9.0), kv::core::BlockedOnDate);
+    EXPECT_EQ(kv::core::LecturerUnavailable(kv::core::sessionTransaction(), t, QDate(2025, 9, 5), 10.4), kv::core::LecturerAvailable);
 
     // every Sunday, all day
     card.findChild<QComboBox*>("cmbNedelasDienas")->setCurrentIndex(6);
@@ -372,12 +372,12 @@ TEST_F(Teachers, BlockedTimesAreStoredAsTheTimetableReadsThem)
     auto* weekdays = card.findChild<QListWidget*>("lstBloketNedela");
     ASSERT_EQ(weekdays->count(), 1);
     EXPECT_EQ(weekdays->item(0)->text(), "Svētdiena  | VISI");
-    EXPECT_EQ(kv::core::LecturerUnavailable(t, QDate(2025, 9, 7), 10.4), kv::core::BlockedOnWeekday);
+    EXPECT_EQ(kv::core::LecturerUnavailable(kv::core::sessionTransaction(), t, QDate(2025, 9, 7), 10.4), kv::core::BlockedOnWeekday);
 
     // removed again from the list
     weekdays->setCurrentRow(0);
     card.deleteBlockedWeekday();
-    EXPECT_EQ(kv::core::LecturerUnavailable(t, QDate(2025, 9, 7), 10.4), kv::core::LecturerAvailable);
+    EXPECT_EQ(kv::core::LecturerUnavailable(kv::core::sessionTransaction(), t, QDate(2025, 9, 7), 10.4), kv::core::LecturerAvailable);
     EXPECT_EQ(weekdays->count(), 0);
     card.reject();
     EXPECT_EQ(scalar("SELECT NELASA_DATUMS FROM N_PASNIEDZEJS WHERE ISN = :I", {{"I", t}}).toString(), "05.09.2025|9.00 - 10.30|\n");
@@ -409,7 +409,7 @@ TEST_F(Teachers, BlockedTimeButtonsNeedTheEditRightAndWaitForANewTeacher)
     ASSERT_TRUE(card.trySave());
     EXPECT_EQ(scalar("SELECT NELASA_DATUMS FROM N_PASNIEDZEJS WHERE ISN = :I", {{"I", card.EditKey}}).toString(),
               "VISI|9.00 - 10.30|\n");
-    EXPECT_EQ(kv::core::LecturerUnavailable(card.EditKey, QDate(2026, 1, 5), 9.0), kv::core::BlockedOnDate);
+    EXPECT_EQ(kv::core::LecturerUnavailable(kv::core::sessionTransaction(), card.EditKey, QDate(2026, 1, 5), 9.0), kv::core::BlockedOnDate);
 }
 
 TEST_F(Teachers, ATeacherOthersReferToIsNotDeleted)

@@ -1,7 +1,7 @@
 #include "core/admin/SystemSettings.h"
 
 #include "core/Session.h"
-#include "core/admin/ProtectedText.h"
+#include "platform/settings/ProtectedText.h"
 #include "platform/db/Query.h"
 
 #include <QDate>
@@ -133,7 +133,7 @@ SystemSettingsRow SystemSettingsStore::load()
     for (const SettingColumn& c : SettingColumns()) {
         QVariant v = rs.value(0, c.name);
         if (c.kind == SettingKind::Secret) {
-            const OpenedText opened = UnprotectText(v.toString());
+            const kv::settings::OpenedText opened = kv::settings::UnprotectText(v.toString());
             row.secretUnreadable = !opened.readable;
             v = opened.text;
         }
@@ -153,7 +153,7 @@ QStringList SystemSettingsStore::writeChanges(kv::db::Transaction& tr, const Sys
             continue;
         QVariant stored = normalized(c.kind, now);
         if (c.kind == SettingKind::Secret) {
-            const std::optional<QString> sealed = ProtectText(stored.toString());
+            const std::optional<QString> sealed = kv::settings::ProtectText(stored.toString());
             if (!sealed)
                 throw kv::db::DbError(QStringLiteral("Paroles aizsardzības atslēgu nevar ne nolasīt, ne izveidot."));
             stored = *sealed;

@@ -4,6 +4,7 @@
 #include "platform/codepage/Cp1257.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace kv::ui {
 
@@ -58,6 +59,15 @@ QStringList SplitImportLines(const QString& text)
     return kv::cp1257::splitLines(text);
 }
 
+QString FileTooLargeMessage(const QString& path, qint64 limit)
+{
+    const qint64 size = QFileInfo(path).size();
+    if (size <= limit)
+        return {};
+    const auto mb = [](qint64 bytes) { return QString::number(double(bytes) / (1024 * 1024), 'f', 1); };
+    return QStringLiteral("Fails %1 ir pārāk liels (%2 MB); var nolasīt failu līdz %3 MB.").arg(path, mb(size), mb(limit));
+}
+
 ImportReport ReadImportFile(const QString& path, QStringList* lines)
 {
     ImportReport report;
@@ -65,6 +75,11 @@ ImportReport ReadImportFile(const QString& path, QStringList* lines)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         report.fileError = QStringLiteral("Failu %1 nevar atvērt: %2").arg(path, file.errorString());
+        return report;
+    }
+    // a whole file is decoded at once: a huge one is refused before it is read
+    if (file.size() > MaxImportFileBytes) {
+        report.fileError = FileTooLargeMessage(path, MaxImportFileBytes);
         return report;
     }
     *lines = SplitImportLines(kv::cp1257::decodeFile(file.readAll()));

@@ -72,8 +72,16 @@ QString ImportSummary(const ImportReport& report, const ImportWording& wording);
 // The refused lines and the remarks, each with its line number.
 QString ImportDetails(const ImportReport& report);
 
-// The file's lines; a file that cannot be read gives no lines and a report
-// whose fileError says why ("Failu … nevar atvērt: …").
+// Files that are read whole are refused above a size no real file of theirs
+// reaches, before anything is read: a CSV import file, a picture file.
+inline constexpr qint64 MaxImportFileBytes = 20 * 1024 * 1024;
+inline constexpr qint64 MaxPictureFileBytes = 10 * 1024 * 1024;
+// The refusal of a file larger than `limit` bytes; empty when it is not.
+QString FileTooLargeMessage(const QString& path, qint64 limit);
+
+// The file's lines; a file that cannot be read (or is larger than
+// MaxImportFileBytes) gives no lines and a report whose fileError says why
+// ("Failu … nevar atvērt: …", "Fails … ir pārāk liels …").
 ImportReport ReadImportFile(const QString& path, QStringList* lines);
 // The lines of an already decoded text (LF, CR LF or CR; no empty piece after
 // the last line end).

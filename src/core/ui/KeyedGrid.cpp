@@ -25,6 +25,9 @@ KeyedGrid::KeyedGrid(QWidget* parent)
     horizontalHeader()->setSectionsMovable(true);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { notifyIfChanged(); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT chosen(currentKey()); });
+    // the header flips its indicator on every click; it stays where the list
+    // is sorted until the owner's sorting (connected later) moves it
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this] { markSorted(m_sortedField); });
 }
 
 namespace {
@@ -41,30 +44,85 @@ void KeyedGrid::setColumns(const QList<GridColumn>& columns)
     QFont bold = h->font();
     bold.setBold(true);
     const QFontMetrics titles(bold);
-    m_designedWidths.clear();
     for (int i = 0; i < h->count(); ++i) {
         const QString title = m_model->headerData(i, Qt::Horizontal).toString();
         const int w = std::max(h->defaultSectionSize(), titles.horizontalAdvance(title) + 24);
         h->resizeSection(i, w);
-        m_designedWidths << h->sectionSize(i);
     }
+    m_autoWidths = sectionWidths();
+    m_fitting = true;
+    m_shownOnce = false;
+    markSorted(m_sortedField);
     m_lastKey = -1;
     notifyIfChanged();
 }
 
+QList<int> KeyedGrid::sectionWidths() const
+{
+    QList<int> out;
+    const QHeaderView* h = horizontalHeader();
+    // the last column stretches with the window: its width tells nothing
+    for (int i = 0; i + 1 < h->count(); ++i)
+        out << h->sectionSize(i);
+    return out;
+}
+
 void KeyedGrid::fitColumnsToRows()
 {
-    QHeaderView* h = horizontalHeader();
-    QList<int> now;
-    for (int i = 0; i < h->count(); ++i)
-        now << h->sectionSize(i);
-    const bool untouched = now == m_designedWidths;
-    m_designedWidths.clear();
-    if (!untouched)
+    if (!m_fitting || m_model->isEmpty())
         return;
+    if (sectionWidths() != m_autoWidths) {
+        m_fitting = false; // a saved layout or the user decided
+        return;
+    }
+    QHeaderView* h = horizontalHeader();
+    // every row read counts (up to a long screenful of them), not only those
+    // the viewport happens to show
+    const int rows = std::min(m_model->rowCount(), 2000);
     // the last column stretches to the edge anyway
-    for (int i = 0; i + 1 < h->count(); ++i)
-        h->resizeSection(i, std::clamp(sizeHintForColumn(i) + 2, h->sectionSize(i), std::max(h->sectionSize(i), kFitMaxWidth)));
+    for (int c = 0; c + 1 < h->count(); ++c) {
+        if (isColumnHidden(c))
+            continue;
+        int widest = 0;
+        for (int r = 0; r < rows; ++r)
+            widest = std::max(widest, sizeHintForIndex(m_model->index(r, c)).width());
+        const int designed = h->sectionSize(c);
+        h->resizeSection(c, std::clamp(widest + 2, designed, std::max(designed, kFitMaxWidth)));
+    }
+    m_autoWidths = sectionWidths();
+    // rows read before the first show are fitted again when it comes
+    if (m_shownOnce)
+        m_fitting = false;
+}
+
+void KeyedGrid::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    if (!m_model->isEmpty())
+        fitColumnsToRows();
+}
+
+void KeyedGrid::markSorted(const QString& field)
+{
+    m_sortedField = field;
+    QHeaderView* h = horizontalHeader();
+    int column = -1;
+    const QList<GridColumn>& cols = m_model->columns();
+    for (int i = 0; i < cols.size() && !field.isEmpty(); ++i)
+        if (cols[i].field.compare(field, Qt::CaseInsensitive) == 0) {
+            column = i;
+            break;
+        }
+    h->setSortIndicatorShown(column >= 0);
+    h->setSortIndicator(column, Qt::AscendingOrder);
+}
+
+QString KeyedGrid::sortedField() const
+{
+    return m_sortedField;
 }
 
 bool KeyedGrid::reload(const QString& sql, const QVariantMap& params, int key)
@@ -79,8 +137,7 @@ bool KeyedGrid::setRows(kv::db::RowSet rows, int key)
         const QSignalBlocker block(selectionModel());
         m_model->setRows(std::move(rows));
     }
-    if (!m_designedWidths.isEmpty() && !m_model->isEmpty())
-        fitColumnsToRows();
+    fitColumnsToRows();
     const QModelIndex at = key != 0 ? m_model->indexOfKey(key) : QModelIndex();
     setCurrentRowIndex(at.isValid() ? at : m_model->index(0, 0));
     m_lastKey = -1;

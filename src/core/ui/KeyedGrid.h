@@ -46,6 +46,12 @@ public:
     bool searchPrefix(const QStringList& fields, const QString& prefix);
     // Moves the current row by `rows`, stopping at the first or last row.
     void moveBy(int rows);
+    // The list is sorted by the column of `field`: its heading shows the sort
+    // indicator (ascending); an empty or unlisted field shows none. Lists
+    // sorted by a click on a heading call this with the field they sort by.
+    void markSorted(const QString& field);
+    // The field whose heading shows the indicator (empty: none).
+    QString sortedField() const;
 
 Q_SIGNALS:
     void currentKeyChanged(int key);
@@ -53,15 +59,22 @@ Q_SIGNALS:
     void focusEntered();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:
     RowSetModel* m_model;
     int m_lastKey = -1;
-    // Widths given by setColumns(); the first rows read widen the columns to
-    // their texts unless a saved layout (or the user) changed them meanwhile.
-    QList<int> m_designedWidths;
+    // The widths this grid gave its columns (by their titles, then fitted to
+    // the rows): the columns are fitted to their texts when rows are read and
+    // once more at the first show, for as long as nobody else (a saved
+    // layout, the user) changed a width meanwhile.
+    QList<int> m_autoWidths;
+    bool m_fitting = true;
+    bool m_shownOnce = false;
+    QString m_sortedField;
+    QList<int> sectionWidths() const;
     void fitColumnsToRows();
     void setCurrentRowIndex(const QModelIndex& index);
     void notifyIfChanged();

@@ -213,7 +213,7 @@ void TMainForm::ApplyUserRights()
     }
 }
 
-bool TMainForm::Startup()
+bool TMainForm::startup()
 {
     StartupDone = false;
     if (const QScreen* scr = QApplication::primaryScreen()) {

@@ -22,7 +22,7 @@ public:
 
     // Lays the window out, runs the start-up work and applies the user's
     // rights. Returns StartupDone; a failure has been shown.
-    bool Startup();
+    bool startup();
     bool StartupDone = false;
 
     // The action of a menu item or tool button by its component name.

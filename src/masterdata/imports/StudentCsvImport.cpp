@@ -71,6 +71,7 @@ public:
     {
         if (!m_batch)
             return true;
+        m_insert.reset(); // prepared in the batch's transaction
         try {
             m_batch->commit();
             m_batch.reset();
@@ -124,12 +125,17 @@ public:
         }
 
         kv::db::Savepoint unit(tr); // leaving without commit() undoes the whole line
+        QString newDistrict; // a district this line adds, known to later lines once the line is taken
+        int newDistrictKey = 0;
         try {
-            rec.values.insert(QStringLiteral("ISRAJONS"), district(tr, rec.districtName));
-            const int programme = rec.programmeCode.isEmpty()
-                                      ? 0
-                                      : kv::core::FindIsnByCode(tr, rec.programmeCode, kv::core::CodeProgrammeKey);
-            rec.values.insert(QStringLiteral("ISSTUDPROGR"), programme != 0 ? programme : 1);
+            int districtKey = m_districts.value(rec.districtName);
+            if (districtKey == 0) {
+                districtKey = district(tr, rec.districtName);
+                newDistrict = rec.districtName;
+                newDistrictKey = districtKey;
+            }
+            rec.values.insert(QStringLiteral("ISRAJONS"), districtKey);
+            rec.values.insert(QStringLiteral("ISSTUDPROGR"), programme(tr, rec.programmeCode));
         } catch (const std::exception& e) {
             return stop(lineNo, line, e);
         }
@@ -144,6 +150,8 @@ public:
                 return true;
             }
             unit.commit();
+            if (newDistrictKey != 0)
+                m_districts.insert(newDistrict, newDistrictKey);
             m_pending << Accepted{lineNo, lineStart(line), key, rec.warnings, remark};
         } catch (const std::exception& e) {
             refuse(lineNo, QStringLiteral("Kaut kas nav kārtībā !!! %1: %2").arg(lineStart(line), errorText(e)));
@@ -204,6 +212,27 @@ private:
         return false;
     }
 
+    // The lookups of one import: the many lines of one file name the same few
+    // districts and programmes, so each is read once (a district the import
+    // adds is remembered only once its line is taken), and the student's
+    // INSERT is prepared once per batch.
+    QHash<QString, int> m_districts;
+    QHash<QString, int> m_programmes;
+    std::unique_ptr<kv::db::Query> m_insert;
+
+    int programme(kv::db::Transaction& tr, const QString& code)
+    {
+        if (code.isEmpty())
+            return 1;
+        const auto it = m_programmes.constFind(code);
+        if (it != m_programmes.constEnd())
+            return it.value();
+        const int found = kv::core::FindIsnByCode(tr, code, kv::core::CodeProgrammeKey);
+        const int key = found != 0 ? found : 1;
+        m_programmes.insert(code, key);
+        return key;
+    }
+
     static int district(kv::db::Transaction& tr, const QString& name)
     {
         const int found = kv::core::FindIsnByCode(tr, name, kv::core::CodeDistrict);
@@ -214,7 +243,7 @@ private:
                                          {{QStringLiteral("GNOS"), name}});
     }
 
-    static int insertStudent(kv::db::Transaction& tr, const QVariantMap& values)
+    int insertStudent(kv::db::Transaction& tr, const QVariantMap& values)
     {
         static const QString sql = [] {
             const QStringList& cols = StudentCsvColumns();
@@ -224,7 +253,14 @@ private:
             return QStringLiteral("INSERT INTO N_STUDENTS (%1) VALUES (%2) RETURNING ISN")
                 .arg(cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
         }();
-        return Query::insertReturningIsn(tr, sql, values);
+        if (!m_insert)
+            m_insert = std::make_unique<Query>(tr, sql);
+        m_insert->clearBindings();
+        m_insert->bind(values);
+        m_insert->exec();
+        if (!m_insert->next())
+            throw kv::db::DbError(QStringLiteral("Ieraksts netika pievienots"), {}, 0, sql);
+        return m_insert->value(0).toInt();
     }
 
     // Puts the new student on the matriculation order of its number and date.

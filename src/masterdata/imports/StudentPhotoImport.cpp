@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include "core/ui/ImportLines.h"
+
 namespace kv::masterdata {
 
 QString PersonalCodeOfPhotoFile(const QString& fileName)
@@ -45,6 +47,10 @@ bool readJpeg(const QString& path, QByteArray* bytes, QString* error)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         *error = f.errorString();
+        return false;
+    }
+    if (f.size() > kv::ui::MaxPictureFileBytes) {
+        *error = kv::ui::FileTooLargeMessage(path, kv::ui::MaxPictureFileBytes);
         return false;
     }
     *bytes = f.readAll();

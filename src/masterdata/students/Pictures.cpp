@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+
+#include "core/ui/ImportLines.h"
 #include <QPainter>
 #include <QtEndian>
 
@@ -48,6 +50,10 @@ QByteArray ToJpeg(const QImage& image)
 LoadedPicture LoadPictureFile(const QString& path)
 {
     LoadedPicture p;
+    if (const QString tooLarge = kv::ui::FileTooLargeMessage(path, kv::ui::MaxPictureFileBytes); !tooLarge.isEmpty()) {
+        p.error = tooLarge;
+        return p;
+    }
     QImageReader reader(path);
     reader.setAutoTransform(true);
     p.image = reader.read();

@@ -1,5 +1,7 @@
 #include "masterdata/students/StudentCard.h"
 
+#include <algorithm>
+
 #include "core/MyProcStrings.h"
 #include "core/OperationLog.h"
 #include "core/Passwords.h"
@@ -189,6 +191,32 @@ const QStringList& EducationLevels()
         QStringLiteral("Doktora studijas (doktora grāds) (51)"),
     };
     return levels;
+}
+
+int EducationLevelShown(const QVariant& stored)
+{
+    return std::clamp(stored.toInt(), 0, 9);
+}
+
+QVariant EducationLevelToStore(const QVariant& stored, int position)
+{
+    if (stored.isValid() && position == EducationLevelShown(stored))
+        return stored;
+    return QVariant(position < 0 ? 0 : position);
+}
+
+bool FlagIsOn(const QVariant& stored, FlagKind kind)
+{
+    return kind == FlagKind::Text ? stored.toString() == QLatin1String("1") : stored.toInt() == 1;
+}
+
+QVariant FlagToStore(const QVariant& stored, FlagKind kind, bool ticked)
+{
+    if (ticked == FlagIsOn(stored, kind))
+        return stored;
+    if (kind == FlagKind::Text)
+        return ticked ? QStringLiteral("1") : QStringLiteral("0");
+    return ticked ? 1 : 0;
 }
 
 } // namespace kv::masterdata

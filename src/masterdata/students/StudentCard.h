@@ -70,5 +70,18 @@ QStringList KnownValues(const QString& column);
 
 // The ten levels of previous education; the stored value is the position.
 const QStringList& EducationLevels();
+// The position the level list shows for a stored value (0 … 9; out of range is clamped).
+int EducationLevelShown(const QVariant& stored);
+// What a save stores for the level chosen at `position` (-1: none): a list
+// left on what it showed keeps the stored value exactly, also one it cannot show.
+QVariant EducationLevelToStore(const QVariant& stored, int position);
+
+// The card's flag columns: some hold the texts "1"/"0", others the numbers 1/0.
+enum class FlagKind { Text, Number };
+// Whether a stored flag shows ticked.
+bool FlagIsOn(const QVariant& stored, FlagKind kind);
+// What a save stores for a flag: its value changes only when the tick does,
+// so an untouched box keeps whatever was stored (NULL included).
+QVariant FlagToStore(const QVariant& stored, FlagKind kind, bool ticked);
 
 } // namespace kv::masterdata

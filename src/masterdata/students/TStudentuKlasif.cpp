@@ -76,6 +76,7 @@ TStudentuKlasif::TStudentuKlasif(QWidget* parent)
     connect(m_status, &QButtonGroup::idClicked, this, [this] { refreshList(); });
     connect(m_selection, &QPushButton::clicked, this, &TStudentuKlasif::chooseSelection);
     connect(grid()->horizontalHeader(), &QHeaderView::sectionClicked, this, &TStudentuKlasif::sortByColumn);
+    grid()->markSorted(kv::core::StudentSortField(SortOrder));
     connect(searchField(), &QLineEdit::textEdited, this, &TStudentuKlasif::quickSearch);
     connect(m_csvImport, &QAction::triggered, this, [this] { runImport(false); });
     connect(m_photoImport, &QAction::triggered, this, [this] { runImport(true); });
@@ -147,6 +148,7 @@ void TStudentuKlasif::sortByColumn(int column)
     if (column < 0 || column >= columns.size())
         return;
     SortOrder = kv::core::StudentSortOrder(columns[column].field, SortOrder);
+    grid()->markSorted(kv::core::StudentSortField(SortOrder));
     refreshList();
 }
 

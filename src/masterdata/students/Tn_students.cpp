@@ -54,14 +54,6 @@ void selectKeeping(QComboBox* combo, const QString& text)
     combo->setCurrentIndex(i);
 }
 
-// A check box of a flag column: its value changes only when the box does.
-QVariant flagValue(const QCheckBox* box, const QVariant& original, const QVariant& on, const QVariant& off, bool wasOn)
-{
-    if (box->isChecked() == wasOn)
-        return original;
-    return box->isChecked() ? on : off;
-}
-
 } // namespace
 
 Tn_students::Tn_students(QWidget* parent)
@@ -165,15 +157,15 @@ void Tn_students::fillExtra(const Record&)
     if (editing().mode() == kv::ui::EditMode::Copy)
         binder().fill(editing().record()); // without the columns a copy leaves out
     const Record& r = editing().record();
-    m_form.level->setCurrentIndex(std::clamp(r.value(QStringLiteral("IEPR_IZGLIT")).toInt(), 0, 9));
-    m_form.level2->setCurrentIndex(std::clamp(r.value(QStringLiteral("IEPR_IZGLIT2")).toInt(), 0, 9));
+    m_form.level->setCurrentIndex(EducationLevelShown(r.value(QStringLiteral("IEPR_IZGLIT"))));
+    m_form.level2->setCurrentIndex(EducationLevelShown(r.value(QStringLiteral("IEPR_IZGLIT2"))));
     selectKeeping(m_form.studyYear, r.value(QStringLiteral("MAC_GADS")).toString().trimmed());
     selectKeeping(m_form.course, r.value(QStringLiteral("KURSS")).isValid() ? r.value(QStringLiteral("KURSS")).toString() : QString());
     selectKeeping(m_form.language, r.value(QStringLiteral("APMAC_VALODA")).toString());
     for (auto it = m_form.charFlags.cbegin(); it != m_form.charFlags.cend(); ++it)
-        it.value()->setChecked(r.value(it.key()).toString() == QLatin1String("1"));
+        it.value()->setChecked(FlagIsOn(r.value(it.key()), FlagKind::Text));
     for (auto it = m_form.intFlags.cbegin(); it != m_form.intFlags.cend(); ++it)
-        it.value()->setChecked(r.value(it.key()).toInt() == 1);
+        it.value()->setChecked(FlagIsOn(r.value(it.key()), FlagKind::Number));
     refreshSemesters();
     m_form.photo->showBytes(r.value(QStringLiteral("FOTO_SCAN")).toByteArray());
     colourScanButtons();
@@ -184,26 +176,14 @@ void Tn_students::collectExtra(Record& record)
 {
     // the columns set here are not bound, so the record still holds what was loaded
     const Record original = record;
-    auto levelValue = [&](QComboBox* combo, const QString& column) {
-        const QVariant was = original.value(column);
-        // an unchanged list keeps what was stored, also a value it cannot show
-        if (combo->currentIndex() == std::clamp(was.toInt(), 0, 9) && was.isValid())
-            return was;
-        return QVariant(combo->currentIndex() < 0 ? 0 : combo->currentIndex());
-    };
-    record[QStringLiteral("IEPR_IZGLIT")] = levelValue(m_form.level, QStringLiteral("IEPR_IZGLIT"));
-    record[QStringLiteral("IEPR_IZGLIT2")] = levelValue(m_form.level2, QStringLiteral("IEPR_IZGLIT2"));
+    record[QStringLiteral("IEPR_IZGLIT")] = EducationLevelToStore(original.value(QStringLiteral("IEPR_IZGLIT")), m_form.level->currentIndex());
+    record[QStringLiteral("IEPR_IZGLIT2")] = EducationLevelToStore(original.value(QStringLiteral("IEPR_IZGLIT2")), m_form.level2->currentIndex());
     const QString year = m_form.studyYear->currentText();
     record[QStringLiteral("MAC_GADS")] = year.isEmpty() ? QVariant() : QVariant(year);
-    for (auto it = m_form.charFlags.cbegin(); it != m_form.charFlags.cend(); ++it) {
-        const QVariant was = original.value(it.key());
-        record[it.key()] = flagValue(it.value(), was, QStringLiteral("1"), QStringLiteral("0"),
-                                     was.toString() == QLatin1String("1"));
-    }
-    for (auto it = m_form.intFlags.cbegin(); it != m_form.intFlags.cend(); ++it) {
-        const QVariant was = original.value(it.key());
-        record[it.key()] = flagValue(it.value(), was, 1, 0, was.toInt() == 1);
-    }
+    for (auto it = m_form.charFlags.cbegin(); it != m_form.charFlags.cend(); ++it)
+        record[it.key()] = FlagToStore(original.value(it.key()), FlagKind::Text, it.value()->isChecked());
+    for (auto it = m_form.intFlags.cbegin(); it != m_form.intFlags.cend(); ++it)
+        record[it.key()] = FlagToStore(original.value(it.key()), FlagKind::Number, it.value()->isChecked());
 }
 
 void Tn_students::afterPrepare()

@@ -28,6 +28,47 @@ QVariant cellValue(const TextItem& item)
     }
 }
 
+// The columns of a grid: the left edges of the document's texts (of the
+// detail band alone, or all), edges within kSameColumn of each other one column.
+class Columns {
+public:
+    Columns(const Document& document, bool detailOnly)
+    {
+        QList<double> lefts;
+        for (const Page& page : document.pages)
+            for (const TextItem& t : page.texts)
+                if (!detailOnly || t.part == TextItem::Part::Detail)
+                    lefts << t.rect.left();
+        std::sort(lefts.begin(), lefts.end());
+        for (double x : lefts)
+            if (m_starts.isEmpty() || x - m_starts.last() > kSameColumn)
+                m_starts << x;
+    }
+    int size() const { return int(m_starts.size()); }
+    double start(int column) const { return m_starts[column]; }
+    // The column a text starting at x falls in.
+    int of(double x) const
+    {
+        int c = 0;
+        while (c + 1 < m_starts.size() && m_starts[c + 1] <= x + kSameColumn)
+            ++c;
+        return c;
+    }
+    // One row of cells: texts of one column joined by a blank, numbers kept as numbers.
+    QVariantList cells(const TextRow& row) const
+    {
+        QVariantList out(size());
+        for (const TextItem& item : row.items) {
+            QVariant& cell = out[of(item.rect.left())];
+            cell = cell.isValid() ? QVariant(cell.toString() + u' ' + item.text) : cellValue(item);
+        }
+        return out;
+    }
+
+private:
+    QList<double> m_starts;
+};
+
 } // namespace
 
 void setWorkbookWriterFactory(WorkbookWriterFactory factory)
@@ -47,30 +88,7 @@ namespace {
 // and columns that stay empty are left out.
 QList<QVariantList> detailTable(const Document& document)
 {
-    QList<double> lefts;
-    for (const Page& page : document.pages)
-        for (const TextItem& t : page.texts)
-            if (t.part == TextItem::Part::Detail)
-                lefts << t.rect.left();
-    std::sort(lefts.begin(), lefts.end());
-    QList<double> columns;
-    for (double x : lefts)
-        if (columns.isEmpty() || x - columns.last() > kSameColumn)
-            columns << x;
-    const auto columnOf = [&columns](double x) {
-        int c = 0;
-        while (c + 1 < columns.size() && columns[c + 1] <= x + kSameColumn)
-            ++c;
-        return c;
-    };
-    const auto rowOf = [&](const TextRow& row) {
-        QVariantList cells(columns.size());
-        for (const TextItem& item : row.items) {
-            QVariant& cell = cells[columnOf(item.rect.left())];
-            cell = cell.isValid() ? QVariant(cell.toString() + u' ' + item.text) : cellValue(item);
-        }
-        return cells;
-    };
+    const Columns columns(document, true);
 
     QList<QVariantList> grid;
     bool haveHeader = false;
@@ -90,8 +108,8 @@ QList<QVariantList> detailTable(const Document& document)
             QVariantList cells(columns.size());
             for (const TextRow& row : clusterRows(header))
                 for (const TextItem& item : row.items) {
-                    const int c = columnOf(item.rect.left());
-                    if (std::abs(columns[c] - item.rect.left()) > kSameColumn)
+                    const int c = columns.of(item.rect.left());
+                    if (std::abs(columns.start(c) - item.rect.left()) > kSameColumn)
                         continue;
                     cells[c] = cells[c].isValid() ? QVariant(cells[c].toString() + u' ' + item.text) : QVariant(item.text);
                 }
@@ -99,7 +117,7 @@ QList<QVariantList> detailTable(const Document& document)
             haveHeader = true;
         }
         for (const TextRow& row : clusterRows(detail))
-            grid << rowOf(row);
+            grid << columns.cells(row);
     }
     // drop columns nothing was written in
     QList<int> used;
@@ -129,21 +147,7 @@ QList<QVariantList> documentToGrid(const Document& document)
             if (t.part == TextItem::Part::Detail)
                 return detailTable(document);
 
-    QList<double> lefts;
-    for (const Page& page : document.pages)
-        for (const TextItem& t : page.texts)
-            lefts << t.rect.left();
-    std::sort(lefts.begin(), lefts.end());
-    QList<double> columns;
-    for (double x : lefts)
-        if (columns.isEmpty() || x - columns.last() > kSameColumn)
-            columns << x;
-    const auto columnOf = [&columns](double x) {
-        int c = 0;
-        while (c + 1 < columns.size() && columns[c + 1] <= x + kSameColumn)
-            ++c;
-        return c;
-    };
+    const Columns columns(document, false);
 
     QList<QVariantList> grid;
     for (const Page& page : document.pages) {
@@ -151,14 +155,8 @@ QList<QVariantList> documentToGrid(const Document& document)
         for (const TextItem& t : page.texts)
             if (!t.text.trimmed().isEmpty())
                 texts << t;
-        for (const TextRow& row : clusterRows(texts)) {
-            QVariantList cells(columns.size());
-            for (const TextItem& item : row.items) {
-                QVariant& cell = cells[columnOf(item.rect.left())];
-                cell = cell.isValid() ? QVariant(cell.toString() + u' ' + item.text) : cellValue(item);
-            }
-            grid << cells;
-        }
+        for (const TextRow& row : clusterRows(texts))
+            grid << columns.cells(row);
     }
     return grid;
 }

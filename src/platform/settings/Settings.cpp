@@ -1,5 +1,7 @@
 #include "platform/settings/Settings.h"
 
+#include "platform/settings/ProtectedText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -95,32 +97,68 @@ bool credentialsReadableByOthers()
     return false;
 }
 
-MailSecurity mailSecurity()
-{
-    MailSecurity m;
-    if (!QFile::exists(credentialsFile()))
-        return m;
-    QSettings s(credentialsFile(), QSettings::IniFormat);
-    m.password = s.value(QStringLiteral("Mail/Password")).toString();
-    m.allowPlainLocalRelay = s.value(QStringLiteral("Mail/AllowPlainLocalRelay")).toBool();
-    return m;
-}
+namespace {
 
-bool saveMailSecurity(const MailSecurity& mail)
+// Writes values into the installation file, which only its owner may read or
+// write: it is made owner-only before the first value goes in and again after
+// the write (QSettings replaces the file).
+bool writeCredentials(const QList<QPair<QString, QVariant>>& values)
 {
     QDir().mkpath(root());
-    QFile f(credentialsFile());
+    const QString path = credentialsFile();
+    QFile f(path);
     if (!f.exists()) {
         if (!f.open(QIODevice::WriteOnly))
             return false;
         f.close();
     }
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QSettings s(credentialsFile(), QSettings::IniFormat);
-    s.setValue(QStringLiteral("Mail/Password"), mail.password);
-    s.setValue(QStringLiteral("Mail/AllowPlainLocalRelay"), mail.allowPlainLocalRelay);
-    s.sync();
-    return s.status() == QSettings::NoError;
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!QFile::setPermissions(path, ownerOnly))
+        return false;
+    {
+        QSettings s(path, QSettings::IniFormat);
+        for (const auto& [key, value] : values)
+            s.setValue(key, value);
+        s.sync();
+        if (s.status() != QSettings::NoError)
+            return false;
+    }
+    return QFile::setPermissions(path, ownerOnly);
+}
+
+const QString kMailPassword = QStringLiteral("Mail/Password");
+const QString kMailPlainRelay = QStringLiteral("Mail/AllowPlainLocalRelay");
+
+} // namespace
+
+MailSecurity mailSecurity()
+{
+    MailSecurity m;
+    if (!QFile::exists(credentialsFile()))
+        return m;
+    QString stored;
+    {
+        QSettings s(credentialsFile(), QSettings::IniFormat);
+        stored = s.value(kMailPassword).toString();
+        m.allowPlainLocalRelay = s.value(kMailPlainRelay).toBool();
+    }
+    const OpenedText opened = UnprotectText(stored);
+    m.password = opened.text;
+    m.passwordUnreadable = !opened.readable;
+    // a password an older version kept in clear is sealed now, once
+    if (opened.readable && !stored.isEmpty() && !IsProtectedForm(stored)) {
+        if (const std::optional<QString> sealed = ProtectText(stored))
+            writeCredentials({{kMailPassword, *sealed}});
+    }
+    return m;
+}
+
+bool saveMailSecurity(const MailSecurity& mail)
+{
+    const std::optional<QString> sealed = ProtectText(mail.password);
+    if (!sealed)
+        return false; // never kept in clear
+    return writeCredentials({{kMailPassword, *sealed}, {kMailPlainRelay, mail.allowPlainLocalRelay}});
 }
 
 DatabaseCredentials databaseCredentials()
@@ -137,24 +175,9 @@ DatabaseCredentials databaseCredentials()
 
 bool saveDatabaseCredentials(const DatabaseCredentials& c)
 {
-    QDir().mkpath(root());
-    QFile f(credentialsFile());
-    if (!f.exists()) {
-        if (!f.open(QIODevice::WriteOnly))
-            return false;
-        f.close();
-    }
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    {
-        QSettings s(credentialsFile(), QSettings::IniFormat);
-        s.setValue(QStringLiteral("Database/User"), c.user);
-        s.setValue(QStringLiteral("Database/Password"), c.password);
-        s.setValue(QStringLiteral("Database/Role"), c.role);
-        s.sync();
-        if (s.status() != QSettings::NoError)
-            return false;
-    }
-    return QFile::setPermissions(credentialsFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return writeCredentials({{QStringLiteral("Database/User"), c.user},
+                             {QStringLiteral("Database/Password"), c.password},
+                             {QStringLiteral("Database/Role"), c.role}});
 }
 
 namespace {

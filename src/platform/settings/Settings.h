@@ -38,11 +38,15 @@ QString credentialsFile();
 
 // How outgoing mail reaches the server, from the same owner-only installation
 // file (group "Mail"): the login password for the outgoing server (the user
-// name is the institution's e-mail user name) and whether a relay on this
-// very host may be used without TLS.
+// name is the institution's e-mail user name), sealed with the installation
+// key, and whether a relay on this very host may be used without TLS. A
+// password an older version stored in clear is sealed when first read; save
+// refuses (false) when no key can be read or made rather than store it in clear.
 struct MailSecurity {
     QString password;
     bool allowPlainLocalRelay = false;
+    // A password is stored but this workstation cannot open it (another key).
+    bool passwordUnreadable = false;
 };
 MailSecurity mailSecurity();
 bool saveMailSecurity(const MailSecurity& mail);

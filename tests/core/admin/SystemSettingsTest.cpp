@@ -2,7 +2,7 @@
 
 #include "core/Startup.h"
 #include "core/admin/EurConversion.h"
-#include "core/admin/ProtectedText.h"
+#include "platform/settings/ProtectedText.h"
 #include "core/admin/SystemSettings.h"
 #include "core/admin/TSistemasIestatijumi.h"
 #include "platform/db/Query.h"
@@ -140,7 +140,7 @@ TEST_F(SystemSettingsTest, IncomingMailPasswordIsNeverStoredOrShownInClear)
     w.findChild<QPushButton*>("btSave")->click();
 
     const QString stored = scalar("SELECT USER_PASW_IN FROM N_ISI").toString();
-    EXPECT_TRUE(IsProtectedForm(stored));
+    EXPECT_TRUE(kv::settings::IsProtectedForm(stored));
     EXPECT_FALSE(stored.contains("slepeni"));
     EXPECT_EQ(SystemSettingsStore::load().value("USER_PASW_IN").toString(), "Ļoti-slepeni 1");
     // the key that opens it is readable by its owner only
@@ -154,7 +154,7 @@ TEST_F(SystemSettingsTest, IncomingMailPasswordIsNeverStoredOrShownInClear)
     EXPECT_EQ(pw->text(), "vecā parole");
     pw->setText("jaunā");
     w.findChild<QPushButton*>("btSave")->click();
-    EXPECT_TRUE(IsProtectedForm(scalar("SELECT USER_PASW_IN FROM N_ISI").toString()));
+    EXPECT_TRUE(kv::settings::IsProtectedForm(scalar("SELECT USER_PASW_IN FROM N_ISI").toString()));
 
     // sealed with a key this workstation lacks: shown empty, and an unrelated
     // save leaves the stored value alone

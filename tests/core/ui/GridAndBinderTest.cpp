@@ -143,6 +143,58 @@ TEST(KeyedGridTest, ColumnsShowTheirTitlesAndTheFirstRowsWidenThemOnce)
     EXPECT_EQ(restored.horizontalHeader()->sectionSize(0), 90);
 }
 
+// A grid already on screen, its viewport showing a few rows: the widest
+// text counts wherever it is in the list, and a layout set before the first
+// show is left alone by it.
+TEST(KeyedGridTest, ColumnsFitEveryRowReadAndTheSortedHeadingIsMarked)
+{
+    const QString longName = QStringLiteral("Rīgas Valsts tehnikuma programmēšanas nodaļa");
+    kv::db::RowSet rs;
+    rs.columns = {"ISN", "GNOS", "KODS", "NOTE"};
+    for (int i = 1; i <= 200; ++i)
+        rs.rows << QVariantList{i, i == 180 ? longName : QStringLiteral("Īss"), QStringLiteral("K%1").arg(i), "x"};
+    const QList<GridColumn> cols = {{"Nos.", "GNOS"}, {"Kods", "KODS"}, {"Piezīme", "NOTE"}};
+
+    KeyedGrid g;
+    g.setColumns(cols);
+    g.resize(500, 120);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    g.setRows(rs);
+    QHeaderView* h = g.horizontalHeader();
+    EXPECT_GE(h->sectionSize(0), g.fontMetrics().horizontalAdvance(longName)) << h->sectionSize(0);
+    EXPECT_LE(h->sectionSize(0), 320);
+
+    KeyedGrid kept;
+    kept.setColumns(cols);
+    kept.setRows(rs);
+    kept.horizontalHeader()->resizeSection(0, 66); // a saved layout
+    kept.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&kept));
+    kept.setRows(rs);
+    EXPECT_EQ(kept.horizontalHeader()->sectionSize(0), 66);
+
+    // the sort indicator: on the column of the field, none for a field no column shows
+    struct Case {
+        const char* field;
+        bool shown;
+        int section;
+    } cases[] = {{"KODS", true, 1}, {"kods", true, 1}, {"", false, -1}, {"PERS_KODS", false, -1}, {"GNOS", true, 0}};
+    for (const Case& c : cases) {
+        g.markSorted(c.field);
+        EXPECT_EQ(h->isSortIndicatorShown(), c.shown) << c.field;
+        if (c.shown) {
+            EXPECT_EQ(h->sortIndicatorSection(), c.section) << c.field;
+            EXPECT_EQ(h->sortIndicatorOrder(), Qt::AscendingOrder) << c.field;
+        }
+    }
+    // a click on a heading with no sorting behind it does not move or flip the indicator
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(2) + 4, 4));
+    EXPECT_EQ(h->sortIndicatorSection(), 0);
+    EXPECT_EQ(h->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(g.sortedField(), "GNOS");
+}
+
 TEST(RecordBinderTest, ValuesGoBackAsTyped)
 {
     QLineEdit text, number, integer, date;

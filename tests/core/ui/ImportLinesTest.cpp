@@ -68,6 +68,36 @@ TEST(ImportLines, FileThatCannotBeOpenedSaysSoAndNothingElse)
     EXPECT_EQ(ImportSummary(r, w), r.fileError);
 }
 
+// A file past the limit is refused by its size before it is read (the file
+// below is sparse: its size costs no disk and no memory unless it is read).
+TEST(ImportLines, AFileAboveTheLimitIsRefusedBeforeItIsRead)
+{
+    QTemporaryDir dir;
+    const struct {
+        qint64 size;
+        bool refused;
+    } cases[] = {{MaxImportFileBytes + 1, true}, {MaxImportFileBytes * 40, true}, {1024, false}};
+    for (const auto& c : cases) {
+        const QString path = writeFile(dir, "1;Aija\n");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.resize(c.size));
+        }
+        QStringList lines;
+        const ImportReport r = ReadImportFile(path, &lines);
+        EXPECT_EQ(r.fileError.isEmpty(), !c.refused) << c.size;
+        if (c.refused) {
+            EXPECT_TRUE(lines.isEmpty());
+            EXPECT_TRUE(r.fileError.startsWith("Fails " + path + " ir pārāk liels (")) << r.fileError.toStdString();
+            EXPECT_TRUE(r.fileError.endsWith("var nolasīt failu līdz 20.0 MB.")) << r.fileError.toStdString();
+            EXPECT_EQ(FileTooLargeMessage(path, MaxImportFileBytes), r.fileError);
+        } else {
+            EXPECT_EQ(lines.value(0), "1;Aija");
+            EXPECT_TRUE(FileTooLargeMessage(path, MaxImportFileBytes).isEmpty());
+        }
+    }
+}
+
 TEST(ImportLines, OneDateReaderForEveryImport)
 {
     const struct {

@@ -62,7 +62,7 @@ TEST_F(MainWindow, AdministratorSeesEveryBuiltItemAndTheCaption)
     login("ADMIN", "");
     TStartForm splash;
     TMainForm form(&splash);
-    ASSERT_TRUE(form.Startup());
+    ASSERT_TRUE(form.startup());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Kolvara - A ver. 4.00.45.20     Lietotājs : ADMIN     Datu bāze: GALVENĀ DATU BĀZE"));
     for (const char* on : {"Studenti1", "spStudenti", "Rajoni1", "Semestri1", "Beigtdarbu1", "Parsistmu1", "spCancel",
                            "spMimimizet", "Saglabtoaiuplatumudzanalogos1"})
@@ -90,7 +90,7 @@ TEST_F(MainWindow, LimitedUserSeesExactlyWhatTheRightsAllow)
 {
     login("ANNA", "15_TFFF03_FTTT43_FFFF");
     TMainForm form;
-    ASSERT_TRUE(form.Startup());
+    ASSERT_TRUE(form.startup());
     EXPECT_TRUE(form.control("Rajoni1")->isEnabled());
     EXPECT_FALSE(form.control("Studenti1")->isEnabled());
     EXPECT_FALSE(form.control("spStudenti")->isEnabled());
@@ -103,7 +103,7 @@ TEST_F(MainWindow, WindowsOpenBelowTheBarAndKeepWhereTheUserPutThem)
 {
     login("ADMIN", "");
     TMainForm form;
-    ASSERT_TRUE(form.Startup());
+    ASSERT_TRUE(form.startup());
     form.show();
     form.choose("Studenti1");
     QWidget* list = Registry::instance().window(kv::ids::Students, &form);
@@ -127,7 +127,7 @@ TEST_F(MainWindow, LayoutResetAsksFirst)
     login("ADMIN", "");
     kv::settings::kolvara()->setValue("GridSetup/W.grid", "3|abc");
     TMainForm form;
-    ASSERT_TRUE(form.Startup());
+    ASSERT_TRUE(form.startup());
     form.choose("Saglabtoaiuplatumudzanalogos1");
     EXPECT_EQ(prompts.questions.value(0), QStringLiteral("Vai dzēst saglabātos aiļu platumus un logu izmērus ?"));
     EXPECT_TRUE(kv::settings::kolvara()->contains("GridSetup/W.grid"));
@@ -143,7 +143,7 @@ TEST_F(MainWindow, FailedStartupIsReportedAndRolledBack)
     login("ADMIN", "");
     exec("ALTER TABLE N_PAVELES ADD MUST_HAVE INTEGER NOT NULL");
     TMainForm form;
-    EXPECT_FALSE(form.Startup());
+    EXPECT_FALSE(form.startup());
     EXPECT_FALSE(form.StartupDone);
     EXPECT_FALSE(prompts.messages.isEmpty());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_PAVELES").toInt(), 0);

@@ -1,3 +1,4 @@
+#include "core/ui/ImportLines.h"
 #include "core/Session.h"
 #include "core/ui/Progress.h"
 #include "masterdata/imports/StudentPhotoImport.h"
@@ -109,6 +110,23 @@ TEST_F(StudentPhotoImport, AFileThatIsNoJpegStopsTheImportKeepingWhatCameBefore)
     EXPECT_EQ(r.filesStored, 1);
     EXPECT_EQ(photo(10), red);
     EXPECT_EQ(photo(12), QByteArray("vecs")); // after the failure: untouched
+}
+
+TEST_F(StudentPhotoImport, AFileAboveThePictureLimitIsRefusedUnread)
+{
+    const QByteArray red = jpeg(Qt::red);
+    put("010101-11111.jpg", red);
+    put("02-huge.jpg", red);
+    {
+        QFile f(QDir(m_folder).filePath("02-huge.jpg"));
+        ASSERT_TRUE(f.resize(kv::ui::MaxPictureFileBytes + 1)); // sparse: a JPEG start, then nothing
+    }
+    kv::ui::NullProgress progress;
+    const PhotoImportReport r = ImportStudentPhotos(m_folder, progress);
+    EXPECT_EQ(r.failedFile, "02-huge.jpg");
+    EXPECT_TRUE(r.error.contains("ir pārāk liels")) << r.error.toStdString();
+    EXPECT_EQ(r.filesStored, 1);
+    EXPECT_EQ(photo(10), red);
 }
 
 TEST_F(StudentPhotoImport, PhotoFolderIsRemembered)

@@ -200,3 +200,60 @@ TEST_F(StudentCardTest, KnownValuesAreDistinctInLatvianOrder)
 }
 
 } // namespace
+
+namespace {
+
+// The level lists and flag boxes store a new value only when the user changed
+// them: an untouched control keeps what was stored, even what it cannot show.
+TEST(StudentCardControls, LevelsAndFlagsChangeOnlyWhatTheUserChanged)
+{
+    struct Level {
+        QVariant stored;
+        int shown;
+        int chosen;
+        QVariant written;
+    } levels[] = {
+        {QVariant(), 0, 0, 0},          // nothing stored: the shown first level is written
+        {3, 3, 3, 3},
+        {3, 3, 5, 5},
+        {12, 9, 9, 12},                 // out of the list: shown as the last, kept when untouched
+        {12, 9, 2, 2},
+        {-4, 0, 0, -4},
+        {4, 4, -1, 0},                  // nothing chosen stores the first level
+    };
+    for (const Level& l : levels) {
+        EXPECT_EQ(EducationLevelShown(l.stored), l.shown) << l.stored.toString().toStdString();
+        const QVariant w = EducationLevelToStore(l.stored, l.chosen);
+        EXPECT_EQ(w.toInt(), l.written.toInt()) << l.stored.toString().toStdString() << " " << l.chosen;
+    }
+
+    struct Flag {
+        QVariant stored;
+        FlagKind kind;
+        bool on;
+        bool ticked;
+        QVariant written; // invalid: NULL kept
+    } flags[] = {
+        {QStringLiteral("1"), FlagKind::Text, true, true, QStringLiteral("1")},
+        {QStringLiteral("1"), FlagKind::Text, true, false, QStringLiteral("0")},
+        {QStringLiteral("0"), FlagKind::Text, false, true, QStringLiteral("1")},
+        {QStringLiteral("T"), FlagKind::Text, false, false, QStringLiteral("T")}, // an odd value stays when untouched
+        {QVariant(), FlagKind::Text, false, false, QVariant()},
+        {QVariant(), FlagKind::Number, false, true, 1},
+        {1, FlagKind::Number, true, false, 0},
+        {2, FlagKind::Number, false, false, 2},
+        {1, FlagKind::Text, true, true, 1},
+    };
+    for (const Flag& f : flags) {
+        const std::string name = f.stored.toString().toStdString() + (f.kind == FlagKind::Text ? " text" : " number");
+        EXPECT_EQ(FlagIsOn(f.stored, f.kind), f.on) << name;
+        const QVariant w = FlagToStore(f.stored, f.kind, f.ticked);
+        EXPECT_EQ(w.isValid(), f.written.isValid()) << name;
+        EXPECT_EQ(w.toString(), f.written.toString()) << name;
+        if (f.written.isValid() && f.stored != w) {
+            EXPECT_EQ(w.typeId(), f.kind == FlagKind::Text ? QMetaType::QString : QMetaType::Int) << name;
+        }
+    }
+}
+
+} // namespace

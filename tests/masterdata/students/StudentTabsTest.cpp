@@ -1,3 +1,4 @@
+#include "core/ui/ImportLines.h"
 #include "masterdata/CommittedOps.h"
 #include "masterdata/students/StudentFixture.h"
 
@@ -229,6 +230,13 @@ TEST_F(StudentTabsTest, PicturesAreRecognisedByTheirBytesAndStoredAsJpeg)
     const LoadedPicture bad = LoadPictureFile(tempPath("note.jpg"));
     EXPECT_FALSE(bad.ok);
     EXPECT_TRUE(bad.error.startsWith(QStringLiteral("Failu nevar nolasīt kā attēlu !!!")));
+    // a picture file past the limit is refused by its size, unread
+    const QString huge = pictureFile(QStringLiteral("liels.jpg"), "JPEG", Qt::green);
+    ASSERT_TRUE(QFile(huge).resize(kv::ui::MaxPictureFileBytes + 1));
+    const LoadedPicture tooLarge = LoadPictureFile(huge);
+    EXPECT_FALSE(tooLarge.ok);
+    EXPECT_TRUE(tooLarge.jpeg.isEmpty());
+    EXPECT_TRUE(tooLarge.error.startsWith("Fails " + huge + " ir pārāk liels")) << tooLarge.error.toStdString();
 
     const QString shown = WriteScanForViewing(42, bmp);
     EXPECT_TRUE(shown.endsWith("BILDE_42.BMP"));

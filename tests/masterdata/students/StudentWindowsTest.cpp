@@ -20,12 +20,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QHeaderView>
 #include <QTest>
 #include <QTimer>
 
@@ -422,12 +424,25 @@ TEST_F(StudentWindowsTest, ListFiltersSearchesAndPicks)
     QTest::keyClicks(list->searchField(), "3000");
     EXPECT_EQ(list->grid()->currentKey(), anna);
 
-    // sorting by first name, then a column that keeps the order
+    // sorting by first name, then a column that keeps the order; the heading
+    // of the column the list is sorted by shows the indicator
+    QHeaderView* header = list->grid()->horizontalHeader();
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
     list->sortByColumn(1);
     EXPECT_EQ(list->grid()->rows()->valueOf(list->grid()->rows()->index(2, 0), "VARDS").toString(), "Juris");
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
     const QString order = list->SortOrder;
-    list->sortByColumn(2);
+    // a real click on a heading that does not sort leaves order and indicator
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(2) + 4, 4)); // "Pers.kods"
     EXPECT_EQ(list->SortOrder, order);
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    // and one on the course heading sorts by it
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(4) + 4, 4));
+    EXPECT_EQ(header->sortIndicatorSection(), 4) << list->SortOrder.toStdString();
+    EXPECT_NE(list->SortOrder, order);
 
     // the selection dialog narrows the list; ticking nothing lifts it again
     whenModal([&](QDialog* d) {

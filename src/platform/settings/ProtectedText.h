@@ -3,11 +3,12 @@
 #include <QString>
 #include <optional>
 
-namespace kv::core {
+namespace kv::settings {
 
 // A secret kept in a shared table (the incoming-mail password of the settings
-// row) is stored sealed with a key that lives in an owner-only file among the
-// user's settings, never in clear. The sealed form starts with "kvs1:".
+// row) or in the installation file (the outgoing-mail password) is stored
+// sealed with the installation key (secretKeyFile(), owner-only, the same copy
+// on every workstation), never in clear. The sealed form starts with "kvs1:".
 // Nothing when no key can be read or made: the caller must not store the
 // secret then.
 std::optional<QString> ProtectText(const QString& clear);
@@ -21,4 +22,4 @@ OpenedText UnprotectText(const QString& stored);
 
 bool IsProtectedForm(const QString& stored);
 
-} // namespace kv::core
+} // namespace kv::settings

@@ -1,4 +1,4 @@
-#include "core/admin/ProtectedText.h"
+#include "platform/settings/ProtectedText.h"
 
 #include "platform/settings/Settings.h"
 
@@ -6,7 +6,7 @@
 #include <QFile>
 #include <sodium.h>
 
-namespace kv::core {
+namespace kv::settings {
 
 namespace {
 
@@ -14,7 +14,7 @@ const QString kPrefix = QStringLiteral("kvs1:");
 
 QString keyFile()
 {
-    return kv::settings::secretKeyFile();
+    return secretKeyFile();
 }
 
 // The key, created on first use. Empty when it can be neither read nor made.
@@ -33,8 +33,8 @@ QByteArray secretKey(bool create)
         return {};
     QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     randombytes_buf(key.data(), static_cast<size_t>(key.size()));
-    QDir().mkpath(kv::settings::root());
-    if (!kv::settings::writePrivateFile(keyFile(), key))
+    QDir().mkpath(root());
+    if (!writePrivateFile(keyFile(), key))
         return {};
     return key;
 }
@@ -81,4 +81,4 @@ OpenedText UnprotectText(const QString& stored)
     return {QString::fromUtf8(message), true};
 }
 
-} // namespace kv::core
+} // namespace kv::settings
