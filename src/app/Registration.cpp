@@ -7,6 +7,7 @@
 #include "core/dialogs/TAtkartojasPersKodi.h"
 #include "documents/RegisterDocuments.h"
 #include "finance/RegisterFinance.h"
+#include "listgen/RegisterListGen.h"
 #include "masterdata/RegisterMasterData.h"
 #include "masterdata/plans/RegisterPlans.h"
 #include "masterdata/students/RegisterStudents.h"
@@ -30,6 +31,7 @@ void RegisterSubsystems()
     kv::affairs::RegisterAffairsPrintouts(r);
     kv::teaching::RegisterTeaching(r);
     kv::finance::RegisterFinance(r);
+    kv::listgen::RegisterListGen(r);
 }
 
 } // namespace kv::app
