@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include "platform/report/Export.h"
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -130,4 +132,36 @@ TEST_F(ListGenWindow, WorkbookExportAndAFailedExportIsReportedNotConfirmed)
     w->MakeAtskaite();
     EXPECT_FALSE(prompts.lastMessage().contains("Dati noeksportēti")) << prompts.lastMessage().toStdString();
     EXPECT_TRUE(prompts.lastMessage().startsWith("Dati netika noeksportēti.")) << prompts.lastMessage().toStdString();
+}
+
+TEST_F(ListGenWindow, PrintoutWithSubtotalsIsWrittenToPdfAndReadBack)
+{
+    auto w = window();
+    w->toggleNode("N_RAJONS.GNOS");
+    w->toggleNode("N_STUDENTS.UZVARDS");
+    w->toggleNode("N_STUDENTS.KURSS");
+    for (const char* list : {"chklstKartotPec", "chklstGrupet"})
+        w->findChild<QListWidget*>(list)->item(0)->setCheckState(Qt::Checked); // by district
+    w->findChild<QListWidget*>("chklstKartotPec")->item(1)->setCheckState(Qt::Checked);
+    w->findChild<QListWidget*>("chklstSumet")->item(0)->setCheckState(Qt::Checked);
+    ListSettings s = w->settings();
+    s.outputKind = 0;
+    s.subtotals = true;
+    s.head1 = "Studenti pa novadiem";
+    w->applySettings(s);
+    const QString pdf = tempPath("out/saraksts.pdf");
+    w->showPrintout = [&](ListPrintout& p) {
+        QString error;
+        ASSERT_EQ(kv::report::exportReport(p.report(), pdf, &error), kv::report::RunStatus::Ok) << error.toStdString();
+    };
+    w->MakeAtskaite();
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("Studenti pa novadiem"));
+    EXPECT_EQ(out.count("Grupā"), 2);
+    EXPECT_TRUE(out.contains("Kopā"));
+    EXPECT_LT(out.indexOf("Bērziņa"), out.indexOf("Kalniņš")); // Ogres novads first, by surname within
+    EXPECT_LT(out.indexOf("Kalniņš"), out.indexOf("Čakste"));
 }
