@@ -7,6 +7,7 @@
 #include "core/dialogs/TAtkartojasPersKodi.h"
 #include "documents/RegisterDocuments.h"
 #include "finance/RegisterFinance.h"
+#include "listgen/RegisterListGen.h"
 #include "masterdata/RegisterMasterData.h"
 #include "masterdata/plans/RegisterPlans.h"
 #include "masterdata/students/RegisterStudents.h"
@@ -32,6 +33,7 @@ void RegisterSubsystems()
     kv::teaching::RegisterTeaching(r);
     kv::finance::RegisterFinance(r);
     kv::statereports::RegisterStateReports(r);
+    kv::listgen::RegisterListGen(r);
 }
 
 } // namespace kv::app

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "listgen/FieldDictionary.h"
+#include "listgen/FilterGrid.h"
+#include "listgen/ListChoices.h"
+#include "listgen/SqlGeneration.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace kv::listgen {
+
+// The lines of a list definition (.BRV): the SQL lines in the file form with
+// the settings in comment lines around them.
+QStringList DefinitionLines(const QString& dictTable, const GeneratedList& g, const ListSettings& s);
+// The file's bytes: CR LF after every line; code page 1257, or UTF-8 with a
+// byte-order mark when a text has characters the code page lacks.
+QByteArray DefinitionBytes(const QStringList& lines);
+
+// A settings text that would end the comment line it is written in.
+QString RefusedSettingText(const ListSettings& s);
+
+// What a definition restores. Built whole from the file and checked before
+// anything of the window's current list is replaced.
+struct LoadedDefinition {
+    ListChoices choices;
+    FilterGrid filter;
+    ListSettings settings; // the window's settings with those the file holds
+};
+
+struct LoadResult {
+    bool ok = false;
+    QString message; // why the file is refused (nothing was changed)
+    LoadedDefinition definition;
+};
+
+// Largest definition file read.
+inline constexpr qint64 MaxDefinitionBytes = 1024 * 1024;
+
+// Reads a definition file's bytes against the window's dictionary. Columns,
+// ticks and conditions of fields the tree does not offer are dropped; a
+// definition of another dictionary, a file too large, or a filter value that
+// is no value of its field's type refuses the whole file.
+LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, const FieldDictionary& dict,
+                           const ListSettings& current);
+
+// Rebuilds filter rows from a WHERE text: separators inside quoted values do
+// not cut. Returns false with a message when a value is refused.
+bool ParseFilterExpression(const QString& where, const FieldDictionary& dict, FilterGrid& grid, QString& message);
+
+} // namespace kv::listgen

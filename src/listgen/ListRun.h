@@ -1,0 +1,52 @@
+#pragma once
+
+#include "listgen/MyRec.h"
+#include "platform/db/Query.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kv::listgen {
+
+// A value as the browse grid, the export and the printout show it: dates as
+// dd.MM.yyyy (the time only when it is not midnight), numbers with the
+// regional decimal separator, NULL and the zero date as nothing.
+QString ValueText(const QVariant& value);
+
+// Reads the whole result of a list. `step` is asked every `every` rows with
+// the count so far; false cancels (the result then is incomplete and false
+// is returned).
+bool FetchList(kv::db::Transaction& tr, const QString& sql, const QVariantMap& params, kv::db::RowSet& out,
+               const std::function<bool(int rows)>& step = {}, int every = 1000);
+
+// The browse grid's model: the rows come from an open cursor in pages, as
+// the view scrolls, so a long list shows at once and the window stays
+// responsive. Titles are the chosen columns' titles.
+class ListResultModel : public QAbstractTableModel {
+public:
+    ListResultModel(kv::db::Transaction& tr, const QString& sql, const QVariantMap& params,
+                    const QStringList& titles, QObject* parent = nullptr);
+    ~ListResultModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    static constexpr int PageRows = 500;
+
+private:
+    std::unique_ptr<kv::db::Query> m_query;
+    QStringList m_titles;
+    QStringList m_names;
+    std::vector<QVariantList> m_rows;
+    bool m_atEnd = false;
+};
+
+} // namespace kv::listgen

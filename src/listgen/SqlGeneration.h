@@ -1,0 +1,44 @@
+#pragma once
+
+#include "listgen/FilterGrid.h"
+#include "listgen/ListChoices.h"
+#include "listgen/MyRec.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <vector>
+
+namespace kv::listgen {
+
+// The statement of a list, built from the user's choices. Every table and
+// column name comes from the dictionary (checked plain identifiers),
+// operators from the fixed list, and every filter value travels as a bound
+// parameter typed by its field: the executed text holds no user text.
+// The file form (the definition's SQL lines) writes the values as literals,
+// for people and for reading the definition back; it is never executed.
+struct GeneratedList {
+    QString selectList, fromList, whereText, groupByList, orderByList;
+    QString filterText;         // the filter as literals (the printout's filter line)
+    QString groupSubtotalList, sumSubtotalList;
+    QStringList widths;
+    QStringList sqlLines;       // SELECT, FROM, WHERE, GROUP BY, ORDER BY lines (file form)
+    QString sql;                // the executed statement, values as :P1, :P2 …
+    QVariantMap params;
+    QString error;              // a refused choice or filter value (nothing is run)
+    bool ok() const { return error.isEmpty(); }
+};
+
+GeneratedList GenerateSql(const ListChoices& choices, const ListSettings& settings, const FilterGrid& filter,
+                          const std::vector<MyRec>& fieldList);
+
+// The table a select item or filter field belongs to (inside a function call too).
+QString TableOfField(const QString& fieldName);
+
+// The operator text of an operator word ("Vienāds" " = "); empty when unknown.
+QString OperatorText(const QString& word);
+
+// A number example as a plain decimal ("12,5" "12.5"); empty when it is none.
+QString PlainDecimal(const QString& value);
+
+} // namespace kv::listgen

@@ -1,0 +1,659 @@
+#include "listgen/TKaltepMain.h"
+
+#include "core/Session.h"
+#include "core/WindowGuard.h"
+#include "core/ui/Progress.h"
+#include "listgen/BrvFile.h"
+#include "listgen/DictionaryDatabase.h"
+#include "listgen/ListExport.h"
+#include "listgen/ListGenRights.h"
+#include "listgen/ListPrintout.h"
+#include "listgen/ListRun.h"
+#include "listgen/TSQLBrow.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/report/Preview.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kv::listgen {
+
+namespace {
+
+kv::db::Connection g_main;
+kv::db::Connection g_dict;
+
+void inform(const QString& text, QWidget* parent)
+{
+    kv::prompts().message(text, kv::Prompts::Icon::Information, {}, parent);
+}
+
+QString reportFolder()
+{
+    return kv::core::MainFormDati().ReportOutDir;
+}
+
+// A file name without a suffix gets the one of its kind.
+QString withSuffix(const QString& name, const QString& suffix)
+{
+    const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    return name.lastIndexOf(u'.') > slash + 1 ? name : name + u'.' + suffix;
+}
+
+} // namespace
+
+KaltepDati& KaltepDati::instance()
+{
+    static KaltepDati d;
+    return d;
+}
+
+kv::db::Connection& KaltepDati::KaltepMainDati()
+{
+    return g_main;
+}
+
+kv::db::Connection& KaltepDati::DBF_D()
+{
+    return g_dict;
+}
+
+void KaltepDati::connect(const QString& mainDb, const QString& dictDb)
+{
+    const kv::db::ConnectionOptions options = InstallationOptions();
+    if (!g_main.isOpen() || g_main.databaseName() != mainDb) {
+        g_main.close();
+        g_main.open(mainDb, options);
+    }
+    if (!g_dict.isOpen() || g_dict.databaseName() != dictDb)
+        OpenDictionaryDatabase(g_dict, dictDb, options);
+}
+
+void KaltepDati::close()
+{
+    g_main.close();
+    g_dict.close();
+}
+
+TKaltepMain::TKaltepMain(QWidget* owner, const QString& dictTable, const QString& mainDbName,
+                         const QString& dictDbName, const QString& title)
+    : QWidget(owner, Qt::Window), DictTable(dictTable), MainDbName(mainDbName),
+      DictDbName(DictionaryDatabaseName(mainDbName, dictDbName))
+{
+    setObjectName(QStringLiteral("KaltepMain"));
+    setWindowTitle(QStringLiteral("Brīvās formas atskaites - ") + title);
+    buildUi();
+    const ListSettings s = LoadListSettings();
+    applySettings(s);
+    m_lastFile = s.lastDefinitionFile;
+}
+
+TKaltepMain::~TKaltepMain()
+{
+    SaveListSettings(settings());
+}
+
+void TKaltepMain::buildUi()
+{
+    resize(785, 572);
+    auto* lay = new QHBoxLayout(this);
+    auto* chosen = new QGroupBox(QStringLiteral("Atlasītās atskaites ailes (Atskaites saturs)"), this);
+    auto* chosenLay = new QVBoxLayout(chosen);
+    lstAtlasesEkrans = new QListWidget(chosen);
+    lstAtlasesEkrans->setObjectName(QStringLiteral("lstAtlasesEkrans"));
+    lstAtlasesEkrans->setDragDropMode(QAbstractItemView::InternalMove);
+    chosenLay->addWidget(lstAtlasesEkrans);
+    connect(lstAtlasesEkrans->model(), &QAbstractItemModel::rowsMoved, this, [this] { onListMoved(); });
+
+    IzvelesLappuses = new QTabWidget(this);
+    IzvelesLappuses->setObjectName(QStringLiteral("IzvelesLappuses"));
+    trLauki = new QTreeWidget;
+    trLauki->setObjectName(QStringLiteral("trLauki"));
+    trLauki->setHeaderHidden(true);
+    connect(trLauki, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
+        if (m_updating)
+            return;
+        const int node = item->data(0, Qt::UserRole).toInt();
+        auto& n = m_dict.nodes[static_cast<size_t>(node)];
+        const bool now = item->checkState(0) == Qt::Checked;
+        if (n.checked == now)
+            return;
+        n.checked = now;
+        m_choices.toggleField(m_dict.recOf(node));
+        refreshLists();
+    });
+    IzvelesLappuses->addTab(trLauki, QStringLiteral("Lauku izvēle ..."));
+    auto checkList = [this](const char* name, const QString& caption) {
+        auto* l = new QListWidget;
+        l->setObjectName(QString::fromLatin1(name));
+        IzvelesLappuses->addTab(l, caption);
+        connect(l, &QListWidget::itemChanged, this, [this, l](QListWidgetItem* item) {
+            if (m_updating)
+                return;
+            auto& list = l == chklstKartotPec ? m_choices.sort : l == chklstSumet ? m_choices.sum : m_choices.group;
+            const int row = l->row(item);
+            if (row >= 0 && row < static_cast<int>(list.size()))
+                list[static_cast<size_t>(row)].checked = item->checkState() == Qt::Checked;
+        });
+        return l;
+    };
+    chklstKartotPec = checkList("chklstKartotPec", QStringLiteral("Kārtot pēc ..."));
+    chklstSumet = checkList("chklstSumet", QStringLiteral("Sumēt laukus ..."));
+    chklstGrupet = checkList("chklstGrupet", QStringLiteral("Grupēt pēc ..."));
+
+    auto* filterPage = new QWidget;
+    auto* fl = new QVBoxLayout(filterPage);
+    auto* fRow = new QHBoxLayout;
+    FiltraTikls = new QTableWidget(0, 3, filterPage);
+    FiltraTikls->setObjectName(QStringLiteral("FiltraTikls"));
+    FiltraTikls->setHorizontalHeaderLabels({QStringLiteral("Atskaites lauks"), QStringLiteral("Izteiksme"), QStringLiteral("Piemērs")});
+    FiltraTikls->setColumnWidth(0, 215);
+    FiltraTikls->setColumnWidth(1, 151);
+    FiltraTikls->setColumnWidth(2, 351);
+    FiltraTikls->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(FiltraTikls, &QTableWidget::cellClicked, this, &TKaltepMain::filterCellSelected);
+    fRow->addWidget(FiltraTikls, 1);
+    auto* fButtons = new QVBoxLayout;
+    auto button = [this, fButtons](const char* name, const QString& text, const QString& hint, std::function<void()> act) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(hint);
+        fButtons->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [act] { act(); });
+    };
+    auto current = [this] { return std::max(0, FiltraTikls->currentRow()); };
+    button("IevetotJaunuFiltru", QStringLiteral("+"), QStringLiteral("Ievietot jaunu rindiņu filtra izteiksmē"),
+           [this] { m_filter.appendRow(); refreshFilterGrid(); });
+    button("DzestFiltru", QStringLiteral("-"), QStringLiteral("Dzēst izveidoto filtru"),
+           [this, current] { const int r = m_filter.deleteRow(current()); refreshFilterGrid(); FiltraTikls->setCurrentCell(r, 0); });
+    button("VaiFiltru", QStringLiteral("VAI"), QStringLiteral("'VAI' izteiksme filtrā"),
+           [this, current] { m_filter.insertOr(current()); refreshFilterGrid(); });
+    button("IekavaFiltrs", QStringLiteral("( )"), QStringLiteral("Atverošā vai aizverošā iekava"),
+           [this, current] { m_filter.insertParenthesis(current()); refreshFilterGrid(); });
+    fButtons->addStretch();
+    fRow->addLayout(fButtons);
+    fl->addLayout(fRow);
+    StatusBar1 = new QStatusBar(filterPage);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    fl->addWidget(StatusBar1);
+    IzvelesLappuses->addTab(filterPage, QStringLiteral("Filtrs-atlase ..."));
+
+    auto* setPage = new QWidget;
+    auto* form = new QFormLayout(setPage);
+    auto radios = [setPage](const char* name, const QStringList& items, QBoxLayout* into) {
+        auto* g = new QButtonGroup(setPage);
+        g->setObjectName(QString::fromLatin1(name));
+        for (int i = 0; i < items.size(); ++i) {
+            auto* rb = new QRadioButton(items[i], setPage);
+            g->addButton(rb, i);
+            into->addWidget(rb);
+        }
+        return g;
+    };
+    auto* sumBox = new QVBoxLayout;
+    SummesanaFlag = radios("SummesanaFlag", {QStringLiteral("Summēt iekšējās rindas"), QStringLiteral("Summēt tikai redzamās rindas")}, sumBox);
+    form->addRow(QStringLiteral("Summēšanas nosacījumi :"), sumBox);
+    SummesanaStarpsumma = new QCheckBox(QStringLiteral("Summēšanas rezultātus parādīt ar starpsummu"), setPage);
+    SummesanaStarpsumma->setObjectName(QStringLiteral("SummesanaStarpsumma"));
+    form->addRow(SummesanaStarpsumma);
+    auto edit = [setPage](const char* name) {
+        auto* e = new QLineEdit(setPage);
+        e->setObjectName(QString::fromLatin1(name));
+        return e;
+    };
+    Virsraksts1 = edit("Virsraksts1");
+    Virsraksts2 = edit("Virsraksts2");
+    Virsraksts3 = edit("Virsraksts3");
+    Paraksts1 = edit("Paraksts1");
+    NameDBF = edit("NameDBF");
+    shDecimalSk = edit("shDecimalSk");
+    form->addRow(QStringLiteral("Atskaites virsraksts"), Virsraksts1);
+    form->addRow(QString(), Virsraksts2);
+    form->addRow(QString(), Virsraksts3);
+    form->addRow(QStringLiteral("Atskaites paraksts"), Paraksts1);
+    form->addRow(QStringLiteral("Eksporta fails"), NameDBF);
+    form->addRow(QStringLiteral("Decimālzīmju skaits :"), shDecimalSk);
+    auto* pageBox = new QHBoxLayout;
+    shLapasFormats = radios("shLapasFormats", {QStringLiteral("Horizontāls"), QStringLiteral("Vertikāls")}, pageBox);
+    form->addRow(QStringLiteral("Lapas formāts :"), pageBox);
+    auto* outBox = new QVBoxLayout;
+    rdOutputFile = radios("rdOutputFile", {QStringLiteral("Atskaiti neveidot eksporta failā"),
+                                           QStringLiteral("Atskaiti veidot XLS eksporta failā"),
+                                           QStringLiteral("Atskaiti veidot CSV eksporta failā")}, outBox);
+    form->addRow(QStringLiteral("Atskaites eksports failā"), outBox);
+    connect(rdOutputFile, &QButtonGroup::idClicked, this, &TKaltepMain::rdOutputFileClick);
+    IzvelesLappuses->addTab(setPage, QStringLiteral("Brīvo atskaišu iestādīšana"));
+
+    auto* right = new QVBoxLayout;
+    auto side = [this, right](const char* name, const QString& text, const QString& hint, void (TKaltepMain::*act)()) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(hint);
+        right->addWidget(b);
+        connect(b, &QPushButton::clicked, this, act);
+    };
+    side("btAtskaite", QStringLiteral("Atskaite"), QStringLiteral("Atskaites veidošana"), &TKaltepMain::MakeAtskaite);
+    side("btOpen", QStringLiteral("Lasīt"), QStringLiteral("Lasīt no atskaišu saraksta"), &TKaltepMain::LoadFromSQL);
+    side("btSave", QStringLiteral("Saglabāt"), QStringLiteral("Saglabāt atskaiti sarakstā"), &TKaltepMain::btSaveClick);
+    auto* close = new QPushButton(QStringLiteral("Aizvērt"), this);
+    close->setObjectName(QStringLiteral("btClose"));
+    close->setToolTip(QStringLiteral("Aizvērt brīvo atskaišu veidotāju"));
+    right->addWidget(close);
+    right->addStretch();
+    connect(close, &QPushButton::clicked, this, &QWidget::hide);
+
+    lay->addWidget(chosen, 1);
+    lay->addWidget(IzvelesLappuses, 2);
+    lay->addLayout(right);
+    refreshLists();
+    refreshFilterGrid();
+}
+
+void TKaltepMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!kv::core::AllowShowing(this, rights::ForDictionary(DictTable)))
+        return;
+    ensureLoaded();
+}
+
+void TKaltepMain::ensureLoaded()
+{
+    if (!m_dict.isEmpty())
+        return; // the dictionary is loaded once per window
+    try {
+        KaltepDati::instance().connect(MainDbName, DictDbName);
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().failure(QStringLiteral("Nevaru atvērt saraksta veidotāja datu bāzi !!!"), e.serverText(), this);
+        return;
+    }
+    QStringList errors;
+    m_dict = FieldDictionary{};
+    m_dict.load(DictTable, DatabaseReader(KaltepDati::instance().DBF_D().defaultTransaction()),
+                [&errors](const QString& m) { errors << m; });
+    for (const QString& e : errors)
+        inform(e, this);
+    m_updating = true;
+    trLauki->clear();
+    for (int top : m_dict.topLevel) {
+        auto* item = new QTreeWidgetItem(trLauki, {m_dict.recOf(top).FIELD_DESC});
+        item->setData(0, Qt::UserRole, top);
+        if (m_dict.nodes[static_cast<size_t>(top)].checkable)
+            item->setCheckState(0, Qt::Unchecked);
+        for (int child : m_dict.nodes[static_cast<size_t>(top)].children) {
+            auto* c = new QTreeWidgetItem(item, {m_dict.recOf(child).FIELD_DESC});
+            c->setData(0, Qt::UserRole, child);
+            c->setCheckState(0, Qt::Unchecked);
+        }
+    }
+    trLauki->expandAll();
+    m_updating = false;
+}
+
+void TKaltepMain::toggleNode(const QString& fieldName)
+{
+    for (QTreeWidgetItemIterator it(trLauki); *it; ++it) {
+        const int node = (*it)->data(0, Qt::UserRole).toInt();
+        if (m_dict.recOf(node).FIELD_NAME == fieldName && m_dict.nodes[static_cast<size_t>(node)].checkable) {
+            (*it)->setCheckState(0, (*it)->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+            return;
+        }
+    }
+}
+
+void TKaltepMain::refreshLists()
+{
+    m_updating = true;
+    lstAtlasesEkrans->clear();
+    for (const MyRec& r : m_choices.columns)
+        lstAtlasesEkrans->addItem(r.FIELD_DESC);
+    auto fill = [](QListWidget* l, const std::vector<Candidate>& list) {
+        l->clear();
+        for (const Candidate& e : list) {
+            auto* item = new QListWidgetItem(e.rec.FIELD_DESC, l);
+            item->setCheckState(e.checked ? Qt::Checked : Qt::Unchecked);
+        }
+    };
+    fill(chklstKartotPec, m_choices.sort);
+    fill(chklstSumet, m_choices.sum);
+    fill(chklstGrupet, m_choices.group);
+    IzvelesLappuses->setTabEnabled(1, !m_choices.sort.empty());
+    IzvelesLappuses->setTabEnabled(2, !m_choices.sum.empty());
+    IzvelesLappuses->setTabEnabled(3, !m_choices.group.empty());
+    m_updating = false;
+}
+
+void TKaltepMain::refreshTreeTicks()
+{
+    m_updating = true;
+    m_dict.uncheckAll();
+    for (QTreeWidgetItemIterator it(trLauki); *it; ++it) {
+        const int node = (*it)->data(0, Qt::UserRole).toInt();
+        if (!m_dict.nodes[static_cast<size_t>(node)].checkable)
+            continue;
+        const QString name = m_dict.recOf(node).FIELD_NAME;
+        const bool on = std::any_of(m_choices.columns.begin(), m_choices.columns.end(),
+                                    [&](const MyRec& r) { return r.FIELD_NAME == name; });
+        m_dict.nodes[static_cast<size_t>(node)].checked = on;
+        (*it)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    }
+    m_updating = false;
+}
+
+void TKaltepMain::onListMoved()
+{
+    if (m_updating)
+        return;
+    // the list widget moved an entry: the chosen columns follow its order
+    std::vector<MyRec> ordered;
+    std::vector<bool> used(m_choices.columns.size(), false);
+    for (int i = 0; i < lstAtlasesEkrans->count(); ++i) {
+        const QString title = lstAtlasesEkrans->item(i)->text();
+        for (size_t j = 0; j < m_choices.columns.size(); ++j)
+            if (!used[j] && m_choices.columns[j].FIELD_DESC == title) {
+                used[j] = true;
+                ordered.push_back(m_choices.columns[j]);
+                break;
+            }
+    }
+    if (ordered.size() == m_choices.columns.size())
+        m_choices.columns = ordered;
+}
+
+void TKaltepMain::refreshFilterGrid()
+{
+    FiltraTikls->setRowCount(m_filter.count());
+    for (int r = 0; r < m_filter.count(); ++r) {
+        const FilterRow& row = m_filter.rows[static_cast<size_t>(r)];
+        const QString cells[3] = {row.field, row.op, row.value};
+        for (int c = 0; c < 3; ++c) {
+            FiltraTikls->removeCellWidget(r, c);
+            FiltraTikls->setItem(r, c, new QTableWidgetItem(cells[c]));
+        }
+    }
+}
+
+void TKaltepMain::filterCellSelected(int row, int column)
+{
+    for (int r = 0; r < FiltraTikls->rowCount(); ++r)
+        for (int c = 0; c < 3; ++c)
+            FiltraTikls->removeCellWidget(r, c);
+    if (row < 0 || row >= m_filter.count())
+        return;
+    FilterRow& fr = m_filter.rows[static_cast<size_t>(row)];
+    if (fr.isMarker())
+        return; // marker rows open no picker
+    StatusBar1->clearMessage();
+    if (column == 0) {
+        auto* cbo = new QComboBox;
+        cbo->setObjectName(QStringLiteral("cboLauks"));
+        cbo->addItem(QString(), -1);
+        for (const auto& p : m_dict.picker)
+            cbo->addItem(p.first, p.second);
+        cbo->setCurrentIndex(std::max(0, cbo->findText(fr.field)));
+        connect(cbo, &QComboBox::activated, this, [this, row, cbo](int i) {
+            const int rec = cbo->itemData(i).toInt();
+            if (rec >= 0)
+                m_filter.setField(row, m_dict.fieldList[static_cast<size_t>(rec)]);
+            refreshFilterGrid();
+        });
+        FiltraTikls->setCellWidget(row, column, cbo);
+    } else if (column == 1) {
+        if (fr.field.isEmpty()) {
+            StatusBar1->showMessage(QStringLiteral("Pirms 'Izteiksmes' izvēles jāizvēlas 'Atskaites lauks'"));
+            return;
+        }
+        auto* cbo = new QComboBox;
+        cbo->setObjectName(QStringLiteral("cboIzteksme"));
+        cbo->addItems(OperatorsFor(fr.rec.FIELD_TYPE));
+        cbo->setCurrentIndex(std::max(0, cbo->findText(fr.op)));
+        connect(cbo, &QComboBox::activated, this, [this, row, cbo](int i) {
+            m_filter.setOperator(row, cbo->itemText(i));
+            refreshFilterGrid();
+        });
+        FiltraTikls->setCellWidget(row, column, cbo);
+    } else {
+        if (fr.field.isEmpty() || fr.op.isEmpty()) {
+            StatusBar1->showMessage(QStringLiteral("Pirms 'Piemēra' izvēles jāizvēlas 'Atskaites lauks' un 'Izteksme'"));
+            return;
+        }
+        const ExampleSource src = ParseExampleSource(fr.rec.CALL_KLASF);
+        auto* cbo = new QComboBox;
+        cbo->setObjectName(QStringLiteral("cboPiemers"));
+        cbo->setEditable(true);
+        if (src.kind == ExampleSource::Kind::List) {
+            cbo->addItems(src.items);
+        } else if (src.kind == ExampleSource::Kind::Lookup) {
+            try {
+                // identifiers checked as plain names when the source was read
+                kv::db::Transaction tr(KaltepDati::instance().KaltepMainDati(), kv::db::Transaction::Access::ReadOnly);
+                kv::db::Query q(tr, QStringLiteral("SELECT FIRST 200 ") + src.listField + QStringLiteral(" FROM ")
+                                        + src.table + QStringLiteral(" ORDER BY 1"));
+                q.exec();
+                while (q.next())
+                    cbo->addItem(q.value(0).toString());
+            } catch (const kv::db::DbError& e) {
+                kv::prompts().failure(e.serverText(), {}, this);
+            }
+        }
+        cbo->setCurrentText(fr.value);
+        auto take = [this, row, cbo] {
+            if (row < m_filter.count() && m_filter.rows[static_cast<size_t>(row)].value != cbo->currentText()) {
+                m_filter.setValue(row, cbo->currentText());
+                QMetaObject::invokeMethod(this, [this] { refreshFilterGrid(); }, Qt::QueuedConnection);
+            }
+        };
+        connect(cbo, &QComboBox::activated, this, take);
+        connect(cbo->lineEdit(), &QLineEdit::editingFinished, this, take);
+        FiltraTikls->setCellWidget(row, column, cbo);
+        cbo->setFocus();
+    }
+}
+
+ListSettings TKaltepMain::settings() const
+{
+    ListSettings s;
+    s.sumMode = std::max(0, SummesanaFlag->checkedId());
+    s.subtotals = SummesanaStarpsumma->isChecked();
+    s.head1 = Virsraksts1->text();
+    s.head2 = Virsraksts2->text();
+    s.head3 = Virsraksts3->text();
+    s.foot = Paraksts1->text();
+    s.exportName = NameDBF->text();
+    s.decimals = shDecimalSk->text();
+    s.pageFormat = std::max(0, shLapasFormats->checkedId());
+    s.outputKind = std::max(0, rdOutputFile->checkedId());
+    s.lastDefinitionFile = m_lastFile;
+    return s;
+}
+
+void TKaltepMain::applySettings(const ListSettings& s)
+{
+    if (auto* b = SummesanaFlag->button(s.sumMode))
+        b->setChecked(true);
+    SummesanaStarpsumma->setChecked(s.subtotals);
+    Virsraksts1->setText(s.head1);
+    Virsraksts2->setText(s.head2);
+    Virsraksts3->setText(s.head3);
+    Paraksts1->setText(s.foot);
+    NameDBF->setText(s.exportName);
+    shDecimalSk->setText(s.decimals);
+    if (auto* b = shLapasFormats->button(s.pageFormat))
+        b->setChecked(true);
+    if (auto* b = rdOutputFile->button(s.outputKind))
+        b->setChecked(true);
+}
+
+void TKaltepMain::rdOutputFileClick(int kind)
+{
+    NameDBF->setText(ExportNameFor(NameDBF->text(), kind));
+}
+
+void TKaltepMain::MakeAtskaite()
+{
+    const ListSettings s = settings();
+    const QString bad = RefusedSettingText(s);
+    if (!bad.isNull()) {
+        inform(QStringLiteral("Virsrakstos, parakstā un decimālzīmju skaitā nedrīkst būt \"*/\" vai rindas beigas: %1").arg(bad), this);
+        return;
+    }
+    const GeneratedList g = GenerateSql(m_choices, s, m_filter, m_dict.fieldList);
+    if (!g.ok()) {
+        inform(g.error, this);
+        return;
+    }
+    {
+        // the run's definition, beside the user's other output
+        QSaveFile tmp(OutputPath(QStringLiteral("W_TmpBrivAtsk.BRV"), reportFolder()));
+        if (tmp.open(QIODevice::WriteOnly)) {
+            tmp.write(DefinitionBytes(DefinitionLines(DictTable, g, s)));
+            tmp.commit();
+        }
+    }
+    try {
+        KaltepDati::instance().connect(MainDbName, DictDbName);
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().failure(QStringLiteral("Nevaru atvērt datu bāzi !!!"), e.serverText(), this);
+        return;
+    }
+    bool confirmed = false;
+    {
+        TSQLBrow brow(KaltepDati::instance().KaltepMainDati(), g.sql, g.params, m_choices.columns, this);
+        if (browse)
+            confirmed = browse(brow);
+        else {
+            brow.exec();
+            confirmed = brow.Confirmed;
+        }
+    }
+    if (!confirmed)
+        return;
+    runOutput(g);
+}
+
+bool TKaltepMain::runOutput(const GeneratedList& g)
+{
+    const ListSettings s = settings();
+    kv::db::RowSet rows;
+    try {
+        kv::db::Transaction tr(KaltepDati::instance().KaltepMainDati(), kv::db::Transaction::Access::ReadOnly);
+        kv::ui::DialogProgress progress(this, QStringLiteral("Atskaites veidošana"));
+        progress.start(0);
+        if (!FetchList(tr, g.sql, g.params, rows,
+                       [&progress](int n) { return progress.step(QStringLiteral("Nolasītas %1 rindas").arg(n)); }))
+            return false; // cancelled: nothing is printed or written
+    } catch (const kv::db::DbError& e) {
+        inform(QStringLiteral("Veidojot atkaiti Jūs esat pielauduši kļūdu !!!\n\n") + e.serverText(), this);
+        return false;
+    }
+    QStringList titles;
+    for (const MyRec& r : m_choices.columns)
+        titles << r.FIELD_DESC;
+    QString error;
+    if (s.outputKind == 1) {
+        const QString path = OutputPath(withSuffix(s.exportName, QStringLiteral("xlsx")), reportFolder());
+        if (!WriteListWorkbook(path, rows, error)) {
+            kv::prompts().failure(QStringLiteral("Dati netika noeksportēti."), error, this);
+            return false;
+        }
+        inform(QStringLiteral("Dati noeksportēti XLS formātā !!!"), this);
+        return true;
+    }
+    if (s.outputKind == 2) {
+        const QString path = OutputPath(withSuffix(s.exportName, QStringLiteral("csv")), reportFolder());
+        if (!WriteListCsv(path, titles, rows, error)) {
+            kv::prompts().failure(QStringLiteral("Dati netika noeksportēti."), error, this);
+            return false;
+        }
+        inform(QStringLiteral("Dati noeksportēti CSV formātā !!!"), this);
+        return true;
+    }
+    PrintInput in{s.head1, s.head2, s.head3, s.foot, g.filterText, m_choices, s.subtotals, DecimalsOf(s.decimals)};
+    ListPrintout printout(in, rows);
+    if (!printout.layout().warning.isEmpty())
+        inform(printout.layout().warning, this);
+    if (showPrintout)
+        showPrintout(printout);
+    else
+        kv::report::preview(printout.report());
+    return true;
+}
+
+void TKaltepMain::btSaveClick()
+{
+    const QString name = kv::prompts().saveFile(QStringLiteral("Saglabāt atskaiti sarakstā"), m_lastFile,
+                                                QStringLiteral("Brīvās atskaites (*.BRV)"), this);
+    if (name.isEmpty()) {
+        inform(QStringLiteral("Saglabāšana nenotiks !!!"), this);
+        return;
+    }
+    const QString file = withSuffix(name, QStringLiteral("BRV"));
+    const ListSettings s = settings();
+    const QString bad = RefusedSettingText(s);
+    if (!bad.isNull()) {
+        inform(QStringLiteral("Virsrakstos, parakstā un decimālzīmju skaitā nedrīkst būt \"*/\" vai rindas beigas: %1").arg(bad), this);
+        return;
+    }
+    const GeneratedList g = GenerateSql(m_choices, s, m_filter, m_dict.fieldList);
+    if (!g.error.isEmpty() && !m_choices.columns.empty()) {
+        inform(g.error, this);
+        return;
+    }
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(DefinitionBytes(DefinitionLines(DictTable, g, s))) < 0 || !f.commit()) {
+        kv::prompts().failure(QStringLiteral("Failu nevar saglabāt: %1").arg(file), f.errorString(), this);
+        return;
+    }
+    m_lastFile = file;
+}
+
+void TKaltepMain::LoadFromSQL()
+{
+    const QString name = kv::prompts().openFile(QStringLiteral("Lasīt no atskaišu saraksta"), m_lastFile,
+                                                QStringLiteral("Brīvās atskaites (*.BRV)"), this);
+    if (name.isEmpty()) {
+        inform(QStringLiteral("Nolasīšana nenotiks !!!"), this);
+        return;
+    }
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly)) {
+        kv::prompts().failure(QStringLiteral("Failu nevar atvērt: %1").arg(name), f.errorString(), this);
+        return;
+    }
+    m_lastFile = name;
+    const QByteArray bytes = f.read(MaxDefinitionBytes + 1);
+    const LoadResult r = ParseDefinition(bytes, DictTable, m_dict, settings());
+    if (!r.ok) {
+        inform(r.message, this); // the current list stays as it was
+        return;
+    }
+    m_choices = r.definition.choices;
+    m_filter = r.definition.filter;
+    ListSettings s = r.definition.settings;
+    s.lastDefinitionFile = m_lastFile;
+    applySettings(s);
+    refreshTreeTicks();
+    refreshLists();
+    refreshFilterGrid();
+}
+
+} // namespace kv::listgen

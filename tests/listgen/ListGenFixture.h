@@ -1,0 +1,64 @@
+#pragma once
+
+#include "listgen/DictionaryDatabase.h"
+#include "listgen/FieldDictionary.h"
+#include "support/TestSupport.h"
+
+#include <QDate>
+
+// A main database with a small college and the dictionary database built by
+// the program beside it.
+class ListGenTest : public kv::test::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        kv::listgen::OpenDictionaryDatabase(dict, tempPath(QStringLiteral("KALTEP.FDB")), connectionOptions());
+    }
+    void TearDown() override
+    {
+        dict.close();
+        DbTest::TearDown();
+    }
+
+    kv::listgen::FieldDictionary load(const QString& table)
+    {
+        kv::listgen::FieldDictionary d;
+        d.load(table, kv::listgen::DatabaseReader(dict.defaultTransaction()),
+               [this](const QString& m) { errors << m; });
+        return d;
+    }
+
+    int programme(const QString& name, const QString& code)
+    {
+        return insertRow(QStringLiteral("INSERT INTO N_STUDPROGR (GNOS, KODS) VALUES (:G, :K) RETURNING ISN"),
+                         {{QStringLiteral("G"), name}, {QStringLiteral("K"), code}});
+    }
+    int district(const QString& name)
+    {
+        return insertRow(QStringLiteral("INSERT INTO N_RAJONS (GNOS) VALUES (:G) RETURNING ISN"), {{QStringLiteral("G"), name}});
+    }
+    int student(const QString& surname, const QString& name, int prog, int dist, int course, const QString& group)
+    {
+        return insertRow(QStringLiteral("INSERT INTO N_STUDENTS (UZVARDS, VARDS, ISSTUDPROGR, ISRAJONS, KURSS, GRUPA) "
+                                        "VALUES (:U, :V, :P, :R, :K, :G) RETURNING ISN"),
+                         {{QStringLiteral("U"), surname}, {QStringLiteral("V"), name}, {QStringLiteral("P"), prog},
+                          {QStringLiteral("R"), dist}, {QStringLiteral("K"), course}, {QStringLiteral("G"), group}});
+    }
+    // Two programmes, two districts, five students.
+    void college()
+    {
+        const int it = programme(QStringLiteral("Programmēšana"), QStringLiteral("41484"));
+        const int acc = programme(QStringLiteral("Grāmatvedība"), QStringLiteral("41344"));
+        const int riga = district(QStringLiteral("Rīga"));
+        const int ogre = district(QStringLiteral("Ogres novads"));
+        student(QStringLiteral("Ozols"), QStringLiteral("Jānis"), it, riga, 1, QStringLiteral("P1"));
+        student(QStringLiteral("Bērziņa"), QStringLiteral("Anna"), it, ogre, 2, QStringLiteral("P2"));
+        student(QStringLiteral("O'Neil"), QStringLiteral("Kate"), it, riga, 3, QStringLiteral("P2"));
+        student(QStringLiteral("Čakste"), QStringLiteral("Ēriks"), acc, riga, 2, QStringLiteral("G2"));
+        student(QStringLiteral("Kalniņš"), QStringLiteral("Pēteris"), acc, ogre, 1, QStringLiteral("G1"));
+    }
+
+    kv::db::Connection dict;
+    QStringList errors;
+};

@@ -1,0 +1,278 @@
+#include "ListGenFixture.h"
+
+#include "listgen/BrvFile.h"
+#include "listgen/ListExport.h"
+#include "listgen/ListPrintout.h"
+#include "listgen/ListRun.h"
+#include "platform/codepage/Cp1257.h"
+
+#include <QFile>
+#include <QProcess>
+
+using namespace kv::listgen;
+
+namespace {
+
+void tick(ListChoices& c, const FieldDictionary& d, const QString& name)
+{
+    const int n = d.findNode(name);
+    ASSERT_GE(n, 0) << name.toStdString();
+    c.toggleField(d.recOf(n));
+}
+
+void check(std::vector<Candidate>& list, const QString& name)
+{
+    for (Candidate& e : list)
+        if (e.rec.FIELD_NAME == name)
+            e.checked = true;
+}
+
+FilterRow cond(const FieldDictionary& d, const QString& name, const QString& op, const QString& value)
+{
+    FilterRow r;
+    r.rec = d.recOf(d.findNode(name));
+    r.field = r.rec.FIELD_DESC;
+    r.op = op;
+    r.value = value;
+    return r;
+}
+
+FilterRow marker(const QString& m)
+{
+    FilterRow r;
+    r.op = m;
+    return r;
+}
+
+QStringList rowTexts(const FilterGrid& g)
+{
+    QStringList out;
+    for (const FilterRow& r : g.rows)
+        out << r.field + "|" + r.op + "|" + r.value;
+    return out;
+}
+
+} // namespace
+
+TEST_F(ListGenTest, DefinitionRoundTripKeepsChoicesSubtotalsAndTrickyValues)
+{
+    const FieldDictionary d = load("D_STUDENTS");
+    ListChoices c;
+    tick(c, d, "N_STUDENTS.UZVARDS");
+    tick(c, d, "N_STUDPROGR.GNOS");
+    tick(c, d, "N_STUDENTS.KURSS");
+    check(c.sort, "N_STUDENTS.UZVARDS");
+    check(c.sum, "N_STUDENTS.KURSS");
+    check(c.group, "N_STUDPROGR.GNOS");
+    c.columns[0].Width = 120;
+    c.columns[2].Width = 80;
+    ListSettings s;
+    s.subtotals = true;
+    s.head1 = "Studenti pa programmām";
+    s.head3 = "Ā ir; ( ) OR";
+    s.decimals = "2";
+    s.pageFormat = 1;
+    FilterGrid f;
+    f.rows = {cond(d, "N_STUDENTS.UZVARDS", "Vienāds", "O'Neil AND ( x ) OR y"), marker(OrMarker), marker(OpenMarker),
+              cond(d, "N_STUDENTS.KURSS", "Lielāks vienāds", "2"), marker(CloseMarker),
+              cond(d, "N_STUDENTS.E_MAIL", "IS NULL", ""), cond(d, "N_STUDENTS.DZIM_DAT", "Mazāks", "01.09.2000"), FilterRow{}};
+    const GeneratedList g = GenerateSql(c, s, f, d.fieldList);
+    ASSERT_TRUE(g.ok()) << g.error.toStdString();
+    const QStringList lines = DefinitionLines("D_STUDENTS", g, s);
+    EXPECT_EQ(lines.first(), "/* SAKUMS=D_STUDENTS */");
+    EXPECT_TRUE(lines.contains("/* PIXELS=120,0,80 */"));
+    EXPECT_TRUE(lines.contains("/* STARPSUMFLAG=-1 */"));
+    EXPECT_TRUE(lines.contains("/* GROUPSTARPSUM=N_STUDENTS.UZVARDS, N_STUDPROGR.GNOS */"));
+    EXPECT_TRUE(lines.contains("/* SUM_AR_STARPSUM=N_STUDENTS.KURSS */"));
+    const QByteArray bytes = DefinitionBytes(lines);
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    EXPECT_EQ(kv::cp1257::decode(bytes).count("\r\n"), lines.size());
+
+    ListSettings current; // a window whose subtotal box is off
+    const LoadResult r = ParseDefinition(bytes, "D_STUDENTS", d, current);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    const LoadedDefinition& back = r.definition;
+    ASSERT_EQ(back.choices.columns.size(), 3u);
+    EXPECT_EQ(back.choices.columns[0].Width, 120);
+    EXPECT_EQ(back.choices.columns[1].Width, 0);
+    EXPECT_TRUE(back.settings.subtotals);
+    EXPECT_EQ(back.settings.head1, s.head1);
+    EXPECT_EQ(back.settings.head3, s.head3);
+    EXPECT_EQ(back.settings.decimals, "2");
+    EXPECT_EQ(back.settings.pageFormat, 1);
+    EXPECT_EQ(rowTexts(back.filter), rowTexts(f));
+    // saving again gives the same statement
+    const GeneratedList again = GenerateSql(back.choices, back.settings, back.filter, d.fieldList);
+    EXPECT_EQ(again.sqlLines, g.sqlLines);
+    EXPECT_EQ(again.sql, g.sql);
+    EXPECT_EQ(again.params, g.params);
+}
+
+TEST_F(ListGenTest, HostileDefinitionIsRefusedWholeAndForeignFieldsAreDropped)
+{
+    const FieldDictionary d = load("D_STUDENTS");
+    ListSettings current;
+    current.head1 = "mans";
+    const struct {
+        const char* what;
+        QByteArray text;
+        const char* message;
+    } refused[] = {
+        {"another dictionary", "/* SAKUMS=D_LOGON */\r\nSELECT O_LOGON.LOGOFF\r\n",
+         "Failā atrodas cita veida informācija. Jābūt D_STUDENTS, bet ir D_LOGON"},
+        {"a number that is SQL", "/* SAKUMS=D_STUDENTS */\r\nSELECT N_STUDENTS.UZVARDS\r\n  WHERE N_STUDENTS.KURSS = 1;DROP\r\n",
+         "nav skaitlis"},
+        {"an unclosed value", "/* SAKUMS=D_STUDENTS */\r\n  WHERE N_STUDENTS.UZVARDS = 'x\r\n", "nav noslēgta"},
+        {"empty", "", "Nolasīšana nenotiks, nevarēju atvērt izvēlēto failu !!!"},
+        {"too large", "/* SAKUMS=D_STUDENTS */\r\n" + QByteArray(MaxDefinitionBytes, 'x'), "pārāk liels"},
+    };
+    for (const auto& c : refused) {
+        const LoadResult r = ParseDefinition(c.text, "D_STUDENTS", d, current);
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.message))) << c.what << ": " << r.message.toStdString();
+    }
+    // names the dictionary does not offer never become columns or conditions
+    const QByteArray foreign =
+        "/* SAKUMS=D_STUDENTS */\r\n"
+        "SELECT N_STUDENTS.UZVARDS, N_USER.PASWORD, (SELECT 1 FROM RDB$DATABASE), N_STUDENTS.ISSTUDPROGR\r\n"
+        "  WHERE N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN AND N_USER.PASWORD = 'x' AND N_STUDENTS.KURSS = 2\r\n"
+        "  ORDER BY 9, x, 1\r\n"
+        "/* PIXELS=abc,50 */\r\n"
+        "/* LAPA=x */\r\n";
+    const LoadResult r = ParseDefinition(foreign, "D_STUDENTS", d, current);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    ASSERT_EQ(r.definition.choices.columns.size(), 1u);
+    EXPECT_EQ(r.definition.choices.columns[0].FIELD_NAME, "N_STUDENTS.UZVARDS");
+    EXPECT_TRUE(r.definition.choices.sort[0].checked);
+    EXPECT_EQ(r.definition.choices.columns[0].Width, 0);
+    EXPECT_EQ(r.definition.settings.pageFormat, 0);
+    EXPECT_EQ(r.definition.settings.head1, "mans");
+    EXPECT_EQ(rowTexts(r.definition.filter), QStringList({"Kurss|Vienāds|2", "||"}));
+}
+
+TEST_F(ListGenTest, PrintoutLaysOutColumnsSubtotalsPerGroupTupleAndTotals)
+{
+    college();
+    const FieldDictionary d = load("D_STUDENTS");
+    ListChoices c;
+    tick(c, d, "N_STUDPROGR.GNOS");
+    tick(c, d, "N_STUDENTS.GRUPA");
+    tick(c, d, "N_STUDENTS.UZVARDS");
+    tick(c, d, "N_STUDENTS.KURSS");
+    check(c.sort, "N_STUDPROGR.GNOS");
+    check(c.sort, "N_STUDENTS.GRUPA");
+    check(c.sort, "N_STUDENTS.UZVARDS");
+    check(c.sum, "N_STUDENTS.KURSS");
+    check(c.group, "N_STUDPROGR.GNOS");
+    check(c.group, "N_STUDENTS.GRUPA");
+    c.columns[0].Width = 200;
+    c.columns[2].Width = 150;
+    ListSettings s;
+    s.subtotals = true;
+    FilterGrid f;
+    f.rows = {cond(d, "N_STUDENTS.KURSS", "Lielāks", "0"), FilterRow{}};
+    const GeneratedList g = GenerateSql(c, s, f, d.fieldList);
+    ASSERT_TRUE(g.ok());
+    kv::db::RowSet rows;
+    kv::db::Transaction tr(sessionDb(), kv::db::Transaction::Access::ReadOnly);
+    ASSERT_TRUE(FetchList(tr, g.sql, g.params, rows));
+    ASSERT_EQ(rows.size(), 5);
+
+    PrintInput in{"Studenti", "", "", "Sagatavoja: lietvede", g.filterText, c, true, 0};
+    ListPrintout p(in, rows);
+    ASSERT_EQ(p.layout().columns.size(), 4u);
+    EXPECT_EQ(p.layout().columns[0].left, 39);
+    EXPECT_EQ(p.layout().columns[1].left, 243);           // 39 + 200 + 4
+    EXPECT_EQ(p.layout().columns[1].width, PrintDefaultWidth);
+    EXPECT_TRUE(p.layout().warning.isEmpty());
+    const kv::report::LayoutResult res = p.report().layout();
+    ASSERT_TRUE(res.ok());
+    QStringList texts;
+    for (const auto& page : res.document.pages)
+        texts << page.textList();
+    EXPECT_TRUE(texts.contains("Atlase :   N_STUDENTS.KURSS > 0"));
+    EXPECT_TRUE(texts.contains("Studenti"));
+    EXPECT_TRUE(texts.contains("Sagatavoja: lietvede"));
+    // groups by the tuple (programme, group): P2 of Programmēšana holds two rows
+    EXPECT_EQ(texts.count("Grupā"), 4);
+    const int kopa = static_cast<int>(texts.indexOf("Kopā"));
+    ASSERT_GE(kopa, 0);
+    EXPECT_EQ(texts.mid(kopa).join(' ').contains("9"), true);
+    QStringList subtotals;
+    for (const auto& page : res.document.pages)
+        for (const auto* t : page.findAllNamed("Grupa4"))
+            subtotals << t->text;
+    EXPECT_EQ(subtotals, QStringList({"1", "2", "1", "5"}));
+}
+
+TEST(ListGenPrint, ColumnsThatDoNotFitAreNarrowedWithAWarningNeverDropped)
+{
+    ListChoices c;
+    for (int i = 0; i < 3; ++i)
+        c.columns.push_back(MyRec{QString("A%1").arg(i), QString("T.A%1").arg(i), "N", {}, {}, 0, i == 1 ? 2 : 0, 500});
+    PrintLayout l = LayoutPrintColumns(c, 3, 3);
+    ASSERT_EQ(l.columns.size(), 3u);
+    EXPECT_FALSE(l.warning.isEmpty());
+    EXPECT_LE(l.columns[2].left + l.columns[2].width, PrintBandWidth + 0.001);
+    EXPECT_EQ(l.columns[0].mask, "#0");
+    EXPECT_EQ(l.columns[1].mask, "#0.000");
+    EXPECT_EQ(LayoutPrintColumns(c, 3, 0).columns[1].mask, "#0.00");
+    c.columns.resize(2);
+    l = LayoutPrintColumns(c, 2, 0);
+    EXPECT_TRUE(l.warning.isEmpty());
+    EXPECT_EQ(l.columns[1].left, 543);
+    for (int i = 0; i < 33; ++i)
+        c.columns.push_back(MyRec{"x", "T.X", "C", {}, {}, 0, 0, 10});
+    l = LayoutPrintColumns(c, 35, 0);
+    EXPECT_EQ(l.columns.size(), 31u);
+    EXPECT_TRUE(l.warning.contains("31"));
+    EXPECT_EQ(FilterLine(" AND  N_X.A = 1"), "Atlase :   N_X.A = 1");
+    EXPECT_EQ(FilterLine("N_X.A = 1"), "Atlase : N_X.A = 1");
+    // tuples whose joined or summed values agree stay apart
+    EXPECT_NE(GroupKey({"ab", "c"}), GroupKey({"a", "bc"}));
+    EXPECT_NE(GroupKey({1, 2}), GroupKey({2, 1}));
+    EXPECT_NE(GroupKey({QVariant(), "x"}), GroupKey({"", "x"}));
+}
+
+TEST(ListGenExport, CsvQuotesWhatWouldSplitAField)
+{
+    kv::db::RowSet rows;
+    rows.columns = {"A", "B", "C"};
+    rows.rows = {{"Bērziņa", 2, QDate(2020, 9, 1)},
+                 {"a;b", QVariant(), QDateTime(QDate(2020, 9, 1), QTime(10, 5, 0))},
+                 {"say \"hi\"\nnow", 1.5, QVariant()}};
+    const QByteArray bytes = CsvBytes({"Vārds", "Kurss;nr", "Datums"}, rows);
+    const QByteArray expected = kv::cp1257::encode(QStringLiteral(
+        "Vārds;\"Kurss;nr\";Datums;\r\n"
+        "Bērziņa;2;01.09.2020;\r\n"
+        "\"a;b\";;01.09.2020 10:05:00;\r\n"
+        "\"say \"\"hi\"\"\nnow\";1.5;;\r\n"));
+    EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(OutputPath("saraksts.csv", "/tmp/out"), "/tmp/out/saraksts.csv");
+    EXPECT_EQ(OutputPath("/x/saraksts.csv", "/tmp/out"), "/x/saraksts.csv");
+    EXPECT_EQ(UniqueColumnNames({"SUM", "GNOS", "SUM", "sum"}), QStringList({"SUM", "GNOS", "SUM_2", "sum_3"}));
+}
+
+TEST_F(ListGenTest, WorkbookIsReadBackByAnIndependentReaderAndAFailureIsReported)
+{
+    kv::db::RowSet rows;
+    rows.columns = {"GNOS", "SUM", "SUM"};
+    rows.rows = {{"Grāmatvedība", 3, 1.25}, {"Programmēšana", QVariant(), 6.0}};
+    const QString path = tempPath("saraksts.xlsx");
+    QString error;
+    ASSERT_TRUE(WriteListWorkbook(path, rows, error)) << error.toStdString();
+    QProcess py;
+    py.start("/usr/bin/python3", {"-c",
+        "import sys, openpyxl\n"
+        "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+        "for r in ws.iter_rows(values_only=True): print('|'.join('' if v is None else repr(v) for v in r))\n",
+        path});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed().split('\n'),
+              QStringList({"'GNOS'|'SUM'|'SUM_2'", "'Grāmatvedība'|3|1.25", "'Programmēšana'||6"}));
+    EXPECT_FALSE(WriteListWorkbook(tempPath("nav/tādas/mapes/x.xlsx"), rows, error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(WriteListCsv(tempPath("nav/tādas/mapes/x.csv"), {"A"}, rows, error));
+    EXPECT_TRUE(error.contains("x.csv"));
+}

@@ -1,0 +1,274 @@
+#include "ListGenFixture.h"
+
+#include "listgen/BrvFile.h"
+#include "listgen/ListRun.h"
+#include "listgen/SqlGeneration.h"
+#include "platform/db/Query.h"
+
+using namespace kv::listgen;
+using kv::db::Query;
+
+namespace {
+
+// Ticks a field of the tree as a user would.
+void tick(ListChoices& c, const FieldDictionary& d, const QString& name)
+{
+    const int n = d.findNode(name);
+    ASSERT_GE(n, 0) << name.toStdString();
+    c.toggleField(d.recOf(n));
+}
+
+void check(std::vector<Candidate>& list, const QString& name)
+{
+    for (Candidate& e : list)
+        if (e.rec.FIELD_NAME == name)
+            e.checked = true;
+}
+
+FilterRow cond(const FieldDictionary& d, const QString& name, const QString& op, const QString& value)
+{
+    FilterRow r;
+    const int n = d.findNode(name);
+    EXPECT_GE(n, 0) << name.toStdString();
+    if (n >= 0) {
+        r.rec = d.recOf(n);
+        r.field = r.rec.FIELD_DESC;
+    }
+    r.op = op;
+    r.value = value;
+    return r;
+}
+
+FilterRow marker(const QString& m)
+{
+    FilterRow r;
+    r.op = m;
+    return r;
+}
+
+QStringList run(const GeneratedList& g)
+{
+    kv::db::RowSet rs;
+    kv::db::Transaction tr(kv::test::DbTest::sessionDb(), kv::db::Transaction::Access::ReadOnly);
+    EXPECT_TRUE(FetchList(tr, g.sql, g.params, rs));
+    QStringList out;
+    for (const QVariantList& r : rs.rows) {
+        QStringList cells;
+        for (const QVariant& v : r)
+            cells << ValueText(v);
+        out << cells.join('|');
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(ListGenTest, WorkedExamplesBuildTheirStatementAndRunOnTheCollege)
+{
+    college();
+    const FieldDictionary d = load("D_STUDENTS");
+    ASSERT_TRUE(errors.isEmpty());
+    struct Case {
+        const char* what;
+        std::function<void(ListChoices&, ListSettings&, FilterGrid&)> setup;
+        QStringList lines;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"plain list with a filter",
+         [&](ListChoices& c, ListSettings&, FilterGrid& f) {
+             tick(c, d, "N_STUDENTS.UZVARDS");
+             tick(c, d, "N_STUDPROGR.GNOS");
+             tick(c, d, "N_STUDENTS.KURSS");
+             check(c.sort, "N_STUDENTS.UZVARDS");
+             f.rows = {cond(d, "N_STUDENTS.KURSS", "Lielāks vienāds", "2"), FilterRow{}};
+         },
+         {"SELECT N_STUDENTS.UZVARDS, N_STUDPROGR.GNOS, N_STUDENTS.KURSS", "  FROM N_STUDENTS, N_STUDPROGR",
+          "  WHERE N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN  AND  N_STUDENTS.KURSS >= 2", "  ORDER BY 1"},
+         {"Bērziņa|Programmēšana|2", "Čakste|Grāmatvedība|2", "O'Neil|Programmēšana|3"}},
+        {"count per programme with a sum",
+         [&](ListChoices& c, ListSettings&, FilterGrid&) {
+             tick(c, d, "N_STUDPROGR.GNOS");
+             tick(c, d, "N_STUDENTS.KURSS");
+             check(c.sum, "N_STUDENTS.KURSS");
+             check(c.sort, "N_STUDPROGR.GNOS");
+         },
+         {"SELECT N_STUDPROGR.GNOS, SUM(N_STUDENTS.KURSS)", "  FROM N_STUDPROGR, N_STUDENTS",
+          "  WHERE N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN", "  GROUP BY N_STUDPROGR.GNOS", "  ORDER BY 1"},
+         {"Grāmatvedība|3", "Programmēšana|6"}},
+        {"subtotals: no GROUP BY, no SUM",
+         [&](ListChoices& c, ListSettings& s, FilterGrid&) {
+             s.subtotals = true;
+             tick(c, d, "N_STUDPROGR.GNOS");
+             tick(c, d, "N_STUDENTS.KURSS");
+             check(c.sum, "N_STUDENTS.KURSS");
+             check(c.group, "N_STUDPROGR.GNOS");
+             check(c.sort, "N_STUDPROGR.GNOS");
+             check(c.sort, "N_STUDENTS.KURSS");
+         },
+         {"SELECT N_STUDPROGR.GNOS, N_STUDENTS.KURSS", "  FROM N_STUDPROGR, N_STUDENTS",
+          "  WHERE N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN", "  ORDER BY 1, 2"},
+         {"Grāmatvedība|1", "Grāmatvedība|2", "Programmēšana|1", "Programmēšana|2", "Programmēšana|3"}},
+        {"summing mode 1 groups on every column",
+         [&](ListChoices& c, ListSettings& s, FilterGrid&) {
+             s.sumMode = 1;
+             tick(c, d, "N_STUDENTS.GRUPA");
+             tick(c, d, "N_STUDENTS.KURSS");
+             check(c.sum, "N_STUDENTS.KURSS");
+             check(c.sort, "N_STUDENTS.GRUPA");
+             check(c.sort, "N_STUDENTS.KURSS");
+         },
+         {"SELECT N_STUDENTS.GRUPA, N_STUDENTS.KURSS", "  FROM N_STUDENTS",
+          "  GROUP BY N_STUDENTS.GRUPA, N_STUDENTS.KURSS", "  ORDER BY 1, 2"},
+         {"G1|1", "G2|2", "P1|1", "P2|2", "P2|3"}},
+        {"A, OR, ( B OR C ) without joins; district through its reference",
+         [&](ListChoices& c, ListSettings&, FilterGrid& f) {
+             tick(c, d, "N_STUDENTS.UZVARDS");
+             tick(c, d, "N_RAJONS.GNOS");
+             check(c.sort, "N_STUDENTS.UZVARDS");
+             f.rows = {cond(d, "N_STUDENTS.KURSS", "Vienāds", "1"), marker(OrMarker), marker(OpenMarker),
+                       cond(d, "N_STUDENTS.GRUPA", "Vienāds", "P2"), marker(OrMarker),
+                       cond(d, "N_STUDENTS.UZVARDS", "Vienāds", "Čakste"), marker(CloseMarker), FilterRow{}};
+         },
+         {"SELECT N_STUDENTS.UZVARDS, N_RAJONS.GNOS", "  FROM N_STUDENTS, N_RAJONS",
+          "  WHERE N_STUDENTS.ISRAJONS = N_RAJONS.ISN  AND  N_STUDENTS.KURSS = 1 OR  (  N_STUDENTS.GRUPA = 'P2' OR  "
+          "N_STUDENTS.UZVARDS = 'Čakste' ) ",
+          "  ORDER BY 1"},
+         // the joins hold for every alternative: no student is paired with a foreign district
+         {"Bērziņa|Ogres novads", "Čakste|Rīga", "Kalniņš|Ogres novads", "O'Neil|Rīga", "Ozols|Rīga"}},
+        {"a filter field of another table brings its join; IS NULL without value; quote doubled",
+         [&](ListChoices& c, ListSettings&, FilterGrid& f) {
+             tick(c, d, "N_STUDENTS.UZVARDS");
+             f.rows = {cond(d, "N_STUDPROGR.GNOS", "Vienāds", "Programmēšana"), cond(d, "N_STUDENTS.E_MAIL", "IS NULL", ""),
+                       cond(d, "N_STUDENTS.UZVARDS", "Nav vienāds", "O'Neil"), cond(d, "N_STUDENTS.KURSS", "Vienāds", ""),
+                       FilterRow{}};
+             check(c.sort, "N_STUDENTS.UZVARDS");
+         },
+         {"SELECT N_STUDENTS.UZVARDS", "  FROM N_STUDENTS, N_STUDPROGR",
+          "  WHERE N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN AND   N_STUDPROGR.GNOS = 'Programmēšana' AND  "
+          "N_STUDENTS.E_MAIL IS NULL  AND  N_STUDENTS.UZVARDS != 'O''Neil'",
+          "  ORDER BY 1"},
+         {"Bērziņa", "Ozols"}},
+    };
+    for (const Case& c : cases) {
+        ListChoices choices;
+        ListSettings settings;
+        FilterGrid filter;
+        c.setup(choices, settings, filter);
+        const GeneratedList g = GenerateSql(choices, settings, filter, d.fieldList);
+        ASSERT_TRUE(g.ok()) << c.what << ": " << g.error.toStdString();
+        EXPECT_EQ(g.sqlLines, c.lines) << c.what << "\n" << g.sqlLines.join("\n").toStdString();
+        EXPECT_FALSE(g.sql.contains('\'')) << c.what << ": no value is part of the statement";
+        EXPECT_EQ(run(g), c.rows) << c.what;
+    }
+}
+
+TEST_F(ListGenTest, FilterValuesThatTryToBreakOutStayValues)
+{
+    college();
+    const FieldDictionary d = load("D_STUDENTS");
+    const struct {
+        const char* field;
+        const char* value;
+        bool refused;   // a number that does not read as a number
+    } cases[] = {
+        {"N_STUDENTS.UZVARDS", "x' OR '1'='1", false},
+        {"N_STUDENTS.UZVARDS", "'; DROP TABLE N_STUDENTS; --", false},
+        {"N_STUDENTS.UZVARDS", "*/ OR 1=1 /*", false},
+        {"N_STUDENTS.UZVARDS", "a ) OR ( 1=1", false},
+        {"N_STUDENTS.KURSS", "0 OR 1=1", true},
+        {"N_STUDENTS.KURSS", "1; DELETE FROM N_STUDENTS", true},
+        {"N_STUDENTS.KURSS", "1e3", true},
+        {"N_STUDENTS.DZIM_DAT", "01.01.2000' OR '1'='1", true},
+    };
+    for (const auto& c : cases) {
+        ListChoices choices;
+        tick(choices, d, "N_STUDENTS.UZVARDS");
+        FilterGrid f;
+        f.rows = {cond(d, c.field, "Vienāds", c.value), FilterRow{}};
+        const GeneratedList g = GenerateSql(choices, {}, f, d.fieldList);
+        if (c.refused) {
+            EXPECT_FALSE(g.ok()) << c.value;
+            EXPECT_TRUE(g.error.contains(c.value)) << g.error.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(g.ok()) << c.value;
+        EXPECT_FALSE(g.sql.contains(c.value)) << c.value;
+        EXPECT_TRUE(run(g).isEmpty()) << c.value << ": matches no student";
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_STUDENTS").toInt(), 5);
+    // a number with a decimal comma is a number
+    ListChoices choices;
+    tick(choices, d, "N_STUDENTS.UZVARDS");
+    FilterGrid f;
+    f.rows = {cond(d, "N_STUDENTS.KURSS", "Lielāks", "2,5"), FilterRow{}};
+    const GeneratedList g = GenerateSql(choices, {}, f, d.fieldList);
+    ASSERT_TRUE(g.ok()) << g.error.toStdString();
+    EXPECT_TRUE(g.filterText.endsWith("N_STUDENTS.KURSS > 2.5"));
+    EXPECT_EQ(run(g), QStringList({"O'Neil"}));
+}
+
+TEST(ListGenSql, CyclicReferencesDoNotRecurseForever)
+{
+    std::vector<MyRec> fields{
+        {"A", "X_A.NAME", "C", {}, {}, 0, 0, 0},
+        {"A parent", "X_A.PARENT", "N", "X_A.ISN", {}, 0, 0, 0},
+        {"A to B", "X_A.ISB", "N", "X_B.ISN", {}, 0, 0, 0},
+        {"B to A", "X_B.ISA", "N", "X_A.ISN", {}, 0, 0, 0},
+    };
+    ListChoices c;
+    c.toggleField(fields[0]);
+    const GeneratedList g = GenerateSql(c, {}, FilterGrid{}, fields);
+    ASSERT_TRUE(g.ok());
+    EXPECT_EQ(g.fromList, "X_A, X_B");
+    EXPECT_EQ(g.whereText, "X_A.PARENT = X_A.ISN AND X_A.ISB = X_B.ISN");
+}
+
+TEST(ListGenFilterGrid, MarkersNeverDropARowAndDeleteKeepsTheEntryRow)
+{
+    auto grid = [](int n) {
+        FilterGrid g;
+        g.rows.clear();
+        for (int i = 0; i < n; ++i) {
+            FilterRow r;
+            r.field = i == 2 ? QString() : QString("F%1").arg(i + 1);
+            r.op = i == 2 ? QString() : "Vienāds";
+            r.value = i == 2 ? QString() : "v";
+            g.rows.push_back(r);
+        }
+        return g;
+    };
+    // five rows, the third blank, the last the (filled!) entry row
+    FilterGrid g = grid(5);
+    g.insertOr(2);
+    ASSERT_EQ(g.count(), 6);
+    EXPECT_EQ(g.rows[2].op, OrMarker);
+    EXPECT_EQ(g.rows[5].field, "F5"); // nothing pushed out
+    // with an empty entry row the grid keeps its size
+    FilterGrid e = grid(4);
+    e.appendRow();
+    e.insertOr(2);
+    EXPECT_EQ(e.count(), 5);
+    EXPECT_EQ(e.rows[2].op, OrMarker);
+    EXPECT_EQ(e.rows[4].field, "F4");
+    // parentheses: open, close when one more open, open again when balanced
+    FilterGrid p;
+    EXPECT_EQ(p.rows[p.insertParenthesis(0)].op, OpenMarker);
+    EXPECT_EQ(p.rows[p.insertParenthesis(1)].op, CloseMarker);
+    EXPECT_EQ(p.rows[p.insertParenthesis(2)].op, OpenMarker);
+    // delete: the last row never; row 3 of 5 moves 4 and 5 up and selects row 2
+    FilterGrid d = grid(5);
+    EXPECT_EQ(d.deleteRow(4), 4);
+    EXPECT_EQ(d.count(), 5);
+    EXPECT_EQ(d.deleteRow(2), 1);
+    EXPECT_EQ(d.count(), 4);
+    EXPECT_EQ(d.rows[2].field, "F4");
+    EXPECT_EQ(OperatorsFor("C").size(), 4);
+    EXPECT_EQ(OperatorsFor("D").size(), 8);
+    const ExampleSource lookup = ParseExampleSource("a-N_RAJONS-GNOS-ISN\r\n");
+    EXPECT_EQ(lookup.kind, ExampleSource::Kind::Lookup);
+    EXPECT_EQ(lookup.keyField, "ISN");
+    EXPECT_EQ(ParseExampleSource("a;;b;").items, QStringList({"a", "", "b"}));
+    EXPECT_EQ(ParseExampleSource("a-N_RAJONS-GNOS; DROP-ISN").kind, ExampleSource::Kind::List);
+    EXPECT_EQ(ParseExampleSource("a-N_RAJONS-GNOS X-ISN").kind, ExampleSource::Kind::Free);
+}

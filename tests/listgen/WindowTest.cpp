@@ -1,0 +1,167 @@
+#include "ListGenFixture.h"
+
+#include "core/Session.h"
+#include "listgen/ListPrintout.h"
+#include "listgen/TKaltepMain.h"
+#include "listgen/TSQLBrow.h"
+#include "platform/codepage/Cp1257.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include "platform/report/Export.h"
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QButtonGroup>
+#include <QTableView>
+
+using namespace kv::listgen;
+
+class ListGenWindow : public ListGenTest {
+protected:
+    void SetUp() override
+    {
+        ListGenTest::SetUp();
+        college();
+        kv::core::MainFormDati().ReportOutDir = tempPath("out");
+        QDir().mkpath(tempPath("out"));
+    }
+    void TearDown() override
+    {
+        KaltepDati::instance().close();
+        ListGenTest::TearDown();
+    }
+    std::unique_ptr<TKaltepMain> window()
+    {
+        auto w = std::make_unique<TKaltepMain>(nullptr, "D_STUDENTS", databasePath(), tempPath("KALTEP.FDB"), "Anketas dati");
+        w->show();
+        w->browse = [this](TSQLBrow& b) {
+            browsed = b.grid()->model() ? b.grid()->model()->rowCount() : -1;
+            b.spSaveClick();
+            return b.Confirmed;
+        };
+        w->showPrintout = [this](ListPrintout& p) { printed = p.report().layout().document.pages.size(); };
+        return w;
+    }
+    QString csv(const QString& name)
+    {
+        QFile f(tempPath("out/" + name));
+        return f.open(QIODevice::ReadOnly) ? kv::cp1257::decode(f.readAll()) : QString("<none>");
+    }
+    int browsed = -1;
+    qsizetype printed = -1;
+};
+
+TEST_F(ListGenWindow, StudentsOfAProgrammeWithDistrictAreListedSavedReopenedAndRunAgain)
+{
+    auto w = window();
+    EXPECT_EQ(w->windowTitle(), "Brīvās formas atskaites - Anketas dati");
+    ASSERT_FALSE(w->dictionary().isEmpty());
+    w->toggleNode("N_STUDENTS.UZVARDS");
+    w->toggleNode("N_STUDENTS.VARDS");
+    w->toggleNode("N_RAJONS.GNOS");
+    ASSERT_EQ(w->choices().columns.size(), 3u);
+    auto* sortList = w->findChild<QListWidget*>("chklstKartotPec");
+    sortList->item(0)->setCheckState(Qt::Checked); // by surname
+    FilterRow row;
+    const int n = w->dictionary().findNode("N_STUDPROGR.GNOS");
+    row.rec = w->dictionary().recOf(n);
+    row.field = row.rec.FIELD_DESC;
+    row.op = "Vienāds";
+    row.value = "Programmēšana";
+    w->filter().rows = {row, FilterRow{}};
+    w->refreshFilterGrid();
+    w->findChild<QLineEdit*>("NameDBF")->setText("saraksts.txt");
+    w->findChild<QButtonGroup*>("rdOutputFile")->button(2)->click();
+    EXPECT_EQ(w->findChild<QLineEdit*>("NameDBF")->text(), "saraksts.csv");
+
+    ASSERT_EQ(w->settings().outputKind, 2);
+    w->MakeAtskaite();
+    EXPECT_EQ(browsed, 3);
+    EXPECT_EQ(printed, -1);
+    EXPECT_EQ(prompts.lastMessage(), "Dati noeksportēti CSV formātā !!!");
+    const QString expected = "Uzvārds;Vārds;Novads/pagasts;\r\n"
+                             "Bērziņa;Anna;Ogres novads;\r\n"
+                             "O'Neil;Kate;Rīga;\r\n"
+                             "Ozols;Jānis;Rīga;\r\n";
+    EXPECT_EQ(csv("saraksts.csv"), expected);
+    EXPECT_TRUE(QFile::exists(tempPath("out/W_TmpBrivAtsk.BRV")));
+
+    prompts.files.push_back(tempPath("studenti.BRV"));
+    w->btSaveClick();
+    ASSERT_TRUE(QFile::exists(tempPath("studenti.BRV")));
+
+    // a second window reads it back and gives the same file
+    QFile::remove(tempPath("out/saraksts.csv"));
+    auto again = window();
+    prompts.files.push_back(tempPath("studenti.BRV"));
+    again->LoadFromSQL();
+    again->findChild<QButtonGroup*>("rdOutputFile")->button(2)->click();
+    again->findChild<QLineEdit*>("NameDBF")->setText("saraksts.csv");
+    EXPECT_EQ(again->choices().columns.size(), 3u);
+    EXPECT_EQ(again->filter().rows.size(), 2u);
+    again->MakeAtskaite();
+    EXPECT_EQ(csv("saraksts.csv"), expected);
+
+    // a hostile file changes nothing of the current list
+    QFile bad(tempPath("bad.BRV"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("/* SAKUMS=D_STUDENTS */\r\nSELECT N_STUDENTS.KURSS\r\n  WHERE N_STUDENTS.KURSS = 1 OR N_STUDENTS.KURSS = 1;DROP\r\n");
+    bad.close();
+    prompts.files.push_back(tempPath("bad.BRV"));
+    again->LoadFromSQL();
+    EXPECT_TRUE(prompts.lastMessage().contains("nav skaitlis"));
+    EXPECT_EQ(again->choices().columns.size(), 3u);
+    EXPECT_EQ(again->choices().columns[0].FIELD_NAME, "N_STUDENTS.UZVARDS");
+}
+
+TEST_F(ListGenWindow, WorkbookExportAndAFailedExportIsReportedNotConfirmed)
+{
+    auto w = window();
+    w->toggleNode("N_STUDPROGR.GNOS");
+    w->toggleNode("N_STUDENTS.KURSS");
+    w->findChild<QButtonGroup*>("rdOutputFile")->button(1)->click();
+    w->findChild<QLineEdit*>("NameDBF")->setText("saraksts");
+    ASSERT_EQ(w->settings().outputKind, 1);
+    w->MakeAtskaite();
+    EXPECT_EQ(prompts.lastMessage(), "Dati noeksportēti XLS formātā !!!");
+    EXPECT_TRUE(QFile::exists(tempPath("out/saraksts.xlsx")));
+    prompts.messages.clear();
+    w->findChild<QLineEdit*>("NameDBF")->setText(tempPath("nav/mapes/saraksts.xlsx"));
+    w->MakeAtskaite();
+    EXPECT_FALSE(prompts.lastMessage().contains("Dati noeksportēti")) << prompts.lastMessage().toStdString();
+    EXPECT_TRUE(prompts.lastMessage().startsWith("Dati netika noeksportēti.")) << prompts.lastMessage().toStdString();
+}
+
+TEST_F(ListGenWindow, PrintoutWithSubtotalsIsWrittenToPdfAndReadBack)
+{
+    auto w = window();
+    w->toggleNode("N_RAJONS.GNOS");
+    w->toggleNode("N_STUDENTS.UZVARDS");
+    w->toggleNode("N_STUDENTS.KURSS");
+    for (const char* list : {"chklstKartotPec", "chklstGrupet"})
+        w->findChild<QListWidget*>(list)->item(0)->setCheckState(Qt::Checked); // by district
+    w->findChild<QListWidget*>("chklstKartotPec")->item(1)->setCheckState(Qt::Checked);
+    w->findChild<QListWidget*>("chklstSumet")->item(0)->setCheckState(Qt::Checked);
+    ListSettings s = w->settings();
+    s.outputKind = 0;
+    s.subtotals = true;
+    s.head1 = "Studenti pa novadiem";
+    w->applySettings(s);
+    const QString pdf = tempPath("out/saraksts.pdf");
+    w->showPrintout = [&](ListPrintout& p) {
+        QString error;
+        ASSERT_EQ(kv::report::exportReport(p.report(), pdf, &error), kv::report::RunStatus::Ok) << error.toStdString();
+    };
+    w->MakeAtskaite();
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("Studenti pa novadiem"));
+    EXPECT_EQ(out.count("Grupā"), 2);
+    EXPECT_TRUE(out.contains("Kopā"));
+    EXPECT_LT(out.indexOf("Bērziņa"), out.indexOf("Kalniņš")); // Ogres novads first, by surname within
+    EXPECT_LT(out.indexOf("Kalniņš"), out.indexOf("Čakste"));
+}
