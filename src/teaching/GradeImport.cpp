@@ -82,7 +82,7 @@ kv::ui::ImportReport ImportGradeLines(const QStringList& lines, kv::ui::Progress
                 return true;
             }
             const std::optional<int> semester = wholeNumber(f[6]);
-            if (!semester || *semester <= 1
+            if (!semester || *semester <= 0
                 || Query::scalar(session, QStringLiteral("SELECT COUNT(*) FROM N_SEMESTRI WHERE ISN = :ISN"),
                                  {{QStringLiteral("ISN"), *semester}}).toInt() == 0) {
                 report.refuse(number, line, QStringLiteral("nav semestra ar atslēgu \"%1\"").arg(f[6]));

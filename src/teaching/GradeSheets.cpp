@@ -412,7 +412,7 @@ QString SemesterText(int number, const QString& studyYear, const QString& name)
 kv::db::RowSet SemesterList(kv::db::Transaction& tr, int programme, const QString& studyYear)
 {
     kv::db::RowSet rs = Query::select(tr, QStringLiteral(
-        "SELECT ISN, SEMESTRIS, MACIBU_GADS, GNOS FROM N_SEMESTRI WHERE ISN <> 1 AND "
+        "SELECT ISN, SEMESTRIS, MACIBU_GADS, GNOS FROM N_SEMESTRI WHERE "
         "(:P = -1 OR ((ISSTUDPROGR = :P OR ISSTUDPROGR IS NULL OR ISSTUDPROGR = 0 OR ISSTUDPROGR = 1) AND MACIBU_GADS = :G)) "
         "ORDER BY MACIBU_GADS DESCENDING, SEMESTRIS, ISN"),
         {{QStringLiteral("P"), programme}, {QStringLiteral("G"), studyYear}});
