@@ -216,11 +216,21 @@ TO_AtzimesEdit::TO_AtzimesEdit(QWidget* parent)
             reports->addSeparator();
             continue;
         }
-        // the outputs of the grade rows come with their own work; until then the items stay off
         QAction* a = reports->addAction(QString::fromUtf8(t));
-        a->setEnabled(false);
         reportItems << a;
     }
+    // the sheet printouts: kind, marks in words, admission column
+    const struct {
+        int item, kind;
+        bool marks, admission;
+    } sheets[] = {{0, 1, false, false}, {1, 1, false, true}, {2, 1, true, false},
+                  {3, 2, false, false}, {4, 2, false, true}, {5, 2, true, false}};
+    for (const auto& sh : sheets)
+        connect(reportItems[sh.item], &QAction::triggered, this,
+                [this, sh] { printSheet(sh.kind, sh.marks, sh.admission); });
+    // the other outputs of the grade rows are not built yet; their items stay off
+    for (int i = 6; i < reportItems.size(); ++i)
+        reportItems[i]->setEnabled(false);
     QMenu* imports = menu->addMenu(QStringLiteral("Imports"));
     DatuimportsnoCSVfaila1 = imports->addAction(QStringLiteral("Datu imports no CSV faila"));
     Importsnoemail1 = imports->addAction(QStringLiteral("Imports no e-mail"));
@@ -676,6 +686,46 @@ void TO_AtzimesEdit::showSheetList()
         m_sheetList = new TEksLapuSar(this);
     m_sheetList->show();
     m_sheetList->raise();
+}
+
+std::optional<SheetPrintRequest> TO_AtzimesEdit::sheetRequest(int sheetKind, bool withMarks, bool admission)
+{
+    bool ok = false;
+    const int year = cmbKurss->currentText().trimmed().toInt(&ok);
+    if (!ok) {
+        kv::prompts().message(QStringLiteral("Lūdzu izvēlaties kursu !!!"), kv::Prompts::Icon::Warning, {}, this);
+        cmbKurss->setFocus();
+        return std::nullopt;
+    }
+    SheetPrintRequest q;
+    q.sheetKind = sheetKind;
+    q.withMarks = withMarks;
+    q.admission = admission;
+    q.studyCourse = keyOf(cmbStudKurss);
+    q.lecturer = keyOf(cmbDocetajs);
+    q.courseYear = year;
+    q.group = cmbGrupa->currentText();
+    q.semester = keyOf(ISSEMESTRIS);
+    q.sheetNo = SheetNumberOf(cmbLapasNr->currentText());
+    q.planIndex = cmbIndividPlans->currentIndex();
+    q.planText = cmbIndividPlans->currentText();
+    q.sheetDate = shDatums->date();
+    return q;
+}
+
+void TO_AtzimesEdit::printSheet(int sheetKind, bool withMarks, bool admission)
+{
+    const std::optional<SheetPrintRequest> q = sheetRequest(sheetKind, withMarks, admission);
+    if (!q)
+        return;
+    if (!m_sheetPrintout)
+        m_sheetPrintout = std::make_unique<TPrVertejumuLapa>();
+    m_sheetPrintout->request = *q;
+    try {
+        m_sheetPrintout->Preview();
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().failure(QStringLiteral("Vērtējumu lapu neizdevās sagatavot !!!"), e.serverText(), this);
+    }
 }
 
 void TO_AtzimesEdit::selectSheet(int programme, const QString& courseYear, const QString& group, const QString& plan,

@@ -2,6 +2,10 @@
 
 #include "platform/db/Query.h"
 #include "teaching/GradeSheets.h"
+#include "teaching/SheetPrintout.h"
+
+#include <memory>
+#include <optional>
 
 #include <QDialog>
 
@@ -45,6 +49,10 @@ public:
     void importCsv();
     void showEmailImport();
     void showSheetList();
+    // A sheet printout: kind 1 semester, 2 course-final; marks in words, or the admission column.
+    void printSheet(int sheetKind, bool withMarks, bool admission);
+    // The printout's request from the filters; nothing (with a message) when the year of study is no number.
+    std::optional<SheetPrintRequest> sheetRequest(int sheetKind, bool withMarks, bool admission);
 
     // Pushes a sheet of the list into the filters and shows its rows.
     void selectSheet(int programme, const QString& courseYear, const QString& group, const QString& plan,
@@ -91,6 +99,7 @@ private:
     bool m_canEdit = false, m_canCreate = false, m_canDelete = false;
     TEksLapuSar* m_sheetList = nullptr;
     TPatstavDarbiImports* m_emailImport = nullptr;
+    std::unique_ptr<TPrVertejumuLapa> m_sheetPrintout;
 
     void create();
     void readRights();

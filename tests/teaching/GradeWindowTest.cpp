@@ -92,8 +92,8 @@ TEST_F(GradeWindowTest, RightsOfTheWindowAndItsButtons)
         EXPECT_EQ(w.btDelete->isEnabled(), c.del);
         EXPECT_EQ(w.canEdit(), c.edit);
         EXPECT_EQ(w.grdVertejumi->editTriggers() != QAbstractItemView::NoEditTriggers, c.edit);
-        for (QAction* a : w.reportItems)
-            EXPECT_FALSE(a->isEnabled());
+        for (int i = 0; i < w.reportItems.size(); ++i)
+            EXPECT_EQ(w.reportItems[i]->isEnabled(), i < 6) << i;
     }
 }
 
