@@ -1,6 +1,7 @@
 #include "masterdata/students/StudentRecordTabs.h"
 #include "core/TeachingRights.h"
 
+#include "core/GradeEditor.h"
 #include "core/MyProcTexts.h"
 #include "core/Rights.h"
 #include "core/Session.h"
@@ -129,16 +130,31 @@ StudentGradesTab::StudentGradesTab(QWidget* parent)
     layout->addLayout(row);
     connect(m_filter, &QButtonGroup::idClicked, this, [this] { refresh(); });
     connect(m_delete, &QPushButton::clicked, this, &StudentGradesTab::deleteGrade);
+    connect(m_new, &QPushButton::clicked, this, [this] { openGrade(0); });
+    connect(m_copy, &QPushButton::clicked, this, [this] { openGrade(-m_grid->currentKey()); });
+    connect(m_edit, &QPushButton::clicked, this, [this] { openGrade(m_grid->currentKey()); });
+}
+
+void StudentGradesTab::openGrade(int editKey)
+{
+    kv::core::GradeEditor* editor = kv::core::GradeEditors();
+    if (!editor || m_student.isn <= 0 || (editKey != 0 && m_grid->currentKey() <= 0))
+        return;
+    const int saved = editor->editGrade(this, editKey, m_student.programmeIsn, m_student.isn, m_student.name);
+    refresh();
+    if (saved > 0)
+        m_grid->selectKey(saved);
 }
 
 void StudentGradesTab::reload(const CardStudent& student)
 {
     m_student = student;
     using namespace kv::core;
-    // the one-grade editor belongs to the teaching process; until it exists these stay off
-    m_new->setEnabled(false);
-    m_copy->setEnabled(false);
-    m_edit->setEnabled(false);
+    // the one-grade editor belongs to the teaching process, which provides it
+    const bool editor = student.isn > 0 && kv::core::GradeEditors() != nullptr;
+    m_new->setEnabled(editor && HasRight(kv::teaching::rights::GradeSheets, New));
+    m_copy->setEnabled(editor && HasRight(kv::teaching::rights::GradeSheets, New));
+    m_edit->setEnabled(editor && HasRight(kv::teaching::rights::GradeSheets, View));
     m_delete->setEnabled(student.isn > 0 && HasRight(kv::teaching::rights::GradeSheets, Delete));
     refresh();
 }

@@ -48,6 +48,11 @@ public:
     QLineEdit* creditSum() const { return m_sum; }
     QPushButton* deleteButton() const { return m_delete; }
     void deleteGrade();
+    // "Jauns" (0), "Kopēt" (-key) and "Labot/Skatīt" (key): the one-grade editor.
+    void openGrade(int editKey);
+    QPushButton* newButton() const { return m_new; }
+    QPushButton* copyButton() const { return m_copy; }
+    QPushButton* editButton() const { return m_edit; }
 
 private:
     CardStudent m_student;

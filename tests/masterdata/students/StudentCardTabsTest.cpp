@@ -1,5 +1,6 @@
 #include "masterdata/students/StudentFixture.h"
 
+#include "core/GradeEditor.h"
 #include "core/WindowIds.h"
 #include "core/Registry.h"
 #include "core/ui/KeyedGrid.h"
@@ -99,7 +100,7 @@ TEST_F(StudentCardTabsTest, GradesTabFiltersAndSumsAndDeletesByRight)
         tab->deleteButton()->click();
         EXPECT_EQ(prompts.questions.last(), QStringLiteral("Vai tiešām vēlaties dzēst Ķīmija ?"));
         EXPECT_EQ(tab->grid()->count(), 0);
-        // the one-grade editor is not part of the program yet
+        // no one-grade editor is provided here: its buttons stay off
         EXPECT_FALSE(card->findChild<QPushButton*>("btNewSekmes")->isEnabled());
     });
     EXPECT_EQ(count("O_ATZIMES"), 1);
@@ -219,3 +220,49 @@ TEST_F(StudentCardTabsTest, AutoInvoicesCopiedToChosenStudentsWithTheInvoiceRigh
 }
 
 } // namespace
+
+namespace {
+
+// Records how the card opens the one-grade editor and "saves" by returning a key.
+struct RecordingGradeEditor : kv::core::GradeEditor {
+    struct Call {
+        int editKey, programme, student;
+        QString name;
+    };
+    QList<Call> calls;
+    int editGrade(QWidget*, int editKey, int programmeIsn, int studentIsn, const QString& studentName) override
+    {
+        calls << Call{editKey, programmeIsn, studentIsn, studentName};
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST_F(StudentCardTabsTest, GradesTabOpensTheOneGradeEditorWhenProvided)
+{
+    RecordingGradeEditor editor;
+    kv::core::Registry::instance().provide<kv::core::GradeEditor>(&editor);
+    int current = 0;
+    onTab("Sekmes", [&](Tn_students* card) {
+        StudentGradesTab* tab = card->gradesTab();
+        ASSERT_TRUE(tab->newButton()->isEnabled());
+        ASSERT_TRUE(tab->copyButton()->isEnabled());
+        ASSERT_TRUE(tab->editButton()->isEnabled());
+        current = tab->grid()->currentKey();
+        tab->newButton()->click();
+        tab->copyButton()->click();
+        tab->editButton()->click();
+    });
+    kv::core::Registry::instance().provide<kv::core::GradeEditor>(nullptr);
+    ASSERT_EQ(editor.calls.size(), 3);
+    EXPECT_GT(current, 0);
+    EXPECT_EQ(editor.calls[0].editKey, 0);
+    EXPECT_EQ(editor.calls[1].editKey, -current);
+    EXPECT_EQ(editor.calls[2].editKey, current);
+    for (const auto& c : editor.calls) {
+        EXPECT_EQ(c.student, student);
+        EXPECT_EQ(c.programme, programme);
+        EXPECT_EQ(c.name, QStringLiteral("Anna Ābele"));
+    }
+}

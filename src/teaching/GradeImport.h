@@ -1,0 +1,21 @@
+#pragma once
+
+// The grade import from a ";"-separated file, without widgets. Fields:
+// student's personal code, course code, teacher's personal code, date
+// "dd.MM.yyyy", mark, kind, semester key, study year. Each line is stored in
+// a unit of work of its own; every line not stored is reported with its
+// reason (unknown student, course or teacher, a duplicate, a field that does
+// not read); blank lines are passed over.
+
+#include "core/ui/ImportLines.h"
+
+namespace kv::teaching {
+
+kv::ui::ImportReport ImportGradeLines(const QStringList& lines, kv::ui::Progress& progress);
+// Reads the file (a byte-order mark decides its encoding, else code page 1257
+// unless it is valid UTF-8) and imports its lines.
+kv::ui::ImportReport ImportGradeFile(const QString& path, kv::ui::Progress& progress);
+// The report as the user reads it: the counts, then every line not stored.
+QString GradeImportText(const kv::ui::ImportReport& report);
+
+} // namespace kv::teaching

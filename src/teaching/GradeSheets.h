@@ -1,0 +1,145 @@
+#pragma once
+
+// Grade sheets (O_ATZIMES) without widgets: the grade window's lists, the
+// post of a grid change, sheet creation, adding picked students and deleting
+// rows. Each function works in the transaction it is given and never
+// commits; the caller owns the unit of work.
+
+#include "platform/db/Query.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <optional>
+
+namespace kv::db {
+class Transaction;
+}
+
+namespace kv::teaching {
+
+// The grade window's choice of a group's rows.
+struct GradeFilter {
+    int programme = 0;
+    QString courseYear; // N_STUDENTS.KURSS as text
+    QString group;
+    int planIndex = 0;  // 0 every plan, 1 without a plan, later: planText
+    QString planText;
+    QString studyYear;  // "2024/2025"
+    int semester = 0;   // N_SEMESTRI key
+    bool allSheets = false;
+    QString sheetText;  // the sheet number as typed
+    bool allCourses = false;
+    int course = 0;
+};
+
+// The sheet number a text names: the trimmed whole number, 0 for anything else.
+int SheetNumberOf(const QString& text);
+
+// The active students' condition of every grade list (student table alias s).
+QString ActiveStudentSql(const QString& alias = QStringLiteral("s"));
+// The plan choice as a condition on N_STUDENTS alias s (with " AND"), adding its parameter.
+QString PlanConditionSql(int planIndex, const QString& planText, QVariantMap& params);
+
+// The distinct sheet numbers of the group's rows in the semester and study
+// year, then the next free one: the largest whole number plus 1 (numbers
+// that are not whole numbers are kept but not counted).
+QStringList SheetNumbers(kv::db::Transaction& tr, const GradeFilter& f);
+QStringList WithNextSheetNumber(QStringList numbers);
+
+// The grade rows the window shows, ordered by surname, first name and then
+// student key, so that namesakes never interleave.
+kv::db::RowSet GradeRows(kv::db::Transaction& tr, const GradeFilter& f);
+
+// A late hand-in: the deadline is set and the work was not handed in, or was
+// handed in on a later day than the deadline.
+bool IsLate(const QVariant& deadline, const QVariant& handedIn);
+
+// Range checks of what a user types: marks 0-10, credits and ECTS points not
+// negative. The message for the first value out of range, empty when all are
+// fine (a missing value is fine).
+QString CheckGradeValues(const QVariant& mark, const QVariant& credits, const QVariant& ects);
+
+// The grid columns a user may change, with the database columns they write.
+const QStringList& EditableGradeColumns();
+
+// Posts one grid change of row `isn`: only the changed columns, the editor
+// audit columns, the date when the row had none (today), and the older
+// semester number from the row's semester. The row's kind is never touched.
+// Writes the "L" log row after the update. Throws kv::db::DbError when the
+// database refuses (the caller's unit of work then leaves no log row) and
+// std::invalid_argument for a value out of range or a column not editable.
+void PostGradeChange(kv::db::Transaction& tr, int isn, const QVariantMap& changes);
+
+// What a new grade row takes from the window.
+struct NewGradeRow {
+    int course = 0;
+    int teacher = 0;
+    QString studyYear;
+    QDate date;
+    int semester = 0;
+    int kind = 0;
+    int sheetNo = 0;
+    bool diploma = false;
+};
+
+// A refused operation: the message and the window control that gets the focus.
+struct GradeRefusal {
+    QString message;
+    QString field;
+};
+
+// The checks of "Pievienot lapu" (withSheetNo) and "Piev. studentu", in order.
+std::optional<GradeRefusal> CheckNewRows(const NewGradeRow& row, const QString& sheetText, bool withSheetNo);
+
+// Inserts the student's row unless one exists for the same course, semester
+// and study year; logs it with its real key. The new key, or 0 when skipped.
+int AddGradeRow(kv::db::Transaction& tr, int student, const NewGradeRow& row);
+
+struct AddRowsResult {
+    int added = 0;
+    int alreadyThere = 0;
+    QStringList skipped; // students left out, with the reason
+    std::optional<GradeRefusal> refusal; // a mismatch: nothing was added
+};
+
+// "Pievienot lapu": a row for every active student of the filter's
+// programme, year of study, group and plan who is not on academic leave.
+AddRowsResult CreateSheet(kv::db::Transaction& tr, const GradeFilter& f, const NewGradeRow& row);
+
+// "Piev. studentu": rows for the picked students. Every student must belong
+// to the window's programme, year and group (else nothing is added);
+// inactive students and students on leave are left out and named.
+AddRowsResult AddPickedStudents(kv::db::Transaction& tr, const QList<int>& students, const GradeFilter& f,
+                                const NewGradeRow& row);
+
+// Deletes the rows and logs each ("D", its key and its own date). The number deleted.
+int DeleteGradeRows(kv::db::Transaction& tr, const QList<int>& isns);
+
+// A course's defaults for a new grade: credits, ECTS points and the kind of
+// its control (-1 when the course has none of 0-3).
+struct CourseDefaults {
+    bool found = false;
+    double credits = 0;
+    double ects = 0;
+    int kind = -1;
+    QString teachers; // N_STUDKURSS.PASNIEDZEJI
+};
+CourseDefaults ReadCourseDefaults(kv::db::Transaction& tr, int course);
+// The teacher whose surname, a blank and first name equal the text exactly; 0 when none.
+int TeacherNamed(kv::db::Transaction& tr, const QString& text);
+
+// Lists for the look-ups: programmes (ISN, INOS, GNOS), courses of a
+// programme (ISN, GNOS, SHOW, PASNIEDZEJI), current teachers (ISN, FIO,
+// AKADEM_AMATS; all teachers when allTeachers), semesters of the programme
+// and study year (ISN, SHRINDA, SEMESTRIS, MACIBU_GADS; every semester when
+// programme is -1).
+kv::db::RowSet ProgrammeList(kv::db::Transaction& tr);
+kv::db::RowSet CourseList(kv::db::Transaction& tr, int programme, int alsoCourse = 0);
+kv::db::RowSet TeacherList(kv::db::Transaction& tr, bool allTeachers, int alsoTeacher = 0);
+kv::db::RowSet SemesterList(kv::db::Transaction& tr, int programme, const QString& studyYear);
+QString SemesterText(int number, const QString& studyYear, const QString& name);
+
+} // namespace kv::teaching

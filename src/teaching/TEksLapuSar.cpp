@@ -1,0 +1,343 @@
+#include "teaching/TEksLapuSar.h"
+
+#include "core/AssignmentPicker.h"
+#include "core/DateFormat.h"
+#include "core/MyProcLookups.h"
+#include "core/Rights.h"
+#include "core/Session.h"
+#include "core/TeachingRights.h"
+#include "platform/clock/Clock.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/prompts/Prompts.h"
+#include "teaching/GradeSheets.h"
+#include "teaching/TO_AtzimesEdit.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace kv::teaching {
+
+namespace {
+
+struct ListColumn {
+    const char* title;
+    const char* column;
+};
+
+const ListColumn kColumns[] = {
+    {"Stud.progr.", "STUD_PROGR"}, {"Kurss", "KURSS"},           {"Grupa", "GRUPA"},
+    {"Individ.plāns", "INDIVID_PLANS"}, {"Māc. gads", "MAC_GADS"}, {"Sem.", "SEMESTRIS"},
+    {"Lapa", "LAPAS_NR"},          {"Stud.kurss", "PRIEKSMETS"}, {"Pasniedzējs", "PASNIEDZEJS_FIO"},
+    {"Kontroles veids", "KONTR_VEIDS"}, {"Skaits", "SKAITS"},    {"Datums", "DATUMI"},
+    {"Moodle kods", "MOODLE_ID"},
+};
+
+void fillKeyed(QComboBox* box, const kv::db::RowSet& rs, const QString& shown)
+{
+    const QSignalBlocker block(box);
+    box->clear();
+    const int key = rs.columnIndex(QStringLiteral("ISN")), text = rs.columnIndex(shown);
+    for (const QVariantList& r : rs.rows)
+        box->addItem(r.value(text).toString(), r.value(key));
+    box->setCurrentIndex(box->count() > 0 ? 0 : -1);
+}
+
+int keyOf(const QComboBox* box)
+{
+    return box->currentIndex() < 0 ? 0 : box->currentData().toInt();
+}
+
+} // namespace
+
+TEksLapuSar::TEksLapuSar(TO_AtzimesEdit* gradeWindow)
+    : QDialog(gradeWindow)
+    , m_grades(gradeWindow)
+{
+    setObjectName(QStringLiteral("TEksLapuSar"));
+    setWindowTitle(QStringLiteral("Eksamenācijas lapu saraksts"));
+    auto* grid = new QGridLayout;
+    int row = 0;
+    auto pair = [&](const char* label, const char* name, QCheckBox** all, const char* allName, const char* allText) {
+        auto* c = new QComboBox(this);
+        c->setObjectName(QString::fromLatin1(name));
+        grid->addWidget(new QLabel(QString::fromUtf8(label), this), row, 0);
+        grid->addWidget(c, row, 1);
+        if (all) {
+            *all = new QCheckBox(QString::fromUtf8(allText), this);
+            (*all)->setObjectName(QString::fromLatin1(allName));
+            (*all)->setChecked(true);
+            grid->addWidget(*all, row, 2);
+        }
+        ++row;
+        return c;
+    };
+    cmbStudijuProgramma = pair("Studiju programma", "cmbStudijuProgramma", &chkVisasProgr, "chkVisasProgr", "Visi");
+    cmbKurss = pair("Kurss", "cmbKurss", &chkVisiKursi, "chkVisiKursi", "Visi");
+    cmbGrupa = pair("Grupa", "cmbGrupa", &chkVisasGrupas, "chkVisasGrupas", "Visas");
+    cmbIndividPlans = pair("Ind.Plans", "cmbIndividPlans", nullptr, nullptr, nullptr);
+    cmbMacGads = pair("Mācību gads", "cmbMacGads", &chkVisMacGadi, "chkVisMacGadi", "Visi");
+    ISSEMESTRIS = pair("Semestri", "ISSEMESTRIS", &chkVisiSemestri, "chkVisiSemestri", "Visi");
+    cmbStudKurss = pair("Studiju kurss", "cmbStudKurss", &chkVisiStudKursi, "chkVisiStudKursi", "Visi");
+    cmbDocetajs = pair("Docētajs", "cmbDocetajs", &chkVisiPasniedzeji, "chkVisiPasniedzeji", "Visi");
+    shDatums = new QDateEdit(kv::clock::today(), this);
+    shDatums->setObjectName(QStringLiteral("shDatums"));
+    shDatums->setDisplayFormat(kv::core::kDateFormat);
+    shDatums->setCalendarPopup(true);
+    chkVisiDatumi = new QCheckBox(QStringLiteral("Visi"), this);
+    chkVisiDatumi->setObjectName(QStringLiteral("chkVisiDatumi"));
+    chkVisiDatumi->setChecked(true);
+    grid->addWidget(new QLabel(QStringLiteral("Eksamenācijas datums"), this), row, 0);
+    grid->addWidget(shDatums, row, 1);
+    grid->addWidget(chkVisiDatumi, row, 2);
+
+    auto* kindBox = new QGroupBox(QStringLiteral("Vērtējuma veids"), this);
+    auto* kindLayout = new QVBoxLayout(kindBox);
+    rdVeids = new QButtonGroup(this);
+    const QStringList kinds = {QStringLiteral("Eksamens"), QStringLiteral("Iesk.ar atz."), QStringLiteral("Kursa d."),
+                               QStringLiteral("Iesk.bez atz."), QStringLiteral("Visi")};
+    for (int i = 0; i < kinds.size(); ++i) {
+        auto* r = new QRadioButton(kinds[i], kindBox);
+        r->setObjectName(QStringLiteral("rdVeids_%1").arg(i));
+        rdVeids->addButton(r, i);
+        kindLayout->addWidget(r);
+    }
+    rdVeids->button(4)->setChecked(true);
+    grid->addWidget(kindBox, 0, 3, row + 1, 1);
+
+    grdEksLapuSaraksts = new QTableWidget(this);
+    grdEksLapuSaraksts->setObjectName(QStringLiteral("grdEksLapuSaraksts"));
+    grdEksLapuSaraksts->setColumnCount(int(std::size(kColumns)));
+    QStringList titles;
+    for (const ListColumn& c : kColumns)
+        titles << QString::fromUtf8(c.title);
+    grdEksLapuSaraksts->setHorizontalHeaderLabels(titles);
+    grdEksLapuSaraksts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdEksLapuSaraksts->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdEksLapuSaraksts->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdEksLapuSaraksts->verticalHeader()->hide();
+
+    auto button = [this](const char* text, const char* name) {
+        auto* b = new QPushButton(QString::fromUtf8(text), this);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    btOK = button("Izvēlēties", "btOK");
+    btClose = button("Aizvērt", "btClose");
+    btMoodle = button("Moodle kods", "btMoodle");
+    btDelMoodle = button("Dzēst Moodle kodu", "btDelMoodle");
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btOK);
+    buttons->addWidget(btMoodle);
+    buttons->addWidget(btDelMoodle);
+    buttons->addStretch();
+    buttons->addWidget(btClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(grdEksLapuSaraksts, 1);
+    layout->addLayout(buttons);
+    resize(1100, 650);
+
+    // the e-learning codes need a picker and the right to edit grades
+    const bool canLink = m_grades->canEdit() || kv::core::HasRight(kv::teaching::rights::GradeSheets, kv::core::Edit);
+    btMoodle->setEnabled(canLink && kv::core::AssignmentPickers() != nullptr);
+    btDelMoodle->setEnabled(canLink);
+
+    auto& tr = kv::core::sessionTransaction();
+    try {
+        m_filling = true;
+        fillKeyed(ISSEMESTRIS, SemesterList(tr, -1, {}), QStringLiteral("SHRINDA"));
+        ISSEMESTRIS->setCurrentIndex(-1);
+        {
+            const QSignalBlocker b(cmbMacGads);
+            kv::core::FillStudyYearCombo(cmbMacGads, 0);
+        }
+        fillKeyed(cmbStudijuProgramma, ProgrammeList(tr), QStringLiteral("GNOS"));
+        AtjaunotFiltrus();
+        fillKeyed(cmbDocetajs, TeacherList(tr, false), QStringLiteral("FIO"));
+        m_filling = false;
+        AtlasitLapas();
+    } catch (const kv::db::DbError& e) {
+        m_filling = false;
+        kv::prompts().failure(QStringLiteral("Sarakstu neizdevās nolasīt !!!"), e.serverText(), this);
+    }
+
+    auto reload = [this] {
+        if (m_filling)
+            return;
+        try {
+            AtlasitLapas();
+        } catch (const kv::db::DbError& e) {
+            kv::prompts().failure(QStringLiteral("Sarakstu neizdevās nolasīt !!!"), e.serverText(), this);
+        }
+    };
+    auto untickAndReload = [reload](QCheckBox* box) {
+        return [box, reload] {
+            box->setChecked(false);
+            reload();
+        };
+    };
+    connect(cmbStudijuProgramma, &QComboBox::activated, this, [this, reload] {
+        chkVisasProgr->setChecked(false);
+        AtjaunotFiltrus();
+        reload();
+    });
+    connect(cmbKurss, &QComboBox::activated, this, [this, reload] {
+        chkVisiKursi->setChecked(false);
+        refreshGroups();
+        reload();
+    });
+    connect(cmbGrupa, &QComboBox::activated, this, [this, reload] {
+        chkVisasGrupas->setChecked(false);
+        const QSignalBlocker b(cmbIndividPlans);
+        kv::core::FillIndividualPlanCombo(cmbIndividPlans, keyOf(cmbStudijuProgramma), cmbKurss->currentText(), cmbGrupa->currentText());
+        reload();
+    });
+    connect(cmbIndividPlans, &QComboBox::activated, this, reload);
+    connect(cmbMacGads, &QComboBox::activated, this, untickAndReload(chkVisMacGadi));
+    connect(ISSEMESTRIS, &QComboBox::activated, this, untickAndReload(chkVisiSemestri));
+    connect(cmbStudKurss, &QComboBox::activated, this, untickAndReload(chkVisiStudKursi));
+    connect(cmbDocetajs, &QComboBox::activated, this, untickAndReload(chkVisiPasniedzeji));
+    connect(shDatums, &QDateEdit::dateChanged, this, untickAndReload(chkVisiDatumi));
+    for (QCheckBox* b : {chkVisasProgr, chkVisiKursi, chkVisasGrupas, chkVisMacGadi, chkVisiSemestri, chkVisiStudKursi,
+                         chkVisiPasniedzeji, chkVisiDatumi})
+        connect(b, &QCheckBox::clicked, this, reload);
+    connect(rdVeids, &QButtonGroup::idClicked, this, reload);
+    connect(btOK, &QPushButton::clicked, this, &TEksLapuSar::choose);
+    connect(grdEksLapuSaraksts, &QTableWidget::cellDoubleClicked, this, &TEksLapuSar::choose);
+    connect(btClose, &QPushButton::clicked, this, &QDialog::close);
+    connect(btMoodle, &QPushButton::clicked, this, &TEksLapuSar::linkAssignment);
+    connect(btDelMoodle, &QPushButton::clicked, this, &TEksLapuSar::clearAssignment);
+}
+
+void TEksLapuSar::refreshGroups()
+{
+    const QSignalBlocker b1(cmbGrupa), b2(cmbIndividPlans);
+    const int programme = keyOf(cmbStudijuProgramma);
+    kv::core::FillGroupCombo(cmbGrupa, programme, cmbKurss->currentText(), false, false);
+    kv::core::FillIndividualPlanCombo(cmbIndividPlans, programme, cmbKurss->currentText(), cmbGrupa->currentText());
+    cmbIndividPlans->setCurrentIndex(0);
+}
+
+void TEksLapuSar::AtjaunotFiltrus()
+{
+    {
+        const QSignalBlocker b(cmbKurss);
+        kv::core::FillCourseCombo(cmbKurss, keyOf(cmbStudijuProgramma), false);
+    }
+    refreshGroups();
+    fillKeyed(cmbStudKurss, CourseList(kv::core::sessionTransaction(), keyOf(cmbStudijuProgramma)), QStringLiteral("GNOS"));
+}
+
+SheetListFilter TEksLapuSar::filter() const
+{
+    SheetListFilter f;
+    if (!chkVisasProgr->isChecked())
+        f.programme = keyOf(cmbStudijuProgramma);
+    if (!chkVisiKursi->isChecked())
+        f.courseYear = cmbKurss->currentText();
+    f.allGroups = chkVisasGrupas->isChecked();
+    f.group = cmbGrupa->currentText();
+    f.planIndex = std::max(0, cmbIndividPlans->currentIndex());
+    f.planText = cmbIndividPlans->currentText();
+    if (!chkVisMacGadi->isChecked())
+        f.studyYear = cmbMacGads->currentText();
+    if (!chkVisiSemestri->isChecked())
+        f.semester = keyOf(ISSEMESTRIS);
+    if (!chkVisiStudKursi->isChecked())
+        f.course = keyOf(cmbStudKurss);
+    if (!chkVisiPasniedzeji->isChecked())
+        f.teacher = keyOf(cmbDocetajs);
+    if (!chkVisiDatumi->isChecked())
+        f.date = shDatums->date();
+    const int kind = rdVeids->checkedId();
+    f.kind = kind >= 0 && kind <= 3 ? kind : -1;
+    return f;
+}
+
+void TEksLapuSar::AtlasitLapas()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        m_lines = SheetLines(kv::core::sessionTransaction(), filter());
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    fillGrid();
+}
+
+void TEksLapuSar::fillGrid()
+{
+    grdEksLapuSaraksts->setRowCount(m_lines.size());
+    for (int r = 0; r < m_lines.size(); ++r)
+        for (int c = 0; c < int(std::size(kColumns)); ++c)
+            grdEksLapuSaraksts->setItem(r, c, new QTableWidgetItem(m_lines.value(r, QString::fromLatin1(kColumns[c].column)).toString()));
+    grdEksLapuSaraksts->resizeColumnsToContents();
+    if (m_lines.size() > 0)
+        grdEksLapuSaraksts->setCurrentCell(0, 0);
+}
+
+void TEksLapuSar::choose()
+{
+    const int r = grdEksLapuSaraksts->currentRow();
+    if (r < 0 || r >= m_lines.size())
+        return;
+    auto v = [&](const char* c) { return m_lines.value(r, QString::fromLatin1(c)); };
+    m_grades->selectSheet(v("ISSTUDPROGR").toInt(), v("KURSS").toString(), v("GRUPA").toString(), v("INDIVID_PLANS").toString(),
+                          v("MAC_GADS").toString(), v("ISSEMESTRIS").toInt(), v("ISSTUDKURSS").toInt(), v("LAPAS_NR").toString(),
+                          v("ISPASNIEDZEJS").toInt());
+    close();
+}
+
+void TEksLapuSar::linkAssignment()
+{
+    const int r = grdEksLapuSaraksts->currentRow();
+    kv::core::AssignmentPicker* picker = kv::core::AssignmentPickers();
+    if (r < 0 || r >= m_lines.size() || !picker || !kv::core::HasRight(kv::teaching::rights::GradeSheets, kv::core::Edit))
+        return;
+    const kv::core::AssignmentChoice choice = picker->pickAssignment(this);
+    try {
+        if (choice.gradeId > 0) {
+            kv::db::UnitOfWork uow(kv::core::sessionConnection());
+            SetAssignmentCodes(uow.transaction(), SheetKeyOfLine(m_lines, r), choice.assignId, choice.gradeId);
+            uow.commit();
+        }
+        AtlasitLapas();
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().failure(QStringLiteral("Moodle kodu neizdevās saglabāt !!!"), e.serverText(), this);
+    }
+}
+
+void TEksLapuSar::clearAssignment()
+{
+    const int r = grdEksLapuSaraksts->currentRow();
+    if (r < 0 || r >= m_lines.size() || !kv::core::HasRight(kv::teaching::rights::GradeSheets, kv::core::Edit))
+        return;
+    if (kv::prompts().ask(QStringLiteral("Vai tiešām vēlaties dzēst Moodle kodu ?"), kv::Prompts::Buttons::YesNo, {},
+                          kv::Prompts::Icon::Question, this) != kv::Prompts::Answer::Yes)
+        return;
+    try {
+        kv::db::UnitOfWork uow(kv::core::sessionConnection());
+        SetAssignmentCodes(uow.transaction(), SheetKeyOfLine(m_lines, r), 0, 0);
+        uow.commit();
+        AtlasitLapas();
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().failure(QStringLiteral("Moodle kodu neizdevās dzēst !!!"), e.serverText(), this);
+    }
+}
+
+} // namespace kv::teaching

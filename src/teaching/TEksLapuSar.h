@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/db/Query.h"
+#include "teaching/GradeSheetList.h"
+
+#include <QDialog>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace kv::teaching {
+
+class TO_AtzimesEdit;
+
+// "Eksamenācijas lapu saraksts": every grade sheet as one line; choosing a
+// line shows that sheet in the grade window; a sheet can be linked to an
+// e-learning assignment (only while a picker is provided and the user may
+// edit grades).
+class TEksLapuSar : public QDialog {
+    Q_OBJECT
+public:
+    explicit TEksLapuSar(TO_AtzimesEdit* gradeWindow);
+
+    SheetListFilter filter() const;
+    void AtlasitLapas();
+    void AtjaunotFiltrus();
+    // The buttons.
+    void choose();
+    void linkAssignment();
+    void clearAssignment();
+
+    const kv::db::RowSet& lines() const { return m_lines; }
+
+    QComboBox* cmbStudijuProgramma = nullptr;
+    QCheckBox* chkVisasProgr = nullptr;
+    QComboBox* cmbKurss = nullptr;
+    QCheckBox* chkVisiKursi = nullptr;
+    QComboBox* cmbGrupa = nullptr;
+    QCheckBox* chkVisasGrupas = nullptr;
+    QComboBox* cmbIndividPlans = nullptr;
+    QComboBox* cmbMacGads = nullptr;
+    QCheckBox* chkVisMacGadi = nullptr;
+    QComboBox* ISSEMESTRIS = nullptr;
+    QCheckBox* chkVisiSemestri = nullptr;
+    QComboBox* cmbStudKurss = nullptr;
+    QCheckBox* chkVisiStudKursi = nullptr;
+    QComboBox* cmbDocetajs = nullptr;
+    QCheckBox* chkVisiPasniedzeji = nullptr;
+    QDateEdit* shDatums = nullptr;
+    QCheckBox* chkVisiDatumi = nullptr;
+    QButtonGroup* rdVeids = nullptr;
+    QTableWidget* grdEksLapuSaraksts = nullptr;
+    QPushButton* btOK = nullptr;
+    QPushButton* btClose = nullptr;
+    QPushButton* btMoodle = nullptr;
+    QPushButton* btDelMoodle = nullptr;
+
+private:
+    TO_AtzimesEdit* m_grades;
+    kv::db::RowSet m_lines;
+    bool m_filling = false;
+    void fillGrid();
+    void refreshGroups();
+};
+
+} // namespace kv::teaching

@@ -1,0 +1,772 @@
+#include "teaching/TO_AtzimesEdit.h"
+
+#include "core/DateFormat.h"
+#include "core/MyProcLookups.h"
+#include "core/MyProcTexts.h"
+#include "core/Rights.h"
+#include "core/Session.h"
+#include "core/StudentSelector.h"
+#include "core/TeachingRights.h"
+#include "core/ui/Progress.h"
+#include "platform/clock/Clock.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/settings/Settings.h"
+#include "teaching/GradeImport.h"
+#include "teaching/TEksLapuSar.h"
+#include "teaching/TPatstavDarbiImports.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace kv::teaching {
+
+namespace {
+
+using kv::teaching::rights::GradeSheets;
+
+struct GridColumn {
+    const char* title;
+    const char* column;
+    bool editable;
+};
+
+const GridColumn kColumns[] = {
+    {"Uzvārds, vārds", "FIO", false},  {"Datums", "DATUMS", true},        {"Termiņš", "TERMINS", true},
+    {"Iesūt.datums", "IESUT_DAT", true}, {"Vertejums", "ATZIME", true},  {"Veids", "VEIDS", false},
+    {"Māc. gads", "MAC_GADS", true},   {"Semestris", "SEMESTRIS", false}, {"Stud.kurss", "STUDKURSS", false},
+    {"Kredītp.", "KREDITPUNKTI", true}, {"Moodle kods", "MDL_ASSIGN", true},
+};
+
+bool isDateColumn(const QString& c)
+{
+    return c == QLatin1String("DATUMS") || c == QLatin1String("TERMINS") || c == QLatin1String("IESUT_DAT");
+}
+
+QString cellText(const QString& column, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (isDateColumn(column))
+        return v.toDate().toString(kv::core::kDateFormat);
+    if (column == QLatin1String("VEIDS"))
+        return kv::core::AssessmentTypeText(v.toInt());
+    if (column == QLatin1String("KREDITPUNKTI"))
+        return QString::number(v.toDouble(), 'f', 2);
+    return v.toString();
+}
+
+void fillKeyed(QComboBox* box, const kv::db::RowSet& rs, const QString& shown)
+{
+    const QSignalBlocker block(box);
+    box->clear();
+    const int key = rs.columnIndex(QStringLiteral("ISN")), text = rs.columnIndex(shown);
+    for (const QVariantList& r : rs.rows)
+        box->addItem(r.value(text).toString(), r.value(key));
+}
+
+int keyOf(const QComboBox* box)
+{
+    return box->currentIndex() < 0 ? 0 : box->currentData().toInt();
+}
+
+void chooseKey(QComboBox* box, int key)
+{
+    const QSignalBlocker block(box);
+    box->setCurrentIndex(box->findData(key));
+}
+
+void chooseText(QComboBox* box, const QString& text)
+{
+    const QSignalBlocker block(box);
+    box->setCurrentIndex(box->findText(text));
+}
+
+} // namespace
+
+TO_AtzimesEdit::TO_AtzimesEdit(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TO_AtzimesEdit"));
+    setWindowTitle(QStringLiteral("Vērtējuma lapas"));
+    auto combo = [this](const char* name) {
+        auto* c = new QComboBox(this);
+        c->setObjectName(QString::fromLatin1(name));
+        return c;
+    };
+    cmbStudijuProgramma = combo("cmbStudijuProgramma");
+    cmbKurss = combo("cmbKurss");
+    cmbGrupa = combo("cmbGrupa");
+    cmbIndividPlans = combo("cmbIndividPlans");
+    cmbMacGads = combo("cmbMacGads");
+    ISSEMESTRIS = combo("ISSEMESTRIS");
+    ISSEMESTRIS->setMaxVisibleItems(20);
+    cmbStudKurss = combo("cmbStudKurss");
+    cmbStudKurss->setMaxVisibleItems(15);
+    cmbLapasNr = combo("cmbLapasNr");
+    cmbLapasNr->setEditable(true);
+    cmbDocetajs = combo("cmbDocetajs");
+    chkVisiStudKursi = new QCheckBox(QStringLiteral("Visi"), this);
+    chkVisiStudKursi->setObjectName(QStringLiteral("chkVisiStudKursi"));
+    chkVisasLapas = new QCheckBox(QStringLiteral("Visas"), this);
+    chkVisasLapas->setObjectName(QStringLiteral("chkVisasLapas"));
+    shDatums = new QDateEdit(kv::clock::today(), this);
+    shDatums->setObjectName(QStringLiteral("shDatums"));
+    shDatums->setDisplayFormat(kv::core::kDateFormat);
+    shDatums->setCalendarPopup(true);
+    chkATZ_UZ_DIPLOMA = new QCheckBox(
+        QStringLiteral("Atzīmi atspoguļot diplomā (nav obligāti atzīmēt, ja šis ir vienīgais vērtējums)"), this);
+    chkATZ_UZ_DIPLOMA->setObjectName(QStringLiteral("chkATZ_UZ_DIPLOMA"));
+
+    auto* kindBox = new QGroupBox(QStringLiteral("Vērtējuma veids"), this);
+    auto* kindLayout = new QGridLayout(kindBox);
+    rdVeids = new QButtonGroup(this);
+    const QStringList kinds = {QStringLiteral("Eksamens"), QStringLiteral("Iesk.ar atz."), QStringLiteral("Kursa d."),
+                               QStringLiteral("Iesk.bez atz."), QStringLiteral("Atzīts ")};
+    for (int i = 0; i < kinds.size(); ++i) {
+        auto* r = new QRadioButton(kinds[i], kindBox);
+        r->setObjectName(QStringLiteral("rdVeids_%1").arg(i));
+        rdVeids->addButton(r, i);
+        kindLayout->addWidget(r, i / 2, i % 2);
+    }
+    rdVeids->button(0)->setChecked(true);
+
+    auto* filters = new QGridLayout;
+    auto label = [&](const char* text, int row, int col, QWidget* w, int span = 1) {
+        filters->addWidget(new QLabel(QString::fromUtf8(text), this), row, col);
+        filters->addWidget(w, row, col + 1, 1, span);
+    };
+    label("Studiju programma", 0, 0, cmbStudijuProgramma, 3);
+    label("Kurss", 1, 0, cmbKurss);
+    label("Grupa", 1, 2, cmbGrupa);
+    label("Ind.Plans", 1, 4, cmbIndividPlans);
+    label("Mācību gads", 2, 0, cmbMacGads);
+    label("Sem.", 2, 2, ISSEMESTRIS, 3);
+    label("Studiju kurss", 3, 0, cmbStudKurss, 3);
+    filters->addWidget(chkVisiStudKursi, 3, 4);
+    label("Lapas Nr", 4, 0, cmbLapasNr);
+    filters->addWidget(chkVisasLapas, 4, 2);
+    label("Docētajs", 5, 0, cmbDocetajs, 3);
+    label("Datums", 6, 0, shDatums);
+    filters->addWidget(kindBox, 0, 6, 5, 1);
+    filters->addWidget(chkATZ_UZ_DIPLOMA, 7, 0, 1, 7);
+
+    grdVertejumi = new QTableWidget(this);
+    grdVertejumi->setObjectName(QStringLiteral("grdVertejumi"));
+    grdVertejumi->setColumnCount(int(std::size(kColumns)));
+    QStringList titles;
+    for (const GridColumn& c : kColumns)
+        titles << QString::fromUtf8(c.title);
+    grdVertejumi->setHorizontalHeaderLabels(titles);
+    grdVertejumi->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdVertejumi->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grdVertejumi->verticalHeader()->hide();
+
+    btAddLapa = new QPushButton(QStringLiteral("Pievienot lapu"), this);
+    btAddLapa->setObjectName(QStringLiteral("btAddLapa"));
+    btAddStudent = new QPushButton(QStringLiteral("Piev. studentu"), this);
+    btAddStudent->setObjectName(QStringLiteral("btAddStudent"));
+    btDelete = new QPushButton(QStringLiteral("Dzēst"), this);
+    btDelete->setObjectName(QStringLiteral("btDelete"));
+    btClose = new QPushButton(QStringLiteral("Aizvērt"), this);
+    btClose->setObjectName(QStringLiteral("btClose"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btAddLapa);
+    buttons->addWidget(btAddStudent);
+    buttons->addWidget(btDelete);
+    buttons->addStretch();
+    buttons->addWidget(btClose);
+
+    auto* menu = new QMenuBar(this);
+    menu->setObjectName(QStringLiteral("MainMenu1"));
+    QMenu* reports = menu->addMenu(QStringLiteral("Atskaites"));
+    const char* reportTitles[] = {
+        "Semestra vērtējumu lapa (bez atzimēm)",
+        "Semestra vērtējumu lapa (bez atzimēm) ar pielaišanas kolonnu",
+        "Semestra vērtējumu lapa (ar atzimēm)",
+        "Kursa noslēguma vērtejumu lapa  (bez atzimēm)",
+        "Kursa noslēguma vērtejumu lapa  (bez atzimēm)  ar pielaišanas kolonnu",
+        "Kursa noslēguma vērtējumu lapa  (ar atzimēm)",
+        "Eksāmena lapa no sagataves (Eksamenalapa.doc)",
+        "Individuālā eksamenācijas lapa no sagataves (IndividEksamenlapa.doc)",
+        nullptr,
+        "Studentu sekmes par studiju kursiem",
+        "Sekmes par studiju kursiem uz SekmesStudijuKursos.xls",
+        "Studentu reitings - visām studiju programmām Reitings.xls failā",
+    };
+    for (const char* t : reportTitles) {
+        if (!t) {
+            reports->addSeparator();
+            continue;
+        }
+        QAction* a = reports->addAction(QString::fromUtf8(t));
+        reportItems << a;
+    }
+    // the sheet printouts: kind, marks in words, admission column
+    const struct {
+        int item, kind;
+        bool marks, admission;
+    } sheets[] = {{0, 1, false, false}, {1, 1, false, true}, {2, 1, true, false},
+                  {3, 2, false, false}, {4, 2, false, true}, {5, 2, true, false}};
+    for (const auto& sh : sheets)
+        connect(reportItems[sh.item], &QAction::triggered, this,
+                [this, sh] { printSheet(sh.kind, sh.marks, sh.admission); });
+    // the other outputs of the grade rows are not built yet; their items stay off
+    for (int i = 6; i < reportItems.size(); ++i)
+        reportItems[i]->setEnabled(false);
+    QMenu* imports = menu->addMenu(QStringLiteral("Imports"));
+    DatuimportsnoCSVfaila1 = imports->addAction(QStringLiteral("Datu imports no CSV faila"));
+    Importsnoemail1 = imports->addAction(QStringLiteral("Imports no e-mail"));
+    Eksamenancijaslapusaraksts1 = menu->addAction(QStringLiteral("Eksamenācijas lapu saraksts"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(menu);
+    layout->addLayout(filters);
+    layout->addWidget(grdVertejumi, 1);
+    layout->addLayout(buttons);
+    resize(1000, 650);
+
+    auto guarded = [this](auto step) {
+        return [this, step] {
+            if (m_filling)
+                return;
+            try {
+                step();
+            } catch (const kv::db::DbError& e) {
+                kv::prompts().failure(QStringLiteral("Vērtējumus neizdevās nolasīt !!!"), e.serverText(), this);
+            }
+        };
+    };
+    connect(cmbStudijuProgramma, &QComboBox::activated, this, guarded([this] {
+        ProgrammaMainita();
+        AtlasitSemestrus();
+        AtlasitVertejumus();
+    }));
+    connect(cmbKurss, &QComboBox::activated, this, guarded([this] {
+        KurssMainits();
+        AtlasitVertejumus();
+    }));
+    connect(cmbGrupa, &QComboBox::activated, this, guarded([this] {
+        const QSignalBlocker b(cmbIndividPlans);
+        kv::core::FillIndividualPlanCombo(cmbIndividPlans, keyOf(cmbStudijuProgramma), cmbKurss->currentText(),
+                                          cmbGrupa->currentText());
+        AtlasitLapuNumurus();
+        AtlasitVertejumus();
+    }));
+    connect(cmbIndividPlans, &QComboBox::activated, this, guarded([this] {
+        AtlasitLapuNumurus();
+        AtlasitVertejumus();
+    }));
+    connect(cmbMacGads, &QComboBox::activated, this, guarded([this] {
+        AtlasitLapuNumurus();
+        AtlasitSemestrus();
+        AtlasitVertejumus();
+    }));
+    connect(ISSEMESTRIS, &QComboBox::activated, this, guarded([this] {
+        AtlasitLapuNumurus();
+        AtlasitVertejumus();
+    }));
+    connect(cmbStudKurss, &QComboBox::activated, this, guarded([this] {
+        AtlasitLapuNumurus();
+        AtlasitVertejumus();
+        courseChosen();
+    }));
+    connect(cmbLapasNr, &QComboBox::activated, this, guarded([this] { AtlasitVertejumus(); }));
+    connect(chkVisiStudKursi, &QCheckBox::clicked, this, guarded([this] { AtlasitVertejumus(); }));
+    connect(chkVisasLapas, &QCheckBox::clicked, this, guarded([this] { AtlasitVertejumus(); }));
+    connect(grdVertejumi, &QTableWidget::cellChanged, this, &TO_AtzimesEdit::cellEdited);
+    connect(grdVertejumi, &QTableWidget::currentCellChanged, this, [this](int row) {
+        const QSignalBlocker b(chkATZ_UZ_DIPLOMA);
+        chkATZ_UZ_DIPLOMA->setChecked(row >= 0 && row < m_rows.size()
+                                      && m_rows.value(row, QStringLiteral("ATZ_UZ_DIPLOMA")).toString() == QLatin1String("T"));
+    });
+    connect(btAddLapa, &QPushButton::clicked, this, &TO_AtzimesEdit::addSheet);
+    connect(btAddStudent, &QPushButton::clicked, this, &TO_AtzimesEdit::addStudents);
+    connect(btDelete, &QPushButton::clicked, this, &TO_AtzimesEdit::deleteSelected);
+    connect(btClose, &QPushButton::clicked, this, &QDialog::close);
+    connect(DatuimportsnoCSVfaila1, &QAction::triggered, this, &TO_AtzimesEdit::importCsv);
+    connect(Importsnoemail1, &QAction::triggered, this, &TO_AtzimesEdit::showEmailImport);
+    connect(Eksamenancijaslapusaraksts1, &QAction::triggered, this, &TO_AtzimesEdit::showSheetList);
+}
+
+TO_AtzimesEdit::~TO_AtzimesEdit() = default;
+
+void TO_AtzimesEdit::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!kv::core::HasRight(GradeSheets, kv::core::View)) {
+        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+        kv::prompts().message(QStringLiteral("Jums nav tiesību atvērt šo logu !!!"), kv::Prompts::Icon::Warning, {}, this);
+        return;
+    }
+    readRights();
+    if (m_created)
+        return;
+    m_created = true;
+    try {
+        create();
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().failure(QStringLiteral("Vērtējumus neizdevās nolasīt !!!"), e.serverText(), this);
+    }
+}
+
+void TO_AtzimesEdit::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        readRights();
+}
+
+void TO_AtzimesEdit::create()
+{
+    auto& tr = kv::core::sessionTransaction();
+    m_filling = true;
+    shDatums->setDate(kv::clock::today());
+    {
+        const QSignalBlocker b(cmbMacGads);
+        kv::core::FillStudyYearCombo(cmbMacGads, 0);
+    }
+    fillKeyed(cmbStudijuProgramma, ProgrammeList(tr), QStringLiteral("GNOS"));
+    cmbStudijuProgramma->setCurrentIndex(cmbStudijuProgramma->count() > 0 ? 0 : -1);
+    AtlasitSemestrus();
+    chooseKey(ISSEMESTRIS, 0);
+    ProgrammaMainita();
+    fillKeyed(cmbDocetajs, TeacherList(tr, false), QStringLiteral("FIO"));
+    m_filling = false;
+    AtlasitVertejumus();
+}
+
+void TO_AtzimesEdit::readRights()
+{
+    using namespace kv::core;
+    m_canEdit = HasRight(GradeSheets, Edit);
+    m_canCreate = HasRight(GradeSheets, New);
+    m_canDelete = HasRight(GradeSheets, Delete);
+    btAddLapa->setEnabled(m_canCreate);
+    btAddStudent->setEnabled(m_canCreate);
+    DatuimportsnoCSVfaila1->setEnabled(m_canCreate);
+    Importsnoemail1->setEnabled(m_canCreate);
+    btDelete->setEnabled(m_canDelete);
+    grdVertejumi->setEditTriggers(m_canEdit ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                                  | QAbstractItemView::AnyKeyPressed
+                                            : QAbstractItemView::NoEditTriggers);
+}
+
+GradeFilter TO_AtzimesEdit::filter() const
+{
+    GradeFilter f;
+    f.programme = keyOf(cmbStudijuProgramma);
+    f.courseYear = cmbKurss->currentText();
+    f.group = cmbGrupa->currentText();
+    f.planIndex = std::max(0, cmbIndividPlans->currentIndex());
+    f.planText = cmbIndividPlans->currentText();
+    f.studyYear = cmbMacGads->currentText();
+    f.semester = keyOf(ISSEMESTRIS);
+    f.allSheets = chkVisasLapas->isChecked();
+    f.sheetText = cmbLapasNr->currentText();
+    f.allCourses = chkVisiStudKursi->isChecked();
+    f.course = keyOf(cmbStudKurss);
+    return f;
+}
+
+NewGradeRow TO_AtzimesEdit::newRow() const
+{
+    NewGradeRow r;
+    r.course = keyOf(cmbStudKurss);
+    r.teacher = keyOf(cmbDocetajs);
+    r.studyYear = cmbMacGads->currentText();
+    r.date = shDatums->date();
+    r.semester = keyOf(ISSEMESTRIS);
+    r.kind = std::max(0, rdVeids->checkedId());
+    r.sheetNo = SheetNumberOf(cmbLapasNr->currentText());
+    r.diploma = chkATZ_UZ_DIPLOMA->isChecked();
+    return r;
+}
+
+void TO_AtzimesEdit::ProgrammaMainita()
+{
+    const bool was = m_filling;
+    m_filling = true;
+    {
+        const QSignalBlocker b1(cmbKurss);
+        kv::core::FillCourseCombo(cmbKurss, keyOf(cmbStudijuProgramma), false);
+    }
+    KurssMainits();
+    auto& tr = kv::core::sessionTransaction();
+    fillKeyed(cmbStudKurss, CourseList(tr, keyOf(cmbStudijuProgramma)), QStringLiteral("SHOW"));
+    cmbStudKurss->setCurrentIndex(cmbStudKurss->count() > 0 ? 0 : -1);
+    const int teacher = TeacherNamed(tr, ReadCourseDefaults(tr, keyOf(cmbStudKurss)).teachers);
+    if (teacher > 0 && cmbDocetajs->findData(teacher) >= 0)
+        chooseKey(cmbDocetajs, teacher);
+    m_filling = was;
+}
+
+void TO_AtzimesEdit::KurssMainits()
+{
+    const QSignalBlocker b1(cmbGrupa), b2(cmbIndividPlans);
+    const int programme = keyOf(cmbStudijuProgramma);
+    kv::core::FillGroupCombo(cmbGrupa, programme, cmbKurss->currentText(), false, false);
+    kv::core::FillIndividualPlanCombo(cmbIndividPlans, programme, cmbKurss->currentText(), cmbGrupa->currentText());
+    cmbIndividPlans->setCurrentIndex(0);
+    AtlasitLapuNumurus();
+}
+
+void TO_AtzimesEdit::AtlasitLapuNumurus()
+{
+    const QSignalBlocker b(cmbLapasNr);
+    const QString before = cmbLapasNr->currentText();
+    const QStringList numbers = SheetNumbers(kv::core::sessionTransaction(), filter());
+    cmbLapasNr->clear();
+    cmbLapasNr->addItems(numbers);
+    if (before.isEmpty())
+        cmbLapasNr->setCurrentIndex(0);
+    else
+        cmbLapasNr->setCurrentText(before);
+}
+
+void TO_AtzimesEdit::AtlasitSemestrus()
+{
+    const int chosen = keyOf(ISSEMESTRIS);
+    fillKeyed(ISSEMESTRIS, SemesterList(kv::core::sessionTransaction(), keyOf(cmbStudijuProgramma), cmbMacGads->currentText()),
+              QStringLiteral("SHRINDA"));
+    // the chosen semester stays even when the new list no longer holds it
+    chooseKey(ISSEMESTRIS, chosen);
+}
+
+void TO_AtzimesEdit::AtlasitVertejumus()
+{
+    m_rows = GradeRows(kv::core::sessionTransaction(), filter());
+    fillGrid();
+}
+
+int TO_AtzimesEdit::rowKey(int row) const
+{
+    return m_rows.value(row, QStringLiteral("ISN")).toInt();
+}
+
+void TO_AtzimesEdit::fillGrid()
+{
+    const QSignalBlocker b(grdVertejumi);
+    grdVertejumi->setRowCount(m_rows.size());
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const bool late = IsLate(m_rows.value(r, QStringLiteral("TERMINS")), m_rows.value(r, QStringLiteral("IESUT_DAT")));
+        for (int c = 0; c < int(std::size(kColumns)); ++c) {
+            const QString column = QString::fromLatin1(kColumns[c].column);
+            auto* item = new QTableWidgetItem(cellText(column, m_rows.value(r, column)));
+            if (!kColumns[c].editable)
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            if (late)
+                item->setForeground(Qt::red);
+            const bool right = column == QLatin1String("ATZIME") || column == QLatin1String("KREDITPUNKTI")
+                               || column == QLatin1String("SEMESTRIS") || column == QLatin1String("MDL_ASSIGN");
+            item->setTextAlignment(Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft));
+            grdVertejumi->setItem(r, c, item);
+        }
+    }
+    grdVertejumi->resizeColumnsToContents();
+}
+
+void TO_AtzimesEdit::cellEdited(int row, int column)
+{
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= int(std::size(kColumns)))
+        return;
+    const QString name = QString::fromLatin1(kColumns[column].column);
+    const QString text = grdVertejumi->item(row, column)->text().trimmed();
+    auto refuse = [&](const QString& message) {
+        kv::prompts().message(message, kv::Prompts::Icon::Warning, {}, this);
+        const QSignalBlocker b(grdVertejumi);
+        grdVertejumi->item(row, column)->setText(cellText(name, m_rows.value(row, name)));
+    };
+    if (!m_canEdit || !kv::core::HasRight(GradeSheets, kv::core::Edit))
+        return refuse(QStringLiteral("Jums nav tiesību labot vērtējumus !!!"));
+    QVariant value;
+    if (!text.isEmpty()) {
+        bool ok = true;
+        if (isDateColumn(name)) {
+            const QDate d = kv::core::ReadDate(text);
+            ok = d.isValid();
+            value = d;
+        } else if (name == QLatin1String("KREDITPUNKTI")) {
+            value = QLocale::c().toDouble(QString(text).replace(u',', u'.'), &ok);
+        } else if (name == QLatin1String("MAC_GADS")) {
+            value = text;
+        } else {
+            value = text.toInt(&ok);
+        }
+        if (!ok)
+            return refuse(QStringLiteral("Vērtība \"%1\" nav pareiza !!!").arg(text));
+    }
+    const QString bad = name == QLatin1String("ATZIME") ? CheckGradeValues(value, {}, {})
+                        : name == QLatin1String("KREDITPUNKTI") ? CheckGradeValues({}, value, {}) : QString();
+    if (!bad.isEmpty())
+        return refuse(bad);
+    try {
+        kv::db::UnitOfWork uow(kv::core::sessionConnection());
+        PostGradeChange(uow.transaction(), rowKey(row), {{name, value}});
+        uow.commit();
+    } catch (const kv::db::DbError& e) {
+        // the unit of work took the log row with it
+        kv::prompts().failure(QStringLiteral("Vērtējumu neizdevās saglabāt !!!"), e.serverText(), this);
+        const QSignalBlocker b(grdVertejumi);
+        grdVertejumi->item(row, column)->setText(cellText(name, m_rows.value(row, name)));
+        return;
+    }
+    const int current = row;
+    AtlasitVertejumus();
+    if (current < grdVertejumi->rowCount())
+        grdVertejumi->setCurrentCell(current, column);
+}
+
+void TO_AtzimesEdit::courseChosen()
+{
+    auto& tr = kv::core::sessionTransaction();
+    const CourseDefaults d = ReadCourseDefaults(tr, keyOf(cmbStudKurss));
+    if (d.found && d.kind >= 0)
+        rdVeids->button(d.kind)->setChecked(true);
+    const int teacher = TeacherNamed(tr, d.teachers);
+    if (teacher > 0 && cmbDocetajs->findData(teacher) >= 0)
+        chooseKey(cmbDocetajs, teacher);
+}
+
+void TO_AtzimesEdit::focusField(const QString& name)
+{
+    if (QWidget* w = findChild<QWidget*>(name))
+        w->setFocus();
+}
+
+bool TO_AtzimesEdit::askYes(const QString& question)
+{
+    return kv::prompts().ask(question, kv::Prompts::Buttons::YesNo, {}, kv::Prompts::Icon::Question, this)
+           == kv::Prompts::Answer::Yes;
+}
+
+void TO_AtzimesEdit::addSheet()
+{
+    if (!kv::core::HasRight(GradeSheets, kv::core::New))
+        return;
+    const NewGradeRow row = newRow();
+    if (const auto refusal = CheckNewRows(row, cmbLapasNr->currentText(), true)) {
+        kv::prompts().message(refusal->message, kv::Prompts::Icon::Warning, {}, this);
+        return focusField(refusal->field);
+    }
+    if (!askYes(QStringLiteral("Vai tiešām vēlaties pievienot jaunu lapu ?")))
+        return;
+    AddRowsResult result;
+    try {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        kv::db::UnitOfWork uow(kv::core::sessionConnection());
+        result = CreateSheet(uow.transaction(), filter(), row);
+        if (!result.refusal)
+            uow.commit();
+        QApplication::restoreOverrideCursor();
+    } catch (const kv::db::DbError& e) {
+        QApplication::restoreOverrideCursor();
+        kv::prompts().failure(QStringLiteral("Lapu neizdevās pievienot !!!"), e.serverText(), this);
+        return;
+    }
+    if (result.refusal) {
+        kv::prompts().message(result.refusal->message, kv::Prompts::Icon::Warning, {}, this);
+        return focusField(result.refusal->field);
+    }
+    if (!result.skipped.isEmpty())
+        kv::prompts().message(QStringLiteral("Lapai netika pievienoti:\n") + result.skipped.join(u'\n'),
+                              kv::Prompts::Icon::Information, {}, this);
+    AtlasitLapuNumurus();
+    AtlasitVertejumus();
+}
+
+void TO_AtzimesEdit::addStudents()
+{
+    if (!kv::core::HasRight(GradeSheets, kv::core::New))
+        return;
+    const NewGradeRow row = newRow();
+    if (const auto refusal = CheckNewRows(row, cmbLapasNr->currentText(), false)) {
+        kv::prompts().message(refusal->message, kv::Prompts::Icon::Warning, {}, this);
+        return focusField(refusal->field);
+    }
+    QList<int> keys;
+    for (const QString& k : kv::core::SelectStudentKeys(this).split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int key = k.trimmed().toInt(&ok);
+        if (ok)
+            keys << key;
+    }
+    AddRowsResult result;
+    if (!keys.isEmpty()) {
+        try {
+            kv::db::UnitOfWork uow(kv::core::sessionConnection());
+            result = AddPickedStudents(uow.transaction(), keys, filter(), row);
+            if (!result.refusal)
+                uow.commit();
+        } catch (const kv::db::DbError& e) {
+            kv::prompts().failure(QStringLiteral("Studentus neizdevās pievienot !!!"), e.serverText(), this);
+            return;
+        }
+    }
+    if (result.refusal) {
+        kv::prompts().message(result.refusal->message, kv::Prompts::Icon::Warning, {}, this);
+        return focusField(result.refusal->field);
+    }
+    if (!result.skipped.isEmpty())
+        kv::prompts().message(QStringLiteral("Netika pievienoti:\n") + result.skipped.join(u'\n'),
+                              kv::Prompts::Icon::Information, {}, this);
+    AtlasitVertejumus();
+}
+
+void TO_AtzimesEdit::deleteSelected()
+{
+    if (!kv::core::HasRight(GradeSheets, kv::core::Delete))
+        return;
+    if (!askYes(QStringLiteral("Vai tiešām vēlaties dzēst iezīmētos no saraksta ?")))
+        return;
+    QList<int> keys;
+    const QModelIndexList rows = grdVertejumi->selectionModel()->selectedRows();
+    for (const QModelIndex& i : rows)
+        keys << rowKey(i.row());
+    try {
+        kv::db::UnitOfWork uow(kv::core::sessionConnection());
+        DeleteGradeRows(uow.transaction(), keys);
+        uow.commit();
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().failure(QStringLiteral("Vērtējumus neizdevās dzēst !!!"), e.serverText(), this);
+    }
+    AtlasitVertejumus();
+}
+
+void TO_AtzimesEdit::importCsv()
+{
+    if (!kv::core::HasRight(GradeSheets, kv::core::New))
+        return;
+    auto settings = kv::settings::kolvara();
+    const QString last = settings->value(QStringLiteral("Atzimes/AtzimesCSV")).toString();
+    const QString path = kv::prompts().openFile(QStringLiteral("Izvelaties CSV failu, no kura  importet"),
+                                                last.isEmpty() ? QString() : QFileInfo(last).absolutePath(),
+                                                QStringLiteral("CSV faili (*.csv *.CSV)"), this);
+    if (!path.isEmpty()) {
+        settings->setValue(QStringLiteral("Atzimes/AtzimesCSV"), path);
+        kv::ui::DialogProgress progress(this, QStringLiteral("Vērtējumu imports"));
+        const kv::ui::ImportReport report = ImportGradeFile(path, progress);
+        kv::prompts().message(GradeImportText(report), kv::Prompts::Icon::Information, {}, this);
+    }
+    AtlasitLapuNumurus();
+    AtlasitVertejumus();
+}
+
+void TO_AtzimesEdit::showEmailImport()
+{
+    if (!kv::core::HasRight(GradeSheets, kv::core::New))
+        return;
+    if (!m_emailImport)
+        m_emailImport = new TPatstavDarbiImports(this);
+    m_emailImport->exec();
+}
+
+void TO_AtzimesEdit::showSheetList()
+{
+    if (!m_sheetList)
+        m_sheetList = new TEksLapuSar(this);
+    m_sheetList->show();
+    m_sheetList->raise();
+}
+
+std::optional<SheetPrintRequest> TO_AtzimesEdit::sheetRequest(int sheetKind, bool withMarks, bool admission)
+{
+    bool ok = false;
+    const int year = cmbKurss->currentText().trimmed().toInt(&ok);
+    if (!ok) {
+        kv::prompts().message(QStringLiteral("Lūdzu izvēlaties kursu !!!"), kv::Prompts::Icon::Warning, {}, this);
+        cmbKurss->setFocus();
+        return std::nullopt;
+    }
+    SheetPrintRequest q;
+    q.sheetKind = sheetKind;
+    q.withMarks = withMarks;
+    q.admission = admission;
+    q.studyCourse = keyOf(cmbStudKurss);
+    q.lecturer = keyOf(cmbDocetajs);
+    q.courseYear = year;
+    q.group = cmbGrupa->currentText();
+    q.semester = keyOf(ISSEMESTRIS);
+    q.sheetNo = SheetNumberOf(cmbLapasNr->currentText());
+    q.planIndex = cmbIndividPlans->currentIndex();
+    q.planText = cmbIndividPlans->currentText();
+    q.sheetDate = shDatums->date();
+    return q;
+}
+
+void TO_AtzimesEdit::printSheet(int sheetKind, bool withMarks, bool admission)
+{
+    const std::optional<SheetPrintRequest> q = sheetRequest(sheetKind, withMarks, admission);
+    if (!q)
+        return;
+    if (!m_sheetPrintout)
+        m_sheetPrintout = std::make_unique<TPrVertejumuLapa>();
+    m_sheetPrintout->request = *q;
+    try {
+        m_sheetPrintout->Preview();
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().failure(QStringLiteral("Vērtējumu lapu neizdevās sagatavot !!!"), e.serverText(), this);
+    }
+}
+
+void TO_AtzimesEdit::selectSheet(int programme, const QString& courseYear, const QString& group, const QString& plan,
+                                 const QString& studyYear, int semester, int course, const QString& sheetNo, int teacher)
+{
+    m_filling = true;
+    try {
+        chooseKey(cmbStudijuProgramma, programme);
+        ProgrammaMainita();
+        chooseText(cmbKurss, courseYear);
+        KurssMainits();
+        chooseText(cmbGrupa, group);
+        {
+            const QSignalBlocker b(cmbIndividPlans);
+            kv::core::FillIndividualPlanCombo(cmbIndividPlans, programme, cmbKurss->currentText(), cmbGrupa->currentText());
+            cmbIndividPlans->setCurrentIndex(plan.isEmpty() ? 0 : cmbIndividPlans->findText(plan));
+        }
+        chooseText(cmbMacGads, studyYear);
+        AtlasitSemestrus();
+        chooseKey(ISSEMESTRIS, semester);
+        chkVisiStudKursi->setChecked(false);
+        chooseKey(cmbStudKurss, course);
+        chkVisasLapas->setChecked(false);
+        // the sheet numbers of the pushed semester and year, so the sheet is found
+        AtlasitLapuNumurus();
+        chooseText(cmbLapasNr, sheetNo);
+        if (cmbDocetajs->findData(teacher) < 0) {
+            // a former teacher's sheet: the teacher is shown all the same
+            const QString name = kv::db::Query::scalar(kv::core::sessionTransaction(),
+                QStringLiteral("SELECT UZVARDS || ' ' || VARDS FROM N_PASNIEDZEJS WHERE ISN = :ISN"),
+                {{QStringLiteral("ISN"), teacher}}).toString();
+            const QSignalBlocker b(cmbDocetajs);
+            cmbDocetajs->addItem(name, teacher);
+        }
+        chooseKey(cmbDocetajs, teacher);
+        m_filling = false;
+        AtlasitVertejumus();
+    } catch (const kv::db::DbError& e) {
+        m_filling = false;
+        kv::prompts().failure(QStringLiteral("Vērtējumus neizdevās nolasīt !!!"), e.serverText(), this);
+    }
+}
+
+} // namespace kv::teaching

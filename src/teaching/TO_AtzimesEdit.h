@@ -1,0 +1,113 @@
+#pragma once
+
+#include "platform/db/Query.h"
+#include "teaching/GradeSheets.h"
+#include "teaching/SheetPrintout.h"
+
+#include <memory>
+#include <optional>
+
+#include <QDialog>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace kv::teaching {
+
+class TEksLapuSar;
+class TPatstavDarbiImports;
+
+// "Vērtējuma lapas": the grade rows of one group for one semester and study
+// year, marked in the grid; sheets are created here and grades imported.
+// Right "17": view opens it, new creates rows and imports, edit changes
+// marks, delete removes rows (read at every activation).
+class TO_AtzimesEdit : public QDialog {
+    Q_OBJECT
+public:
+    explicit TO_AtzimesEdit(QWidget* parent = nullptr);
+    ~TO_AtzimesEdit() override;
+
+    // The filters as they stand.
+    GradeFilter filter() const;
+    NewGradeRow newRow() const;
+
+    void ProgrammaMainita();
+    void KurssMainits();
+    void AtlasitLapuNumurus();
+    void AtlasitSemestrus();
+    void AtlasitVertejumus();
+
+    // The buttons and menu items.
+    void addSheet();
+    void addStudents();
+    void deleteSelected();
+    void importCsv();
+    void showEmailImport();
+    void showSheetList();
+    // A sheet printout: kind 1 semester, 2 course-final; marks in words, or the admission column.
+    void printSheet(int sheetKind, bool withMarks, bool admission);
+    // The printout's request from the filters; nothing (with a message) when the year of study is no number.
+    std::optional<SheetPrintRequest> sheetRequest(int sheetKind, bool withMarks, bool admission);
+
+    // Pushes a sheet of the list into the filters and shows its rows.
+    void selectSheet(int programme, const QString& courseYear, const QString& group, const QString& plan,
+                     const QString& studyYear, int semester, int course, const QString& sheetNo, int teacher);
+
+    // Whether the user may change marks (right "17", edit), as last read.
+    bool canEdit() const { return m_canEdit; }
+    // The stored row shown on grid row `row`, and its key.
+    int rowKey(int row) const;
+    TEksLapuSar* sheetList() const { return m_sheetList; }
+
+    QComboBox* cmbStudijuProgramma = nullptr;
+    QComboBox* cmbKurss = nullptr;
+    QComboBox* cmbGrupa = nullptr;
+    QComboBox* cmbIndividPlans = nullptr;
+    QComboBox* cmbMacGads = nullptr;
+    QComboBox* ISSEMESTRIS = nullptr;
+    QComboBox* cmbStudKurss = nullptr;
+    QCheckBox* chkVisiStudKursi = nullptr;
+    QComboBox* cmbLapasNr = nullptr;
+    QCheckBox* chkVisasLapas = nullptr;
+    QComboBox* cmbDocetajs = nullptr;
+    QDateEdit* shDatums = nullptr;
+    QButtonGroup* rdVeids = nullptr;
+    QCheckBox* chkATZ_UZ_DIPLOMA = nullptr;
+    QTableWidget* grdVertejumi = nullptr;
+    QPushButton* btAddLapa = nullptr;
+    QPushButton* btAddStudent = nullptr;
+    QPushButton* btDelete = nullptr;
+    QPushButton* btClose = nullptr;
+    QAction* DatuimportsnoCSVfaila1 = nullptr;
+    QAction* Importsnoemail1 = nullptr;
+    QAction* Eksamenancijaslapusaraksts1 = nullptr;
+    QList<QAction*> reportItems;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    kv::db::RowSet m_rows;
+    bool m_created = false;
+    bool m_filling = false; // filters being refilled: their signals do nothing
+    bool m_canEdit = false, m_canCreate = false, m_canDelete = false;
+    TEksLapuSar* m_sheetList = nullptr;
+    TPatstavDarbiImports* m_emailImport = nullptr;
+    std::unique_ptr<TPrVertejumuLapa> m_sheetPrintout;
+
+    void create();
+    void readRights();
+    void fillGrid();
+    void cellEdited(int row, int column);
+    void courseChosen();
+    void focusField(const QString& name);
+    bool askYes(const QString& question);
+};
+
+} // namespace kv::teaching

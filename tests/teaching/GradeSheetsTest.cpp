@@ -1,0 +1,351 @@
+#include "GradeFixture.h"
+
+#include "core/Session.h"
+#include "platform/clock/Clock.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "teaching/GradeRecord.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv::teaching;
+
+namespace kv::test {
+
+namespace {
+
+QList<int> keysOf(const kv::db::RowSet& rs)
+{
+    QList<int> keys;
+    for (int i = 0; i < rs.size(); ++i)
+        keys << rs.value(i, "ISN").toInt();
+    return keys;
+}
+
+} // namespace
+
+TEST(GradeSheetNumbers, NextNumberAfterTheLargestWholeNumber)
+{
+    struct Case {
+        QStringList stored;
+        QStringList expected;
+    } cases[] = {
+        {{}, {"1"}},
+        {{"1", "2", "5"}, {"1", "2", "5", "6"}},
+        {{"2", "A", " 3 "}, {"2", "A", " 3 ", "4"}},
+        {{"x"}, {"x", "1"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WithNextSheetNumber(c.stored), c.expected) << c.stored.join(',').toStdString();
+    EXPECT_EQ(SheetNumberOf(" 7 "), 7);
+    EXPECT_EQ(SheetNumberOf("7a"), 0);
+    EXPECT_EQ(SheetNumberOf(""), 0);
+}
+
+TEST_F(GradeTest, SheetNumbersOfTheGroupSemesterAndYear)
+{
+    const int a = student("Ieva", "Kalna");
+    EXPECT_EQ(SheetNumbers(tr(), groupFilter()), QStringList{"1"});
+    grade(a, sem1, "1");
+    grade(a, sem1, "2", 0, QDate(2025, 1, 10), 0, 0, "2024/2025", addCourse(programme, "Fizika"));
+    grade(a, sem1, "5", 0, QDate(2025, 1, 10), 0, 0, "2024/2025", addCourse(programme, "Ķīmija"));
+    // other semesters, years and groups do not count
+    grade(a, sem2, "9");
+    grade(student("Other", "Group", "B"), sem1, "8");
+    QStringList numbers = SheetNumbers(tr(), groupFilter());
+    ASSERT_EQ(numbers.size(), 4);
+    EXPECT_EQ(numbers.last(), "6");
+    numbers.removeLast();
+    numbers.sort();
+    EXPECT_EQ(numbers, (QStringList{"1", "2", "5"}));
+}
+
+TEST_F(GradeTest, GradeListFilters)
+{
+    const int a = student("Ieva", "Kalna");
+    const int b = student("Zane", "Auziņa", "A", {}, {}, "IP-1");
+    const int gone = student("Aiga", "Bite", "A", "E-5");
+    const int fizika = addCourse(programme, "Fizika");
+    const int a1 = grade(a, sem1, "1");
+    const int b1 = grade(b, sem1, "1");
+    grade(gone, sem1, "1");
+    const int aF = grade(a, sem1, "2", 0, QDate(2025, 1, 10), 0, 0, "2024/2025", fizika);
+    const int bNone = grade(b, sem1, QVariant(), 0, QDate(2025, 1, 10), 0, 0, "2024/2025", fizika);
+    grade(a, sem2, "1");
+
+    struct Case {
+        const char* name;
+        std::function<void(GradeFilter&)> set;
+        QList<int> expected;
+    } cases[] = {
+        {"sheet 1 of the course", [](GradeFilter&) {}, {b1, a1}},
+        {"every sheet of the course", [](GradeFilter& f) { f.allSheets = true; }, {b1, a1}},
+        {"every course, sheet 2", [](GradeFilter& f) { f.allCourses = true; f.sheetText = "2"; }, {aF}},
+        {"every course, every sheet", [](GradeFilter& f) { f.allCourses = true; f.allSheets = true; }, {b1, bNone, a1, aF}},
+        {"sheet 0 takes rows without a number", [&](GradeFilter& f) { f.course = fizika; f.sheetText = "x"; }, {bNone}},
+        {"without a plan", [](GradeFilter& f) { f.planIndex = 1; }, {a1}},
+        {"plan IP-1", [](GradeFilter& f) { f.planIndex = 2; f.planText = "IP-1"; }, {b1}},
+        {"another programme", [&](GradeFilter& f) { f.programme = addProgramme("X"); }, {}},
+        {"year of study not a number", [](GradeFilter& f) { f.courseYear = ""; }, {}},
+    };
+    for (const Case& c : cases) {
+        GradeFilter f = groupFilter();
+        c.set(f);
+        EXPECT_EQ(keysOf(GradeRows(tr(), f)), c.expected) << c.name;
+    }
+}
+
+TEST_F(GradeTest, NamesakesNeverInterleave)
+{
+    const int first = student("Anna", "Liepa");
+    const int second = student("Anna", "Liepa");
+    const int f = addCourse(programme, "Fizika");
+    const int s2 = grade(second, sem1, "1");
+    const int s1 = grade(first, sem1, "1");
+    const int s2f = grade(second, sem1, "1", 0, QDate(2025, 1, 10), 0, 0, "2024/2025", f);
+    const int s1f = grade(first, sem1, "1", 0, QDate(2025, 1, 10), 0, 0, "2024/2025", f);
+    GradeFilter all = groupFilter();
+    all.allCourses = true;
+    EXPECT_EQ(keysOf(GradeRows(tr(), all)), (QList<int>{s1, s1f, s2, s2f}));
+}
+
+TEST_F(GradeTest, PostKeepsTheKindFillsTheDateAndLogs)
+{
+    const int a = student("Ieva", "Kalna");
+    const int row = grade(a, sem1, "1", 0, QVariant(), 3);
+    committed([&](kv::db::Transaction& t) { PostGradeChange(t, row, {{"ATZIME", 8}}); });
+    EXPECT_EQ(count("SELECT VEIDS FROM O_ATZIMES WHERE ISN = :I", {{"I", row}}), 3);
+    EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISN = :I", {{"I", row}}), 8);
+    EXPECT_EQ(scalar("SELECT DATUMS FROM O_ATZIMES WHERE ISN = :I", {{"I", row}}).toDate(), kv::clock::today());
+    EXPECT_EQ(count("SELECT SEMESTRIS FROM O_ATZIMES WHERE ISN = :I", {{"I", row}}), 1);
+    EXPECT_EQ(logRows("L", row), 1);
+    EXPECT_EQ(scalar("SELECT PIEZIMES FROM O_OPERACIJAS WHERE ISN_BAZE = :I AND TAUSTINS = 'L'", {{"I", row}}).toString(),
+              QString("Isstudents=%1 Ispasniedzejs=%2 Isstudkurss=%3 Mac.Gads=2024/2025 Atzime=8").arg(a).arg(teacher).arg(course));
+    // a date the user typed is kept
+    committed([&](kv::db::Transaction& t) { PostGradeChange(t, row, {{"DATUMS", QDate(2025, 2, 1)}}); });
+    EXPECT_EQ(scalar("SELECT DATUMS FROM O_ATZIMES WHERE ISN = :I", {{"I", row}}).toDate(), QDate(2025, 2, 1));
+}
+
+TEST_F(GradeTest, RefusedPostLeavesNoLogRowAndOutOfRangeIsRefused)
+{
+    const int row = grade(student("Ieva", "Kalna"), sem1);
+    // a study year longer than the column: the server refuses the update
+    EXPECT_THROW(committed([&](kv::db::Transaction& t) { PostGradeChange(t, row, {{"MAC_GADS", "2024/20255"}}); }),
+                 kv::db::DbError);
+    EXPECT_EQ(logRows("L", row), 0);
+    for (const QVariantMap& bad : {QVariantMap{{"ATZIME", 11}}, QVariantMap{{"ATZIME", -1}}, QVariantMap{{"KREDITPUNKTI", -0.5}},
+                                   QVariantMap{{"ECTS_PUNKTI", -1}}, QVariantMap{{"VEIDS", 2}}})
+        EXPECT_THROW(committed([&](kv::db::Transaction& t) { PostGradeChange(t, row, bad); }), std::invalid_argument)
+            << bad.firstKey().toStdString();
+    EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISN = :I", {{"I", row}}), 0);
+    EXPECT_EQ(logRows("L", row), 0);
+    EXPECT_EQ(CheckGradeValues(10, 0.0, 0.0), QString());
+}
+
+TEST(GradeLate, DeadlineAgainstHandIn)
+{
+    struct Case {
+        QVariant deadline, handedIn;
+        bool late;
+    } cases[] = {
+        {QVariant(), QVariant(), false},
+        {QDate(2025, 3, 1), QVariant(), true}, // not handed in: late even before the deadline
+        {QDate(2025, 3, 1), QDate(2025, 3, 1), false},
+        {QDate(2025, 3, 1), QDate(2025, 2, 27), false},
+        {QDate(2025, 3, 1), QDate(2025, 3, 2), true},
+        {QDate(1899, 12, 30), QVariant(), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsLate(c.deadline, c.handedIn), c.late) << c.deadline.toString().toStdString() << " / "
+                                                          << c.handedIn.toString().toStdString();
+}
+
+TEST_F(GradeTest, NewSheetForAGroupSkipsRowsThereAndStudentsOnLeave)
+{
+    const int has = student("Ieva", "Kalna");
+    const int fresh = student("Zane", "Auziņa");
+    const int leave = student("Aiga", "Bite");
+    student("Gone", "Away", "A", "E-1");
+    student("Other", "Group", "B");
+    onLeave(leave);
+    const int existing = grade(has, sem1, "1", teacher2);
+    AddRowsResult r = committed([&](kv::db::Transaction& t) { return CreateSheet(t, groupFilter(), sheetRow(2)); });
+    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(r.alreadyThere, 1);
+    ASSERT_EQ(r.skipped.size(), 1);
+    EXPECT_TRUE(r.skipped[0].startsWith("Aiga Bite")) << r.skipped[0].toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 2);
+    const kv::db::RowSet rs = kv::db::Query::select(tr(),
+        "SELECT ISN, ISPASNIEDZEJS, PASN_AKADEM_AMATS, KREDITPUNKTI, ECTS_PUNKTI, LAPAS_NR, VEIDS, ATZIME, ATZ_UZ_DIPLOMA "
+        "FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", fresh}});
+    ASSERT_EQ(rs.size(), 1);
+    EXPECT_EQ(rs.value(0, "ISPASNIEDZEJS").toInt(), teacher);
+    EXPECT_EQ(rs.value(0, "PASN_AKADEM_AMATS").toString(), "docente");
+    EXPECT_DOUBLE_EQ(rs.value(0, "KREDITPUNKTI").toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(rs.value(0, "ECTS_PUNKTI").toDouble(), 4);
+    EXPECT_EQ(rs.value(0, "LAPAS_NR").toString(), "2");
+    EXPECT_EQ(rs.value(0, "VEIDS").toInt(), 1);
+    EXPECT_EQ(rs.value(0, "ATZIME").toInt(), 0);
+    EXPECT_EQ(rs.value(0, "ATZ_UZ_DIPLOMA").toString(), "F");
+    // the log row carries the new row's own key
+    EXPECT_EQ(logRows("J", rs.value(0, "ISN").toInt()), 1);
+    EXPECT_EQ(count("SELECT LAPAS_NR FROM O_ATZIMES WHERE ISN = :I", {{"I", existing}}), 1);
+    // a second run adds nobody
+    r = committed([&](kv::db::Transaction& t) { return CreateSheet(t, groupFilter(), sheetRow(3)); });
+    EXPECT_EQ(r.added, 0);
+}
+
+TEST_F(GradeTest, ChecksBeforeNewRows)
+{
+    struct Case {
+        std::function<void(NewGradeRow&)> set;
+        QString sheet;
+        bool withSheet;
+        QString field;
+    } cases[] = {
+        {[](NewGradeRow& r) { r.course = 0; }, "1", true, "cmbStudKurss"},
+        {[](NewGradeRow& r) { r.teacher = 0; }, "1", true, "cmbDocetajs"},
+        {[](NewGradeRow& r) { r.studyYear.clear(); }, "1", true, "cmbMacGads"},
+        {[](NewGradeRow& r) { r.semester = 0; }, "1", true, "ISSEMESTRIS"},
+        {[](NewGradeRow&) {}, "x", true, "cmbLapasNr"},
+        {[](NewGradeRow&) {}, "0", true, "cmbLapasNr"},
+        {[](NewGradeRow&) {}, "x", false, ""},
+        {[](NewGradeRow&) {}, "3", true, ""},
+    };
+    for (const Case& c : cases) {
+        NewGradeRow r = sheetRow();
+        c.set(r);
+        const auto refusal = CheckNewRows(r, c.sheet, c.withSheet);
+        EXPECT_EQ(refusal ? refusal->field : QString(), c.field) << c.sheet.toStdString();
+    }
+}
+
+TEST_F(GradeTest, PickedStudentsMustMatchAndOnlyActiveOnesGetRows)
+{
+    const int a = student("Ieva", "Kalna");
+    const int leave = student("Aiga", "Bite");
+    const int gone = student("Gone", "Away", "A", "E-1");
+    const int otherGroup = student("Other", "Group", "B");
+    const int otherProgramme = addStudent(addProgramme("X"), 1, "A", "Cits", "Students", QVariant());
+    onLeave(leave);
+    struct Case {
+        QList<int> picked;
+        QString message;
+    } refused[] = {
+        {{a, otherGroup}, "Nesakrīt grupas !!!"},
+        {{otherProgramme, a}, "Nesakrīt studiju programmas !!!"},
+    };
+    for (const Case& c : refused) {
+        const AddRowsResult r = committed([&](kv::db::Transaction& t) { return AddPickedStudents(t, c.picked, groupFilter(), sheetRow()); });
+        ASSERT_TRUE(r.refusal.has_value());
+        EXPECT_EQ(r.refusal->message, c.message);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 0) << "nothing is added before the mismatch is found";
+    }
+    const AddRowsResult r = committed([&](kv::db::Transaction& t) { return AddPickedStudents(t, {a, leave, gone}, groupFilter(), sheetRow()); });
+    EXPECT_FALSE(r.refusal.has_value());
+    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(r.skipped.size(), 2);
+    EXPECT_EQ(count("SELECT ISSTUDENTS FROM O_ATZIMES"), a);
+}
+
+TEST_F(GradeTest, DeleteIsCommittedWithItsLogRowsAndSurvivesAnUnrelatedRollback)
+{
+    const int a = student("Ieva", "Kalna");
+    const int r1 = grade(a, sem1, "1", 0, QDate(2025, 1, 5));
+    const int r2 = grade(a, sem2, "1", 0, QDate(2025, 5, 6));
+    const int keep = grade(a, semOld, "1", 0, QDate(2024, 1, 7), 0, 0, "2023/2024");
+    EXPECT_EQ(committed([&](kv::db::Transaction& t) { return DeleteGradeRows(t, {r1, r2, 999999}); }), 2);
+    {
+        kv::db::UnitOfWork other(kv::core::sessionConnection());
+        kv::db::Query::execute(other.transaction(), "UPDATE O_ATZIMES SET ATZIME = 9 WHERE ISN = :I", {{"I", keep}});
+        // rolled back when it goes
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 1);
+    EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES"), 0);
+    EXPECT_EQ(logRows("D", r1), 1);
+    EXPECT_EQ(logRows("D", r2), 1);
+    EXPECT_EQ(scalar("SELECT DATUMS FROM O_OPERACIJAS WHERE TAUSTINS = 'D' AND ISN_BAZE = :I", {{"I", r2}}).toDate(), QDate(2025, 5, 6));
+    // all or nothing: a failing delete takes the earlier ones and their log rows back
+    EXPECT_THROW(committed([&](kv::db::Transaction& t) {
+                     DeleteGradeRows(t, {keep});
+                     throw kv::db::DbError("atteikts");
+                 }),
+                 kv::db::DbError);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 1);
+    EXPECT_EQ(logRows("D", keep), 0);
+}
+
+TEST_F(GradeTest, OneGradeEditorDuplicateRuleAndCopy)
+{
+    const int a = student("Ieva", "Kalna");
+    const int stored = grade(a, sem1, "1", 0, QDate(2025, 1, 10), 0, 7);
+    auto save = [&](const QVariantMap& original, const QVariantMap& current) {
+        return committed([&](kv::db::Transaction& t) { return SaveGrade(t, original, current); });
+    };
+    // editing the grade itself is no duplicate, and writes only what changed
+    QVariantMap original = *LoadGrade(tr(), stored);
+    exec("UPDATE O_ATZIMES SET LAPAS_NR = '4' WHERE ISN = :I", {{"I", stored}}); // another workstation
+    QVariantMap edited = original;
+    edited["ATZIME"] = 9;
+    GradeSaveResult r = save(original, edited);
+    EXPECT_TRUE(r.saved) << r.message.toStdString();
+    EXPECT_EQ(r.key, stored);
+    EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISN = :I", {{"I", stored}}), 9);
+    EXPECT_EQ(scalar("SELECT LAPAS_NR FROM O_ATZIMES WHERE ISN = :I", {{"I", stored}}).toString(), "4");
+    EXPECT_EQ(logRows("L", stored), 2);
+
+    // a copy is nothing until saved, and unchanged it is a duplicate
+    QVariantMap copy = *CopyOfGrade(tr(), stored);
+    EXPECT_FALSE(copy.contains("ISN"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 1);
+    r = save(NewGrade(a), copy);
+    EXPECT_FALSE(r.saved);
+    EXPECT_EQ(r.message, "Šāds studiju kurss šajā semestrī un mācību gadā jau ir ievadīts !");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 1);
+    copy["ISSEMESTRIS"] = sem2;
+    r = save(NewGrade(a), copy);
+    ASSERT_TRUE(r.saved) << r.message.toStdString();
+    EXPECT_NE(r.key, stored);
+    EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISN = :I", {{"I", r.key}}), 9);
+    EXPECT_EQ(logRows("J", r.key), 2);
+
+    struct Case {
+        QVariantMap values;
+        QString message;
+    } refused[] = {
+        {{{"ISSTUDENTS", a}, {"ISPASNIEDZEJS", teacher}}, "Nav ievadīts studiju kursa nosaukums !!!"},
+        {{{"ISSTUDENTS", a}, {"ISSTUDKURSS", course}}, "Nav ievadīts docētājs !!!"},
+        {{{"ISSTUDENTS", a}, {"ISSTUDKURSS", course}, {"ISPASNIEDZEJS", teacher}, {"ATZIME", 11}}, "Atzīmei jābūt no 0 līdz 10 !!!"},
+        {{{"ISSTUDENTS", a}, {"ISSTUDKURSS", course}, {"ISPASNIEDZEJS", teacher}, {"KREDITPUNKTI", -1.0}},
+         "Kredītpunkti nevar būt negatīvi !!!"},
+        {{{"ISSTUDENTS", a}, {"ISSTUDKURSS", course}, {"ISPASNIEDZEJS", teacher}, {"ISSEMESTRIS", sem1}, {"MAC_GADS", "2024/2025"}},
+         "Šāds studiju kurss šajā semestrī un mācību gadā jau ir ievadīts !"},
+    };
+    for (const Case& c : refused)
+        EXPECT_EQ(save(NewGrade(a), c.values).message, c.message);
+    // a new one in another study year is stored
+    r = save(NewGrade(a), {{"ISSTUDENTS", a}, {"ISSTUDKURSS", course}, {"ISPASNIEDZEJS", teacher}, {"ISSEMESTRIS", semOld},
+                           {"MAC_GADS", "2023/2024"}, {"ATZIME", 5}});
+    EXPECT_TRUE(r.saved) << r.message.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 3);
+}
+
+TEST_F(GradeTest, CourseDefaultsAndTheTeacherNamedByTheCourse)
+{
+    const CourseDefaults d = ReadCourseDefaults(tr(), course);
+    EXPECT_TRUE(d.found);
+    EXPECT_DOUBLE_EQ(d.credits, 2.5);
+    EXPECT_DOUBLE_EQ(d.ects, 4);
+    EXPECT_EQ(d.kind, 1);
+    EXPECT_FALSE(ReadCourseDefaults(tr(), 987654).found);
+    struct Case {
+        QString text;
+        int expected;
+    } cases[] = {
+        {"Bērziņa Anna", teacher}, {"Bērziņa A.", 0}, {"Bērziņa Anna ", 0}, {"Bērziņa Anna, Ozols Jānis", 0}, {"", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TeacherNamed(tr(), c.text), c.expected) << c.text.toStdString();
+}
+
+} // namespace kv::test

@@ -1,0 +1,269 @@
+#include "GradeFixture.h"
+
+#include "core/AssignmentPicker.h"
+#include "core/GradeEditor.h"
+#include "core/Registry.h"
+#include "core/StudentSelector.h"
+#include "teaching/RegisterTeaching.h"
+#include "teaching/TEksLapuSar.h"
+#include "teaching/TO_AtzimesEdit.h"
+#include "teaching/TPatstavDarbiImports.h"
+#include "teaching/To_atzimesSingle.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+using namespace kv::teaching;
+
+namespace kv::test {
+
+namespace {
+
+struct FixedPicker : kv::core::AssignmentPicker {
+    kv::core::AssignmentChoice answer;
+    int shown = 0;
+    kv::core::AssignmentChoice pickAssignment(QWidget*) override
+    {
+        ++shown;
+        return answer;
+    }
+};
+
+struct FixedSelector : kv::core::StudentSelector {
+    QString keys;
+    QString selectStudents(QWidget*) override { return keys; }
+};
+
+} // namespace
+
+class GradeWindowTest : public GradeTest {
+protected:
+    void TearDown() override
+    {
+        kv::core::Registry::instance().provide<kv::core::AssignmentPicker>(nullptr);
+        kv::core::Registry::instance().provide<kv::core::StudentSelector>(nullptr);
+        GradeTest::TearDown();
+    }
+    // The window on the group "A", semester 1 of 2024/2025.
+    void choose(TO_AtzimesEdit& w)
+    {
+        w.cmbMacGads->setCurrentText("2024/2025");
+        w.cmbMacGads->activated(w.cmbMacGads->currentIndex());
+        w.ISSEMESTRIS->setCurrentIndex(w.ISSEMESTRIS->findData(sem1));
+        w.ISSEMESTRIS->activated(w.ISSEMESTRIS->currentIndex());
+        w.cmbDocetajs->setCurrentIndex(w.cmbDocetajs->findData(teacher));
+    }
+};
+
+TEST_F(GradeWindowTest, RightsOfTheWindowAndItsButtons)
+{
+    struct Case {
+        QString rights;
+        bool opens, add, del, edit;
+    } cases[] = {
+        {"17_TFFF", true, false, false, false},
+        {"17_TTFF", true, false, false, true},
+        {"17_TFTT", true, true, true, false},
+        {"34_TTTT", false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        kv::core::MainFormDati().UserName = "LIETOTAJS";
+        kv::core::MainFormDati().UserRights = c.rights;
+        prompts.messages.clear();
+        TO_AtzimesEdit w;
+        w.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.isVisible(), c.opens) << c.rights.toStdString();
+        if (!c.opens)
+            continue;
+        EXPECT_EQ(w.btAddLapa->isEnabled(), c.add) << c.rights.toStdString();
+        EXPECT_EQ(w.btAddStudent->isEnabled(), c.add);
+        EXPECT_EQ(w.DatuimportsnoCSVfaila1->isEnabled(), c.add);
+        EXPECT_EQ(w.Importsnoemail1->isEnabled(), c.add);
+        EXPECT_EQ(w.btDelete->isEnabled(), c.del);
+        EXPECT_EQ(w.canEdit(), c.edit);
+        EXPECT_EQ(w.grdVertejumi->editTriggers() != QAbstractItemView::NoEditTriggers, c.edit);
+        for (int i = 0; i < w.reportItems.size(); ++i)
+            EXPECT_EQ(w.reportItems[i]->isEnabled(), i < 6) << i;
+    }
+}
+
+TEST_F(GradeWindowTest, SheetCreatedForAGroupAndMarksTypedInTheGrid)
+{
+    const int a = student("Ieva", "Kalna");
+    student("Zane", "Auziņa");
+    TO_AtzimesEdit w;
+    w.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.cmbStudijuProgramma->currentData().toInt(), programme);
+    // the course names its teacher
+    EXPECT_EQ(w.cmbDocetajs->currentData().toInt(), teacher);
+    choose(w);
+    EXPECT_EQ(w.cmbLapasNr->currentText(), "1");
+    prompts.answers = {kv::Prompts::Answer::Yes};
+    w.addSheet();
+    EXPECT_EQ(prompts.questions.value(0), "Vai tiešām vēlaties pievienot jaunu lapu ?");
+    ASSERT_EQ(w.grdVertejumi->rowCount(), 2);
+    EXPECT_EQ(w.grdVertejumi->item(0, 0)->text(), "Auziņa Zane");
+    EXPECT_EQ(w.grdVertejumi->item(1, 0)->text(), "Kalna Ieva");
+    // a mark typed into the grid is stored at once
+    w.grdVertejumi->item(1, 4)->setText("9");
+    EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}), 9);
+    EXPECT_EQ(w.grdVertejumi->item(1, 4)->text(), "9");
+    // out of range: refused with a message, nothing stored
+    prompts.messages.clear();
+    w.grdVertejumi->item(1, 4)->setText("12");
+    EXPECT_EQ(prompts.lastMessage(), "Atzīmei jābūt no 0 līdz 10 !!!");
+    EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}), 9);
+    EXPECT_EQ(w.grdVertejumi->item(1, 4)->text(), "9");
+    // refused by the server: its text is shown and no log row stays
+    const int before = count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS = 'L'");
+    prompts.messages.clear();
+    w.grdVertejumi->item(1, 6)->setText("2024/20255");
+    ASSERT_FALSE(prompts.messages.isEmpty());
+    EXPECT_TRUE(prompts.messages.last().text.startsWith("Vērtējumu neizdevās saglabāt !!!"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS = 'L'"), before);
+    // a late hand-in paints the row red
+    w.grdVertejumi->item(0, 2)->setText("01.03.2025");
+    EXPECT_EQ(w.grdVertejumi->item(0, 0)->foreground().color(), QColor(Qt::red));
+    EXPECT_NE(w.grdVertejumi->item(1, 0)->foreground().color(), QColor(Qt::red));
+}
+
+TEST_F(GradeWindowTest, AddStudentsDeleteAndTheEmailImportWindow)
+{
+    const int a = student("Ieva", "Kalna");
+    const int leave = student("Aiga", "Bite");
+    onLeave(leave);
+    FixedSelector selector;
+    selector.keys = QString("%1,%2").arg(a).arg(leave);
+    kv::core::Registry::instance().provide<kv::core::StudentSelector>(&selector);
+    TO_AtzimesEdit w;
+    w.show();
+    QCoreApplication::processEvents();
+    choose(w);
+    w.addStudents();
+    EXPECT_TRUE(prompts.lastMessage().contains("Aiga Bite: akadēmiskajā atvaļinājumā")) << prompts.lastMessage().toStdString();
+    ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+    w.grdVertejumi->selectRow(0);
+    prompts.answers = {kv::Prompts::Answer::Yes};
+    w.deleteSelected();
+    EXPECT_EQ(w.grdVertejumi->rowCount(), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS = 'D'"), 1);
+
+    TPatstavDarbiImports mail;
+    mail.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mail.lblNotice->text(), EmailImportUnavailableText());
+    mail.btImports->click();
+    mail.btSave->click();
+    EXPECT_EQ(mail.grdMaili->rowCount(), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 0);
+}
+
+TEST_F(GradeWindowTest, SheetListPicksASheetAndLinksItsAssignment)
+{
+    const int a = student("Ieva", "Kalna");
+    const int row = grade(a, sem1, "1", teacher2);
+    TO_AtzimesEdit w;
+    w.show();
+    QCoreApplication::processEvents();
+    // without a picker the button stays off
+    {
+        TEksLapuSar list(&w);
+        EXPECT_FALSE(list.btMoodle->isEnabled());
+    }
+    FixedPicker picker;
+    kv::core::Registry::instance().provide<kv::core::AssignmentPicker>(&picker);
+    w.showSheetList();
+    TEksLapuSar* list = w.sheetList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->btMoodle->isEnabled());
+    ASSERT_EQ(list->lines().size(), 1);
+    list->linkAssignment(); // nothing chosen
+    EXPECT_EQ(picker.shown, 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES WHERE MDL_GRADE IS NOT NULL OR MDL_ASSIGN IS NOT NULL"), 0);
+    picker.answer = {12, 34};
+    list->linkAssignment();
+    EXPECT_EQ(scalar("SELECT MDL_ASSIGN || '-' || MDL_GRADE FROM O_ATZIMES WHERE ISN = :I", {{"I", row}}).toString(), "34-12");
+    EXPECT_EQ(list->grdEksLapuSaraksts->item(0, 12)->text(), "34-12");
+    // choosing the line shows that very sheet in the grade window, its teacher included
+    list->choose();
+    EXPECT_EQ(w.cmbMacGads->currentText(), "2024/2025");
+    EXPECT_EQ(w.ISSEMESTRIS->currentData().toInt(), sem1);
+    EXPECT_EQ(w.cmbLapasNr->currentText(), "1");
+    EXPECT_EQ(w.cmbDocetajs->currentData().toInt(), teacher2);
+    EXPECT_FALSE(w.chkVisasLapas->isChecked());
+    ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+    EXPECT_EQ(w.rowKey(0), row);
+}
+
+TEST_F(GradeWindowTest, OneGradeEditorNewCopyAndEdit)
+{
+    kv::teaching::RegisterTeaching(kv::core::Registry::instance());
+    ASSERT_NE(kv::core::GradeEditors(), nullptr);
+    const int a = student("Ieva", "Kalna");
+    To_atzimesSingle e;
+    e.EditKey = 0;
+    e.ProgrammeIsn = programme;
+    e.StudentIsn = a;
+    e.StudentName = "Ieva Kalna";
+    e.prepare();
+    EXPECT_EQ(e.windowTitle(), "Sekmju dati Ieva Kalna");
+    // the latest study year is chosen and its semesters listed
+    EXPECT_EQ(e.cmbMacGads->currentText(), "2024/2025");
+    EXPECT_EQ(e.ISSEMESTRIS->count(), 2);
+    EXPECT_FALSE(e.save());
+    EXPECT_EQ(prompts.lastMessage(), "Nav ievadīts studiju kursa nosaukums !!!");
+    e.ISSTUDKURSS->setCurrentIndex(e.ISSTUDKURSS->findData(course));
+    e.courseChosen();
+    EXPECT_EQ(e.KREDITPUNKTI->text(), "2.50");
+    EXPECT_EQ(e.VEIDS->checkedId(), 1);
+    e.cmbDocetajs->setCurrentIndex(e.cmbDocetajs->findData(teacher));
+    e.ISSEMESTRIS->setCurrentIndex(e.ISSEMESTRIS->findData(sem1));
+    e.ATZIME->setCurrentText("8");
+    e.DATUMS->setText("15.01.2025");
+    ASSERT_TRUE(e.save()) << prompts.lastMessage().toStdString();
+    const int stored = e.savedKey();
+    EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISN = :I", {{"I", stored}}), 8);
+    EXPECT_DOUBLE_EQ(scalar("SELECT KREDITPUNKTI FROM O_ATZIMES WHERE ISN = :I", {{"I", stored}}).toDouble(), 2.5);
+
+    // a copy stores nothing until saved; unchanged it is refused as a duplicate
+    e.EditKey = -stored;
+    e.prepare();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 1);
+    EXPECT_FALSE(e.save());
+    EXPECT_EQ(prompts.lastMessage(), "Šāds studiju kurss šajā semestrī un mācību gadā jau ir ievadīts !");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 1);
+    // copying needs the same right as saving a new grade
+    kv::core::MainFormDati().UserName = "LIETOTAJS";
+    kv::core::MainFormDati().UserRights = "17_TTFF";
+    e.prepare();
+    EXPECT_FALSE(e.btSave->isEnabled());
+    EXPECT_FALSE(e.save());
+    kv::core::MainFormDati().UserRights = "17_TTTF";
+
+    // editing one mark keeps the row's kind
+    exec("UPDATE O_ATZIMES SET VEIDS = 3 WHERE ISN = :I", {{"I", stored}});
+    e.EditKey = stored;
+    e.prepare();
+    EXPECT_TRUE(e.btSave->isEnabled());
+    e.ATZIME->setCurrentText("10");
+    ASSERT_TRUE(e.save()) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISN = :I", {{"I", stored}}), 10);
+    EXPECT_EQ(count("SELECT VEIDS FROM O_ATZIMES WHERE ISN = :I", {{"I", stored}}), 3);
+    e.ATZIME->setCurrentText("11");
+    EXPECT_FALSE(e.save());
+    EXPECT_EQ(prompts.lastMessage(), "Atzīmei jābūt no 0 līdz 10 !!!");
+}
+
+} // namespace kv::test

@@ -1,0 +1,162 @@
+#include "GradeFixture.h"
+
+#include "core/MyProcTexts.h"
+#include "core/StudentBalance.h"
+#include "platform/db/DbError.h"
+#include "teaching/SheetPrintout.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv::teaching;
+
+namespace kv::test {
+
+namespace {
+
+// Balances by student; a student missing from the map cannot be told.
+struct Balances : kv::core::StudentBalanceSource {
+    QHash<int, qint64> cents;
+    QList<QDate> asked;
+    qint64 studentBalanceCents(kv::db::Transaction&, int student, int kind, const QDate& date) override
+    {
+        EXPECT_EQ(kind, 0);
+        asked << date;
+        if (!cents.contains(student))
+            throw kv::db::DbError("nav zināms");
+        return cents.value(student);
+    }
+};
+
+} // namespace
+
+class SheetPrintoutTest : public GradeTest {
+protected:
+    void TearDown() override
+    {
+        kv::core::Registry::instance().provide<kv::core::StudentBalanceSource>(nullptr);
+        GradeTest::TearDown();
+    }
+    SheetPrintRequest request(bool admission, bool marks = false) const
+    {
+        SheetPrintRequest q;
+        q.admission = admission;
+        q.withMarks = marks;
+        q.studyCourse = course;
+        q.lecturer = teacher;
+        q.courseYear = 1;
+        q.group = "A";
+        q.semester = sem1;
+        q.sheetNo = 1;
+        q.sheetDate = QDate(2025, 1, 20);
+        return q;
+    }
+};
+
+TEST(SheetMarks, MarksInWords)
+{
+    struct Case {
+        int mark, kind;
+        QString text;
+    } cases[] = {
+        {0, 0, ""},
+        {0, 2, ""},
+        {7, 0, "7 (labi)"},
+        {7, 2, "7 (labi)"}, // a course paper has a mark, not a pass
+        {5, 3, "Ieskaitīts"},
+        {0, 4, "Atzīts"},
+        {9, 4, "Atzīts"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SheetMarkText(c.mark, c.kind), c.text) << c.mark << "/" << c.kind;
+    EXPECT_FALSE(SheetMarkText(7, 0).isEmpty());
+}
+
+TEST_F(SheetPrintoutTest, AdmittedAtTheThresholdAndNeverOnMissingData)
+{
+    const int paid = student("Anna", "Ābele");
+    const int owesCent = student("Bruno", "Bērziņš");
+    const int owes = student("Cilda", "Cīrule");
+    const int unknown = student("Dace", "Dzene");
+    const int noDate = student("Egils", "Egle");
+    student("Gone", "Away", "A", "E-1");
+    for (int s : {paid, owesCent, owes, unknown})
+        grade(s, sem1, "1", 0, QDate(2025, 1, 15));
+    grade(noDate, sem1, "1", 0, QVariant());
+    // without a balance provider nobody is admitted
+    kv::db::RowSet rows = SheetPrintRows(tr(), request(true));
+    ASSERT_EQ(rows.size(), 5);
+    for (int i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows.value(i, "FIRST_COL").toString(), "");
+    Balances balances;
+    balances.cents = {{paid, -500}, {owesCent, 1}, {owes, 2}, {noDate, 0}};
+    kv::core::Registry::instance().provide<kv::core::StudentBalanceSource>(&balances);
+    rows = SheetPrintRows(tr(), request(true, true));
+    QStringList firsts, names;
+    for (int i = 0; i < rows.size(); ++i) {
+        firsts << rows.value(i, "FIRST_COL").toString();
+        names << rows.value(i, "UZVARDS").toString();
+        EXPECT_EQ(rows.value(i, "SH_ATZIME").toString(), "") << "the admission sheet leaves the mark blank";
+    }
+    EXPECT_EQ(names, (QStringList{"Ābele", "Bērziņš", "Cīrule", "Dzene", "Egle"}));
+    EXPECT_EQ(firsts, (QStringList{"Pielaists", "Pielaists", "", "", "Pielaists"}));
+    // the row without a date was judged on the sheet's date
+    EXPECT_EQ(balances.asked.last(), QDate(2025, 1, 20));
+    EXPECT_EQ(balances.asked.first(), QDate(2025, 1, 15));
+}
+
+TEST_F(SheetPrintoutTest, NumberedSheetWithMarksAndTheTeachersOfTheRows)
+{
+    const int a = student("Anna", "Ābele");
+    const int b = student("Bruno", "Bērziņš");
+    const int c = student("Cilda", "Cīrule");
+    grade(a, sem1, "1", 0, QDate(2025, 1, 15), 0, 8);
+    grade(b, sem1, "1", teacher2, QDate(2025, 1, 15), 4, 0);
+    grade(c, sem1, "1", 0, QDate(2025, 1, 15), 0, 0);
+    grade(student("Zane", "Ziema", "A", {}, {}, "IP"), sem1, "1");
+    grade(a, sem1, "2");
+
+    SheetPrintRequest q = request(false, true);
+    const kv::db::RowSet rows = SheetPrintRows(tr(), q);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows.value(0, "FIRST_COL").toString(), "1.");
+    EXPECT_EQ(rows.value(3, "FIRST_COL").toString(), "4.");
+    EXPECT_EQ(rows.value(0, "SH_ATZIME").toString(), kv::core::GradeText(8, 0, 0));
+    EXPECT_EQ(rows.value(1, "SH_ATZIME").toString(), "Atzīts");
+    EXPECT_EQ(rows.value(2, "SH_ATZIME").toString(), "");
+    q.planIndex = 1;
+    EXPECT_EQ(SheetPrintRows(tr(), q).size(), 3);
+    q.planIndex = 0;
+    q.withMarks = false;
+    EXPECT_EQ(SheetPrintRows(tr(), q).value(0, "SH_ATZIME").toString(), "");
+
+    // the heading names every teacher of the rows
+    const SheetHeading h = SheetPrintHeading(tr(), q, rows);
+    EXPECT_EQ(h.teacher, "Anna Bērziņa, Jānis Ozols");
+    EXPECT_EQ(h.title, "SEMESTRA VĒRTĒJUMA LAPA");
+    EXPECT_EQ(h.semester, "1");
+    EXPECT_DOUBLE_EQ(h.credits, 2.5);
+
+    // the laid-out page
+    TPrVertejumuLapa form;
+    form.request = request(false, true);
+    form.request.sheetKind = 2;
+    const kv::report::LayoutResult laid = form.layout();
+    ASSERT_TRUE(laid.ok());
+    const kv::report::Page& page = laid.document.pages.value(0);
+    ASSERT_NE(page.findNamed("Virsraksts"), nullptr);
+    EXPECT_EQ(page.findNamed("Virsraksts")->text, "STUDIJU KURSA NOSLĒGUMA VĒRTĒJUMA LAPA");
+    EXPECT_EQ(page.findNamed("Docetajs")->text, "Anna Bērziņa, Jānis Ozols");
+    QStringList surnames;
+    for (const kv::report::TextItem* t : page.findAllNamed("UZVARDS"))
+        surnames << t->text;
+    EXPECT_EQ(surnames, (QStringList{"Ābele", "Bērziņš", "Cīrule", "Ziema"}));
+    EXPECT_NE(page.find("Paraksts : _____________________"), nullptr);
+
+    // an empty sheet still prints its title
+    form.request.semester = sem2;
+    const kv::report::LayoutResult empty = form.layout();
+    ASSERT_TRUE(empty.ok());
+    EXPECT_NE(empty.document.pages.value(0).findNamed("Virsraksts"), nullptr);
+}
+
+} // namespace kv::test
