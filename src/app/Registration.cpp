@@ -6,6 +6,7 @@
 #include "core/admin/RegisterAdmin.h"
 #include "core/dialogs/TAtkartojasPersKodi.h"
 #include "documents/RegisterDocuments.h"
+#include "elearning/RegisterElearning.h"
 #include "finance/RegisterFinance.h"
 #include "masterdata/RegisterMasterData.h"
 #include "masterdata/plans/RegisterPlans.h"
@@ -30,6 +31,7 @@ void RegisterSubsystems()
     kv::affairs::RegisterAffairsPrintouts(r);
     kv::teaching::RegisterTeaching(r);
     kv::finance::RegisterFinance(r);
+    kv::elearning::RegisterElearning(r);
 }
 
 } // namespace kv::app
