@@ -6,6 +6,9 @@
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
+#include "platform/settings/Settings.h"
+
+#include <QFileInfo>
 
 using kv::core::ColumnDef;
 using kv::core::Record;
@@ -59,6 +62,34 @@ QStringList SplitAttachments(const QString& stored)
         if (!piece.trimmed().isEmpty())
             out << piece;
     return out;
+}
+
+QString LocalAttachmentPath(const QString& stored)
+{
+    const auto settings = kv::settings::kolvara();
+    const QString from = settings->value(QStringLiteral("Materiali/CelsNo")).toString();
+    const QString to = settings->value(QStringLiteral("Materiali/CelsUz")).toString();
+    if (from.isEmpty() || !stored.startsWith(from, Qt::CaseInsensitive))
+        return stored;
+    QString rest = stored.mid(from.size());
+    rest.replace(u'\\', u'/');
+    return to + rest;
+}
+
+QString AttachmentRefusal(const QString& localPath)
+{
+    static const QStringList documents = {
+        QStringLiteral("pdf"), QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("odt"),
+        QStringLiteral("rtf"), QStringLiteral("txt"), QStringLiteral("ppt"), QStringLiteral("pptx"),
+        QStringLiteral("odp"), QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("ods"),
+        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("gif"),
+    };
+    const QFileInfo info(localPath);
+    if (!documents.contains(info.suffix().toLower()))
+        return QStringLiteral("Šāda veida failus neatver (atver tikai dokumentus un attēlus) !!!");
+    if (!info.exists() || !info.isFile())
+        return QStringLiteral("Fails nav atrasts :\n") + localPath;
+    return {};
 }
 
 QStringList SplitOptions(const QString& stored)

@@ -29,6 +29,16 @@ const kv::core::TableDef& Questions(); // O_TEST_DT
 QString JoinAttachments(const QStringList& paths);
 QStringList SplitAttachments(const QString& stored);
 
+// An attached file as this workstation reaches it: a stored path that
+// begins with the setting "Materiali/CelsNo" (a folder as another system
+// wrote it, e.g. "\\serveris\materiali\") gets "Materiali/CelsUz" in its
+// place, and its backslashes become "/".
+QString LocalAttachmentPath(const QString& stored);
+// Only documents of known kinds are opened for viewing (never programs,
+// scripts or desktop launchers): an empty text when the file may be opened,
+// otherwise the reason.
+QString AttachmentRefusal(const QString& localPath);
+
 // Answer options, one a line; lines end with LF or CR LF alike, and a text
 // ending with a line break gives no empty last option.
 QStringList SplitOptions(const QString& stored);
