@@ -12,6 +12,7 @@
 #include "elearning/TTestsProcess.h"
 #include "elearning/TTestuRezultati.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -173,6 +174,7 @@ TEST_F(ElearningTest, WindowsRefuseUsersWithoutTheirRight)
     for (QWidget* w : std::initializer_list<QWidget*>{&materials, &tests, &taking, &periods, &results, &moodle}) {
         prompts.messages.clear();
         w->show();
+        QCoreApplication::processEvents();
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
         EXPECT_FALSE(prompts.messages.isEmpty()) << w->objectName().toStdString();
     }
