@@ -18,10 +18,30 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace kv::elearning {
+
+namespace {
+
+// Every cell of a wrong answer (also unanswered, or confirmed without a
+// choice) in red; the "Pareizi" column (3) holds 1 for a right one.
+class WrongAnswerDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.sibling(index.row(), 3).data(kv::ui::ValueRole).toInt() != 1)
+            option->palette.setColor(QPalette::Text, Qt::red);
+    }
+};
+
+} // namespace
 
 TO_Tests::TO_Tests(QWidget* owner)
     : HeaderListWindow({&tables::Tests(), QStringLiteral("Testu sastādīšana"), QString::fromLatin1(rights::TestAuthoring),
@@ -75,6 +95,7 @@ TO_Tests::TO_Tests(QWidget* owner)
                                kv::ui::CellFormat::Text, [](const QVariant& ok) { return ok.toInt() ? QStringLiteral("+") : QStringLiteral("-"); }},
                               {QStringLiteral("Testējamais"), QStringLiteral("GNOS"), kv::ui::AlignLeft, kv::ui::CellFormat::Text,
                                [](const QVariant& name) { return kv::core::UnscrambleUserName(name.toByteArray()).left(100); }}});
+    grdRezultati->setItemDelegate(new WrongAnswerDelegate(grdRezultati));
     rv->addWidget(grdRezultati, 1);
     pages()->addTab(rpage, QStringLiteral("Testu rezultāti"));
     for (auto* g : {grdJautajumi, grdRezultati})

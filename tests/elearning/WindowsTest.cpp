@@ -209,8 +209,11 @@ TEST_F(ElearningTest, AuthoringWindowQuestionsAndComposition)
     logIn("SKOLOTĀJS", 3);
     kv::core::MainFormDati().UserRights = "06_TTTT";
     const int pool = addTest("Krājums");
-    for (int i = 1; i <= 4; ++i)
-        addQuestion(pool, QString("J%1").arg(i), "a\r\nb", 1);
+    int first = 0;
+    for (int i = 1; i <= 4; ++i) {
+        const int q = addQuestion(pool, QString("J%1").arg(i), "a\r\nb", 1);
+        first = first ? first : q;
+    }
     const int empty = addTest("Tukšais");
     TO_Tests w;
     w.show();
@@ -228,4 +231,16 @@ TEST_F(ElearningTest, AuthoringWindowQuestionsAndComposition)
     EXPECT_EQ(w.questionGrid()->count(), 5);
     EXPECT_EQ(w.questionGrid()->currentValue("JAUTAJUMS").toString(), "Papildus");
     EXPECT_EQ(w.grid()->currentKey(), empty);
+
+    // answers stay listed after their question is deleted
+    const int student = addUser("JĀNIS", {});
+    exec("INSERT INTO O_TEST_RESULT (ISTESTS_DT, ISUSER, DATUMS, ATBILDE) VALUES (:Q, :U, CURRENT_TIMESTAMP, -1)",
+         {{"Q", first}, {"U", student}});
+    exec("UPDATE O_TEST_DT SET DZESTS = 1 WHERE ISN = :Q", {{"Q", first}});
+    w.pages()->setCurrentIndex(0);
+    ASSERT_TRUE(w.grid()->selectKey(pool));
+    w.pages()->setCurrentIndex(2);
+    ASSERT_EQ(w.answerGrid()->count(), 1);
+    EXPECT_EQ(w.answerGrid()->currentValue("JAUTAJUMS").toString(), "J1");
+    EXPECT_EQ(w.answerGrid()->currentValue("IR_PAREIZI").toInt(), 0);
 }
