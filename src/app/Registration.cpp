@@ -6,6 +6,7 @@
 #include "core/admin/RegisterAdmin.h"
 #include "core/dialogs/TAtkartojasPersKodi.h"
 #include "documents/RegisterDocuments.h"
+#include "elearning/RegisterElearning.h"
 #include "finance/RegisterFinance.h"
 #include "listgen/RegisterListGen.h"
 #include "masterdata/RegisterMasterData.h"
@@ -32,6 +33,7 @@ void RegisterSubsystems()
     kv::affairs::RegisterAffairsPrintouts(r);
     kv::teaching::RegisterTeaching(r);
     kv::finance::RegisterFinance(r);
+    kv::elearning::RegisterElearning(r);
     kv::statereports::RegisterStateReports(r);
     kv::listgen::RegisterListGen(r);
 }

@@ -1,5 +1,6 @@
 #include "core/MyProcAccess.h"
 
+#include "core/MyProcKeys.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
 
@@ -10,7 +11,7 @@ namespace kv::core {
 QString AccessibleTestsOrMaterials(int kind)
 {
     const TMainFormDati& session = MainFormDati();
-    if (session.UserName == QLatin1String("ADMIN") || session.UserLecturerIsn >= 2)
+    if (!IsAccessRestricted())
         return QStringLiteral("-1");
     // The grant's days are compared with the server's date, so a workstation
     // with a wrong clock cannot open or close a period.
@@ -29,6 +30,23 @@ QString AccessibleTestsOrMaterials(int kind)
     for (const QVariantList& row : rs.rows)
         keys << QString::number(row.value(0).toInt());
     return keys.join(u',');
+}
+
+bool IsAccessRestricted()
+{
+    const TMainFormDati& session = MainFormDati();
+    return session.UserName != QLatin1String("ADMIN") && session.UserLecturerIsn < 2;
+}
+
+QString AccessCondition(const QString& access, const QString& column)
+{
+    if (access == QLatin1String("-1"))
+        return {};
+    QList<int> keys;
+    for (const QString& part : access.split(u',', Qt::SkipEmptyParts))
+        if (const int key = part.trimmed().toInt(); key > 0)
+            keys << key;
+    return QStringLiteral(" AND ") + KeyInCondition(column, keys);
 }
 
 } // namespace kv::core

@@ -15,4 +15,14 @@ enum AccessKind { AccessTests = 1, AccessMaterials = 2 };
 // raised. Long lists go through KeyInCondition (MyProcKeys.h).
 QString AccessibleTestsOrMaterials(int kind);
 
+// The one test of who is restricted to granted tests and materials: not
+// "ADMIN" and linked to no teacher (UserLecturerIsn below 2). The lists, the
+// minute clocks and the charge at a test's start all ask this.
+bool IsAccessRestricted();
+
+// The keys of an AccessibleTestsOrMaterials result as a condition on
+// `column` (a name from the calling code): "" for "-1" (no restriction),
+// otherwise " AND " and the key condition.
+QString AccessCondition(const QString& access, const QString& column);
+
 } // namespace kv::core

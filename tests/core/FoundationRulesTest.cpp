@@ -43,8 +43,8 @@ TEST(Rights, HasRightReadsTheFirstEntryOfACode)
 
 TEST(Rights, MenuPassEnablesExactlyTheViewedControls)
 {
-    EXPECT_EQ(GuardedControls().size(), 40);
-    EXPECT_EQ(EnabledGuardedControls("ADMIN", "").size(), 40);
+    EXPECT_EQ(GuardedControls().size(), 41); // the Moodle settings item has a right of its own
+    EXPECT_EQ(EnabledGuardedControls("ADMIN", "").size(), 41);
     EXPECT_TRUE(EnabledGuardedControls("ANNA", "").isEmpty());
     using S = QSet<QString>;
     const struct {

@@ -22,10 +22,24 @@ protected:
                const QVariant& minutes = 60, const QVariant& used = {})
     {
         ensureRow("N_USER", user);
+        // a grant names a real test or material, or nothing (NULL)
+        const QVariant t = item("O_TEST_HD", test);
+        const QVariant m = item("O_MATERIALS", material);
         exec("INSERT INTO O_ACCESS_TESTMAT (ISUSER, ISTESTS, ISMATERIALS, DAT_NO, DAT_LIDZ, PERIODS, IZMANTOTS) "
              "VALUES (:U, :T, :M, :F, :L, :P, :I)",
-             {{"U", user}, {"T", test}, {"M", material}, {"F", today.addDays(fromDays)},
+             {{"U", user}, {"T", t}, {"M", m}, {"F", today.addDays(fromDays)},
               {"L", today.addDays(toDays)}, {"P", minutes}, {"I", used}});
+    }
+    QVariant item(const char* table, const QVariant& key)
+    {
+        if (!key.isValid() || key.toInt() == 0)
+            return {};
+        ensureRow("N_STUDKURSS", 1);
+        ensureRow("N_TEMA", 1);
+        if (scalar(QString("SELECT COUNT(*) FROM %1 WHERE ISN = :K").arg(table), {{"K", key}}).toInt() == 0)
+            exec(QString("INSERT INTO %1 (ISN, ISTEMA, DATUMS, GNOS) VALUES (:K, 1, CURRENT_DATE, 'X')").arg(table),
+                 {{"K", key}});
+        return key;
     }
     QDate today;
 };

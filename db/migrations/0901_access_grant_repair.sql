@@ -1,0 +1,8 @@
+-- A grant names a test or a material by key, or nothing (NULL): an older
+-- 0 becomes NULL, and a grant whose test or material is gone is dropped, so
+-- that the next migration's foreign keys hold.
+UPDATE O_ACCESS_TESTMAT SET ISTESTS = NULL WHERE ISTESTS = 0;
+UPDATE O_ACCESS_TESTMAT SET ISMATERIALS = NULL WHERE ISMATERIALS = 0;
+DELETE FROM O_ACCESS_TESTMAT
+  WHERE (ISTESTS IS NOT NULL AND NOT EXISTS (SELECT 1 FROM O_TEST_HD t WHERE t.ISN = O_ACCESS_TESTMAT.ISTESTS))
+     OR (ISMATERIALS IS NOT NULL AND NOT EXISTS (SELECT 1 FROM O_MATERIALS m WHERE m.ISN = O_ACCESS_TESTMAT.ISMATERIALS));

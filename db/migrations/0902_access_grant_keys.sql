@@ -1,0 +1,6 @@
+-- A grant's test or material is a foreign key; the clocks and the access rule
+-- search the grants by user (the user's key has its index already).
+ALTER TABLE O_ACCESS_TESTMAT ADD CONSTRAINT FK_O_ACCESS_TESTMAT_TESTS
+  FOREIGN KEY (ISTESTS) REFERENCES O_TEST_HD (ISN);
+ALTER TABLE O_ACCESS_TESTMAT ADD CONSTRAINT FK_O_ACCESS_TESTMAT_MATERIALS
+  FOREIGN KEY (ISMATERIALS) REFERENCES O_MATERIALS (ISN);

@@ -1,0 +1,139 @@
+#include "elearning/Grants.h"
+
+#include "core/OperationLog.h"
+#include "platform/db/Query.h"
+
+using kv::db::Query;
+
+namespace kv::elearning {
+
+namespace {
+
+const QString kGrantTable = QStringLiteral("O_ACCESS_TESTMAT");
+
+QString keyText(const QVariant& v)
+{
+    return v.isValid() && !v.isNull() ? QString::number(v.toInt()) : QString();
+}
+
+// A grant that is current today (the server's date, as the access rule
+// reads it) and still has time.
+const char* kCurrentWithTime = "DAT_NO <= CURRENT_DATE AND DAT_LIDZ >= CURRENT_DATE "
+                               "AND (PERIODS > IZMANTOTS OR IZMANTOTS IS NULL)";
+
+} // namespace
+
+Refusal CheckGrant(const GrantRequest& r)
+{
+    if (r.test < 1 && r.material < 1)
+        return {QStringLiteral("Jāizvēlas tests vai materiāls !!!"), QStringLiteral("TEST")};
+    const QString minutes = r.minutes.trimmed();
+    if (minutes.isEmpty())
+        return {QStringLiteral("Nav ievadīts piekļuves laiks !!!"), QStringLiteral("MINUTES")};
+    bool ok = false;
+    const int value = minutes.toInt(&ok);
+    if (!ok || value < 1)
+        return {QStringLiteral("Piekļuves laikam jābūt veselam minūšu skaitam, lielākam par 0 !!!"),
+                QStringLiteral("MINUTES")};
+    if (r.user < 1)
+        return {QStringLiteral("Nav izvēlēts lietotājs !!!"), QStringLiteral("USER")};
+    if (!r.from.isValid() || !r.to.isValid() || r.from > r.to)
+        return {QStringLiteral("Sākuma datums nevar būt liekāks par beigu datumu !!!"), QStringLiteral("DAT_NO")};
+    return {};
+}
+
+int AddGrant(kv::db::Transaction& tr, const GrantRequest& r)
+{
+    const QVariant test = r.test >= 1 ? QVariant(r.test) : QVariant();
+    const QVariant material = r.test >= 1 || r.material < 1 ? QVariant() : QVariant(r.material);
+    const int key = Query::insertReturningIsn(tr,
+        QStringLiteral("INSERT INTO O_ACCESS_TESTMAT (ISUSER, ISTESTS, ISMATERIALS, DAT_NO, DAT_LIDZ, PERIODS) "
+                       "VALUES (:U, :T, :M, :F, :L, :P) RETURNING ISN"),
+        {{QStringLiteral("U"), r.user}, {QStringLiteral("T"), test}, {QStringLiteral("M"), material},
+         {QStringLiteral("F"), r.from}, {QStringLiteral("L"), r.to},
+         {QStringLiteral("P"), r.minutes.trimmed().toInt()}});
+    kv::core::WriteOperationLog(tr, QStringLiteral("J"), keyText(material) + keyText(test), kGrantTable,
+                                QDateTime(r.from, QTime(0, 0)), key);
+    return key;
+}
+
+bool DeleteGrant(kv::db::Transaction& tr, int grantKey)
+{
+    if (grantKey < 1)
+        return false;
+    const kv::db::RowSet rs = Query::select(tr,
+        QStringLiteral("DELETE FROM O_ACCESS_TESTMAT WHERE ISN = :K RETURNING ISMATERIALS, DAT_NO"),
+        {{QStringLiteral("K"), grantKey}});
+    if (rs.isEmpty() || !rs.rows.first().value(1).isValid())
+        return false;
+    kv::core::WriteOperationLog(tr, QStringLiteral("D"), keyText(rs.rows.first().value(0)), kGrantTable,
+                                QDateTime(rs.rows.first().value(1).toDate(), QTime(0, 0)), grantKey);
+    return true;
+}
+
+QString UserGrantsSql()
+{
+    return QStringLiteral(
+        "SELECT g.ISN, g.ISUSER, g.ISTESTS, g.ISMATERIALS, g.DAT_NO, g.DAT_LIDZ, g.PERIODS, g.IZMANTOTS, "
+        "CAST(SUBSTRING(t.GNOS FROM 1 FOR 100) AS VARCHAR(100)) AS SHTESTS, "
+        "CAST(SUBSTRING(m.GNOS FROM 1 FOR 100) AS VARCHAR(100)) AS SHMATERIALS "
+        "FROM O_ACCESS_TESTMAT g LEFT JOIN O_TEST_HD t ON t.ISN = g.ISTESTS "
+        "LEFT JOIN O_MATERIALS m ON m.ISN = g.ISMATERIALS "
+        "WHERE g.ISUSER = :ISUSER ORDER BY g.DAT_NO DESC, g.DAT_LIDZ DESC, g.IZMANTOTS, g.ISN");
+}
+
+bool ChargeMaterialMinute(kv::db::Transaction& tr, int user, int material)
+{
+    if (user < 1 || material < 1)
+        return false;
+    const kv::db::RowSet rs = Query::select(tr,
+        QStringLiteral("UPDATE O_ACCESS_TESTMAT SET IZMANTOTS = COALESCE(IZMANTOTS, 0) + 1 "
+                       "WHERE ISN = (SELECT FIRST 1 ISN FROM O_ACCESS_TESTMAT WHERE ISUSER = :U AND ISMATERIALS = :M "
+                       "AND %1 ORDER BY COALESCE(IZMANTOTS, 0) DESC, ISN) AND %1 RETURNING ISN")
+            .arg(QLatin1String(kCurrentWithTime)),
+        {{QStringLiteral("U"), user}, {QStringLiteral("M"), material}});
+    return !rs.isEmpty() && rs.rows.first().value(0).isValid();
+}
+
+QString TestCharge::label() const
+{
+    return QStringLiteral("Atlikušais laiks : %1 min (%2/%3)").arg(periods - used).arg(used + 1).arg(periods);
+}
+
+TestCharge ChargeTestMinute(kv::db::Transaction& tr, int user, int test)
+{
+    TestCharge out;
+    const kv::db::RowSet rs = Query::select(tr,
+        // with time left, or still opening the test (no minute used of none granted)
+        QStringLiteral("SELECT FIRST 1 ISN, PERIODS, IZMANTOTS FROM O_ACCESS_TESTMAT WHERE ISUSER = :U AND ISTESTS = :T "
+                       "AND DAT_NO <= CURRENT_DATE AND DAT_LIDZ >= CURRENT_DATE "
+                       "AND (PERIODS > IZMANTOTS OR IZMANTOTS IS NULL OR IZMANTOTS = 0) "
+                       "ORDER BY COALESCE(IZMANTOTS, 0) DESC, ISN"),
+        {{QStringLiteral("U"), user}, {QStringLiteral("T"), test}});
+    if (rs.isEmpty())
+        return out;
+    const int key = rs.rows.first().value(0).toInt();
+    out.periods = rs.rows.first().value(1).toInt();
+    out.used = rs.rows.first().value(2).toInt();
+    if (out.periods - out.used > 0) {
+        // relative, and only while the grant still has time: another
+        // workstation may have charged it meanwhile
+        const kv::db::RowSet charged = Query::select(tr,
+            QStringLiteral("UPDATE O_ACCESS_TESTMAT SET IZMANTOTS = COALESCE(IZMANTOTS, 0) + 1 "
+                           "WHERE ISN = :K AND (PERIODS > IZMANTOTS OR IZMANTOTS IS NULL) RETURNING IZMANTOTS"),
+            {{QStringLiteral("K"), key}});
+        if (!charged.isEmpty() && charged.rows.first().value(0).isValid()) {
+            out.used = charged.rows.first().value(0).toInt() - 1;
+            out.timeLeft = true;
+        }
+        return out;
+    }
+    // no minute left (or none granted at all): the grant is spent, so that
+    // it opens the test no more
+    Query::execute(tr,
+        QStringLiteral("UPDATE O_ACCESS_TESTMAT SET IZMANTOTS = MAXVALUE(COALESCE(PERIODS, 0), 1) WHERE ISN = :K"),
+        {{QStringLiteral("K"), key}});
+    return out;
+}
+
+} // namespace kv::elearning

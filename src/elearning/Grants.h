@@ -1,0 +1,55 @@
+#pragma once
+
+// Access grants: adding and deleting them (with their log rows), and the
+// minute charging of the two clocks. Every charge is one relative update of
+// one grant row, so two workstations charging the same user both count.
+
+#include "elearning/Records.h"
+
+#include <QDate>
+#include <QString>
+
+namespace kv::db {
+class Transaction;
+}
+
+namespace kv::elearning {
+
+struct GrantRequest {
+    int user = 0;
+    int test = 0;     // below 1: none
+    int material = 0; // below 1: none; a chosen test wins
+    QDate from;
+    QDate to;
+    QString minutes;  // as typed
+};
+
+// The checks of a new grant in their order; the field names the control
+// ("TEST", "MINUTES", "USER", "DAT_NO").
+Refusal CheckGrant(const GrantRequest& request);
+// Inserts the grant and its "J" log row; returns its key. Check it first.
+int AddGrant(kv::db::Transaction& tr, const GrantRequest& request);
+// Deletes the grant and writes its "D" log row; false when it is gone.
+bool DeleteGrant(kv::db::Transaction& tr, int grantKey);
+
+// The grant list of a user, for the editor's grid (names looked up in one statement).
+QString UserGrantsSql();
+
+// One minute of reading a material: the user's current grant of that
+// material with the most minutes used that still has time gets one more.
+// Returns whether a grant was charged.
+bool ChargeMaterialMinute(kv::db::Transaction& tr, int user, int material);
+
+// One minute of a test attempt, on the user's current grant of the test with
+// the most minutes used that still has time. Without time left the grant is
+// marked spent (also one with no minutes at all) and timeLeft is false.
+struct TestCharge {
+    bool timeLeft = false;
+    int periods = 0; // P of the charged grant
+    int used = 0;    // U before this charge
+    // "Atlikušais laiks : P-U min (U+1/P)"
+    QString label() const;
+};
+TestCharge ChargeTestMinute(kv::db::Transaction& tr, int user, int test);
+
+} // namespace kv::elearning

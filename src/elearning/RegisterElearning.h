@@ -1,0 +1,9 @@
+#pragma once
+
+namespace kv::core {
+class Registry;
+}
+
+namespace kv::elearning {
+void RegisterElearning(kv::core::Registry& registry);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "elearning/Attempts.h"
+
+#include <QWidget>
+
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QVBoxLayout;
+
+namespace kv::core {
+class PickCombo;
+}
+
+namespace kv::elearning {
+
+// "Testēšanas process": the user picks a test open to him, answers its
+// questions one by one against the minute clock of his grant.
+class TTestsProcess : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTestsProcess(QWidget* owner = nullptr);
+
+    void LoadAccessibleTests();
+    void btStartClick();
+    // Stores the answer: `option` counted from 1, 0 for none chosen.
+    void answer(int option);
+    void btAtbildetClick();
+    // One minute of the clock (the timer calls it; tests call it directly).
+    void tmrLaiksTimer();
+    bool answering() const { return m_answering; }
+    int chosenTest() const { return m_test; }
+    QStringList currentOptions() const;
+    QString currentQuestion() const;
+    QString timeLabel() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ShowCurrentQuestion();
+    void FinishAttempt();
+
+    kv::core::PickCombo* cmbTestaIzvele;
+    QPushButton* btStart;
+    QLabel* shAtlikLaiks;
+    QGroupBox* grpJautajumi;
+    QLineEdit* edJautajums;
+    QGroupBox* rdAtbildes;
+    QVBoxLayout* rdLayout;
+    QButtonGroup* m_options;
+    QTimer* tmrLaiks;
+    Attempt m_attempt;
+    int m_current = 0;
+    int m_test = 0; // fixed while an attempt runs
+    bool m_answering = false;
+    bool m_timed = false;
+    bool m_ticking = false;
+    bool m_clockErrorShown = false;
+};
+
+} // namespace kv::elearning
