@@ -26,48 +26,9 @@
 
 namespace {
 
+using kv::bench::QuietPrompts;
+
 using kv::db::Query;
-
-class QuietPrompts : public kv::Prompts {
-public:
-    void message(const QString&, Icon, const QString&, QWidget*) override {}
-    void failure(const QString&, const QString&, QWidget*) override {}
-    Answer ask(const QString&, Buttons, const QString&, Icon, QWidget*, Answer) override { return Answer::No; }
-    QString openFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
-    QStringList openFiles(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
-    QString folder(const QString&, const QString&, QWidget*) override { return {}; }
-};
-
-// The set-up writes in a unit of work of its own, committed in batches.
-std::unique_ptr<kv::db::UnitOfWork>& openUnit()
-{
-    static std::unique_ptr<kv::db::UnitOfWork> u;
-    return u;
-}
-
-kv::db::Transaction& tr()
-{
-    if (!openUnit())
-        openUnit() = std::make_unique<kv::db::UnitOfWork>(kv::core::sessionConnection());
-    return openUnit()->transaction();
-}
-
-void commitAll()
-{
-    if (openUnit()) {
-        openUnit()->commit();
-        openUnit().reset();
-    }
-}
-
-double seconds(const std::function<void()>& work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e9;
-}
 
 } // namespace
 
@@ -92,9 +53,9 @@ int main(int argc, char** argv)
         s.STUDENTS_DB.open(dbPath);
         s.UserName = QStringLiteral("ADMIN");
         s.UserIsn = 1;
-        kv::core::EnsurePlaceholderRows(tr());
-        kv::affairs::SeedOrderKinds(tr());
-        commitAll();
+        kv::core::EnsurePlaceholderRows(kv::bench::BatchTransaction());
+        kv::affairs::SeedOrderKinds(kv::bench::BatchTransaction());
+        kv::bench::CommitBatch();
         kv::bench::CollegeSize size;
         size.students = studentCount;
         const kv::bench::College college = kv::bench::GenerateCollege(size);
@@ -128,7 +89,7 @@ int main(int argc, char** argv)
             unit.commit();
         };
         // raw: the same headers and lines in one unit, prepared statements, numbers counted in memory
-        const double raw = seconds([&] {
+        const double raw = kv::bench::Seconds([&] {
             kv::db::UnitOfWork unit(kv::core::sessionConnection());
             Query hd(unit.transaction(), QStringLiteral("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, SERIJA, NUMURS, "
                                                         "APMAKS_LIDZ, STUD_GRAMATV, ISUSER_NEW, IEVDAT_NEW) "
@@ -160,7 +121,7 @@ int main(int argc, char** argv)
         });
         cleanUp();
         QList<int> made;
-        const double run = seconds([&] {
+        const double run = kv::bench::Seconds([&] {
             kv::db::UnitOfWork unit(kv::core::sessionConnection());
             made = kv::finance::CreateAutoInvoices(unit.transaction(), rows, date, QStringLiteral("A"),
                                                    QStringLiteral("AR-"), 0, 1);

@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 namespace kv::bench {
@@ -27,7 +28,6 @@ const QStringList kProgrammeNames = {"Programmēšana", "Datorsistēmas", "Grām
                                      "Tūrisma vadība", "Viesnīcu serviss", "Loģistika", "Dizains",
                                      "Būvniecība", "Elektronika", "Tiesību zinības", "Sociālais darbs"};
 
-// The generator writes in a unit of work of its own, committed in batches.
 std::unique_ptr<kv::db::UnitOfWork>& openUnit()
 {
     static std::unique_ptr<kv::db::UnitOfWork> u;
@@ -36,18 +36,40 @@ std::unique_ptr<kv::db::UnitOfWork>& openUnit()
 
 kv::db::Transaction& tr()
 {
+    return BatchTransaction();
+}
+
+void commitAll()
+{
+    CommitBatch();
+}
+
+} // namespace
+
+kv::db::Transaction& BatchTransaction()
+{
     if (!openUnit())
         openUnit() = std::make_unique<kv::db::UnitOfWork>(kv::core::sessionConnection());
     return openUnit()->transaction();
 }
 
-void commitAll()
+void CommitBatch()
 {
     if (openUnit()) {
         openUnit()->commit();
         openUnit().reset();
     }
 }
+
+double Seconds(const std::function<void()>& work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+namespace {
 
 QString personalCode(int n)
 {

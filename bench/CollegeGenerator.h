@@ -5,9 +5,14 @@
 // over programmes, courses and groups (some exmatriculated, some on leave),
 // matriculation and other orders, study plans and grades.
 
+#include "platform/prompts/Prompts.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+namespace kv::db { class Transaction; }
 
 namespace kv::bench {
 
@@ -37,5 +42,25 @@ College GenerateCollege(const CollegeSize& size);
 // `count` lines of the student file (30 fields, ";"), new personal codes
 // starting at `firstCode`, matriculated on one order per programme.
 QStringList StudentFileLines(const College& college, int count, int firstCode);
+
+// Prompts that show nothing and answer "no": the benches run unattended.
+class QuietPrompts : public kv::Prompts {
+public:
+    void message(const QString&, Icon, const QString&, QWidget*) override {}
+    void failure(const QString&, const QString&, QWidget*) override {}
+    Answer ask(const QString&, Buttons, const QString&, Icon, QWidget*, Answer) override { return Answer::No; }
+    QString openFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
+    QStringList openFiles(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
+    QString folder(const QString&, const QString&, QWidget*) override { return {}; }
+};
+
+// The set-up's writes: one unit of work on the session connection, begun on
+// first use and committed by CommitBatch.
+kv::db::Transaction& BatchTransaction();
+void CommitBatch();
+
+// Wall time of one run, in seconds.
+double Seconds(const std::function<void()>& work);
 
 } // namespace kv::bench

@@ -28,48 +28,9 @@
 
 namespace {
 
+using kv::bench::QuietPrompts;
+
 using kv::db::Query;
-
-class QuietPrompts : public kv::Prompts {
-public:
-    void message(const QString&, Icon, const QString&, QWidget*) override {}
-    void failure(const QString&, const QString&, QWidget*) override {}
-    Answer ask(const QString&, Buttons, const QString&, Icon, QWidget*, Answer) override { return Answer::No; }
-    QString openFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
-    QStringList openFiles(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
-    QString folder(const QString&, const QString&, QWidget*) override { return {}; }
-};
-
-// The set-up writes in a unit of work of its own, committed in batches.
-std::unique_ptr<kv::db::UnitOfWork>& openUnit()
-{
-    static std::unique_ptr<kv::db::UnitOfWork> u;
-    return u;
-}
-
-kv::db::Transaction& tr()
-{
-    if (!openUnit())
-        openUnit() = std::make_unique<kv::db::UnitOfWork>(kv::core::sessionConnection());
-    return openUnit()->transaction();
-}
-
-void commitAll()
-{
-    if (openUnit()) {
-        openUnit()->commit();
-        openUnit().reset();
-    }
-}
-
-double seconds(const std::function<void()>& work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e9;
-}
 
 } // namespace
 
@@ -96,9 +57,9 @@ int main(int argc, char** argv)
         s.STUDENTS_DB.open(dbPath);
         s.UserName = QStringLiteral("ADMIN");
         s.UserIsn = 1;
-        kv::core::EnsurePlaceholderRows(tr());
-        kv::affairs::SeedOrderKinds(tr());
-        commitAll();
+        kv::core::EnsurePlaceholderRows(kv::bench::BatchTransaction());
+        kv::affairs::SeedOrderKinds(kv::bench::BatchTransaction());
+        kv::bench::CommitBatch();
         kv::bench::CollegeSize size;
         size.students = studentCount;
         const kv::bench::College college = kv::bench::GenerateCollege(size);
@@ -140,7 +101,7 @@ int main(int argc, char** argv)
             "INSERT INTO O_APMAKS_HD (ISSTUDENTS, DATUMS, NUMURS, SUMMA, PARPALIKUMS, APMAKSVEIDS, STUD_GRAMATV, "
             "ISUSER_NEW, IEVDAT_NEW) VALUES (:S, :D, :N, 0, :A, 0, 0, 1, CURRENT_TIMESTAMP)");
         auto raw = [&](bool commitEach) {
-            const double t = seconds([&] {
+            const double t = kv::bench::Seconds([&] {
                 // a writing transaction of its own, as a unit of work holds, with one prepared statement
                 kv::db::Transaction unit(kv::core::sessionConnection());
                 Query q(unit, rawSql);
@@ -170,7 +131,7 @@ int main(int argc, char** argv)
         kv::ui::NullProgress progress;
         kv::ui::ImportReport report;
         // as the payments window runs it: one unit for the file, a nested unit a line
-        const double imported = seconds([&] {
+        const double imported = kv::bench::Seconds([&] {
             kv::db::UnitOfWork unit(kv::core::sessionConnection());
             report = kv::finance::ImportPaymentsFile(unit.transaction(), file, progress);
             unit.commit();

@@ -23,18 +23,9 @@
 
 namespace {
 
-using kv::db::Query;
+using kv::bench::QuietPrompts;
 
-class QuietPrompts : public kv::Prompts {
-public:
-    void message(const QString&, Icon, const QString&, QWidget*) override {}
-    void failure(const QString&, const QString&, QWidget*) override {}
-    Answer ask(const QString&, Buttons, const QString&, Icon, QWidget*, Answer) override { return Answer::No; }
-    QString openFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
-    QStringList openFiles(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
-    QString folder(const QString&, const QString&, QWidget*) override { return {}; }
-};
+using kv::db::Query;
 
 // Best of three runs, in seconds.
 double best(const std::function<void()>& work)

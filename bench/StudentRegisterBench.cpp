@@ -38,57 +38,18 @@
 
 namespace {
 
+using kv::bench::QuietPrompts;
+
 using kv::db::Query;
 
 // Nobody at the keyboard: every question is answered No.
-class QuietPrompts : public kv::Prompts {
-public:
-    void message(const QString& t, Icon, const QString&, QWidget*) override { said << t; }
-    void failure(const QString& t, const QString& d, QWidget*) override { said << t + u'\n' + d; }
-    Answer ask(const QString&, Buttons, const QString&, Icon, QWidget*, Answer) override { return Answer::No; }
-    QString openFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
-    QStringList openFiles(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
-    QString folder(const QString&, const QString&, QWidget*) override { return {}; }
-    QStringList said;
-};
-
 // The generator writes in a unit of work of its own, committed in batches.
-std::unique_ptr<kv::db::UnitOfWork>& openUnit()
-{
-    static std::unique_ptr<kv::db::UnitOfWork> u;
-    return u;
-}
-
-kv::db::Transaction& tr()
-{
-    if (!openUnit())
-        openUnit() = std::make_unique<kv::db::UnitOfWork>(kv::core::sessionConnection());
-    return openUnit()->transaction();
-}
-
-void commitAll()
-{
-    if (openUnit()) {
-        openUnit()->commit();
-        openUnit().reset();
-    }
-}
-
-double seconds(const std::function<void()>& work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e9;
-}
-
 // The best of three runs: the figure least disturbed by the machine.
 double bestOf3(const std::function<void()>& work)
 {
     double best = 1e100;
     for (int i = 0; i < 3; ++i)
-        best = std::min(best, seconds(work));
+        best = std::min(best, kv::bench::Seconds(work));
     return best;
 }
 
@@ -117,18 +78,18 @@ double rawInsert(const QStringList& lines, const kv::bench::College& college)
         params << u':' + c;
     const QString sql = QStringLiteral("INSERT INTO N_STUDENTS (ISN, %1) VALUES (:ISN, %2)")
                             .arg(cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
-    const double t = seconds([&] {
-        Query q(tr(), sql);
+    const double t = kv::bench::Seconds([&] {
+        Query q(kv::bench::BatchTransaction(), sql);
         int key = 900000;
         for (const QVariantMap& row : rows) {
             q.clearBindings();
             q.bind(row).bind(QStringLiteral("ISN"), key++);
             q.exec();
         }
-        tr().commit();
+        kv::bench::BatchTransaction().commit();
     });
-    Query::execute(tr(), QStringLiteral("DELETE FROM N_STUDENTS WHERE ISN >= 900000"));
-    commitAll();
+    Query::execute(kv::bench::BatchTransaction(), QStringLiteral("DELETE FROM N_STUDENTS WHERE ISN >= 900000"));
+    kv::bench::CommitBatch();
     return t;
 }
 
@@ -160,14 +121,14 @@ int main(int argc, char** argv)
         s.STUDENTS_DB.open(dbPath);
         s.UserName = QStringLiteral("ADMIN");
         s.UserIsn = 1;
-        kv::core::EnsurePlaceholderRows(tr());
-        kv::affairs::SeedOrderKinds(tr());
-        commitAll();
+        kv::core::EnsurePlaceholderRows(kv::bench::BatchTransaction());
+        kv::affairs::SeedOrderKinds(kv::bench::BatchTransaction());
+        kv::bench::CommitBatch();
 
         kv::bench::CollegeSize size;
         size.students = studentCount;
         kv::bench::College college;
-        const double gen = seconds([&] { college = kv::bench::GenerateCollege(size); });
+        const double gen = kv::bench::Seconds([&] { college = kv::bench::GenerateCollege(size); });
         std::printf("college: %d students, %d programmes, %d courses, %d order headers, %d order lines, "
                     "%d plan rows, %d grades (generated in %.1f s)\n\n",
                     college.students, int(college.programmes.size()), size.programmes * size.coursesPerProgramme,
@@ -183,7 +144,7 @@ int main(int argc, char** argv)
         }
         kv::ui::NullProgress progress;
         kv::masterdata::StudentImportReport report;
-        const double imported = seconds([&] { report = kv::masterdata::ImportStudentCsvFile(file, progress, &kv::masterdata::AskAddDuplicateStudent); });
+        const double imported = kv::bench::Seconds([&] { report = kv::masterdata::ImportStudentCsvFile(file, progress, &kv::masterdata::AskAddDuplicateStudent); });
         if (report.imported != importCount || !report.refused.isEmpty()) {
             std::fprintf(stderr, "import took %d of %d lines:\n%s\n", report.imported, importCount,
                          qUtf8Printable(kv::masterdata::StudentImportDetails(report)));

@@ -1,6 +1,6 @@
 #include "elearning/Moodle.h"
 
-#include "core/admin/ProtectedText.h"
+#include "platform/settings/ProtectedText.h"
 #include "elearning/TMoodleAssign.h"
 #include "platform/db/Query.h"
 
@@ -18,7 +18,7 @@ MoodleCredentials ReadMoodleCredentials(kv::db::Transaction& tr)
     if (rs.isEmpty())
         return c;
     c.userName = rs.rows.first().value(0).toString();
-    const kv::core::OpenedText opened = kv::core::UnprotectText(rs.rows.first().value(1).toString());
+    const kv::settings::OpenedText opened = kv::settings::UnprotectText(rs.rows.first().value(1).toString());
     c.password = opened.text;
     c.passwordReadable = opened.readable;
     return c;
@@ -26,7 +26,7 @@ MoodleCredentials ReadMoodleCredentials(kv::db::Transaction& tr)
 
 bool SaveMoodleCredentials(kv::db::Transaction& tr, const MoodleCredentials& c)
 {
-    const std::optional<QString> sealed = kv::core::ProtectText(c.password);
+    const std::optional<QString> sealed = kv::settings::ProtectText(c.password);
     if (!sealed)
         return false;
     Query::execute(tr, QStringLiteral("UPDATE N_ISI SET MOODLE_USERNAME = :USERNAME, MOODLE_PASWORD = :PASWORD"),

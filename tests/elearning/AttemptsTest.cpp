@@ -1,7 +1,7 @@
 #include "ElearningFixture.h"
 
 #include "core/MyProcAccess.h"
-#include "core/admin/ProtectedText.h"
+#include "platform/settings/ProtectedText.h"
 #include "elearning/Attempts.h"
 #include "elearning/Grants.h"
 #include "elearning/Moodle.h"
