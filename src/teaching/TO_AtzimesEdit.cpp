@@ -14,10 +14,12 @@
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"
 #include "teaching/GradeImport.h"
+#include "teaching/GradeWorkbooks.h"
 #include "teaching/TEksLapuSar.h"
 #include "teaching/TPatstavDarbiImports.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -228,8 +230,10 @@ TO_AtzimesEdit::TO_AtzimesEdit(QWidget* parent)
     for (const auto& sh : sheets)
         connect(reportItems[sh.item], &QAction::triggered, this,
                 [this, sh] { printSheet(sh.kind, sh.marks, sh.admission); });
+    connect(reportItems[9], &QAction::triggered, this, &TO_AtzimesEdit::writeResultsWorkbook);
+    connect(reportItems[10], &QAction::triggered, this, &TO_AtzimesEdit::writeRatingWorkbook);
     // the other outputs of the grade rows are not built yet; their items stay off
-    for (int i = 6; i < reportItems.size(); ++i)
+    for (int i : {6, 7, 8})
         reportItems[i]->setEnabled(false);
     QMenu* imports = menu->addMenu(QStringLiteral("Imports"));
     DatuimportsnoCSVfaila1 = imports->addAction(QStringLiteral("Datu imports no CSV faila"));
@@ -726,6 +730,62 @@ void TO_AtzimesEdit::printSheet(int sheetKind, bool withMarks, bool admission)
     } catch (const kv::db::DbError& e) {
         kv::prompts().failure(QStringLiteral("Vērtējumu lapu neizdevās sagatavot !!!"), e.serverText(), this);
     }
+}
+
+// Runs one workbook: computed in a read transaction, written, and the outcome
+// said; a workbook that could not be written is never reported as made.
+void TO_AtzimesEdit::runWorkbook(const QString& fileName, const std::function<QString(const QString&)>& make)
+{
+    if (cmbMacGads->currentText().trimmed().isEmpty()) {
+        kv::prompts().message(QStringLiteral("Lūdzu izvēlaties mācību gadu !!!"), kv::Prompts::Icon::Warning, {}, this);
+        cmbMacGads->setFocus();
+        return;
+    }
+    QString error, serverError;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        try {
+            error = make(fileName);
+        } catch (const kv::db::DbError& e) {
+            serverError = e.serverText();
+        }
+    }
+    if (!serverError.isEmpty()) {
+        kv::prompts().failure(QStringLiteral("Atskaiti neizdevās sagatavot !!!"), serverError, this);
+        return;
+    }
+    if (!error.isEmpty()) {
+        kv::prompts().failure(QStringLiteral("Atskaites failu %1 neizdevās izveidot !!!").arg(fileName), error, this);
+        return;
+    }
+    kv::prompts().message(QStringLiteral("Atskaites fails %1 izveidots !!!").arg(fileName), kv::Prompts::Icon::Information, {},
+                          this);
+}
+
+void TO_AtzimesEdit::writeResultsWorkbook()
+{
+    if (keyOf(cmbStudijuProgramma) <= 0) {
+        kv::prompts().message(QStringLiteral("Lūdzu izvēlaties studiju programmu !!!"), kv::Prompts::Icon::Warning, {}, this);
+        cmbStudijuProgramma->setFocus();
+        return;
+    }
+    ResultsRequest q;
+    q.programme = keyOf(cmbStudijuProgramma);
+    q.studyYear = cmbMacGads->currentText().trimmed();
+    q.planIndex = cmbIndividPlans->currentIndex();
+    q.planText = cmbIndividPlans->currentText();
+    runWorkbook(QStringLiteral("SekmesStudijuKursos.xlsx"), [q](const QString& file) {
+        return WriteResultsWorkbook(ResultsByCourse(kv::core::sessionTransaction(), q), file);
+    });
+}
+
+void TO_AtzimesEdit::writeRatingWorkbook()
+{
+    const QString year = cmbMacGads->currentText().trimmed();
+    runWorkbook(QStringLiteral("Reitings.xlsx"), [year](const QString& file) {
+        return WriteRatingWorkbook(Rating(kv::core::sessionTransaction(), year), file);
+    });
 }
 
 void TO_AtzimesEdit::selectSheet(int programme, const QString& courseYear, const QString& group, const QString& plan,

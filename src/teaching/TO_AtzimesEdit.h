@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/db/Query.h"
 #include "teaching/GradeSheets.h"
 #include "teaching/SheetPrintout.h"
@@ -51,6 +53,9 @@ public:
     void showSheetList();
     // A sheet printout: kind 1 semester, 2 course-final; marks in words, or the admission column.
     void printSheet(int sheetKind, bool withMarks, bool admission);
+    void writeResultsWorkbook();
+    void writeRatingWorkbook();
+    void runWorkbook(const QString& fileName, const std::function<QString(const QString&)>& make);
     // The printout's request from the filters; nothing (with a message) when the year of study is no number.
     std::optional<SheetPrintRequest> sheetRequest(int sheetKind, bool withMarks, bool admission);
 
