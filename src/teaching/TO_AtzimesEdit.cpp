@@ -13,6 +13,7 @@
 #include "platform/db/DbError.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"
+#include "teaching/CourseResultsPrintout.h"
 #include "teaching/GradeImport.h"
 #include "teaching/GradeWorkbooks.h"
 #include "teaching/TEksLapuSar.h"
@@ -230,10 +231,11 @@ TO_AtzimesEdit::TO_AtzimesEdit(QWidget* parent)
     for (const auto& sh : sheets)
         connect(reportItems[sh.item], &QAction::triggered, this,
                 [this, sh] { printSheet(sh.kind, sh.marks, sh.admission); });
+    connect(reportItems[8], &QAction::triggered, this, &TO_AtzimesEdit::printCourseResults);
     connect(reportItems[9], &QAction::triggered, this, &TO_AtzimesEdit::writeResultsWorkbook);
     connect(reportItems[10], &QAction::triggered, this, &TO_AtzimesEdit::writeRatingWorkbook);
     // the other outputs of the grade rows are not built yet; their items stay off
-    for (int i : {6, 7, 8})
+    for (int i : {6, 7})
         reportItems[i]->setEnabled(false);
     QMenu* imports = menu->addMenu(QStringLiteral("Imports"));
     DatuimportsnoCSVfaila1 = imports->addAction(QStringLiteral("Datu imports no CSV faila"));
@@ -729,6 +731,27 @@ void TO_AtzimesEdit::printSheet(int sheetKind, bool withMarks, bool admission)
         m_sheetPrintout->Preview();
     } catch (const kv::db::DbError& e) {
         kv::prompts().failure(QStringLiteral("Vērtējumu lapu neizdevās sagatavot !!!"), e.serverText(), this);
+    }
+}
+
+void TO_AtzimesEdit::printCourseResults()
+{
+    const std::optional<SheetPrintRequest> sheet = sheetRequest(1, false, false);
+    if (!sheet)
+        return;
+    if (!m_courseResults)
+        m_courseResults = std::make_unique<TPrSekmesPrieksm>();
+    CourseResultsRequest& q = m_courseResults->request;
+    q.programme = keyOf(cmbStudijuProgramma);
+    q.courseYear = sheet->courseYear;
+    q.group = sheet->group;
+    q.semester = sheet->semester;
+    q.planIndex = sheet->planIndex;
+    q.planText = sheet->planText;
+    try {
+        m_courseResults->Preview();
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().failure(QStringLiteral("Atskaiti neizdevās sagatavot !!!"), e.serverText(), this);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/db/Query.h"
 #include "teaching/GradeSheets.h"
+#include "teaching/CourseResultsPrintout.h"
 #include "teaching/SheetPrintout.h"
 
 #include <memory>
@@ -53,6 +54,7 @@ public:
     void showSheetList();
     // A sheet printout: kind 1 semester, 2 course-final; marks in words, or the admission column.
     void printSheet(int sheetKind, bool withMarks, bool admission);
+    void printCourseResults();
     void writeResultsWorkbook();
     void writeRatingWorkbook();
     void runWorkbook(const QString& fileName, const std::function<QString(const QString&)>& make);
@@ -105,6 +107,7 @@ private:
     TEksLapuSar* m_sheetList = nullptr;
     TPatstavDarbiImports* m_emailImport = nullptr;
     std::unique_ptr<TPrVertejumuLapa> m_sheetPrintout;
+    std::unique_ptr<TPrSekmesPrieksm> m_courseResults;
 
     void create();
     void readRights();
