@@ -14,6 +14,7 @@
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"
 #include "teaching/CourseResultsPrintout.h"
+#include "teaching/ExamSheets.h"
 #include "teaching/GradeImport.h"
 #include "teaching/GradeWorkbooks.h"
 #include "teaching/TEksLapuSar.h"
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -231,12 +233,11 @@ TO_AtzimesEdit::TO_AtzimesEdit(QWidget* parent)
     for (const auto& sh : sheets)
         connect(reportItems[sh.item], &QAction::triggered, this,
                 [this, sh] { printSheet(sh.kind, sh.marks, sh.admission); });
+    connect(reportItems[6], &QAction::triggered, this, [this] { makeExamSheet(false); });
+    connect(reportItems[7], &QAction::triggered, this, [this] { makeExamSheet(true); });
     connect(reportItems[8], &QAction::triggered, this, &TO_AtzimesEdit::printCourseResults);
     connect(reportItems[9], &QAction::triggered, this, &TO_AtzimesEdit::writeResultsWorkbook);
     connect(reportItems[10], &QAction::triggered, this, &TO_AtzimesEdit::writeRatingWorkbook);
-    // the other outputs of the grade rows are not built yet; their items stay off
-    for (int i : {6, 7})
-        reportItems[i]->setEnabled(false);
     QMenu* imports = menu->addMenu(QStringLiteral("Imports"));
     DatuimportsnoCSVfaila1 = imports->addAction(QStringLiteral("Datu imports no CSV faila"));
     Importsnoemail1 = imports->addAction(QStringLiteral("Imports no e-mail"));
@@ -732,6 +733,50 @@ void TO_AtzimesEdit::printSheet(int sheetKind, bool withMarks, bool admission)
     } catch (const kv::db::DbError& e) {
         kv::prompts().failure(QStringLiteral("Vērtējumu lapu neizdevās sagatavot !!!"), e.serverText(), this);
     }
+}
+
+// An exam sheet from the template the user picks: the sheet of the window's
+// selections, or the one grade row under the cursor.
+void TO_AtzimesEdit::makeExamSheet(bool individual)
+{
+    const QString templateName = individual ? QStringLiteral("IndividEksamenLapa.docx") : QStringLiteral("EksamenaLapa.docx");
+    kv::documents::DocumentQuery query;
+    if (individual) {
+        const int row = grdVertejumi->currentRow();
+        if (row < 0 || row >= m_rows.size() || rowKey(row) <= 0) {
+            kv::prompts().message(QStringLiteral("Lūdzu izvēlaties vērtējumu sarakstā !!!"), kv::Prompts::Icon::Warning, {}, this);
+            return;
+        }
+        query = IndividualExamSheetQuery(rowKey(row));
+    } else {
+        if (keyOf(cmbStudijuProgramma) <= 0 || keyOf(cmbStudKurss) <= 0 || keyOf(ISSEMESTRIS) <= 0) {
+            kv::prompts().message(QStringLiteral("Lūdzu izvēlaties studiju programmu, studiju kursu un semestri !!!"),
+                                  kv::Prompts::Icon::Warning, {}, this);
+            return;
+        }
+        bool ok = false;
+        const int sheetNo = cmbLapasNr->currentText().trimmed().toInt(&ok);
+        if (!ok) {
+            kv::prompts().message(QStringLiteral("Lūdzu izvēlaties lapas numuru !!!"), kv::Prompts::Icon::Warning, {}, this);
+            cmbLapasNr->setFocus();
+            return;
+        }
+        ExamSheetRequest q;
+        q.programme = keyOf(cmbStudijuProgramma);
+        q.courseYear = cmbKurss->currentText().trimmed();
+        q.group = cmbGrupa->currentText();
+        q.studyCourse = keyOf(cmbStudKurss);
+        q.semester = keyOf(ISSEMESTRIS);
+        q.studyYear = cmbMacGads->currentText().trimmed();
+        q.sheetNo = sheetNo;
+        query = ExamSheetQuery(q);
+    }
+    const QString file = kv::prompts().openFile(QStringLiteral("Izvēlaties šablona failu"),
+                                                QDir(kv::documents::TemplateFolder()).filePath(templateName),
+                                                QStringLiteral("Word sagataves (*.docx)"), this);
+    if (file.isEmpty())
+        return;
+    kv::documents::MakeDOC(file, QString(), query.sql, query.params);
 }
 
 void TO_AtzimesEdit::printCourseResults()

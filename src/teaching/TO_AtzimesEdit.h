@@ -54,6 +54,7 @@ public:
     void showSheetList();
     // A sheet printout: kind 1 semester, 2 course-final; marks in words, or the admission column.
     void printSheet(int sheetKind, bool withMarks, bool admission);
+    void makeExamSheet(bool individual);
     void printCourseResults();
     void writeResultsWorkbook();
     void writeRatingWorkbook();

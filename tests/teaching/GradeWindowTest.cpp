@@ -93,7 +93,7 @@ TEST_F(GradeWindowTest, RightsOfTheWindowAndItsButtons)
         EXPECT_EQ(w.canEdit(), c.edit);
         EXPECT_EQ(w.grdVertejumi->editTriggers() != QAbstractItemView::NoEditTriggers, c.edit);
         for (int i = 0; i < w.reportItems.size(); ++i)
-            EXPECT_EQ(w.reportItems[i]->isEnabled(), i < 6 || i >= 8) << i; // the outputs built so far
+            EXPECT_TRUE(w.reportItems[i]->isEnabled()) << i;
     }
 }
 
