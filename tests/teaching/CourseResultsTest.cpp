@@ -1,6 +1,9 @@
 #include "GradeFixture.h"
 
+#include "platform/report/Painter.h"
 #include "teaching/CourseResultsPrintout.h"
+
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +118,17 @@ TEST_F(CourseResultsTest, StudentsAgainstTheCoursesOfTheSemester)
         means << t->text;
     EXPECT_EQ(owed, (QStringList{"2", "2", "0"}));
     EXPECT_EQ(means, (QStringList{"8.00", "6.00", ""}));
+
+    // the PDF as a reader sees it
+    const QString pdf = tempPath("sekmes.pdf");
+    ASSERT_TRUE(kv::report::writePdf(laid.document, pdf));
+    QProcess p;
+    p.start("pdftotext", {"-enc", "UTF-8", "-layout", pdf, "-"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char* expected : {"STUDENTU SEKMES PAR", "Koledža", "Ābele Anna", "Bērziņš Bruno", "Iesk.",
+                                 "Kredītpunkti :", "8.00"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
 }
 
 TEST_F(CourseResultsTest, CoursesPastTheColumnsAreNamedAndStillCount)
