@@ -184,6 +184,31 @@ TEST_F(GradeWorkbooksTest, AWorkbookThatCannotBeWrittenIsReported)
     EXPECT_FALSE(QFileInfo::exists(missingFolder));
 }
 
+TEST_F(GradeWorkbooksTest, TooManyColumnsAreSaidPlainlyNotCut)
+{
+    // 1,000 courses give 2,000 course columns on one sheet, past what a workbook holds
+    ResultsTable t;
+    for (int i = 1; i <= 1000; ++i)
+        t.courses << ResultsCourse{i, QString("K%1").arg(i), 1};
+    ResultsStudent s;
+    s.name = "Ābele Anna";
+    s.cells.resize(t.courses.size());
+    t.students << s;
+    const QString file = path("SekmesStudijuKursos.xlsx");
+    const QString error = WriteResultsWorkbook(t, file);
+    EXPECT_TRUE(error.contains("2000")) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file));
+
+    // 200 and more courses still fit: nothing is left out
+    t.courses.resize(250);
+    t.students[0].cells.resize(250);
+    t.students[0].cells[249] = ResultsCell{true, 7, 0, 2, true};
+    ASSERT_EQ(WriteResultsWorkbook(t, file), QString());
+    const ReadBook book = ReadWithOpenpyxl(file);
+    EXPECT_EQ(book.sheets["TABULA"].heading.size(), 3 + 500 + 3);
+    EXPECT_EQ(book.sheets["TABULA"].value(0, "K250_250_1").toString(), "7");
+}
+
 TEST_F(GradeWorkbooksTest, RatingSheetsFlagsAndAverages)
 {
     const int anna = student("Anna", "Ābele");
