@@ -13,15 +13,20 @@
 #include "platform/db/DbError.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"
+#include "teaching/CourseResultsPrintout.h"
+#include "teaching/ExamSheets.h"
 #include "teaching/GradeImport.h"
+#include "teaching/GradeWorkbooks.h"
 #include "teaching/TEksLapuSar.h"
 #include "teaching/TPatstavDarbiImports.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -228,9 +233,11 @@ TO_AtzimesEdit::TO_AtzimesEdit(QWidget* parent)
     for (const auto& sh : sheets)
         connect(reportItems[sh.item], &QAction::triggered, this,
                 [this, sh] { printSheet(sh.kind, sh.marks, sh.admission); });
-    // the other outputs of the grade rows are not built yet; their items stay off
-    for (int i = 6; i < reportItems.size(); ++i)
-        reportItems[i]->setEnabled(false);
+    connect(reportItems[6], &QAction::triggered, this, [this] { makeExamSheet(false); });
+    connect(reportItems[7], &QAction::triggered, this, [this] { makeExamSheet(true); });
+    connect(reportItems[8], &QAction::triggered, this, &TO_AtzimesEdit::printCourseResults);
+    connect(reportItems[9], &QAction::triggered, this, &TO_AtzimesEdit::writeResultsWorkbook);
+    connect(reportItems[10], &QAction::triggered, this, &TO_AtzimesEdit::writeRatingWorkbook);
     QMenu* imports = menu->addMenu(QStringLiteral("Imports"));
     DatuimportsnoCSVfaila1 = imports->addAction(QStringLiteral("Datu imports no CSV faila"));
     Importsnoemail1 = imports->addAction(QStringLiteral("Imports no e-mail"));
@@ -726,6 +733,127 @@ void TO_AtzimesEdit::printSheet(int sheetKind, bool withMarks, bool admission)
     } catch (const kv::db::DbError& e) {
         kv::prompts().failure(QStringLiteral("Vērtējumu lapu neizdevās sagatavot !!!"), e.serverText(), this);
     }
+}
+
+// An exam sheet from the template the user picks: the sheet of the window's
+// selections, or the one grade row under the cursor.
+void TO_AtzimesEdit::makeExamSheet(bool individual)
+{
+    const QString templateName = individual ? QStringLiteral("IndividEksamenLapa.docx") : QStringLiteral("EksamenaLapa.docx");
+    kv::documents::DocumentQuery query;
+    if (individual) {
+        const int row = grdVertejumi->currentRow();
+        if (row < 0 || row >= m_rows.size() || rowKey(row) <= 0) {
+            kv::prompts().message(QStringLiteral("Lūdzu izvēlaties vērtējumu sarakstā !!!"), kv::Prompts::Icon::Warning, {}, this);
+            return;
+        }
+        query = IndividualExamSheetQuery(rowKey(row));
+    } else {
+        if (keyOf(cmbStudijuProgramma) <= 0 || keyOf(cmbStudKurss) <= 0 || keyOf(ISSEMESTRIS) <= 0) {
+            kv::prompts().message(QStringLiteral("Lūdzu izvēlaties studiju programmu, studiju kursu un semestri !!!"),
+                                  kv::Prompts::Icon::Warning, {}, this);
+            return;
+        }
+        bool ok = false;
+        const int sheetNo = cmbLapasNr->currentText().trimmed().toInt(&ok);
+        if (!ok) {
+            kv::prompts().message(QStringLiteral("Lūdzu izvēlaties lapas numuru !!!"), kv::Prompts::Icon::Warning, {}, this);
+            cmbLapasNr->setFocus();
+            return;
+        }
+        ExamSheetRequest q;
+        q.programme = keyOf(cmbStudijuProgramma);
+        q.courseYear = cmbKurss->currentText().trimmed();
+        q.group = cmbGrupa->currentText();
+        q.studyCourse = keyOf(cmbStudKurss);
+        q.semester = keyOf(ISSEMESTRIS);
+        q.studyYear = cmbMacGads->currentText().trimmed();
+        q.sheetNo = sheetNo;
+        query = ExamSheetQuery(q);
+    }
+    const QString file = kv::prompts().openFile(QStringLiteral("Izvēlaties šablona failu"),
+                                                QDir(kv::documents::TemplateFolder()).filePath(templateName),
+                                                QStringLiteral("Word sagataves (*.docx)"), this);
+    if (file.isEmpty())
+        return;
+    kv::documents::MakeDOC(file, QString(), query.sql, query.params);
+}
+
+void TO_AtzimesEdit::printCourseResults()
+{
+    const std::optional<SheetPrintRequest> sheet = sheetRequest(1, false, false);
+    if (!sheet)
+        return;
+    if (!m_courseResults)
+        m_courseResults = std::make_unique<TPrSekmesPrieksm>();
+    CourseResultsRequest& q = m_courseResults->request;
+    q.programme = keyOf(cmbStudijuProgramma);
+    q.courseYear = sheet->courseYear;
+    q.group = sheet->group;
+    q.semester = sheet->semester;
+    q.planIndex = sheet->planIndex;
+    q.planText = sheet->planText;
+    try {
+        m_courseResults->Preview();
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().failure(QStringLiteral("Atskaiti neizdevās sagatavot !!!"), e.serverText(), this);
+    }
+}
+
+// Runs one workbook: computed in a read transaction, written, and the outcome
+// said; a workbook that could not be written is never reported as made.
+void TO_AtzimesEdit::runWorkbook(const QString& fileName, const std::function<QString(const QString&)>& make)
+{
+    if (cmbMacGads->currentText().trimmed().isEmpty()) {
+        kv::prompts().message(QStringLiteral("Lūdzu izvēlaties mācību gadu !!!"), kv::Prompts::Icon::Warning, {}, this);
+        cmbMacGads->setFocus();
+        return;
+    }
+    QString error, serverError;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        try {
+            error = make(fileName);
+        } catch (const kv::db::DbError& e) {
+            serverError = e.serverText();
+        }
+    }
+    if (!serverError.isEmpty()) {
+        kv::prompts().failure(QStringLiteral("Atskaiti neizdevās sagatavot !!!"), serverError, this);
+        return;
+    }
+    if (!error.isEmpty()) {
+        kv::prompts().failure(QStringLiteral("Atskaites failu %1 neizdevās izveidot !!!").arg(fileName), error, this);
+        return;
+    }
+    kv::prompts().message(QStringLiteral("Atskaites fails %1 izveidots !!!").arg(fileName), kv::Prompts::Icon::Information, {},
+                          this);
+}
+
+void TO_AtzimesEdit::writeResultsWorkbook()
+{
+    if (keyOf(cmbStudijuProgramma) <= 0) {
+        kv::prompts().message(QStringLiteral("Lūdzu izvēlaties studiju programmu !!!"), kv::Prompts::Icon::Warning, {}, this);
+        cmbStudijuProgramma->setFocus();
+        return;
+    }
+    ResultsRequest q;
+    q.programme = keyOf(cmbStudijuProgramma);
+    q.studyYear = cmbMacGads->currentText().trimmed();
+    q.planIndex = cmbIndividPlans->currentIndex();
+    q.planText = cmbIndividPlans->currentText();
+    runWorkbook(QStringLiteral("SekmesStudijuKursos.xlsx"), [q](const QString& file) {
+        return WriteResultsWorkbook(ResultsByCourse(kv::core::sessionTransaction(), q), file);
+    });
+}
+
+void TO_AtzimesEdit::writeRatingWorkbook()
+{
+    const QString year = cmbMacGads->currentText().trimmed();
+    runWorkbook(QStringLiteral("Reitings.xlsx"), [year](const QString& file) {
+        return WriteRatingWorkbook(Rating(kv::core::sessionTransaction(), year), file);
+    });
 }
 
 void TO_AtzimesEdit::selectSheet(int programme, const QString& courseYear, const QString& group, const QString& plan,

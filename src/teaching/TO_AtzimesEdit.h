@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/db/Query.h"
 #include "teaching/GradeSheets.h"
+#include "teaching/CourseResultsPrintout.h"
 #include "teaching/SheetPrintout.h"
 
 #include <memory>
@@ -51,6 +54,11 @@ public:
     void showSheetList();
     // A sheet printout: kind 1 semester, 2 course-final; marks in words, or the admission column.
     void printSheet(int sheetKind, bool withMarks, bool admission);
+    void makeExamSheet(bool individual);
+    void printCourseResults();
+    void writeResultsWorkbook();
+    void writeRatingWorkbook();
+    void runWorkbook(const QString& fileName, const std::function<QString(const QString&)>& make);
     // The printout's request from the filters; nothing (with a message) when the year of study is no number.
     std::optional<SheetPrintRequest> sheetRequest(int sheetKind, bool withMarks, bool admission);
 
@@ -100,6 +108,7 @@ private:
     TEksLapuSar* m_sheetList = nullptr;
     TPatstavDarbiImports* m_emailImport = nullptr;
     std::unique_ptr<TPrVertejumuLapa> m_sheetPrintout;
+    std::unique_ptr<TPrSekmesPrieksm> m_courseResults;
 
     void create();
     void readRights();

@@ -1,4 +1,8 @@
 #include "GradeFixture.h"
+#include "WorkbookReader.h"
+#include "platform/word/Document.h"
+#include "platform/word/DocxFixture.h"
+#include "documents/WordEngine.h"
 
 #include "core/AssignmentPicker.h"
 #include "core/GradeEditor.h"
@@ -93,7 +97,7 @@ TEST_F(GradeWindowTest, RightsOfTheWindowAndItsButtons)
         EXPECT_EQ(w.canEdit(), c.edit);
         EXPECT_EQ(w.grdVertejumi->editTriggers() != QAbstractItemView::NoEditTriggers, c.edit);
         for (int i = 0; i < w.reportItems.size(); ++i)
-            EXPECT_EQ(w.reportItems[i]->isEnabled(), i < 6) << i;
+            EXPECT_TRUE(w.reportItems[i]->isEnabled()) << i;
     }
 }
 
@@ -264,6 +268,78 @@ TEST_F(GradeWindowTest, OneGradeEditorNewCopyAndEdit)
     e.ATZIME->setCurrentText("11");
     EXPECT_FALSE(e.save());
     EXPECT_EQ(prompts.lastMessage(), "Atzīmei jābūt no 0 līdz 10 !!!");
+}
+
+} // namespace kv::test
+
+namespace kv::test {
+
+// Every output of the menu "Atskaites" made from the window as a user would.
+TEST_F(GradeWindowTest, ReportsMenuMakesTheWorkbooksAndExamSheets)
+{
+    exec("UPDATE N_SEMESTRI SET DATUMS_LIDZ = '2025-01-31' WHERE ISN = :S", {{"S", sem1}});
+    const int a = student("Ieva", "Kalna");
+    const int row = grade(a, sem1, "1", teacher, QDate(2025, 1, 10), 0, 8);
+    exec("UPDATE O_ATZIMES SET KREDITPUNKTI = 2 WHERE ISN = :I", {{"I", row}});
+    TO_AtzimesEdit w;
+    w.show();
+    QCoreApplication::processEvents();
+    w.selectSheet(programme, "1", "A", QString(), "2024/2025", sem1, course, "1", teacher);
+    ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+    const QString out = kv::core::MainFormDati().ReportOutDir;
+
+    struct Workbook {
+        int item;
+        QString file, sheet, column;
+    } books[] = {
+        {9, "SekmesStudijuKursos.xlsx", "STUDENTI", "VIDĒJĀ_ATZĪME"},
+        {10, "Reitings.xlsx", "PR_Kopā", "VIDĒJĀ_ATZĪME_PR_KOPĀ"},
+    };
+    for (const Workbook& b : books) {
+        prompts.messages.clear();
+        w.reportItems[b.item]->trigger();
+        EXPECT_EQ(prompts.lastMessage(), QString("Atskaites fails %1 izveidots !!!").arg(b.file));
+        const ReadBook book = ReadWithOpenpyxl(QDir(out).filePath(b.file));
+        ASSERT_TRUE(book.error.isEmpty()) << book.error.toStdString();
+        EXPECT_EQ(book.sheets[b.sheet].value(0, b.column).toString().toDouble(), 8.0) << b.file.toStdString();
+    }
+    // a workbook that cannot replace the old file says so, never "izveidots"
+    QFile::remove(QDir(out).filePath("Reitings.xlsx"));
+    ASSERT_TRUE(QDir().mkpath(QDir(out).filePath("Reitings.xlsx")));
+    prompts.messages.clear();
+    w.reportItems[10]->trigger();
+    EXPECT_TRUE(prompts.lastMessage().startsWith("Atskaites failu Reitings.xlsx neizdevās izveidot !!!"))
+        << prompts.lastMessage().toStdString();
+
+    // the exam sheets: a cancelled template dialog makes nothing; a chosen one fills it
+    QStringList opened;
+    kv::documents::SetDocumentOpener([&](const QString& file) {
+        opened << file;
+        return true;
+    });
+    kv::test::docx::Fixture f;
+    f.body = kv::test::docx::p("<UZVARDS> <VARDS> <KURSA_NOS>");
+    const QString templ = tempPath("Sagatave.docx");
+    f.write(templ);
+    w.reportItems[6]->trigger(); // no file queued: cancelled
+    EXPECT_TRUE(opened.isEmpty());
+    prompts.files = {templ};
+    w.reportItems[6]->trigger();
+    prompts.files = {templ};
+    w.grdVertejumi->setCurrentCell(0, 0);
+    w.reportItems[7]->trigger();
+    ASSERT_EQ(opened.size(), 2);
+    for (const QString& file : opened) {
+        const kv::word::Document doc = kv::word::Document::open(file);
+        EXPECT_EQ(doc.paragraphs().value(0).text(), "Kalna Ieva Matemātika");
+    }
+    kv::documents::SetDocumentOpener({});
+
+    // an empty sheet number is a message, not a conversion error
+    w.cmbLapasNr->setEditText(QString());
+    prompts.files = {templ};
+    w.reportItems[6]->trigger();
+    EXPECT_EQ(prompts.lastMessage(), "Lūdzu izvēlaties lapas numuru !!!");
 }
 
 } // namespace kv::test
