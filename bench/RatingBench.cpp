@@ -27,16 +27,7 @@ namespace {
 
 using kv::db::Query;
 
-class QuietPrompts : public kv::Prompts {
-public:
-    void message(const QString&, Icon, const QString&, QWidget*) override {}
-    void failure(const QString&, const QString&, QWidget*) override {}
-    Answer ask(const QString&, Buttons, const QString&, Icon, QWidget*, Answer) override { return Answer::No; }
-    QString openFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
-    QStringList openFiles(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
-    QString folder(const QString&, const QString&, QWidget*) override { return {}; }
-};
+using kv::bench::QuietPrompts;
 
 double bestOf3(const std::function<void()>& work)
 {

@@ -2,7 +2,6 @@
 
 #include "core/Login.h"
 #include "core/Session.h"
-#include "platform/db/Connection.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -41,17 +40,6 @@ int refuseEngineShutdown(int reason, int, void*)
 
 } // namespace
 
-void ClaimEndSignals()
-{
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int s : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(s, &sa, nullptr);
-}
-
 void InstallSignalHandlers(QObject* context)
 {
     if (g_signalPipe[0] < 0 && ::pipe(g_signalPipe) != 0)
@@ -65,8 +53,13 @@ void InstallSignalHandlers(QObject* context)
         g_signalled = true;
         QCoreApplication::exit(0);
     });
-    ClaimEndSignals();
-    kv::db::setAfterAttach(&ClaimEndSignals);
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(s, &sa, nullptr);
     g_ended = false;
     g_signalled = false;
 }

@@ -12,12 +12,6 @@ namespace kv::app {
 // modal ones included, is left, and main() then ends the session.
 void InstallSignalHandlers(QObject* context);
 
-// Sets our handler for the end signals again. The database engine installs
-// its own once it runs (and would start shutting the attachments down, which
-// leaves the later detach spinning); this takes them back. Called after every
-// attachment and once the session has started.
-void ClaimEndSignals();
-
 // Closes the logon row and the session's connection, once; failures are
 // written to standard error (nobody is left to read a window). After an end
 // signal the connection is left open: the engine's detach can spin then, and

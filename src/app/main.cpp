@@ -170,7 +170,6 @@ int main(int argc, char** argv)
         kv::app::EndSession();
         return 1;
     }
-    kv::app::ClaimEndSignals();
     mainForm.show();
     splash.raise();
     rc = app.exec();

@@ -11,21 +11,6 @@ using namespace Firebird;
 
 namespace kv::db {
 
-namespace {
-void (*g_afterAttach)() = nullptr;
-void afterAttach()
-{
-    if (g_afterAttach)
-        g_afterAttach();
-}
-} // namespace
-
-void setAfterAttach(void (*hook)())
-{
-    g_afterAttach = hook;
-}
-
-
 namespace fb {
 
 IMaster* master()
@@ -114,7 +99,6 @@ void Connection::open(const QString& databaseName, const ConnectionOptions& opti
         const QByteArray name = databaseName.toUtf8();
         m_attachment = prov->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
                                             dpb->getBuffer(&status));
-        afterAttach();
         prov->release();
         dpb->dispose();
         status.dispose();
@@ -166,7 +150,6 @@ void Connection::setForcedWrites(const QString& databaseName, const ConnectionOp
         const QByteArray name = databaseName.toUtf8();
         IAttachment* att = prov->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
                                                 dpb->getBuffer(&status));
-        afterAttach();
         att->detach(&status);
         prov->release();
         dpb->dispose();
@@ -188,7 +171,6 @@ void Connection::createDatabase(const QString& databaseName, const ConnectionOpt
         const QByteArray name = databaseName.toUtf8();
         IAttachment* att = prov->createDatabase(&status, name.constData(), dpb->getBufferLength(&status),
                                                 dpb->getBuffer(&status));
-        afterAttach();
         // Latvian sort order for every text column of the database's own code page
         const char* ddl = "ALTER CHARACTER SET WIN1257 SET DEFAULT COLLATION WIN1257_LV";
         ITransaction* tr = att->startTransaction(&status, 0, nullptr);

@@ -32,11 +32,6 @@ class Transaction;
 // loudly. Every transaction is read committed, record versions, no wait: a
 // row another workstation is changing is refused at once, not waited for.
 
-// Called after every attachment the process makes. The database engine
-// claims SIGINT and SIGTERM on its first attachment; the program uses this
-// to take them back (see app/SessionEnd).
-void setAfterAttach(void (*hook)());
-
 struct ConnectionOptions {
     QString user;      // empty: embedded default (SYSDBA)
     QString password;  // never logged
