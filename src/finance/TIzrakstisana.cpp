@@ -13,6 +13,7 @@
 #include "finance/TApmaksatPZ.h"
 #include "finance/TAutoRekiniNoSar.h"
 #include "finance/TIzrakstisanaFiltrs.h"
+#include "finance/TPrRekinsForm.h"
 #include "masterdata/FeeItemPicker.h"
 #include "masterdata/students/RegisterStudents.h"
 #include "platform/clock/Clock.h"
@@ -132,6 +133,15 @@ TIzrakstisana::TIzrakstisana(QWidget* parent)
     connect(m_payAction, &QAction::triggered, this, &TIzrakstisana::payInvoice);
     connect(m_autoAction, &QAction::triggered, this, &TIzrakstisana::autoInvoices);
     connect(m_importAction, &QAction::triggered, this, &TIzrakstisana::importCsv);
+    QMenu* forms = bar->addMenu(QStringLiteral("Atskaites"))->addMenu(QStringLiteral("Rēķina formas"));
+    QAction* plain = forms->addAction(QStringLiteral("Rēķina druka"));
+    plain->setObjectName(QStringLiteral("BtPrint"));
+    plain->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    QAction* electronic = forms->addAction(QStringLiteral("Rēķins ar elektroniskā dokumenta paziņojumu"));
+    electronic->setObjectName(QStringLiteral("Rinsarelektroniskdokumentapaziojumu1"));
+    electronic->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    connect(plain, &QAction::triggered, this, [this] { printInvoice(false); });
+    connect(electronic, &QAction::triggered, this, [this] { printInvoice(true); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(bar);
@@ -786,6 +796,18 @@ void TIzrakstisana::sortLines(int section)
 }
 
 // ---- menus -----------------------------------------------------------------
+
+void TIzrakstisana::printInvoice(bool electronic)
+{
+    const int key = m_list->currentKey();
+    if (key <= 0)
+        return;
+    if (!m_printout)
+        m_printout = std::make_unique<TPrRekinsForm>();
+    m_printout->InvoiceIsn = key;
+    m_printout->Electronic = electronic;
+    m_printout->Preview();
+}
 
 void TIzrakstisana::showFilter()
 {
