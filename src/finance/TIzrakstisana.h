@@ -59,6 +59,8 @@ public:
     void showFilter();
     // Previews the current invoice's printout, with the electronic note or without.
     void printInvoice(bool electronic);
+    // The current invoice's student's statement, after the period dialog.
+    void studentStatement();
 
     kv::ui::KeyedGrid* invoiceGrid() const { return m_list; }
     kv::ui::KeyedGrid* lineGrid() const { return m_lines; }
