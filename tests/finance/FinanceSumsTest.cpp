@@ -2,6 +2,7 @@
 
 #include "core/MyProcStatus.h"
 #include "finance/FinanceSums.h"
+#include "finance/TPrSummas.h"
 
 using namespace kv::finance;
 using kv::db::Query;
@@ -72,4 +73,45 @@ TEST_F(FinanceSumsTest, ByStudentGroupAndProgramme)
     const Sums byProgramme = BuildSums(tr(), SumsBy::Programme, period, 0, {a, c}, kv::core::StatusAll);
     EXPECT_EQ(rows(byProgramme), QStringList({"Datorika||1|300.00|200.00|507.00|600.00|0.00|93.00"}));
     EXPECT_EQ(byProgramme.totals.students, 1);
+}
+
+TEST_F(FinanceSumsTest, PrintoutsShowTheLinesAndTotals)
+{
+    const int it = Query::insertReturningIsn(tr(), "INSERT INTO N_STUDPROGR (GNOS) VALUES ('Datorika') RETURNING ISN");
+    const int a = inProgramme("010101-11111", "Ābele", it, 1, "D1");
+    invoice(a, QDate(2020, 10, 1), "300");
+    payment(a, QDate(2020, 11, 1), "340");
+    inProgramme("020202-22222", "Bērziņš", it, 1, "D1");
+    commitWork();
+
+    auto texts = [](const kv::report::Document& d, const QString& name) {
+        QStringList out;
+        for (const auto& p : d.pages)
+            for (const auto* t : p.findAllNamed(name))
+                out << t->text;
+        return out;
+    };
+    const SumsPeriod period{QDate(2020, 9, 1), QDate(2020, 12, 31), QDate(2021, 2, 1), QDate(2021, 6, 30)};
+    TPrSummasParStud byStudent;
+    byStudent.Period = period;
+    auto r = byStudent.layout();
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(texts(r.document, "UZVARDS"), QStringList({"Ābele", "Bērziņš"}));
+    EXPECT_EQ(texts(r.document, "PARMAKSA"), QStringList({"40.00", "0.00"}));
+    EXPECT_EQ(texts(r.document, "KOPA_PARMAKSA"), QStringList{"40.00"});
+    EXPECT_EQ(texts(r.document, "PROGRAMMA"), QStringList{"Visas"});
+
+    TPrSummasParGrupa byGroup;
+    byGroup.Period = period;
+    r = byGroup.layout();
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(texts(r.document, "SKAITS"), QStringList{"2"});
+    EXPECT_EQ(texts(r.document, "KOPA_SKAITS"), QStringList{"2"});
+
+    TPrSummasParProgr byProgramme;
+    byProgramme.Period = period;
+    r = byProgramme.layout();
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(texts(r.document, "GNOS"), QStringList{"Datorika"});
+    EXPECT_EQ(r.document.title, "Summas par studiju programmām 01.09.2020-30.06.2021 - Studentu rēķini/apmaksas");
 }
