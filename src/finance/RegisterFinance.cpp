@@ -11,6 +11,7 @@
 #include "finance/TApmaksas.h"
 #include "finance/TIzrakstisana.h"
 #include "finance/TO_AUTOREKINI_Edit.h"
+#include "finance/TFinAtsk.h"
 #include "finance/TPrKlBilance.h"
 
 #include <QPointer>
@@ -65,6 +66,23 @@ void RegisterFinance(kv::core::Registry& registry)
             return;
         }
         ShowStudentStatement(r.parent, r.studentKeys.first());
+    });
+    registry.addPrintout(kv::core::printout_ids::StudentSums, [](const kv::core::PrintoutRequest& r) {
+        static QPointer<TFinAtsk> dialog; // one for the run
+        if (!dialog)
+            dialog = new TFinAtsk(r.parent);
+        dialog->Students.clear();
+        for (const QString& k : r.filterIsnList.split(u',', Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const int key = k.trimmed().toInt(&ok);
+            if (ok && key > 0)
+                dialog->Students << key;
+        }
+        // a list that named no valid key lists nobody, never everybody
+        if (dialog->Students.isEmpty() && !r.filterIsnList.trimmed().isEmpty())
+            dialog->Students << -1;
+        dialog->StatusIndex = r.statusIndex;
+        dialog->exec();
     });
     registry.addWindow(QString::fromLatin1(kv::ids::Payments), [](QWidget* owner) { return new TApmaksas(owner); });
 }

@@ -1,6 +1,14 @@
 #include "FinanceFixture.h"
 
 #include "finance/TaxXml.h"
+#include "finance/TFinAtsk.h"
+#include "platform/codepage/Cp1257.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDateEdit>
+#include <QFile>
+#include <QPushButton>
 
 #include <QXmlStreamReader>
 
@@ -64,4 +72,35 @@ TEST_F(TaxXmlTest, ParsedBackEveryPayerAndTotal)
     const QByteArray none = TaxPaymentsXml(tr(), 2019, "LV9000");
     EXPECT_FALSE(none.contains("<R>"));
     EXPECT_TRUE(none.contains("<Tab>") || none.contains("<Tab/>"));
+}
+
+TEST_F(TaxXmlTest, ReportsDialogWritesBothFiles)
+{
+    const int p = kv::db::Query::insertReturningIsn(tr(), "INSERT INTO N_STUDPROGR (GNOS) VALUES ('Datorika') RETURNING ISN");
+    const int a = student("010101-11111", "Ābele");
+    exec("UPDATE N_STUDENTS SET ISSTUDPROGR=:P WHERE ISN=:S", {{"P", p}, {"S", a}});
+    payment(a, QDate(2023, 2, 1), "10", QVariant());
+    commitWork();
+    QFile::remove(kv::finance::TFinAtsk::debtFilePath());
+    QFile::remove(kv::finance::TFinAtsk::taxFilePath());
+
+    kv::finance::TFinAtsk dialog;
+    dialog.Sem_1_DatNo->setDate(QDate(2023, 1, 1));
+    dialog.Sem_2_DatLidz->setDate(QDate(2023, 12, 31));
+    dialog.rgAtskVeids->button(5)->click();
+    dialog.findChild<QPushButton*>("btAtskaite")->click();
+    QFile csv(kv::finance::TFinAtsk::debtFilePath());
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kv::cp1257::decode(csv.readAll()).contains("1|Jānis|Ābele|010101-11111||"));
+    EXPECT_TRUE(prompts.lastMessage().startsWith("CSV faila veidošana pabeigta."));
+
+    dialog.rgAtskVeids->button(6)->click();
+    dialog.findChild<QPushButton*>("btAtskaite")->click();
+    QFile xml(kv::finance::TFinAtsk::taxFilePath());
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(xml.readAll().contains("<Summa>10.00</Summa>"));
+
+    // the dates are kept for the next showing
+    kv::finance::TFinAtsk again;
+    EXPECT_EQ(again.Sem_2_DatLidz->date(), QDate(2023, 12, 31));
 }
