@@ -43,6 +43,9 @@ inline constexpr char FinalGrades[] = "affairs.doc.finalgrades";              //
 inline constexpr char StudyPlans[] = "affairs.print.studyplans";
 // programmes window, "&Drukāt"
 inline constexpr char ProgrammeCourses[] = "affairs.print.programmecourses";
+// student list, "Atskaites" / "Finansu atsakites"
+inline constexpr char StudentStatement[] = "finance.print.studentstatement"; // "Studenta bilance (rēķini)"
+inline constexpr char StudentSums[] = "finance.print.studentsums";           // "Summas par studentiem, …"
 } // namespace printout_ids
 
 // What the opening window hands over; each printout reads what it needs.

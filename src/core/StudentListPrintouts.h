@@ -10,8 +10,8 @@
 namespace kv::core {
 
 // Adds the printout items of the student list's "Atskaites" menu, in menu
-// order, with the finance submenu "Finansu atsakites" whose two items stay
-// disabled until tuition finance exists. `current` tells, when an item is
+// order, with the finance submenu "Finansu atsakites" whose two items are
+// enabled when tuition finance registers them. `current` tells, when an item is
 // chosen, what the list holds then: the selected students in list order,
 // the selection dialog's keys, the sort and the status. Header only, like
 // the openers, so the student list needs no link to the printouts.
@@ -45,12 +45,20 @@ inline QList<QAction*> AddStudentListPrintoutItems(QMenu* menu, std::function<Pr
     }
     // the balance and the sums belong to tuition finance
     QMenu* finance = menu->addMenu(QStringLiteral("Finansu atsakites"));
-    for (const auto& [name, text] : {std::pair{"Studentabilancerini1", "Studenta bilance (rēķini)"},
-                                     std::pair{"Studentusummas1",
-                                               "Summas par studentiem, grupām, studiju programmām, apmaksām"}}) {
-        QAction* a = finance->addAction(QString::fromUtf8(text));
-        a->setObjectName(QString::fromLatin1(name));
-        a->setEnabled(false);
+    const struct {
+        const char* name;
+        const char* text;
+        const char* id;
+    } financeItems[] = {
+        {"Studentabilancerini1", "Studenta bilance (rēķini)", ids::StudentStatement},
+        {"Studentusummas1", "Summas par studentiem, grupām, studiju programmām, apmaksām", ids::StudentSums},
+    };
+    for (const auto& item : financeItems) {
+        QAction* a = finance->addAction(QString::fromUtf8(item.text));
+        a->setObjectName(QString::fromLatin1(item.name));
+        const QString id = QString::fromLatin1(item.id);
+        a->setEnabled(Registry::instance().hasPrintout(id));
+        QObject::connect(a, &QAction::triggered, menu, [id, current] { Registry::instance().openPrintout(id, current()); });
         added << a;
     }
     return added;

@@ -1,6 +1,9 @@
 #include "finance/RegisterFinance.h"
 
 #include "core/AutoInvoiceTemplates.h"
+#include "core/PrintoutOpeners.h"
+#include "core/Rights.h"
+#include "platform/prompts/Prompts.h"
 #include "core/Registry.h"
 #include "core/StudentBalance.h"
 #include "core/WindowIds.h"
@@ -8,6 +11,8 @@
 #include "finance/TApmaksas.h"
 #include "finance/TIzrakstisana.h"
 #include "finance/TO_AUTOREKINI_Edit.h"
+#include "finance/TFinAtsk.h"
+#include "finance/TPrKlBilance.h"
 
 #include <QPointer>
 
@@ -48,6 +53,37 @@ void RegisterFinance(kv::core::Registry& registry)
     static TemplateEditor templates;
     registry.provide<kv::core::AutoInvoiceTemplateEditor>(&templates);
     registry.addWindow(QString::fromLatin1(kv::ids::Invoices), [](QWidget* owner) { return new TIzrakstisana(owner); });
+    registry.addPrintout(kv::core::printout_ids::StudentStatement, [](const kv::core::PrintoutRequest& r) {
+        // the menu follows the right too; the printout checks it itself
+        if (!kv::core::HasRight(QStringLiteral("32"), kv::core::View)) {
+            kv::prompts().message(QStringLiteral("Jums nav tiesību skatīt studenta bilanci !!!"),
+                                  kv::Prompts::Icon::Warning, {}, r.parent);
+            return;
+        }
+        if (r.studentKeys.isEmpty() || r.studentKeys.first() <= 0) {
+            kv::prompts().message(QStringLiteral("Nav izvēlēts students, kam veidot bilanci !!!"),
+                                  kv::Prompts::Icon::Warning, {}, r.parent);
+            return;
+        }
+        ShowStudentStatement(r.parent, r.studentKeys.first());
+    });
+    registry.addPrintout(kv::core::printout_ids::StudentSums, [](const kv::core::PrintoutRequest& r) {
+        static QPointer<TFinAtsk> dialog; // one for the run
+        if (!dialog)
+            dialog = new TFinAtsk(r.parent);
+        dialog->Students.clear();
+        for (const QString& k : r.filterIsnList.split(u',', Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const int key = k.trimmed().toInt(&ok);
+            if (ok && key > 0)
+                dialog->Students << key;
+        }
+        // a list that named no valid key lists nobody, never everybody
+        if (dialog->Students.isEmpty() && !r.filterIsnList.trimmed().isEmpty())
+            dialog->Students << -1;
+        dialog->StatusIndex = r.statusIndex;
+        dialog->exec();
+    });
     registry.addWindow(QString::fromLatin1(kv::ids::Payments), [](QWidget* owner) { return new TApmaksas(owner); });
 }
 

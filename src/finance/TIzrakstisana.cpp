@@ -13,6 +13,8 @@
 #include "finance/TApmaksatPZ.h"
 #include "finance/TAutoRekiniNoSar.h"
 #include "finance/TIzrakstisanaFiltrs.h"
+#include "finance/TPrKlBilance.h"
+#include "finance/TPrRekinsForm.h"
 #include "masterdata/FeeItemPicker.h"
 #include "masterdata/students/RegisterStudents.h"
 #include "platform/clock/Clock.h"
@@ -132,6 +134,20 @@ TIzrakstisana::TIzrakstisana(QWidget* parent)
     connect(m_payAction, &QAction::triggered, this, &TIzrakstisana::payInvoice);
     connect(m_autoAction, &QAction::triggered, this, &TIzrakstisana::autoInvoices);
     connect(m_importAction, &QAction::triggered, this, &TIzrakstisana::importCsv);
+    QMenu* reports = bar->addMenu(QStringLiteral("Atskaites"));
+    QMenu* forms = reports->addMenu(QStringLiteral("Rēķina formas"));
+    QAction* plain = forms->addAction(QStringLiteral("Rēķina druka"));
+    plain->setObjectName(QStringLiteral("BtPrint"));
+    plain->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    QAction* electronic = forms->addAction(QStringLiteral("Rēķins ar elektroniskā dokumenta paziņojumu"));
+    electronic->setObjectName(QStringLiteral("Rinsarelektroniskdokumentapaziojumu1"));
+    electronic->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    connect(plain, &QAction::triggered, this, [this] { printInvoice(false); });
+    connect(electronic, &QAction::triggered, this, [this] { printInvoice(true); });
+    QAction* balance = reports->addAction(QStringLiteral("Studenta bilance"));
+    balance->setObjectName(QStringLiteral("KlientaBilance1"));
+    balance->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    connect(balance, &QAction::triggered, this, &TIzrakstisana::studentStatement);
 
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(bar);
@@ -786,6 +802,30 @@ void TIzrakstisana::sortLines(int section)
 }
 
 // ---- menus -----------------------------------------------------------------
+
+void TIzrakstisana::studentStatement()
+{
+    const int key = m_list->currentKey();
+    const int student = key > 0 ? ReadInvoice(session(), key).student : 0;
+    if (student <= 0) {
+        kv::prompts().message(QStringLiteral("Nav izvēlēts students, kam veidot bilanci !!!"),
+                              kv::Prompts::Icon::Warning, {}, this);
+        return;
+    }
+    ShowStudentStatement(this, student);
+}
+
+void TIzrakstisana::printInvoice(bool electronic)
+{
+    const int key = m_list->currentKey();
+    if (key <= 0)
+        return;
+    if (!m_printout)
+        m_printout = std::make_unique<TPrRekinsForm>();
+    m_printout->InvoiceIsn = key;
+    m_printout->Electronic = electronic;
+    m_printout->Preview();
+}
 
 void TIzrakstisana::showFilter()
 {

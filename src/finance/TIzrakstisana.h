@@ -3,6 +3,8 @@
 #include "core/admin/AdminWindow.h"
 #include "finance/Invoices.h"
 
+#include <memory>
+
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -19,6 +21,7 @@ class KeyedGrid;
 namespace kv::finance {
 
 class TAutoRekiniNoSar;
+class TPrRekinsForm;
 class TIzrakstisanaFiltrs;
 
 // "Rēķini par studijām": the invoice list with its filter and orders, the
@@ -54,6 +57,10 @@ public:
     void payInvoice();
     void showInfo();
     void showFilter();
+    // Previews the current invoice's printout, with the electronic note or without.
+    void printInvoice(bool electronic);
+    // The current invoice's student's statement, after the period dialog.
+    void studentStatement();
 
     kv::ui::KeyedGrid* invoiceGrid() const { return m_list; }
     kv::ui::KeyedGrid* lineGrid() const { return m_lines; }
@@ -107,6 +114,7 @@ private:
 
     TIzrakstisanaFiltrs* m_filter;
     TAutoRekiniNoSar* m_auto = nullptr;
+    std::unique_ptr<TPrRekinsForm> m_printout; // made on first use, kept
     QTabWidget* m_tabs;
     kv::ui::KeyedGrid* m_list;
     kv::ui::KeyedGrid* m_lines;

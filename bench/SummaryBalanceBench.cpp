@@ -1,0 +1,150 @@
+// Timing of the summary balance of every student of a generated college
+// with one year of invoices and payments against the raw select of the same
+// rows (fetched, not summed).
+// Run by hand: kolvara_summary_bench [--students N]
+
+#include "CollegeGenerator.h"
+
+#include "affairs/OrderKinds.h"
+#include "core/Placeholders.h"
+#include "core/Schema.h"
+#include "core/Session.h"
+#include "finance/Money.h"
+#include "finance/SummaryBalance.h"
+#include "core/MyProcStatus.h"
+#include "platform/db/Query.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/settings/Settings.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using kv::db::Query;
+
+class QuietPrompts : public kv::Prompts {
+public:
+    void message(const QString&, Icon, const QString&, QWidget*) override {}
+    void failure(const QString&, const QString&, QWidget*) override {}
+    Answer ask(const QString&, Buttons, const QString&, Icon, QWidget*, Answer) override { return Answer::No; }
+    QString openFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
+    QStringList openFiles(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
+    QString folder(const QString&, const QString&, QWidget*) override { return {}; }
+};
+
+// The set-up writes in a unit of work of its own, committed in batches.
+std::unique_ptr<kv::db::UnitOfWork>& openUnit()
+{
+    static std::unique_ptr<kv::db::UnitOfWork> u;
+    return u;
+}
+
+kv::db::Transaction& tr()
+{
+    if (!openUnit())
+        openUnit() = std::make_unique<kv::db::UnitOfWork>(kv::core::sessionConnection());
+    return openUnit()->transaction();
+}
+
+void commitAll()
+{
+    if (openUnit()) {
+        openUnit()->commit();
+        openUnit().reset();
+    }
+}
+
+double seconds(const std::function<void()>& work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser cli;
+    cli.addHelpOption();
+    cli.addOption({"students", "Students of the generated college.", "n", "12000"});
+    cli.process(app);
+    const int studentCount = cli.value("students").toInt();
+
+    QTemporaryDir dir;
+    kv::settings::setRoot(dir.filePath(QStringLiteral("settings")));
+    QuietPrompts prompts;
+    kv::setPrompts(&prompts);
+    const QString dbPath = dir.filePath(QStringLiteral("college.fdb"));
+    try {
+        kv::core::CreateDatabase(dbPath);
+        auto& s = kv::core::MainFormDati();
+        s.STUDENTS_DB.open(dbPath);
+        s.UserName = QStringLiteral("ADMIN");
+        s.UserIsn = 1;
+        kv::core::EnsurePlaceholderRows(tr());
+        kv::affairs::SeedOrderKinds(tr());
+        commitAll();
+        kv::bench::CollegeSize size;
+        size.students = studentCount;
+        const kv::bench::College college = kv::bench::GenerateCollege(size);
+
+        // a year: an invoice of 121 (21 % VAT) every month for everyone, paid
+        // by bank in the same month by two students of three
+        {
+            kv::db::UnitOfWork unit(kv::core::sessionConnection());
+            kv::db::Transaction& t = unit.transaction();
+            for (int m = 1; m <= 12; ++m) {
+                const QVariantMap p{{QStringLiteral("D"), QDate(2025, m, 5)}, {QStringLiteral("M"), m}};
+                Query::execute(t, QStringLiteral("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, NUMURS, STUD_GRAMATV) "
+                                                 "SELECT ISN, :D, 'B' || :M || '-' || ISN, 0 FROM N_STUDENTS WHERE ISN >= 10"),
+                               p);
+                Query::execute(t, QStringLiteral("INSERT INTO O_APMAKS_HD (ISSTUDENTS, DATUMS, NUMURS, APMAKSVEIDS, SUMMA, "
+                                                 "PARPALIKUMS, STUD_GRAMATV) SELECT ISN, :D, 'M' || :M, 0, 0, 121, 0 "
+                                                 "FROM N_STUDENTS WHERE ISN >= 10 AND MOD(ISN, 3) > 0"),
+                               p);
+            }
+            Query::execute(t, QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, CENA, DAUDZUMS, NODOKLIS, ATLAIDE) "
+                                             "SELECT ISN, 100, 1, 21, 0 FROM O_PAVOUT_HD"));
+            unit.commit();
+        }
+        const QDate from(2025, 7, 1), to(2025, 12, 31);
+        int rawRows = 0;
+        const double raw = seconds([&] {
+            const kv::db::RowSet a = kv::db::Query::select(
+                kv::core::sessionTransaction(),
+                QStringLiteral("SELECT ISSTUDENTS, DATUMS, KOPSUMMA, PVNSUMMA, BEZPVNSUMMA FROM O_PAVOUT_HD "
+                               "WHERE DATUMS <= :D"), {{QStringLiteral("D"), to}});
+            const kv::db::RowSet b = kv::db::Query::select(
+                kv::core::sessionTransaction(),
+                QStringLiteral("SELECT ISSTUDENTS, DATUMS, SUMMA, PARPALIKUMS, APMAKSVEIDS FROM O_APMAKS_HD "
+                               "WHERE DATUMS <= :D"), {{QStringLiteral("D"), to}});
+            rawRows = a.size() + b.size();
+        });
+        kv::finance::SummaryBalance sum;
+        const double run = seconds([&] {
+            sum = kv::finance::BuildSummaryBalance(kv::core::sessionTransaction(), from, to, 0, {},
+                                                   kv::core::StatusAll, false);
+        });
+        std::printf("college: %d students; %d invoice and payment rows, %d balance lines\n", college.students, rawRows,
+                    int(sum.lines.size()));
+        std::printf("raw select of the same rows              %9.3f s\n", raw);
+        std::printf("summary balance (one grouped statement)  %9.3f s   ratio %5.1f\n", run, run / raw);
+        s.STUDENTS_DB.close();
+    } catch (const kv::db::DbError& e) {
+        std::fprintf(stderr, "database error: %s\n", qUtf8Printable(e.serverText()));
+        return 1;
+    }
+    kv::setPrompts(nullptr);
+    return 0;
+}

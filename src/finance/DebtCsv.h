@@ -1,0 +1,24 @@
+#pragma once
+
+// The debt report: for every chosen student the balance at the start of a
+// period, what was invoiced, paid and refunded in it, the balance at its end
+// and how the debt or overpayment changed, as "|"-separated text in code
+// page 1257 with CR LF line ends ("FinParadi.csv").
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+
+namespace kv::db {
+class Transaction;
+}
+
+namespace kv::finance {
+
+// The file's bytes. `students` empty: all; `status` the student list's
+// status index. Each payment counts once, by the sign of its total: a
+// payment or a refund.
+QByteArray DebtReportCsv(kv::db::Transaction& tr, const QDate& from, const QDate& to, int kind,
+                         const QList<int>& students, int status);
+
+} // namespace kv::finance

@@ -1,0 +1,183 @@
+#include "finance/TFinAtsk.h"
+
+#include "core/Session.h"
+#include "finance/DebtCsv.h"
+#include "finance/TPrKlBilanceSum.h"
+#include "finance/TPrSummas.h"
+#include "finance/TaxXml.h"
+#include "platform/db/Query.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/settings/Settings.h"
+
+#include <QButtonGroup>
+#include <QDateEdit>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace kv::finance {
+
+namespace {
+
+const QString kGroup = QStringLiteral("FinansuAtskaites");
+
+QDateEdit* dateEdit(QWidget* parent, const QString& name, const QDate& fallback)
+{
+    auto* e = new QDateEdit(parent);
+    e->setObjectName(name);
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    const auto s = kv::settings::kolvara();
+    const QDate saved = s->value(kGroup + u'/' + name).toDate();
+    e->setDate(saved.isValid() ? saved : fallback);
+    return e;
+}
+
+} // namespace
+
+TFinAtsk::TFinAtsk(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Finansu atskaites"));
+    Sem_1_DatNo = dateEdit(this, QStringLiteral("Sem_1_DatNo"), QDate(2008, 1, 1));
+    Sem_1_DatLidz = dateEdit(this, QStringLiteral("Sem_1_DatLidz"), QDate(2008, 12, 31));
+    Sem_2_DatNo = dateEdit(this, QStringLiteral("Sem_2_DatNo"), QDate(2009, 1, 1));
+    Sem_2_DatLidz = dateEdit(this, QStringLiteral("Sem_2_DatLidz"), QDate(2010, 12, 31));
+    auto* dates = new QGridLayout;
+    dates->addWidget(new QLabel(QStringLiteral("1. semestris"), this), 0, 0);
+    dates->addWidget(Sem_1_DatNo, 0, 1);
+    dates->addWidget(new QLabel(QStringLiteral("-"), this), 0, 2);
+    dates->addWidget(Sem_1_DatLidz, 0, 3);
+    dates->addWidget(new QLabel(QStringLiteral("2. semestris"), this), 1, 0);
+    dates->addWidget(Sem_2_DatNo, 1, 1);
+    dates->addWidget(new QLabel(QStringLiteral("-"), this), 1, 2);
+    dates->addWidget(Sem_2_DatLidz, 1, 3);
+
+    auto radios = [this](const QString& title, const QStringList& items, QButtonGroup** group) {
+        auto* box = new QGroupBox(title, this);
+        auto* l = new QVBoxLayout(box);
+        *group = new QButtonGroup(box);
+        for (int i = 0; i < items.size(); ++i) {
+            auto* b = new QRadioButton(items[i], box);
+            (*group)->addButton(b, i);
+            l->addWidget(b);
+        }
+        (*group)->button(0)->setChecked(true);
+        return box;
+    };
+    QGroupBox* kinds = radios(QStringLiteral("Atskaites veids"),
+                              {QStringLiteral("Studentu bilance (summārā)"),
+                               QStringLiteral("Studentu bilance (summārā) - tikai parādnieki"),
+                               QStringLiteral("Summas par studentiem"), QStringLiteral("Summas par grupām"),
+                               QStringLiteral("Summas par studiju programmām"),
+                               QStringLiteral("Parādu atskaite CSV failā"),
+                               QStringLiteral("Apmaksas uz EDS XML formātā - gads  no 1. sem. datuma")},
+                              &rgAtskVeids);
+    QGroupBox* types = radios(QStringLiteral("Rēķinu/Apmaksu tips"),
+                              {QStringLiteral("Studentam"), QStringLiteral("Grāmatvedībai")}, &rdTips);
+    auto* run = new QPushButton(QStringLiteral("Atskaite"), this);
+    run->setObjectName(QStringLiteral("btAtskaite"));
+    auto* close = new QPushButton(QStringLiteral("Aizvērt"), this);
+    close->setObjectName(QStringLiteral("btClose"));
+    connect(run, &QPushButton::clicked, this, &TFinAtsk::btAtskaiteClick);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(run);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(dates);
+    layout->addWidget(kinds);
+    layout->addWidget(types);
+    layout->addLayout(buttons);
+}
+
+TFinAtsk::~TFinAtsk() = default;
+
+QString TFinAtsk::debtFilePath()
+{
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("FinParadi.csv"));
+}
+
+QString TFinAtsk::taxFilePath()
+{
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("DokAIISv1_XML_A.xml"));
+}
+
+void TFinAtsk::saveDates()
+{
+    const auto s = kv::settings::kolvara();
+    for (QDateEdit* e : {Sem_1_DatNo, Sem_1_DatLidz, Sem_2_DatNo, Sem_2_DatLidz})
+        s->setValue(kGroup + u'/' + e->objectName(), e->date());
+}
+
+bool TFinAtsk::writeFile(const QString& path, const QByteArray& bytes)
+{
+    // written whole or not at all: an earlier file stays until then
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        kv::prompts().failure(QStringLiteral("Failu \"%1\" neizdevās ierakstīt !!!").arg(path), f.errorString(), this);
+        return false;
+    }
+    return true;
+}
+
+void TFinAtsk::btAtskaiteClick()
+{
+    saveDates();
+    const int kind = rdTips->checkedId();
+    const int report = rgAtskVeids->checkedId();
+    auto& tr = kv::core::sessionTransaction();
+    if (report == 0 || report == 1) {
+        if (!m_balance)
+            m_balance = std::make_unique<TPrKlBilanceSum>();
+        m_balance->DatNo = std::min(Sem_1_DatNo->date(), Sem_1_DatLidz->date());
+        m_balance->DatLidz = std::max(Sem_2_DatNo->date(), Sem_2_DatLidz->date());
+        m_balance->ReportMode = report;
+        m_balance->InvoiceKind = kind;
+        m_balance->Students = Students;
+        m_balance->Status = StatusIndex;
+        m_balance->ProgrammeText = ProgrammeText;
+        m_balance->CourseText = CourseText;
+        m_balance->GroupText = GroupText;
+        m_balance->Preview();
+    } else if (report >= 2 && report <= 4) {
+        auto& form = m_sums[report - 2];
+        if (!form) {
+            if (report == 2)
+                form = std::make_unique<TPrSummasParStud>();
+            else if (report == 3)
+                form = std::make_unique<TPrSummasParGrupa>();
+            else
+                form = std::make_unique<TPrSummasParProgr>();
+        }
+        form->Period = {Sem_1_DatNo->date(), Sem_1_DatLidz->date(), Sem_2_DatNo->date(), Sem_2_DatLidz->date()};
+        form->InvoiceKind = kind;
+        form->Students = Students;
+        form->StatusIndex = StatusIndex;
+        form->ProgrammeText = ProgrammeText;
+        form->CourseText = CourseText;
+        form->GroupText = GroupText;
+        form->Preview();
+    } else if (report == 5) {
+        const QString path = debtFilePath();
+        if (writeFile(path, DebtReportCsv(tr, Sem_1_DatNo->date(), Sem_2_DatLidz->date(), kind, Students, StatusIndex)))
+            kv::prompts().message(QStringLiteral("CSV faila veidošana pabeigta. \n Izveidots fails :") + path,
+                                  kv::Prompts::Icon::Information, {}, this);
+    } else if (report == 6) {
+        const kv::db::RowSet isi =
+            kv::db::Query::select(tr, QStringLiteral("SELECT FIRST 1 REG_NR FROM N_ISI ORDER BY ISN"));
+        const QString regNr = isi.isEmpty() ? QString() : isi.value(0, QStringLiteral("REG_NR")).toString();
+        const QString path = taxFilePath();
+        if (writeFile(path, TaxPaymentsXml(tr, Sem_1_DatNo->date().year(), regNr)))
+            kv::prompts().message(QStringLiteral("XML faila veidošana pabeigta. \n Izveidots fails :") + path,
+                                  kv::Prompts::Icon::Information, {}, this);
+    }
+}
+
+} // namespace kv::finance

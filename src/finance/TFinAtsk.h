@@ -1,0 +1,48 @@
+#pragma once
+
+// "Finansu atskaites": the summary balance, the sums by student, group and
+// programme, the debt report file and the tax payments file over the
+// students picked in the student list.
+
+#include <QDialog>
+#include <memory>
+
+class QButtonGroup;
+class QDateEdit;
+
+namespace kv::finance {
+
+class TPrKlBilanceSum;
+class TPrSummas;
+
+class TFinAtsk : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFinAtsk(QWidget* parent = nullptr);
+    ~TFinAtsk() override;
+
+    QList<int> Students; // empty: all
+    QString ProgrammeText, CourseText, GroupText;
+    int StatusIndex = 3;
+
+    QDateEdit* Sem_1_DatNo;
+    QDateEdit* Sem_1_DatLidz;
+    QDateEdit* Sem_2_DatNo;
+    QDateEdit* Sem_2_DatLidz;
+    QButtonGroup* rgAtskVeids;
+    QButtonGroup* rdTips;
+
+    void btAtskaiteClick();
+    // Where the files of the last two kinds go.
+    static QString debtFilePath();
+    static QString taxFilePath();
+
+private:
+    void saveDates();
+    bool writeFile(const QString& path, const QByteArray& bytes);
+
+    std::unique_ptr<TPrKlBilanceSum> m_balance;
+    std::unique_ptr<TPrSummas> m_sums[3];
+};
+
+} // namespace kv::finance

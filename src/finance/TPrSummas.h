@@ -1,0 +1,47 @@
+#pragma once
+
+// The sums printouts: "Summas par studentiem" (landscape), "Summas par
+// grupām" and "Summas par studiju programmām" (portrait), one line per
+// student, course and group, or programme (finance/FinanceSums.h).
+
+#include "finance/FinanceSums.h"
+#include "platform/report/Printout.h"
+
+namespace kv::finance {
+
+class TPrSummas : public kv::report::Printout {
+public:
+    explicit TPrSummas(SumsBy by);
+
+    SumsPeriod Period;
+    int InvoiceKind = 0;
+    QList<int> Students; // empty: all
+    QString ProgrammeText, CourseText, GroupText;
+    int StatusIndex = 3;
+
+    const Sums& sums() const { return m_sums; }
+
+protected:
+    QString noDataText() const override;
+
+private:
+    bool beforePrint();
+    SumsBy m_by;
+    Sums m_sums;
+    QString m_org;
+};
+
+class TPrSummasParStud : public TPrSummas {
+public:
+    TPrSummasParStud() : TPrSummas(SumsBy::Student) {}
+};
+class TPrSummasParGrupa : public TPrSummas {
+public:
+    TPrSummasParGrupa() : TPrSummas(SumsBy::Group) {}
+};
+class TPrSummasParProgr : public TPrSummas {
+public:
+    TPrSummasParProgr() : TPrSummas(SumsBy::Programme) {}
+};
+
+} // namespace kv::finance

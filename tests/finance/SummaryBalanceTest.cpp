@@ -1,0 +1,98 @@
+#include "FinanceFixture.h"
+
+#include "core/MyProcStatus.h"
+#include "finance/Balance.h"
+#include "finance/SummaryBalance.h"
+#include "finance/TPrKlBilanceSum.h"
+
+using namespace kv::finance;
+using kv::db::Query;
+
+class SummaryBalanceTest : public kv::test::FinanceTest {
+protected:
+    static void payment(int s, const QDate& date, const QVariant& type, const QString& placed, const QVariant& rest,
+                        int kind = 0)
+    {
+        exec("INSERT INTO O_APMAKS_HD (ISSTUDENTS, DATUMS, NUMURS, APMAKSVEIDS, SUMMA, PARPALIKUMS, STUD_GRAMATV) "
+             "VALUES (:S, :D, 'P', :T, :A, :R, :K)",
+             {{"S", s}, {"D", date}, {"T", type}, {"A", Money(cents(placed))}, {"R", rest}, {"K", kind}});
+    }
+    static QString row(const SummaryLine& l)
+    {
+        QStringList parts{l.name};
+        for (Cents c : {l.opening, l.net, l.vat, l.invoiced, l.paid, l.paidOther, l.closing})
+            parts << FormatAmountPoint(c);
+        return parts.join('|');
+    }
+};
+
+TEST_F(SummaryBalanceTest, LinesTotalsDebtorsAndTheBalanceRule)
+{
+    const QDate from(2020, 1, 1), to(2020, 12, 31);
+    const int a = student("010101-11111", "Ābele");
+    invoice(a, QDate(2019, 11, 1), "100");
+    const int inv = invoice(a, QDate(2020, 2, 1), "0");
+    line(inv, "41.32", "1", "21"); // 50.00 with VAT
+    payment(a, QDate(2020, 3, 1), 0, "60", QVariant());
+    const int b = student("020202-22222", "Bērziņš");
+    invoice(b, QDate(2020, 4, 1), "30");
+    payment(b, QDate(2020, 5, 1), 2, "20", QVariant()); // a cancellation: other means
+    payment(b, QDate(2020, 5, 2), QVariant(), "10", Money(cents("0.01"))); // empty type: bank or cash
+    const int c = student("030303-33333", "Cīrulis");
+    invoice(c, QDate(2020, 4, 1), "10");
+    payment(c, QDate(2020, 4, 2), 1, "10", QVariant());
+    invoice(c, QDate(2020, 6, 1), "500", 1); // accounting: not in a student summary
+    payment(c, QDate(2020, 6, 2), 0, "500", QVariant(), 1);
+
+    const SummaryBalance all = BuildSummaryBalance(tr(), from, to, 0, {}, kv::core::StatusAll, false);
+    QStringList rows;
+    for (const auto& l : all.lines)
+        rows << row(l);
+    EXPECT_EQ(rows, QStringList({"Jānis Ābele 010101-11111|100.00|41.32|8.68|50.00|60.00|0.00|90.00",
+                                 "Jānis Bērziņš 020202-22222|0.00|30.00|0.00|30.00|10.01|20.00|-0.01",
+                                 "Jānis Cīrulis 030303-33333|0.00|10.00|0.00|10.00|10.00|0.00|0.00"}));
+    EXPECT_EQ(row(all.totals), "|100.00|81.32|8.68|90.00|80.01|20.00|89.99");
+    for (const auto& l : all.lines)
+        EXPECT_EQ(l.closing, StudentBalance(tr(), l.student, 0, to)) << l.name.toStdString();
+
+    const SummaryBalance debtors = BuildSummaryBalance(tr(), from, to, 0, {a, b}, kv::core::StatusAll, true);
+    ASSERT_EQ(debtors.lines.size(), 1);
+    EXPECT_EQ(debtors.lines[0].student, a);
+    EXPECT_EQ(debtors.totals.closing, 9000);
+
+    const SummaryBalance accounting = BuildSummaryBalance(tr(), from, to, 1, {c}, kv::core::StatusAll, false);
+    ASSERT_EQ(accounting.lines.size(), 1);
+    EXPECT_EQ(row(accounting.lines[0]), "Jānis Cīrulis 030303-33333|0.00|500.00|0.00|500.00|500.00|0.00|0.00");
+}
+
+TEST_F(SummaryBalanceTest, PrintoutGroupsByProgrammeAndTotals)
+{
+    const int p = Query::insertReturningIsn(tr(), "INSERT INTO N_STUDPROGR (GNOS) VALUES ('Datorika') RETURNING ISN");
+    const int a = student("010101-11111", "Ābele");
+    exec("UPDATE N_STUDENTS SET ISSTUDPROGR=:P, KURSS=2, GRUPA='D2' WHERE ISN=:S", {{"P", p}, {"S", a}});
+    invoice(a, QDate(2020, 2, 1), "40");
+    const int b = student("020202-22222", "Bērziņš");
+    invoice(b, QDate(2020, 2, 1), "5");
+    payment(b, QDate(2020, 3, 1), 0, "5", QVariant());
+    commitWork();
+
+    TPrKlBilanceSum form;
+    form.DatNo = QDate(2020, 1, 1);
+    form.DatLidz = QDate(2020, 12, 31);
+    form.Status = kv::core::StatusAll;
+    form.ReportMode = 1;
+    const auto r = form.layout();
+    ASSERT_TRUE(r.ok());
+    QStringList names, programmes;
+    for (const auto& page : r.document.pages) {
+        for (const auto* t : page.findAllNamed("VARDSUZVARDS"))
+            names << t->text;
+        for (const auto* t : page.findAllNamed("STUDPROGR"))
+            programmes << t->text;
+    }
+    EXPECT_EQ(names, QStringList{"Jānis Ābele 010101-11111"});
+    EXPECT_EQ(programmes, QStringList{"Datorika"});
+    EXPECT_EQ(r.document.pages[0].findNamed("KOPA_PARADS")->text, "40.00");
+    EXPECT_TRUE(r.document.pages[0].find("Tikai parādnieki") != nullptr);
+    EXPECT_EQ(r.document.pages[0].findNamed("PROGRAMMA")->text, "Visas");
+}
