@@ -50,6 +50,7 @@ const QList<RightInfo>& AllRights()
         {"41", QStringLiteral("Atsk.-Br-No studiju plāniem"), {"Nostudijuplniem1"}},
         {"42", QStringLiteral("Serviss-Datu eksports uz Kontiro"), {"DatueksportsuzKontiro1"}},
         {"43", QStringLiteral("Sar.-Semestru saraksts"), {}},
+        {"44", QStringLiteral("Serviss-Datu eksports uz VIIS"), {"DatueksportsuzVIISsistmu1"}},
     };
     return rights;
 }

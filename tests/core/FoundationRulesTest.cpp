@@ -43,8 +43,8 @@ TEST(Rights, HasRightReadsTheFirstEntryOfACode)
 
 TEST(Rights, MenuPassEnablesExactlyTheViewedControls)
 {
-    EXPECT_EQ(GuardedControls().size(), 40);
-    EXPECT_EQ(EnabledGuardedControls("ADMIN", "").size(), 40);
+    EXPECT_EQ(GuardedControls().size(), 41);
+    EXPECT_EQ(EnabledGuardedControls("ADMIN", "").size(), 41);
     EXPECT_TRUE(EnabledGuardedControls("ANNA", "").isEmpty());
     using S = QSet<QString>;
     const struct {
@@ -54,6 +54,7 @@ TEST(Rights, MenuPassEnablesExactlyTheViewedControls)
         {"16_FTTT", S()},
         {"08_FFFF09_TFFF", S({"Atskaitesformas1"})},
         {"42_TFFF", S({"DatueksportsuzKontiro1"})},
+        {"44_TFFF", S({"DatueksportsuzVIISsistmu1"})},
         {"41_TFFF", S({"Nostudijuplniem1"})},
         {"34_TFFF", S({"LekcijuNodarbbutelpas1"})},
         {"25_TTTT", S()},
