@@ -1,6 +1,11 @@
 #include "StateFixture.h"
 
+#include "platform/report/Preview.h"
+#include "statereports/AgePages.h"
 #include "statereports/AgeTables.h"
+#include "statereports/TStatAtskaites.h"
+
+#include <QAbstractButton>
 
 using namespace kv::statereports;
 using namespace kv::statereports::test;
@@ -144,6 +149,54 @@ TEST_F(AgeTest, SetBasedCountsEqualThePerCellDefinition)
                     ASSERT_EQ(r.cells[c], expected) << r.code.toStdString() << " column " << c + 1;
                 }
         }
+}
+
+// The statistics window previews both parts of every age page; a missing
+// birth date stops the admitted and enrolled pages before any rows show.
+TEST_F(AgeTest, WindowPreviewsBothPartsOfEachAgePage)
+{
+    college();
+    QList<kv::report::Document> documents;
+    kv::report::SetPreviewFunction([&](kv::report::Printable& p) {
+        documents << p.layout().document;
+        return kv::report::PreviewResult::Closed;
+    });
+    TStatAtskaites w;
+    w.show();
+    w.press("spUznemtiePecGadiem");
+    // part 1 stops; part 2 (the mobile students all have birth dates) shows
+    ASSERT_EQ(documents.size(), 2);
+    EXPECT_TRUE(documents[0].pages.isEmpty());
+    EXPECT_FALSE(documents[1].pages.isEmpty());
+    EXPECT_TRUE(prompts.lastMessage().startsWith("Sastopami studenti bez dzimšanas datuma, lūdzu izlabojat:\nFriciss Fricis"))
+        << prompts.lastMessage().toStdString();
+    exec("UPDATE N_STUDENTS SET DZIM_DAT = '1999-02-02' WHERE DZIM_DAT IS NULL");
+    const struct {
+        const char* button;
+        QString firstNumber[2];
+        QString total1[2];
+        QString row[2]; // column 1 of the row named
+        const char* rowCode;
+    } cases[] = {
+        {"spUznemtiePecGadiem", {"1", "15"}, {"9", "2"}, {"1", "1"}, "433"},
+        {"spStudentiPaGadiem", {"1", "15"}, {"6", "1"}, {"1", "1"}, "533"},
+        {"spAbsolventiPaGadiem", {"1", "21"}, {"2", "1"}, {"1", "1"}, "610"},
+        {"SpeedButton1", {"11", "31"}, {"0", "0"}, {"0", "0"}, "610"},
+    };
+    for (const auto& c : cases) {
+        documents.clear();
+        w.press(c.button);
+        ASSERT_EQ(documents.size(), 2) << c.button;
+        for (int part = 0; part < 2; ++part) {
+            const auto& doc = documents[part];
+            EXPECT_EQ(named(doc, "ColumnNumber").value(0), c.firstNumber[part]) << c.button;
+            EXPECT_EQ(named(doc, "Total1").value(0), c.total1[part]) << c.button;
+            const QStringList codes = named(doc, "RowCode");
+            ASSERT_EQ(codes.size(), 37);
+            EXPECT_EQ(named(doc, "C1").value(static_cast<int>(codes.indexOf(c.rowCode))), c.row[part]) << c.button;
+        }
+    }
+    kv::report::SetPreviewFunction({});
 }
 
 } // namespace
