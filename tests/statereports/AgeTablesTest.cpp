@@ -5,7 +5,10 @@
 #include "statereports/AgeTables.h"
 #include "statereports/TStatAtskaites.h"
 
+#include "platform/report/Export.h"
+
 #include <QAbstractButton>
+#include <QProcess>
 
 using namespace kv::statereports;
 using namespace kv::statereports::test;
@@ -197,6 +200,25 @@ TEST_F(AgeTest, WindowPreviewsBothPartsOfEachAgePage)
         }
     }
     kv::report::SetPreviewFunction({});
+
+    // each part saved as PDF, read back by an independent reader
+    for (int part : {1, 2}) {
+        TPrAgeTable graduates(AgeSelection::Graduated, 1);
+        graduates.Gads = 2026;
+        graduates.Dala = part;
+        const QString pdf = tempPath(QStringLiteral("vecums%1.pdf").arg(part));
+        QString error;
+        ASSERT_EQ(kv::report::exportReport(graduates.report(), pdf, &error), kv::report::RunStatus::Ok) << error.toStdString();
+        QProcess p;
+        p.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_TRUE(text.contains(part == 1 ? "6. Grādu vai kvalifikāciju ieguvušo sadalījums pēc vecuma"
+                                            : "sadalījums pēc vecuma (turpinājums)"))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("vecāki")); // the caption wraps in its cell
+        EXPECT_TRUE(text.contains("637"));
+    }
 }
 
 } // namespace
