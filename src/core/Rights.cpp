@@ -51,6 +51,7 @@ const QList<RightInfo>& AllRights()
         {"42", QStringLiteral("Serviss-Datu eksports uz Kontiro"), {"DatueksportsuzKontiro1"}},
         {"43", QStringLiteral("Sar.-Semestru saraksts"), {}},
         {"44", QStringLiteral("Serviss-Datu apmaiņa ar Moodle"), {"DatuapmaiaarMoodleWebsistmu1"}},
+        {"45", QStringLiteral("Serviss-Datu eksports uz VIIS"), {"DatueksportsuzVIISsistmu1"}},
     };
     return rights;
 }

@@ -15,7 +15,7 @@ struct RightInfo {
     QStringList controls;
 };
 
-// The 43 rights, in code order ("00", "02" … "43").
+// The rights, in code order ("00", "02" … "44").
 const QList<RightInfo>& AllRights();
 
 // Every control the rights pass may disable.

@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
+#include "statereports/AgePages.h"
 #include "statereports/StatDefinitions.h"
 #include "statereports/StatLayout.h"
 
@@ -14,6 +15,10 @@ QMap<QString, std::function<std::unique_ptr<StatPage>()>> StatPageFactories()
     QMap<QString, std::function<std::unique_ptr<StatPage>()>> f;
     f.insert(QStringLiteral("spTitullapa"), [] { return std::make_unique<TPrParskats>(); });
     f.insert(QStringLiteral("spStudSad_1"), [] { return std::make_unique<TPrParskatsTabula1>(); });
+    f.insert(QStringLiteral("spUznemtiePecGadiem"), [] { return std::make_unique<TPrAgeTable>(AgeSelection::Admitted, 1); });
+    f.insert(QStringLiteral("spStudentiPaGadiem"), [] { return std::make_unique<TPrAgeTable>(AgeSelection::Enrolled, 1); });
+    f.insert(QStringLiteral("spAbsolventiPaGadiem"), [] { return std::make_unique<TPrAgeTable>(AgeSelection::Graduated, 1); });
+    f.insert(QStringLiteral("SpeedButton1"), [] { return std::make_unique<TPrAgeTable>(AgeSelection::Graduated, 2); });
     f.insert(QStringLiteral("spGradsKvalifikacija"), [] { return std::make_unique<TPrParskatsTabula13>(); });
     f.insert(QStringLiteral("spAugstskPersonals"), [] { return std::make_unique<TPrParskatsTabula8>(); });
     f.insert(QStringLiteral("spTelpuPlatiba"), [] { return std::make_unique<TPrParskatsTabula9>(); });

@@ -43,7 +43,7 @@ TEST(Rights, HasRightReadsTheFirstEntryOfACode)
 
 TEST(Rights, MenuPassEnablesExactlyTheViewedControls)
 {
-    EXPECT_EQ(GuardedControls().size(), 41); // the Moodle settings item has a right of its own
+    EXPECT_EQ(GuardedControls().size(), 42); // Moodle settings and the VIIS export each have a right of their own
     EXPECT_EQ(EnabledGuardedControls("ADMIN", "").size(), 41);
     EXPECT_TRUE(EnabledGuardedControls("ANNA", "").isEmpty());
     using S = QSet<QString>;
@@ -54,6 +54,8 @@ TEST(Rights, MenuPassEnablesExactlyTheViewedControls)
         {"16_FTTT", S()},
         {"08_FFFF09_TFFF", S({"Atskaitesformas1"})},
         {"42_TFFF", S({"DatueksportsuzKontiro1"})},
+        {"45_TFFF", S({"DatueksportsuzVIISsistmu1"})},
+        {"44_TFFF", S({"DatuapmaiaarMoodleWebsistmu1"})},
         {"41_TFFF", S({"Nostudijuplniem1"})},
         {"34_TFFF", S({"LekcijuNodarbbutelpas1"})},
         {"25_TTTT", S()},

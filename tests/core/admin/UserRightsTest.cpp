@@ -47,15 +47,15 @@ TEST(RightsString, EditsKeepOtherEntriesAndTheirOrder)
     EXPECT_EQ(RightFlagsOf("16_T", "16"), (std::array<bool, 4>{true, false, false, false}));
 }
 
-TEST(RightsString, ListsSplitTheFortyFourRightsByLabel)
+TEST(RightsString, ListsSplitEveryRightByLabel)
 {
     RightsLists empty = SplitRightsLists("");
     EXPECT_TRUE(empty.chosen.isEmpty());
-    EXPECT_EQ(empty.unchosen.size(), 44);
+    EXPECT_EQ(empty.unchosen.size(), 45);
 
     const RightsLists some = SplitRightsLists("99_TTTT03_TTFF12_FFFF");
     EXPECT_EQ(some.chosen, (QStringList{"Sar.-Studenti", "Serviss-Lietotāju tiesības"}));
-    EXPECT_EQ(some.unchosen.size(), 42);
+    EXPECT_EQ(some.unchosen.size(), 43);
     EXPECT_FALSE(some.unchosen.contains("Sar.-Studenti"));
     // alphabetical, not by code
     EXPECT_EQ(empty.unchosen.first(), "Atsk.-Br-Apmaksas");

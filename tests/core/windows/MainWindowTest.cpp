@@ -65,10 +65,11 @@ TEST_F(MainWindow, AdministratorSeesEveryBuiltItemAndTheCaption)
     ASSERT_TRUE(form.startup());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Kolvara - A ver. 4.00.45.20     Lietotājs : ADMIN     Datu bāze: GALVENĀ DATU BĀZE"));
     for (const char* on : {"Studenti1", "spStudenti", "Rajoni1", "Semestri1", "Beigtdarbu1", "Parsistmu1", "spCancel",
-                           "spMimimizet", "Saglabtoaiuplatumudzanalogos1", "Noanketasdatiem1", "Tests1", "RekiniParStudijam1"})
+                           "spMimimizet", "Saglabtoaiuplatumudzanalogos1", "Noanketasdatiem1", "Tests1", "RekiniParStudijam1",
+                           "DatueksportsuzVIISsistmu1"})
         EXPECT_TRUE(form.control(on)->isEnabled()) << on;
     // not built into this program: closed whatever the rights
-    for (const char* off : {"DatueksportsuzKontiro1", "DatueksportsuzVIISsistmu1"})
+    for (const char* off : {"DatueksportsuzKontiro1"})
         EXPECT_FALSE(form.control(off)->isEnabled()) << off;
     // the start-up seeded the database
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_PAVELES").toInt(), 32);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/admin/AdminWindow.h"
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace kv::statereports {
+
+// The export for the state education register: the folder, the study year,
+// the previous export date and the groups; "Eksportēt" writes the five
+// files. The folder and the date are kept in the settings group
+// "ExportVIIS" between runs.
+class TExportVIIS : public kv::core::AdminWindow {
+    Q_OBJECT
+public:
+    explicit TExportVIIS(QWidget* owner = nullptr);
+
+    QPushButton* btExpFails = nullptr;
+    QLineEdit* shVIISDir = nullptr;
+    QDateEdit* dtIepExpDatums = nullptr;
+    QComboBox* cmbMacGads = nullptr;
+    QListWidget* chkGrupas = nullptr;
+    QPushButton* btExport = nullptr;
+    QPushButton* btClose = nullptr;
+
+    void btExpFailsClick();
+    void btExportClick();
+
+protected:
+    void shown() override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void saveSettings();
+    bool m_groupsRead = false;
+};
+
+} // namespace kv::statereports

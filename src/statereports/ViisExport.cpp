@@ -1,0 +1,355 @@
+#include "statereports/ViisExport.h"
+
+#include "platform/codepage/Cp1257.h"
+#include "platform/db/Query.h"
+#include "statereports/StatDefinitions.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace kv::statereports {
+
+using kv::db::Query;
+
+namespace {
+
+const QDate kWhenSetAfter(1900, 1, 9);
+
+// The EXISTS over the student S (or a bound :STUDENT) of a live order of a
+// programme-change kind signed after :SINCE. A cancelled order or line is
+// no change of programme.
+QString ProgrammeChangeExists(const QString& student)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM O_PAVELE_HD HD JOIN N_PAVELES K ON K.ISN = HD.ISPAVELE "
+                          "JOIN O_PAVELE_DT DT ON DT.ISPAVELE_HD = HD.ISN "
+                          "WHERE K.PROGRAMMASMAINA = 'T' AND HD.DATUMS_PARAKSTS > :SINCE AND DT.ISSTUDENTS = %1 AND ")
+               .arg(student)
+        + LiveOrderCondition() + u')';
+}
+
+QString MonthCount()
+{
+    QStringList parts;
+    for (int m = 1; m <= 12; ++m)
+        parts << QStringLiteral("CASE WHEN A.MENESIS_%1 = 1 THEN 1 ELSE 0 END").arg(m);
+    return u'(' + parts.join(QStringLiteral(" + ")) + u')';
+}
+
+QString InvoiceTotal(const QString& extra)
+{
+    return QStringLiteral("(SELECT SUM(A.SUMMA * %1) FROM O_AUTOREKINI A WHERE A.ISSTUDENTS = S.ISN "
+                          "AND COALESCE(A.DEL_FLAG, 0) = 0%2)")
+        .arg(MonthCount(), extra);
+}
+
+// One record being built; values with a separator or a line break are
+// cleaned and the student noted, so that no record gains a field.
+class Line {
+public:
+    Line(QStringList* cleaned, QString who) : m_cleaned(cleaned), m_who(std::move(who)) {}
+    Line& add(const QString& value, const char* field = nullptr)
+    {
+        QString v = value;
+        if (v.contains(u';') || v.contains(u'\n') || v.contains(u'\r')) {
+            v.replace(u';', u',');
+            v.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+            v.replace(u'\r', u' ');
+            v.replace(u'\n', u' ');
+            if (m_cleaned)
+                *m_cleaned << QStringLiteral("%1: %2").arg(m_who, QString::fromLatin1(field ? field : "?"));
+        }
+        m_fields << v;
+        return *this;
+    }
+    Line& add(const QVariant& value, const char* field) { return add(value.toString(), field); }
+    QString text() const { return m_fields.join(u';'); }
+
+private:
+    QStringList* m_cleaned;
+    QString m_who;
+    QStringList m_fields;
+};
+
+QString Text(const Query& q, const char* column) { return q.value(QString::fromLatin1(column)).toString(); }
+bool Empty(const QString& s) { return s.trimmed().isEmpty(); }
+
+QString Lines(const QStringList& lines)
+{
+    QString out;
+    for (const QString& l : lines)
+        out += l + QStringLiteral("\r\n");
+    return out;
+}
+
+QByteArray Utf8WithMark(const QStringList& lines)
+{
+    return QByteArrayLiteral("\xEF\xBB\xBF") + Lines(lines).toUtf8();
+}
+
+// The chosen students: the study year and groups, with their programme.
+struct Chosen {
+    QString from;
+    QVariantMap params;
+};
+
+// `join` adds the tables a file needs (the P file: the student's semester).
+Chosen ChosenStudents(const ViisInput& in, const QString& join = {})
+{
+    Chosen c;
+    QStringList names;
+    for (int i = 0; i < in.groups.size(); ++i) {
+        names << QStringLiteral(":G%1").arg(i);
+        c.params.insert(QStringLiteral("G%1").arg(i), in.groups[i]);
+    }
+    c.params.insert(QStringLiteral("MAC_GADS"), in.studyYear);
+    c.from = QStringLiteral(" FROM N_STUDENTS S JOIN N_STUDPROGR P ON P.ISN = S.ISSTUDPROGR ");
+    // no group ticked chooses nobody
+    c.from += QStringLiteral("%1 WHERE S.MAC_GADS = :MAC_GADS AND S.GRUPA IN (%2)")
+                  .arg(join, names.isEmpty() ? QStringLiteral("NULL") : names.join(u','));
+    return c;
+}
+
+QString Who(const Query& q)
+{
+    return QStringLiteral("%1 %2").arg(Text(q, "STUDAPL_NR"), Text(q, "UZVARDS").trimmed()).trimmed();
+}
+
+QString StudentColumns()
+{
+    return QStringLiteral("S.ISN, S.PERS_KODS, S.STUDAPL_NR, S.VARDS, S.UZVARDS, P.LICENCES_NR");
+}
+
+} // namespace
+
+QString ViisDate(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString(); }
+
+QString ViisDateWhenSet(const QDate& d) { return d.isValid() && d > kWhenSetAfter ? ViisDate(d) : QString(); }
+
+QString ViisAmount(qint64 cents)
+{
+    const qint64 a = cents < 0 ? -cents : cents;
+    return QStringLiteral("%1%2,%3").arg(cents < 0 ? QStringLiteral("-") : QString()).arg(a / 100).arg(a % 100, 2, 10, QLatin1Char('0'));
+}
+
+bool HasProgrammeChangeSince(kv::db::Transaction& tr, int student, const QDate& since)
+{
+    return Query::scalar(tr, QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE ") + ProgrammeChangeExists(QStringLiteral(":STUDENT")),
+                         {{QStringLiteral("STUDENT"), student}, {QStringLiteral("SINCE"), since}})
+        .isValid();
+}
+
+QString ViisFileName(const QString& folder, QChar letter, const QString& studyYear)
+{
+    QString year = studyYear;
+    year.replace(u'/', u'_');
+    return QDir(folder).filePath(QString(letter) + year + QStringLiteral(".csv"));
+}
+
+ViisExportResult BuildViisFiles(kv::db::Transaction& tr, const ViisInput& in)
+{
+    ViisExportResult out;
+    const QString r = ReadInstitution(tr).regNrEducation;
+    const Chosen chosen = ChosenStudents(in);
+
+    // S: every semester from the first year the register takes, whatever was chosen
+    {
+        QStringList lines;
+        Query q(tr, QStringLiteral("SELECT SM.ISN, SM.GNOS, SM.SEMESTRIS, SM.DATUMS_NO, SM.DATUMS_LIDZ, P.LICENCES_NR, "
+                                   "SM.VALODA, SM.MACIBU_GADS FROM N_SEMESTRI SM JOIN N_STUDPROGR P ON P.ISN = SM.ISSTUDPROGR "
+                                   "WHERE SM.ISN > 1 AND SM.MACIBU_GADS > '2017/2018' ORDER BY SM.ISN"));
+        q.exec();
+        while (q.next()) {
+            Line l(&out.cleaned, QStringLiteral("semestris ") + Text(q, "GNOS"));
+            l.add(r, "R").add(Text(q, "GNOS"), "GNOS").add(Text(q, "SEMESTRIS"), "SEMESTRIS")
+                .add(ViisDate(q.value(QStringLiteral("DATUMS_NO")).toDate()))
+                .add(ViisDate(q.value(QStringLiteral("DATUMS_LIDZ")).toDate()))
+                .add(Text(q, "LICENCES_NR"), "LICENCES_NR").add(QString()).add(Text(q, "VALODA"), "VALODA")
+                .add(Text(q, "MACIBU_GADS"), "MACIBU_GADS");
+            lines << l.text();
+        }
+        out.files << ViisFile{u'S', kv::cp1257::encode(Lines(lines))};
+    }
+
+    // P: the chosen students with a semester
+    {
+        QVariantMap params = chosen.params;
+        params.insert(QStringLiteral("SINCE"), in.previousExport);
+        const QString sql = QStringLiteral("SELECT ") + StudentColumns()
+            + QStringLiteral(", S.DZIM_DAT, S.DZIMUMS, S.PASE_VALSTS, S.ARZEMNIEKS, S.ERASMUS, S.ERASMUS_VALSTS, "
+                             "S.MAC_GADS, S.STUDIJU_FINANSEJUMS, S.STUDIJU_VEIDS, S.STUDIJU_FORMA, S.EKSMATRIK_NR, "
+                             "S.DIPL_NR, S.KOPMITNE, S.IMATRIK_DAT, S.EKSMATRIK_DAT, S.IEPR_VALSTS, "
+                             "SM.VALODA AS SEM_VALODA, SM.SEMESTRIS AS SEM_NR, SM.DATUMS_NO AS SEM_NO, "
+                             "CASE WHEN ")
+            + ProgrammeChangeExists(QStringLiteral("S.ISN"))
+            + QStringLiteral(" THEN 1 ELSE 0 END AS CHANGED, "
+                             "(SELECT MAX(HD.DATUMS_PARAKSTS) FROM O_PAVELE_HD HD JOIN N_PAVELES K ON K.ISN = HD.ISPAVELE "
+                             "JOIN O_PAVELE_DT DT ON DT.ISPAVELE_HD = HD.ISN WHERE K.VIIS_P_26 = 'T' AND DT.ISSTUDENTS = S.ISN AND ")
+            + LiveOrderCondition() + QStringLiteral(") AS P26, ")
+            + InvoiceTotal(QStringLiteral(" AND A.DAT_NO BETWEEN SM.DATUMS_NO AND SM.DATUMS_LIDZ")) + QStringLiteral(" AS P27, ")
+            + InvoiceTotal(QString()) + QStringLiteral(" AS P28")
+            + ChosenStudents(in, QStringLiteral("JOIN N_SEMESTRI SM ON SM.ISN = S.ISSEMESTRIS")).from
+            + QStringLiteral(" ORDER BY S.ISN");
+        Query q(tr, sql);
+        q.bind(params);
+        q.exec();
+        QStringList lines;
+        while (q.next()) {
+            Line l(&out.cleaned, Who(q));
+            const bool foreign = Text(q, "ARZEMNIEKS") == QStringLiteral("1");
+            const bool personal = Empty(Text(q, "PERS_KODS")) || foreign;
+            const QVariant gender = q.value(QStringLiteral("DZIMUMS"));
+            const bool exchange = q.value(QStringLiteral("ERASMUS")).toInt() == 1 && foreign;
+            const QVariant fin = q.value(QStringLiteral("STUDIJU_FINANSEJUMS"));
+            const QVariant mode = q.value(QStringLiteral("STUDIJU_VEIDS"));
+            const QVariant form = q.value(QStringLiteral("STUDIJU_FORMA"));
+            QString status;
+            if (Empty(Text(q, "EKSMATRIK_NR")))
+                status = q.value(QStringLiteral("CHANGED")).toInt() == 1 ? QStringLiteral("MP") : QStringLiteral("ST");
+            else
+                status = Empty(Text(q, "DIPL_NR")) ? QStringLiteral("EB") : QStringLiteral("EA");
+            const QString language = Text(q, "SEM_VALODA");
+            const QString previous = Text(q, "IEPR_VALSTS");
+            l.add(Text(q, "PERS_KODS"), "PERS_KODS").add(Text(q, "STUDAPL_NR"), "STUDAPL_NR")
+                .add(Text(q, "VARDS").trimmed(), "VARDS").add(Text(q, "UZVARDS").trimmed(), "UZVARDS")
+                .add(personal ? ViisDate(q.value(QStringLiteral("DZIM_DAT")).toDate()) : QString())
+                .add(personal ? (!gender.isValid() || gender.toInt() == 0 ? QStringLiteral("V") : QStringLiteral("S")) : QString())
+                .add(personal ? Text(q, "PASE_VALSTS") : QString(), "PASE_VALSTS")
+                .add(Empty(language) ? QStringLiteral("LV") : language, "VALODA")
+                .add(r, "R")
+                .add(exchange ? QStringLiteral("J") : QStringLiteral("N"))
+                .add(exchange ? Text(q, "ERASMUS_VALSTS") : QString(), "ERASMUS_VALSTS")
+                .add(Text(q, "SEM_NR"), "SEMESTRIS").add(Text(q, "LICENCES_NR"), "LICENCES_NR").add(QString())
+                .add(Text(q, "MAC_GADS"), "MAC_GADS").add(ViisDate(q.value(QStringLiteral("SEM_NO")).toDate())).add(QString())
+                .add(fin.isValid() && fin.toInt() == 1 ? QStringLiteral("M")
+                         : fin.isValid() && fin.toInt() == 2 ? QStringLiteral("E") : QStringLiteral("V"))
+                .add(!mode.isValid() || mode.toInt() == 0 ? QStringLiteral("P") : QStringLiteral("N"))
+                .add(!form.isValid() || form.toInt() == 0 ? QStringLiteral("K")
+                         : form.toInt() == 1 ? QStringLiteral("N")
+                         : form.toInt() == 2 ? QStringLiteral("V") : QString())
+                .add(status)
+                .add(Text(q, "KOPMITNE") == QStringLiteral("1") ? QStringLiteral("J") : QStringLiteral("N"))
+                .add(ViisDate(q.value(QStringLiteral("IMATRIK_DAT")).toDate()))
+                .add(ViisDateWhenSet(q.value(QStringLiteral("EKSMATRIK_DAT")).toDate()))
+                .add(Empty(previous) ? QStringLiteral("LV") : previous, "IEPR_VALSTS")
+                .add(ViisDateWhenSet(q.value(QStringLiteral("P26")).toDate()))
+                .add(ViisAmount(q.scaledValue(QStringLiteral("P27"), 2).value_or(0)))
+                .add(ViisAmount(q.scaledValue(QStringLiteral("P28"), 2).value_or(0)));
+            lines << l.text();
+        }
+        out.files << ViisFile{u'P', Utf8WithMark(lines)};
+    }
+
+    // A: the chosen students on academic leave, with their latest live leave order
+    {
+        QVariantMap params = chosen.params;
+        params.insert(QStringLiteral("SIGNED_AFTER"), QDate(2000, 1, 1));
+        const QString leave = QStringLiteral("(SELECT FIRST 1 HD.%1 FROM O_PAVELE_HD HD JOIN N_PAVELES K ON K.ISN = HD.ISPAVELE "
+                                             "JOIN O_PAVELE_DT DT ON DT.ISPAVELE_HD = HD.ISN WHERE K.AKADEMATVALIN_UZ = 'T' "
+                                             "AND HD.DATUMS_PARAKSTS > :SIGNED_AFTER AND DT.ISSTUDENTS = S.ISN AND ")
+            + LiveOrderCondition() + QStringLiteral(" ORDER BY HD.DATUMS_PARAKSTS DESC, HD.ISN DESC) AS %2");
+        Query q(tr, QStringLiteral("SELECT ") + StudentColumns() + u',' + leave.arg(QStringLiteral("DAT_NO"), QStringLiteral("LEAVE_NO"))
+                        + u',' + leave.arg(QStringLiteral("DAT_LIDZ"), QStringLiteral("LEAVE_LIDZ")) + chosen.from
+                        + QStringLiteral(" AND COALESCE(S.EKSMATRIK_NR, '') = '' AND S.AKAD_ATV = 1 ORDER BY S.ISN"));
+        q.bind(params);
+        q.exec();
+        QStringList lines;
+        while (q.next()) {
+            Line l(&out.cleaned, Who(q));
+            l.add(Text(q, "PERS_KODS"), "PERS_KODS").add(Text(q, "STUDAPL_NR"), "STUDAPL_NR").add(r, "R")
+                .add(ViisDate(q.value(QStringLiteral("LEAVE_NO")).toDate()))
+                .add(ViisDate(q.value(QStringLiteral("LEAVE_LIDZ")).toDate()))
+                .add(Text(q, "LICENCES_NR"), "LICENCES_NR").add(QStringLiteral("''"));
+            lines << l.text();
+        }
+        out.files << ViisFile{u'A', Utf8WithMark(lines)};
+    }
+
+    // E: the chosen exchange students
+    {
+        Query q(tr, QStringLiteral("SELECT ") + StudentColumns()
+                        + QStringLiteral(", S.ERASMUS_SAK, S.ERASMUS_BEIG, S.ERASMUS_VALSTS_UZ, S.ERASMUS_MOBILIT, "
+                                         "S.ERASMUS_VEIDS, S.ERASMUS_KP")
+                        + chosen.from + QStringLiteral(" AND S.ERASMUS = 1 ORDER BY S.ISN"));
+        q.bind(chosen.params);
+        q.exec();
+        QStringList lines;
+        while (q.next()) {
+            Line l(&out.cleaned, Who(q));
+            l.add(Text(q, "PERS_KODS"), "PERS_KODS").add(Text(q, "STUDAPL_NR"), "STUDAPL_NR").add(r, "R")
+                .add(Text(q, "LICENCES_NR"), "LICENCES_NR").add(QString())
+                .add(ViisDate(q.value(QStringLiteral("ERASMUS_SAK")).toDate()))
+                .add(ViisDate(q.value(QStringLiteral("ERASMUS_BEIG")).toDate()))
+                .add(Text(q, "ERASMUS_VALSTS_UZ"), "ERASMUS_VALSTS_UZ").add(Text(q, "ERASMUS_MOBILIT"), "ERASMUS_MOBILIT")
+                .add(Text(q, "ERASMUS_VEIDS"), "ERASMUS_VEIDS").add(Text(q, "ERASMUS_KP"), "ERASMUS_KP");
+            lines << l.text();
+        }
+        out.files << ViisFile{u'E', Utf8WithMark(lines)};
+    }
+
+    // D: the chosen students with a diploma number
+    {
+        Query q(tr, QStringLiteral("SELECT ") + StudentColumns()
+                        + QStringLiteral(", S.DIPL_NR, S.DIPL_IZSN_DATUMS, P.STUD_LIMENIS, P.KLASIFNOS")
+                        + chosen.from + QStringLiteral(" AND COALESCE(S.DIPL_NR, '') <> '' ORDER BY S.ISN"));
+        q.bind(chosen.params);
+        q.exec();
+        QStringList lines;
+        while (q.next()) {
+            Line l(&out.cleaned, Who(q));
+            const QString nr = Text(q, "DIPL_NR");
+            const QString qualification = Text(q, "KLASIFNOS");
+            l.add(Text(q, "PERS_KODS"), "PERS_KODS").add(Text(q, "STUDAPL_NR"), "STUDAPL_NR").add(r, "R")
+                .add(nr.left(3), "DIPL_NR").add(nr.mid(3, 6).trimmed(), "DIPL_NR")
+                .add(ViisDate(q.value(QStringLiteral("DIPL_IZSN_DATUMS")).toDate()))
+                .add(Text(q, "STUD_LIMENIS"), "STUD_LIMENIS").add(Text(q, "LICENCES_NR"), "LICENCES_NR").add(QString())
+                .add(QStringLiteral("I"));
+            for (int i = 0; i < 6; ++i)
+                l.add(QString());
+            l.add(Empty(qualification) ? QStringLiteral("nav") : qualification, "KLASIFNOS").add(QStringLiteral("''"));
+            lines << l.text();
+        }
+        out.files << ViisFile{u'D', Utf8WithMark(lines)};
+    }
+    return out;
+}
+
+QString WriteViisFiles(const QString& folder, const QString& studyYear, const QList<ViisFile>& files)
+{
+    if (folder.trimmed().isEmpty() || !QDir(folder).exists())
+        return QStringLiteral("Katalogs \"%1\" nav atrasts.").arg(folder);
+    QStringList temporary;
+    auto dropTemporary = [&temporary] {
+        for (const QString& t : temporary)
+            QFile::remove(t);
+    };
+    for (const ViisFile& f : files) {
+        const QString target = ViisFileName(folder, f.letter, studyYear);
+        const QString tmp = target + QStringLiteral(".tmp");
+        QFile::remove(tmp);
+        QFile out(tmp);
+        // owner-only before the first byte: the files hold personal codes
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+            || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || out.write(f.bytes) != f.bytes.size()
+            || !out.flush()) {
+            const QString why = out.errorString();
+            out.close();
+            QFile::remove(tmp);
+            dropTemporary();
+            return QStringLiteral("Fails %1 nav izveidots: %2").arg(QDir::toNativeSeparators(target), why);
+        }
+        out.close();
+        temporary << tmp;
+    }
+    for (const ViisFile& f : files) {
+        const QString target = ViisFileName(folder, f.letter, studyYear);
+        QFile::remove(target);
+        if (!QFile::rename(target + QStringLiteral(".tmp"), target)) {
+            dropTemporary();
+            return QStringLiteral("Fails %1 nav izveidots: to nevar aizstāt (vai tas nav atvērts citā programmā?)")
+                .arg(QDir::toNativeSeparators(target));
+        }
+    }
+    return {};
+}
+
+} // namespace kv::statereports

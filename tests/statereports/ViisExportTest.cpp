@@ -1,0 +1,300 @@
+#include "StateFixture.h"
+
+#include "core/Rights.h"
+#include "core/WindowGuard.h"
+#include "platform/settings/Settings.h"
+#include "statereports/TExportVIIS.h"
+#include "statereports/ViisExport.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+
+using namespace kv::statereports;
+using namespace kv::statereports::test;
+
+namespace {
+
+const QByteArray kBom("\xEF\xBB\xBF");
+
+QByteArray Crlf(const QStringList& lines)
+{
+    QByteArray out;
+    for (const QString& l : lines)
+        out += l.toUtf8() + "\r\n";
+    return out;
+}
+
+// Semesters, students of two groups and years, orders and invoice
+// templates: each student shows a different rule of the five files.
+class ViisTest : public StateTest {
+protected:
+    void SetUp() override
+    {
+        StateTest::SetUp();
+        exec("UPDATE N_STUDPROGR SET LICENCES_NR = 'L-41', STUD_LIMENIS = 4, KLASIFNOS = 'Programmētājs' WHERE ISN = :I",
+             {{"I", progA}});
+        changeKind2 = kind("PROGRAMMASMAINA");
+        p26Kind = kind("VIIS_P_26");
+        leaveKind = kind("AKADEMATVALIN_UZ");
+        semester("2017/2018 rudens", 1, QDate(2017, 9, 1), QDate(2018, 1, 31), "LV", "2017/2018", progA);
+        sem2 = semester("Rudens ā", 1, QDate(2026, 9, 1), QDate(2027, 1, 31), "EN", "2026/2027", progA);
+        sem3 = semester("Pavasaris", 2, QDate(2027, 2, 1), QDate(2027, 6, 30), QVariant(), "2027/2028", progB);
+    }
+    static int semester(const QString& name, int nr, const QDate& from, const QDate& to, const QVariant& language,
+                        const QString& year, int prog)
+    {
+        return insert("N_SEMESTRI", {{"GNOS", name}, {"SEMESTRIS", nr}, {"DATUMS_NO", from}, {"DATUMS_LIDZ", to},
+                                     {"VALODA", language}, {"MACIBU_GADS", year}, {"ISSTUDPROGR", prog}});
+    }
+    static QVariantMap chosen(QVariantMap more)
+    {
+        if (!more.contains("GRUPA"))
+            more.insert("GRUPA", "DS-1");
+        more.insert("MAC_GADS", "2026/2027");
+        return more;
+    }
+    static void invoice(int st, const char* sum, const QList<int>& months, const QDate& from, int deleted = 0)
+    {
+        QVariantMap v{{"ISSTUDENTS", st}, {"SUMMA", QString::fromLatin1(sum).toDouble()}, {"DAT_NO", from}, {"DEL_FLAG", deleted}};
+        for (int m : months)
+            v.insert(QStringLiteral("MENESIS_%1").arg(m), 1);
+        insert("O_AUTOREKINI", v);
+    }
+    static QVariantMap signedOn(const QDate& d, int deleted = 0)
+    {
+        return {{"DATUMS_PARAKSTS", d}, {"DZESTS", deleted}};
+    }
+
+    // The whole college of the golden files.
+    void college()
+    {
+        s1 = student("Ilze", chosen({{"VARDS", " Ilze "}, {"UZVARDS", "Ozola"}, {"PERS_KODS", "010190-12345"},
+                                     {"STUDAPL_NR", "S-1"}, {"DZIMUMS", 1}, {"DZIM_DAT", QDate(1990, 1, 1)},
+                                     {"PASE_VALSTS", "LV"}, {"ISSTUDPROGR", progA}, {"ISSEMESTRIS", sem2},
+                                     {"STUDIJU_FINANSEJUMS", 1}, {"STUDIJU_VEIDS", 0}, {"STUDIJU_FORMA", 0},
+                                     {"KOPMITNE", "1"}, {"IMATRIK_DAT", QDate(2026, 9, 1)}, {"ERASMUS", 1},
+                                     {"ERASMUS_SAK", QDate(2027, 2, 1)}, {"ERASMUS_BEIG", QDate(2027, 6, 30)},
+                                     {"ERASMUS_VALSTS_UZ", "Itālija"}, {"ERASMUS_MOBILIT", "M1"},
+                                     {"ERASMUS_VEIDS", "Studijas"}, {"ERASMUS_KP", 20}}));
+        s2 = student("Hans", chosen({{"VARDS", "Hans;Peter"}, {"UZVARDS", "Müller"}, {"STUDAPL_NR", "S-2"},
+                                     {"ARZEMNIEKS", "1"}, {"DZIMUMS", 1}, {"DZIM_DAT", QDate(2000, 5, 6)},
+                                     {"PASE_VALSTS", "DE"}, {"ERASMUS", 1}, {"ERASMUS_VALSTS", "Vācija"},
+                                     {"ISSTUDPROGR", progB}, {"ISSEMESTRIS", sem3}, {"STUDIJU_FINANSEJUMS", 2},
+                                     {"STUDIJU_VEIDS", 1}, {"STUDIJU_FORMA", 3}, {"EKSMATRIK_NR", "E-1"},
+                                     {"EKSMATRIK_DAT", QDate(1900, 1, 1)}, {"DIPL_NR", "AB 12345 "},
+                                     {"DIPL_IZSN_DATUMS", QDate(2026, 6, 30)}, {"IEPR_VALSTS", "Vācija"}}));
+        s3 = student("Zane", chosen({{"PERS_KODS", "020202-22222"}, {"STUDAPL_NR", "S-3"}, {"ISSTUDPROGR", progA},
+                                     {"AKAD_ATV", 1}, {"DIPL_NR", "XY"}}));
+        s4 = student("Pēteris", chosen({{"UZVARDS", "Kalns"}, {"PERS_KODS", "030303-33333"}, {"STUDAPL_NR", "S-4"},
+                                        {"ISSTUDPROGR", progA}, {"ISSEMESTRIS", sem2}, {"AKAD_ATV", 1},
+                                        {"STUDIJU_FORMA", 2}, {"IMATRIK_DAT", QDate(2025, 9, 1)}}));
+        // another group, another year
+        student("Cits", {{"GRUPA", "X"}, {"MAC_GADS", "2026/2027"}, {"ISSTUDPROGR", progA}, {"ISSEMESTRIS", sem2}});
+        student("Vecs", {{"GRUPA", "DS-1"}, {"MAC_GADS", "2025/2026"}, {"ISSTUDPROGR", progA}, {"ISSEMESTRIS", sem2}});
+
+        invoice(s1, "50.25", {1, 2}, QDate(2026, 9, 10));
+        invoice(s1, "10", {3}, QDate(2027, 3, 1));
+        invoice(s1, "999", {1}, QDate(2026, 9, 10), 1);
+        // a cancelled programme change is none; a live one gives "MP"
+        order(changeKind2, {s1}, QDate(2026, 10, 1), signedOn(QDate(2026, 10, 1), 1));
+        order(changeKind2, {s4}, QDate(2026, 10, 5), signedOn(QDate(2026, 10, 5)));
+        order(changeKind2, {s2}, QDate(2026, 10, 6), signedOn(QDate(2026, 10, 6)));
+        order(p26Kind, {s1}, QDate(2026, 9, 20), signedOn(QDate(2026, 9, 20)));
+        order(p26Kind, {s1}, QDate(2026, 11, 2), signedOn(QDate(2026, 11, 2)), QVariant(), 1);
+        order(leaveKind, {s4}, QDate(2026, 10, 10), [] {
+            QVariantMap h = signedOn(QDate(2026, 10, 10));
+            h.insert("DAT_NO", QDate(2026, 10, 11));
+            h.insert("DAT_LIDZ", QDate(2027, 10, 10));
+            return h;
+        }(), QVariant());
+        order(leaveKind, {s4}, QDate(2026, 11, 3), [] {
+            QVariantMap h = signedOn(QDate(2026, 11, 3));
+            h.insert("DAT_NO", QDate(2026, 11, 4));
+            h.insert("DAT_LIDZ", QDate(2027, 11, 3));
+            return h;
+        }(), QVariant(), 1);
+    }
+
+    ViisExportResult build(const QStringList& groups = {"DS-1"}, const QString& year = "2026/2027")
+    {
+        return committed([&](kv::db::Transaction& tr) {
+            return BuildViisFiles(tr, {year, groups, QDate(2026, 9, 15)});
+        });
+    }
+
+    int changeKind2 = 0, p26Kind = 0, leaveKind = 0, sem2 = 0, sem3 = 0;
+    int s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+};
+
+const QByteArray kSemesters = QByteArray("3343800001;Rudens \xE2;1;01.09.2026;31.01.2027;L-41;;EN;2026/2027\r\n"
+                                         "3343800001;Pavasaris;2;01.02.2027;30.06.2027;;;;2027/2028\r\n");
+
+TEST_F(ViisTest, FilesMatchTheirGoldenBytes)
+{
+    college();
+    const ViisExportResult r = build();
+    ASSERT_EQ(r.files.size(), 5);
+    QString letters;
+    for (const ViisFile& f : r.files)
+        letters += f.letter;
+    EXPECT_EQ(letters, "SPAED");
+    // S: code page 1257, no mark, the chosen year does not restrict it
+    EXPECT_EQ(r.files[0].bytes, kSemesters);
+    EXPECT_EQ(r.files[1].bytes,
+              kBom + Crlf({"010190-12345;S-1;Ilze;Ozola;;;;EN;3343800001;N;;1;L-41;;2026/2027;01.09.2026;;M;P;K;ST;J;"
+                           "01.09.2026;;LV;20.09.2026;100,50;110,50",
+                           ";S-2;Hans,Peter;Müller;06.05.2000;S;DE;LV;3343800001;J;Vācija;2;;;2026/2027;01.02.2027;;E;N;;EA;"
+                           "N;;;Vācija;;0,00;0,00",
+                           "030303-33333;S-4;Pēteris;Kalns;;;;EN;3343800001;N;;1;L-41;;2026/2027;01.09.2026;;V;P;V;MP;N;"
+                           "01.09.2025;;LV;;0,00;0,00"}));
+    // Zane has no signed leave order: empty dates, never a 1899 date
+    EXPECT_EQ(r.files[2].bytes, kBom + Crlf({"020202-22222;S-3;3343800001;;;L-41;''",
+                                             "030303-33333;S-4;3343800001;11.10.2026;10.10.2027;L-41;''"}));
+    EXPECT_EQ(r.files[3].bytes, kBom + Crlf({"010190-12345;S-1;3343800001;L-41;;01.02.2027;30.06.2027;Itālija;M1;Studijas;20",
+                                             ";S-2;3343800001;;;;;;;;"}));
+    EXPECT_EQ(r.files[4].bytes, kBom + Crlf({";S-2;3343800001;AB ;12345;30.06.2026;;;;I;;;;;;;nav;''",
+                                             "020202-22222;S-3;3343800001;XY;;;4;L-41;;I;;;;;;;Programmētājs;''"}));
+    // the separator inside a name was cleaned and the student named
+    EXPECT_EQ(r.cleaned, QStringList{"S-2 Müller: VARDS"});
+}
+
+TEST_F(ViisTest, NoChosenStudentGivesMarksOnly)
+{
+    college();
+    const ViisExportResult r = build({"Nav tādas"});
+    ASSERT_EQ(r.files.size(), 5);
+    EXPECT_EQ(r.files[0].bytes, kSemesters);
+    for (int i = 1; i < 5; ++i)
+        EXPECT_EQ(r.files[i].bytes, kBom) << r.files[i].letter.toLatin1();
+    // a group of empty text is not the null group
+    student("Tukšs", chosen({{"GRUPA", ""}, {"ISSTUDPROGR", progA}, {"ISSEMESTRIS", sem2}, {"STUDAPL_NR", "S-9"}}));
+    student("Nulle", chosen({{"GRUPA", QVariant()}, {"ISSTUDPROGR", progA}, {"ISSEMESTRIS", sem2}, {"STUDAPL_NR", "S-8"}}));
+    const QByteArray p = build({""}).files[1].bytes;
+    EXPECT_TRUE(p.contains(";S-9;"));
+    EXPECT_FALSE(p.contains(";S-8;"));
+}
+
+TEST_F(ViisTest, ProgrammeChangeCountsOnlyLiveSignedOrders)
+{
+    const int s = student("Ance", {});
+    const int t = student("Baiba", {});
+    const int u = student("Cēsis", {});
+    order(changeKind2, {s}, QDate(2026, 10, 1), signedOn(QDate(2026, 10, 1)));
+    order(changeKind2, {t}, QDate(2026, 10, 2), signedOn(QDate(2026, 10, 2)), QVariant(), 1); // line cancelled
+    order(changeKind2, {u}, QDate(2026, 10, 3));                                           // a draft: not signed
+    struct Case {
+        int student;
+        QDate since;
+        bool expected;
+    } cases[] = {
+        {s, QDate(2026, 9, 30), true}, {s, QDate(2026, 10, 1), false},
+        {t, QDate(2000, 1, 1), false}, {u, QDate(2000, 1, 1), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(committed([&](kv::db::Transaction& tr) { return HasProgrammeChangeSince(tr, c.student, c.since); }),
+                  c.expected)
+            << c.student << ' ' << c.since.toString().toStdString();
+}
+
+TEST_F(ViisTest, WritesAllFilesOwnerOnlyOrNone)
+{
+    college();
+    const ViisExportResult r = build();
+    const QString folder = tempPath("viis");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // an older S file stays as it was when the run fails
+    QFile old(ViisFileName(folder, u'S', "2026/2027"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("vecs");
+    old.close();
+    ASSERT_TRUE(QDir().mkpath(ViisFileName(folder, u'E', "2026/2027") + ".tmp/blocked"));
+    const QString error = WriteViisFiles(folder, "2026/2027", r.files);
+    EXPECT_TRUE(error.startsWith("Fails ")) << error.toStdString();
+    EXPECT_TRUE(error.contains("E2026_2027.csv")) << error.toStdString();
+    EXPECT_EQ(QDir(folder).entryList({"*.csv"}, QDir::Files), QStringList{"S2026_2027.csv"});
+    EXPECT_EQ(QDir(folder).entryList({"*.tmp"}, QDir::Files), QStringList{});
+    QFile again(ViisFileName(folder, u'S', "2026/2027"));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray("vecs"));
+    again.close();
+
+    ASSERT_TRUE(QDir(ViisFileName(folder, u'E', "2026/2027") + ".tmp").removeRecursively());
+    EXPECT_EQ(WriteViisFiles(folder, "2026/2027", r.files), QString());
+    EXPECT_EQ(QDir(folder).entryList({"*"}, QDir::Files, QDir::Name),
+              (QStringList{"A2026_2027.csv", "D2026_2027.csv", "E2026_2027.csv", "P2026_2027.csv", "S2026_2027.csv"}));
+    for (const ViisFile& f : r.files)
+        EXPECT_EQ(QFile::permissions(ViisFileName(folder, f.letter, "2026/2027"))
+                      & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+                         | QFileDevice::ReadOwner),
+                  QFileDevice::ReadOwner);
+    // read back by an independent reader: Python's own code pages
+    QProcess py;
+    py.start("python3", {"-c",
+                         "import sys,csv\n"
+                         "d=sys.argv[1]\n"
+                         "s=open(d+'/S2026_2027.csv',encoding='cp1257',newline='').read()\n"
+                         "p=open(d+'/P2026_2027.csv',encoding='utf-8-sig',newline='').read()\n"
+                         "rows=list(csv.reader(p.splitlines(),delimiter=';'))\n"
+                         "print(s.splitlines()[0].split(';')[1], len(rows), set(len(r) for r in rows), rows[1][3], sep='|')\n",
+                         folder});
+    ASSERT_TRUE(py.waitForFinished(20000));
+    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), "Rudens ā|3|{28}|Müller");
+
+    EXPECT_EQ(WriteViisFiles(tempPath("nav"), "2026/2027", r.files).left(9), "Katalogs ");
+}
+
+TEST_F(ViisTest, WindowChecksRightAndInputsThenExports)
+{
+    college();
+    const QString folder = tempPath("logs");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        TExportVIIS w;
+        // the current study year and today start the inputs
+        EXPECT_EQ(w.cmbMacGads->currentText(), "2026/2027");
+        EXPECT_EQ(w.dtIepExpDatums->date(), QDate(2026, 12, 13));
+        w.show();
+        ASSERT_EQ(w.chkGrupas->count(), 2); // "DS-1", "X"
+        w.btExport->click();
+        EXPECT_EQ(prompts.lastMessage(), "Nav izvēlēts katalogs !!!");
+        prompts.files.push_back(folder);
+        w.btExpFails->click();
+        EXPECT_EQ(w.shVIISDir->text(), folder);
+        w.btExport->click();
+        EXPECT_EQ(prompts.lastMessage(), "Nav izvēlētas grupas !!!");
+        EXPECT_TRUE(QDir(folder).isEmpty());
+        w.chkGrupas->findItems("DS-1", Qt::MatchExactly).first()->setCheckState(Qt::Checked);
+        w.dtIepExpDatums->setDate(QDate(2026, 9, 15));
+        w.btExport->click();
+        EXPECT_TRUE(prompts.lastMessage().startsWith("Faili izveidoti !!!"));
+        EXPECT_TRUE(prompts.lastMessage().contains("S-2 Müller: VARDS"));
+        EXPECT_EQ(QDir(folder).entryList({"*.csv"}, QDir::Files).size(), 5);
+        w.close();
+    }
+    // the folder and the date come back on the next run
+    TExportVIIS again;
+    EXPECT_EQ(again.shVIISDir->text(), folder);
+    EXPECT_EQ(again.dtIepExpDatums->date(), QDate(2026, 9, 15));
+
+    // a user without the export's own right is turned away before any data
+    kv::core::MainFormDati().UserName = QStringLiteral("ANNA");
+    kv::core::MainFormDati().UserRights = kv::core::RightsEntry(QStringLiteral("24"), true, true, true, true);
+    prompts.messages.clear();
+    TExportVIIS refused;
+    refused.show();
+    EXPECT_EQ(prompts.lastMessage(), kv::core::NoRightMessage());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(refused.isVisible());
+    EXPECT_EQ(refused.chkGrupas->count(), 0);
+    refused.btExport->click();
+    EXPECT_EQ(prompts.lastMessage(), kv::core::NoRightMessage());
+}
+
+} // namespace
