@@ -1,6 +1,8 @@
 #include "finance/TFinAtsk.h"
 
+#include "core/Rights.h"
 #include "core/Session.h"
+#include "core/WindowGuard.h"
 #include "finance/DebtCsv.h"
 #include "finance/TPrKlBilanceSum.h"
 #include "finance/TPrSummas.h"
@@ -99,6 +101,13 @@ TFinAtsk::TFinAtsk(QWidget* parent) : QDialog(parent)
 
 TFinAtsk::~TFinAtsk() = default;
 
+void TFinAtsk::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    // the student list's menu follows the right too; the window checks it itself
+    kv::core::AllowShowing(this, QString::fromLatin1(kFinanceReportsRight));
+}
+
 QString TFinAtsk::debtFilePath()
 {
     return QDir(QDir::tempPath()).filePath(QStringLiteral("FinParadi.csv"));
@@ -129,6 +138,10 @@ bool TFinAtsk::writeFile(const QString& path, const QByteArray& bytes)
 
 void TFinAtsk::btAtskaiteClick()
 {
+    if (!kv::core::HasRight(QString::fromLatin1(kFinanceReportsRight), kv::core::View)) {
+        kv::prompts().message(kv::core::NoRightMessage(), kv::Prompts::Icon::Warning, {}, this);
+        return;
+    }
     saveDates();
     const int kind = rdTips->checkedId();
     const int report = rgAtskVeids->checkedId();

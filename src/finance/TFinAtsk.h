@@ -12,6 +12,9 @@ class QDateEdit;
 
 namespace kv::finance {
 
+// "Sar.-Studentu bilance (summārā) u.c. finansu atsk."
+inline constexpr char kFinanceReportsRight[] = "33";
+
 class TPrKlBilanceSum;
 class TPrSummas;
 
@@ -36,6 +39,9 @@ public:
     // Where the files of the last two kinds go.
     static QString debtFilePath();
     static QString taxFilePath();
+
+protected:
+    void showEvent(QShowEvent* e) override;
 
 private:
     void saveDates();

@@ -3,10 +3,16 @@
 #include "finance/Payments.h"
 #include "finance/TApmaksas.h"
 #include "finance/TApmaksatPZ.h"
+#include "finance/TFinAtsk.h"
 #include "finance/TGetLaikaPeriods.h"
 #include "finance/TMainaIsPavadz.h"
 
+#include "core/Rights.h"
+#include "core/WindowGuard.h"
+
 #include <QAction>
+#include <QButtonGroup>
+#include <QFile>
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -139,6 +145,33 @@ TEST_F(FinanceWindows, PaymentsWindowFollowsTheUsersRights)
     other.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(prompts.lastMessage(), "Jums nav tiesību atvērt šo logu !!!");
+}
+
+TEST_F(FinanceWindows, FinancialReportsDialogTurnsAwayAUserWithoutItsRight)
+{
+    QFile::remove(TFinAtsk::debtFilePath());
+    kv::core::MainFormDati().UserName = "KASIERE";
+    kv::core::MainFormDati().UserRights = kv::core::RightsEntry("32", true, true, true, true);
+    TFinAtsk refused;
+    refused.show();
+    EXPECT_EQ(prompts.lastMessage(), kv::core::NoRightMessage());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(refused.isVisible());
+    // nor does its button run a report when pressed some other way
+    refused.rgAtskVeids->button(5)->setChecked(true);
+    refused.btAtskaiteClick();
+    EXPECT_FALSE(QFile::exists(TFinAtsk::debtFilePath()));
+
+    prompts.messages.clear();
+    kv::core::MainFormDati().UserRights = kv::core::RightsEntry("33", true, false, false, false);
+    TFinAtsk allowed;
+    allowed.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(allowed.isVisible());
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    allowed.rgAtskVeids->button(5)->setChecked(true);
+    allowed.btAtskaiteClick();
+    EXPECT_TRUE(QFile::exists(TFinAtsk::debtFilePath()));
 }
 
 TEST_F(FinanceWindows, PayOneDialogOffersTheOpenAmountAndRelinkDialogMovesThePayment)
