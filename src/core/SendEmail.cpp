@@ -1,18 +1,14 @@
 #include "core/SendEmail.h"
 
+#include "core/KeepPainted.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
 #include "platform/mail/Smtp.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QThread>
-
-#include <thread>
 
 namespace kv::core {
 
@@ -57,17 +53,8 @@ kv::mail::SendResult sendGuarded(const kv::mail::SmtpSettings& settings, const k
 
 kv::mail::SendResult sendKeepingWindowsPainted(const kv::mail::SmtpSettings& settings, const kv::mail::Message& message)
 {
-    auto* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread())
-        return sendGuarded(settings, message);
     kv::mail::SendResult result;
-    QEventLoop loop;
-    std::thread worker([&] {
-        result = sendGuarded(settings, message);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
+    RunKeepingWindowsPainted([&] { result = sendGuarded(settings, message); });
     return result;
 }
 

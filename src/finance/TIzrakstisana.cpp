@@ -15,6 +15,7 @@
 #include "finance/TIzrakstisanaFiltrs.h"
 #include "finance/TPrKlBilance.h"
 #include "finance/TPrRekinsForm.h"
+#include "finance/TRekiniE_Mail.h"
 #include "masterdata/FeeItemPicker.h"
 #include "masterdata/students/RegisterStudents.h"
 #include "platform/clock/Clock.h"
@@ -144,6 +145,9 @@ TIzrakstisana::TIzrakstisana(QWidget* parent)
     electronic->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
     connect(plain, &QAction::triggered, this, [this] { printInvoice(false); });
     connect(electronic, &QAction::triggered, this, [this] { printInvoice(true); });
+    QAction* mail = forms->addAction(QStringLiteral("Rēķina ar el.dok. paziņojumu sūtīšana uz e-mail"));
+    mail->setObjectName(QStringLiteral("Rinaareldokpaziojumustanastuktrvienbmpaemail1"));
+    connect(mail, &QAction::triggered, this, &TIzrakstisana::mailInvoice);
     QAction* balance = reports->addAction(QStringLiteral("Studenta bilance"));
     balance->setObjectName(QStringLiteral("KlientaBilance1"));
     balance->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
@@ -825,6 +829,17 @@ void TIzrakstisana::printInvoice(bool electronic)
     m_printout->InvoiceIsn = key;
     m_printout->Electronic = electronic;
     m_printout->Preview();
+}
+
+void TIzrakstisana::mailInvoice()
+{
+    const int key = m_list->currentKey();
+    if (key <= 0)
+        return;
+    if (!m_mail)
+        m_mail = new TRekiniE_Mail(this);
+    m_mail->InvoiceIsn = key;
+    m_mail->exec();
 }
 
 void TIzrakstisana::showFilter()

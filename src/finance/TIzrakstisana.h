@@ -22,6 +22,7 @@ namespace kv::finance {
 
 class TAutoRekiniNoSar;
 class TPrRekinsForm;
+class TRekiniE_Mail;
 class TIzrakstisanaFiltrs;
 
 // "Rēķini par studijām": the invoice list with its filter and orders, the
@@ -59,6 +60,8 @@ public:
     void showFilter();
     // Previews the current invoice's printout, with the electronic note or without.
     void printInvoice(bool electronic);
+    void mailInvoice();
+    TRekiniE_Mail* mailDialog() const { return m_mail; }
     // The current invoice's student's statement, after the period dialog.
     void studentStatement();
 
@@ -115,6 +118,7 @@ private:
     TIzrakstisanaFiltrs* m_filter;
     TAutoRekiniNoSar* m_auto = nullptr;
     std::unique_ptr<TPrRekinsForm> m_printout; // made on first use, kept
+    TRekiniE_Mail* m_mail = nullptr;           // made on first use, kept (a child)
     QTabWidget* m_tabs;
     kv::ui::KeyedGrid* m_list;
     kv::ui::KeyedGrid* m_lines;

@@ -98,7 +98,7 @@ UploadResult upload(const FtpSettings& settings, const QString& localFile, const
         return {UploadStatus::LocalFileUnreadable,
                 QStringLiteral("Neizdevās atvērt failu %1: %2").arg(localFile, file.errorString()), remotePath};
 
-    net::Transfer transfer({"USER", "PASS", "ACCT", "PWD", "CWD", "MKD", "TYPE", "EPSV", "PASV", "EPRT", "PORT", "STOR", "QUIT"},
+    net::Transfer transfer({"AUTH", "PBSZ", "PROT", "USER", "PASS", "ACCT", "PWD", "CWD", "MKD", "TYPE", "EPSV", "PASV", "EPRT", "PORT", "STOR", "QUIT"},
                            {"CWD", "MKD", "STOR"});
     if (!transfer.isValid())
         return {UploadStatus::Failed, QStringLiteral("Neizdevās sagatavot savienojumu."), remotePath};
@@ -113,6 +113,7 @@ UploadResult upload(const FtpSettings& settings, const QString& localFile, const
     curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
     // "-": the data connection is offered on the control connection's own address.
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(settings.tlsIfOffered ? CURLUSESSL_TRY : CURLUSESSL_NONE));
     curl_easy_setopt(curl, CURLOPT_FTPPORT, settings.passive ? nullptr : "-");
     curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
 

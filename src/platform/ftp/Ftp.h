@@ -9,6 +9,9 @@ struct FtpSettings {
     QString user;     // empty: anonymous
     QString password; // never logged, never part of a result's text
     bool passive = true;              // the client opens the data connection
+    // Explicit TLS (FTPS, "AUTH TLS") whenever the server offers it, for the
+    // login and the file alike; plain FTP only with a server that has none.
+    bool tlsIfOffered = true;
     int connectTimeoutSeconds = 15;   // reaching the server, its greeting and the login
     int transferTimeoutSeconds = 300; // the whole exchange
 };

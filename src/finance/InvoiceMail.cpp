@@ -1,0 +1,229 @@
+#include "finance/InvoiceMail.h"
+
+#include "core/KeepPainted.h"
+#include "core/MyProcStrings.h"
+#include "core/SendEmail.h"
+#include "finance/TPrRekinsForm.h"
+#include "platform/db/Query.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/report/Export.h"
+#include "platform/settings/ProtectedText.h"
+#include "platform/settings/Settings.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+namespace kv::finance {
+
+namespace {
+
+const QString kGroup = QStringLiteral("RekiniE_Mail/");
+
+QString percentEncoded(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+// A rendered file that a mail program would show as an empty document is no invoice.
+bool holdsPages(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
+    return bytes.startsWith("%PDF-") && page.match(QString::fromLatin1(bytes)).hasMatch();
+}
+
+} // namespace
+
+QString InvoicePdfFileName(const QString& series, const QString& number)
+{
+    const QString name = kv::ftp::safeFileName(series.trimmed() + number.trimmed());
+    return (name.isEmpty() ? QStringLiteral("Rekins") : name) + QStringLiteral(".pdf");
+}
+
+InvoiceMailData ReadInvoiceMailData(kv::db::Transaction& tr, int invoiceIsn)
+{
+    InvoiceMailData d;
+    const kv::db::RowSet rs = kv::db::Query::select(tr,
+        QStringLiteral("SELECT S.E_MAIL, H.SERIJA, H.NUMURS FROM O_PAVOUT_HD H "
+                       "JOIN N_STUDENTS S ON S.ISN = H.ISSTUDENTS WHERE H.ISN = :ISPAVOUT"),
+        {{QStringLiteral("ISPAVOUT"), invoiceIsn}});
+    if (!rs.isEmpty()) {
+        d.email = rs.value(0, QStringLiteral("E_MAIL")).toString().trimmed();
+        d.pdfFileName = InvoicePdfFileName(rs.value(0, QStringLiteral("SERIJA")).toString(),
+                                           rs.value(0, QStringLiteral("NUMURS")).toString());
+    }
+    const kv::db::RowSet isi =
+        kv::db::Query::select(tr, QStringLiteral("SELECT FIRST 1 ORGNOS FROM N_ISI ORDER BY ISN"));
+    if (!isi.isEmpty())
+        d.orgName = isi.value(0, QStringLiteral("ORGNOS")).toString().trimmed();
+    return d;
+}
+
+InvoiceFtpSettings LoadInvoiceFtpSettings()
+{
+    const auto s = kv::settings::kolvara();
+    InvoiceFtpSettings f;
+    f.put = s->value(kGroup + QStringLiteral("PutFTP"), false).toBool();
+    f.host = s->value(kGroup + QStringLiteral("HostName")).toString();
+    f.user = s->value(kGroup + QStringLiteral("UserName")).toString();
+    f.password = kv::settings::UnprotectText(s->value(kGroup + QStringLiteral("Pasword")).toString()).text;
+    f.folder = s->value(kGroup + QStringLiteral("FTP_DIR")).toString();
+    f.linkBase = kv::settings::UnprotectText(s->value(kGroup + QStringLiteral("DownloadLink")).toString()).text;
+    return f;
+}
+
+bool SaveInvoiceFtpSettings(const InvoiceFtpSettings& f)
+{
+    const std::optional<QString> password = kv::settings::ProtectText(f.password);
+    const std::optional<QString> link = kv::settings::ProtectText(f.linkBase);
+    if (!password || !link)
+        return false;
+    const auto s = kv::settings::kolvara();
+    s->setValue(kGroup + QStringLiteral("PutFTP"), f.put);
+    s->setValue(kGroup + QStringLiteral("HostName"), f.host);
+    s->setValue(kGroup + QStringLiteral("UserName"), f.user);
+    s->setValue(kGroup + QStringLiteral("Pasword"), *password);
+    s->setValue(kGroup + QStringLiteral("FTP_DIR"), f.folder);
+    s->setValue(kGroup + QStringLiteral("DownloadLink"), *link);
+    s->sync();
+    return s->status() == QSettings::NoError;
+}
+
+QString CheckInvoiceFtpSettings(const InvoiceFtpSettings& f)
+{
+    if (!f.put)
+        return {};
+    if (f.host.trimmed().isEmpty())
+        return QStringLiteral("Nav ievadīts Hosta nosaukums !!!");
+    if (f.user.trimmed().isEmpty())
+        return QStringLiteral("Nav ievadīts lietotāja nosaukums !!!");
+    // the link goes to every recipient: an account's name and password in it
+    // would hand the account to them all
+    const QString base = f.linkBase.trimmed();
+    if (!base.isEmpty()) {
+        const QUrl url(base, QUrl::StrictMode);
+        if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+            return QStringLiteral("Lejupielādes saite nav derīga adrese !!!");
+        if (!url.userInfo().isEmpty() || base.left(base.indexOf(u'/', url.scheme().size() + 3)).contains(u'@'))
+            return QStringLiteral("Lejupielādes saitē nedrīkst būt lietotāja vārds un parole !!!");
+    }
+    return {};
+}
+
+QUrl InvoiceMailtoLink(const QString& address, const QString& orgName, const QString& linkBase,
+                       const QString& pdfFileName)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(percentEncoded(address.trimmed()).replace(QStringLiteral("%40"), QStringLiteral("@")),
+                QUrl::StrictMode);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("subject"), percentEncoded(QStringLiteral("Rēķins no ") + orgName + u' '));
+    query.addQueryItem(QStringLiteral("body"), percentEncoded(QStringLiteral("Rēķins internetā : ") + linkBase.trimmed()
+                                                              + percentEncoded(pdfFileName)));
+    url.setQuery(query);
+    return url;
+}
+
+QString InvoiceSendResult::message() const
+{
+    if (!error.isEmpty())
+        return error;
+    if (failed.isEmpty())
+        return {};
+    return QStringLiteral("Rēķinu neizdevās nosūtīt uz:\n") + failed.join(u'\n');
+}
+
+InvoiceSendResult SendInvoicePdf(const InvoiceMailData& data, const QStringList& addresses,
+                                 const InvoiceFtpSettings& ftp, const InvoiceSendSteps& steps)
+{
+    InvoiceSendResult r;
+    const auto status = [&](const QString& text) {
+        if (steps.status)
+            steps.status(text);
+    };
+    // a folder of its own, readable by this user only, removed with everything in it
+    QTemporaryDir dir(QDir(kv::settings::privateTempFolder()).filePath(QStringLiteral("rekins-XXXXXX")));
+    if (!dir.isValid()) {
+        r.error = QStringLiteral("Neizdevās izveidot pagaidu mapi rēķina failam: ") + dir.errorString();
+        return r;
+    }
+    const QString name = data.pdfFileName.isEmpty() ? QStringLiteral("Rekins.pdf") : data.pdfFileName;
+    const QString path = dir.filePath(name);
+    if (!steps.render(path))
+        return r; // the step has said why
+    if (!holdsPages(path)) {
+        r.error = QStringLiteral("Rēķina PDF fails ir tukšs, nekas netika nosūtīts !!!");
+        return r;
+    }
+    r.rendered = true;
+
+    // the link in the messages must lead to a file that is already there
+    if (ftp.put) {
+        status(QStringLiteral("Lieku uz FTP ..."));
+        kv::ftp::FtpSettings settings;
+        settings.host = ftp.host.trimmed();
+        settings.user = ftp.user.trimmed();
+        settings.password = ftp.password;
+        const kv::ftp::UploadResult up = steps.upload(settings, path, ftp.folder, name);
+        status({});
+        if (!up.ok()) {
+            r.error = QStringLiteral("Rēķinu neizdevās novietot uz FTP, nekas netika nosūtīts.\n") + up.detail;
+            return r;
+        }
+        r.uploaded = true;
+    }
+
+    const QString plainOrg = kv::core::StripLatvianDiacritics(data.orgName);
+    const QString text = QStringLiteral("Rekins no ") + plainOrg;
+    for (const QString& address : addresses) {
+        status(QStringLiteral("Sūtu uz ") + address);
+        if (steps.mail(path, text, address, text))
+            r.sent << address;
+        else
+            r.failed << address;
+        if (r.uploaded && steps.openLink)
+            steps.openLink(InvoiceMailtoLink(address, data.orgName, ftp.linkBase, name));
+    }
+    status({});
+    return r;
+}
+
+InvoiceSendSteps StandardInvoiceSendSteps(TPrRekinsForm& form, int invoiceIsn)
+{
+    InvoiceSendSteps steps;
+    steps.render = [&form, invoiceIsn](const QString& path) {
+        form.InvoiceIsn = invoiceIsn;
+        form.Electronic = true;
+        QString error;
+        const kv::report::RunStatus done = kv::report::exportReport(form.report(), path, &error);
+        if (done == kv::report::RunStatus::Ok)
+            return true;
+        if (done == kv::report::RunStatus::NoData)
+            kv::prompts().message(QStringLiteral("Rēķinam nav nevienas rindas !!!"), kv::Prompts::Icon::Warning);
+        else if (done == kv::report::RunStatus::Failed)
+            kv::prompts().failure(QStringLiteral("Rēķina PDF failu neizdevās izveidot !!!"), error);
+        return false; // Cancelled: the printout has said why
+    };
+    steps.mail = [](const QString& attachment, const QString& body, const QString& to, const QString& subject) {
+        return kv::core::SendEmail(attachment, body, to, subject) == kv::core::EmailSent;
+    };
+    steps.upload = [](const kv::ftp::FtpSettings& settings, const QString& file, const QString& folder,
+                      const QString& name) {
+        kv::ftp::UploadResult result;
+        kv::core::RunKeepingWindowsPainted([&] { result = kv::ftp::upload(settings, file, folder, name); });
+        return result;
+    };
+    steps.openLink = [](const QUrl& link) { QDesktopServices::openUrl(link); };
+    return steps;
+}
+
+} // namespace kv::finance
