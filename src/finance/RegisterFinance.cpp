@@ -10,6 +10,7 @@
 #include "finance/Balance.h"
 #include "finance/TApmaksas.h"
 #include "finance/TIzrakstisana.h"
+#include "finance/TKZQEksport.h"
 #include "finance/TO_AUTOREKINI_Edit.h"
 #include "finance/TFinAtsk.h"
 #include "finance/TPrKlBilance.h"
@@ -85,6 +86,8 @@ void RegisterFinance(kv::core::Registry& registry)
         dialog->exec();
     });
     registry.addWindow(QString::fromLatin1(kv::ids::Payments), [](QWidget* owner) { return new TApmaksas(owner); });
+    registry.addWindow(QString::fromLatin1(kv::ids::AccountingExport),
+                       [](QWidget* owner) { return new TKZQEksport(owner); });
 }
 
 } // namespace kv::finance

@@ -66,11 +66,8 @@ TEST_F(MainWindow, AdministratorSeesEveryBuiltItemAndTheCaption)
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Kolvara - A ver. 4.00.45.20     Lietotājs : ADMIN     Datu bāze: GALVENĀ DATU BĀZE"));
     for (const char* on : {"Studenti1", "spStudenti", "Rajoni1", "Semestri1", "Beigtdarbu1", "Parsistmu1", "spCancel",
                            "spMimimizet", "Saglabtoaiuplatumudzanalogos1", "Noanketasdatiem1", "Tests1", "RekiniParStudijam1",
-                           "DatueksportsuzVIISsistmu1"})
+                           "DatueksportsuzVIISsistmu1", "DatueksportsuzKontiro1"})
         EXPECT_TRUE(form.control(on)->isEnabled()) << on;
-    // not built into this program: closed whatever the rights
-    for (const char* off : {"DatueksportsuzKontiro1"})
-        EXPECT_FALSE(form.control(off)->isEnabled()) << off;
     // the start-up seeded the database
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_PAVELES").toInt(), 32);
     EXPECT_EQ(scalar("SELECT ISN FROM N_ISI").toInt(), 10);

@@ -1,8 +1,12 @@
 #include "platform/workbook/XlsxReader.h"
 #include "platform/workbook/XlsxWriter.h"
+#include "platform/workbook/XlsWriter.h"
+#include "support/XlrdReader.h"
 #include "platform/word/Package.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -70,4 +74,80 @@ TEST(Xlsx, ReaderRefusesWhatIsNoWorkbook)
 {
     QTemporaryDir dir;
     EXPECT_THROW(readXlsx(dir.filePath(QStringLiteral("nav.xlsx"))), kv::word::WordError);
+}
+
+TEST(Xls, OneSheetOfTextNumbersAndDatesReadsBackIndependently)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("KzqExp.xls"));
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older file");
+    }
+    XlsWriter writer(file);
+    EXPECT_TRUE(writer.writeText(0, 0, QStringLiteral("DATUMS")));
+    EXPECT_TRUE(writer.writeText(0, 1, QStringLiteral("SUMMA")));
+    EXPECT_TRUE(writer.writeText(0, 3, QStringLiteral("KLIENTS")));
+    EXPECT_TRUE(writer.writeDate(1, 0, QDate(2026, 9, 1)));
+    EXPECT_TRUE(writer.writeNumber(1, 1, 100.25));
+    EXPECT_TRUE(writer.writeNumber(1, 2, -7));
+    EXPECT_TRUE(writer.writeText(1, 3, QStringLiteral("Žanis Šmits")));
+    EXPECT_TRUE(writer.writeText(2, 3, QStringLiteral("Žanis Šmits"))); // shared once
+    EXPECT_TRUE(writer.writeText(2, 0, QString()));
+    EXPECT_FALSE(writer.writeNumber(65536, 0, 1));
+    EXPECT_FALSE(writer.writeText(0, 256, QStringLiteral("x")));
+    EXPECT_FALSE(writer.errorText().isEmpty());
+    // many long texts: the shared strings run over several records, split mid-text
+    for (int r = 0; r < 300; ++r)
+        ASSERT_TRUE(writer.writeText(3 + r, 4, QStringLiteral("Garš teksts ar garumzīmēm ĀČĒĢĪĶĻŅŠŪŽ %1 ").arg(r).repeated(4)));
+    ASSERT_TRUE(writer.writeText(303, 5, QString(20000, QChar(u'ā'))));
+    QFile before(file);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    EXPECT_EQ(before.readAll(), "an older file"); // nothing on disk before close
+    before.close();
+    ASSERT_TRUE(writer.close()) << writer.errorText().toStdString();
+
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(8) == QByteArray::fromHex("D0CF11E0A1B11AE1"));
+    EXPECT_EQ(written.size() % 512, 0);
+
+    const auto lines = kv::test::ReadXlsWithXlrd(file);
+    if (!lines)
+        return; // said loudly by the reader
+    ASSERT_EQ(lines->size(), 305) << lines->join('\n').left(2000).toStdString();
+    EXPECT_EQ((*lines)[0], "sheet:Sheet");
+    EXPECT_EQ((*lines)[1], "'DATUMS'|'SUMMA'||'KLIENTS'||");
+    EXPECT_EQ((*lines)[2], "date:2026-09-01|100.25|-7.0|'Žanis Šmits'||");
+    EXPECT_EQ((*lines)[3], "''|||'Žanis Šmits'||");
+    for (int r = 0; r < 300; ++r)
+        ASSERT_EQ((*lines)[4 + r],
+                  "||||'" + QStringLiteral("Garš teksts ar garumzīmēm ĀČĒĢĪĶĻŅŠŪŽ %1 ").arg(r).repeated(4) + "'|")
+            << r;
+    EXPECT_EQ((*lines)[304], "|||||'" + QString(20000, QChar(u'ā')) + "'");
+}
+
+TEST(Xls, ABigSheetNeedsMoreThanTheHeadersTableOfSectors)
+{
+    // over 7 MB: the compound file's own list of table sectors must grow
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("liels.xls"));
+    XlsWriter writer(file);
+    for (int r = 0; r < 40000; ++r)
+        for (int c = 0; c < 15; ++c)
+            ASSERT_TRUE(writer.writeNumber(r, c, r * 100 + c));
+    ASSERT_TRUE(writer.close()) << writer.errorText().toStdString();
+    EXPECT_GT(QFileInfo(file).size(), 7 * 1024 * 1024);
+    const auto lines = kv::test::ReadXlsWithXlrd(file);
+    if (!lines)
+        return;
+    ASSERT_EQ(lines->size(), 40001) << lines->first().toStdString();
+    EXPECT_EQ(lines->last(), "3999900.0|3999901.0|3999902.0|3999903.0|3999904.0|3999905.0|3999906.0|3999907.0|"
+                             "3999908.0|3999909.0|3999910.0|3999911.0|3999912.0|3999913.0|3999914.0");
+    // a folder that is not there: reported, nothing written
+    XlsWriter nowhere(dir.filePath(QStringLiteral("nav/tādas/mapes/x.xls")));
+    nowhere.writeText(0, 0, QStringLiteral("a"));
+    EXPECT_FALSE(nowhere.close());
+    EXPECT_TRUE(nowhere.errorText().contains(QStringLiteral("x.xls")));
 }
