@@ -44,7 +44,7 @@ TEST(Rights, HasRightReadsTheFirstEntryOfACode)
 TEST(Rights, MenuPassEnablesExactlyTheViewedControls)
 {
     EXPECT_EQ(GuardedControls().size(), 42); // Moodle settings and the VIIS export each have a right of their own
-    EXPECT_EQ(EnabledGuardedControls("ADMIN", "").size(), 41);
+    EXPECT_EQ(EnabledGuardedControls("ADMIN", "").size(), 42);
     EXPECT_TRUE(EnabledGuardedControls("ANNA", "").isEmpty());
     using S = QSet<QString>;
     const struct {
