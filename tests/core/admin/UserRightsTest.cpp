@@ -273,7 +273,7 @@ TEST_F(UserRightsWindowTest, ShowsTheGroupSortedAndTheUserWithoutPassword)
     EXPECT_EQ(edit("EdLietotajs")->text(), "ZANE");
     EXPECT_TRUE(edit("EdParole")->text().isEmpty());
     EXPECT_EQ(w->findChild<QListWidget*>("IzveletsList")->count(), 1);
-    EXPECT_EQ(w->findChild<QListWidget*>("NeizveletsList")->count(), 43);
+    EXPECT_EQ(w->findChild<QListWidget*>("NeizveletsList")->count(), 44);
 }
 
 TEST_F(UserRightsWindowTest, UsersSortInLatvianOrderNotByCharacterCode)
