@@ -17,6 +17,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
@@ -86,6 +87,12 @@ public:
     QDateEdit* shDatums = nullptr;
     QButtonGroup* rdVeids = nullptr;
     QCheckBox* chkATZ_UZ_DIPLOMA = nullptr;
+    // The current grade row's credits, ECTS points, deadline and hand-in
+    // date; a change is stored when the box is left.
+    QLineEdit* KREDITPUNKTI = nullptr;
+    QLineEdit* ECTS_PUNKTI = nullptr;
+    QLineEdit* TERMINS = nullptr;
+    QLineEdit* IESUT_DAT = nullptr;
     QTableWidget* grdVertejumi = nullptr;
     QPushButton* btAddLapa = nullptr;
     QPushButton* btAddStudent = nullptr;
@@ -114,6 +121,11 @@ private:
     void readRights();
     void fillGrid();
     void cellEdited(int row, int column);
+    // Checks and stores one column of grid row `row` typed as `text`; false
+    // (with the reason told) when nothing was stored.
+    bool postField(int row, const QString& column, const QString& text);
+    void showRowFields(int row);
+    void rowFieldEdited(QLineEdit* box);
     void courseChosen();
     void focusField(const QString& name);
     bool askYes(const QString& question);

@@ -142,6 +142,51 @@ TEST_F(GradeWindowTest, SheetCreatedForAGroupAndMarksTypedInTheGrid)
     EXPECT_NE(w.grdVertejumi->item(1, 0)->foreground().color(), QColor(Qt::red));
 }
 
+TEST_F(GradeWindowTest, TheCurrentRowsCreditsEctsAndDatesAreEditedInTheirBoxes)
+{
+    const int a = student("Ieva", "Kalna");
+    TO_AtzimesEdit w;
+    w.show();
+    QCoreApplication::processEvents();
+    choose(w);
+    prompts.answers = {kv::Prompts::Answer::Yes};
+    w.addSheet();
+    ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+    w.grdVertejumi->setCurrentCell(0, 4);
+    // the boxes show the row's values, copied from the course
+    EXPECT_EQ(w.KREDITPUNKTI->text(), "2.50");
+    EXPECT_EQ(w.ECTS_PUNKTI->text(), "4.0");
+    EXPECT_TRUE(w.TERMINS->text().isEmpty());
+    auto ects = [&] { return scalar("SELECT ECTS_PUNKTI FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}).toDouble(); };
+    const int logRowsBefore = count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS = 'L'");
+    // leaving a box unchanged writes nothing
+    Q_EMIT w.ECTS_PUNKTI->editingFinished();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS = 'L'"), logRowsBefore);
+    const struct {
+        QLineEdit* box;
+        const char* typed;
+        const char* message; // empty: stored
+        const char* shown;   // the box afterwards
+    } cases[] = {
+        {w.ECTS_PUNKTI, "3,5", "", "3.5"},
+        {w.ECTS_PUNKTI, "-1", "ECTS punkti nevar būt negatīvi !!!", "3.5"},
+        {w.KREDITPUNKTI, "-2", "Kredītpunkti nevar būt negatīvi !!!", "2.50"},
+        {w.TERMINS, "31.02.2025", "Vērtība \"31.02.2025\" nav pareiza !!!", ""},
+        {w.TERMINS, "01.02.2025", "", "01.02.2025"},
+    };
+    for (const auto& c : cases) {
+        prompts.messages.clear();
+        c.box->setText(QString::fromUtf8(c.typed));
+        Q_EMIT c.box->editingFinished();
+        EXPECT_EQ(prompts.lastMessage(), QString::fromUtf8(c.message)) << c.typed;
+        EXPECT_EQ(c.box->text(), QString::fromUtf8(c.shown)) << c.typed;
+    }
+    EXPECT_DOUBLE_EQ(ects(), 3.5);
+    EXPECT_EQ(scalar("SELECT TERMINS FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}).toDate(), QDate(2025, 2, 1));
+    // a deadline with no hand-in paints the row red
+    EXPECT_EQ(w.grdVertejumi->item(0, 0)->foreground().color(), QColor(Qt::red));
+}
+
 TEST_F(GradeWindowTest, AddStudentsDeleteAndTheEmailImportWindow)
 {
     const int a = student("Ieva", "Kalna");
