@@ -760,6 +760,18 @@ void TO_AtzimesEdit::showSheetList()
     m_sheetList->raise();
 }
 
+std::optional<int> TO_AtzimesEdit::chosenSheetNumber()
+{
+    bool ok = false;
+    const int n = cmbLapasNr->currentText().trimmed().toInt(&ok);
+    if (ok)
+        return n;
+    // an empty or mistyped number would print a blank sheet
+    kv::prompts().message(QStringLiteral("Lūdzu izvēlaties lapas numuru !!!"), kv::Prompts::Icon::Warning, {}, this);
+    cmbLapasNr->setFocus();
+    return std::nullopt;
+}
+
 std::optional<SheetPrintRequest> TO_AtzimesEdit::sheetRequest(int sheetKind, bool withMarks, bool admission)
 {
     bool ok = false;
@@ -769,6 +781,9 @@ std::optional<SheetPrintRequest> TO_AtzimesEdit::sheetRequest(int sheetKind, boo
         cmbKurss->setFocus();
         return std::nullopt;
     }
+    const std::optional<int> sheetNo = chosenSheetNumber();
+    if (!sheetNo)
+        return std::nullopt;
     SheetPrintRequest q;
     q.sheetKind = sheetKind;
     q.withMarks = withMarks;
@@ -778,7 +793,7 @@ std::optional<SheetPrintRequest> TO_AtzimesEdit::sheetRequest(int sheetKind, boo
     q.courseYear = year;
     q.group = cmbGrupa->currentText();
     q.semester = keyOf(ISSEMESTRIS);
-    q.sheetNo = SheetNumberOf(cmbLapasNr->currentText());
+    q.sheetNo = *sheetNo;
     q.planIndex = cmbIndividPlans->currentIndex();
     q.planText = cmbIndividPlans->currentText();
     q.sheetDate = shDatums->date();
@@ -819,13 +834,9 @@ void TO_AtzimesEdit::makeExamSheet(bool individual)
                                   kv::Prompts::Icon::Warning, {}, this);
             return;
         }
-        bool ok = false;
-        const int sheetNo = cmbLapasNr->currentText().trimmed().toInt(&ok);
-        if (!ok) {
-            kv::prompts().message(QStringLiteral("Lūdzu izvēlaties lapas numuru !!!"), kv::Prompts::Icon::Warning, {}, this);
-            cmbLapasNr->setFocus();
+        const std::optional<int> sheetNo = chosenSheetNumber();
+        if (!sheetNo)
             return;
-        }
         ExamSheetRequest q;
         q.programme = keyOf(cmbStudijuProgramma);
         q.courseYear = cmbKurss->currentText().trimmed();
@@ -833,7 +844,7 @@ void TO_AtzimesEdit::makeExamSheet(bool individual)
         q.studyCourse = keyOf(cmbStudKurss);
         q.semester = keyOf(ISSEMESTRIS);
         q.studyYear = cmbMacGads->currentText().trimmed();
-        q.sheetNo = sheetNo;
+        q.sheetNo = *sheetNo;
         query = ExamSheetQuery(q);
     }
     const QString file = kv::prompts().openFile(QStringLiteral("Izvēlaties šablona failu"),

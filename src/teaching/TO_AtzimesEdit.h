@@ -62,6 +62,8 @@ public:
     void runWorkbook(const QString& fileName, const std::function<QString(const QString&)>& make);
     // The printout's request from the filters; nothing (with a message) when the year of study is no number.
     std::optional<SheetPrintRequest> sheetRequest(int sheetKind, bool withMarks, bool admission);
+    // The sheet number typed or chosen; nothing (with a message) when it is no whole number.
+    std::optional<int> chosenSheetNumber();
 
     // Pushes a sheet of the list into the filters and shows its rows.
     void selectSheet(int programme, const QString& courseYear, const QString& group, const QString& plan,

@@ -380,11 +380,21 @@ TEST_F(GradeWindowTest, ReportsMenuMakesTheWorkbooksAndExamSheets)
     }
     kv::documents::SetDocumentOpener({});
 
-    // an empty sheet number is a message, not a conversion error
-    w.cmbLapasNr->setEditText(QString());
-    prompts.files = {templ};
-    w.reportItems[6]->trigger();
-    EXPECT_EQ(prompts.lastMessage(), "Lūdzu izvēlaties lapas numuru !!!");
+    // an empty or mistyped sheet number is a message, not a conversion error nor a blank sheet
+    for (const char* typed : {"", "abc"}) {
+        w.cmbLapasNr->setEditText(QString::fromLatin1(typed));
+        prompts.files = {templ};
+        prompts.messages.clear();
+        w.reportItems[6]->trigger();
+        EXPECT_EQ(prompts.lastMessage(), "Lūdzu izvēlaties lapas numuru !!!") << typed;
+        prompts.messages.clear();
+        EXPECT_FALSE(w.sheetRequest(1, true, false).has_value()) << typed;
+        EXPECT_EQ(prompts.lastMessage(), "Lūdzu izvēlaties lapas numuru !!!") << typed;
+    }
+    w.cmbLapasNr->setEditText("0");
+    const std::optional<SheetPrintRequest> zero = w.sheetRequest(1, true, false);
+    ASSERT_TRUE(zero.has_value());
+    EXPECT_EQ(zero->sheetNo, 0);
 }
 
 } // namespace kv::test
