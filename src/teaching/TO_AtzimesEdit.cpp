@@ -676,7 +676,8 @@ void TO_AtzimesEdit::addStudents()
         return focusField(refusal->field);
     }
     QList<int> keys;
-    for (const QString& k : kv::core::SelectStudentKeys(this).split(u',', Qt::SkipEmptyParts)) {
+    for (const QString& k : kv::core::SelectStudentKeys(this, {keyOf(cmbStudijuProgramma), cmbKurss->currentText(), cmbGrupa->currentText()})
+                                  .split(u',', Qt::SkipEmptyParts)) {
         bool ok = false;
         const int key = k.trimmed().toInt(&ok);
         if (ok)

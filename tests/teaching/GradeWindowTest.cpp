@@ -44,7 +44,13 @@ struct FixedPicker : kv::core::AssignmentPicker {
 
 struct FixedSelector : kv::core::StudentSelector {
     QString keys;
+    kv::core::StudentSelectionPreset preset;
     QString selectStudents(QWidget*) override { return keys; }
+    QString selectStudentsFrom(QWidget* owner, const kv::core::StudentSelectionPreset& p) override
+    {
+        preset = p;
+        return selectStudents(owner);
+    }
 };
 
 } // namespace
@@ -201,6 +207,10 @@ TEST_F(GradeWindowTest, AddStudentsDeleteAndTheEmailImportWindow)
     choose(w);
     w.addStudents();
     EXPECT_TRUE(prompts.lastMessage().contains("Aiga Bite: akadēmiskajā atvaļinājumā")) << prompts.lastMessage().toStdString();
+    // the picker opens on the window's group
+    EXPECT_EQ(selector.preset.programme, programme);
+    EXPECT_EQ(selector.preset.courseYear, "1");
+    EXPECT_EQ(selector.preset.group, "A");
     ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
     w.grdVertejumi->selectRow(0);
     prompts.answers = {kv::Prompts::Answer::Yes};
