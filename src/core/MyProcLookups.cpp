@@ -111,7 +111,9 @@ void FillStudyYearCombo(QComboBox* box, int studentIsn)
         fillFromQuery(box, QStringLiteral("SELECT DISTINCT MAC_GADS FROM O_ATZIMES WHERE ISSTUDENTS = :ISSTUDENTS ORDER BY 1"),
                       {{QStringLiteral("ISSTUDENTS"), studentIsn}});
     else
-        fillFromQuery(box, QStringLiteral("SELECT DISTINCT MACIBU_GADS AS MAC_GADS FROM N_SEMESTRI ORDER BY MACIBU_GADS"), {});
+        // the placeholder semester (key 1) names no real study year
+        fillFromQuery(box, QStringLiteral("SELECT DISTINCT MACIBU_GADS AS MAC_GADS FROM N_SEMESTRI WHERE ISN <> 1 "
+                                          "ORDER BY MACIBU_GADS"), {});
     selectFirst(box);
 }
 

@@ -13,12 +13,22 @@ class QWidget;
 
 namespace kv::core {
 
+// Where the dialog opens: a programme key and the year of study and group of
+// it as text (0 or empty: the dialog's own first entries).
+struct StudentSelectionPreset {
+    int programme = 0;
+    QString courseYear;
+    QString group;
+};
+
 class StudentSelector {
 public:
     virtual ~StudentSelector() = default;
     // Shows the dialog modally; the keys of the ticked students joined by ","
     // ("12,34"), or empty when nothing was ticked or it was closed.
     virtual QString selectStudents(QWidget* owner) = 0;
+    // The same, opened on the preset's programme, year of study and group.
+    virtual QString selectStudentsFrom(QWidget* owner, const StudentSelectionPreset&) { return selectStudents(owner); }
 };
 
 inline bool HasStudentSelector()
@@ -30,6 +40,12 @@ inline QString SelectStudentKeys(QWidget* owner)
 {
     StudentSelector* s = Registry::instance().provided<StudentSelector>();
     return s ? s->selectStudents(owner) : QString();
+}
+
+inline QString SelectStudentKeys(QWidget* owner, const StudentSelectionPreset& preset)
+{
+    StudentSelector* s = Registry::instance().provided<StudentSelector>();
+    return s ? s->selectStudentsFrom(owner, preset) : QString();
 }
 
 } // namespace kv::core

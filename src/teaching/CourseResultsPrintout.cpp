@@ -28,6 +28,17 @@ QString CourseResultCell(int mark, int kind)
     }
 }
 
+QString CourseCreditText(double credits)
+{
+    // as stored, to the hundredth: 2.5 stays 2.5, whole numbers show no point
+    QString t = QString::number(credits, 'f', 2);
+    while (t.endsWith(u'0'))
+        t.chop(1);
+    if (t.endsWith(u'.'))
+        t.chop(1);
+    return t == QStringLiteral("-0") ? QStringLiteral("0") : t;
+}
+
 bool CourseResultPassed(int mark, int kind)
 {
     if (kind == 4)
@@ -150,7 +161,7 @@ TPrSekmesPrieksm::TPrSekmesPrieksm()
             rs.columns << QStringLiteral("ATZ_%1").arg(i);
         for (int i = 0; i < m_data.rows.size(); ++i) {
             const CourseResultsRow& row = m_data.rows[i];
-            QVariantList values{i + 1, row.name, QString::number(row.owed(), 'f', 0),
+            QVariantList values{i + 1, row.name, CourseCreditText(row.owed()),
                                 row.average ? QVariant(QString::number(*row.average, 'f', 2)) : QVariant(QString())};
             for (int c = 0; c < kCourseResultColumns; ++c)
                 values << row.cells.value(c);
@@ -189,14 +200,14 @@ TPrSekmesPrieksm::TPrSekmesPrieksm()
             return i < m_data.columns.size() ? kv::core::WrapByWidth(m_data.columns[i].name, 6) : QStringLiteral("-");
         }, {x0 + i * cellW, 0, cellW, 15}).setWordWrap().setFontSize(6).setFrame(FrameAll).setName(QStringLiteral("HD_%1").arg(i + 1));
         head.addExpr([this, i](const Context&) {
-            return i < m_data.columns.size() ? kv::core::WrapByWidth(QString::number(m_data.columns[i].credits), 6) : QStringLiteral("-");
+            return i < m_data.columns.size() ? kv::core::WrapByWidth(CourseCreditText(m_data.columns[i].credits), 6) : QStringLiteral("-");
         }, {x0 + i * cellW, 15, cellW, 6}).setFontSize(7).setAlignment(Qt::AlignHCenter).setFrame(FrameAll)
             .setName(QStringLiteral("KP_%1").arg(i + 1));
     }
     head.addText(QStringLiteral("KP summa/ parāds"), {kpX, 0, 20, 15}).setWordWrap().setFontSize(7).setFrame(FrameAll);
     head.addText(QStringLiteral("Vid. atz."), {kpX + 20, 0, 16, 15}).setWordWrap().setFontSize(7).setFrame(FrameAll);
     head.addText(QStringLiteral("Kredītpunkti : "), {0, 15, nrW + nameW, 6}).setFontSize(8).setAlignment(Qt::AlignRight).setFrame(FrameAll);
-    head.addExpr([this](const Context&) { return QString::number(m_data.creditTotal, 'f', 0); }, {kpX, 15, 20, 6})
+    head.addExpr([this](const Context&) { return CourseCreditText(m_data.creditTotal); }, {kpX, 15, 20, 6})
         .setFontSize(8).setAlignment(Qt::AlignHCenter).setFrame(FrameAll).setName(QStringLiteral("KP_Summa"));
 
     Band& d = m_rep.detail().setHeight(6);

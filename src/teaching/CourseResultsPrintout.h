@@ -56,6 +56,8 @@ constexpr int kCourseResultColumns = 18;
 // The cell of one grade row: the mark, "Iesk." for a pass, "A" for a
 // recognised course; a row not graded yet shows its 0 only on an exam.
 QString CourseResultCell(int mark, int kind);
+// Credits as the table prints them: as stored, never rounded to whole ones.
+QString CourseCreditText(double credits);
 // Passed: a mark above 3 on an exam, graded pass or course paper; a pass
 // whenever its words say "Ieskaitīts"; a recognised course always.
 bool CourseResultPassed(int mark, int kind);

@@ -34,6 +34,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -75,6 +76,8 @@ QString cellText(const QString& column, const QVariant& v)
         return kv::core::AssessmentTypeText(v.toInt());
     if (column == QLatin1String("KREDITPUNKTI"))
         return QString::number(v.toDouble(), 'f', 2);
+    if (column == QLatin1String("ECTS_PUNKTI"))
+        return QString::number(v.toDouble(), 'f', 1);
     return v.toString();
 }
 
@@ -139,6 +142,17 @@ TO_AtzimesEdit::TO_AtzimesEdit(QWidget* parent)
     chkATZ_UZ_DIPLOMA = new QCheckBox(
         QStringLiteral("Atzīmi atspoguļot diplomā (nav obligāti atzīmēt, ja šis ir vienīgais vērtējums)"), this);
     chkATZ_UZ_DIPLOMA->setObjectName(QStringLiteral("chkATZ_UZ_DIPLOMA"));
+    auto rowField = [this](const char* name) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        return e;
+    };
+    KREDITPUNKTI = rowField("KREDITPUNKTI");
+    ECTS_PUNKTI = rowField("ECTS_PUNKTI");
+    TERMINS = rowField("TERMINS");
+    IESUT_DAT = rowField("IESUT_DAT");
+    for (QLineEdit* e : {TERMINS, IESUT_DAT})
+        e->setPlaceholderText(QStringLiteral("dd.mm.gggg"));
 
     auto* kindBox = new QGroupBox(QStringLiteral("Vērtējuma veids"), this);
     auto* kindLayout = new QGridLayout(kindBox);
@@ -172,6 +186,15 @@ TO_AtzimesEdit::TO_AtzimesEdit(QWidget* parent)
     label("Datums", 6, 0, shDatums);
     filters->addWidget(kindBox, 0, 6, 5, 1);
     filters->addWidget(chkATZ_UZ_DIPLOMA, 7, 0, 1, 7);
+    auto* rowFields = new QHBoxLayout;
+    const std::pair<const char*, QLineEdit*> fieldLabels[] = {{"Kredītpunkti :", KREDITPUNKTI}, {"ECTS punkti:", ECTS_PUNKTI},
+                                                              {"Termiņš :", TERMINS}, {"Iesūtīšanas datums", IESUT_DAT}};
+    for (const auto& [text, box] : fieldLabels) {
+        rowFields->addWidget(new QLabel(QString::fromUtf8(text), this));
+        rowFields->addWidget(box);
+    }
+    rowFields->addStretch();
+    filters->addLayout(rowFields, 8, 0, 1, 7);
 
     grdVertejumi = new QTableWidget(this);
     grdVertejumi->setObjectName(QStringLiteral("grdVertejumi"));
@@ -303,7 +326,10 @@ TO_AtzimesEdit::TO_AtzimesEdit(QWidget* parent)
         const QSignalBlocker b(chkATZ_UZ_DIPLOMA);
         chkATZ_UZ_DIPLOMA->setChecked(row >= 0 && row < m_rows.size()
                                       && m_rows.value(row, QStringLiteral("ATZ_UZ_DIPLOMA")).toString() == QLatin1String("T"));
+        showRowFields(row);
     });
+    for (QLineEdit* e : {KREDITPUNKTI, ECTS_PUNKTI, TERMINS, IESUT_DAT})
+        connect(e, &QLineEdit::editingFinished, this, [this, e] { rowFieldEdited(e); });
     connect(btAddLapa, &QPushButton::clicked, this, &TO_AtzimesEdit::addSheet);
     connect(btAddStudent, &QPushButton::clicked, this, &TO_AtzimesEdit::addStudents);
     connect(btDelete, &QPushButton::clicked, this, &TO_AtzimesEdit::deleteSelected);
@@ -376,6 +402,7 @@ void TO_AtzimesEdit::readRights()
     grdVertejumi->setEditTriggers(m_canEdit ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                                   | QAbstractItemView::AnyKeyPressed
                                             : QAbstractItemView::NoEditTriggers);
+    showRowFields(grdVertejumi->currentRow());
 }
 
 GradeFilter TO_AtzimesEdit::filter() const
@@ -490,6 +517,7 @@ void TO_AtzimesEdit::fillGrid()
         }
     }
     grdVertejumi->resizeColumnsToContents();
+    showRowFields(grdVertejumi->currentRow());
 }
 
 void TO_AtzimesEdit::cellEdited(int row, int column)
@@ -497,11 +525,22 @@ void TO_AtzimesEdit::cellEdited(int row, int column)
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= int(std::size(kColumns)))
         return;
     const QString name = QString::fromLatin1(kColumns[column].column);
-    const QString text = grdVertejumi->item(row, column)->text().trimmed();
-    auto refuse = [&](const QString& message) {
-        kv::prompts().message(message, kv::Prompts::Icon::Warning, {}, this);
+    if (!postField(row, name, grdVertejumi->item(row, column)->text().trimmed())) {
         const QSignalBlocker b(grdVertejumi);
         grdVertejumi->item(row, column)->setText(cellText(name, m_rows.value(row, name)));
+        return;
+    }
+    const int current = row;
+    AtlasitVertejumus();
+    if (current < grdVertejumi->rowCount())
+        grdVertejumi->setCurrentCell(current, column);
+}
+
+bool TO_AtzimesEdit::postField(int row, const QString& name, const QString& text)
+{
+    auto refuse = [this](const QString& message) {
+        kv::prompts().message(message, kv::Prompts::Icon::Warning, {}, this);
+        return false;
     };
     if (!m_canEdit || !kv::core::HasRight(GradeSheets, kv::core::Edit))
         return refuse(QStringLiteral("Jums nav tiesību labot vērtējumus !!!"));
@@ -512,7 +551,7 @@ void TO_AtzimesEdit::cellEdited(int row, int column)
             const QDate d = kv::core::ReadDate(text);
             ok = d.isValid();
             value = d;
-        } else if (name == QLatin1String("KREDITPUNKTI")) {
+        } else if (name == QLatin1String("KREDITPUNKTI") || name == QLatin1String("ECTS_PUNKTI")) {
             value = QLocale::c().toDouble(QString(text).replace(u',', u'.'), &ok);
         } else if (name == QLatin1String("MAC_GADS")) {
             value = text;
@@ -522,8 +561,10 @@ void TO_AtzimesEdit::cellEdited(int row, int column)
         if (!ok)
             return refuse(QStringLiteral("Vērtība \"%1\" nav pareiza !!!").arg(text));
     }
-    const QString bad = name == QLatin1String("ATZIME") ? CheckGradeValues(value, {}, {})
-                        : name == QLatin1String("KREDITPUNKTI") ? CheckGradeValues({}, value, {}) : QString();
+    const QString bad = name == QLatin1String("ATZIME")         ? CheckGradeValues(value, {}, {})
+                        : name == QLatin1String("KREDITPUNKTI") ? CheckGradeValues({}, value, {})
+                        : name == QLatin1String("ECTS_PUNKTI")  ? CheckGradeValues({}, {}, value)
+                                                                : QString();
     if (!bad.isEmpty())
         return refuse(bad);
     try {
@@ -533,14 +574,38 @@ void TO_AtzimesEdit::cellEdited(int row, int column)
     } catch (const kv::db::DbError& e) {
         // the unit of work took the log row with it
         kv::prompts().failure(QStringLiteral("Vērtējumu neizdevās saglabāt !!!"), e.serverText(), this);
-        const QSignalBlocker b(grdVertejumi);
-        grdVertejumi->item(row, column)->setText(cellText(name, m_rows.value(row, name)));
+        return false;
+    }
+    return true;
+}
+
+void TO_AtzimesEdit::showRowFields(int row)
+{
+    const bool has = row >= 0 && row < m_rows.size();
+    for (QLineEdit* e : {KREDITPUNKTI, ECTS_PUNKTI, TERMINS, IESUT_DAT}) {
+        const QSignalBlocker b(e);
+        e->setText(has ? cellText(e->objectName(), m_rows.value(row, e->objectName())) : QString());
+        e->setReadOnly(!has || !m_canEdit);
+    }
+}
+
+void TO_AtzimesEdit::rowFieldEdited(QLineEdit* box)
+{
+    const int row = grdVertejumi->currentRow();
+    if (row < 0 || row >= m_rows.size() || box->isReadOnly())
+        return;
+    const QString name = box->objectName();
+    const QString text = box->text().trimmed();
+    if (text == cellText(name, m_rows.value(row, name)))
+        return; // nothing changed: nothing is written
+    if (!postField(row, name, text)) {
+        showRowFields(row);
         return;
     }
-    const int current = row;
+    const int column = grdVertejumi->currentColumn();
     AtlasitVertejumus();
-    if (current < grdVertejumi->rowCount())
-        grdVertejumi->setCurrentCell(current, column);
+    if (row < grdVertejumi->rowCount())
+        grdVertejumi->setCurrentCell(row, std::max(column, 0));
 }
 
 void TO_AtzimesEdit::courseChosen()
@@ -611,7 +676,8 @@ void TO_AtzimesEdit::addStudents()
         return focusField(refusal->field);
     }
     QList<int> keys;
-    for (const QString& k : kv::core::SelectStudentKeys(this).split(u',', Qt::SkipEmptyParts)) {
+    for (const QString& k : kv::core::SelectStudentKeys(this, {keyOf(cmbStudijuProgramma), cmbKurss->currentText(), cmbGrupa->currentText()})
+                                  .split(u',', Qt::SkipEmptyParts)) {
         bool ok = false;
         const int key = k.trimmed().toInt(&ok);
         if (ok)
@@ -695,6 +761,18 @@ void TO_AtzimesEdit::showSheetList()
     m_sheetList->raise();
 }
 
+std::optional<int> TO_AtzimesEdit::chosenSheetNumber()
+{
+    bool ok = false;
+    const int n = cmbLapasNr->currentText().trimmed().toInt(&ok);
+    if (ok)
+        return n;
+    // an empty or mistyped number would print a blank sheet
+    kv::prompts().message(QStringLiteral("Lūdzu izvēlaties lapas numuru !!!"), kv::Prompts::Icon::Warning, {}, this);
+    cmbLapasNr->setFocus();
+    return std::nullopt;
+}
+
 std::optional<SheetPrintRequest> TO_AtzimesEdit::sheetRequest(int sheetKind, bool withMarks, bool admission)
 {
     bool ok = false;
@@ -704,6 +782,9 @@ std::optional<SheetPrintRequest> TO_AtzimesEdit::sheetRequest(int sheetKind, boo
         cmbKurss->setFocus();
         return std::nullopt;
     }
+    const std::optional<int> sheetNo = chosenSheetNumber();
+    if (!sheetNo)
+        return std::nullopt;
     SheetPrintRequest q;
     q.sheetKind = sheetKind;
     q.withMarks = withMarks;
@@ -713,7 +794,7 @@ std::optional<SheetPrintRequest> TO_AtzimesEdit::sheetRequest(int sheetKind, boo
     q.courseYear = year;
     q.group = cmbGrupa->currentText();
     q.semester = keyOf(ISSEMESTRIS);
-    q.sheetNo = SheetNumberOf(cmbLapasNr->currentText());
+    q.sheetNo = *sheetNo;
     q.planIndex = cmbIndividPlans->currentIndex();
     q.planText = cmbIndividPlans->currentText();
     q.sheetDate = shDatums->date();
@@ -754,13 +835,9 @@ void TO_AtzimesEdit::makeExamSheet(bool individual)
                                   kv::Prompts::Icon::Warning, {}, this);
             return;
         }
-        bool ok = false;
-        const int sheetNo = cmbLapasNr->currentText().trimmed().toInt(&ok);
-        if (!ok) {
-            kv::prompts().message(QStringLiteral("Lūdzu izvēlaties lapas numuru !!!"), kv::Prompts::Icon::Warning, {}, this);
-            cmbLapasNr->setFocus();
+        const std::optional<int> sheetNo = chosenSheetNumber();
+        if (!sheetNo)
             return;
-        }
         ExamSheetRequest q;
         q.programme = keyOf(cmbStudijuProgramma);
         q.courseYear = cmbKurss->currentText().trimmed();
@@ -768,7 +845,7 @@ void TO_AtzimesEdit::makeExamSheet(bool individual)
         q.studyCourse = keyOf(cmbStudKurss);
         q.semester = keyOf(ISSEMESTRIS);
         q.studyYear = cmbMacGads->currentText().trimmed();
-        q.sheetNo = sheetNo;
+        q.sheetNo = *sheetNo;
         query = ExamSheetQuery(q);
     }
     const QString file = kv::prompts().openFile(QStringLiteral("Izvēlaties šablona failu"),

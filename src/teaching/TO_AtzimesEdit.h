@@ -17,6 +17,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
@@ -61,6 +62,8 @@ public:
     void runWorkbook(const QString& fileName, const std::function<QString(const QString&)>& make);
     // The printout's request from the filters; nothing (with a message) when the year of study is no number.
     std::optional<SheetPrintRequest> sheetRequest(int sheetKind, bool withMarks, bool admission);
+    // The sheet number typed or chosen; nothing (with a message) when it is no whole number.
+    std::optional<int> chosenSheetNumber();
 
     // Pushes a sheet of the list into the filters and shows its rows.
     void selectSheet(int programme, const QString& courseYear, const QString& group, const QString& plan,
@@ -86,6 +89,12 @@ public:
     QDateEdit* shDatums = nullptr;
     QButtonGroup* rdVeids = nullptr;
     QCheckBox* chkATZ_UZ_DIPLOMA = nullptr;
+    // The current grade row's credits, ECTS points, deadline and hand-in
+    // date; a change is stored when the box is left.
+    QLineEdit* KREDITPUNKTI = nullptr;
+    QLineEdit* ECTS_PUNKTI = nullptr;
+    QLineEdit* TERMINS = nullptr;
+    QLineEdit* IESUT_DAT = nullptr;
     QTableWidget* grdVertejumi = nullptr;
     QPushButton* btAddLapa = nullptr;
     QPushButton* btAddStudent = nullptr;
@@ -114,6 +123,11 @@ private:
     void readRights();
     void fillGrid();
     void cellEdited(int row, int column);
+    // Checks and stores one column of grid row `row` typed as `text`; false
+    // (with the reason told) when nothing was stored.
+    bool postField(int row, const QString& column, const QString& text);
+    void showRowFields(int row);
+    void rowFieldEdited(QLineEdit* box);
     void courseChosen();
     void focusField(const QString& name);
     bool askYes(const QString& question);

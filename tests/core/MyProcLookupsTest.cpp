@@ -86,6 +86,8 @@ TEST_F(LookupsTest, CourseGroupAndPlanFillersFilterAsAsked)
 
 TEST_F(LookupsTest, StudyYearsOfAStudentOrOfTheSemesterTable)
 {
+    // the placeholder semester's year is no study year to choose
+    exec("UPDATE OR INSERT INTO N_SEMESTRI (ISN, MACIBU_GADS, SEMESTRIS) VALUES (1, '2000/2000', 1) MATCHING (ISN)");
     exec("INSERT INTO N_SEMESTRI (MACIBU_GADS, SEMESTRIS) VALUES ('2021/2022', 1)");
     exec("INSERT INTO N_SEMESTRI (MACIBU_GADS, SEMESTRIS) VALUES ('2020/2021', 2)");
     exec("INSERT INTO N_SEMESTRI (MACIBU_GADS, SEMESTRIS) VALUES ('2020/2021', 1)");

@@ -38,6 +38,16 @@ TEST(CourseResultCells, KindsTimesMarks)
     }
 }
 
+TEST(CourseResultCells, CreditsPrintAsStored)
+{
+    const struct {
+        double credits;
+        const char* text;
+    } cases[] = {{2.5, "2.5"}, {4.5, "4.5"}, {2, "2"}, {0.1 + 0.2, "0.3"}, {7.25, "7.25"}, {0, "0"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CourseCreditText(c.credits), c.text) << c.credits;
+}
+
 class CourseResultsTest : public GradeTest {
 protected:
     int graded(int studentIsn, int courseIsn, int mark, int kind, double credits, const QDate& date = QDate(2025, 1, 10),
@@ -109,7 +119,7 @@ TEST_F(CourseResultsTest, StudentsAgainstTheCoursesOfTheSemester)
     ASSERT_NE(page.findNamed("HD_2"), nullptr);
     EXPECT_EQ(page.findNamed("HD_2")->text, "Matemā tika ");
     EXPECT_EQ(page.findNamed("HD_4")->text, "-");
-    EXPECT_EQ(page.findNamed("KP_Summa")->text, "8");
+    EXPECT_EQ(page.findNamed("KP_Summa")->text, "7.5"); // the credits as stored, not rounded
     EXPECT_EQ(page.findNamed("STUDPROGR")->text, "PR programma");
     QStringList owed, means;
     for (const kv::report::TextItem* t : page.findAllNamed("KP_parads"))

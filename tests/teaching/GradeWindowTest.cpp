@@ -44,7 +44,13 @@ struct FixedPicker : kv::core::AssignmentPicker {
 
 struct FixedSelector : kv::core::StudentSelector {
     QString keys;
+    kv::core::StudentSelectionPreset preset;
     QString selectStudents(QWidget*) override { return keys; }
+    QString selectStudentsFrom(QWidget* owner, const kv::core::StudentSelectionPreset& p) override
+    {
+        preset = p;
+        return selectStudents(owner);
+    }
 };
 
 } // namespace
@@ -142,6 +148,51 @@ TEST_F(GradeWindowTest, SheetCreatedForAGroupAndMarksTypedInTheGrid)
     EXPECT_NE(w.grdVertejumi->item(1, 0)->foreground().color(), QColor(Qt::red));
 }
 
+TEST_F(GradeWindowTest, TheCurrentRowsCreditsEctsAndDatesAreEditedInTheirBoxes)
+{
+    const int a = student("Ieva", "Kalna");
+    TO_AtzimesEdit w;
+    w.show();
+    QCoreApplication::processEvents();
+    choose(w);
+    prompts.answers = {kv::Prompts::Answer::Yes};
+    w.addSheet();
+    ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+    w.grdVertejumi->setCurrentCell(0, 4);
+    // the boxes show the row's values, copied from the course
+    EXPECT_EQ(w.KREDITPUNKTI->text(), "2.50");
+    EXPECT_EQ(w.ECTS_PUNKTI->text(), "4.0");
+    EXPECT_TRUE(w.TERMINS->text().isEmpty());
+    auto ects = [&] { return scalar("SELECT ECTS_PUNKTI FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}).toDouble(); };
+    const int logRowsBefore = count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS = 'L'");
+    // leaving a box unchanged writes nothing
+    Q_EMIT w.ECTS_PUNKTI->editingFinished();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS = 'L'"), logRowsBefore);
+    const struct {
+        QLineEdit* box;
+        const char* typed;
+        const char* message; // empty: stored
+        const char* shown;   // the box afterwards
+    } cases[] = {
+        {w.ECTS_PUNKTI, "3,5", "", "3.5"},
+        {w.ECTS_PUNKTI, "-1", "ECTS punkti nevar būt negatīvi !!!", "3.5"},
+        {w.KREDITPUNKTI, "-2", "Kredītpunkti nevar būt negatīvi !!!", "2.50"},
+        {w.TERMINS, "31.02.2025", "Vērtība \"31.02.2025\" nav pareiza !!!", ""},
+        {w.TERMINS, "01.02.2025", "", "01.02.2025"},
+    };
+    for (const auto& c : cases) {
+        prompts.messages.clear();
+        c.box->setText(QString::fromUtf8(c.typed));
+        Q_EMIT c.box->editingFinished();
+        EXPECT_EQ(prompts.lastMessage(), QString::fromUtf8(c.message)) << c.typed;
+        EXPECT_EQ(c.box->text(), QString::fromUtf8(c.shown)) << c.typed;
+    }
+    EXPECT_DOUBLE_EQ(ects(), 3.5);
+    EXPECT_EQ(scalar("SELECT TERMINS FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}).toDate(), QDate(2025, 2, 1));
+    // a deadline with no hand-in paints the row red
+    EXPECT_EQ(w.grdVertejumi->item(0, 0)->foreground().color(), QColor(Qt::red));
+}
+
 TEST_F(GradeWindowTest, AddStudentsDeleteAndTheEmailImportWindow)
 {
     const int a = student("Ieva", "Kalna");
@@ -156,6 +207,10 @@ TEST_F(GradeWindowTest, AddStudentsDeleteAndTheEmailImportWindow)
     choose(w);
     w.addStudents();
     EXPECT_TRUE(prompts.lastMessage().contains("Aiga Bite: akadēmiskajā atvaļinājumā")) << prompts.lastMessage().toStdString();
+    // the picker opens on the window's group
+    EXPECT_EQ(selector.preset.programme, programme);
+    EXPECT_EQ(selector.preset.courseYear, "1");
+    EXPECT_EQ(selector.preset.group, "A");
     ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
     w.grdVertejumi->selectRow(0);
     prompts.answers = {kv::Prompts::Answer::Yes};
@@ -335,11 +390,21 @@ TEST_F(GradeWindowTest, ReportsMenuMakesTheWorkbooksAndExamSheets)
     }
     kv::documents::SetDocumentOpener({});
 
-    // an empty sheet number is a message, not a conversion error
-    w.cmbLapasNr->setEditText(QString());
-    prompts.files = {templ};
-    w.reportItems[6]->trigger();
-    EXPECT_EQ(prompts.lastMessage(), "Lūdzu izvēlaties lapas numuru !!!");
+    // an empty or mistyped sheet number is a message, not a conversion error nor a blank sheet
+    for (const char* typed : {"", "abc"}) {
+        w.cmbLapasNr->setEditText(QString::fromLatin1(typed));
+        prompts.files = {templ};
+        prompts.messages.clear();
+        w.reportItems[6]->trigger();
+        EXPECT_EQ(prompts.lastMessage(), "Lūdzu izvēlaties lapas numuru !!!") << typed;
+        prompts.messages.clear();
+        EXPECT_FALSE(w.sheetRequest(1, true, false).has_value()) << typed;
+        EXPECT_EQ(prompts.lastMessage(), "Lūdzu izvēlaties lapas numuru !!!") << typed;
+    }
+    w.cmbLapasNr->setEditText("0");
+    const std::optional<SheetPrintRequest> zero = w.sheetRequest(1, true, false);
+    ASSERT_TRUE(zero.has_value());
+    EXPECT_EQ(zero->sheetNo, 0);
 }
 
 } // namespace kv::test

@@ -56,6 +56,12 @@ namespace {
 class SelectionDialogSelector final : public kv::core::StudentSelector {
 public:
     QString selectStudents(QWidget* owner) override { return SelectStudents(owner).IsnList; }
+    QString selectStudentsFrom(QWidget* owner, const kv::core::StudentSelectionPreset& preset) override
+    {
+        TStudentuAtlase* dialog = SharedStudentSelection(owner);
+        dialog->execFrom(preset.programme, preset.courseYear, preset.group);
+        return dialog->result().IsnList;
+    }
 };
 } // namespace
 

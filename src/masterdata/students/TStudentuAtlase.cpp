@@ -108,6 +108,31 @@ int TStudentuAtlase::exec()
     return QDialog::exec();
 }
 
+int TStudentuAtlase::execFrom(int programme, const QString& courseYear, const QString& group)
+{
+    activate();
+    presetFilter(programme, courseYear, group);
+    return QDialog::exec();
+}
+
+void TStudentuAtlase::presetFilter(int programme, const QString& courseYear, const QString& group)
+{
+    if (const int i = m_programme->findData(programme); programme > 0 && i >= 0 && i != m_programme->currentIndex()) {
+        m_programme->setCurrentIndex(i);
+        programmeChanged();
+    }
+    if (const int i = m_course->findText(courseYear.trimmed()); !courseYear.trimmed().isEmpty() && i >= 0
+                                                                  && i != m_course->currentIndex()) {
+        m_course->setCurrentIndex(i);
+        courseChanged();
+    }
+    if (const int i = m_group->findText(group.trimmed()); !group.trimmed().isEmpty() && i >= 0
+                                                            && i != m_group->currentIndex()) {
+        m_group->setCurrentIndex(i);
+        groupChanged();
+    }
+}
+
 void TStudentuAtlase::activate()
 {
     guarded([this] {

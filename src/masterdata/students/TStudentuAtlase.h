@@ -30,6 +30,10 @@ public:
     // Resets the filter boxes and the results, and lists the students.
     void activate();
     int exec() override;
+    // Shows the dialog opened on a programme (key), year of study and group;
+    // an entry the lists do not hold leaves that box as activate() set it.
+    int execFrom(int programme, const QString& courseYear, const QString& group);
+    void presetFilter(int programme, const QString& courseYear, const QString& group);
 
     // "Atlasīt": collects the ticked students and closes.
     void collectSelection();

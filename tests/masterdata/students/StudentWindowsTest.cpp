@@ -477,6 +477,33 @@ TEST_F(StudentWindowsTest, ListFiltersSearchesAndPicks)
     EXPECT_EQ(PickStudent(nullptr), juris);
 }
 
+TEST_F(StudentWindowsTest, SelectionDialogOpensOnTheCallersProgrammeYearAndGroup)
+{
+    const int other = addProgramme("Datorsistēmas", "ZZ"); // listed after the fixture's programme
+    addStudent("Anna", "Ābele");
+    addStudent("Ilze", "Zeltiņa", {{"ISSTUDPROGR", other}, {"KURSS", 2}, {"GRUPA", "B"}});
+    addStudent("Juris", "Kalns", {{"ISSTUDPROGR", other}, {"KURSS", 2}, {"GRUPA", "C"}});
+    TStudentuAtlase* dlg = SharedStudentSelection(nullptr);
+    dlg->activate();
+    ASSERT_NE(dlg->programmeBox()->currentData().toInt(), other);
+    const struct {
+        int programme;
+        const char* year;
+        const char* group;
+    } presets[] = {
+        {other, "2", "C"},
+        {0, "9", "Z"}, // entries the lists do not hold leave the boxes as they are
+    };
+    for (const auto& p : presets) {
+        dlg->presetFilter(p.programme, p.year, p.group);
+        EXPECT_EQ(dlg->programmeBox()->currentData().toInt(), other);
+        EXPECT_EQ(dlg->courseBox()->currentText(), "2");
+        EXPECT_EQ(dlg->groupBox()->currentText(), "C");
+        ASSERT_EQ(dlg->students()->count(), 1);
+        EXPECT_TRUE(dlg->students()->item(0)->text().startsWith(QStringLiteral("Kalns"))) << dlg->students()->item(0)->text().toStdString();
+    }
+}
+
 TEST_F(StudentWindowsTest, PickerListsStudentsForAUserWithoutStudentRights)
 {
     addStudent("Anna", "Ābele");

@@ -104,3 +104,18 @@ TEST_F(ReportPreview, NoDataAndCancelShowNoWindow)
     EXPECT_EQ(closed, 0);
     EXPECT_TRUE(previewWindows().isEmpty());
 }
+
+TEST(ReportPreviewFileName, KeepsLettersOfAnyLanguageAndMendsTheRest)
+{
+    const struct {
+        const char* title;
+        const char* name;
+    } cases[] = {
+        {"Vērtējumu lapa", "Vērtējumu lapa"},
+        {"Pārskats KOLEDŽA-2", "Pārskats KOLEDŽA-2"},
+        {"Sekmes 2024/2025: grupa \"A\"", "Sekmes 2024_2025_ grupa _A_"},
+        {"  ", "Atskaite"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SuggestedFileName(QString::fromUtf8(c.title)), QString::fromUtf8(c.name)) << c.title;
+}
