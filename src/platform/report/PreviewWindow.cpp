@@ -185,15 +185,21 @@ void PreviewWindow::print()
         kv::prompts().failure(QStringLiteral("Atskaiti neizdevās izdrukāt !!!"), error, this);
 }
 
+QString SuggestedReportFileName(const QString& title)
+{
+    // \w must know Latvian letters too, or "Studentu līgumi" turns into "Studentu l_gumi"
+    static const QRegularExpression unsafe(QStringLiteral("[^\\w\\s.-]"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    QString name = title;
+    name.replace(unsafe, QStringLiteral("_"));
+    name = name.simplified();
+    return name.isEmpty() ? QStringLiteral("Atskaite") : name;
+}
+
 void PreviewWindow::save()
 {
-    QString name = m_document.title;
-    name.replace(QRegularExpression(QStringLiteral("[^\\w\\s.-]")), QStringLiteral("_"));
-    name = name.simplified();
-    if (name.isEmpty())
-        name = QStringLiteral("Atskaite");
     const QString path = kv::prompts().saveFile(
-        QStringLiteral("Saglabāt atskaiti"), name + QStringLiteral(".pdf"),
+        QStringLiteral("Saglabāt atskaiti"), SuggestedReportFileName(m_document.title) + QStringLiteral(".pdf"),
         QStringLiteral("PDF faili (*.pdf);;Teksta faili (*.txt);;RTF faili (*.rtf);;Excel faili (*.xlsx)"), this);
     if (!path.isEmpty())
         saveTo(path);

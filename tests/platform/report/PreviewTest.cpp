@@ -104,3 +104,18 @@ TEST_F(ReportPreview, NoDataAndCancelShowNoWindow)
     EXPECT_EQ(closed, 0);
     EXPECT_TRUE(previewWindows().isEmpty());
 }
+
+TEST(ReportFileName, KeepsLettersOfAnyAlphabetAndNothingUnsafe)
+{
+    const struct {
+        const char* title;
+        const char* name;
+    } cases[] = {
+        {"Studentu līgumi", "Studentu līgumi"},
+        {"Žurnāls: ĶĒNIŅŠ/Čakste", "Žurnāls_ ĶĒNIŅŠ_Čakste"},
+        {"../../etc", ".._.._etc"},
+        {"  ", "Atskaite"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SuggestedReportFileName(QString::fromUtf8(c.title)), QString::fromUtf8(c.name)) << c.title;
+}
