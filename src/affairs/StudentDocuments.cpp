@@ -2,6 +2,8 @@
 
 #include "core/MyProcStrings.h"
 #include "core/MyProcTexts.h"
+#include "documents/Numbers.h"
+#include "documents/WordEngine.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -573,10 +575,14 @@ RowSet SupplementRows(kv::db::Transaction& tr, int studentIsn, SupplementLanguag
                                        intOf(last.value(rs.columnIndex(QStringLiteral("KURSS")))),
                                        last.value(rs.columnIndex(QStringLiteral("GRUPA"))).toString());
     }
+    // the shares are shown as "0.00", as the supplement's fields were defined
+    QStringList shares;
+    for (const double p : percent)
+        shares << kv::documents::FixedNumber(p, 2, kv::documents::DocumentDecimalPoint());
     for (QVariantList& row : rs.rows) {
         row << average;
-        for (int k = 0; k < 10; ++k)
-            row << percent[k];
+        for (const QString& share : shares)
+            row << share;
     }
     rs.columns += calc;
     return rs;

@@ -52,12 +52,6 @@ QString uniquePath(const QString& path)
     }
 }
 
-QChar decimalPoint()
-{
-    const QString point = QLocale().decimalPoint();
-    return point.isEmpty() ? QLatin1Char('.') : point.at(0);
-}
-
 void showMessages(const QStringList& messages)
 {
     if (!messages.isEmpty())
@@ -89,6 +83,12 @@ std::optional<kv::db::RowSet> runQuery(const DocumentQuery& query)
 }
 
 } // namespace
+
+QChar DocumentDecimalPoint()
+{
+    const QString point = QLocale().decimalPoint();
+    return point.isEmpty() ? QLatin1Char('.') : point.at(0);
+}
 
 QString TemplateFolder()
 {
@@ -128,7 +128,7 @@ FillResult FillTemplates(const QList<FillPass>& passes, const QString& outputFil
             FillContext context;
             context.main = &main;
             context.second = pass.second ? &second : nullptr;
-            context.decimalPoint = decimalPoint();
+            context.decimalPoint = DocumentDecimalPoint();
             // Each template is filled by itself before it joins the document,
             // so what earlier parts received is never read as markers again.
             FillDocument(part, context);

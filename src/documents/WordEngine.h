@@ -70,6 +70,8 @@ QString FilledDocumentPath(const QString& templateFile, const QString& outputFil
 // TemplateFolderKey when it names one, else the folder the program started
 // in (never whatever the working folder is later).
 QString TemplateFolder();
+// The decimal separator filled numbers are written with (the workstation's).
+QChar DocumentDecimalPoint();
 inline constexpr char TemplateFolderKey[] = "Sabloni/Katalogs";
 
 // Opening a written document; tests put their own opener here (an empty

@@ -100,7 +100,7 @@ QList<int> CreateAutoInvoices(kv::db::Transaction& tr, const QList<TemplateRow>&
         const int hd = Query::insertReturningIsn(
             tr,
             QStringLiteral("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, SERIJA, NUMURS, APMAKS_LIDZ, STUD_GRAMATV, "
-                           "ISUSER_NEW, IEVDAT_NEW) VALUES (:S, :D, :SER, :N, :L, :K, :U, :T) RETURNING ISN"),
+                           "APMAKS_SUM, ISUSER_NEW, IEVDAT_NEW) VALUES (:S, :D, :SER, :N, :L, :K, 0, :U, :T) RETURNING ISN"),
             {{QStringLiteral("S"), student},
              {QStringLiteral("D"), date},
              {QStringLiteral("SER"), series},

@@ -369,8 +369,8 @@ int CopyInvoice(kv::db::Transaction& tr, int source, int user)
     const int isn = Query::insertReturningIsn(
         tr,
         QStringLiteral("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, SERIJA, NUMURS, APMAKS_LIDZ, STUD_GRAMATV, "
-                       "APMAKSVEIDS, KOMENTARS, ISUSER_NEW, IEVDAT_NEW) "
-                       "VALUES (:S, :D, :SER, :N, :L, :K, :V, :KOM, :U, :T) RETURNING ISN"),
+                       "APMAKSVEIDS, KOMENTARS, APMAKS_SUM, ISUSER_NEW, IEVDAT_NEW) "
+                       "VALUES (:S, :D, :SER, :N, :L, :K, :V, :KOM, 0, :U, :T) RETURNING ISN"),
         {{QStringLiteral("S"), copy.student},
          {QStringLiteral("D"), dateOrNull(copy.datums)},
          {QStringLiteral("SER"), copy.serija},
@@ -438,6 +438,11 @@ const char* kLockedText = "Rēķinam ir apmaksas: tā rindas mainīt un dzēst n
 
 } // namespace
 
+QString LinesLockedRefusal(kv::db::Transaction& tr, int invoice)
+{
+    return InvoiceHasPayments(tr, invoice) ? QString::fromUtf8(kLockedText) : QString();
+}
+
 SaveOutcome SaveInvoiceLine(kv::db::Transaction& tr, const InvoiceLine& line, int user)
 {
     SaveOutcome out;
@@ -450,10 +455,9 @@ SaveOutcome SaveInvoiceLine(kv::db::Transaction& tr, const InvoiceLine& line, in
         out.refusal = QStringLiteral("Nav izvēlēta prece !!!");
         return out;
     }
-    if (InvoiceHasPayments(tr, h.isn)) {
-        out.refusal = QString::fromUtf8(kLockedText);
+    out.refusal = LinesLockedRefusal(tr, h.isn);
+    if (!out.ok())
         return out;
-    }
     const QVariantMap values{{QStringLiteral("H"), h.isn},
                              {QStringLiteral("P"), line.prece},
                              {QStringLiteral("C"), line.cena},
@@ -493,8 +497,8 @@ QString DeleteInvoiceLines(kv::db::Transaction& tr, int invoice, const QList<int
     const InvoiceHeader h = ReadInvoice(tr, invoice);
     if (h.isn == 0 || lines.isEmpty())
         return QStringLiteral("Nav datu, ko dzēst !!!");
-    if (InvoiceHasPayments(tr, invoice))
-        return QString::fromUtf8(kLockedText);
+    if (QString why = LinesLockedRefusal(tr, invoice); !why.isEmpty())
+        return why;
     for (const int line : lines) {
         const qint64 n = Query::execute(tr, QStringLiteral("DELETE FROM O_PAVOUT_DT WHERE ISN=:I AND ISPAVOUTHD=:H"),
                                         {{QStringLiteral("I"), line}, {QStringLiteral("H"), invoice}});

@@ -84,6 +84,9 @@ QDate DueDateAfterDateEdit(bool isNew, const QDate& savedDate, const QDate& type
 
 // Whether money is placed on the invoice (a paid amount or a payment link).
 bool InvoiceHasPayments(kv::db::Transaction& tr, int isn);
+// Why the invoice's lines may not be changed or deleted (it has payments),
+// or empty when they may.
+QString LinesLockedRefusal(kv::db::Transaction& tr, int invoice);
 
 struct SaveOutcome {
     int isn = 0;            // the invoice written (0 when refused)

@@ -675,7 +675,7 @@ void TIzrakstisana::RaditSummas()
 
 void TIzrakstisana::newLine()
 {
-    if (!m_canNew || m_shownInvoice <= 0)
+    if (!m_canNew || m_shownInvoice <= 0 || linesLocked())
         return;
     m_lineMode = Mode::New;
     m_lineItem = 0;
@@ -688,9 +688,18 @@ void TIzrakstisana::newLine()
     m_itemButton->setFocus();
 }
 
+bool TIzrakstisana::linesLocked()
+{
+    // said before the user types a change that could never be saved
+    const QString why = LinesLockedRefusal(session(), m_shownInvoice);
+    if (!why.isEmpty())
+        kv::prompts().message(why, kv::Prompts::Icon::Warning, {}, this);
+    return !why.isEmpty();
+}
+
 void TIzrakstisana::editLine()
 {
-    if (!m_canEdit || m_lines->currentKey() <= 0)
+    if (!m_canEdit || m_lines->currentKey() <= 0 || linesLocked())
         return;
     fillLine();
     m_lineMode = Mode::Edit;

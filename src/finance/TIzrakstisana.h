@@ -86,6 +86,7 @@ protected:
     void shown() override;
 
 private:
+    bool linesLocked();
     void buildListTab(QWidget* tab);
     void buildLinesTab(QWidget* tab);
     void IestatitPogas();

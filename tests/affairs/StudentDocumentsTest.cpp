@@ -408,9 +408,11 @@ TEST_F(StudentDocs, SupplementAverageDistributionAndCourseNames)
     // (7 × 6 + 10 × 2) / 8; the pass/fail course does not count
     EXPECT_DOUBLE_EQ(v(0, "Vid_Sv_Atzime").toDouble(), 62.0 / 8);
     // the group's graded marks 8, 5, 10, 10, 6 (Sports left out)
-    EXPECT_DOUBLE_EQ(v(0, "Proc_10").toDouble(), 40);
-    EXPECT_DOUBLE_EQ(v(0, "Proc_8").toDouble(), 20);
-    EXPECT_DOUBLE_EQ(v(0, "Proc_2").toDouble(), 0);
+    // written as "0.00" (the document engine's decimal point), never 33.3333333333333
+    const QString point = kv::documents::DocumentDecimalPoint();
+    EXPECT_EQ(v(0, "Proc_10").toString(), "40" + point + "00");
+    EXPECT_EQ(v(0, "Proc_8").toString(), "20" + point + "00");
+    EXPECT_EQ(v(0, "Proc_2").toString(), "0" + point + "00");
 
     const auto empty = GroupMarkPercentages(tr(), programme, 2, "Nav tādas");
     for (const double p : empty)

@@ -99,6 +99,7 @@ TEST_F(AutoInvoicesTest, ARunMakesOneInvoicePerStudentWithNumbersFromTheSeries)
     EXPECT_EQ(scalar("SELECT CENA FROM O_PAVOUT_DT WHERE ISPAVOUTHD=:H AND ISPRECE=:P", {{"H", made[1]}, {"P", fee}}).toDouble(),
               100.0);
     EXPECT_EQ(count("O_OPERACIJAS", "PIEZIMES='Autorēķins'"), 2);
+    EXPECT_EQ(count("O_PAVOUT_HD", "APMAKS_SUM IS NULL"), 0); // unpaid is 0, as on an invoice typed in
     // a second run for the same date is seen, and numbered on
     EXPECT_EQ(StudentsAlreadyInvoiced(tr(), rows, d, 0), 2);
     const QList<int> again = CreateAutoInvoices(tr(), rows, d, "S", "AR-", 0, 0);

@@ -189,3 +189,27 @@ TEST_F(InvoiceWindows, TemplateEditorSavesThroughTheCardsInterface)
     EXPECT_NE(kv::core::AutoInvoiceTemplates(), nullptr);
     kv::core::Registry::instance().clear();
 }
+
+TEST_F(InvoiceWindows, LinesOfAPaidInvoiceAreNotOpenedForChange)
+{
+    const int s = student("010101-11111", "Kalniņa");
+    const int item = feeItem("Mācību maksa", 121, 21);
+    commitWork();
+    TIzrakstisana w;
+    w.show();
+    w.newInvoice();
+    w.setEntryStudent(s);
+    w.saveInvoice();
+    w.chooseFeeItem(item);
+    w.saveLine();
+    ASSERT_EQ(w.lineGrid()->count(), 1);
+    exec("UPDATE O_PAVOUT_HD SET APMAKS_SUM = 121");
+    commitWork();
+    // neither a changed nor a new line is begun: the user is told at once
+    for (void (TIzrakstisana::*open)() : {&TIzrakstisana::editLine, &TIzrakstisana::newLine}) {
+        prompts.messages.clear();
+        (w.*open)();
+        EXPECT_EQ(w.lineMode(), TIzrakstisana::Mode::Browse);
+        EXPECT_TRUE(prompts.lastMessage().startsWith("Rēķinam ir apmaksas")) << prompts.lastMessage().toStdString();
+    }
+}

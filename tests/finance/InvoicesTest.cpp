@@ -252,6 +252,8 @@ TEST_F(InvoicesTest, CopyKeepsKindAndLinesNotPayments)
     EXPECT_EQ(c.student, s);
     EXPECT_EQ(c.datums, h.datums);
     EXPECT_EQ(c.apmaksSum, 0);
+    // stored as 0, as on an invoice typed in, so the list shows 0.00 and not a blank
+    EXPECT_FALSE(scalar("SELECT APMAKS_SUM FROM O_PAVOUT_HD WHERE ISN=:I", {{"I", copy}}).isNull());
     EXPECT_TRUE(c.apmaksNr.isEmpty());
     EXPECT_EQ(c.kopsumma, cents("252.00"));
     EXPECT_EQ(count("O_PAVOUT_DT", QStringLiteral("ISPAVOUTHD=%1").arg(copy)), 2);

@@ -185,9 +185,11 @@ void PreviewWindow::print()
         kv::prompts().failure(QStringLiteral("Atskaiti neizdevās izdrukāt !!!"), error, this);
 }
 
-QString SuggestedFileName(const QString& title)
+QString SuggestedReportFileName(const QString& title)
 {
-    static const QRegularExpression unsafe(QStringLiteral("[^\\w\\s.-]"), QRegularExpression::UseUnicodePropertiesOption);
+    // \w must know Latvian letters too, or "Studentu līgumi" turns into "Studentu l_gumi"
+    static const QRegularExpression unsafe(QStringLiteral("[^\\w\\s.-]"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
     QString name = title;
     name.replace(unsafe, QStringLiteral("_"));
     name = name.simplified();
@@ -197,7 +199,7 @@ QString SuggestedFileName(const QString& title)
 void PreviewWindow::save()
 {
     const QString path = kv::prompts().saveFile(
-        QStringLiteral("Saglabāt atskaiti"), SuggestedFileName(m_document.title) + QStringLiteral(".pdf"),
+        QStringLiteral("Saglabāt atskaiti"), SuggestedReportFileName(m_document.title) + QStringLiteral(".pdf"),
         QStringLiteral("PDF faili (*.pdf);;Teksta faili (*.txt);;RTF faili (*.rtf);;Excel faili (*.xlsx)"), this);
     if (!path.isEmpty())
         saveTo(path);

@@ -11,9 +11,10 @@ namespace kv::report {
 
 class PageView;
 
-// The file name a saved report is offered under: its title, with the
-// characters a file name cannot hold made "_" (letters of any language stay).
-QString SuggestedFileName(const QString& title);
+// The file name "Save" offers for a report's title: letters of any alphabet
+// (ā, ī, ž …), digits, blanks, "." and "-" stay, anything else becomes "_";
+// "Atskaite" when nothing is left.
+QString SuggestedReportFileName(const QString& title);
 
 // The print preview: one page at a time, zoom, paging, print and save.
 // A plain window, so the rest of the program stays usable while it is open.

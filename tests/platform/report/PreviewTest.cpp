@@ -105,7 +105,7 @@ TEST_F(ReportPreview, NoDataAndCancelShowNoWindow)
     EXPECT_TRUE(previewWindows().isEmpty());
 }
 
-TEST(ReportPreviewFileName, KeepsLettersOfAnyLanguageAndMendsTheRest)
+TEST(ReportFileName, KeepsLettersOfAnyAlphabetAndNothingUnsafe)
 {
     const struct {
         const char* title;
@@ -114,8 +114,11 @@ TEST(ReportPreviewFileName, KeepsLettersOfAnyLanguageAndMendsTheRest)
         {"Vērtējumu lapa", "Vērtējumu lapa"},
         {"Pārskats KOLEDŽA-2", "Pārskats KOLEDŽA-2"},
         {"Sekmes 2024/2025: grupa \"A\"", "Sekmes 2024_2025_ grupa _A_"},
+        {"Studentu līgumi", "Studentu līgumi"},
+        {"Žurnāls: ĶĒNIŅŠ/Čakste", "Žurnāls_ ĶĒNIŅŠ_Čakste"},
+        {"../../etc", ".._.._etc"},
         {"  ", "Atskaite"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SuggestedFileName(QString::fromUtf8(c.title)), QString::fromUtf8(c.name)) << c.title;
+        EXPECT_EQ(SuggestedReportFileName(QString::fromUtf8(c.title)), QString::fromUtf8(c.name)) << c.title;
 }
