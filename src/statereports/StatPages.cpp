@@ -129,7 +129,7 @@ void ProgrammeTablePage::build(const Spec& spec, const std::function<void(Band&,
     ph.addPageNumber({130, 4, 60, 4}, QStringLiteral("Page : %1")).setFontSize(7).setAlignment(Qt::AlignRight);
 
     // A, B, C (or A alone), then the counts
-    QList<double> lefts = spec.withNames ? QList<double>{0, 14, 30} : QList<double>{0, spec.codeWidth};
+    QList<double> lefts = spec.withNames ? QList<double>{0, 14, 30} : QList<double>{0};
     double countsWidth = 0;
     for (double w : spec.countWidths)
         countsWidth += w;

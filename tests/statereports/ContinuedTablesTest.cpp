@@ -3,6 +3,7 @@
 #include "platform/report/Export.h"
 #include "statereports/ProgrammeTables.h"
 #include "statereports/StatDefinitions.h"
+#include "statereports/StatLayout.h"
 #include "statereports/StatPages.h"
 
 #include <QProcess>
@@ -262,6 +263,14 @@ TEST_F(ContinuedTables, PagesLaidOutAndSavedAsPdf)
     EXPECT_EQ(named(r2.document, "C7").join(""), QString());
     EXPECT_EQ(named(r2.document, "C1").value(0), QStringLiteral("4 ")); // group 1100
     EXPECT_TRUE(named(r2.document, "GNOS").isEmpty()); // no names on this page
+    // the count columns follow the code column at their own widths
+    const auto width = [](const kv::report::Document& doc, const QString& name) {
+        const auto items = doc.pages.value(0).findAllNamed(name);
+        return items.isEmpty() ? 0.0 : items.first()->rect.width();
+    };
+    EXPECT_NEAR(width(r2.document, "RindasKods"), Px(31), 0.01);
+    EXPECT_NEAR(width(r2.document, "Total1"), Px(65), 0.01);
+    EXPECT_NEAR(width(r2.document, "C10"), Px(65), 0.01);
     const QString pdf2 = pdfText(t2, tempPath("tabula1-2.pdf"));
     EXPECT_TRUE(pdf2.contains("1. Studentu sadalījums pa studiju programmām pārskata gada 1.oktobrī (turpinājums)"))
         << pdf2.toStdString();
