@@ -322,7 +322,7 @@ TPrParskatsTabula2::TPrParskatsTabula2()
         Cell(h, QStringLiteral("No kopējā studejošo skaita (8. aile) - mobilie* studenti"), Span(x, 3, 7, 0, top), 7);
         Cell(h, QStringLiteral("Pavisam"), Span(x, 3, 3, top, full - top), 7);
         Cell(h, QStringLiteral("tai skaitā sievietes"), Span(x, 4, 4, top, full - top), 7);
-        Cell(h, QStringLiteral("iepriekšējo izglītību ieguvuši ES valstīs* (no 10.ailes)"), Span(x, 5, 5, top, full - top), 7);
+        Cell(h, QStringLiteral("iepriekšējo izglītību ieguvuši ES valstīs* (no 10.ailes)"), Span(x, 5, 5, top, full - top), 6);
         Cell(h, QStringLiteral("tai skaitā sievietes"), Span(x, 6, 6, top, full - top), 7);
         Cell(h, QStringLiteral("mobilie studenti, kuri studē apmaiņas programmās "), Span(x, 7, 7, top, full - top), 7);
         Cell(h, QStringLiteral("No kopējā studējošo skaita"), Span(x, 8, 9, 0, top), 7);
