@@ -81,6 +81,45 @@ QString programmesOfMode()
         + QStringLiteral(" AS FLAG2 FROM N_STUDPROGR P WHERE P.STUD_LAIKS = :STUD_LAIKS) X");
 }
 
+// Each programme of the study mode with, per column condition over
+// N_STUDENTS S, the count of its matriculated students and of its foreign
+// students (the mobile row): one statement for the whole page. The
+// students are counted per programme first and joined to the programmes,
+// so a programme without students keeps its row.
+QList<ProgrammeCells> countByProgramme(kv::db::Transaction& tr, int studyMode, const QStringList& conditions,
+                                       QVariantMap params)
+{
+    QStringList cols, outer;
+    for (const QString& prefix : {QStringLiteral("A"), QStringLiteral("M")}) {
+        const QString mob = prefix == QLatin1String("M") ? QStringLiteral(" AND S.ARZEMNIEKS = '1'") : QString();
+        for (int c = 0; c < conditions.size(); ++c) {
+            const QString name = prefix + QString::number(c + 1);
+            cols << QStringLiteral("SUM(CASE WHEN %1%2 THEN 1 ELSE 0 END) AS ").arg(conditions[c], mob) + name;
+            outer << QStringLiteral("COALESCE(C.%1, 0) AS %1").arg(name);
+        }
+    }
+    params.insert(QStringLiteral("STUD_LAIKS"), studyMode);
+    const RowSet r = Query::select(tr,
+        QStringLiteral("SELECT X.ISN, X.KODS, X.GNOS, X.FLAG2, ") + outer.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+            + programmesOfMode() + QStringLiteral(" LEFT JOIN (SELECT S.ISSTUDPROGR, ") + cols.join(QStringLiteral(", "))
+            + QStringLiteral(" FROM N_STUDENTS S WHERE S.IMATRIK_NR IS NOT NULL GROUP BY S.ISSTUDPROGR) C "
+                             "ON C.ISSTUDPROGR = X.ISN ORDER BY X.FLAG2, X.KODS, X.ISN"),
+        params);
+    QList<ProgrammeCells> programmes;
+    const int n = static_cast<int>(conditions.size());
+    for (int i = 0; i < r.size(); ++i) {
+        ProgrammeCells p;
+        p.isn = r.value(i, QStringLiteral("ISN")).toInt();
+        p.code = r.value(i, QStringLiteral("KODS")).toString();
+        p.name = r.value(i, QStringLiteral("GNOS")).toString();
+        p.flag2 = r.value(i, QStringLiteral("FLAG2")).toInt();
+        p.detail = p.inGroup = cellsOf(r, i, QStringLiteral("A"), n);
+        p.mobile = cellsOf(r, i, QStringLiteral("M"), n);
+        programmes << p;
+    }
+    return programmes;
+}
+
 } // namespace
 
 QString StudentsByProgrammeAdmittedHeading(int year)
@@ -90,40 +129,106 @@ QString StudentsByProgrammeAdmittedHeading(int year)
 
 ProgrammeTable StudentsByProgramme(kv::db::Transaction& tr, int studyMode, int year)
 {
-    // the students are counted per programme first, then joined to the
-    // programmes of the study mode, so a programme without students keeps its row
-    QStringList cols, outer;
-    const QString admitted = QStringLiteral("S.IMATRIK_DAT BETWEEN :IMATRIK_NO AND :IMATRIK_LIDZ");
-    const auto current = [](int k) { return QStringLiteral("S.EKSMATRIK_NR IS NULL AND S.KURSS = %1").arg(k); };
-    for (const QString& prefix : {QStringLiteral("A"), QStringLiteral("M")}) {
-        const QString mob = prefix == QLatin1String("M") ? QStringLiteral(" AND S.ARZEMNIEKS = '1'") : QString();
-        for (int c = 1; c <= 7; ++c) {
-            const QString condition = c == 1 ? admitted : current(c - 1);
-            const QString name = prefix + QString::number(c);
-            cols << QStringLiteral("SUM(CASE WHEN %1%2 THEN 1 ELSE 0 END) AS ").arg(condition, mob) + name;
-            outer << QStringLiteral("COALESCE(C.%1, 0) AS %1").arg(name);
-        }
-    }
+    QStringList conditions{QStringLiteral("S.IMATRIK_DAT BETWEEN :IMATRIK_NO AND :IMATRIK_LIDZ")};
+    for (int k = 1; k <= 6; ++k)
+        conditions << EnrolledNowCondition() + QStringLiteral(" AND S.KURSS = %1").arg(k);
     const DateWindow w = AdmissionWindow(year);
-    const RowSet r = Query::select(tr,
-        QStringLiteral("SELECT X.ISN, X.KODS, X.GNOS, X.FLAG2, ") + outer.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-            + programmesOfMode() + QStringLiteral(" LEFT JOIN (SELECT S.ISSTUDPROGR, ") + cols.join(QStringLiteral(", "))
-            + QStringLiteral(" FROM N_STUDENTS S WHERE S.IMATRIK_NR IS NOT NULL GROUP BY S.ISSTUDPROGR) C "
-                             "ON C.ISSTUDPROGR = X.ISN ORDER BY X.FLAG2, X.KODS, X.ISN"),
-        {{QStringLiteral("STUD_LAIKS"), studyMode}, {QStringLiteral("IMATRIK_NO"), w.from},
-         {QStringLiteral("IMATRIK_LIDZ"), w.to}});
-    QList<ProgrammeCells> programmes;
-    for (int i = 0; i < r.size(); ++i) {
-        ProgrammeCells p;
-        p.isn = r.value(i, QStringLiteral("ISN")).toInt();
-        p.code = r.value(i, QStringLiteral("KODS")).toString();
-        p.name = r.value(i, QStringLiteral("GNOS")).toString();
-        p.flag2 = r.value(i, QStringLiteral("FLAG2")).toInt();
-        p.detail = p.inGroup = cellsOf(r, i, QStringLiteral("A"), 7);
-        p.mobile = cellsOf(r, i, QStringLiteral("M"), 7);
-        programmes << p;
+    return build(1, countByProgramme(tr, studyMode, conditions,
+                                     {{QStringLiteral("IMATRIK_NO"), w.from}, {QStringLiteral("IMATRIK_LIDZ"), w.to}}),
+                 static_cast<int>(conditions.size()));
+}
+
+QString EnrolledNowCondition()
+{
+    return QStringLiteral("S.IMATRIK_NR IS NOT NULL AND S.EKSMATRIK_NR IS NULL");
+}
+
+DateWindow LeavingWindow(int year)
+{
+    return {QDate(year - 1, 9, 1), QDate(year, 8, 31)};
+}
+
+QString LeftHeading(int year)
+{
+    return QStringLiteral("Atskaitīti no 01.09.%1. - 01.09.%2.").arg(year - 1).arg(year);
+}
+
+QStringList OtherEuCountries()
+{
+    QStringList out;
+    for (const QString& c : EuCountries())
+        if (c.trimmed().compare(QStringLiteral("Latvija"), Qt::CaseInsensitive) != 0)
+            out << c.trimmed();
+    return out;
+}
+
+ProgrammeTable EnrolledByProgramme(kv::db::Transaction& tr, int studyMode, int year)
+{
+    QVariantMap params;
+    QStringList eu;
+    const QStringList countries = OtherEuCountries();
+    for (int i = 0; i < countries.size(); ++i) {
+        eu << QStringLiteral(":EU%1").arg(i);
+        params.insert(QStringLiteral("EU%1").arg(i), countries[i]);
     }
-    return build(1, programmes, 7);
+    const QString now = EnrolledNowCondition();
+    const QString foreign = now + QStringLiteral(" AND S.ARZEMNIEKS = '1'");
+    const QString fromEu = foreign
+        + (eu.isEmpty() ? QStringLiteral(" AND 1 = 0") : QStringLiteral(" AND S.IEPR_VALSTS IN (%1)").arg(eu.join(u',')));
+    const QStringList conditions = {
+        now, now + QStringLiteral(" AND S.DZIMUMS = 1"),
+        foreign, foreign + QStringLiteral(" AND S.DZIMUMS = 1"),
+        fromEu, fromEu + QStringLiteral(" AND S.DZIMUMS = 1"),
+        now + QStringLiteral(" AND S.STUDIJU_FINANSEJUMS = 0"), now + QStringLiteral(" AND S.STUDIJU_FINANSEJUMS = 1"),
+        QStringLiteral("S.EKSMATRIK_DAT BETWEEN :ATSK_NO AND :ATSK_LIDZ"),
+    };
+    const DateWindow left = LeavingWindow(year);
+    params.insert(QStringLiteral("ATSK_NO"), left.from);
+    params.insert(QStringLiteral("ATSK_LIDZ"), left.to);
+    return build(1, countByProgramme(tr, studyMode, conditions, params), static_cast<int>(conditions.size()));
+}
+
+QString AdmissionResultsTitle(int year, bool continued)
+{
+    return QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.%1.-30.09.%2.)").arg(year - 1).arg(year)
+        + (continued ? QStringLiteral(" (turpinājums)") : QString());
+}
+
+namespace {
+
+// The students admitted in the report year's admission window, with each
+// column's own condition.
+ProgrammeTable admissions(kv::db::Transaction& tr, int studyMode, int year, const QStringList& columns)
+{
+    const QString admitted = QStringLiteral("S.IMATRIK_DAT BETWEEN :IMATRIK_NO AND :IMATRIK_LIDZ");
+    QStringList conditions;
+    for (const QString& c : columns)
+        conditions << (c.isEmpty() ? admitted : admitted + QStringLiteral(" AND ") + c);
+    const DateWindow w = AdmissionWindow(year);
+    return build(2, countByProgramme(tr, studyMode, conditions,
+                                     {{QStringLiteral("IMATRIK_NO"), w.from}, {QStringLiteral("IMATRIK_LIDZ"), w.to}}),
+                 static_cast<int>(conditions.size()));
+}
+
+} // namespace
+
+ProgrammeTable AdmittedByProgramme(kv::db::Transaction& tr, int studyMode, int year)
+{
+    return admissions(tr, studyMode, year,
+                      {QString(), QStringLiteral("S.DZIMUMS = 1"), QStringLiteral("S.STUDIJU_FINANSEJUMS = 0"),
+                       QStringLiteral("S.STUDIJU_FINANSEJUMS = 1"), QStringLiteral("S.ARZEMNIEKS = '1'"),
+                       QStringLiteral("S.ARZEMNIEKS = '1' AND S.DZIMUMS = 1")});
+}
+
+ProgrammeTable AdmittedByPreviousEducation(kv::db::Transaction& tr, int studyMode, int year)
+{
+    // finished the previous education in the year of the matriculation
+    const QString sameYear = QStringLiteral(" AND S.IEPR_GADS = EXTRACT(YEAR FROM S.IMATRIK_DAT)");
+    return admissions(tr, studyMode, year,
+                      {QStringLiteral("S.IEPR_IZGLIT = 0"), QStringLiteral("S.IEPR_IZGLIT = 0") + sameYear,
+                       QStringLiteral("S.IEPR_IZGLIT = 1"), QStringLiteral("S.IEPR_IZGLIT = 1") + sameYear,
+                       QStringLiteral("S.IEPR_IZGLIT BETWEEN 2 AND 9"), QStringLiteral("S.IEPR_IZGLIT = 3"),
+                       QStringLiteral("S.IEPR_IZGLIT BETWEEN 4 AND 8"), QStringLiteral("S.IEPR_IZGLIT = 9")});
 }
 
 QString GraduateCondition()

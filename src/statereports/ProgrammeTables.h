@@ -5,9 +5,12 @@
 // code group, with group and total rows. Counted set-based: one statement
 // gives every programme's cells, the group and total rows add them up.
 
+#include "statereports/StatDefinitions.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 namespace kv::db {
@@ -39,6 +42,32 @@ struct ProgrammeTable {
 // years I to VI.
 ProgrammeTable StudentsByProgramme(kv::db::Transaction& tr, int studyMode, int year);
 QString StudentsByProgrammeAdmittedHeading(int year);
+
+// A student enrolled now: matriculated and not exmatriculated (over N_STUDENTS S).
+QString EnrolledNowCondition();
+// The exmatriculations of a report year: 1 September of year-1 to
+// 31 August of year, and the heading that names them.
+DateWindow LeavingWindow(int year);
+QString LeftHeading(int year);
+// The EU countries other than Latvia, where a foreign student's previous
+// education counts as obtained in another EU country.
+QStringList OtherEuCountries();
+
+// Students by programme, continued: columns 8 to 13 the students enrolled
+// now, of them women, foreign, foreign women, foreign with previous
+// education from another EU country, and of them women; 15 and 16 on the
+// state budget and paying (column 14 is left empty, so not counted);
+// 17 exmatriculated in the report year.
+ProgrammeTable EnrolledByProgramme(kv::db::Transaction& tr, int studyMode, int year);
+
+// Admission results: the students admitted in the report year's admission
+// window; columns all, women, state budget, paying, foreign, foreign women.
+ProgrammeTable AdmittedByProgramme(kv::db::Transaction& tr, int studyMode, int year);
+// The same students by previous education (columns 7 to 14): general
+// secondary, of them finished in the matriculation year; vocational
+// secondary, of them finished then; any higher, 41, 42 to 46, 51.
+ProgrammeTable AdmittedByPreviousEducation(kv::db::Transaction& tr, int studyMode, int year);
+QString AdmissionResultsTitle(int year, bool continued);
 
 // Graduates by programme: graduates (diploma number set) exmatriculated from
 // September of year-1 to August of year; columns: graduates, women, state

@@ -36,6 +36,12 @@ protected:
         int longName;                     // a name longer than this gets the double row
         QString totalCode, totalName, mobileCode, mobileName;
         double totalsHeightPx;
+        // Pages that carry the row codes and counts only (no columns B and C).
+        bool withNames = true;
+        double codeWidth = 14;            // mm, column A when there are no names
+        int firstNumber = 1;              // the number of the first count column
+        QList<int> emptyColumns;          // count columns left empty on every row (0 the first)
+        QMap<int, QString> mobileFixed;   // count columns with a fixed text on the mobile row
     };
     void build(const Spec& spec, const std::function<void(kv::report::Band&, const QList<double>& lefts)>& headings,
                double headingHeight);
@@ -49,6 +55,34 @@ protected:
 class TPrParskatsTabula1 : public ProgrammeTablePage {
 public:
     TPrParskatsTabula1();
+
+protected:
+    void compute() override;
+};
+
+// Table 1, page 2: the students by sex, mobility and financing, and those
+// who left in the report year; row codes and counts only.
+class TPrParskatsTabula2 : public ProgrammeTablePage {
+public:
+    TPrParskatsTabula2();
+
+protected:
+    void compute() override;
+};
+
+// Table 2, page 1: admission results by programme.
+class TPrParskatsTabula3 : public ProgrammeTablePage {
+public:
+    TPrParskatsTabula3();
+
+protected:
+    void compute() override;
+};
+
+// Table 2, page 2: the admitted students by previous education.
+class TPrParskatsTabula4 : public ProgrammeTablePage {
+public:
+    TPrParskatsTabula4();
 
 protected:
     void compute() override;

@@ -53,8 +53,8 @@ TEST_F(StateWindows, StatisticsWindowPreviewsEachBuiltPageWithTheChosenStudyMode
     student("Part", {{"ISSTUDPROGR", progG}, {"KURSS", 1}, {"IMATRIK_NR", "I-1"}});
     TStatAtskaites w;
     w.show();
-    const QStringList built = {"spTitullapa", "spStudSad_1", "spGradsKvalifikacija", "spAugstskPersonals", "spTelpuPlatiba",
-                               "spFinansejumsBudzets", "spDatori", "sp14", "spIzzinas"};
+    const QStringList built = {"spTitullapa", "spStudSad_1", "spStudSad_2", "spUznRez_1", "spUznRez_2", "spGradsKvalifikacija",
+                               "spAugstskPersonals", "spTelpuPlatiba", "spFinansejumsBudzets", "spDatori", "sp14", "spIzzinas"};
     for (const QString& name : built) {
         ASSERT_TRUE(w.button(name)) << name.toStdString();
         EXPECT_TRUE(w.button(name)->isEnabled()) << name.toStdString();
@@ -63,8 +63,14 @@ TEST_F(StateWindows, StatisticsWindowPreviewsEachBuiltPageWithTheChosenStudyMode
     EXPECT_EQ(previews.size(), built.size());
     for (const QString& title : previews)
         EXPECT_FALSE(title.isEmpty());
-    // the pages of the next issue wait
-    EXPECT_FALSE(w.button("spStudSad_2")->isEnabled());
+    // every page of the form is built
+    for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
+        if (b != w.btClose && !qobject_cast<QRadioButton*>(b)) {
+            EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        }
+    }
+    // the admission pages take the report year
+    EXPECT_EQ(w.page("spUznRez_2")->Gads, 2026);
 
     // one instance per page; the second press uses the study mode chosen now
     StatPage* table1 = w.page("spStudSad_1");

@@ -1,0 +1,337 @@
+#include "StateFixture.h"
+
+#include "platform/report/Export.h"
+#include "statereports/ProgrammeTables.h"
+#include "statereports/StatDefinitions.h"
+#include "statereports/StatLayout.h"
+#include "statereports/StatPages.h"
+
+#include <QProcess>
+
+using namespace kv::statereports;
+using namespace kv::statereports::test;
+
+namespace {
+
+using Cells = QVector<qint64>;
+
+// Table 1 page 2 and the two pages of table 2. Today is 13 December 2026:
+// students are admitted from 2 October 2025 to 1 October 2026 and leave
+// from 1 September 2025 to 31 August 2026.
+class ContinuedTables : public StateTest {
+protected:
+    int s(const char* name, int prog, QVariantMap more)
+    {
+        more.insert("ISSTUDPROGR", prog);
+        if (!more.contains("IMATRIK_NR"))
+            more.insert("IMATRIK_NR", "I-1");
+        if (!more.contains("IMATRIK_DAT"))
+            more.insert("IMATRIK_DAT", QDate(2024, 9, 1));
+        return student(name, more);
+    }
+    void enrolledAndLeft()
+    {
+        s("Woman", progA, {{"DZIMUMS", 1}, {"STUDIJU_FINANSEJUMS", 0}});
+        s("Foreign", progA, {{"ARZEMNIEKS", "1"}, {"IEPR_VALSTS", "Lietuva"}, {"DZIMUMS", 1}, {"STUDIJU_FINANSEJUMS", 1}});
+        s("ForeignLv", progB, {{"ARZEMNIEKS", "1"}, {"IEPR_VALSTS", "Latvija"}, {"STUDIJU_FINANSEJUMS", 2}});
+        s("LocalFromEu", progB, {{"ARZEMNIEKS", "0"}, {"IEPR_VALSTS", "Vācija"}, {"STUDIJU_FINANSEJUMS", 0}});
+        s("EmptyExmat", progA, {{"EKSMATRIK_NR", ""}, {"STUDIJU_FINANSEJUMS", 0}});
+        s("EmptyImatrik", progC, {{"IMATRIK_NR", ""}, {"STUDIJU_FINANSEJUMS", 1}});
+        s("LeftAug31", progA, {{"EKSMATRIK_NR", "E-1"}, {"EKSMATRIK_DAT", QDate(2026, 8, 31)}, {"DZIMUMS", 1}});
+        s("LeftSep1", progA, {{"EKSMATRIK_NR", "E-2"}, {"EKSMATRIK_DAT", QDate(2026, 9, 1)}});
+        s("LeftSep1Prev", progD, {{"EKSMATRIK_NR", "E-3"}, {"EKSMATRIK_DAT", QDate(2025, 9, 1)}, {"ARZEMNIEKS", "1"}});
+        s("Code49", progF, {{"STUDIJU_FINANSEJUMS", 0}});
+        s("PartTime", progG, {{"STUDIJU_FINANSEJUMS", 0}});
+        s("NoMatric", progB, {{"IMATRIK_NR", QVariant()}, {"STUDIJU_FINANSEJUMS", 0}});
+        s("ForeignNoCountry", progD, {{"ARZEMNIEKS", "1"}, {"DZIMUMS", 1}, {"STUDIJU_FINANSEJUMS", 0}});
+    }
+    void admitted()
+    {
+        s("Adm1", progA, {{"IMATRIK_DAT", QDate(2025, 10, 2)}, {"DZIMUMS", 1}, {"STUDIJU_FINANSEJUMS", 0},
+                          {"IEPR_IZGLIT", 0}, {"IEPR_GADS", 2025}});
+        s("Adm2", progA, {{"IMATRIK_DAT", QDate(2026, 10, 1)}, {"ARZEMNIEKS", "1"}, {"DZIMUMS", 1},
+                          {"STUDIJU_FINANSEJUMS", 1}, {"IEPR_IZGLIT", 1}, {"IEPR_GADS", 2025}});
+        s("Oct1Prev", progA, {{"IMATRIK_DAT", QDate(2025, 10, 1)}, {"IEPR_IZGLIT", 0}});
+        s("Oct2", progB, {{"IMATRIK_DAT", QDate(2026, 10, 2)}, {"IEPR_IZGLIT", 0}});
+        s("Funds", progB, {{"IMATRIK_DAT", QDate(2026, 3, 15)}, {"STUDIJU_FINANSEJUMS", 2}, {"IEPR_IZGLIT", 2}});
+        s("Exmat", progC, {{"IMATRIK_DAT", QDate(2026, 2, 1)}, {"EKSMATRIK_NR", "E-9"}, {"EKSMATRIK_DAT", QDate(2026, 6, 1)},
+                           {"IEPR_IZGLIT", 3}, {"STUDIJU_FINANSEJUMS", 0}});
+        s("Long", progD, {{"IMATRIK_DAT", QDate(2025, 11, 1)}, {"IEPR_IZGLIT", 9}, {"STUDIJU_FINANSEJUMS", 1}});
+        s("NoLength", progE, {{"IMATRIK_DAT", QDate(2025, 11, 1)}, {"IEPR_IZGLIT", 5}, {"ARZEMNIEKS", "1"},
+                              {"STUDIJU_FINANSEJUMS", 0}, {"IEPR_GADS", 2025}});
+        s("NoDate", progA, {{"IMATRIK_DAT", QVariant()}, {"IEPR_IZGLIT", 0}});
+        s("NoNr", progA, {{"IMATRIK_NR", QVariant()}, {"IMATRIK_DAT", QDate(2026, 1, 1)}, {"IEPR_IZGLIT", 0}});
+        s("Code10", progB, {{"IMATRIK_DAT", QDate(2026, 1, 10)}, {"IEPR_IZGLIT", 10}, {"DZIMUMS", 1}});
+        s("Code8", progC, {{"IMATRIK_DAT", QDate(2026, 6, 1)}, {"IEPR_IZGLIT", 8}, {"IEPR_GADS", 2026}});
+        s("NoCode", progC, {{"IMATRIK_DAT", QDate(2026, 6, 1)}, {"ARZEMNIEKS", "1"}});
+        s("VocSameYear", progB, {{"IMATRIK_DAT", QDate(2026, 9, 30)}, {"IEPR_IZGLIT", 1}, {"IEPR_GADS", 2026},
+                                 {"STUDIJU_FINANSEJUMS", 1}});
+        s("GenNoYear", progB, {{"IMATRIK_DAT", QDate(2026, 1, 5)}, {"IEPR_IZGLIT", 0}});
+    }
+    static QStringList codes(const ProgrammeTable& t)
+    {
+        QStringList out;
+        for (const ProgrammeTableRow& r : t.rows)
+            out << r.code + u' ' + r.programmeCode;
+        return out;
+    }
+    static void expectRows(const ProgrammeTable& t, const QList<Cells>& expected)
+    {
+        ASSERT_EQ(t.rows.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(t.rows[i].cells, expected[i]) << t.rows[i].code.toStdString();
+    }
+    // Every cell of a table against one count per cell over the students
+    // in the scope of its row, each column with its own condition.
+    void expectPerCellCounts(const ProgrammeTable& t, const QStringList& columns, const QVariantMap& params)
+    {
+        const auto cell = [&](const QString& scope, const QString& column, QVariantMap p) {
+            const QString sql = "SELECT COUNT(*) SKAITS FROM N_STUDENTS JOIN N_STUDPROGR ON N_STUDPROGR.ISN = N_STUDENTS.ISSTUDPROGR "
+                                "WHERE N_STUDPROGR.STUD_LAIKS = :stud_laiks AND N_STUDENTS.IMATRIK_NR IS NOT NULL AND "
+                + column + scope;
+            for (auto it = params.cbegin(); it != params.cend(); ++it)
+                if (sql.contains(u':' + it.key()))
+                    p.insert(it.key(), it.value());
+            p.insert("stud_laiks", 0);
+            return scalar(sql, p).toLongLong();
+        };
+        for (const ProgrammeTableRow& r : t.rows) {
+            if (r.kind == ProgrammeTableRow::Subgroup)
+                continue;
+            for (int c = 0; c < columns.size(); ++c) {
+                const qint64 n = r.kind == ProgrammeTableRow::Detail
+                    ? cell(" AND N_STUDENTS.ISSTUDPROGR = :ISSTUDPROGR", columns[c], {{"ISSTUDPROGR", r.programme}})
+                    : cell(" AND " + GroupByFlag(r.flag2)->condition().replace("P.", "N_STUDPROGR."), columns[c], {});
+                EXPECT_EQ(r.cells.value(c, -1), n) << r.code.toStdString() << " column " << c + 1;
+            }
+        }
+        for (int c = 0; c < columns.size(); ++c) {
+            EXPECT_EQ(t.total.value(c, -1), cell("", columns[c], {})) << "total column " << c + 1;
+            EXPECT_EQ(t.mobile.value(c, -1), cell(" AND N_STUDENTS.ARZEMNIEKS = '1'", columns[c], {}))
+                << "mobile column " << c + 1;
+        }
+    }
+    static QString pdfText(StatPage& page, const QString& path)
+    {
+        QString error;
+        if (kv::report::exportReport(page.report(), path, &error) != kv::report::RunStatus::Ok)
+            return "export failed: " + error;
+        QProcess p;
+        p.start("pdftotext", {"-enc", "UTF-8", "-layout", path, "-"});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+};
+
+const QStringList kGroupCodes1 = {"1100 41....", "1101 ", "1102 41000", "1103 41345", "1104 41481", "1200 42(1)..",
+                                  "1201 ", "1202 42345", "1250 42(2)..", "1251 ", "1252 42346"};
+const QStringList kGroupCodes2 = {"2100 41....", "2101 ", "2102 41000", "2103 41345", "2104 41481", "2200 42(1)..",
+                                  "2201 ", "2202 42345", "2250 42(2)..", "2251 ", "2252 42346"};
+
+} // namespace
+
+TEST_F(ContinuedTables, EnrolledByProgrammeCountsTheStudentsNowAndThoseWhoLeft)
+{
+    enrolledAndLeft();
+    // columns 8 to 13, 15, 16, 17
+    const ProgrammeTable t = committed([](kv::db::Transaction& tr) { return EnrolledByProgramme(tr, 0, 2026); });
+    EXPECT_EQ(codes(t), kGroupCodes1);
+    expectRows(t, {
+        {4, 2, 2, 1, 1, 1, 2, 1, 1}, {}, {0, 0, 0, 0, 0, 0, 0, 0, 0}, {2, 2, 1, 1, 1, 1, 1, 1, 1}, {2, 0, 1, 0, 0, 0, 1, 0, 0},
+        {1, 0, 0, 0, 0, 0, 0, 1, 0}, {}, {1, 0, 0, 0, 0, 0, 0, 1, 0},
+        {1, 1, 1, 1, 0, 0, 1, 0, 1}, {}, {1, 1, 1, 1, 0, 0, 1, 0, 1},
+    });
+    // the code-49 programme counts in the total only
+    EXPECT_EQ(t.total, (Cells{7, 3, 3, 2, 1, 1, 4, 2, 2}));
+    EXPECT_EQ(t.mobile, (Cells{3, 2, 3, 2, 1, 1, 1, 1, 1}));
+
+    const ProgrammeTable part = committed([](kv::db::Transaction& tr) { return EnrolledByProgramme(tr, 1, 2026); });
+    EXPECT_EQ(codes(part), (QStringList{"1100 41....", "1101 ", "1102 41999"}));
+    EXPECT_EQ(part.total, (Cells{1, 0, 0, 0, 0, 0, 1, 0, 0}));
+
+    // a study mode without programmes: only the two total rows, zero
+    exec("UPDATE N_STUDPROGR SET STUD_LAIKS = 0 WHERE STUD_LAIKS = 1");
+    const ProgrammeTable none = committed([](kv::db::Transaction& tr) { return EnrolledByProgramme(tr, 1, 2026); });
+    EXPECT_TRUE(none.rows.isEmpty());
+    EXPECT_EQ(none.total, Cells(9, 0));
+
+    EXPECT_EQ(LeftHeading(2024), QStringLiteral("Atskaitīti no 01.09.2023. - 01.09.2024."));
+    EXPECT_FALSE(OtherEuCountries().contains("Latvija"));
+    EXPECT_TRUE(OtherEuCountries().contains("Lietuva"));
+}
+
+TEST_F(ContinuedTables, AdmissionTablesCountTheAdmissionWindow)
+{
+    admitted();
+    const ProgrammeTable t = committed([](kv::db::Transaction& tr) { return AdmittedByProgramme(tr, 0, 2026); });
+    EXPECT_EQ(codes(t), kGroupCodes2);
+    // all, women, state budget, paying, mobile, mobile women
+    expectRows(t, {
+        {6, 3, 1, 2, 1, 1}, {}, {0, 0, 0, 0, 0, 0}, {2, 2, 1, 1, 1, 1}, {4, 1, 0, 1, 0, 0},
+        {3, 0, 1, 0, 1, 0}, {}, {3, 0, 1, 0, 1, 0},
+        {1, 0, 0, 1, 0, 0}, {}, {1, 0, 0, 1, 0, 0},
+    });
+    // the "42" programme without a length counts in the totals only
+    EXPECT_EQ(t.total, (Cells{11, 3, 3, 3, 3, 1}));
+    EXPECT_EQ(t.mobile, (Cells{3, 1, 1, 1, 3, 1}));
+
+    const ProgrammeTable e = committed([](kv::db::Transaction& tr) { return AdmittedByPreviousEducation(tr, 0, 2026); });
+    EXPECT_EQ(codes(e), kGroupCodes2);
+    // columns 7 to 14
+    expectRows(e, {
+        {2, 1, 2, 1, 1, 0, 0, 0}, {}, {0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 0, 0, 0, 0, 0}, {1, 0, 1, 1, 1, 0, 0, 0},
+        {0, 0, 0, 0, 2, 1, 1, 0}, {}, {0, 0, 0, 0, 2, 1, 1, 0},
+        {0, 0, 0, 0, 1, 0, 0, 1}, {}, {0, 0, 0, 0, 1, 0, 0, 1},
+    });
+    EXPECT_EQ(e.total, (Cells{2, 1, 2, 1, 5, 1, 2, 1}));
+    EXPECT_EQ(e.mobile, (Cells{0, 0, 1, 0, 1, 0, 1, 0}));
+
+    // the report year moves the window: 2 October 2024 to 1 October 2025
+    const ProgrammeTable before = committed([](kv::db::Transaction& tr) { return AdmittedByProgramme(tr, 0, 2025); });
+    EXPECT_EQ(before.total, (Cells{1, 0, 0, 0, 0, 0})); // Oct1Prev
+    EXPECT_EQ(AdmissionResultsTitle(2024, false),
+              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.2023.-30.09.2024.)"));
+    EXPECT_EQ(AdmissionResultsTitle(2024, true),
+              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.2023.-30.09.2024.) (turpinājums)"));
+}
+
+TEST_F(ContinuedTables, SetBasedCellsEqualThePerCellCounts)
+{
+    enrolledAndLeft();
+    admitted();
+    QVariantMap eu;
+    QStringList names;
+    for (const QString& c : OtherEuCountries()) {
+        names << QStringLiteral(":EU%1").arg(names.size());
+        eu.insert(names.last().mid(1), c);
+    }
+    const QString now = "N_STUDENTS.EKSMATRIK_NR IS NULL";
+    const QString fromEu = now + " AND N_STUDENTS.ARZEMNIEKS = '1' AND N_STUDENTS.IEPR_VALSTS IN (" + names.join(',') + ")";
+    QVariantMap p1 = eu;
+    p1.insert("GADS_NO", 2025);
+    p1.insert("GADS_LIDZ", 2026);
+    const ProgrammeTable t1 = committed([](kv::db::Transaction& tr) { return EnrolledByProgramme(tr, 0, 2026); });
+    expectPerCellCounts(t1,
+                        {now, now + " AND N_STUDENTS.DZIMUMS = 1", now + " AND N_STUDENTS.ARZEMNIEKS = '1'",
+                         now + " AND N_STUDENTS.ARZEMNIEKS = '1' AND N_STUDENTS.DZIMUMS = 1", fromEu,
+                         fromEu + " AND N_STUDENTS.DZIMUMS = 1", now + " AND N_STUDENTS.STUDIJU_FINANSEJUMS = 0",
+                         now + " AND N_STUDENTS.STUDIJU_FINANSEJUMS = 1",
+                         "((EXTRACT(YEAR FROM N_STUDENTS.EKSMATRIK_DAT) = :GADS_NO AND EXTRACT(MONTH FROM N_STUDENTS.EKSMATRIK_DAT) > 8) "
+                         "OR (EXTRACT(YEAR FROM N_STUDENTS.EKSMATRIK_DAT) = :GADS_LIDZ AND EXTRACT(MONTH FROM N_STUDENTS.EKSMATRIK_DAT) < 9))"},
+                        p1);
+
+    const DateWindow w = AdmissionWindow(2026);
+    const QVariantMap p2{{"IMATRIK_NO", w.from}, {"IMATRIK_LIDZ", w.to}};
+    const QString in = "N_STUDENTS.IMATRIK_DAT BETWEEN :IMATRIK_NO AND :IMATRIK_LIDZ";
+    const ProgrammeTable t2 = committed([](kv::db::Transaction& tr) { return AdmittedByProgramme(tr, 0, 2026); });
+    expectPerCellCounts(t2,
+                        {in, in + " AND N_STUDENTS.DZIMUMS = 1", in + " AND N_STUDENTS.STUDIJU_FINANSEJUMS = 0",
+                         in + " AND N_STUDENTS.STUDIJU_FINANSEJUMS = 1", in + " AND N_STUDENTS.ARZEMNIEKS = '1'",
+                         in + " AND N_STUDENTS.ARZEMNIEKS = '1' AND N_STUDENTS.DZIMUMS = 1"},
+                        p2);
+    const QString same = " AND EXTRACT(YEAR FROM N_STUDENTS.IMATRIK_DAT) = N_STUDENTS.IEPR_GADS";
+    const ProgrammeTable t3 = committed([](kv::db::Transaction& tr) { return AdmittedByPreviousEducation(tr, 0, 2026); });
+    expectPerCellCounts(t3,
+                        {in + " AND N_STUDENTS.IEPR_IZGLIT = 0", in + " AND N_STUDENTS.IEPR_IZGLIT = 0" + same,
+                         in + " AND N_STUDENTS.IEPR_IZGLIT = 1", in + " AND N_STUDENTS.IEPR_IZGLIT = 1" + same,
+                         in + " AND N_STUDENTS.IEPR_IZGLIT > 1 AND N_STUDENTS.IEPR_IZGLIT < 10",
+                         in + " AND N_STUDENTS.IEPR_IZGLIT = 3", in + " AND N_STUDENTS.IEPR_IZGLIT IN (4, 5, 6, 7, 8)",
+                         in + " AND N_STUDENTS.IEPR_IZGLIT = 9"},
+                        p2);
+}
+
+TEST_F(ContinuedTables, PagesLaidOutAndSavedAsPdf)
+{
+    enrolledAndLeft();
+    TPrParskatsTabula2 t2;
+    t2.StudLaiks = 0;
+    const kv::report::LayoutResult r2 = t2.layout();
+    ASSERT_TRUE(r2.ok());
+    QStringList rowCodes;
+    for (const QString& c : kGroupCodes1)
+        rowCodes << c.section(' ', 0, 0);
+    EXPECT_EQ(named(r2.document, "RindasKods"), rowCodes);
+    EXPECT_EQ(named(r2.document, "Atskaititi").value(0), QStringLiteral("Atskaitīti no 01.09.2025. - 01.09.2026."));
+    // the printed columns 8 to 17; 14 stays empty
+    QStringList totals, mobile;
+    for (int c = 1; c <= 10; ++c) {
+        totals << named(r2.document, QStringLiteral("Total%1").arg(c)).value(0);
+        mobile << named(r2.document, QStringLiteral("Mobile%1").arg(c)).value(0);
+    }
+    EXPECT_EQ(totals, (QStringList{"7 ", "3 ", "3 ", "2 ", "1 ", "1 ", "", "4 ", "2 ", "2 "}));
+    EXPECT_EQ(mobile, (QStringList{"3 ", "2 ", "3 ", "2 ", "1 ", "1 ", "", "1 ", "1 ", "1 "}));
+    EXPECT_EQ(named(r2.document, "C7").join(""), QString());
+    EXPECT_EQ(named(r2.document, "C1").value(0), QStringLiteral("4 ")); // group 1100
+    EXPECT_TRUE(named(r2.document, "GNOS").isEmpty()); // no names on this page
+    // the count columns follow the code column at their own widths
+    const auto width = [](const kv::report::Document& doc, const QString& name) {
+        const auto items = doc.pages.value(0).findAllNamed(name);
+        return items.isEmpty() ? 0.0 : items.first()->rect.width();
+    };
+    EXPECT_NEAR(width(r2.document, "RindasKods"), Px(31), 0.01);
+    EXPECT_NEAR(width(r2.document, "Total1"), Px(65), 0.01);
+    EXPECT_NEAR(width(r2.document, "C10"), Px(65), 0.01);
+    const QString pdf2 = pdfText(t2, tempPath("tabula1-2.pdf"));
+    EXPECT_TRUE(pdf2.contains("1. Studentu sadalījums pa studiju programmām pārskata gada 1.oktobrī (turpinājums)"))
+        << pdf2.toStdString();
+    EXPECT_TRUE(pdf2.contains("Atskaitīti no"));
+    EXPECT_TRUE(pdf2.contains("01.09.2025."));
+    EXPECT_TRUE(pdf2.contains("1252"));
+
+    // the admission pages count their own students
+    admitted();
+
+    TPrParskatsTabula3 t3;
+    t3.StudLaiks = 0;
+    t3.Gads = 2026;
+    const kv::report::LayoutResult r3 = t3.layout();
+    ASSERT_TRUE(r3.ok());
+    rowCodes.clear();
+    for (const QString& c : kGroupCodes2)
+        rowCodes << c.section(' ', 0, 0);
+    EXPECT_EQ(named(r3.document, "RindasKods"), rowCodes);
+    EXPECT_EQ(named(r3.document, "Virsraksts").value(0),
+              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.2025.-30.09.2026.)"));
+    EXPECT_EQ(named(r3.document, "Total1").value(0), QStringLiteral("11 "));
+    EXPECT_EQ(named(r3.document, "Mobile1").value(0), QStringLiteral("3 "));
+    EXPECT_EQ(named(r3.document, "Mobile5").value(0), QStringLiteral("X"));
+    EXPECT_EQ(named(r3.document, "Mobile6").value(0), QStringLiteral("X"));
+    EXPECT_TRUE(named(r3.document, "GNOS").contains(QStringLiteral("Datorsistēmas")));
+    const QString pdf3 = pdfText(t3, tempPath("tabula2-1.pdf"));
+    EXPECT_TRUE(pdf3.contains("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.2025.-30.09.2026.)")) << pdf3.toStdString();
+    EXPECT_TRUE(pdf3.contains("Uzņemtie (2100.+2200.+2250.+...+2900.rinda)"));
+    EXPECT_TRUE(pdf3.contains("Grāmatvedība"));
+
+    // another report year names its own period in the title and the counts
+    t3.Gads = 2025;
+    const kv::report::LayoutResult r3b = t3.layout();
+    EXPECT_EQ(named(r3b.document, "Virsraksts").value(0),
+              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.2024.-30.09.2025.)"));
+    EXPECT_EQ(named(r3b.document, "Total1").value(0), QStringLiteral("1 "));
+
+    TPrParskatsTabula4 t4;
+    t4.StudLaiks = 0;
+    t4.Gads = 2026;
+    const kv::report::LayoutResult r4 = t4.layout();
+    ASSERT_TRUE(r4.ok());
+    EXPECT_EQ(named(r4.document, "RindasKods"), rowCodes);
+    EXPECT_EQ(named(r4.document, "Virsraksts").value(0),
+              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.2025.-30.09.2026.) (turpinājums)"));
+    EXPECT_EQ(named(r4.document, "Total5").value(0), QStringLiteral("5 "));
+    EXPECT_EQ(named(r4.document, "C5").value(0), QStringLiteral("1 ")); // group 2100, column 11
+    const QString pdf4 = pdfText(t4, tempPath("tabula2-2.pdf"));
+    EXPECT_TRUE(pdf4.contains("(01.10.2025.-30.09.2026.) (turpinājums)")) << pdf4.toStdString();
+    EXPECT_TRUE(pdf4.contains("42(1), 42(2),"));
+    EXPECT_TRUE(pdf4.contains("ar augstāko izglītību"));
+    EXPECT_TRUE(pdf4.contains("2252"));
+
+    // a study mode without programmes prints the headings and the totals
+    TPrParskatsTabula4 empty;
+    empty.StudLaiks = 1;
+    empty.Gads = 2026;
+    exec("UPDATE N_STUDPROGR SET STUD_LAIKS = 0 WHERE STUD_LAIKS = 1");
+    const kv::report::LayoutResult re = empty.layout();
+    ASSERT_TRUE(re.ok());
+    EXPECT_EQ(named(re.document, "RindasKods").join(""), QString());
+    EXPECT_EQ(named(re.document, "Total1"), QStringList{"0 "});
+}
