@@ -2,6 +2,7 @@
 
 #include "core/MyProcLookups.h"
 #include "core/Session.h"
+#include "finance/DocKindBox.h"
 #include "masterdata/students/RegisterStudents.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
@@ -112,13 +113,7 @@ TApmFiltrs::TApmFiltrs(QWidget* parent)
         }
     });
 
-    auto* kindBox = new QGroupBox(QStringLiteral("Tips"), this);
-    kindBox->setObjectName(QStringLiteral("rdTips"));
-    m_student = new QRadioButton(QStringLiteral("Studentam"), kindBox);
-    m_accounting = new QRadioButton(QStringLiteral("Grāmatvedībai"), kindBox);
-    auto* kb = new QHBoxLayout(kindBox);
-    kb->addWidget(m_student);
-    kb->addWidget(m_accounting);
+    auto* kindBox = DocKindBox(this, QStringLiteral("Tips"), QStringLiteral("rdTips"), Qt::Horizontal, &m_student, &m_accounting);
     m_student->setChecked(true);
     form->addRow(kindBox);
 

@@ -9,6 +9,7 @@
 #include "core/ui/KeyedGrid.h"
 #include "core/ui/Progress.h"
 #include "core/ui/WindowParts.h"
+#include "finance/DocKindBox.h"
 #include "finance/FilteredList.h"
 #include "finance/InvoiceImport.h"
 #include "finance/TApmFiltrs.h"
@@ -189,13 +190,8 @@ void TIzrakstisana::buildListTab(QWidget* tab)
     m_studentName = new QLineEdit(tab);
     m_studentName->setObjectName(QStringLiteral("shStudents"));
     m_studentName->setReadOnly(true);
-    auto* kindBox = new QGroupBox(QStringLiteral("Rēķina tips"), tab);
-    kindBox->setObjectName(QStringLiteral("STUD_GRAMATV"));
-    auto* kindLayout = new QHBoxLayout(kindBox);
-    m_kindStudent = new QRadioButton(QStringLiteral("Studentam"), kindBox);
-    m_kindAccounting = new QRadioButton(QStringLiteral("Grāmatvedībai"), kindBox);
-    kindLayout->addWidget(m_kindStudent);
-    kindLayout->addWidget(m_kindAccounting);
+    auto* kindBox = DocKindBox(tab, QStringLiteral("Rēķina tips"), QStringLiteral("STUD_GRAMATV"), Qt::Horizontal,
+                               &m_kindStudent, &m_kindAccounting);
     fields->addWidget(new QLabel(QStringLiteral("Datums"), tab), 0, 0);
     fields->addWidget(m_date, 0, 1);
     fields->addWidget(new QLabel(QStringLiteral("Apmaksāt līdz :"), tab), 0, 2);
