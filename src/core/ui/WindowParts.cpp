@@ -1,6 +1,7 @@
 #include "core/ui/WindowParts.h"
 
 #include <QBoxLayout>
+#include <QDateEdit>
 #include <QPushButton>
 
 namespace kv::ui {
@@ -11,6 +12,17 @@ QPushButton* AddButton(QWidget* parent, QBoxLayout* row, const char* name, const
     b->setObjectName(QString::fromLatin1(name));
     row->addWidget(b);
     return b;
+}
+
+QDateEdit* FilterDateEdit(QWidget* parent, const QString& name)
+{
+    auto* d = new QDateEdit(parent);
+    d->setObjectName(name);
+    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    d->setCalendarPopup(true);
+    d->setMinimumDate(QDate(1800, 1, 1));
+    d->setMaximumDate(QDate(3000, 12, 31));
+    return d;
 }
 
 RedRowsDelegate::RedRowsDelegate(Rule isRed, QObject* parent)
