@@ -1,6 +1,7 @@
 #include "affairs/OrderDialogs.h"
 
 #include "core/Session.h"
+#include "core/ui/WindowParts.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
 
@@ -19,25 +20,12 @@
 
 namespace kv::affairs {
 
-namespace {
-
-QDateEdit* dateEdit(QWidget* parent, const QString& name)
-{
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    d->setCalendarPopup(true);
-    d->setMinimumDate(QDate(1800, 1, 1));
-    d->setMaximumDate(QDate(3000, 12, 31));
-    return d;
-}
-
-} // namespace
+using kv::ui::FilterDateEdit;
 
 TO_PaveleFiltrs::TO_PaveleFiltrs(QWidget* parent)
     : QDialog(parent)
-    , DatNo(dateEdit(this, QStringLiteral("DatNo")))
-    , DatLidz(dateEdit(this, QStringLiteral("DatLidz")))
+    , DatNo(FilterDateEdit(this, QStringLiteral("DatNo")))
+    , DatLidz(FilterDateEdit(this, QStringLiteral("DatLidz")))
     , shNumurs(new QLineEdit(this))
     , chkPaveluVeidi(new QListWidget(this))
     , rdParakstitsStatuss(new QButtonGroup(this))
@@ -123,7 +111,7 @@ void TO_PaveleFiltrs::setOrder(const QDate& date, const QString& number)
 
 TGetApstiprDat::TGetApstiprDat(QWidget* parent)
     : QDialog(parent)
-    , ApstDatums(dateEdit(this, QStringLiteral("ApstDatums")))
+    , ApstDatums(FilterDateEdit(this, QStringLiteral("ApstDatums")))
 {
     setObjectName(QStringLiteral("TGetApstiprDat"));
     setWindowTitle(QStringLiteral("Parkstīšanas datums"));

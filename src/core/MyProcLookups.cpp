@@ -268,6 +268,11 @@ QString LessonTimes(QStringList& list)
     return list.value(0);
 }
 
+QString InstitutionName(kv::db::Transaction& tr)
+{
+    return kv::db::Query::scalar(tr, QStringLiteral("SELECT FIRST 1 ORGNOS FROM N_ISI ORDER BY ISN")).toString();
+}
+
 kv::db::RowSet OpenAndPrefetch(kv::db::Query& query)
 {
     query.exec();

@@ -35,6 +35,9 @@ void FillPaymentTypeCombo(QComboBox* box);
 // throws std::invalid_argument); database errors are raised (kv::db::DbError).
 QString LookupText(const QString& table, int isn, const QString& column);
 double LookupFloat(const QString& table, int isn, const QString& column);
+// The institution's name (N_ISI.ORGNOS of the settings row) as printouts head
+// their pages with it; empty when there is no settings row.
+QString InstitutionName(kv::db::Transaction& tr);
 
 // Kinds of FindIsnByCode.
 enum CodeKind {

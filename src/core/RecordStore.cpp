@@ -9,6 +9,21 @@ namespace kv::core {
 
 using kv::db::Query;
 
+namespace {
+
+// The first row as a record by column name; empty when there is none.
+Record firstRecord(const kv::db::RowSet& rs)
+{
+    Record r;
+    if (rs.isEmpty())
+        return r;
+    for (int i = 0; i < rs.columns.size(); ++i)
+        r.insert(rs.columns[i], rs.rows[0].value(i));
+    return r;
+}
+
+} // namespace
+
 bool IsPlainIdentifier(const QString& name)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Z][A-Z0-9_]*$"));
@@ -76,12 +91,7 @@ Record RecordStore::load(int key) const
         QStringLiteral("SELECT %1 FROM %2 WHERE %3=:KEY").arg(m_table.columnNames().join(QStringLiteral(", ")), m_table.name,
                                                               m_table.keyColumn),
         {{QStringLiteral("KEY"), key}});
-    if (rs.isEmpty())
-        return {};
-    Record r;
-    for (int i = 0; i < rs.columns.size(); ++i)
-        r.insert(rs.columns[i], rs.rows[0].value(i));
-    return r;
+    return firstRecord(rs);
 }
 
 int RecordStore::insert(kv::db::Transaction& tr, const Record& record) const
@@ -140,12 +150,7 @@ Record RecordStore::lockColumns(kv::db::Transaction& tr, int key, const QStringL
         QStringLiteral("SELECT %1 FROM %2 WHERE %3=:KEY WITH LOCK")
             .arg((QStringList(m_table.keyColumn) + columns).join(QStringLiteral(", ")), m_table.name, m_table.keyColumn),
         {{QStringLiteral("KEY"), key}});
-    if (rs.isEmpty())
-        return {};
-    Record r;
-    for (int i = 0; i < rs.columns.size(); ++i)
-        r.insert(rs.columns[i], rs.rows[0].value(i));
-    return r;
+    return firstRecord(rs);
 }
 
 void RecordStore::copyOtherColumns(kv::db::Transaction& tr, int fromKey, int toKey) const

@@ -4,6 +4,7 @@
 #include "core/Passwords.h"
 #include "core/Session.h"
 #include "core/ui/KeyedGrid.h"
+#include "core/ui/WindowParts.h"
 #include "core/ui/WriteFailure.h"
 #include "elearning/Attempts.h"
 #include "elearning/ElearningRights.h"
@@ -18,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -28,18 +28,10 @@ namespace {
 
 // Every cell of a wrong answer (also unanswered, or confirmed without a
 // choice) in red; the "Pareizi" column (3) holds 1 for a right one.
-class WrongAnswerDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (index.sibling(index.row(), 3).data(kv::ui::ValueRole).toInt() != 1)
-            option->palette.setColor(QPalette::Text, Qt::red);
-    }
-};
+bool wrongAnswer(const QModelIndex& index)
+{
+    return index.sibling(index.row(), 3).data(kv::ui::ValueRole).toInt() != 1;
+}
 
 } // namespace
 
@@ -95,7 +87,7 @@ TO_Tests::TO_Tests(QWidget* owner)
                                kv::ui::CellFormat::Text, [](const QVariant& ok) { return ok.toInt() ? QStringLiteral("+") : QStringLiteral("-"); }},
                               {QStringLiteral("Testējamais"), QStringLiteral("GNOS"), kv::ui::AlignLeft, kv::ui::CellFormat::Text,
                                [](const QVariant& name) { return kv::core::UnscrambleUserName(name.toByteArray()).left(100); }}});
-    grdRezultati->setItemDelegate(new WrongAnswerDelegate(grdRezultati));
+    grdRezultati->setItemDelegate(new kv::ui::RedRowsDelegate(&wrongAnswer, grdRezultati));
     rv->addWidget(grdRezultati, 1);
     pages()->addTab(rpage, QStringLiteral("Testu rezultāti"));
     for (auto* g : {grdJautajumi, grdRezultati})

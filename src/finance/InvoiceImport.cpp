@@ -7,7 +7,6 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 
-#include <QLocale>
 
 namespace kv::finance {
 
@@ -16,21 +15,6 @@ using kv::db::Query;
 namespace {
 
 constexpr int kFields = 13;
-
-// A number of the file: "," or "." as the decimal point, blanks around it
-// ignored; an empty field is 0. Anything else is not a number.
-bool readNumber(const QString& text, double* value)
-{
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (t.isEmpty()) {
-        *value = 0;
-        return true;
-    }
-    bool ok = false;
-    *value = QLocale::c().toDouble(t, &ok);
-    return ok;
-}
 
 } // namespace
 
@@ -77,13 +61,13 @@ kv::ui::ImportReport ImportInvoiceLines(kv::db::Transaction& tr, const QStringLi
                                                            : QStringLiteral("Rēķina numurs vai sērija garāka par 20 zīmēm"));
             return true;
         }
-        if (!readNumber(f[6], &type) || type != static_cast<int>(type) || type < 0 || type > 2) {
+        if (!ParseNumber(f[6], &type) || type != static_cast<int>(type) || type < 0 || type > 2) {
             report.refuse(number, line, QStringLiteral("Nepareizs apmaksas veids \"%1\"").arg(f[6]));
             return true;
         }
         h.apmaksveids = static_cast<int>(type);
         for (int i = 0; i < 4; ++i)
-            if (!readNumber(f[8 + i], &values[i])) {
+            if (!ParseNumber(f[8 + i], &values[i])) {
                 report.refuse(number, line,
                               QStringLiteral("Nepareiza %1 \"%2\"").arg(QString::fromUtf8(names[i]), f[8 + i]));
                 return true;

@@ -49,6 +49,19 @@ QString FormatAmountPoint(Cents cents)
         .arg(int(a % 100), 2, 10, QChar(u'0'));
 }
 
+bool ParseNumber(const QString& text, double* value)
+{
+    QString t = text.trimmed();
+    t.replace(u',', u'.');
+    if (t.isEmpty()) {
+        *value = 0;
+        return true;
+    }
+    bool ok = false;
+    *value = QLocale::c().toDouble(t, &ok);
+    return ok;
+}
+
 QString FormatAmount(Cents cents)
 {
     QString t = FormatAmountPoint(cents);

@@ -32,6 +32,10 @@ Cents ToCents(double value);
 // point, an optional sign; more than two decimals are rounded half away from
 // zero (100.003 gives 100.00, 0.005 gives 0.01). False for anything else.
 bool ParseAmount(const QString& text, Cents* cents);
+// A quantity, price or discount as typed or imported (kept as it stands, not
+// rounded): blanks trimmed, "," or "." as the decimal point; empty is 0.
+// False for anything that is not a number.
+bool ParseNumber(const QString& text, double* value);
 
 // "0.00": two decimals, a leading minus, no grouping, the workstation's
 // decimal separator.

@@ -2,6 +2,8 @@
 
 #include "core/MyProcLookups.h"
 #include "core/Session.h"
+#include "core/ui/WindowParts.h"
+#include "finance/DocKindBox.h"
 #include "masterdata/students/RegisterStudents.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
@@ -23,17 +25,6 @@ namespace kv::finance {
 
 namespace {
 const QString kGroup = QStringLiteral("ApmaksFiltrs");
-
-QDateEdit* dateEdit(QWidget* parent, const char* name)
-{
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QString::fromLatin1(name));
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    d->setCalendarPopup(true);
-    d->setMinimumDate(QDate(1800, 1, 1));
-    d->setMaximumDate(QDate(3000, 12, 31));
-    return d;
-}
 } // namespace
 
 QString StudentName(int student)
@@ -54,8 +45,8 @@ TApmFiltrs::TApmFiltrs(QWidget* parent)
     setObjectName(QStringLiteral("TApmFiltrs"));
     setWindowTitle(QStringLiteral("Apmaksu atlase"));
     auto* form = new QFormLayout;
-    m_from = dateEdit(this, "F0Datums");
-    m_to = dateEdit(this, "F1Datums");
+    m_from = kv::ui::FilterDateEdit(this, QStringLiteral("F0Datums"));
+    m_to = kv::ui::FilterDateEdit(this, QStringLiteral("F1Datums"));
     m_allDates = new QCheckBox(QStringLiteral("Visi datumi"), this);
     m_allDates->setObjectName(QStringLiteral("chkVisiDatumi"));
     auto* dates = new QHBoxLayout;
@@ -112,13 +103,7 @@ TApmFiltrs::TApmFiltrs(QWidget* parent)
         }
     });
 
-    auto* kindBox = new QGroupBox(QStringLiteral("Tips"), this);
-    kindBox->setObjectName(QStringLiteral("rdTips"));
-    m_student = new QRadioButton(QStringLiteral("Studentam"), kindBox);
-    m_accounting = new QRadioButton(QStringLiteral("Grāmatvedībai"), kindBox);
-    auto* kb = new QHBoxLayout(kindBox);
-    kb->addWidget(m_student);
-    kb->addWidget(m_accounting);
+    auto* kindBox = DocKindBox(this, QStringLiteral("Tips"), QStringLiteral("rdTips"), Qt::Horizontal, &m_student, &m_accounting);
     m_student->setChecked(true);
     form->addRow(kindBox);
 

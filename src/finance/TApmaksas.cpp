@@ -6,6 +6,8 @@
 #include "core/Session.h"
 #include "core/ui/KeyedGrid.h"
 #include "core/ui/Progress.h"
+#include "core/ui/WindowParts.h"
+#include "finance/FilteredList.h"
 #include "finance/PaymentImport.h"
 #include "finance/TApmFiltrs.h"
 #include "finance/TMainaIsPavadz.h"
@@ -28,7 +30,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -46,26 +47,10 @@ const QString kOrderGroup = QStringLiteral("ApmaksOrder");
 kv::db::Transaction& session() { return kv::core::sessionTransaction(); }
 
 // Payments with more than 0.01 unplaced are drawn red.
-class UnplacedRedDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const auto* model = qobject_cast<const kv::ui::RowSetModel*>(index.model());
-        if (!model)
-            return;
-        if (model->valueOf(index, QStringLiteral("PARPALIKUMS")).toDouble() > 0.01)
-            option->palette.setColor(QPalette::Text, Qt::red);
-    }
-};
-
-QPushButton* button(QWidget* parent, QBoxLayout* row, const char* name, const QString& text)
+bool unplaced(const QModelIndex& index)
 {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    row->addWidget(b);
-    return b;
+    const auto* model = qobject_cast<const kv::ui::RowSetModel*>(index.model());
+    return model && model->valueOf(index, QStringLiteral("PARPALIKUMS")).toDouble() > 0.01;
 }
 
 QString selectedRowsKeyOrder(const kv::ui::KeyedGrid* grid, QList<int>* rows)
@@ -139,7 +124,7 @@ void TApmaksas::buildPaymentsTab(QWidget* tab)
         {QStringLiteral("Sadalītā summa"), QStringLiteral("SUMMA"), AlignRight, CellFormat::Fixed2},
         {QStringLiteral("Iekšējas Nr."), QStringLiteral("ISN"), AlignRight, CellFormat::Integer},
     });
-    m_list->setItemDelegate(new UnplacedRedDelegate(m_list));
+    m_list->setItemDelegate(new kv::ui::RedRowsDelegate(&unplaced, m_list));
     m_list->horizontalHeader()->setSectionsClickable(true);
     connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, &TApmaksas::sortPayments);
     connect(m_list, &kv::ui::KeyedGrid::currentKeyChanged, this, [this] {
@@ -202,14 +187,14 @@ void TApmaksas::buildPaymentsTab(QWidget* tab)
     connect(m_number, &QLineEdit::returnPressed, m_studentButton, qOverload<>(&QWidget::setFocus));
 
     auto* bar = new QHBoxLayout;
-    m_btNew = button(tab, bar, "BtNew", QStringLiteral("&Jauns"));
-    m_btEdit = button(tab, bar, "BtEdit", QStringLiteral("&Labot"));
-    m_btDelete = button(tab, bar, "BtDelete", QStringLiteral("&Dzēst"));
-    m_btSave = button(tab, bar, "BtSave", QStringLiteral("&Saglabāt"));
-    m_btSpend = button(tab, bar, "BtParpalikums", QStringLiteral("Pārpalikuma izlie&t."));
-    m_btFilter = button(tab, bar, "BtFiltrs", QStringLiteral("&Atlasīt"));
+    m_btNew = kv::ui::AddButton(tab, bar, "BtNew", QStringLiteral("&Jauns"));
+    m_btEdit = kv::ui::AddButton(tab, bar, "BtEdit", QStringLiteral("&Labot"));
+    m_btDelete = kv::ui::AddButton(tab, bar, "BtDelete", QStringLiteral("&Dzēst"));
+    m_btSave = kv::ui::AddButton(tab, bar, "BtSave", QStringLiteral("&Saglabāt"));
+    m_btSpend = kv::ui::AddButton(tab, bar, "BtParpalikums", QStringLiteral("Pārpalikuma izlie&t."));
+    m_btFilter = kv::ui::AddButton(tab, bar, "BtFiltrs", QStringLiteral("&Atlasīt"));
     bar->addStretch();
-    auto* close = button(tab, bar, "BtClose", QStringLiteral("A&izvērt"));
+    auto* close = kv::ui::AddButton(tab, bar, "BtClose", QStringLiteral("A&izvērt"));
     connect(m_btNew, &QPushButton::clicked, this, &TApmaksas::newPayment);
     connect(m_btEdit, &QPushButton::clicked, this, &TApmaksas::editPayment);
     connect(m_btDelete, &QPushButton::clicked, this, &TApmaksas::deletePayments);
@@ -281,9 +266,9 @@ void TApmaksas::shown()
         m_caption = windowTitle();
     if (!m_defaultDate.isValid())
         m_defaultDate = kv::clock::today();
-    m_canEdit = kv::core::HasRight(QStringLiteral("28"), kv::core::Edit);
-    m_canNew = kv::core::HasRight(QStringLiteral("28"), kv::core::New);
-    m_canDelete = kv::core::HasRight(QStringLiteral("28"), kv::core::Delete);
+    m_canEdit = allowed(kv::core::Edit);
+    m_canNew = allowed(kv::core::New);
+    m_canDelete = allowed(kv::core::Delete);
     AtlasitApmaksas(0, false);
 }
 
@@ -291,25 +276,22 @@ void TApmaksas::AtlasitApmaksas(int paymentKey, bool moveDateFilter)
 {
     const int key = paymentKey == 0 ? m_list->currentKey() : paymentKey;
     m_mode = Mode::Browse;
-    QVariantMap params;
-    const QString sql = PaymentListSql(m_filter->filter(), m_orderKey, params);
-    bool found = false;
-    try {
-        found = m_list->reload(sql, params, key);
-    } catch (const kv::db::DbError& e) {
-        kv::prompts().message(QStringLiteral("Kaut kas nav kārtībā ar atlasi vai sakārtošanu !!!\n\n") + e.serverText(),
-                              kv::Prompts::Icon::Warning, {}, this);
-    }
-    if (key > 0 && !found && moveDateFilter) {
-        const PaymentRow p = ReadPayment(session(), key);
-        if (p.isn > 0) {
-            kv::prompts().message(QStringLiteral("Esošais filtrs tiek pārlikts uz apmaksas datumu !!!"),
-                                  kv::Prompts::Icon::Information, {}, this);
-            m_filter->moveToDate(p.datums);
-            AtlasitApmaksas(key, false);
-            return;
-        }
-    }
+    const FilteredList list{
+        .grid = m_list,
+        .sql = [this](QVariantMap& params) { return PaymentListSql(m_filter->filter(), m_orderKey, params); },
+        .failed =
+            [this](const kv::db::DbError& e) {
+                kv::prompts().message(QStringLiteral("Kaut kas nav kārtībā ar atlasi vai sakārtošanu !!!\n\n") + e.serverText(),
+                                      kv::Prompts::Icon::Warning, {}, this);
+            },
+        .dateOf = [](int k) -> std::optional<QDate> {
+            const PaymentRow p = ReadPayment(session(), k);
+            return p.isn > 0 ? std::optional(p.datums) : std::nullopt;
+        },
+        .moveFilter = [this](const QDate& d) { m_filter->moveToDate(d); },
+        .movedText = QStringLiteral("Esošais filtrs tiek pārlikts uz apmaksas datumu !!!"),
+    };
+    ReloadFilteredList(this, list, key, moveDateFilter);
     fillFromCurrent();
     IestatitApmaksuPogas();
 }

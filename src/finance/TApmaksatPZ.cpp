@@ -2,6 +2,7 @@
 
 #include "core/MyProcLookups.h"
 #include "core/Session.h"
+#include "finance/DocKindBox.h"
 #include "finance/Payments.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
@@ -44,13 +45,7 @@ TApmaksatPZ::TApmaksatPZ(QWidget* parent)
     (new QVBoxLayout(typeBox))->addWidget(m_type);
     form->addRow(typeBox);
     // the kind is the invoice's; shown, not chosen
-    auto* kindBox = new QGroupBox(QStringLiteral("Tips"), this);
-    kindBox->setObjectName(QStringLiteral("rdTips"));
-    m_student = new QRadioButton(QStringLiteral("Studentam"), kindBox);
-    m_accounting = new QRadioButton(QStringLiteral("Grāmatvedībai"), kindBox);
-    auto* kb = new QHBoxLayout(kindBox);
-    kb->addWidget(m_student);
-    kb->addWidget(m_accounting);
+    auto* kindBox = DocKindBox(this, QStringLiteral("Tips"), QStringLiteral("rdTips"), Qt::Horizontal, &m_student, &m_accounting);
     kindBox->setEnabled(false);
     form->addRow(kindBox);
     auto* pay = new QPushButton(QStringLiteral("A&pmaksāt"), this);

@@ -5,6 +5,7 @@
 #include "core/Session.h"
 #include "core/ui/DateField.h"
 #include "core/ui/KeyedGrid.h"
+#include "finance/DocKindBox.h"
 #include "finance/Ledger.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/DbError.h"
@@ -59,13 +60,8 @@ TAutoRekiniNoSar::TAutoRekiniNoSar(QWidget* parent)
         monthsGrid->addWidget(m_months[m], m % 6, m / 6);
         connect(m_months[m], &QCheckBox::toggled, this, &TAutoRekiniNoSar::AtlasitSagataves);
     }
-    auto* kindBox = new QGroupBox(QStringLiteral("Tips"), this);
-    auto* kindLayout = new QVBoxLayout(kindBox);
-    m_student = new QRadioButton(QStringLiteral("Studentam"), kindBox);
-    m_accounting = new QRadioButton(QStringLiteral("Grāmatvedībai"), kindBox);
+    auto* kindBox = DocKindBox(this, QStringLiteral("Tips"), {}, Qt::Vertical, &m_student, &m_accounting);
     m_student->setChecked(true);
-    kindLayout->addWidget(m_student);
-    kindLayout->addWidget(m_accounting);
     connect(m_accounting, &QRadioButton::toggled, this, &TAutoRekiniNoSar::AtlasitSagataves);
     connect(m_date, &kv::ui::DateField::dateChanged, this, &TAutoRekiniNoSar::AtlasitSagataves);
 

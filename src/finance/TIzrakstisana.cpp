@@ -8,6 +8,9 @@
 #include "core/ui/DateField.h"
 #include "core/ui/KeyedGrid.h"
 #include "core/ui/Progress.h"
+#include "core/ui/WindowParts.h"
+#include "finance/DocKindBox.h"
+#include "finance/FilteredList.h"
 #include "finance/InvoiceImport.h"
 #include "finance/TApmFiltrs.h"
 #include "finance/TApmaksatPZ.h"
@@ -42,7 +45,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -60,44 +62,17 @@ kv::db::Transaction& session() { return kv::core::sessionTransaction(); }
 int userIsn() { return kv::core::MainFormDati().UserIsn; }
 
 // Unpaid invoices past their due date are drawn red.
-class OverdueRedDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const auto* model = qobject_cast<const kv::ui::RowSetModel*>(index.model());
-        if (!model)
-            return;
-        const Cents total = ToCents(model->valueOf(index, QStringLiteral("KOPSUMMA")).toDouble());
-        const Cents paid = ToCents(model->valueOf(index, QStringLiteral("APMAKS_SUM")).toDouble());
-        if (InvoiceOverdue(total, paid, model->valueOf(index, QStringLiteral("APMAKS_LIDZ")).toDate(), kv::clock::today()))
-            option->palette.setColor(QPalette::Text, Qt::red);
-    }
-};
-
-QPushButton* button(QWidget* parent, QBoxLayout* row, const char* name, const QString& text)
+bool overdue(const QModelIndex& index)
 {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    row->addWidget(b);
-    return b;
+    const auto* model = qobject_cast<const kv::ui::RowSetModel*>(index.model());
+    if (!model)
+        return false;
+    const Cents total = ToCents(model->valueOf(index, QStringLiteral("KOPSUMMA")).toDouble());
+    const Cents paid = ToCents(model->valueOf(index, QStringLiteral("APMAKS_SUM")).toDouble());
+    return InvoiceOverdue(total, paid, model->valueOf(index, QStringLiteral("APMAKS_LIDZ")).toDate(), kv::clock::today());
 }
 
 QString fixed2(double v) { return QLocale::system().toString(v, 'f', 2).remove(QLocale::system().groupSeparator()); }
-
-bool readDouble(const QString& text, double* v)
-{
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (t.isEmpty()) {
-        *v = 0;
-        return true;
-    }
-    bool ok = false;
-    *v = QLocale::c().toDouble(t, &ok);
-    return ok;
-}
 
 } // namespace
 
@@ -185,15 +160,15 @@ TIzrakstisana::~TIzrakstisana()
 void TIzrakstisana::buildListTab(QWidget* tab)
 {
     auto* bar = new QHBoxLayout;
-    m_btNew = button(tab, bar, "BtNew", QStringLiteral("&Jauns"));
-    m_btCopy = button(tab, bar, "BtKopet", QStringLiteral("&Kopēt"));
-    m_btEdit = button(tab, bar, "BtEdit", QStringLiteral("&Labot"));
-    m_btDelete = button(tab, bar, "BtDelete", QStringLiteral("&Dzēst"));
-    m_btSave = button(tab, bar, "BtSave", QStringLiteral("Sa&glabāt"));
-    auto* info = button(tab, bar, "BtInfo", QStringLiteral("Citas ziņas"));
-    auto* filter = button(tab, bar, "BtFiltrs", QStringLiteral("Atlasīt"));
+    m_btNew = kv::ui::AddButton(tab, bar, "BtNew", QStringLiteral("&Jauns"));
+    m_btCopy = kv::ui::AddButton(tab, bar, "BtKopet", QStringLiteral("&Kopēt"));
+    m_btEdit = kv::ui::AddButton(tab, bar, "BtEdit", QStringLiteral("&Labot"));
+    m_btDelete = kv::ui::AddButton(tab, bar, "BtDelete", QStringLiteral("&Dzēst"));
+    m_btSave = kv::ui::AddButton(tab, bar, "BtSave", QStringLiteral("Sa&glabāt"));
+    auto* info = kv::ui::AddButton(tab, bar, "BtInfo", QStringLiteral("Citas ziņas"));
+    auto* filter = kv::ui::AddButton(tab, bar, "BtFiltrs", QStringLiteral("Atlasīt"));
     bar->addStretch();
-    auto* close = button(tab, bar, "BtClose", QStringLiteral("A&izvērt"));
+    auto* close = kv::ui::AddButton(tab, bar, "BtClose", QStringLiteral("A&izvērt"));
     connect(m_btNew, &QPushButton::clicked, this, &TIzrakstisana::newInvoice);
     connect(m_btCopy, &QPushButton::clicked, this, &TIzrakstisana::copyInvoice);
     connect(m_btEdit, &QPushButton::clicked, this, &TIzrakstisana::editInvoice);
@@ -219,13 +194,8 @@ void TIzrakstisana::buildListTab(QWidget* tab)
     m_studentName = new QLineEdit(tab);
     m_studentName->setObjectName(QStringLiteral("shStudents"));
     m_studentName->setReadOnly(true);
-    auto* kindBox = new QGroupBox(QStringLiteral("Rēķina tips"), tab);
-    kindBox->setObjectName(QStringLiteral("STUD_GRAMATV"));
-    auto* kindLayout = new QHBoxLayout(kindBox);
-    m_kindStudent = new QRadioButton(QStringLiteral("Studentam"), kindBox);
-    m_kindAccounting = new QRadioButton(QStringLiteral("Grāmatvedībai"), kindBox);
-    kindLayout->addWidget(m_kindStudent);
-    kindLayout->addWidget(m_kindAccounting);
+    auto* kindBox = DocKindBox(tab, QStringLiteral("Rēķina tips"), QStringLiteral("STUD_GRAMATV"), Qt::Horizontal,
+                               &m_kindStudent, &m_kindAccounting);
     fields->addWidget(new QLabel(QStringLiteral("Datums"), tab), 0, 0);
     fields->addWidget(m_date, 0, 1);
     fields->addWidget(new QLabel(QStringLiteral("Apmaksāt līdz :"), tab), 0, 2);
@@ -256,7 +226,7 @@ void TIzrakstisana::buildListTab(QWidget* tab)
         {QStringLiteral("Apmaks.datums"), QStringLiteral("APMAKS_DAT"), kv::ui::AlignLeft, CellFormat::Date},
         {QStringLiteral("Iekšējais Nr."), QStringLiteral("ISN"), AlignRight, CellFormat::Integer},
     });
-    m_list->setItemDelegate(new OverdueRedDelegate(m_list));
+    m_list->setItemDelegate(new kv::ui::RedRowsDelegate(&overdue, m_list));
     m_list->horizontalHeader()->setSectionsClickable(true);
     connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, &TIzrakstisana::sortList);
     connect(m_list, &kv::ui::KeyedGrid::currentKeyChanged, this, [this] {
@@ -281,10 +251,10 @@ void TIzrakstisana::buildListTab(QWidget* tab)
 void TIzrakstisana::buildLinesTab(QWidget* tab)
 {
     auto* bar = new QHBoxLayout;
-    m_btNewPR = button(tab, bar, "BtNewPR", QStringLiteral("J&auns"));
-    m_btEditPR = button(tab, bar, "BtEditPR", QStringLiteral("La&bot"));
-    m_btDeletePR = button(tab, bar, "BtDeletePR", QStringLiteral("D&zēst"));
-    m_btSavePR = button(tab, bar, "BtSavePR", QStringLiteral("&Saglabāt"));
+    m_btNewPR = kv::ui::AddButton(tab, bar, "BtNewPR", QStringLiteral("J&auns"));
+    m_btEditPR = kv::ui::AddButton(tab, bar, "BtEditPR", QStringLiteral("La&bot"));
+    m_btDeletePR = kv::ui::AddButton(tab, bar, "BtDeletePR", QStringLiteral("D&zēst"));
+    m_btSavePR = kv::ui::AddButton(tab, bar, "BtSavePR", QStringLiteral("&Saglabāt"));
     bar->addStretch();
     connect(m_btNewPR, &QPushButton::clicked, this, &TIzrakstisana::newLine);
     connect(m_btEditPR, &QPushButton::clicked, this, &TIzrakstisana::editLine);
@@ -371,10 +341,9 @@ void TIzrakstisana::shown()
 {
     if (m_caption.isEmpty())
         m_caption = windowTitle();
-    const QString code = QString::fromLatin1(kv::finance::rights::Invoices);
-    m_canEdit = kv::core::HasRight(code, kv::core::Edit);
-    m_canNew = kv::core::HasRight(code, kv::core::New);
-    m_canDelete = kv::core::HasRight(code, kv::core::Delete);
+    m_canEdit = allowed(kv::core::Edit);
+    m_canNew = allowed(kv::core::New);
+    m_canDelete = allowed(kv::core::Delete);
     if (m_tabs->currentIndex() == 0)
         AtlasitRekinus(m_list->currentKey(), false);
 }
@@ -382,24 +351,21 @@ void TIzrakstisana::shown()
 void TIzrakstisana::AtlasitRekinus(int key, bool moveFilter)
 {
     m_mode = Mode::Browse;
-    QVariantMap params;
-    const QString sql = InvoiceListSql(m_filter->filter(), m_order, params);
-    bool found = false;
-    try {
-        found = m_list->reload(sql, params, key);
-    } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Rēķinu sarakstu nevarēja nolasīt !!! "), e.serverText(), this);
-    }
-    if (key > 0 && !found && moveFilter) {
-        const InvoiceHeader h = ReadInvoice(session(), key);
-        if (h.isn > 0 && h.datums.isValid()) {
-            kv::prompts().message(QStringLiteral("Esošais filtrs tiek pārlikts uz pavadzīmes datumu !!!"),
-                                  kv::Prompts::Icon::Information, {}, this);
-            m_filter->moveToDate(h.datums);
-            AtlasitRekinus(key, false);
-            return;
-        }
-    }
+    const FilteredList list{
+        .grid = m_list,
+        .sql = [this](QVariantMap& params) { return InvoiceListSql(m_filter->filter(), m_order, params); },
+        .failed =
+            [this](const kv::db::DbError& e) {
+                kv::prompts().failure(QStringLiteral("Rēķinu sarakstu nevarēja nolasīt !!! "), e.serverText(), this);
+            },
+        .dateOf = [](int k) -> std::optional<QDate> {
+            const InvoiceHeader h = ReadInvoice(session(), k);
+            return h.isn > 0 && h.datums.isValid() ? std::optional(h.datums) : std::nullopt;
+        },
+        .moveFilter = [this](const QDate& d) { m_filter->moveToDate(d); },
+        .movedText = QStringLiteral("Esošais filtrs tiek pārlikts uz pavadzīmes datumu !!!"),
+    };
+    ReloadFilteredList(this, list, key, moveFilter);
     fillFromCurrent();
     IestatitPogas();
 }
@@ -737,8 +703,8 @@ void TIzrakstisana::saveLine()
     InvoiceLine l = m_lineMode == Mode::Edit ? ReadInvoiceLine(session(), m_lines->currentKey()) : InvoiceLine{};
     l.invoice = m_shownInvoice;
     l.prece = m_lineItem;
-    if (!readDouble(m_quantity->text(), &l.daudzums) || !readDouble(m_discount->text(), &l.atlaide)
-        || !readDouble(m_price->text(), &l.cena)) {
+    if (!ParseNumber(m_quantity->text(), &l.daudzums) || !ParseNumber(m_discount->text(), &l.atlaide)
+        || !ParseNumber(m_price->text(), &l.cena)) {
         kv::prompts().message(QStringLiteral("Daudzums, atlaide un cena jāraksta skaitļos !!!"),
                               kv::Prompts::Icon::Warning, {}, this);
         return;

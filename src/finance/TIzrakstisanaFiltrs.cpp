@@ -1,6 +1,7 @@
 #include "finance/TIzrakstisanaFiltrs.h"
 
 #include "core/ui/DateField.h"
+#include "finance/DocKindBox.h"
 #include "finance/TApmFiltrs.h"
 #include "masterdata/students/RegisterStudents.h"
 #include "platform/settings/Settings.h"
@@ -61,14 +62,8 @@ TIzrakstisanaFiltrs::TIzrakstisanaFiltrs(QWidget* parent)
         m_paid[i] = new QRadioButton(QString::fromUtf8(paidNames[i]), paidBox);
         paidLayout->addWidget(m_paid[i]);
     }
-    auto* kindBox = new QGroupBox(QStringLiteral("Tips"), this);
-    kindBox->setObjectName(QStringLiteral("rdTips"));
-    auto* kindLayout = new QVBoxLayout(kindBox);
-    m_student = new QRadioButton(QStringLiteral("Studentam"), kindBox);
-    m_accounting = new QRadioButton(QStringLiteral("Grāmatvedībai"), kindBox);
+    auto* kindBox = DocKindBox(this, QStringLiteral("Tips"), QStringLiteral("rdTips"), Qt::Vertical, &m_student, &m_accounting);
     m_student->setChecked(true);
-    kindLayout->addWidget(m_student);
-    kindLayout->addWidget(m_accounting);
     auto* ok = new QPushButton(QStringLiteral("Apstiprināt atlasi"), this);
     ok->setObjectName(QStringLiteral("BitBtn1"));
     auto* layout = new QVBoxLayout(this);

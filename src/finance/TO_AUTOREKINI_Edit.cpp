@@ -4,6 +4,7 @@
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/ui/DateField.h"
+#include "finance/DocKindBox.h"
 #include "finance/Invoices.h"
 #include "finance/Money.h"
 #include "masterdata/FeeItemPicker.h"
@@ -59,12 +60,7 @@ TO_AUTOREKINI_Edit::TO_AUTOREKINI_Edit(QWidget* parent)
         m_months[m]->setObjectName(QStringLiteral("MENESIS_%1").arg(m + 1));
         monthsGrid->addWidget(m_months[m], m % 6, m / 6);
     }
-    auto* kindBox = new QGroupBox(QStringLiteral("Ieraksta veids"), this);
-    auto* kindLayout = new QVBoxLayout(kindBox);
-    m_student = new QRadioButton(QStringLiteral("Studentam"), kindBox);
-    m_accounting = new QRadioButton(QStringLiteral("Grāmatvedībai"), kindBox);
-    kindLayout->addWidget(m_student);
-    kindLayout->addWidget(m_accounting);
+    auto* kindBox = DocKindBox(this, QStringLiteral("Ieraksta veids"), {}, Qt::Vertical, &m_student, &m_accounting);
     auto* buttons = new QHBoxLayout;
     auto* saveButton = new QPushButton(QStringLiteral("Saglabāt"), this);
     saveButton->setObjectName(QStringLiteral("btSave"));

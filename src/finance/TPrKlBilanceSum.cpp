@@ -37,12 +37,7 @@ TPrKlBilanceSum::TPrKlBilanceSum()
     Band& t = m_rep.titleBand().setHeight(30);
     t.addExpr([this](const Context&) { return m_sum.heading; }, {0, 0, w, 6}).setBold().setAlignment(Qt::AlignHCenter)
         .setName("HEADING");
-    AddCaption(t, QStringLiteral("Studiju programma"), {0, 8, 40, 5});
-    AddValue(t, QStringLiteral("PROGRAMMA"), [this](const Context&) { return ProgrammeText; }, {40, 8, 200, 5});
-    AddCaption(t, QStringLiteral("Kurss"), {0, 13, 40, 5});
-    AddValue(t, QStringLiteral("KURSS_T"), [this](const Context&) { return CourseText; }, {40, 13, 100, 5});
-    AddCaption(t, QStringLiteral("Grupa"), {0, 18, 40, 5});
-    AddValue(t, QStringLiteral("GRUPA_T"), [this](const Context&) { return GroupText; }, {40, 18, 100, 5});
+    addSelectionLines(t, 200, 100);
     AddCaption(t, QStringLiteral("Tikai parādnieki"), {0, 23, 60, 5}).setBold().setName("PARADNIEKI");
     t.setBeforePrint([this](Band& b, const Context&) {
         if (Label* l = b.label(QStringLiteral("PARADNIEKI")))
@@ -88,13 +83,7 @@ QString TPrKlBilanceSum::noDataText() const
 bool TPrKlBilanceSum::beforePrint()
 {
     auto& tr = kv::core::sessionTransaction();
-    const kv::db::RowSet org = kv::db::Query::select(tr, QStringLiteral("SELECT FIRST 1 ORGNOS FROM N_ISI ORDER BY ISN"));
-    m_org = org.isEmpty() ? QString() : org.value(0, QStringLiteral("ORGNOS")).toString();
-    if (Students.isEmpty()) {
-        ProgrammeText = QStringLiteral("Visas");
-        CourseText = QStringLiteral("Visi");
-        GroupText = QStringLiteral("Visas");
-    }
+    readHeading(tr);
     m_sum = BuildSummaryBalance(tr, DatNo, DatLidz, InvoiceKind, Students, Status, ReportMode == 1);
     m_rep.setTitle(m_sum.heading);
     kv::db::RowSet rs;

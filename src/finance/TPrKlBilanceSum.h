@@ -3,23 +3,21 @@
 // "Studentu bilance - summārā forma": a line per student for a period in
 // programme, course and group order, with the totals (finance/SummaryBalance.h).
 
+#include "finance/SelectionPrintout.h"
 #include "finance/SummaryBalance.h"
 #include "platform/report/Printout.h"
 
 namespace kv::finance {
 
-class TPrKlBilanceSum : public kv::report::Printout {
+class TPrKlBilanceSum : public kv::report::Printout, public SelectionPrintout {
 public:
     TPrKlBilanceSum();
 
     QDate DatNo;
     QDate DatLidz;
-    QList<int> Students; // empty: all
     int ReportMode = 0;  // 1: debtors only
     int InvoiceKind = 0;
     int Status = 3;      // the student list's status index
-    // Title captions of the selection; "Visas", "Visi", "Visas" for all.
-    QString ProgrammeText, CourseText, GroupText;
 
     const SummaryBalance& balance() const { return m_sum; }
 
@@ -29,7 +27,6 @@ protected:
 private:
     bool beforePrint();
     SummaryBalance m_sum;
-    QString m_org;
 };
 
 } // namespace kv::finance

@@ -42,12 +42,7 @@ TPrSummas::TPrSummas(SumsBy by) : m_by(by)
     Band& t = m_rep.titleBand().setHeight(28);
     t.addExpr([this](const Context&) { return m_sums.title; }, {0, 0, w, 6}).setBold().setAlignment(Qt::AlignHCenter)
         .setName("TITLE");
-    AddCaption(t, QStringLiteral("Studiju programma"), {0, 8, 40, 5});
-    AddValue(t, QStringLiteral("PROGRAMMA"), [this](const Context&) { return ProgrammeText; }, {40, 8, w - 40, 5});
-    AddCaption(t, QStringLiteral("Kurss"), {0, 13, 40, 5});
-    AddValue(t, QStringLiteral("KURSS_T"), [this](const Context&) { return CourseText; }, {40, 13, 60, 5});
-    AddCaption(t, QStringLiteral("Grupa"), {0, 18, 40, 5});
-    AddValue(t, QStringLiteral("GRUPA_T"), [this](const Context&) { return GroupText; }, {40, 18, 60, 5});
+    addSelectionLines(t, w - 40, 60);
     AddValue(t, QStringLiteral("STATUSS"), [this](const Context&) { return statusText(StatusIndex); },
              {0, 23, 80, 5});
 
@@ -100,13 +95,7 @@ QString TPrSummas::noDataText() const
 bool TPrSummas::beforePrint()
 {
     auto& tr = kv::core::sessionTransaction();
-    const kv::db::RowSet org = kv::db::Query::select(tr, QStringLiteral("SELECT FIRST 1 ORGNOS FROM N_ISI ORDER BY ISN"));
-    m_org = org.isEmpty() ? QString() : org.value(0, QStringLiteral("ORGNOS")).toString();
-    if (Students.isEmpty()) {
-        ProgrammeText = QStringLiteral("Visas");
-        CourseText = QStringLiteral("Visi");
-        GroupText = QStringLiteral("Visas");
-    }
+    readHeading(tr);
     m_sums = BuildSums(tr, m_by, Period, InvoiceKind, Students, StatusIndex);
     m_rep.setTitle(m_sums.title);
     kv::db::RowSet rs;

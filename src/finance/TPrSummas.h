@@ -5,18 +5,17 @@
 // student, course and group, or programme (finance/FinanceSums.h).
 
 #include "finance/FinanceSums.h"
+#include "finance/SelectionPrintout.h"
 #include "platform/report/Printout.h"
 
 namespace kv::finance {
 
-class TPrSummas : public kv::report::Printout {
+class TPrSummas : public kv::report::Printout, public SelectionPrintout {
 public:
     explicit TPrSummas(SumsBy by);
 
     SumsPeriod Period;
     int InvoiceKind = 0;
-    QList<int> Students; // empty: all
-    QString ProgrammeText, CourseText, GroupText;
     int StatusIndex = 3;
 
     const Sums& sums() const { return m_sums; }
@@ -28,7 +27,6 @@ private:
     bool beforePrint();
     SumsBy m_by;
     Sums m_sums;
-    QString m_org;
 };
 
 class TPrSummasParStud : public TPrSummas {

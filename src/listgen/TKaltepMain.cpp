@@ -47,6 +47,17 @@ void inform(const QString& text, QWidget* parent)
     kv::prompts().message(text, kv::Prompts::Icon::Information, {}, parent);
 }
 
+// Settings that would break the written definition are refused, naming the
+// offending text.
+bool refusedSettings(const ListSettings& s, QWidget* parent)
+{
+    const QString bad = RefusedSettingText(s);
+    if (bad.isNull())
+        return false;
+    inform(QStringLiteral("Virsrakstos, parakstā un decimālzīmju skaitā nedrīkst būt \"*/\" vai rindas beigas: %1").arg(bad), parent);
+    return true;
+}
+
 QString reportFolder()
 {
     return kv::core::MainFormDati().ReportOutDir;
@@ -511,11 +522,8 @@ void TKaltepMain::rdOutputFileClick(int kind)
 void TKaltepMain::MakeAtskaite()
 {
     const ListSettings s = settings();
-    const QString bad = RefusedSettingText(s);
-    if (!bad.isNull()) {
-        inform(QStringLiteral("Virsrakstos, parakstā un decimālzīmju skaitā nedrīkst būt \"*/\" vai rindas beigas: %1").arg(bad), this);
+    if (refusedSettings(s, this))
         return;
-    }
     const GeneratedList g = GenerateSql(m_choices, s, m_filter, m_dict.fieldList);
     if (!g.ok()) {
         inform(g.error, this);
@@ -608,11 +616,8 @@ void TKaltepMain::btSaveClick()
     }
     const QString file = withSuffix(name, QStringLiteral("BRV"));
     const ListSettings s = settings();
-    const QString bad = RefusedSettingText(s);
-    if (!bad.isNull()) {
-        inform(QStringLiteral("Virsrakstos, parakstā un decimālzīmju skaitā nedrīkst būt \"*/\" vai rindas beigas: %1").arg(bad), this);
+    if (refusedSettings(s, this))
         return;
-    }
     const GeneratedList g = GenerateSql(m_choices, s, m_filter, m_dict.fieldList);
     if (!g.error.isEmpty() && !m_choices.columns.empty()) {
         inform(g.error, this);

@@ -27,6 +27,17 @@ QVector<qint64> cellsOf(const RowSet& r, int row, const QString& prefix, int cou
     return v;
 }
 
+// The programme of row `row` (ISN, KODS, GNOS, FLAG2), its cells still empty.
+ProgrammeCells programmeOf(const RowSet& r, int row)
+{
+    ProgrammeCells p;
+    p.isn = r.value(row, QStringLiteral("ISN")).toInt();
+    p.code = r.value(row, QStringLiteral("KODS")).toString();
+    p.name = r.value(row, QStringLiteral("GNOS")).toString();
+    p.flag2 = r.value(row, QStringLiteral("FLAG2")).toInt();
+    return p;
+}
+
 void add(QVector<qint64>& to, const QVector<qint64>& v)
 {
     if (to.isEmpty())
@@ -108,11 +119,7 @@ QList<ProgrammeCells> countByProgramme(kv::db::Transaction& tr, int studyMode, c
     QList<ProgrammeCells> programmes;
     const int n = static_cast<int>(conditions.size());
     for (int i = 0; i < r.size(); ++i) {
-        ProgrammeCells p;
-        p.isn = r.value(i, QStringLiteral("ISN")).toInt();
-        p.code = r.value(i, QStringLiteral("KODS")).toString();
-        p.name = r.value(i, QStringLiteral("GNOS")).toString();
-        p.flag2 = r.value(i, QStringLiteral("FLAG2")).toInt();
+        ProgrammeCells p = programmeOf(r, i);
         p.detail = p.inGroup = cellsOf(r, i, QStringLiteral("A"), n);
         p.mobile = cellsOf(r, i, QStringLiteral("M"), n);
         programmes << p;
@@ -266,11 +273,7 @@ ProgrammeTable GraduatesByProgramme(kv::db::Transaction& tr, int studyMode, int 
          {QStringLiteral("GADS_LIDZ"), year}});
     QList<ProgrammeCells> programmes;
     for (int i = 0; i < r.size(); ++i) {
-        ProgrammeCells p;
-        p.isn = r.value(i, QStringLiteral("ISN")).toInt();
-        p.code = r.value(i, QStringLiteral("KODS")).toString();
-        p.name = r.value(i, QStringLiteral("GNOS")).toString();
-        p.flag2 = r.value(i, QStringLiteral("FLAG2")).toInt();
+        ProgrammeCells p = programmeOf(r, i);
         p.inGroup = cellsOf(r, i, QStringLiteral("C"), 6);
         p.detail = p.inGroup;
         p.detail[0] = r.value(i, QStringLiteral("GALL")).toLongLong();

@@ -1,5 +1,6 @@
 #include "teaching/CourseResultsPrintout.h"
 
+#include "core/MyProcLookups.h"
 #include "core/MyProcStrings.h"
 #include "core/MyProcTexts.h"
 #include "core/Session.h"
@@ -51,7 +52,7 @@ bool CourseResultPassed(int mark, int kind)
 CourseResults ReadCourseResults(kv::db::Transaction& tr, const CourseResultsRequest& q)
 {
     CourseResults r;
-    r.institution = Query::scalar(tr, QStringLiteral("SELECT FIRST 1 ORGNOS FROM N_ISI ORDER BY ISN")).toString();
+    r.institution = kv::core::InstitutionName(tr);
     const RowSet sem = Query::select(tr, QStringLiteral("SELECT SEMESTRIS, MACIBU_GADS FROM N_SEMESTRI WHERE ISN = :I"),
                                      {{QStringLiteral("I"), q.semester}});
     if (!sem.isEmpty()) {

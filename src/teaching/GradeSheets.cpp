@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 
 #include <QSet>
+#include <functional>
 #include <stdexcept>
 
 namespace kv::teaching {
@@ -257,6 +258,25 @@ int AddGradeRow(kv::db::Transaction& tr, int student, const NewGradeRow& row)
     return isn;
 }
 
+namespace {
+
+// A student on academic leave gets no row and is named in the result; any
+// other gets the row unless one is there already.
+void addUnlessOnLeave(kv::db::Transaction& tr, const kv::core::StudentStatusMatcher& status, int student,
+                      const std::function<QString()>& name, const NewGradeRow& row, AddRowsResult& result)
+{
+    if (status.matches(student, kv::core::StatusOnLeave)) {
+        result.skipped << name() + QStringLiteral(": akadēmiskajā atvaļinājumā");
+        return;
+    }
+    if (AddGradeRow(tr, student, row) > 0)
+        ++result.added;
+    else
+        ++result.alreadyThere;
+}
+
+} // namespace
+
 AddRowsResult CreateSheet(kv::db::Transaction& tr, const GradeFilter& f, const NewGradeRow& row)
 {
     AddRowsResult result;
@@ -270,14 +290,7 @@ AddRowsResult CreateSheet(kv::db::Transaction& tr, const GradeFilter& f, const N
     const kv::core::StudentStatusMatcher status;
     for (const QVariantList& r : rs.rows) {
         const int student = r.value(0).toInt();
-        if (status.matches(student, kv::core::StatusOnLeave)) {
-            result.skipped << studentName(tr, student) + QStringLiteral(": akadēmiskajā atvaļinājumā");
-            continue;
-        }
-        if (AddGradeRow(tr, student, row) > 0)
-            ++result.added;
-        else
-            ++result.alreadyThere;
+        addUnlessOnLeave(tr, status, student, [&] { return studentName(tr, student); }, row, result);
     }
     return result;
 }
@@ -318,14 +331,7 @@ AddRowsResult AddPickedStudents(kv::db::Transaction& tr, const QList<int>& stude
             result.skipped << name + QStringLiteral(": nav aktīvs students");
             continue;
         }
-        if (status.matches(student, kv::core::StatusOnLeave)) {
-            result.skipped << name + QStringLiteral(": akadēmiskajā atvaļinājumā");
-            continue;
-        }
-        if (AddGradeRow(tr, student, row) > 0)
-            ++result.added;
-        else
-            ++result.alreadyThere;
+        addUnlessOnLeave(tr, status, student, [&] { return name; }, row, result);
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #include "teaching/SheetPrintout.h"
 
+#include "core/MyProcLookups.h"
 #include "core/MyProcTexts.h"
 #include "core/Session.h"
 #include "core/StudentBalance.h"
@@ -74,7 +75,7 @@ kv::db::RowSet SheetPrintRows(kv::db::Transaction& tr, const SheetPrintRequest& 
 SheetHeading SheetPrintHeading(kv::db::Transaction& tr, const SheetPrintRequest& q, const kv::db::RowSet& rows)
 {
     SheetHeading h;
-    h.institution = kv::db::Query::scalar(tr, QStringLiteral("SELECT FIRST 1 ORGNOS FROM N_ISI ORDER BY ISN")).toString();
+    h.institution = kv::core::InstitutionName(tr);
     h.title = q.sheetKind == 1 ? QStringLiteral("SEMESTRA VĒRTĒJUMA LAPA") : QStringLiteral("STUDIJU KURSA NOSLĒGUMA VĒRTĒJUMA LAPA");
     const QVariant number = kv::db::Query::scalar(tr, QStringLiteral("SELECT SEMESTRIS FROM N_SEMESTRI WHERE ISN = :I"),
                                                   {{QStringLiteral("I"), q.semester}});

@@ -11,6 +11,7 @@
 #include "platform/db/DbError.h"
 #include "platform/prompts/Prompts.h"
 #include "teaching/GradeSheets.h"
+#include "teaching/GradeWindowParts.h"
 #include "teaching/TO_AtzimesEdit.h"
 
 #include <QApplication>
@@ -45,19 +46,12 @@ const ListColumn kColumns[] = {
     {"Moodle kods", "MOODLE_ID"},
 };
 
+// The rows' `shown` column, keyed; the first row chosen.
 void fillKeyed(QComboBox* box, const kv::db::RowSet& rs, const QString& shown)
 {
+    FillKeyedCombo(box, rs, shown);
     const QSignalBlocker block(box);
-    box->clear();
-    const int key = rs.columnIndex(QStringLiteral("ISN")), text = rs.columnIndex(shown);
-    for (const QVariantList& r : rs.rows)
-        box->addItem(r.value(text).toString(), r.value(key));
     box->setCurrentIndex(box->count() > 0 ? 0 : -1);
-}
-
-int keyOf(const QComboBox* box)
-{
-    return box->currentIndex() < 0 ? 0 : box->currentData().toInt();
 }
 
 } // namespace
@@ -103,17 +97,8 @@ TEksLapuSar::TEksLapuSar(TO_AtzimesEdit* gradeWindow)
     grid->addWidget(shDatums, row, 1);
     grid->addWidget(chkVisiDatumi, row, 2);
 
-    auto* kindBox = new QGroupBox(QStringLiteral("Vērtējuma veids"), this);
-    auto* kindLayout = new QVBoxLayout(kindBox);
     rdVeids = new QButtonGroup(this);
-    const QStringList kinds = {QStringLiteral("Eksamens"), QStringLiteral("Iesk.ar atz."), QStringLiteral("Kursa d."),
-                               QStringLiteral("Iesk.bez atz."), QStringLiteral("Visi")};
-    for (int i = 0; i < kinds.size(); ++i) {
-        auto* r = new QRadioButton(kinds[i], kindBox);
-        r->setObjectName(QStringLiteral("rdVeids_%1").arg(i));
-        rdVeids->addButton(r, i);
-        kindLayout->addWidget(r);
-    }
+    auto* kindBox = GradeKindBox(this, rdVeids, QStringLiteral("rdVeids"), QStringLiteral("Visi"), 1);
     rdVeids->button(4)->setChecked(true);
     grid->addWidget(kindBox, 0, 3, row + 1, 1);
 
@@ -202,7 +187,7 @@ TEksLapuSar::TEksLapuSar(TO_AtzimesEdit* gradeWindow)
     connect(cmbGrupa, &QComboBox::activated, this, [this, reload] {
         chkVisasGrupas->setChecked(false);
         const QSignalBlocker b(cmbIndividPlans);
-        kv::core::FillIndividualPlanCombo(cmbIndividPlans, keyOf(cmbStudijuProgramma), cmbKurss->currentText(), cmbGrupa->currentText());
+        kv::core::FillIndividualPlanCombo(cmbIndividPlans, ComboKey(cmbStudijuProgramma), cmbKurss->currentText(), cmbGrupa->currentText());
         reload();
     });
     connect(cmbIndividPlans, &QComboBox::activated, this, reload);
@@ -225,7 +210,7 @@ TEksLapuSar::TEksLapuSar(TO_AtzimesEdit* gradeWindow)
 void TEksLapuSar::refreshGroups()
 {
     const QSignalBlocker b1(cmbGrupa), b2(cmbIndividPlans);
-    const int programme = keyOf(cmbStudijuProgramma);
+    const int programme = ComboKey(cmbStudijuProgramma);
     kv::core::FillGroupCombo(cmbGrupa, programme, cmbKurss->currentText(), false, false);
     kv::core::FillIndividualPlanCombo(cmbIndividPlans, programme, cmbKurss->currentText(), cmbGrupa->currentText());
     cmbIndividPlans->setCurrentIndex(0);
@@ -235,17 +220,17 @@ void TEksLapuSar::AtjaunotFiltrus()
 {
     {
         const QSignalBlocker b(cmbKurss);
-        kv::core::FillCourseCombo(cmbKurss, keyOf(cmbStudijuProgramma), false);
+        kv::core::FillCourseCombo(cmbKurss, ComboKey(cmbStudijuProgramma), false);
     }
     refreshGroups();
-    fillKeyed(cmbStudKurss, CourseList(kv::core::sessionTransaction(), keyOf(cmbStudijuProgramma)), QStringLiteral("GNOS"));
+    fillKeyed(cmbStudKurss, CourseList(kv::core::sessionTransaction(), ComboKey(cmbStudijuProgramma)), QStringLiteral("GNOS"));
 }
 
 SheetListFilter TEksLapuSar::filter() const
 {
     SheetListFilter f;
     if (!chkVisasProgr->isChecked())
-        f.programme = keyOf(cmbStudijuProgramma);
+        f.programme = ComboKey(cmbStudijuProgramma);
     if (!chkVisiKursi->isChecked())
         f.courseYear = cmbKurss->currentText();
     f.allGroups = chkVisasGrupas->isChecked();
@@ -255,11 +240,11 @@ SheetListFilter TEksLapuSar::filter() const
     if (!chkVisMacGadi->isChecked())
         f.studyYear = cmbMacGads->currentText();
     if (!chkVisiSemestri->isChecked())
-        f.semester = keyOf(ISSEMESTRIS);
+        f.semester = ComboKey(ISSEMESTRIS);
     if (!chkVisiStudKursi->isChecked())
-        f.course = keyOf(cmbStudKurss);
+        f.course = ComboKey(cmbStudKurss);
     if (!chkVisiPasniedzeji->isChecked())
-        f.teacher = keyOf(cmbDocetajs);
+        f.teacher = ComboKey(cmbDocetajs);
     if (!chkVisiDatumi->isChecked())
         f.date = shDatums->date();
     const int kind = rdVeids->checkedId();

@@ -16,6 +16,7 @@
 #include "teaching/CourseResultsPrintout.h"
 #include "teaching/ExamSheets.h"
 #include "teaching/GradeImport.h"
+#include "teaching/GradeWindowParts.h"
 #include "teaching/GradeWorkbooks.h"
 #include "teaching/TEksLapuSar.h"
 #include "teaching/TPatstavDarbiImports.h"
@@ -81,20 +82,6 @@ QString cellText(const QString& column, const QVariant& v)
     return v.toString();
 }
 
-void fillKeyed(QComboBox* box, const kv::db::RowSet& rs, const QString& shown)
-{
-    const QSignalBlocker block(box);
-    box->clear();
-    const int key = rs.columnIndex(QStringLiteral("ISN")), text = rs.columnIndex(shown);
-    for (const QVariantList& r : rs.rows)
-        box->addItem(r.value(text).toString(), r.value(key));
-}
-
-int keyOf(const QComboBox* box)
-{
-    return box->currentIndex() < 0 ? 0 : box->currentData().toInt();
-}
-
 void chooseKey(QComboBox* box, int key)
 {
     const QSignalBlocker block(box);
@@ -154,17 +141,8 @@ TO_AtzimesEdit::TO_AtzimesEdit(QWidget* parent)
     for (QLineEdit* e : {TERMINS, IESUT_DAT})
         e->setPlaceholderText(QStringLiteral("dd.mm.gggg"));
 
-    auto* kindBox = new QGroupBox(QStringLiteral("Vērtējuma veids"), this);
-    auto* kindLayout = new QGridLayout(kindBox);
     rdVeids = new QButtonGroup(this);
-    const QStringList kinds = {QStringLiteral("Eksamens"), QStringLiteral("Iesk.ar atz."), QStringLiteral("Kursa d."),
-                               QStringLiteral("Iesk.bez atz."), QStringLiteral("Atzīts ")};
-    for (int i = 0; i < kinds.size(); ++i) {
-        auto* r = new QRadioButton(kinds[i], kindBox);
-        r->setObjectName(QStringLiteral("rdVeids_%1").arg(i));
-        rdVeids->addButton(r, i);
-        kindLayout->addWidget(r, i / 2, i % 2);
-    }
+    auto* kindBox = GradeKindBox(this, rdVeids, QStringLiteral("rdVeids"), QStringLiteral("Atzīts "), 2);
     rdVeids->button(0)->setChecked(true);
 
     auto* filters = new QGridLayout;
@@ -295,7 +273,7 @@ TO_AtzimesEdit::TO_AtzimesEdit(QWidget* parent)
     }));
     connect(cmbGrupa, &QComboBox::activated, this, guarded([this] {
         const QSignalBlocker b(cmbIndividPlans);
-        kv::core::FillIndividualPlanCombo(cmbIndividPlans, keyOf(cmbStudijuProgramma), cmbKurss->currentText(),
+        kv::core::FillIndividualPlanCombo(cmbIndividPlans, ComboKey(cmbStudijuProgramma), cmbKurss->currentText(),
                                           cmbGrupa->currentText());
         AtlasitLapuNumurus();
         AtlasitVertejumus();
@@ -378,12 +356,12 @@ void TO_AtzimesEdit::create()
         const QSignalBlocker b(cmbMacGads);
         kv::core::FillStudyYearCombo(cmbMacGads, 0);
     }
-    fillKeyed(cmbStudijuProgramma, ProgrammeList(tr), QStringLiteral("GNOS"));
+    FillKeyedCombo(cmbStudijuProgramma, ProgrammeList(tr), QStringLiteral("GNOS"));
     cmbStudijuProgramma->setCurrentIndex(cmbStudijuProgramma->count() > 0 ? 0 : -1);
     AtlasitSemestrus();
     chooseKey(ISSEMESTRIS, 0);
     ProgrammaMainita();
-    fillKeyed(cmbDocetajs, TeacherList(tr, false), QStringLiteral("FIO"));
+    FillKeyedCombo(cmbDocetajs, TeacherList(tr, false), QStringLiteral("FIO"));
     m_filling = false;
     AtlasitVertejumus();
 }
@@ -408,28 +386,28 @@ void TO_AtzimesEdit::readRights()
 GradeFilter TO_AtzimesEdit::filter() const
 {
     GradeFilter f;
-    f.programme = keyOf(cmbStudijuProgramma);
+    f.programme = ComboKey(cmbStudijuProgramma);
     f.courseYear = cmbKurss->currentText();
     f.group = cmbGrupa->currentText();
     f.planIndex = std::max(0, cmbIndividPlans->currentIndex());
     f.planText = cmbIndividPlans->currentText();
     f.studyYear = cmbMacGads->currentText();
-    f.semester = keyOf(ISSEMESTRIS);
+    f.semester = ComboKey(ISSEMESTRIS);
     f.allSheets = chkVisasLapas->isChecked();
     f.sheetText = cmbLapasNr->currentText();
     f.allCourses = chkVisiStudKursi->isChecked();
-    f.course = keyOf(cmbStudKurss);
+    f.course = ComboKey(cmbStudKurss);
     return f;
 }
 
 NewGradeRow TO_AtzimesEdit::newRow() const
 {
     NewGradeRow r;
-    r.course = keyOf(cmbStudKurss);
-    r.teacher = keyOf(cmbDocetajs);
+    r.course = ComboKey(cmbStudKurss);
+    r.teacher = ComboKey(cmbDocetajs);
     r.studyYear = cmbMacGads->currentText();
     r.date = shDatums->date();
-    r.semester = keyOf(ISSEMESTRIS);
+    r.semester = ComboKey(ISSEMESTRIS);
     r.kind = std::max(0, rdVeids->checkedId());
     r.sheetNo = SheetNumberOf(cmbLapasNr->currentText());
     r.diploma = chkATZ_UZ_DIPLOMA->isChecked();
@@ -442,13 +420,13 @@ void TO_AtzimesEdit::ProgrammaMainita()
     m_filling = true;
     {
         const QSignalBlocker b1(cmbKurss);
-        kv::core::FillCourseCombo(cmbKurss, keyOf(cmbStudijuProgramma), false);
+        kv::core::FillCourseCombo(cmbKurss, ComboKey(cmbStudijuProgramma), false);
     }
     KurssMainits();
     auto& tr = kv::core::sessionTransaction();
-    fillKeyed(cmbStudKurss, CourseList(tr, keyOf(cmbStudijuProgramma)), QStringLiteral("SHOW"));
+    FillKeyedCombo(cmbStudKurss, CourseList(tr, ComboKey(cmbStudijuProgramma)), QStringLiteral("SHOW"));
     cmbStudKurss->setCurrentIndex(cmbStudKurss->count() > 0 ? 0 : -1);
-    const int teacher = TeacherNamed(tr, ReadCourseDefaults(tr, keyOf(cmbStudKurss)).teachers);
+    const int teacher = TeacherNamed(tr, ReadCourseDefaults(tr, ComboKey(cmbStudKurss)).teachers);
     if (teacher > 0 && cmbDocetajs->findData(teacher) >= 0)
         chooseKey(cmbDocetajs, teacher);
     m_filling = was;
@@ -457,7 +435,7 @@ void TO_AtzimesEdit::ProgrammaMainita()
 void TO_AtzimesEdit::KurssMainits()
 {
     const QSignalBlocker b1(cmbGrupa), b2(cmbIndividPlans);
-    const int programme = keyOf(cmbStudijuProgramma);
+    const int programme = ComboKey(cmbStudijuProgramma);
     kv::core::FillGroupCombo(cmbGrupa, programme, cmbKurss->currentText(), false, false);
     kv::core::FillIndividualPlanCombo(cmbIndividPlans, programme, cmbKurss->currentText(), cmbGrupa->currentText());
     cmbIndividPlans->setCurrentIndex(0);
@@ -479,8 +457,8 @@ void TO_AtzimesEdit::AtlasitLapuNumurus()
 
 void TO_AtzimesEdit::AtlasitSemestrus()
 {
-    const int chosen = keyOf(ISSEMESTRIS);
-    fillKeyed(ISSEMESTRIS, SemesterList(kv::core::sessionTransaction(), keyOf(cmbStudijuProgramma), cmbMacGads->currentText()),
+    const int chosen = ComboKey(ISSEMESTRIS);
+    FillKeyedCombo(ISSEMESTRIS, SemesterList(kv::core::sessionTransaction(), ComboKey(cmbStudijuProgramma), cmbMacGads->currentText()),
               QStringLiteral("SHRINDA"));
     // the chosen semester stays even when the new list no longer holds it
     chooseKey(ISSEMESTRIS, chosen);
@@ -611,7 +589,7 @@ void TO_AtzimesEdit::rowFieldEdited(QLineEdit* box)
 void TO_AtzimesEdit::courseChosen()
 {
     auto& tr = kv::core::sessionTransaction();
-    const CourseDefaults d = ReadCourseDefaults(tr, keyOf(cmbStudKurss));
+    const CourseDefaults d = ReadCourseDefaults(tr, ComboKey(cmbStudKurss));
     if (d.found && d.kind >= 0)
         rdVeids->button(d.kind)->setChecked(true);
     const int teacher = TeacherNamed(tr, d.teachers);
@@ -676,7 +654,7 @@ void TO_AtzimesEdit::addStudents()
         return focusField(refusal->field);
     }
     QList<int> keys;
-    for (const QString& k : kv::core::SelectStudentKeys(this, {keyOf(cmbStudijuProgramma), cmbKurss->currentText(), cmbGrupa->currentText()})
+    for (const QString& k : kv::core::SelectStudentKeys(this, {ComboKey(cmbStudijuProgramma), cmbKurss->currentText(), cmbGrupa->currentText()})
                                   .split(u',', Qt::SkipEmptyParts)) {
         bool ok = false;
         const int key = k.trimmed().toInt(&ok);
@@ -789,11 +767,11 @@ std::optional<SheetPrintRequest> TO_AtzimesEdit::sheetRequest(int sheetKind, boo
     q.sheetKind = sheetKind;
     q.withMarks = withMarks;
     q.admission = admission;
-    q.studyCourse = keyOf(cmbStudKurss);
-    q.lecturer = keyOf(cmbDocetajs);
+    q.studyCourse = ComboKey(cmbStudKurss);
+    q.lecturer = ComboKey(cmbDocetajs);
     q.courseYear = year;
     q.group = cmbGrupa->currentText();
-    q.semester = keyOf(ISSEMESTRIS);
+    q.semester = ComboKey(ISSEMESTRIS);
     q.sheetNo = *sheetNo;
     q.planIndex = cmbIndividPlans->currentIndex();
     q.planText = cmbIndividPlans->currentText();
@@ -830,7 +808,7 @@ void TO_AtzimesEdit::makeExamSheet(bool individual)
         }
         query = IndividualExamSheetQuery(rowKey(row));
     } else {
-        if (keyOf(cmbStudijuProgramma) <= 0 || keyOf(cmbStudKurss) <= 0 || keyOf(ISSEMESTRIS) <= 0) {
+        if (ComboKey(cmbStudijuProgramma) <= 0 || ComboKey(cmbStudKurss) <= 0 || ComboKey(ISSEMESTRIS) <= 0) {
             kv::prompts().message(QStringLiteral("Lūdzu izvēlaties studiju programmu, studiju kursu un semestri !!!"),
                                   kv::Prompts::Icon::Warning, {}, this);
             return;
@@ -839,11 +817,11 @@ void TO_AtzimesEdit::makeExamSheet(bool individual)
         if (!sheetNo)
             return;
         ExamSheetRequest q;
-        q.programme = keyOf(cmbStudijuProgramma);
+        q.programme = ComboKey(cmbStudijuProgramma);
         q.courseYear = cmbKurss->currentText().trimmed();
         q.group = cmbGrupa->currentText();
-        q.studyCourse = keyOf(cmbStudKurss);
-        q.semester = keyOf(ISSEMESTRIS);
+        q.studyCourse = ComboKey(cmbStudKurss);
+        q.semester = ComboKey(ISSEMESTRIS);
         q.studyYear = cmbMacGads->currentText().trimmed();
         q.sheetNo = *sheetNo;
         query = ExamSheetQuery(q);
@@ -864,7 +842,7 @@ void TO_AtzimesEdit::printCourseResults()
     if (!m_courseResults)
         m_courseResults = std::make_unique<TPrSekmesPrieksm>();
     CourseResultsRequest& q = m_courseResults->request;
-    q.programme = keyOf(cmbStudijuProgramma);
+    q.programme = ComboKey(cmbStudijuProgramma);
     q.courseYear = sheet->courseYear;
     q.group = sheet->group;
     q.semester = sheet->semester;
@@ -910,13 +888,13 @@ void TO_AtzimesEdit::runWorkbook(const QString& fileName, const std::function<QS
 
 void TO_AtzimesEdit::writeResultsWorkbook()
 {
-    if (keyOf(cmbStudijuProgramma) <= 0) {
+    if (ComboKey(cmbStudijuProgramma) <= 0) {
         kv::prompts().message(QStringLiteral("Lūdzu izvēlaties studiju programmu !!!"), kv::Prompts::Icon::Warning, {}, this);
         cmbStudijuProgramma->setFocus();
         return;
     }
     ResultsRequest q;
-    q.programme = keyOf(cmbStudijuProgramma);
+    q.programme = ComboKey(cmbStudijuProgramma);
     q.studyYear = cmbMacGads->currentText().trimmed();
     q.planIndex = cmbIndividPlans->currentIndex();
     q.planText = cmbIndividPlans->currentText();

@@ -10,6 +10,7 @@
 #include "platform/prompts/Prompts.h"
 #include "teaching/GradeRecord.h"
 #include "teaching/GradeSheets.h"
+#include "teaching/GradeWindowParts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -29,15 +30,6 @@ namespace kv::teaching {
 namespace {
 
 using kv::teaching::rights::GradeSheets;
-
-void fillKeyed(QComboBox* box, const kv::db::RowSet& rs, const QString& shown)
-{
-    const QSignalBlocker block(box);
-    box->clear();
-    const int key = rs.columnIndex(QStringLiteral("ISN")), text = rs.columnIndex(shown);
-    for (const QVariantList& r : rs.rows)
-        box->addItem(r.value(text).toString(), r.value(key));
-}
 
 void chooseKey(QComboBox* box, const QVariant& key)
 {
@@ -97,17 +89,8 @@ To_atzimesSingle::To_atzimesSingle(QWidget* parent)
     ATZ_UZ_DIPLOMA = new QCheckBox(
         QStringLiteral("Atzīmi atspoguļot diplomā (nav obligāti atzīmēt, ja šis ir vienīgais vērtējums)"), this);
     ATZ_UZ_DIPLOMA->setObjectName(QStringLiteral("ATZ_UZ_DIPLOMA"));
-    auto* kindBox = new QGroupBox(QStringLiteral("Vērtējuma veids"), this);
-    auto* kindLayout = new QHBoxLayout(kindBox);
     VEIDS = new QButtonGroup(this);
-    const QStringList kinds = {QStringLiteral("Eksamens"), QStringLiteral("Iesk.ar atz."), QStringLiteral("Kursa d."),
-                               QStringLiteral("Iesk.bez atz."), QStringLiteral("Atzīts")};
-    for (int i = 0; i < kinds.size(); ++i) {
-        auto* r = new QRadioButton(kinds[i], kindBox);
-        r->setObjectName(QStringLiteral("VEIDS_%1").arg(i));
-        VEIDS->addButton(r, i);
-        kindLayout->addWidget(r);
-    }
+    auto* kindBox = GradeKindBox(this, VEIDS, QStringLiteral("VEIDS"), QStringLiteral("Atzīts"), 5);
     btSave = new QPushButton(QStringLiteral("&Saglabāt"), this);
     btSave->setObjectName(QStringLiteral("btSave"));
     btClose = new QPushButton(QStringLiteral("&Aizvērt"), this);
@@ -186,9 +169,9 @@ void To_atzimesSingle::prepare()
         if (EditKey < 0)
             m_original = NewGrade(StudentIsn); // a copy is a new row: every column is written
         auto v = [&](const char* c) { return m_record.value(QString::fromLatin1(c)); };
-        fillKeyed(ISSTUDKURSS, CourseList(tr, ProgrammeIsn, v("ISSTUDKURSS").toInt()), QStringLiteral("GNOS"));
+        FillKeyedCombo(ISSTUDKURSS, CourseList(tr, ProgrammeIsn, v("ISSTUDKURSS").toInt()), QStringLiteral("GNOS"));
         chooseKey(ISSTUDKURSS, v("ISSTUDKURSS"));
-        fillKeyed(cmbDocetajs, TeacherList(tr, EditKey > 0, v("ISPASNIEDZEJS").toInt()), QStringLiteral("FIO"));
+        FillKeyedCombo(cmbDocetajs, TeacherList(tr, EditKey > 0, v("ISPASNIEDZEJS").toInt()), QStringLiteral("FIO"));
         chooseKey(cmbDocetajs, v("ISPASNIEDZEJS"));
         PASN_AKADEM_AMATS->setText(v("PASN_AKADEM_AMATS").toString());
         DATUMS->setText(dateText(v("DATUMS")));
@@ -221,7 +204,7 @@ void To_atzimesSingle::prepare()
 
 void To_atzimesSingle::refreshSemesters()
 {
-    fillKeyed(ISSEMESTRIS, SemesterList(kv::core::sessionTransaction(), ProgrammeIsn, cmbMacGads->currentText()),
+    FillKeyedCombo(ISSEMESTRIS, SemesterList(kv::core::sessionTransaction(), ProgrammeIsn, cmbMacGads->currentText()),
               QStringLiteral("SHRINDA"));
     ISSEMESTRIS->setCurrentIndex(-1);
 }

@@ -5,6 +5,7 @@
 #include "documents/WordEngine.h"
 #include "platform/word/Document.h"
 #include "platform/word/DocxFixture.h"
+#include "support/ReportTexts.h"
 
 #include <QDir>
 #include <algorithm>
@@ -12,20 +13,9 @@
 using namespace kv::affairs;
 using namespace kv::affairs::test;
 using kv::report::Document;
+using kv::test::namedTexts;
 
 namespace {
-
-QStringList named(const Document& doc, const QString& name)
-{
-    QStringList out;
-    for (const auto& page : doc.pages) {
-        auto items = page.findAllNamed(name);
-        std::stable_sort(items.begin(), items.end(), [](auto a, auto b) { return a->rect.top() < b->rect.top(); });
-        for (const auto* t : items)
-            out << t->text;
-    }
-    return out;
-}
 
 class OrderPrintout : public OrdersTest {
 protected:
@@ -40,7 +30,7 @@ protected:
 TEST_F(OrderPrintout, PageModelOfAnOrder)
 {
     exec("UPDATE N_ISI SET PAVELETOPOFFSET = 96");
-    const int teacher = insert("N_PASNIEDZEJS", {{"VARDS", "Inese"}, {"UZVARDS", "Priede"}, {"TELEFONS", "67000000"}});
+    const int teacher = insertInto("N_PASNIEDZEJS", {{"VARDS", "Inese"}, {"UZVARDS", "Priede"}, {"TELEFONS", "67000000"}});
     const int user = addUser("LIETVEDE", "16_TTTT");
     exec("UPDATE N_USER SET ISPASNIEDZEJS = :T, ISSTUDENTS = 1 WHERE ISN = :U", {{"T", teacher}, {"U", user}});
     const int k = kind({"MAINA_KURSS"}, "Rīkojums par pārcelšanu nākošajā kursā");
@@ -54,26 +44,26 @@ TEST_F(OrderPrintout, PageModelOfAnOrder)
     // the line keeps the course and group of when it was added
     exec("UPDATE O_PAVELE_DT SET KURSS = 1, GRUPA = 'GR-1' WHERE ISSTUDENTS = :S", {{"S", zarina}});
     exec("UPDATE O_PAVELE_DT SET KURSS = 1, GRUPA = 'DS-1' WHERE ISSTUDENTS = :S", {{"S", cakste}});
-    insert("O_PAVELE_DT", {{"ISPAVELE_HD", hd}, {"ISSTUDENTS", abele}, {"DZESTS", 1}});
+    insertInto("O_PAVELE_DT", {{"ISPAVELE_HD", hd}, {"ISSTUDENTS", abele}, {"DZESTS", 1}});
 
     TPrRikojumi p;
     p.IsPavele = hd;
     Document doc = render(p);
-    EXPECT_EQ(named(doc, "Virsraksts"), QStringList{"Rīkojuma projekts"}); // 09.01.1900 is still a draft
-    EXPECT_EQ(named(doc, "DATUMS"), QStringList{"2019.gada 05.septembrī"});
-    EXPECT_EQ(named(doc, "NUMURS"), QStringList{"Nr.R-15"});
-    EXPECT_EQ(named(doc, "PAVELES_VEIDS"), QStringList{"Rīkojums par pārcelšanu nākošajā kursā"});
-    EXPECT_EQ(named(doc, "FORMULEJUMS"), QStringList{"Pārcelt uz 2. kursu"});
+    EXPECT_EQ(namedTexts(doc, "Virsraksts"), QStringList{"Rīkojuma projekts"}); // 09.01.1900 is still a draft
+    EXPECT_EQ(namedTexts(doc, "DATUMS"), QStringList{"2019.gada 05.septembrī"});
+    EXPECT_EQ(namedTexts(doc, "NUMURS"), QStringList{"Nr.R-15"});
+    EXPECT_EQ(namedTexts(doc, "PAVELES_VEIDS"), QStringList{"Rīkojums par pārcelšanu nākošajā kursā"});
+    EXPECT_EQ(namedTexts(doc, "FORMULEJUMS"), QStringList{"Pārcelt uz 2. kursu"});
     // Latvian order, deleted line left out, the present programme with the line's course and group
-    EXPECT_EQ(named(doc, "ShFIO"), (QStringList{"Juris Čakste", "Anna Zariņa"}));
-    EXPECT_EQ(named(doc, "Nr"), (QStringList{"1", "2"}));
-    EXPECT_EQ(named(doc, "ShProgrKurssGrupa"), (QStringList{"DS 1-DS-1", "GR 1-GR-1"}));
-    EXPECT_EQ(named(doc, "PERS_KODS"), (QStringList{"020202-22222", "010101-11111"}));
-    EXPECT_EQ(named(doc, "PAMATOJUMS"), QStringList{"Sesijas rezultāti"});
-    EXPECT_EQ(named(doc, "DIREKTAMATS"), QStringList{"Direktors"});
-    EXPECT_EQ(named(doc, "DIREKT_FIO"), QStringList{"Jānis Bērziņš"});
-    EXPECT_EQ(named(doc, "shSagatavoja"), QStringList{"Inese Priede"});
-    EXPECT_EQ(named(doc, "shTelefons"), QStringList{"67000000"});
+    EXPECT_EQ(namedTexts(doc, "ShFIO"), (QStringList{"Juris Čakste", "Anna Zariņa"}));
+    EXPECT_EQ(namedTexts(doc, "Nr"), (QStringList{"1", "2"}));
+    EXPECT_EQ(namedTexts(doc, "ShProgrKurssGrupa"), (QStringList{"DS 1-DS-1", "GR 1-GR-1"}));
+    EXPECT_EQ(namedTexts(doc, "PERS_KODS"), (QStringList{"020202-22222", "010101-11111"}));
+    EXPECT_EQ(namedTexts(doc, "PAMATOJUMS"), QStringList{"Sesijas rezultāti"});
+    EXPECT_EQ(namedTexts(doc, "DIREKTAMATS"), QStringList{"Direktors"});
+    EXPECT_EQ(namedTexts(doc, "DIREKT_FIO"), QStringList{"Jānis Bērziņš"});
+    EXPECT_EQ(namedTexts(doc, "shSagatavoja"), QStringList{"Inese Priede"});
+    EXPECT_EQ(namedTexts(doc, "shTelefons"), QStringList{"67000000"});
     // the settings' top offset (96 screen pixels = 1 inch) moves the heading down
     const double top = doc.pages.first().findNamed("Virsraksts")->rect.top();
 
@@ -81,9 +71,9 @@ TEST_F(OrderPrintout, PageModelOfAnOrder)
     exec("UPDATE O_PAVELE_HD SET DATUMS_PARAKSTS = '1900-01-10' WHERE ISN = :I", {{"I", hd}});
     exec("UPDATE N_ISI SET PAVELETOPOFFSET = NULL, DIREKTAMATS = NULL");
     doc = render(p);
-    EXPECT_EQ(named(doc, "Nr"), (QStringList{"1", "2"}));
-    EXPECT_EQ(named(doc, "Virsraksts"), QStringList{"Rīkojums"});
-    EXPECT_EQ(named(doc, "DIREKTAMATS"), QStringList{"Direktore :"});
+    EXPECT_EQ(namedTexts(doc, "Nr"), (QStringList{"1", "2"}));
+    EXPECT_EQ(namedTexts(doc, "Virsraksts"), QStringList{"Rīkojums"});
+    EXPECT_EQ(namedTexts(doc, "DIREKTAMATS"), QStringList{"Direktore :"});
     EXPECT_NEAR(top - doc.pages.first().findNamed("Virsraksts")->rect.top(), 25.4, 0.01);
 }
 
@@ -95,14 +85,14 @@ TEST_F(OrderPrintout, AnOrderWithoutStudentsStillPrintsItsHeader)
     TPrRikojumi p;
     p.IsPavele = hd;
     const Document doc = render(p);
-    EXPECT_EQ(named(doc, "DATUMS"), QStringList{"2026.gada 01.decembrī"});
-    EXPECT_EQ(named(doc, "NUMURS"), QStringList{"Nr.S-3"});
-    EXPECT_EQ(named(doc, "PAVELES_VEIDS"), QStringList{"Rīkojums par stipendijas piešķiršanu"});
-    EXPECT_EQ(named(doc, "FORMULEJUMS"), QStringList{"Piešķirt stipendiju"});
-    EXPECT_EQ(named(doc, "PAMATOJUMS"), QStringList{"Iesniegums"});
-    EXPECT_EQ(named(doc, "Nr").join(QString()), QString()); // no numbered rows
-    EXPECT_EQ(named(doc, "ShFIO").join(QString()), QString());
-    EXPECT_EQ(named(doc, "shSagatavoja"), QStringList{" "});
+    EXPECT_EQ(namedTexts(doc, "DATUMS"), QStringList{"2026.gada 01.decembrī"});
+    EXPECT_EQ(namedTexts(doc, "NUMURS"), QStringList{"Nr.S-3"});
+    EXPECT_EQ(namedTexts(doc, "PAVELES_VEIDS"), QStringList{"Rīkojums par stipendijas piešķiršanu"});
+    EXPECT_EQ(namedTexts(doc, "FORMULEJUMS"), QStringList{"Piešķirt stipendiju"});
+    EXPECT_EQ(namedTexts(doc, "PAMATOJUMS"), QStringList{"Iesniegums"});
+    EXPECT_EQ(namedTexts(doc, "Nr").join(QString()), QString()); // no numbered rows
+    EXPECT_EQ(namedTexts(doc, "ShFIO").join(QString()), QString());
+    EXPECT_EQ(namedTexts(doc, "shSagatavoja"), QStringList{" "});
 }
 
 TEST_F(OrderPrintout, WordOrderIsFilledFromTheThirteenFields)
@@ -118,7 +108,7 @@ TEST_F(OrderPrintout, WordOrderIsFilledFromTheThirteenFields)
     const int gone = student("Ilze", "Ābele");
     const int hd = order(k, {a, b}, {{"FORMULEJUMS", "Ieskaitīt"}, {"PAMATOJUMS", "Protokols"}}, "I-7",
                          QDate(2026, 9, 1));
-    insert("O_PAVELE_DT", {{"ISPAVELE_HD", hd}, {"ISSTUDENTS", gone}, {"DZESTS", 1}});
+    insertInto("O_PAVELE_DT", {{"ISPAVELE_HD", hd}, {"ISSTUDENTS", gone}, {"DZESTS", 1}});
 
     kv::test::docx::Fixture f;
     f.body = kv::test::docx::p("<PAVELES_VEIDS> Nr. <NUMURS>") + kv::test::docx::p("<FORMULEJUMS>")

@@ -128,7 +128,7 @@ TEST_F(OrderSigning, AllStudentsOfTheOrderAndOnlyTheLiveOnes)
     const int removed = student("Ilze", "Ābele", {{"KURSS", 1}});
     const int outsider = student("Cits", "Students", {{"KURSS", 1}});
     const int hd = order(k, {a, b}, {{"KURSS_UZ", 3}});
-    insert("O_PAVELE_DT", {{"ISPAVELE_HD", hd}, {"ISSTUDENTS", removed}, {"DZESTS", 1}});
+    insertInto("O_PAVELE_DT", {{"ISPAVELE_HD", hd}, {"ISSTUDENTS", removed}, {"DZESTS", 1}});
     const SignOutcome out = sign(hd);
     ASSERT_TRUE(out.done);
     EXPECT_EQ(out.students, 2);

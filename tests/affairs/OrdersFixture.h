@@ -4,6 +4,8 @@
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
+#include "support/QStringPrinting.h"
+#include "support/TestRows.h"
 #include "support/TestSupport.h"
 
 #include <QDate>
@@ -11,9 +13,9 @@
 #include <QVariantMap>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace kv::affairs::test {
+
+using kv::test::insertInto;
 
 // A small college for the orders register: settings row, two programmes,
 // two semesters, students added by each test; ADMIN is user 7.
@@ -27,10 +29,10 @@ protected:
         committed([](kv::db::Transaction& tr) { kv::core::EnsurePlaceholderRows(tr); });
         exec("INSERT INTO N_ISI (ISN, ORGNOS, DIREKT_FIO, DIREKTAMATS, PAVNR_PREFIX, PAVNR_COUNTER) "
              "VALUES (10, 'Rīgas koledža', 'Jānis Bērziņš', 'Direktors', 'R-', 15)");
-        progA = insert("N_STUDPROGR", {{"GNOS", "Datorsistēmas"}, {"INOS", "DS"}});
-        progB = insert("N_STUDPROGR", {{"GNOS", "Grāmatvedība"}, {"INOS", "GR"}});
-        sem1 = insert("N_SEMESTRI", {{"MACIBU_GADS", "2026/2027"}, {"SEMESTRIS", 1}, {"GNOS", "Rudens"}});
-        sem2 = insert("N_SEMESTRI", {{"MACIBU_GADS", "2026/2027"}, {"SEMESTRIS", 2}, {"GNOS", "Pavasaris"}});
+        progA = insertInto("N_STUDPROGR", {{"GNOS", "Datorsistēmas"}, {"INOS", "DS"}});
+        progB = insertInto("N_STUDPROGR", {{"GNOS", "Grāmatvedība"}, {"INOS", "GR"}});
+        sem1 = insertInto("N_SEMESTRI", {{"MACIBU_GADS", "2026/2027"}, {"SEMESTRIS", 1}, {"GNOS", "Rudens"}});
+        sem2 = insertInto("N_SEMESTRI", {{"MACIBU_GADS", "2026/2027"}, {"SEMESTRIS", 2}, {"GNOS", "Pavasaris"}});
     }
     void TearDown() override
     {
@@ -38,15 +40,6 @@ protected:
         DbTest::TearDown();
     }
 
-    static int insert(const QString& table, const QVariantMap& values)
-    {
-        QStringList params;
-        for (const QString& c : values.keys())
-            params << u':' + c;
-        return insertRow(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING ISN")
-                .arg(table, values.keys().join(u','), params.join(u',')),
-            values);
-    }
     int student(const QString& first, const QString& last, QVariantMap more = {}) const
     {
         QVariantMap v{{"VARDS", first}, {"UZVARDS", last}, {"PERS_KODS", "010203-12345"}, {"ISSTUDPROGR", progA},
@@ -54,7 +47,7 @@ protected:
                       {"AKAD_ATV", 0}, {"STUDIJU_FINANSEJUMS", 1}};
         for (auto it = more.cbegin(); it != more.cend(); ++it)
             v.insert(it.key(), it.value());
-        return insert("N_STUDENTS", v);
+        return insertInto("N_STUDENTS", v);
     }
     // An order kind with the given flags set to "T".
     static int kind(const QStringList& flags, const QString& name = QStringLiteral("Rīkojums"))
@@ -62,7 +55,7 @@ protected:
         QVariantMap v{{"GNOS", name}};
         for (const QString& f : flags)
             v.insert(f, "T");
-        return insert("N_PAVELES", v);
+        return insertInto("N_PAVELES", v);
     }
     // An unsigned order of the kind with the given header values and students.
     static int order(int kindIsn, const QList<int>& students, QVariantMap header = {}, const QString& number = "R-1",
@@ -73,9 +66,9 @@ protected:
         header.insert("DATUMS", date);
         if (!header.contains("DZESTS"))
             header.insert("DZESTS", 0);
-        const int hd = insert("O_PAVELE_HD", header);
+        const int hd = insertInto("O_PAVELE_HD", header);
         for (int s : students)
-            insert("O_PAVELE_DT", {{"ISPAVELE_HD", hd}, {"ISSTUDENTS", s}, {"DZESTS", 0}});
+            insertInto("O_PAVELE_DT", {{"ISPAVELE_HD", hd}, {"ISSTUDENTS", s}, {"DZESTS", 0}});
         return hd;
     }
     static QVariantMap row(const QString& table, int isn)

@@ -85,7 +85,7 @@ protected:
 
 TEST_F(StudentDocs, RegisterFilterListsContractsOnlyAndReadsTheCourseOnlyWhenUsed)
 {
-    const int other = insert("N_STUDPROGR", {{"GNOS", "Grāmatvedība"}, {"INOS", "GR"}});
+    const int other = insertInto("N_STUDPROGR", {{"GNOS", "Grāmatvedība"}, {"INOS", "GR"}});
     student("Anna", "Zariņa", {{"LIGUMA_NR", "L-2"}, {"LIGUMA_DAT_NO", QDate(2023, 9, 1)},
                                {"LIGUMA_DAT_LIDZ", QDate(2025, 6, 30)}, {"KURSS", 1}, {"GRUPA", "A"}});
     student("Juris", "Čakste", {{"LIGUMA_NR", "L-1"}, {"LIGUMA_DAT_NO", QDate(2023, 9, 1)}, {"KURSS", 2},
@@ -144,13 +144,13 @@ TEST_F(StudentDocs, RegisterPrintsHeadingsRowsAndAnEmptyRegister)
     form.Preview();
     ASSERT_EQ(previews.size(), 2);
     EXPECT_EQ(one(previews.last(), "shKurss"), "5");
-    EXPECT_TRUE(named(previews.last(), "ShFIO").isEmpty());
+    EXPECT_TRUE(namedTexts(previews.last(), "ShFIO").isEmpty());
     EXPECT_NE(previews.last().pages.first().find("Līguma termiņš"), nullptr);
 }
 
 TEST_F(StudentDocs, RegisterWindowKeepsTheUsersChoicesAndAllCoursesNeverFails)
 {
-    const int other = insert("N_STUDPROGR", {{"GNOS", "Ekonomika"}, {"INOS", "EK"}});
+    const int other = insertInto("N_STUDPROGR", {{"GNOS", "Ekonomika"}, {"INOS", "EK"}});
     student("Anna", "Zariņa", {{"LIGUMA_NR", "L-1"}, {"KURSS", 1}, {"GRUPA", "A"}});
     student("Juris", "Čakste", {{"LIGUMA_NR", "L-2"}, {"KURSS", 2}, {"GRUPA", "B"}, {"ISSTUDPROGR", other}});
     student("Ilze", "Cera", {{"LIGUMA_NR", "L-3"}, {"KURSS", 3}, {"GRUPA", "B"}, {"ISSTUDPROGR", other}});
@@ -178,7 +178,7 @@ TEST_F(StudentDocs, RegisterWindowKeepsTheUsersChoicesAndAllCoursesNeverFails)
     w.BitBtn1Click();
     ASSERT_EQ(previews.size(), 1);
     EXPECT_EQ(one(previews.last(), "shKurss"), "Visi");
-    EXPECT_EQ(named(previews.last(), "LIGUMA_NR"), (QStringList{"L-3", "L-2"})); // Cera before Čakste
+    EXPECT_EQ(namedTexts(previews.last(), "LIGUMA_NR"), (QStringList{"L-3", "L-2"})); // Cera before Čakste
 
     w.chkVisiKursi->setChecked(false);
     w.BitBtn1Click();
@@ -243,10 +243,10 @@ TEST_F(StudentDocs, EachDocumentOffersExactlyItsColumnsInOrder)
     const int s = student("Līga", "Ābele", {{"LIGUMA_NR", "L-9"}, {"STUDIJU_FORMA", 2}, {"STUDIJU_FINANSEJUMS", 0},
                                             {"IEPR_IZGLIT", 2}});
     const int c = course("K-01", "Algebra", {{"VALSTSPARBAUD", "T"}, {"GNOS_EN", "Algebra"}, {"GNOS_IT", "Algebra"}});
-    insert("O_ATZIMES", {{"ISSTUDENTS", s}, {"ISSTUDKURSS", c}, {"ISSEMESTRIS", sem1}, {"ISPASNIEDZEJS", teacher},
+    insertInto("O_ATZIMES", {{"ISSTUDENTS", s}, {"ISSTUDKURSS", c}, {"ISSEMESTRIS", sem1}, {"ISPASNIEDZEJS", teacher},
                          {"ATZIME", 8}, {"VEIDS", 2}, {"KREDITPUNKTI", 2}, {"SEMESTRIS", 1},
                          {"DATUMS", QDate(2023, 1, 5)}});
-    insert("O_STUDPLANI", {{"ISSTUDENTS", s}, {"ISSTUDKURSS", c}, {"PARS_SKOLA", "RTU"}, {"KONTR_VEIDS", 1},
+    insertInto("O_STUDPLANI", {{"ISSTUDENTS", s}, {"ISSTUDKURSS", c}, {"PARS_SKOLA", "RTU"}, {"KONTR_VEIDS", 1},
                            {"KREDITPUNKTI", 2}});
     exec("UPDATE N_STUDPROGR SET STUD_LIMENIS = 1, STUD_LAIKS = 1 WHERE ISN = :P", {{"P", programme}});
 

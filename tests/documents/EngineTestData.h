@@ -1,17 +1,12 @@
 #pragma once
 
 #include "platform/db/Query.h"
+#include "support/QStringPrinting.h"
 
 #include <QDate>
 #include <QString>
 #include <QVariant>
 #include <ostream>
-
-// Readable QStrings in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace kv::test {
 

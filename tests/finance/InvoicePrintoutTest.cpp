@@ -5,25 +5,14 @@
 #include "finance/TPrRekinsForm.h"
 #include "core/ui/KeyedGrid.h"
 #include "platform/report/Printout.h"
+#include "support/ReportTexts.h"
 
 #include <QAction>
 #include "platform/db/Query.h"
 
 using namespace kv::finance;
 using kv::db::Query;
-
-namespace {
-
-QStringList named(const kv::report::Document& doc, const QString& name)
-{
-    QStringList out;
-    for (const auto& page : doc.pages)
-        for (const auto* t : page.findAllNamed(name))
-            out << t->text;
-    return out;
-}
-
-} // namespace
+using kv::test::namedTexts;
 
 TEST(AmountInWordsTest, WordsOfTotals)
 {
@@ -112,26 +101,26 @@ TEST_F(InvoicePrintout, LinesTotalsWordsSupplierAndNote)
 
     const auto doc = print(hd, false);
     ASSERT_EQ(doc.pageCount(), 1);
-    EXPECT_EQ(named(doc, "PRECE"), QStringList({"Mācību maksa", "Grāmata"}));
-    EXPECT_EQ(named(doc, "CENA"), QStringList({"108.900", "11.200"}));
-    EXPECT_EQ(named(doc, "SUMMA"), QStringList({"217.800", "11.200"}));
-    EXPECT_EQ(named(doc, "KOPSUMMA"), QStringList{"229.00"});
-    EXPECT_EQ(named(doc, "PVN_CAPTION"), QStringList{"PVN 12 %, 21 % "});
-    EXPECT_EQ(named(doc, "VARDIEM"), QStringList{" Divi simti divdesmit deviņi EUR  00 centi"});
-    EXPECT_EQ(named(doc, "ShKlients"), QStringList{"Jānis Kalniņa"});
-    EXPECT_EQ(named(doc, "ShAdrese").value(0).size(), 100); // a long address line loses its end
-    EXPECT_EQ(named(doc, "NUMURS"), QStringList{"RZ-7"});
-    EXPECT_EQ(named(doc, "APMAKS_LIDZ"), QStringList{"15.09.2026"});
-    EXPECT_EQ(named(doc, "BANKKONTS"), QStringList{"LV00HABA"});
-    EXPECT_EQ(named(doc, "KOMENTARS"), QStringList{"Paldies"});
-    EXPECT_EQ(named(doc, "PASTS_ZIP"), QStringList{"LV-1000"});
-    EXPECT_FALSE(named(doc, "ShAdrese").value(0).contains("LV-1000"));
-    EXPECT_TRUE(named(doc, "ELEKTRONISKI").isEmpty());
+    EXPECT_EQ(namedTexts(doc, "PRECE"), QStringList({"Mācību maksa", "Grāmata"}));
+    EXPECT_EQ(namedTexts(doc, "CENA"), QStringList({"108.900", "11.200"}));
+    EXPECT_EQ(namedTexts(doc, "SUMMA"), QStringList({"217.800", "11.200"}));
+    EXPECT_EQ(namedTexts(doc, "KOPSUMMA"), QStringList{"229.00"});
+    EXPECT_EQ(namedTexts(doc, "PVN_CAPTION"), QStringList{"PVN 12 %, 21 % "});
+    EXPECT_EQ(namedTexts(doc, "VARDIEM"), QStringList{" Divi simti divdesmit deviņi EUR  00 centi"});
+    EXPECT_EQ(namedTexts(doc, "ShKlients"), QStringList{"Jānis Kalniņa"});
+    EXPECT_EQ(namedTexts(doc, "ShAdrese").value(0).size(), 100); // a long address line loses its end
+    EXPECT_EQ(namedTexts(doc, "NUMURS"), QStringList{"RZ-7"});
+    EXPECT_EQ(namedTexts(doc, "APMAKS_LIDZ"), QStringList{"15.09.2026"});
+    EXPECT_EQ(namedTexts(doc, "BANKKONTS"), QStringList{"LV00HABA"});
+    EXPECT_EQ(namedTexts(doc, "KOMENTARS"), QStringList{"Paldies"});
+    EXPECT_EQ(namedTexts(doc, "PASTS_ZIP"), QStringList{"LV-1000"});
+    EXPECT_FALSE(namedTexts(doc, "ShAdrese").value(0).contains("LV-1000"));
+    EXPECT_TRUE(namedTexts(doc, "ELEKTRONISKI").isEmpty());
     EXPECT_EQ(doc.title, "IENĀKOŠĀ PAVAZĪME");
 
     // the note only on the runs that ask for it, never left over from one
-    EXPECT_EQ(named(print(hd, true), "ELEKTRONISKI").size(), 1);
-    EXPECT_TRUE(named(print(hd, false), "ELEKTRONISKI").isEmpty());
+    EXPECT_EQ(namedTexts(print(hd, true), "ELEKTRONISKI").size(), 1);
+    EXPECT_TRUE(namedTexts(print(hd, false), "ELEKTRONISKI").isEmpty());
 }
 
 TEST_F(InvoicePrintout, NoLinesPrintsNothingAndAnOutOfRangeTotalFailsVisibly)
@@ -156,8 +145,8 @@ TEST_F(InvoicePrintout, InvoicesWindowPreviewsTheCurrentInvoice)
     QStringList seen;
     kv::report::SetPreviewFunction([&](kv::report::Printable& p) {
         const auto r = p.layout();
-        seen << p.title() + ":" + named(r.document, "VARDIEM").join("|") + ":"
-                    + QString::number(named(r.document, "ELEKTRONISKI").size());
+        seen << p.title() + ":" + namedTexts(r.document, "VARDIEM").join("|") + ":"
+                    + QString::number(namedTexts(r.document, "ELEKTRONISKI").size());
         return kv::report::PreviewResult::Closed;
     });
     TIzrakstisana w;

@@ -54,6 +54,26 @@ TEST(Money, AmountsAreReadRoundedAndWrittenInWholeCents)
     EXPECT_EQ(UnpaidOrderFromKey("1; DROP TABLE X"), UnpaidOrder::Default);
 }
 
+TEST(Money, QuantitiesAndPricesAreReadAsTypedWithEitherDecimalPoint)
+{
+    const struct {
+        const char* text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"2", true, 2},       {" 1,5 ", true, 1.5}, {"10.004", true, 10.004}, {"", true, 0},
+        {"  ", true, 0},      {"-3,25", true, -3.25}, {"abc", false, 0},      {"1.2.3", false, 0},
+        {"12 000", false, 0},
+    };
+    for (const auto& c : cases) {
+        double got = -99;
+        EXPECT_EQ(ParseNumber(QString::fromUtf8(c.text), &got), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(got, c.value) << c.text;
+        }
+    }
+}
+
 class Ledger : public kv::test::FinanceTest {};
 
 TEST_F(Ledger, InvoiceTotalsFollowTheirLinesAndAHeaderWithLinesStays)

@@ -3,9 +3,11 @@
 #include "finance/Balance.h"
 #include "finance/Statement.h"
 #include "finance/TPrKlBilance.h"
+#include "support/ReportTexts.h"
 
 using namespace kv::finance;
 using kv::db::Query;
+using kv::test::namedTexts;
 
 class StatementTest : public kv::test::FinanceTest {
 protected:
@@ -125,17 +127,6 @@ TEST_F(StatementTest, OpeningClosingAndPaymentRows)
     EXPECT_EQ(empty.opening, 0);
     EXPECT_EQ(empty.closing, 0);
 }
-
-namespace {
-QStringList namedTexts(const kv::report::Document& doc, const QString& name)
-{
-    QStringList out;
-    for (const auto& page : doc.pages)
-        for (const auto* t : page.findAllNamed(name))
-            out << t->text;
-    return out;
-}
-} // namespace
 
 TEST_F(StatementTest, PrintoutShowsThePrintedRowsAndBalances)
 {

@@ -2,9 +2,12 @@
 
 #include "listgen/DictionaryDatabase.h"
 #include "listgen/FieldDictionary.h"
+#include "listgen/FilterGrid.h"
+#include "listgen/ListChoices.h"
 #include "support/TestSupport.h"
 
 #include <QDate>
+#include <vector>
 
 // A main database with a small college and the dictionary database built by
 // the program beside it.
@@ -62,3 +65,46 @@ protected:
     kv::db::Connection dict;
     QStringList errors;
 };
+
+// What the tests do to a list definition as a user would.
+namespace kv::listgen::test {
+
+// Ticks a field of the tree.
+inline void tick(ListChoices& c, const FieldDictionary& d, const QString& name)
+{
+    const int n = d.findNode(name);
+    ASSERT_GE(n, 0) << name.toStdString();
+    c.toggleField(d.recOf(n));
+}
+
+inline void check(std::vector<Candidate>& list, const QString& name)
+{
+    for (Candidate& e : list)
+        if (e.rec.FIELD_NAME == name)
+            e.checked = true;
+}
+
+// A filter row on the field named so.
+inline FilterRow cond(const FieldDictionary& d, const QString& name, const QString& op, const QString& value)
+{
+    FilterRow r;
+    const int n = d.findNode(name);
+    EXPECT_GE(n, 0) << name.toStdString();
+    if (n >= 0) {
+        r.rec = d.recOf(n);
+        r.field = r.rec.FIELD_DESC;
+    }
+    r.op = op;
+    r.value = value;
+    return r;
+}
+
+// A marker row of the filter (OrMarker, OpenMarker, CloseMarker).
+inline FilterRow marker(const QString& m)
+{
+    FilterRow r;
+    r.op = m;
+    return r;
+}
+
+} // namespace kv::listgen::test

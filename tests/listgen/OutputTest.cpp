@@ -10,39 +10,9 @@
 #include <QProcess>
 
 using namespace kv::listgen;
+using namespace kv::listgen::test;
 
 namespace {
-
-void tick(ListChoices& c, const FieldDictionary& d, const QString& name)
-{
-    const int n = d.findNode(name);
-    ASSERT_GE(n, 0) << name.toStdString();
-    c.toggleField(d.recOf(n));
-}
-
-void check(std::vector<Candidate>& list, const QString& name)
-{
-    for (Candidate& e : list)
-        if (e.rec.FIELD_NAME == name)
-            e.checked = true;
-}
-
-FilterRow cond(const FieldDictionary& d, const QString& name, const QString& op, const QString& value)
-{
-    FilterRow r;
-    r.rec = d.recOf(d.findNode(name));
-    r.field = r.rec.FIELD_DESC;
-    r.op = op;
-    r.value = value;
-    return r;
-}
-
-FilterRow marker(const QString& m)
-{
-    FilterRow r;
-    r.op = m;
-    return r;
-}
 
 QStringList rowTexts(const FilterGrid& g)
 {

@@ -6,45 +6,10 @@
 #include "platform/db/Query.h"
 
 using namespace kv::listgen;
+using namespace kv::listgen::test;
 using kv::db::Query;
 
 namespace {
-
-// Ticks a field of the tree as a user would.
-void tick(ListChoices& c, const FieldDictionary& d, const QString& name)
-{
-    const int n = d.findNode(name);
-    ASSERT_GE(n, 0) << name.toStdString();
-    c.toggleField(d.recOf(n));
-}
-
-void check(std::vector<Candidate>& list, const QString& name)
-{
-    for (Candidate& e : list)
-        if (e.rec.FIELD_NAME == name)
-            e.checked = true;
-}
-
-FilterRow cond(const FieldDictionary& d, const QString& name, const QString& op, const QString& value)
-{
-    FilterRow r;
-    const int n = d.findNode(name);
-    EXPECT_GE(n, 0) << name.toStdString();
-    if (n >= 0) {
-        r.rec = d.recOf(n);
-        r.field = r.rec.FIELD_DESC;
-    }
-    r.op = op;
-    r.value = value;
-    return r;
-}
-
-FilterRow marker(const QString& m)
-{
-    FilterRow r;
-    r.op = m;
-    return r;
-}
 
 QStringList run(const GeneratedList& g)
 {

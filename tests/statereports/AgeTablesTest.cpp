@@ -192,11 +192,11 @@ TEST_F(AgeTest, WindowPreviewsBothPartsOfEachAgePage)
         ASSERT_EQ(documents.size(), 2) << c.button;
         for (int part = 0; part < 2; ++part) {
             const auto& doc = documents[part];
-            EXPECT_EQ(named(doc, "ColumnNumber").value(0), c.firstNumber[part]) << c.button;
-            EXPECT_EQ(named(doc, "Total1").value(0), c.total1[part]) << c.button;
-            const QStringList codes = named(doc, "RowCode");
+            EXPECT_EQ(namedTexts(doc, "ColumnNumber").value(0), c.firstNumber[part]) << c.button;
+            EXPECT_EQ(namedTexts(doc, "Total1").value(0), c.total1[part]) << c.button;
+            const QStringList codes = namedTexts(doc, "RowCode");
             ASSERT_EQ(codes.size(), 37);
-            EXPECT_EQ(named(doc, "C1").value(static_cast<int>(codes.indexOf(c.rowCode))), c.row[part]) << c.button;
+            EXPECT_EQ(namedTexts(doc, "C1").value(static_cast<int>(codes.indexOf(c.rowCode))), c.row[part]) << c.button;
         }
     }
     kv::report::SetPreviewFunction({});

@@ -152,18 +152,18 @@ TEST_F(Koledza2, PrintedReportShowsBothSections)
     const kv::report::LayoutResult r = p.layout();
     ASSERT_TRUE(r.ok());
     const kv::report::Document& doc = r.document;
-    EXPECT_EQ(named(doc, "ORGNOS"), QStringList{"Rīgas koledža"});
-    EXPECT_EQ(named(doc, "lbHead1"),
+    EXPECT_EQ(namedTexts(doc, "ORGNOS"), QStringList{"Rīgas koledža"});
+    EXPECT_EQ(namedTexts(doc, "lbHead1"),
               QStringList{"1. Studentu sadalijums pa grupām (no valsts budžeta finansētām) uz 30.09.2026"});
-    EXPECT_EQ(named(doc, "lbNumurs"), (QStringList{"101", "102", "103", "104"}));
-    EXPECT_EQ(named(doc, "MacGrupa"), (QStringList{" - ", "DS-1 - 1", "DS-1 - 2", "GR-1 - 1"}));
-    EXPECT_EQ(named(doc, "SKAITS_KOPA"), (QStringList{"1", "3", "1", "1"}));
-    EXPECT_EQ(named(doc, "SumKopa"), QStringList{"6"});
-    EXPECT_EQ(named(doc, "SumSievietes"), QStringList{"3"});
-    EXPECT_EQ(named(doc, "SumViesn"), QStringList{"2"});
-    EXPECT_EQ(named(doc, "lbPeriods"), QStringList{"01.09.2026-30.09.2026"});
+    EXPECT_EQ(namedTexts(doc, "lbNumurs"), (QStringList{"101", "102", "103", "104"}));
+    EXPECT_EQ(namedTexts(doc, "MacGrupa"), (QStringList{" - ", "DS-1 - 1", "DS-1 - 2", "GR-1 - 1"}));
+    EXPECT_EQ(namedTexts(doc, "SKAITS_KOPA"), (QStringList{"1", "3", "1", "1"}));
+    EXPECT_EQ(namedTexts(doc, "SumKopa"), QStringList{"6"});
+    EXPECT_EQ(namedTexts(doc, "SumSievietes"), QStringList{"3"});
+    EXPECT_EQ(namedTexts(doc, "SumViesn"), QStringList{"2"});
+    EXPECT_EQ(namedTexts(doc, "lbPeriods"), QStringList{"01.09.2026-30.09.2026"});
     // counts below 1 print as empty cells
-    EXPECT_EQ(named(doc, "Skaits"),
+    EXPECT_EQ(namedTexts(doc, "Skaits"),
               (QStringList{"7", "3", "2", "1", "1", "1", "2", "", "1", "", "", "", "1", "6"}));
 
     // a period without students still prints the section with 0 totals
@@ -171,6 +171,6 @@ TEST_F(Koledza2, PrintedReportShowsBothSections)
     p.AtskDatLidz = QDate(2000, 1, 31);
     const kv::report::LayoutResult empty = p.layout();
     ASSERT_TRUE(empty.ok());
-    EXPECT_TRUE(named(empty.document, "lbNumurs").isEmpty());
-    EXPECT_EQ(named(empty.document, "SumKopa"), QStringList{"0"});
+    EXPECT_TRUE(namedTexts(empty.document, "lbNumurs").isEmpty());
+    EXPECT_EQ(namedTexts(empty.document, "SumKopa"), QStringList{"0"});
 }

@@ -15,10 +15,10 @@ protected:
     void SetUp() override
     {
         StateTest::SetUp();
-        const int riga = insert("N_RAJONS", {{"GNOS", "Rīga"}, {"STAT_2400_1", "13001"}});
-        const int jurmala = insert("N_RAJONS", {{"GNOS", "Jūrmala"}, {"STAT_2400_1", "13002"}});
-        const int noCode = insert("N_RAJONS", {{"GNOS", "Bez koda"}});
-        const int odd = insert("N_RAJONS", {{"GNOS", "Cits kods"}, {"STAT_2400_1", "99999"}});
+        const int riga = insertInto("N_RAJONS", {{"GNOS", "Rīga"}, {"STAT_2400_1", "13001"}});
+        const int jurmala = insertInto("N_RAJONS", {{"GNOS", "Jūrmala"}, {"STAT_2400_1", "13002"}});
+        const int noCode = insertInto("N_RAJONS", {{"GNOS", "Bez koda"}});
+        const int odd = insertInto("N_RAJONS", {{"GNOS", "Cits kods"}, {"STAT_2400_1", "99999"}});
         const auto admitted = [](const char* name, int prog, const QDate& day, QVariantMap more) {
             more.insert("ISSTUDPROGR", prog);
             more.insert("IMATRIK_NR", "I-1");
@@ -101,34 +101,34 @@ TEST_F(OtherTables, PagesLaidOut)
     t13.Gads = 2026;
     const kv::report::LayoutResult r13 = t13.layout();
     ASSERT_TRUE(r13.ok());
-    EXPECT_EQ(named(r13.document, "SKAITS"), QStringList{"7"});
-    EXPECT_EQ(named(r13.document, "STAT_17001"), QStringList{"2"});
-    EXPECT_EQ(named(r13.document, "STAT_17014"), QStringList{"0"});
-    EXPECT_EQ(named(r13.document, "UznemtiAtskGdaArz"), QStringList{"1"});
-    EXPECT_EQ(named(r13.document, "Nenoteikti"), QStringList{"Dzīvesvieta nav nosakāma (nav rajona vai tā reģiona koda): 4"});
-    EXPECT_EQ(named(r13.document, "FormFooter"), QStringList{"1-augstskola, koledža 2026"});
+    EXPECT_EQ(namedTexts(r13.document, "SKAITS"), QStringList{"7"});
+    EXPECT_EQ(namedTexts(r13.document, "STAT_17001"), QStringList{"2"});
+    EXPECT_EQ(namedTexts(r13.document, "STAT_17014"), QStringList{"0"});
+    EXPECT_EQ(namedTexts(r13.document, "UznemtiAtskGdaArz"), QStringList{"1"});
+    EXPECT_EQ(namedTexts(r13.document, "Nenoteikti"), QStringList{"Dzīvesvieta nav nosakāma (nav rajona vai tā reģiona koda): 4"});
+    EXPECT_EQ(namedTexts(r13.document, "FormFooter"), QStringList{"1-augstskola, koledža 2026"});
 
     TPrParskatsTabula12 t14;
     const kv::report::LayoutResult r14 = t14.layout();
     ASSERT_TRUE(r14.ok());
-    EXPECT_EQ(named(r14.document, "T14Kods"), (QStringList{"14001", "14002", "14003"}));
-    EXPECT_EQ(named(r14.document, "T14Valsts"), (QStringList{"", "Igaunija", "Lietuva"}));
-    EXPECT_EQ(named(r14.document, "T15Kods"), QStringList{"15001"});
-    EXPECT_EQ(named(r14.document, "T15Valsts"), QStringList{"Somija"});
-    EXPECT_EQ(named(r14.document, "T15C3"), QStringList{"1"});
+    EXPECT_EQ(namedTexts(r14.document, "T14Kods"), (QStringList{"14001", "14002", "14003"}));
+    EXPECT_EQ(namedTexts(r14.document, "T14Valsts"), (QStringList{"", "Igaunija", "Lietuva"}));
+    EXPECT_EQ(namedTexts(r14.document, "T15Kods"), QStringList{"15001"});
+    EXPECT_EQ(namedTexts(r14.document, "T15Valsts"), QStringList{"Somija"});
+    EXPECT_EQ(namedTexts(r14.document, "T15C3"), QStringList{"1"});
 
     TPrParskatsTabula11 t11;
     const kv::report::LayoutResult r11 = t11.layout();
     ASSERT_TRUE(r11.ok());
-    EXPECT_EQ(named(r11.document, "DienVKopa"), QStringList{"1"});
-    EXPECT_EQ(named(r11.document, "ValKopa"), QStringList{"11"});
-    EXPECT_EQ(named(r11.document, "ValCita"), QStringList{"1"});
+    EXPECT_EQ(namedTexts(r11.document, "DienVKopa"), QStringList{"1"});
+    EXPECT_EQ(namedTexts(r11.document, "ValKopa"), QStringList{"11"});
+    EXPECT_EQ(namedTexts(r11.document, "ValCita"), QStringList{"1"});
 
     TPrParskatsTabula10 t9;
     const kv::report::LayoutResult r9 = t9.layout();
     ASSERT_TRUE(r9.ok());
-    EXPECT_EQ(named(r9.document, "Virsraksts9"), QStringList{"9. Iestādes ieņēmumi 2025. gadā"});
-    EXPECT_EQ(named(r9.document, "Virsraksts10"), QStringList{"10. Iestādes budžeta izdevumi 2025. gadā"});
+    EXPECT_EQ(namedTexts(r9.document, "Virsraksts9"), QStringList{"9. Iestādes ieņēmumi 2025. gadā"});
+    EXPECT_EQ(namedTexts(r9.document, "Virsraksts10"), QStringList{"10. Iestādes budžeta izdevumi 2025. gadā"});
 
     // the staff and floor-space grids read nothing and print with any study mode
     for (int mode : {0, 1}) {
@@ -136,7 +136,7 @@ TEST_F(OtherTables, PagesLaidOut)
         t7.StudLaiks = mode;
         const kv::report::LayoutResult r7 = t7.layout();
         ASSERT_TRUE(r7.ok());
-        EXPECT_EQ(named(r7.document, "FormFooter"), QStringList{"1-augstskola, koledža 2026"});
+        EXPECT_EQ(namedTexts(r7.document, "FormFooter"), QStringList{"1-augstskola, koledža 2026"});
         TPrParskatsTabula9 t8;
         t8.StudLaiks = mode;
         ASSERT_TRUE(t8.layout().ok());

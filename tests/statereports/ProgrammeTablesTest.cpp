@@ -152,25 +152,25 @@ TEST_F(ProgrammeTables, PagesLaidOutAndSavedAsPdf)
     t1.StudLaiks = 0;
     const kv::report::LayoutResult r1 = t1.layout();
     ASSERT_TRUE(r1.ok());
-    EXPECT_EQ(named(r1.document, "RindasKods"),
+    EXPECT_EQ(namedTexts(r1.document, "RindasKods"),
               (QStringList{"1100", "1101", "1102", "1103", "1104", "1200", "1201", "1202", "1250", "1251", "1252"}));
-    EXPECT_EQ(named(r1.document, "Imatrikuleti").value(0), QStringLiteral("Imatrikulēti (uzņemti) (01.10.2025. - 01.10.2026.)"));
-    EXPECT_EQ(named(r1.document, "Total2").value(0), QStringLiteral("4 "));
-    EXPECT_EQ(named(r1.document, "C1").value(0), QStringLiteral("2 "));
+    EXPECT_EQ(namedTexts(r1.document, "Imatrikuleti").value(0), QStringLiteral("Imatrikulēti (uzņemti) (01.10.2025. - 01.10.2026.)"));
+    EXPECT_EQ(namedTexts(r1.document, "Total2").value(0), QStringLiteral("4 "));
+    EXPECT_EQ(namedTexts(r1.document, "C1").value(0), QStringLiteral("2 "));
 
     TPrParskats title;
     title.StudLaiks = 1;
     const kv::report::LayoutResult rt = title.layout();
     ASSERT_TRUE(rt.ok());
-    EXPECT_EQ(named(rt.document, "Parskats"), QStringList{"PĀRSKATS 2026./2027."});
-    EXPECT_EQ(named(rt.document, "Termins"), QStringList{"2026. gada 9.oktobrim"});
-    EXPECT_EQ(named(rt.document, "Pilna").join(""), QString());
-    EXPECT_EQ(named(rt.document, "Nepilna"), QStringList{"X"});
+    EXPECT_EQ(namedTexts(rt.document, "Parskats"), QStringList{"PĀRSKATS 2026./2027."});
+    EXPECT_EQ(namedTexts(rt.document, "Termins"), QStringList{"2026. gada 9.oktobrim"});
+    EXPECT_EQ(namedTexts(rt.document, "Pilna").join(""), QString());
+    EXPECT_EQ(namedTexts(rt.document, "Nepilna"), QStringList{"X"});
     title.StudLaiks = 0;
     const kv::report::LayoutResult full = title.layout();
-    EXPECT_EQ(named(full.document, "Pilna"), QStringList{"X"});
-    EXPECT_EQ(named(full.document, "Nepilna").join(""), QString());
-    EXPECT_EQ(named(rt.document, "ORGADR"), QStringList{"Rīga, Skolas iela 1"});
+    EXPECT_EQ(namedTexts(full.document, "Pilna"), QStringList{"X"});
+    EXPECT_EQ(namedTexts(full.document, "Nepilna").join(""), QString());
+    EXPECT_EQ(namedTexts(rt.document, "ORGADR"), QStringList{"Rīga, Skolas iela 1"});
 
     // the PDF, read back by an independent reader
     TPrParskatsTabula13 t3;

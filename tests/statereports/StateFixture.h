@@ -5,6 +5,9 @@
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
 #include "platform/report/PageModel.h"
+#include "support/QStringPrinting.h"
+#include "support/ReportTexts.h"
+#include "support/TestRows.h"
 #include "support/TestSupport.h"
 
 #include <QDate>
@@ -13,9 +16,10 @@
 #include <algorithm>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace kv::statereports::test {
+
+using kv::test::insertInto;
+using kv::test::namedTexts;
 
 // One small college for every state-report page: programmes of several
 // code groups and both study modes, order kinds, and students at the date
@@ -49,26 +53,17 @@ protected:
         DbTest::TearDown();
     }
 
-    static int insert(const QString& table, const QVariantMap& values)
-    {
-        QStringList params;
-        for (const QString& c : values.keys())
-            params << u':' + c;
-        return insertRow(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING ISN")
-                             .arg(table, values.keys().join(u','), params.join(u',')),
-                         values);
-    }
-    static int kind(const char* flag) { return insert("N_PAVELES", {{"GNOS", flag}, {flag, "T"}}); }
+    static int kind(const char* flag) { return insertInto("N_PAVELES", {{"GNOS", flag}, {flag, "T"}}); }
     static int programme(const QString& code, const QString& name, const QVariant& length, int mode = 0)
     {
-        return insert("N_STUDPROGR", {{"KODS", code}, {"GNOS", name}, {"STUD_ILGUMS", length}, {"STUD_LAIKS", mode}});
+        return insertInto("N_STUDPROGR", {{"KODS", code}, {"GNOS", name}, {"STUD_ILGUMS", length}, {"STUD_LAIKS", mode}});
     }
     static int student(const QString& name, const QVariantMap& more)
     {
         QVariantMap v{{"VARDS", name}, {"UZVARDS", name + "s"}, {"DZIMUMS", 0}};
         for (auto it = more.cbegin(); it != more.cend(); ++it)
             v.insert(it.key(), it.value());
-        return insert("N_STUDENTS", v);
+        return insertInto("N_STUDENTS", v);
     }
     // An order of a kind naming the students; lines carry the course given.
     static int order(int kindIsn, const QList<int>& students, const QDate& date, QVariantMap header = {},
@@ -79,22 +74,10 @@ protected:
         header.insert("NUMURS", QStringLiteral("R-%1").arg(date.toString("MMdd")));
         if (!header.contains("DZESTS"))
             header.insert("DZESTS", 0);
-        const int hd = insert("O_PAVELE_HD", header);
+        const int hd = insertInto("O_PAVELE_HD", header);
         for (int s : students)
-            insert("O_PAVELE_DT", {{"ISPAVELE_HD", hd}, {"ISSTUDENTS", s}, {"DZESTS", lineDeleted}, {"KURSS", course}});
+            insertInto("O_PAVELE_DT", {{"ISPAVELE_HD", hd}, {"ISSTUDENTS", s}, {"DZESTS", lineDeleted}, {"KURSS", course}});
         return hd;
-    }
-
-    static QStringList named(const kv::report::Document& doc, const QString& name)
-    {
-        QStringList out;
-        for (const auto& page : doc.pages) {
-            auto items = page.findAllNamed(name);
-            std::stable_sort(items.begin(), items.end(), [](auto a, auto b) { return a->rect.top() < b->rect.top(); });
-            for (const auto* t : items)
-                out << t->text;
-        }
-        return out;
     }
 
     int enrolKind = 0, exmatKind = 0, changeKind = 0;

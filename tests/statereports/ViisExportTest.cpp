@@ -50,7 +50,7 @@ protected:
     static int semester(const QString& name, int nr, const QDate& from, const QDate& to, const QVariant& language,
                         const QString& year, int prog)
     {
-        return insert("N_SEMESTRI", {{"GNOS", name}, {"SEMESTRIS", nr}, {"DATUMS_NO", from}, {"DATUMS_LIDZ", to},
+        return insertInto("N_SEMESTRI", {{"GNOS", name}, {"SEMESTRIS", nr}, {"DATUMS_NO", from}, {"DATUMS_LIDZ", to},
                                      {"VALODA", language}, {"MACIBU_GADS", year}, {"ISSTUDPROGR", prog}});
     }
     static QVariantMap chosen(QVariantMap more)
@@ -65,7 +65,7 @@ protected:
         QVariantMap v{{"ISSTUDENTS", st}, {"SUMMA", QString::fromLatin1(sum).toDouble()}, {"DAT_NO", from}, {"DEL_FLAG", deleted}};
         for (int m : months)
             v.insert(QStringLiteral("MENESIS_%1").arg(m), 1);
-        insert("O_AUTOREKINI", v);
+        insertInto("O_AUTOREKINI", v);
     }
     static QVariantMap signedOn(const QDate& d, int deleted = 0)
     {

@@ -82,7 +82,7 @@ TEST_F(StateWindows, StatisticsWindowPreviewsEachBuiltPageWithTheChosenStudyMode
     EXPECT_EQ(w.page("spStudSad_1"), table1);
     EXPECT_EQ(table1->StudLaiks, 1);
     ASSERT_EQ(documents.size(), 1);
-    EXPECT_EQ(named(documents[0], "Total2"), QStringList{"1 "}); // the part-time student
+    EXPECT_EQ(namedTexts(documents[0], "Total2"), QStringList{"1 "}); // the part-time student
     w.button("spGradsKvalifikacija")->click();
     EXPECT_EQ(w.page("spGradsKvalifikacija")->Gads, 2026);
 
@@ -140,7 +140,7 @@ TEST_F(StateWindows, Koledza2DialogListsAndPrints)
     d.rbBudzets->setChecked(true);
     d.btAtskaite->click();
     ASSERT_EQ(documents.size(), 1);
-    EXPECT_EQ(named(documents[0], "SumKopa"), QStringList{"1"});
+    EXPECT_EQ(namedTexts(documents[0], "SumKopa"), QStringList{"1"});
     EXPECT_EQ(d.printout().AtskDatLidz, QDate(2026, 12, 31));
     // a period that ends before it starts is refused with a message
     d.dtDatNo->setDate(QDate(2027, 1, 1));

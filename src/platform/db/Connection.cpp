@@ -6,6 +6,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Firebird;
 
@@ -66,6 +67,32 @@ IXpbBuilder* buildDpb(ThrowStatusWrapper& status, const ConnectionOptions& optio
     return dpb;
 }
 
+// Attaches to the database (or creates it) and hands the attachment to
+// `use`; the parameter block and the status are freed whatever happens, and a
+// Firebird error leaves as a DbError.
+void withAttachment(const QString& databaseName, const ConnectionOptions& options, bool create, int forcedWrites,
+                    const std::function<void(ThrowStatusWrapper& status, IAttachment* att)>& use)
+{
+    ThrowStatusWrapper status(fb::master()->getStatus());
+    IXpbBuilder* dpb = nullptr;
+    try {
+        dpb = buildDpb(status, options, create, forcedWrites);
+        IProvider* prov = fb::master()->getDispatcher();
+        const QByteArray name = databaseName.toUtf8();
+        IAttachment* att = create
+            ? prov->createDatabase(&status, name.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status))
+            : prov->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
+        use(status, att);
+        prov->release();
+        dpb->dispose();
+        status.dispose();
+    } catch (const FbException& e) {
+        if (dpb) dpb->dispose();
+        status.dispose();
+        fb::rethrow(e);
+    }
+}
+
 } // namespace
 
 Connection::Connection()
@@ -91,23 +118,8 @@ Connection::~Connection()
 void Connection::open(const QString& databaseName, const ConnectionOptions& options)
 {
     close();
-    ThrowStatusWrapper status(fb::master()->getStatus());
-    IXpbBuilder* dpb = nullptr;
-    try {
-        dpb = buildDpb(status, options, false);
-        IProvider* prov = fb::master()->getDispatcher();
-        const QByteArray name = databaseName.toUtf8();
-        m_attachment = prov->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
-                                            dpb->getBuffer(&status));
-        prov->release();
-        dpb->dispose();
-        status.dispose();
-        m_databaseName = databaseName;
-    } catch (const FbException& e) {
-        if (dpb) dpb->dispose();
-        status.dispose();
-        fb::rethrow(e);
-    }
+    withAttachment(databaseName, options, false, -1, [this](ThrowStatusWrapper&, IAttachment* att) { m_attachment = att; });
+    m_databaseName = databaseName;
 }
 
 void Connection::close()
@@ -142,49 +154,20 @@ void Connection::close()
 
 void Connection::setForcedWrites(const QString& databaseName, const ConnectionOptions& options, bool on)
 {
-    ThrowStatusWrapper status(fb::master()->getStatus());
-    IXpbBuilder* dpb = nullptr;
-    try {
-        dpb = buildDpb(status, options, false, on ? 1 : 0);
-        IProvider* prov = fb::master()->getDispatcher();
-        const QByteArray name = databaseName.toUtf8();
-        IAttachment* att = prov->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
-                                                dpb->getBuffer(&status));
-        att->detach(&status);
-        prov->release();
-        dpb->dispose();
-        status.dispose();
-    } catch (const FbException& e) {
-        if (dpb) dpb->dispose();
-        status.dispose();
-        fb::rethrow(e);
-    }
+    withAttachment(databaseName, options, false, on ? 1 : 0,
+                   [](ThrowStatusWrapper& status, IAttachment* att) { att->detach(&status); });
 }
 
 void Connection::createDatabase(const QString& databaseName, const ConnectionOptions& options, bool forcedWrites)
 {
-    ThrowStatusWrapper status(fb::master()->getStatus());
-    IXpbBuilder* dpb = nullptr;
-    try {
-        dpb = buildDpb(status, options, true, forcedWrites ? -1 : 0);
-        IProvider* prov = fb::master()->getDispatcher();
-        const QByteArray name = databaseName.toUtf8();
-        IAttachment* att = prov->createDatabase(&status, name.constData(), dpb->getBufferLength(&status),
-                                                dpb->getBuffer(&status));
+    withAttachment(databaseName, options, true, forcedWrites ? -1 : 0, [](ThrowStatusWrapper& status, IAttachment* att) {
         // Latvian sort order for every text column of the database's own code page
         const char* ddl = "ALTER CHARACTER SET WIN1257 SET DEFAULT COLLATION WIN1257_LV";
         ITransaction* tr = att->startTransaction(&status, 0, nullptr);
         att->execute(&status, tr, 0, ddl, 3, nullptr, nullptr, nullptr, nullptr);
         tr->commit(&status);
         att->detach(&status);
-        prov->release();
-        dpb->dispose();
-        status.dispose();
-    } catch (const FbException& e) {
-        if (dpb) dpb->dispose();
-        status.dispose();
-        fb::rethrow(e);
-    }
+    });
 }
 
 Transaction::Transaction(Connection& connection, Access access)

@@ -62,11 +62,11 @@ TEST_F(Certificate, CompletedPartKeepsPassedGradesOrAllBySemester)
               "studēja Rīgas Biznesa koledža Nepilna laika Klātienes studiju programmā Datorsistēmas (41481) "
               "Studiju ilgums - 2.5 gadi un saņēma sekojošus vērtējumus :");
     // passed only: the failed exam and graded pass and the recognised course stay out, the pass/fail credit stays
-    EXPECT_EQ(named(doc, "Semestris"), (QStringList{kSem1, kSem2, kTransfer}));
-    EXPECT_EQ(named(doc, "STUDKURSS"), (QStringList{"Programmēšana", "Sports", "Tīkli", "Ētika"}));
-    EXPECT_EQ(named(doc, "Vertejums"), (QStringList{"8 (ļoti labi)", "Ieskaitīts", "7 (labi)", "9 (teicami)"}));
-    EXPECT_EQ(named(doc, "KREDITPUNKTI"), (QStringList{"4", "1", "2", "1"})); // the grade row's points
-    EXPECT_EQ(named(doc, "ShPasniedzejs"),
+    EXPECT_EQ(namedTexts(doc, "Semestris"), (QStringList{kSem1, kSem2, kTransfer}));
+    EXPECT_EQ(namedTexts(doc, "STUDKURSS"), (QStringList{"Programmēšana", "Sports", "Tīkli", "Ētika"}));
+    EXPECT_EQ(namedTexts(doc, "Vertejums"), (QStringList{"8 (ļoti labi)", "Ieskaitīts", "7 (labi)", "9 (teicami)"}));
+    EXPECT_EQ(namedTexts(doc, "KREDITPUNKTI"), (QStringList{"4", "1", "2", "1"})); // the grade row's points
+    EXPECT_EQ(namedTexts(doc, "ShPasniedzejs"),
               (QStringList{"Pēteris Ozols, lektors", "Pēteris Ozols, lektors", "Pēteris Ozols, lektors"}));
     EXPECT_EQ(one(doc, "shDirektors"), "Direktors");
     EXPECT_EQ(one(doc, "shDirFIO"), "Jānis Bērziņš");
@@ -74,9 +74,9 @@ TEST_F(Certificate, CompletedPartKeepsPassedGradesOrAllBySemester)
 
     form.Veids = 2;
     doc = layout(form);
-    EXPECT_EQ(named(doc, "STUDKURSS"), (QStringList{"Programmēšana", "Matemātika", "Fizika", "Angļu valoda", "Sports",
+    EXPECT_EQ(namedTexts(doc, "STUDKURSS"), (QStringList{"Programmēšana", "Matemātika", "Fizika", "Angļu valoda", "Sports",
                                                    "Tīkli", "Ētika"}));
-    EXPECT_EQ(named(doc, "Vertejums").mid(1, 3), (QStringList{"3 (trīs)", "3 (trīs)", "Atzīts"}));
+    EXPECT_EQ(namedTexts(doc, "Vertejums").mid(1, 3), (QStringList{"3 (trīs)", "3 (trīs)", "Atzīts"}));
 }
 
 TEST_F(Certificate, StudyProgressGroupsBySemesterNumberWithTheCoursesPoints)
@@ -86,9 +86,9 @@ TEST_F(Certificate, StudyProgressGroupsBySemesterNumberWithTheCoursesPoints)
     EXPECT_TRUE(one(doc, "shTeksts").contains(") studē Rīgas Biznesa koledža "));
     EXPECT_TRUE(one(doc, "shTeksts").endsWith("(41481) Studiju ilgums - 2.5 gadi."));
     // the transfer semester (number 0) comes first
-    EXPECT_EQ(named(doc, "Semestris"), (QStringList{kTransfer, kSem1, kSem2}));
-    EXPECT_EQ(named(doc, "STUDKURSS"), (QStringList{"Ētika", "Programmēšana", "Sports", "Tīkli"}));
-    EXPECT_EQ(named(doc, "KREDITPUNKTI"), (QStringList{"9", "5", "9", "9"})); // the course's points
+    EXPECT_EQ(namedTexts(doc, "Semestris"), (QStringList{kTransfer, kSem1, kSem2}));
+    EXPECT_EQ(namedTexts(doc, "STUDKURSS"), (QStringList{"Ētika", "Programmēšana", "Sports", "Tīkli"}));
+    EXPECT_EQ(namedTexts(doc, "KREDITPUNKTI"), (QStringList{"9", "5", "9", "9"})); // the course's points
     EXPECT_EQ(one(doc, "shDirektors"), "Metodiķe");
     EXPECT_EQ(one(doc, "shDirFIO"), "Anna Kalniņa");
     EXPECT_NE(doc.pages.first().find("Pārbaudījuma datums"), nullptr);
@@ -104,12 +104,12 @@ TEST_F(Certificate, AcademicBySemesterSumsPassedCreditsPerSemesterAndLeavesASide
     EXPECT_EQ(doc.pages.first().orientation, QPageLayout::Landscape);
     EXPECT_TRUE(one(doc, "shTeksts").contains("(25.08.2019 ieskaitīšanas rīkojums nr.I-5) studēja "));
     EXPECT_TRUE(one(doc, "shTeksts").endsWith("(41481) un saņēma sekojošus vērtējumus :"));
-    EXPECT_EQ(named(doc, "Semestris"), (QStringList{kSem1, kSem2})); // no credit transfer
-    EXPECT_EQ(named(doc, "STUDKURSS"), (QStringList{"Programmēšana", "Sports", "Tīkli"}));
-    EXPECT_EQ(named(doc, "ShAtzime"), (QStringList{"Eksāmens 8 (ļoti labi)", "Ieskaite Ieskaitīts", "Eksāmens 7 (labi)"}));
-    EXPECT_EQ(named(doc, "ShKreditpunkti"), (QStringList{"4", "1", "2"}));
-    EXPECT_EQ(named(doc, "SemKreditp"), (QStringList{"5", "2"})); // starts again after each semester
-    EXPECT_EQ(named(doc, "SemECTS"), (QStringList{"7.5", "3"}));
+    EXPECT_EQ(namedTexts(doc, "Semestris"), (QStringList{kSem1, kSem2})); // no credit transfer
+    EXPECT_EQ(namedTexts(doc, "STUDKURSS"), (QStringList{"Programmēšana", "Sports", "Tīkli"}));
+    EXPECT_EQ(namedTexts(doc, "ShAtzime"), (QStringList{"Eksāmens 8 (ļoti labi)", "Ieskaite Ieskaitīts", "Eksāmens 7 (labi)"}));
+    EXPECT_EQ(namedTexts(doc, "ShKreditpunkti"), (QStringList{"4", "1", "2"}));
+    EXPECT_EQ(namedTexts(doc, "SemKreditp"), (QStringList{"5", "2"})); // starts again after each semester
+    EXPECT_EQ(namedTexts(doc, "SemECTS"), (QStringList{"7.5", "3"}));
     EXPECT_NE(doc.pages.first().find("Summa semestrī    "), nullptr);
 
     QFile f(QDir(kv::settings::dataFolder()).filePath("AkademiskaIzzinaVLB.csv"));
@@ -129,11 +129,11 @@ TEST_F(Certificate, ItalianCertificatePrintsEveryPassedCourseNumbered)
               "Līga Ābele (codice personale: 010203-12345), nata il 05.05.2001 nel periodo di studi dal 26.08.2019 "
               "al 15.03.2024 ha superato gli esami e i test nelle seguenti materie del programma di Sistemi informatici :");
     // any semester key above 0 will do; the grades without a semester are left out
-    EXPECT_EQ(named(doc, "STUDKURSS"), (QStringList{"Programmazione", "Sport", "Reti", "Etica"}));
-    EXPECT_EQ(named(doc, "Nr"), (QStringList{"1", "2", "3", "4"}));
-    EXPECT_EQ(named(doc, "ShAtzime"), (QStringList{" 8(molto bene)", " Approvato", " 7(bene)", " 9(ottimo)"}));
-    EXPECT_EQ(named(doc, "ShECTS"), (QStringList{"6", "1.5", "3", "1.5"}));
-    EXPECT_EQ(named(doc, "STUNDAS").first(), "32");
+    EXPECT_EQ(namedTexts(doc, "STUDKURSS"), (QStringList{"Programmazione", "Sport", "Reti", "Etica"}));
+    EXPECT_EQ(namedTexts(doc, "Nr"), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(namedTexts(doc, "ShAtzime"), (QStringList{" 8(molto bene)", " Approvato", " 7(bene)", " 9(ottimo)"}));
+    EXPECT_EQ(namedTexts(doc, "ShECTS"), (QStringList{"6", "1.5", "3", "1.5"}));
+    EXPECT_EQ(namedTexts(doc, "STUNDAS").first(), "32");
     EXPECT_EQ(one(doc, "Datums"), "Riga, il 15.03.2024");
     EXPECT_EQ(one(doc, "shDirFIO"), "Jānis Bērziņš");
 
@@ -147,7 +147,7 @@ TEST_F(Certificate, StudentWithoutProgrammeGetsOneAndWithoutGradesIsToldSo)
     exec("UPDATE N_STUDENTS SET ISSTUDPROGR = 0, ISRAJONS = NULL WHERE ISN = :S", {{"S", s}});
     TPrIzzinaApgProgr form;
     const Document doc = layout(form);
-    EXPECT_EQ(named(doc, "STUDKURSS").size(), 4);
+    EXPECT_EQ(namedTexts(doc, "STUDKURSS").size(), 4);
     EXPECT_TRUE(one(doc, "shTeksts").contains(" studiju programmā  () Studiju ilgums -  gadi"));
 
     const int nothing = student("Jānis", "Zariņš");

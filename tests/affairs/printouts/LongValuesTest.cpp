@@ -38,7 +38,7 @@ protected:
         grade(s, longCourse, sem1, 8, 0, 2, 3, QDate(2023, 1, 10));
         grade(s, shortCourse, sem1, 7, 0, 2, 3, QDate(2023, 1, 11));
         for (int c : {longCourse, shortCourse})
-            insert("O_STUDPLANI", {{"ISSTUDENTS", s}, {"ISSTUDKURSS", c}, {"MAC_GADS", "2022/2023"}, {"SEMESTRIS", 1},
+            insertInto("O_STUDPLANI", {{"ISSTUDENTS", s}, {"ISSTUDKURSS", c}, {"MAC_GADS", "2022/2023"}, {"SEMESTRIS", 1},
                                    {"KONTR_VEIDS", 0}, {"KREDITPUNKTI", 2}, {"ECTS_PUNKTI", 3}});
     }
     int s = 0;

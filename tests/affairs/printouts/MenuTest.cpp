@@ -97,7 +97,7 @@ TEST_F(Menu, SelectedStudentsGetOnePreviewEachInListOrderForOneSemester)
     QStringList names, courses;
     for (const auto& doc : previews) {
         names << one(doc, "StudVardsUzvards");
-        courses << named(doc, "Prieksmets");
+        courses << namedTexts(doc, "Prieksmets");
     }
     EXPECT_EQ(names, (QStringList{"Cilda Kalna", "Anna Zariņa", "Bruno Ābols"}));
     EXPECT_EQ(courses, (QStringList{QStringLiteral("K-%1 Kurss").arg(c), QStringLiteral("K-%1 Kurss").arg(a),
@@ -197,5 +197,5 @@ TEST_F(Menu, StudentListMenuOpensEachPrintoutWithTheListsStateAndKeepsFinanceDis
     state.statusIndex = 3;
     actions[0]->trigger();
     ASSERT_EQ(previews.size(), 2);
-    EXPECT_EQ(named(previews.last(), "ShFIO"), QStringList{"Zariņa Anna"});
+    EXPECT_EQ(namedTexts(previews.last(), "ShFIO"), QStringList{"Zariņa Anna"});
 }

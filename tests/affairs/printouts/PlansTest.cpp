@@ -14,7 +14,7 @@ protected:
     int planRow(int studentIsn, int courseIsn, const QString& year, int semesterNumber, int kind, double credits,
                 double ects) const
     {
-        return insert("O_STUDPLANI", {{"ISSTUDENTS", studentIsn}, {"ISSTUDKURSS", courseIsn}, {"MAC_GADS", year},
+        return insertInto("O_STUDPLANI", {{"ISSTUDENTS", studentIsn}, {"ISSTUDKURSS", courseIsn}, {"MAC_GADS", year},
                                       {"SEMESTRIS", semesterNumber}, {"KONTR_VEIDS", kind}, {"KREDITPUNKTI", credits},
                                       {"ECTS_PUNKTI", ects}});
     }
@@ -39,12 +39,12 @@ TEST_F(Plans, StudyPlanIsGroupedByYearAndSemesterAndNumberedInEachGroup)
     EXPECT_EQ(one(doc, "StudVardsUzvards"), "Līga Ābele");
     EXPECT_EQ(one(doc, "ShKurss"), "1"); // the first row's semester by the programme, not KURSS 2
     EXPECT_EQ(one(doc, "STUDPROGR"), "Datorsistēmas");
-    EXPECT_EQ(named(doc, "MAC_GADS"), (QStringList{"2022/2023", "2022/2023", "2023/2024"}));
-    EXPECT_EQ(named(doc, "SEMESTRIS"), (QStringList{"1", "2", "3"}));
-    EXPECT_EQ(named(doc, "Prieksmets"), (QStringList{"K-01 Algebra", "K-02 Fizika", "K-03 Ķīmija", "K-04 Tīkli"}));
-    EXPECT_EQ(named(doc, "Nr"), (QStringList{"1", "2", "1", "1"}));
-    EXPECT_EQ(named(doc, "KREDITPUNKTI"), (QStringList{"2", "2", "1", "3"})); // whole numbers
-    EXPECT_EQ(named(doc, "KontrVeids"), (QStringList{"Atzīts", "Eksāmens", "Ieskaite", "Iesk.ar atz."}));
+    EXPECT_EQ(namedTexts(doc, "MAC_GADS"), (QStringList{"2022/2023", "2022/2023", "2023/2024"}));
+    EXPECT_EQ(namedTexts(doc, "SEMESTRIS"), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(namedTexts(doc, "Prieksmets"), (QStringList{"K-01 Algebra", "K-02 Fizika", "K-03 Ķīmija", "K-04 Tīkli"}));
+    EXPECT_EQ(namedTexts(doc, "Nr"), (QStringList{"1", "2", "1", "1"}));
+    EXPECT_EQ(namedTexts(doc, "KREDITPUNKTI"), (QStringList{"2", "2", "1", "3"})); // whole numbers
+    EXPECT_EQ(namedTexts(doc, "KontrVeids"), (QStringList{"Atzīts", "Eksāmens", "Ieskaite", "Iesk.ar atz."}));
     EXPECT_NE(doc.pages.last().find("Metodiķe:"), nullptr);
 
     // each group header stands above its rows
@@ -100,12 +100,12 @@ TEST_F(Plans, ProgrammeCourseListShowsCodesAsShortTexts)
     // empty cells leave no text on the page: compare the texts that are there
     choice.removeAll(QString());
     control.removeAll(QString());
-    EXPECT_EQ(named(doc, "ShIzvele"), choice);
-    EXPECT_EQ(named(doc, "ShKontrVeids"), control);
-    EXPECT_EQ(named(doc, "KREDITPUNKTI").first(), "2.50");
-    EXPECT_EQ(named(doc, "ECTS_PUNKTI").first(), "3.75");
-    EXPECT_EQ(named(doc, "DIPL_ORDER_BY").size(), 7);
-    EXPECT_EQ(named(doc, "DIPL_ORDER_BY_EN").first(), "Field courses");
+    EXPECT_EQ(namedTexts(doc, "ShIzvele"), choice);
+    EXPECT_EQ(namedTexts(doc, "ShKontrVeids"), control);
+    EXPECT_EQ(namedTexts(doc, "KREDITPUNKTI").first(), "2.50");
+    EXPECT_EQ(namedTexts(doc, "ECTS_PUNKTI").first(), "3.75");
+    EXPECT_EQ(namedTexts(doc, "DIPL_ORDER_BY").size(), 7);
+    EXPECT_EQ(namedTexts(doc, "DIPL_ORDER_BY_EN").first(), "Field courses");
     EXPECT_EQ(CourseChoiceText(6), "");
     EXPECT_EQ(CourseControlText(4), "");
 
@@ -118,7 +118,7 @@ TEST_F(Plans, ProgrammeCourseListShowsCodesAsShortTexts)
     EXPECT_LT(lv->rect.top(), en->rect.top());
     EXPECT_NE(page.find("Grupēšana LV"), nullptr);
 
-    const int empty = insert("N_STUDPROGR", {{"GNOS", "Tukša"}});
+    const int empty = insertInto("N_STUDPROGR", {{"GNOS", "Tukša"}});
     PrintProgrammeCourses(empty);
     EXPECT_EQ(prompts.lastMessage(), "Studiju programmai nav studiju kursu !!!");
     PrintProgrammeCourses(0);

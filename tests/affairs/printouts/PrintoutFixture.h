@@ -6,6 +6,9 @@
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
+#include "support/QStringPrinting.h"
+#include "support/ReportTexts.h"
+#include "support/TestRows.h"
 #include "support/TestSupport.h"
 
 #include <QDate>
@@ -13,31 +16,17 @@
 #include <QVariantMap>
 #include <ostream>
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace kv::affairs::test {
 
 using kv::report::Document;
 using kv::report::PreviewResult;
-
-// Every text named so on every page, top to bottom.
-inline QStringList named(const Document& doc, const QString& name)
-{
-    QStringList out;
-    for (const auto& page : doc.pages) {
-        auto items = page.findAllNamed(name);
-        std::stable_sort(items.begin(), items.end(), [](auto a, auto b) { return a->rect.top() < b->rect.top(); });
-        for (const auto* t : items)
-            out << t->text;
-    }
-    return out;
-}
+using kv::test::insertInto;
+using kv::test::namedTexts;
 
 // The one text named so (empty when none, a failure when several).
 inline QString one(const Document& doc, const QString& name)
 {
-    const QStringList all = named(doc, name);
+    const QStringList all = namedTexts(doc, name);
     EXPECT_LE(all.size(), 1) << name.toStdString();
     return all.value(0);
 }
@@ -83,16 +72,16 @@ protected:
         committed([](kv::db::Transaction& tr) { kv::core::EnsurePlaceholderRows(tr); });
         exec("INSERT INTO N_ISI (ISN, ORGNOS, DIREKT_FIO, DIREKTAMATS, METODIKE_FIO, METODIKE_AMATS) "
              "VALUES (10, 'Rīgas Biznesa koledža', 'Jānis Bērziņš', 'Direktors', 'Anna Kalniņa', 'Metodiķe')");
-        programme = insert("N_STUDPROGR", {{"GNOS", "Datorsistēmas"}, {"GNOS_IT", "Sistemi informatici"},
+        programme = insertInto("N_STUDPROGR", {{"GNOS", "Datorsistēmas"}, {"GNOS_IT", "Sistemi informatici"},
                                            {"KODS", "41481"}, {"KLASIFNOS", "Datorsistēmu tehniķis"},
                                            {"STUD_ILGUMS", 2.5}, {"INOS", "DS"}, {"KREDITPUNKTI", 80},
                                            {"KURSS1_SEM", "|1|2|"}, {"KURSS2_SEM", "|3|4|"}});
-        district = insert("N_RAJONS", {{"GNOS", "Ogres novads"}});
+        district = insertInto("N_RAJONS", {{"GNOS", "Ogres novads"}});
         sem1 = semester("2022/2023", 1, QDate(2022, 9, 1), QDate(2023, 1, 31));
         sem2 = semester("2022/2023", 2, QDate(2023, 2, 1), QDate(2023, 6, 30));
         sem3 = semester("2023/2024", 3, QDate(2023, 9, 1), QDate(2024, 1, 31));
         transfer = semester("2022/2023", 0, QDate(2022, 9, 1), QDate(2022, 9, 1));
-        teacher = insert("N_PASNIEDZEJS", {{"VARDS", "Pēteris"}, {"UZVARDS", "Ozols"}, {"AKADEM_AMATS", "lektors"}});
+        teacher = insertInto("N_PASNIEDZEJS", {{"VARDS", "Pēteris"}, {"UZVARDS", "Ozols"}, {"AKADEM_AMATS", "lektors"}});
         kv::report::SetPreviewFunction([this](kv::report::Printable& p) {
             kv::report::LayoutResult r = p.layout();
             if (r.status == kv::report::LayoutResult::Status::NoData)
@@ -111,19 +100,9 @@ protected:
         DbTest::TearDown();
     }
 
-    // INSERT of the given columns (test literals only); the new key.
-    static int insert(const QString& table, const QVariantMap& values)
-    {
-        QStringList params;
-        for (const QString& c : values.keys())
-            params << u':' + c;
-        return kv::test::DbTest::insertRow(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING ISN")
-                .arg(table, values.keys().join(u','), params.join(u',')),
-            values);
-    }
     static int semester(const QString& year, int number, const QDate& from, const QDate& to)
     {
-        return insert("N_SEMESTRI", {{"MACIBU_GADS", year}, {"SEMESTRIS", number}, {"DATUMS_NO", from},
+        return insertInto("N_SEMESTRI", {{"MACIBU_GADS", year}, {"SEMESTRIS", number}, {"DATUMS_NO", from},
                                      {"DATUMS_LIDZ", to}, {"GNOS", QStringLiteral("%1. sem.").arg(number)}});
     }
     int course(const QString& code, const QString& name, QVariantMap more = {}) const
@@ -131,7 +110,7 @@ protected:
         more.insert("ISSTUDPROGR", programme);
         more.insert("KODS", code);
         more.insert("GNOS", name);
-        return insert("N_STUDKURSS", more);
+        return insertInto("N_STUDKURSS", more);
     }
     // A student of the programme; `more` overrides or adds columns.
     int student(const QString& first, const QString& last, QVariantMap more = {}) const
@@ -141,12 +120,12 @@ protected:
                       {"STUDAPL_NR", "A-77"}, {"STUDIJU_VEIDS", 1}};
         for (auto it = more.cbegin(); it != more.cend(); ++it)
             v.insert(it.key(), it.value());
-        return insert("N_STUDENTS", v);
+        return insertInto("N_STUDENTS", v);
     }
     int grade(int student, int course, int semesterIsn, int mark, int kind, double credits, double ects,
               const QDate& date = QDate(2023, 1, 20), QVariant teacherIsn = QVariant()) const
     {
-        return insert("O_ATZIMES", {{"ISSTUDENTS", student}, {"ISSTUDKURSS", course}, {"ISSEMESTRIS", semesterIsn},
+        return insertInto("O_ATZIMES", {{"ISSTUDENTS", student}, {"ISSTUDKURSS", course}, {"ISSEMESTRIS", semesterIsn},
                                     {"ISPASNIEDZEJS", teacherIsn.isValid() ? teacherIsn : QVariant(teacher)},
                                     {"ATZIME", mark}, {"VEIDS", kind}, {"KREDITPUNKTI", credits},
                                     {"ECTS_PUNKTI", ects}, {"DATUMS", date}, {"MAC_GADS", "2022/2023"}});
@@ -154,16 +133,16 @@ protected:
     // An order kind with one flag set ("AKADEMATVALIN_UZ", …).
     static int orderKind(const QString& flag)
     {
-        return insert("N_PAVELES", {{"GNOS", "Rīkojums"}, {flag, "T"}});
+        return insertInto("N_PAVELES", {{"GNOS", "Rīkojums"}, {flag, "T"}});
     }
     // An order of the kind naming the student; signed on its date unless told.
     static int order(int kind, int studentIsn, const QString& number, const QDate& date, bool isSigned = true,
                      int headerDeleted = 0, int lineDeleted = 0)
     {
-        const int hd = insert("O_PAVELE_HD", {{"DATUMS", date}, {"NUMURS", number}, {"ISPAVELE", kind},
+        const int hd = insertInto("O_PAVELE_HD", {{"DATUMS", date}, {"NUMURS", number}, {"ISPAVELE", kind},
                                               {"DATUMS_PARAKSTS", isSigned ? QVariant(date) : QVariant()},
                                               {"DZESTS", headerDeleted}});
-        insert("O_PAVELE_DT", {{"ISPAVELE_HD", hd}, {"ISSTUDENTS", studentIsn}, {"DZESTS", lineDeleted}});
+        insertInto("O_PAVELE_DT", {{"ISPAVELE_HD", hd}, {"ISSTUDENTS", studentIsn}, {"DZESTS", lineDeleted}});
         return hd;
     }
 

@@ -60,11 +60,11 @@ TEST_F(StudentList, StatusFilterListAndSortChooseTheRows)
     };
     for (const auto& c : cases) {
         const Document doc = print(c.filter, c.status, c.sort);
-        EXPECT_EQ(named(doc, "ShFIO"), c.names) << c.status << " " << c.sort.toStdString();
+        EXPECT_EQ(namedTexts(doc, "ShFIO"), c.names) << c.status << " " << c.sort.toStdString();
         QStringList numbers;
         for (int i = 1; i <= c.names.size(); ++i)
             numbers << QString::number(i);
-        EXPECT_EQ(named(doc, "Nr"), numbers); // only the kept rows are counted
+        EXPECT_EQ(namedTexts(doc, "Nr"), numbers); // only the kept rows are counted
     }
     EXPECT_EQ(StudentListOrderBy("N_STUDENTS.KURSS,  N_STUDENTS.GRUPA"), " ORDER BY N_STUDENTS.KURSS, N_STUDENTS.GRUPA");
     EXPECT_EQ(StudentListOrderBy("N_STUDENTS.ISN; DELETE FROM N_STUDENTS"),
@@ -114,7 +114,7 @@ TEST_F(StudentList, PagesCarryTheHeaderAndTheWorkbookTheRows)
     }
     EXPECT_NE(doc.pages[0].find("Studentu saraksts"), nullptr);
     EXPECT_EQ(doc.pages[1].find("Studentu saraksts"), nullptr); // the title only once
-    EXPECT_EQ(named(doc, "Nr").last(), "62");
+    EXPECT_EQ(namedTexts(doc, "Nr").last(), "62");
 
     const QString path = QDir(kv::core::MainFormDati().ReportOutDir).filePath("StudentuSaraksts.xlsx");
     const auto sheets = kv::workbook::readXlsx(path);

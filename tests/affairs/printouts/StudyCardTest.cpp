@@ -119,7 +119,7 @@ TEST_F(StudyCard, CardBySemesterCountsPassedCreditsAndTakesTheCourseYearFromTheP
     grade(s, course("K-04", "Prakse"), sem1, 0, 1, 2, 3);      // not graded yet
     grade(s, course("K-05", "Ķīmija"), sem3, 9, 0, 2, 3);      // another semester
     const int noTeacher = course("K-06", "Ētika");
-    insert("O_ATZIMES", {{"ISSTUDENTS", s}, {"ISSTUDKURSS", noTeacher}, {"ISSEMESTRIS", sem1}, {"ATZIME", 5},
+    insertInto("O_ATZIMES", {{"ISSTUDENTS", s}, {"ISSTUDKURSS", noTeacher}, {"ISSEMESTRIS", sem1}, {"ATZIME", 5},
                          {"VEIDS", 0}, {"KREDITPUNKTI", 1}, {"ECTS_PUNKTI", 1.5}, {"MAC_GADS", "2022/2023"}});
 
     TPrStudijuKarteVLB form;
@@ -136,16 +136,16 @@ TEST_F(StudyCard, CardBySemesterCountsPassedCreditsAndTakesTheCourseYearFromTheP
     EXPECT_EQ(one(doc, "MAC_GADS"), "2022/2023");
     EXPECT_EQ(one(doc, "STUDPROGR"), "Datorsistēmas");
     EXPECT_EQ(one(doc, "SEMESTRIS"), "1");
-    EXPECT_EQ(named(doc, "Nr"), (QStringList{"1", "2", "3", "4", "5"}));
-    EXPECT_EQ(named(doc, "Prieksmets"),
+    EXPECT_EQ(namedTexts(doc, "Nr"), (QStringList{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(namedTexts(doc, "Prieksmets"),
               (QStringList{"K-01 Matemātika", "K-02 Fizika", "K-03 Sports", "K-04 Prakse", "K-06 Ētika"}));
-    EXPECT_EQ(named(doc, "Kreditp"), (QStringList{"0", "3", "1", "0", "1"}));
-    EXPECT_EQ(named(doc, "ECTS"), (QStringList{"0", "4.5", "1.5", "0", "1.5"}));
-    EXPECT_EQ(named(doc, "Vertejums"),
+    EXPECT_EQ(namedTexts(doc, "Kreditp"), (QStringList{"0", "3", "1", "0", "1"}));
+    EXPECT_EQ(namedTexts(doc, "ECTS"), (QStringList{"0", "4.5", "1.5", "0", "1.5"}));
+    EXPECT_EQ(namedTexts(doc, "Vertejums"),
               (QStringList{"3 (trīs)", "4 (gandrīz viduvēji)", "Ieskaitīts", "0", "5 (viduvēji)"}));
-    EXPECT_EQ(named(doc, "KontrVeids"),
+    EXPECT_EQ(namedTexts(doc, "KontrVeids"),
               (QStringList{"Eksāmens", "Eksāmens", "Ieskaite", "Iesk.ar atz.", "Eksāmens"}));
-    EXPECT_EQ(named(doc, "PasnVardsUzvards"),
+    EXPECT_EQ(namedTexts(doc, "PasnVardsUzvards"),
               (QStringList{"lektors P. Ozols", "lektors P. Ozols", "lektors P. Ozols", "lektors P. Ozols"}));
     EXPECT_EQ(one(doc, "SumKreditp"), "5");
     EXPECT_EQ(one(doc, "SumECTS"), "7.5");
@@ -190,8 +190,8 @@ TEST_F(StudyCard, GradeBookAndIndividualPlanLeaveAnOwnerOnlySideFile)
         EXPECT_EQ(one(r.document, "shDirFIO"), QString::fromUtf8(k.signer));
         EXPECT_EQ(one(r.document, "shORGNOS"), "Rīgas Biznesa koledža");
         EXPECT_EQ(one(r.document, "Kurss"), "2"); // the grade book prints the student's KURSS
-        EXPECT_EQ(named(r.document, "Vertejums"), (QStringList{"8 (ļoti labi)", "neieskaitīts"}));
-        EXPECT_EQ(named(r.document, "Kreditp"), (QStringList{"2", "1.5"})); // counted whatever the grade
+        EXPECT_EQ(namedTexts(r.document, "Vertejums"), (QStringList{"8 (ļoti labi)", "neieskaitīts"}));
+        EXPECT_EQ(namedTexts(r.document, "Kreditp"), (QStringList{"2", "1.5"})); // counted whatever the grade
         EXPECT_EQ(one(r.document, "SumKreditp"), "3.5");
         EXPECT_EQ(one(r.document, "SumECTS"), "5");
         EXPECT_EQ(one(r.document, "StudentsParaksts"), "Līga Ābele");

@@ -1,17 +1,12 @@
 #pragma once
 
 #include "core/Session.h"
+#include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QString>
 #include <ostream>
-
-// Readable QStrings in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace kv::test {
 

@@ -3,6 +3,7 @@
 #include "core/Placeholders.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
+#include "support/TestRows.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -44,13 +45,7 @@ int StudentDbTest::addStudent(const QString& firstName, const QString& surname, 
                                     QStringLiteral("SELECT MIN(ISN) FROM N_STUDPROGR WHERE ISN > 1")));
     for (auto it = more.cbegin(); it != more.cend(); ++it)
         values.insert(it.key(), it.value());
-    QStringList cols, params;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        cols << it.key();
-        params << u':' + it.key();
-    }
-    return kv::test::DbTest::insertRow(QStringLiteral("INSERT INTO N_STUDENTS (%1) VALUES (%2) RETURNING ISN").arg(cols.join(u','), params.join(u',')),
-        values);
+    return insertInto(QStringLiteral("N_STUDENTS"), values);
 }
 
 int StudentDbTest::addSemester(int programmeIsn, const QString& studyYear, int semester, const QString& name)

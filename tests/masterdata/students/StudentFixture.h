@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
 
 #include <QByteArray>
@@ -9,9 +10,6 @@
 #include <QString>
 #include <QVariantMap>
 #include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace kv::test {
 

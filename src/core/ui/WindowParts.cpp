@@ -1,0 +1,41 @@
+#include "core/ui/WindowParts.h"
+
+#include <QBoxLayout>
+#include <QDateEdit>
+#include <QPushButton>
+
+namespace kv::ui {
+
+QPushButton* AddButton(QWidget* parent, QBoxLayout* row, const char* name, const QString& text)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    row->addWidget(b);
+    return b;
+}
+
+QDateEdit* FilterDateEdit(QWidget* parent, const QString& name)
+{
+    auto* d = new QDateEdit(parent);
+    d->setObjectName(name);
+    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    d->setCalendarPopup(true);
+    d->setMinimumDate(QDate(1800, 1, 1));
+    d->setMaximumDate(QDate(3000, 12, 31));
+    return d;
+}
+
+RedRowsDelegate::RedRowsDelegate(Rule isRed, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_isRed(std::move(isRed))
+{
+}
+
+void RedRowsDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (m_isRed(index))
+        option->palette.setColor(QPalette::Text, Qt::red);
+}
+
+} // namespace kv::ui
