@@ -295,6 +295,7 @@ void HeaderListWindow::refreshButtons()
     btSave->setEnabled(!browsing);
     for (QWidget* w : std::initializer_list<QWidget*>{edDatums, edNumurs, cmbKurss, cmbTema, edGnos})
         w->setEnabled(!browsing);
+    editingChanged(!browsing);
 }
 
 void HeaderListWindow::newRow()

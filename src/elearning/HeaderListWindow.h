@@ -72,6 +72,8 @@ protected:
     virtual kv::core::Record extraValues() const { return {}; }
     virtual bool extraChanged() const { return false; }
     virtual void currentChanged(int key) { Q_UNUSED(key); }
+    // The row went into or out of editing (new or edit vs browsing).
+    virtual void editingChanged(bool editing) { Q_UNUSED(editing); }
     virtual QString access() const { return QStringLiteral("-1"); }
     bool allowed(int flag) const;
     QVBoxLayout* listLayout() const { return m_listLayout; }

@@ -161,7 +161,7 @@ TPrTestuRezSummara::TPrTestuRezSummara()
         {QStringLiteral("Testa nosaukums"), 175, 50}, {QStringLiteral("Pareizās / nepareiziās atb."), 225, 32},
         {QStringLiteral("Atzīme"), 257, 20},
     };
-    AddColumnCaptions(m_rep.columnHeader().setHeight(6), columns, 6, 9);
+    AddColumnCaptions(m_rep.columnHeader().setHeight(9), columns, 9, 9); // two-line captions whole
     Band& d = m_rep.detail().setHeight(5);
     const QList<Expr> values = {
         [](const Context& c) { return studentName(c); },
@@ -196,7 +196,7 @@ TPrTestuRezIzversta::TPrTestuRezIzversta()
         {QStringLiteral("Testa nosaukums"), 148, 40}, {QStringLiteral("Testa jautājums"), 188, 64},
         {QStringLiteral("Pareizi / nepareizi"), 252, 25},
     };
-    AddColumnCaptions(m_rep.columnHeader().setHeight(6), columns, 6, 9);
+    AddColumnCaptions(m_rep.columnHeader().setHeight(9), columns, 9, 9); // two-line captions whole
     Group& g = m_rep.addGroup(QStringLiteral("ATTEMPT"));
     Band& gh = g.header().setHeight(6);
     gh.addExpr([](const Context& c) { return studentName(c); }, {0, 0.5, 44, 5}).setBold().setFontSize(9)
@@ -231,7 +231,7 @@ TPrTestuRezJautajumuStat::TPrTestuRezJautajumuStat()
         {QStringLiteral("Testa nosaukums / Jautājums"), 0, 140},
         {QStringLiteral("Pareizo / nepareizo atbilžu skaits"), 140, w - 140},
     };
-    AddColumnCaptions(m_rep.columnHeader().setHeight(6), columns, 6, 9);
+    AddColumnCaptions(m_rep.columnHeader().setHeight(9), columns, 9, 9); // two-line captions whole
     Group& g = m_rep.addGroup(QStringLiteral("ISN"));
     g.header().setHeight(6).addField(QStringLiteral("TESTNOS"), {0, 0.5, w, 5}).setBold().setFontSize(9)
         .setName(QStringLiteral("TESTNOS"));

@@ -38,6 +38,7 @@ TO_Materiali::TO_Materiali(QWidget* owner)
     v->addWidget(new QLabel(QStringLiteral("Apraksts :"), page));
     edTeksts = new QPlainTextEdit(page);
     edTeksts->setObjectName(QStringLiteral("edTeksts"));
+    edTeksts->setReadOnly(true); // until a material is new or being edited
     v->addWidget(edTeksts, 1);
     v->addWidget(new QLabel(QStringLiteral("Pievienotie faili :"), page));
     lstFiles = new QListWidget(page);
@@ -142,6 +143,13 @@ void TO_Materiali::currentChanged(int key)
     lstFiles->clear();
     lstFiles->addItems(key > 0 ? SplitAttachments(m_loaded.value(QStringLiteral("ATTACH_FILE")).toString()) : QStringList());
     edTeksts->setPlainText(key > 0 ? m_loaded.value(QStringLiteral("TEKSTS")).toString() : QString());
+}
+
+void TO_Materiali::editingChanged(bool editing)
+{
+    // typed only while the material is new or being edited, so nothing
+    // typed is lost unasked
+    edTeksts->setReadOnly(!editing);
 }
 
 void TO_Materiali::tick()

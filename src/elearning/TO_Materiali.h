@@ -30,6 +30,7 @@ protected:
     kv::core::Record extraValues() const override;
     bool extraChanged() const override;
     void currentChanged(int key) override;
+    void editingChanged(bool editing) override;
     QString access() const override;
     void showEvent(QShowEvent* event) override;
 

@@ -52,7 +52,7 @@ TPiekluveTestiemMaterialiem::TPiekluveTestiemMaterialiem(QWidget* owner)
                           {QStringLiteral("Dat.Līdz"), QStringLiteral("DAT_LIDZ"), kv::ui::AlignLeft, kv::ui::CellFormat::Date},
                           {QStringLiteral("Periods"), QStringLiteral("PERIODS"), kv::ui::AlignRight},
                           {QStringLiteral("Izmantots"), QStringLiteral("IZMANTOTS"), kv::ui::AlignRight}});
-    lists->addWidget(grdTesti, 2);
+    lists->addWidget(grdTesti, 3); // the six grant columns whole, names included
     v->addLayout(lists, 1);
 
     auto* box = new QGroupBox(QStringLiteral("Testa / Materiāla piekļuve"), this);
@@ -93,7 +93,7 @@ TPiekluveTestiemMaterialiem::TPiekluveTestiemMaterialiem(QWidget* owner)
     connect(btAdd, &QPushButton::clicked, this, [this] { btAddClick(); });
     connect(btDzest, &QPushButton::clicked, this, &TPiekluveTestiemMaterialiem::btDzestClick);
     connect(close, &QPushButton::clicked, this, &QWidget::hide);
-    resize(900, 600);
+    resize(1000, 600);
 }
 
 void TPiekluveTestiemMaterialiem::showEvent(QShowEvent* event)

@@ -219,6 +219,7 @@ void TTestsProcess::FinishAttempt()
     cmbTestaIzvele->setEnabled(true);
     grpJautajumi->hide();
     shAtlikLaiks->hide();
+    layout()->activate(); // the questions' room goes now, so the window can shrink
     resize(width(), 111);
     m_attempt = {};
     LoadAccessibleTests();

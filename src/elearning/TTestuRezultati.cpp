@@ -49,6 +49,8 @@ TTestuRezultati::TTestuRezultati(QWidget* owner)
     g->addLayout(dates, 0, 1);
     cmbPrieksmets = new kv::core::PickCombo(this);
     cmbTema = new kv::core::PickCombo(this);
+    cmbPrieksmets->setObjectName(QStringLiteral("cmbPrieksmets"));
+    cmbTema->setObjectName(QStringLiteral("cmbTema"));
     g->addWidget(new QLabel(QStringLiteral("Priekšmets / kurss"), this), 1, 0);
     g->addWidget(cmbPrieksmets, 1, 1);
     g->addWidget(new QLabel(QStringLiteral("Tēma"), this), 2, 0);

@@ -12,11 +12,14 @@
 #include "elearning/TTestsProcess.h"
 #include "elearning/TTestuRezultati.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTest>
 
 using namespace kv::elearning;
 using Answer = kv::Prompts::Answer;
@@ -70,8 +73,12 @@ TEST_F(ElearningTest, MaterialsWindowKeepsUnsavedEditsAndOwnFiles)
     ASSERT_TRUE(w.grid()->selectKey(b));
     EXPECT_EQ(w.attachments(), QStringList({"/f/b.pdf"}));
 
-    // an edit of B's title: the clock and the grid leave it alone unasked
+    // an edit of B's title: the clock and the grid leave it alone unasked;
+    // the description takes typing only while editing
+    auto* text = w.findChild<QPlainTextEdit*>("edTeksts");
+    EXPECT_TRUE(text->isReadOnly());
     w.editRow();
+    EXPECT_FALSE(text->isReadOnly());
     auto* title = w.findChild<QLineEdit*>("edGnos");
     title->setText("B labots");
     w.tick();
@@ -89,6 +96,38 @@ TEST_F(ElearningTest, MaterialsWindowKeepsUnsavedEditsAndOwnFiles)
     w.addAttachment(tempPath("palaid.sh"));
     EXPECT_FALSE(w.viewAttachment(1));
     EXPECT_EQ(prompts.lastMessage(), "Šāda veida failus neatver (atver tikai dokumentus un attēlus) !!!");
+}
+
+// Picks `text` in the combo's open list the way a user does (the list hides
+// before the pick lands); the combo's current key afterwards.
+static int pickInList(QComboBox* combo, const QString& text)
+{
+    combo->showPopup();
+    const int row = combo->findText(text);
+    combo->view()->setCurrentIndex(combo->model()->index(row, combo->modelColumn()));
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    return combo->currentData().toInt();
+}
+
+TEST_F(ElearningTest, ChoosingACourseInTheListOffersItsTopics)
+{
+    logIn("SKOLOTĀJS", 3);
+    kv::core::MainFormDati().UserRights = "05_TTTT";
+    TO_Materiali w;
+    w.show();
+    w.newRow();
+    auto* topics = w.findChild<QComboBox*>("cmbTema");
+    ASSERT_EQ(pickInList(w.findChild<QComboBox*>("cmbKurss"), "Matemātika"), course);
+    EXPECT_EQ(topics->count(), 2);
+    EXPECT_GE(topics->findData(topic), 0);
+
+    kv::core::MainFormDati().UserRights = "08_TFFF";
+    TTestuRezultati results;
+    results.show();
+    auto* resultTopics = results.findChild<QComboBox*>("cmbTema");
+    ASSERT_EQ(pickInList(results.findChild<QComboBox*>("cmbPrieksmets"), "Matemātika"), course);
+    EXPECT_EQ(resultTopics->count(), 2);
 }
 
 TEST_F(ElearningTest, StudentTakesATestAgainstTheClock)
@@ -114,6 +153,7 @@ TEST_F(ElearningTest, StudentTakesATestAgainstTheClock)
     w.answer(2);
     w.answer(0);
     EXPECT_FALSE(w.answering());
+    EXPECT_LT(w.height(), 150); // back to the picker alone
     EXPECT_EQ(used(g).toInt(), 2);
     EXPECT_EQ(scalar("SELECT LIST(ATBILDE, ',') FROM (SELECT ATBILDE FROM O_TEST_RESULT ORDER BY ISN)").toString(), "2,0");
     // the spent grant opens the test no more
