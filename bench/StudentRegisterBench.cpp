@@ -46,15 +46,6 @@ using kv::db::Query;
 
 // Nobody at the keyboard: every question is answered No.
 // The generator writes in a unit of work of its own, committed in batches.
-// The best of three runs: the figure least disturbed by the machine.
-double bestOf3(const std::function<void()>& work)
-{
-    double best = 1e100;
-    for (int i = 0; i < 3; ++i)
-        best = std::min(best, kv::bench::Seconds(work));
-    return best;
-}
-
 void line(const char* what, int rows, double measured, const char* rawName, double raw)
 {
     std::printf("%-44s %7d rows  %9.3f s   %s %8.3f s   ratio %6.1f\n", what, rows, measured, rawName, raw,
@@ -205,13 +196,22 @@ int main(int argc, char** argv)
                               {QStringLiteral("St.Progr"), QStringLiteral("INOS")},
                               {QStringLiteral("Kurss"), QStringLiteral("KURSS")},
                               {QStringLiteral("Grupa"), QStringLiteral("GRUPA")}});
-            const double list = bestOf3([&] { model.setRows(kv::core::StudentListRows(kv::core::sessionTransaction(), filter)); });
             const QString rawSql = QStringLiteral("SELECT N_STUDENTS.ISN, N_STUDENTS.UZVARDS, N_STUDENTS.VARDS, "
                                                   "N_STUDENTS.KURSS, N_STUDENTS.GRUPA, N_STUDENTS.ISSTUDPROGR, "
                                                   "N_STUDENTS.PERS_KODS FROM N_STUDENTS WHERE N_STUDENTS.ISN != 1")
                                    + kv::core::StudentStatusSql(v.status);
             int rawRows = 0;
-            const double raw = bestOf3([&] { rawRows = Query::select(kv::core::sessionTransaction(), rawSql).size(); });
+            // the list and the raw select take turns, so a change in the
+            // machine's load falls on both
+            double list = 1e100, raw = 1e100;
+            for (int i = 0; i < 5; ++i) {
+                list = std::min(list, kv::bench::Seconds([&] {
+                    model.setRows(kv::core::StudentListRows(kv::core::sessionTransaction(), filter));
+                }));
+                raw = std::min(raw, kv::bench::Seconds([&] {
+                    rawRows = Query::select(kv::core::sessionTransaction(), rawSql).size();
+                }));
+            }
             if (rawRows != model.rowCount())
                 std::fprintf(stderr, "note: %s lists %d rows, the raw select %d\n", v.name, model.rowCount(), rawRows);
             line(v.name, model.rowCount(), list, "raw select", raw);
