@@ -3,7 +3,9 @@
 //   - the student CSV import against a plain INSERT of the same rows;
 //   - opening the student list (statement, rows, grid model) in each of its
 //     sort orders against a plain SELECT of the same rows.
-// Run by hand: kolvara_bench [--students N] [--import N] [--db path]
+// Run by hand: kolvara_bench [--students N] [--import N] [--db path] [--college path]
+// (--college keeps the generated college in a file and starts later runs
+// from a copy of it instead of generating it again.)
 
 #include "CollegeGenerator.h"
 
@@ -44,15 +46,6 @@ using kv::db::Query;
 
 // Nobody at the keyboard: every question is answered No.
 // The generator writes in a unit of work of its own, committed in batches.
-// The best of three runs: the figure least disturbed by the machine.
-double bestOf3(const std::function<void()>& work)
-{
-    double best = 1e100;
-    for (int i = 0; i < 3; ++i)
-        best = std::min(best, kv::bench::Seconds(work));
-    return best;
-}
-
 void line(const char* what, int rows, double measured, const char* rawName, double raw)
 {
     std::printf("%-44s %7d rows  %9.3f s   %s %8.3f s   ratio %6.1f\n", what, rows, measured, rawName, raw,
@@ -104,6 +97,8 @@ int main(int argc, char** argv)
     cli.addOption({"students", "Students of the generated college.", "n", "20000"});
     cli.addOption({"import", "Lines of the imported student file.", "n", "2000"});
     cli.addOption({"db", "Database file to create (default: a temporary one).", "path"});
+    cli.addOption({"college", "A generated college kept for later runs: copied when it exists, else generated and "
+                              "saved there.", "path"});
     cli.process(app);
     const int studentCount = cli.value("students").toInt();
     const int importCount = cli.value("import").toInt();
@@ -116,23 +111,48 @@ int main(int argc, char** argv)
     QFile::remove(dbPath);
 
     try {
-        kv::core::CreateDatabase(dbPath);
         auto& s = kv::core::MainFormDati();
-        s.STUDENTS_DB.open(dbPath);
         s.UserName = QStringLiteral("ADMIN");
         s.UserIsn = 1;
-        kv::core::EnsurePlaceholderRows(kv::bench::BatchTransaction());
-        kv::affairs::SeedOrderKinds(kv::bench::BatchTransaction());
-        kv::bench::CommitBatch();
-
-        kv::bench::CollegeSize size;
-        size.students = studentCount;
+        const QString kept = cli.value("college");
         kv::bench::College college;
-        const double gen = kv::bench::Seconds([&] { college = kv::bench::GenerateCollege(size); });
-        std::printf("college: %d students, %d programmes, %d courses, %d order headers, %d order lines, "
-                    "%d plan rows, %d grades (generated in %.1f s)\n\n",
-                    college.students, int(college.programmes.size()), size.programmes * size.coursesPerProgramme,
-                    college.orderHeaders, college.orderLines, college.planRows, college.grades, gen);
+        if (!kept.isEmpty() && QFile::exists(kept)) {
+            QFile::copy(kept, dbPath);
+            QFile(dbPath).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            s.STUDENTS_DB.open(dbPath);
+            // what the file lines and the raw insert need of the generated college
+            for (const QVariantList& r : Query::select(kv::core::sessionTransaction(),
+                     QStringLiteral("SELECT ISN FROM N_STUDPROGR WHERE ISN >= 10 ORDER BY ISN")).rows)
+                college.programmes << r[0].toInt();
+            for (const QVariantList& r : Query::select(kv::core::sessionTransaction(),
+                     QStringLiteral("SELECT ISN, GNOS FROM N_RAJONS WHERE ISN >= 100 ORDER BY ISN")).rows) {
+                college.districts << r[0].toInt();
+                college.districtNames << r[1].toString();
+            }
+            college.students = Query::scalar(kv::core::sessionTransaction(),
+                                             QStringLiteral("SELECT COUNT(*) FROM N_STUDENTS WHERE ISN <> 1")).toInt();
+            std::printf("college: %d students, copied from %s\n\n", college.students, qUtf8Printable(kept));
+        } else {
+            kv::core::CreateDatabase(dbPath);
+            s.STUDENTS_DB.open(dbPath);
+            kv::core::EnsurePlaceholderRows(kv::bench::BatchTransaction());
+            kv::affairs::SeedOrderKinds(kv::bench::BatchTransaction());
+            kv::bench::CommitBatch();
+
+            kv::bench::CollegeSize size;
+            size.students = studentCount;
+            const double gen = kv::bench::Seconds([&] { college = kv::bench::GenerateCollege(size); });
+            std::printf("college: %d students, %d programmes, %d courses, %d order headers, %d order lines, "
+                        "%d plan rows, %d grades (generated in %.1f s)\n\n",
+                        college.students, int(college.programmes.size()), size.programmes * size.coursesPerProgramme,
+                        college.orderHeaders, college.orderLines, college.planRows, college.grades, gen);
+            if (!kept.isEmpty()) {
+                kv::bench::CommitBatch();
+                s.STUDENTS_DB.close();
+                QFile::copy(dbPath, kept);
+                s.STUDENTS_DB.open(dbPath);
+            }
+        }
 
         // the import, then the same rows inserted raw
         const QStringList lines = kv::bench::StudentFileLines(college, importCount, 700000);
@@ -169,8 +189,6 @@ int main(int argc, char** argv)
             kv::core::StudentListFilter filter;
             filter.status = v.status;
             filter.sortOrder = kv::core::StudentSortOrder(QString::fromLatin1(v.field.toLatin1()), QString());
-            QVariantMap params;
-            const QString sql = kv::core::StudentListSql(filter, params);
             kv::ui::RowSetModel model;
             model.setColumns({{QStringLiteral("Uzvārds"), QStringLiteral("UZVARDS")},
                               {QStringLiteral("Vārds"), QStringLiteral("VARDS")},
@@ -178,13 +196,22 @@ int main(int argc, char** argv)
                               {QStringLiteral("St.Progr"), QStringLiteral("INOS")},
                               {QStringLiteral("Kurss"), QStringLiteral("KURSS")},
                               {QStringLiteral("Grupa"), QStringLiteral("GRUPA")}});
-            const double list = bestOf3([&] { model.setRows(Query::select(kv::core::sessionTransaction(), sql, params)); });
             const QString rawSql = QStringLiteral("SELECT N_STUDENTS.ISN, N_STUDENTS.UZVARDS, N_STUDENTS.VARDS, "
                                                   "N_STUDENTS.KURSS, N_STUDENTS.GRUPA, N_STUDENTS.ISSTUDPROGR, "
                                                   "N_STUDENTS.PERS_KODS FROM N_STUDENTS WHERE N_STUDENTS.ISN != 1")
                                    + kv::core::StudentStatusSql(v.status);
             int rawRows = 0;
-            const double raw = bestOf3([&] { rawRows = Query::select(kv::core::sessionTransaction(), rawSql).size(); });
+            // the list and the raw select take turns, so a change in the
+            // machine's load falls on both
+            double list = 1e100, raw = 1e100;
+            for (int i = 0; i < 5; ++i) {
+                list = std::min(list, kv::bench::Seconds([&] {
+                    model.setRows(kv::core::StudentListRows(kv::core::sessionTransaction(), filter));
+                }));
+                raw = std::min(raw, kv::bench::Seconds([&] {
+                    rawRows = Query::select(kv::core::sessionTransaction(), rawSql).size();
+                }));
+            }
             if (rawRows != model.rowCount())
                 std::fprintf(stderr, "note: %s lists %d rows, the raw select %d\n", v.name, model.rowCount(), rawRows);
             line(v.name, model.rowCount(), list, "raw select", raw);

@@ -45,7 +45,11 @@ void ensureDefaultDatabase(TStartForm& splash)
     QElapsedTimer t;
     t.start();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    CreateDatabase(path);
+    // the build's ready-made empty database when it is there, else every migration
+    if (!CreateDatabaseFromPrebuilt(QDir(QCoreApplication::applicationDirPath()).filePath(
+                                        QStringLiteral("kolvara-empty.fdb")),
+                                    path))
+        CreateDatabase(path);
     std::fprintf(stderr, "Kolvara: noklusētā datu bāze izveidota %lld ms laikā: %s\n",
                  static_cast<long long>(t.elapsed()), qUtf8Printable(path));
     splash.setStatus({});

@@ -77,4 +77,43 @@ void CreateDatabase(const QString& databaseName, const kv::db::ConnectionOptions
     }
 }
 
+namespace {
+
+// Whether the file starts with a Firebird 3 database's header page (page
+// type 1, on-disk structure 12): what a copy can check without the engine,
+// whose first start would cost the first start its time.
+bool isFirebird3Database(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(20);
+    if (head.size() < 20 || head[0] != 1)
+        return false;
+    const auto ods = quint16(quint8(head[18]) | quint8(head[19]) << 8);
+    return (ods & 0x7fff) == 12;
+}
+
+} // namespace
+
+bool CreateDatabaseFromPrebuilt(const QString& prebuilt, const QString& databaseName)
+{
+    if (!isFirebird3Database(prebuilt))
+        return false;
+    if (QFileInfo::exists(databaseName))
+        throw kv::db::DbError(QStringLiteral("Fails jau ir: %1").arg(databaseName));
+    const QString building = databaseName + QStringLiteral(".veido");
+    QFile::remove(building); // left by an interrupted create
+    if (!QFile::copy(prebuilt, building)) {
+        QFile::remove(building);
+        return false;
+    }
+    QFile::setPermissions(building, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!QFile::rename(building, databaseName)) {
+        QFile::remove(building);
+        throw kv::db::DbError(QStringLiteral("Datu bāzi neizdevās novietot: %1").arg(databaseName));
+    }
+    return true;
+}
+
 } // namespace kv::core

@@ -14,6 +14,16 @@ namespace kv::core {
 // already holds a file.
 void CreateDatabase(const QString& databaseName, const kv::db::ConnectionOptions& options = {});
 
+// Creates a new local database file as a copy of `prebuilt`, the empty
+// database the build makes beside the program with CreateDatabase; copied
+// under a temporary name like CreateDatabase. Copying is much quicker than
+// running every migration on a first start, and the engine is not started
+// for it: the login, as for every database, checks that it is ours and
+// applies any migration it lacks. False, with nothing made, when `prebuilt`
+// is missing or is no Firebird 3 database: the caller then creates the
+// database with CreateDatabase.
+bool CreateDatabaseFromPrebuilt(const QString& prebuilt, const QString& databaseName);
+
 // Whether the open database is one of ours (it carries KV_SCHEMA_VERSION).
 bool IsKolvaraDatabase(kv::db::Connection& connection);
 

@@ -3,9 +3,12 @@
 #include "core/MyProcKeys.h"
 #include "core/MyProcStatus.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QRegularExpression>
+#include <algorithm>
+#include <vector>
 
 namespace kv::core {
 
@@ -38,6 +41,21 @@ QString simplified(const QString& text)
     return text.simplified().remove(u' ').toUpper();
 }
 
+// Which students the list shows, after FROM: never the placeholder, nor one
+// without a programme; the chosen keys (whole numbers only, split past the IN
+// limit) and the status.
+QString StudentListWhere(const StudentListFilter& filter)
+{
+    QString sql = QStringLiteral(" WHERE N_STUDENTS.ISSTUDPROGR IS NOT NULL AND N_STUDENTS.ISN <> 1");
+    if (!filter.filterIsnList.trimmed().isEmpty()) {
+        const auto keys = ParseKeyList(filter.filterIsnList);
+        sql += QStringLiteral(" AND ")
+            + (keys ? KeyInCondition(QStringLiteral("N_STUDENTS.ISN"), *keys) : QStringLiteral("(1=0)"));
+    }
+    sql += StudentStatusSql(filter.status);
+    return sql;
+}
+
 } // namespace
 
 QString StudentListSql(const StudentListFilter& filter, QVariantMap& params)
@@ -47,20 +65,73 @@ QString StudentListSql(const StudentListFilter& filter, QVariantMap& params)
     // that index instead of sorting every row; a student without a programme
     // is not listed, as with an inner join (the programme's key guarantees the
     // row is there)
-    QString sql = QStringLiteral(
-        "SELECT N_STUDENTS.ISN, N_STUDENTS.UZVARDS, N_STUDENTS.VARDS, N_STUDENTS.KURSS, N_STUDENTS.GRUPA, "
-        "N_STUDPROGR.INOS, N_STUDENTS.PERS_KODS, N_STUDENTS.TELEFONS, N_STUDENTS.E_MAIL "
-        "FROM N_STUDENTS LEFT JOIN N_STUDPROGR ON N_STUDPROGR.ISN = N_STUDENTS.ISSTUDPROGR "
-        "WHERE N_STUDENTS.ISSTUDPROGR IS NOT NULL AND N_STUDENTS.ISN <> 1");
-    if (!filter.filterIsnList.trimmed().isEmpty()) {
-        // keys reach the statement as whole numbers only, split past the IN limit
-        const auto keys = ParseKeyList(filter.filterIsnList);
-        sql += QStringLiteral(" AND ")
-            + (keys ? KeyInCondition(QStringLiteral("N_STUDENTS.ISN"), *keys) : QStringLiteral("(1=0)"));
+    return QStringLiteral(
+               "SELECT N_STUDENTS.ISN, N_STUDENTS.UZVARDS, N_STUDENTS.VARDS, N_STUDENTS.KURSS, N_STUDENTS.GRUPA, "
+               "N_STUDPROGR.INOS, N_STUDENTS.PERS_KODS, N_STUDENTS.TELEFONS, N_STUDENTS.E_MAIL "
+               "FROM N_STUDENTS LEFT JOIN N_STUDPROGR ON N_STUDPROGR.ISN = N_STUDENTS.ISSTUDPROGR")
+        + StudentListWhere(filter) + StudentListOrderBy(filter.sortOrder);
+}
+
+kv::db::RowSet StudentListRows(kv::db::Transaction& tr, const StudentListFilter& filter)
+{
+    using kv::db::Query;
+    // each programme's short name and its place in the order of short names
+    // (equal names, NULL among them, share a place)
+    struct Programme {
+        QVariant name;
+        int place = 0;
+    };
+    QHash<int, Programme> programmes;
+    int places = 0;
+    for (const QVariantList& r : Query::select(tr, QStringLiteral(
+             "SELECT ISN, INOS, DENSE_RANK() OVER (ORDER BY INOS) FROM N_STUDPROGR")).rows) {
+        programmes.insert(r[0].toInt(), {r[1], r[2].toInt()});
+        places = std::max(places, r[2].toInt());
     }
-    sql += StudentStatusSql(filter.status);
-    sql += StudentListOrderBy(filter.sortOrder);
-    return sql;
+    const bool byProgramme = StudentSortField(filter.sortOrder) == QStringLiteral("INOS");
+    // the programme's key stands where its short name goes, under that name
+    kv::db::RowSet rs = Query::select(tr,
+        QStringLiteral("SELECT N_STUDENTS.ISN, N_STUDENTS.UZVARDS, N_STUDENTS.VARDS, N_STUDENTS.KURSS, "
+                       "N_STUDENTS.GRUPA, N_STUDENTS.ISSTUDPROGR AS INOS, N_STUDENTS.PERS_KODS, "
+                       "N_STUDENTS.TELEFONS, N_STUDENTS.E_MAIL FROM N_STUDENTS")
+            + StudentListWhere(filter)
+            + (byProgramme ? QStringLiteral(" ORDER BY N_STUDENTS.ISSTUDPROGR, N_STUDENTS.KURSS, N_STUDENTS.GRUPA")
+                           : StudentListOrderBy(filter.sortOrder)));
+    // Where two listed programmes share a place (or one is gone since the
+    // programmes were read) their students mix in course and group order:
+    // the server sorts them, as the statement says.
+    auto serverSorted = [&] {
+        QVariantMap params;
+        return Query::select(tr, StudentListSql(filter, params), params);
+    };
+    constexpr int kProgramme = 5;
+    // at each place the rows of its one programme, in course and group order
+    std::vector<QList<QVariantList>> blocks(byProgramme ? size_t(places) + 1 : 0);
+    std::vector<int> programmeAt(blocks.size(), 0);
+    for (QVariantList& row : rs.rows) {
+        const int key = row[kProgramme].toInt();
+        const auto it = programmes.constFind(key);
+        if (it == programmes.constEnd()) {
+            if (byProgramme)
+                return serverSorted();
+            row[kProgramme] = QVariant(); // as the join gives it
+            continue;
+        }
+        row[kProgramme] = it->name;
+        if (!byProgramme)
+            continue;
+        const size_t place = size_t(it->place);
+        if (programmeAt[place] != 0 && programmeAt[place] != key)
+            return serverSorted();
+        programmeAt[place] = key;
+        blocks[place] << std::move(row);
+    }
+    if (byProgramme) {
+        rs.rows.clear();
+        for (QList<QVariantList>& block : blocks)
+            rs.rows << std::move(block);
+    }
+    return rs;
 }
 
 QString StudentSortOrder(const QString& field, const QString& current)

@@ -4,6 +4,8 @@
 // printout: status, a set of chosen students, and the order of a clicked
 // column title, which reaches SQL only from one fixed table checked here.
 
+#include "platform/db/Query.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -19,6 +21,15 @@ struct StudentListFilter {
 // (INOS), telephone and e-mail. A key list that is not made of whole numbers
 // lists nothing; a sort order not in the fixed table sorts by surname.
 QString StudentListSql(const StudentListFilter& filter, QVariantMap& params);
+
+// The rows of StudentListSql (the same columns, rows and order), read
+// faster: the programme's short name is filled in from the dozen programme
+// rows instead of a join per student, and the programme order reads the
+// students along their (programme, course, group) index and puts the
+// programmes' blocks in the order of their short names, instead of having
+// the server sort every joined row. Where two listed programmes share a short
+// name the server sorts, as StudentListSql does.
+kv::db::RowSet StudentListRows(kv::db::Transaction& tr, const StudentListFilter& filter);
 
 // The ORDER BY expression for a clicked column's field; `current` is kept
 // for a field that does not sort (PERS_KODS and unknown fields).

@@ -3,7 +3,6 @@
 #include "core/StudentListSql.h"
 #include "core/Session.h"
 #include "documents/TExcelExport.h"
-#include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
 
 namespace kv::affairs {
@@ -30,12 +29,6 @@ const QList<QPair<QString, QString>>& workbookColumns()
 }
 
 } // namespace
-
-QString StudentListPrintSql(const QString& filterIsnList, int statusIndex, const QString& sortOrder)
-{
-    QVariantMap params;
-    return kv::core::StudentListSql({filterIsnList, statusIndex, sortOrder}, params);
-}
 
 TPrStudentuSaraksts::TPrStudentuSaraksts()
 {
@@ -96,8 +89,7 @@ bool TPrStudentuSaraksts::beforePrint()
 {
     m_orgName = ReadInstitutionDetails().orgName;
     m_status = std::make_unique<kv::core::StudentStatusMatcher>();
-    m_rep.setRows(kv::db::Query::select(kv::core::sessionTransaction(),
-                                        StudentListPrintSql(FilterIsnList, StatusIndex, SortOrder)));
+    m_rep.setRows(kv::core::StudentListRows(kv::core::sessionTransaction(), {FilterIsnList, StatusIndex, SortOrder}));
     // a new workbook for every rendering; the one before is finished first
     CloseWorkbook();
     m_xls = std::make_unique<TExcelExport>(workbookName());

@@ -14,11 +14,6 @@ class TExcelExport;
 
 namespace kv::affairs {
 
-// The student list's statement (kv::core::StudentListSql, the list window's
-// own) for a key list ("12,34", empty for all, keys read as whole numbers
-// only; anything else lists nothing), a status and a sort.
-QString StudentListPrintSql(const QString& filterIsnList, int statusIndex, const QString& sortOrder);
-
 // "Studentu saraksts" (landscape): the students of the list window's filter,
 // status and sort, also written to the workbook "StudentuSaraksts.xlsx" in
 // the report output folder while they print.

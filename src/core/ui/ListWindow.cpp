@@ -2,6 +2,8 @@
 
 #include "core/GridLayouts.h"
 #include "core/Rights.h"
+#include "core/Session.h"
+#include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
 
 #include <QAction>
@@ -207,9 +209,7 @@ void ListWindow::refreshList(int key)
     }
     const int previous = m_grid->currentKey();
     try {
-        QVariantMap params;
-        const QString sql = listSql(params);
-        if (!m_grid->reload(sql, params, key != 0 ? key : previous) && key != 0 && previous != 0)
+        if (!m_grid->setRows(listRows(), key != 0 ? key : previous) && key != 0 && previous != 0)
             m_grid->selectKey(previous);
     } catch (const kv::db::DbError& e) {
         // the rows shown stay; the failure is told once, not at every activation
@@ -224,6 +224,13 @@ void ListWindow::refreshList(int key)
     m_readFailed = false;
     m_count->setText(QStringLiteral("Ierakstu skaits: %1").arg(m_grid->count()));
     updateActions();
+}
+
+kv::db::RowSet ListWindow::listRows() const
+{
+    QVariantMap params;
+    const QString sql = listSql(params);
+    return kv::db::Query::select(kv::core::sessionTransaction(), sql, params);
 }
 
 void ListWindow::refreshDetail(int index, int key)

@@ -132,6 +132,10 @@ protected:
 
     // The list statement; parameters go into `params`.
     virtual QString listSql(QVariantMap& params) const = 0;
+    // The list's rows: by default listSql() read on the session's read-only
+    // transaction; a list that puts its rows together in the program gives
+    // them here.
+    virtual kv::db::RowSet listRows() const;
     // A detail list's statement for the current row of the list above.
     virtual QString detailSql(int index, int masterKey, QVariantMap& params) const { return {}; }
     // Shows the editor of the current list modally for the key (0 new, -key

@@ -12,6 +12,7 @@
 #include "core/ui/Progress.h"
 #include "platform/clock/Clock.h"
 #include "platform/codepage/Cp1257.h"
+#include "platform/db/KeptStatements.h"
 #include "platform/db/Query.h"
 
 #include <QFile>
@@ -71,7 +72,7 @@ public:
     {
         if (!m_batch)
             return true;
-        m_insert.reset(); // prepared in the batch's transaction
+        m_kept.reset();
         try {
             m_batch->commit();
             m_batch.reset();
@@ -100,8 +101,11 @@ public:
     // Whether to go on with the next line.
     bool run(int lineNo, const QString& line)
     {
-        if (!m_batch)
+        if (!m_batch) {
             m_batch = std::make_unique<kv::db::UnitOfWork>(kv::core::sessionConnection());
+            // every line runs the same look-ups and writes the same rows
+            m_kept = std::make_unique<kv::db::KeptStatements>(m_batch->transaction());
+        }
         auto& tr = m_batch->transaction();
         StudentCsvRecord rec = ParseStudentCsvLine(line);
         if (rec.refusal.isEmpty())
@@ -173,6 +177,7 @@ private:
 
     StudentImportReport& m_report;
     std::unique_ptr<kv::db::UnitOfWork> m_batch;
+    std::unique_ptr<kv::db::KeptStatements> m_kept; // of m_batch, ends before it
     QList<Accepted> m_pending;
     int m_kind;
     const DuplicateStudentAnswer& m_addAgain;
@@ -214,11 +219,10 @@ private:
 
     // The lookups of one import: the many lines of one file name the same few
     // districts and programmes, so each is read once (a district the import
-    // adds is remembered only once its line is taken), and the student's
-    // INSERT is prepared once per batch.
+    // adds is remembered only once its line is taken); every statement of a
+    // line is prepared once per batch (m_kept).
     QHash<QString, int> m_districts;
     QHash<QString, int> m_programmes;
-    std::unique_ptr<kv::db::Query> m_insert;
 
     int programme(kv::db::Transaction& tr, const QString& code)
     {
@@ -243,7 +247,7 @@ private:
                                          {{QStringLiteral("GNOS"), name}});
     }
 
-    int insertStudent(kv::db::Transaction& tr, const QVariantMap& values)
+    static int insertStudent(kv::db::Transaction& tr, const QVariantMap& values)
     {
         static const QString sql = [] {
             const QStringList& cols = StudentCsvColumns();
@@ -253,14 +257,7 @@ private:
             return QStringLiteral("INSERT INTO N_STUDENTS (%1) VALUES (%2) RETURNING ISN")
                 .arg(cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
         }();
-        if (!m_insert)
-            m_insert = std::make_unique<Query>(tr, sql);
-        m_insert->clearBindings();
-        m_insert->bind(values);
-        m_insert->exec();
-        if (!m_insert->next())
-            throw kv::db::DbError(QStringLiteral("Ieraksts netika pievienots"), {}, 0, sql);
-        return m_insert->value(0).toInt();
+        return Query::insertReturningIsn(tr, sql, values);
     }
 
     // Puts the new student on the matriculation order of its number and date.

@@ -4,6 +4,7 @@
 #include "core/StudentListPrintouts.h"
 
 #include "core/Rights.h"
+#include "core/Session.h"
 #include "masterdata/imports/StudentImportDialogs.h"
 #include "masterdata/students/RegisterStudents.h"
 #include "masterdata/students/StudentCard.h"
@@ -114,6 +115,11 @@ QList<int> TStudentuKlasif::selectedKeys() const
 QString TStudentuKlasif::listSql(QVariantMap& params) const
 {
     return kv::core::StudentListSql({FilterIsnList, status(), SortOrder}, params);
+}
+
+kv::db::RowSet TStudentuKlasif::listRows() const
+{
+    return kv::core::StudentListRows(kv::core::sessionTransaction(), {FilterIsnList, status(), SortOrder});
 }
 
 int TStudentuKlasif::runEditor(int editKey)

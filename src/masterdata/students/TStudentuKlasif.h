@@ -49,6 +49,7 @@ public:
 
 protected:
     QString listSql(QVariantMap& params) const override;
+    kv::db::RowSet listRows() const override;
     int runEditor(int editKey) override;
     kv::ui::DeleteRequest deleteRequest(int key) const override;
     void showEvent(QShowEvent* event) override;

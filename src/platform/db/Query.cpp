@@ -1,6 +1,7 @@
 #include "platform/db/Query.h"
 
 #include "platform/db/FbApi.h"
+#include "platform/db/KeptStatements.h"
 #include "platform/db/NamedParams.h"
 
 #include <QDate>
@@ -700,9 +701,27 @@ RowSet Query::fetchAll()
     return rs;
 }
 
+namespace {
+
+// The statement of a one-call helper: the transaction's kept one when it
+// keeps them, else a new one held in `own`.
+Query& helperStatement(Transaction& tr, const QString& sql, std::unique_ptr<Query>& own)
+{
+    if (KeptStatements* kept = KeptStatements::of(tr)) {
+        Query& q = kept->statement(sql);
+        q.clearBindings();
+        return q;
+    }
+    own = std::make_unique<Query>(tr, sql);
+    return *own;
+}
+
+} // namespace
+
 RowSet Query::select(Transaction& tr, const QString& sql, const QVariantMap& params)
 {
-    Query q(tr, sql);
+    std::unique_ptr<Query> own;
+    Query& q = helperStatement(tr, sql, own);
     q.bind(params);
     q.exec();
     return q.fetchAll();
@@ -710,17 +729,21 @@ RowSet Query::select(Transaction& tr, const QString& sql, const QVariantMap& par
 
 QVariant Query::scalar(Transaction& tr, const QString& sql, const QVariantMap& params)
 {
-    Query q(tr, sql);
+    std::unique_ptr<Query> own;
+    Query& q = helperStatement(tr, sql, own);
     q.bind(params);
     q.exec();
+    QVariant value;
     if (q.next())
-        return q.value(0);
-    return {};
+        value = q.value(0);
+    q.close();
+    return value;
 }
 
 qint64 Query::execute(Transaction& tr, const QString& sql, const QVariantMap& params)
 {
-    Query q(tr, sql);
+    std::unique_ptr<Query> own;
+    Query& q = helperStatement(tr, sql, own);
     q.bind(params);
     q.exec();
     return q.rowsAffected();
@@ -728,7 +751,8 @@ qint64 Query::execute(Transaction& tr, const QString& sql, const QVariantMap& pa
 
 int Query::insertReturningIsn(Transaction& tr, const QString& sql, const QVariantMap& params)
 {
-    Query q(tr, sql);
+    std::unique_ptr<Query> own;
+    Query& q = helperStatement(tr, sql, own);
     q.bind(params);
     q.exec();
     if (!q.next())

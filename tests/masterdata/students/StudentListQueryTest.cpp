@@ -83,6 +83,69 @@ TEST_F(StudentListQueryTest, ColumnClickSortsByAFixedExpression)
     EXPECT_EQ(listed(f), (QStringList{"Čakste", "Ābele", "Zariņa"}));
 }
 
+// The rows the window and the printout read give exactly what the list's
+// statement gives, in every status and order: programmes whose short names
+// sort otherwise than their keys, courses and groups inside a programme,
+// NULL course and group, and two programmes sharing one short name.
+TEST_F(StudentListQueryTest, ListRowsAreTheStatementsRowsInItsOrder)
+{
+    using kv::core::StudentListRows;
+    const int zeta = addProgramme("Zeta programma", "ZZ");
+    const int alfa = addProgramme("Alfa programma", "AA");
+    const int nameless = addProgramme("Bez saīsinājuma", {});
+    exec(QStringLiteral("UPDATE N_STUDPROGR SET INOS = NULL WHERE ISN = %1").arg(nameless));
+    const struct {
+        const char* first;
+        const char* last;
+        int programme;
+        QVariant course;
+        QVariant group;
+        const char* status; // A active, E exmatriculated, L on leave
+    } students[] = {
+        {"Anna", "Ozola", zeta, 2, "B", "A"},       {"Baiba", "Kalna", zeta, 1, "C", "A"},
+        {"Cilda", "Liepa", zeta, 1, "A", "E"},      {"Dace", "Bērziņa", alfa, 3, "A", "A"},
+        {"Edgars", "Āboliņš", alfa, 1, "D", "L"},   {"Fricis", "Čakste", alfa, {}, "A", "A"},
+        {"Gatis", "Zariņš", alfa, 1, {}, "A"},      {"Hugo", "Egle", nameless, 1, "A", "A"},
+        {"Ieva", "Dzene", 0, 2, "A", "E"},          {"Jānis", "Ēdelis", 0, 1, "B", "A"},
+    };
+    QList<int> keys;
+    for (const auto& st : students) {
+        QVariantMap more{{"KURSS", st.course}, {"GRUPA", st.group}, {"IMATRIK_NR", "I-1"}};
+        if (st.programme != 0)
+            more.insert("ISSTUDPROGR", st.programme);
+        if (QByteArray(st.status) == "E")
+            more.insert("EKSMATRIK_NR", "E-1");
+        if (QByteArray(st.status) == "L")
+            more.insert("AKAD_ATV", 1);
+        keys << addStudent(st.first, st.last, more);
+    }
+    commit();
+    auto compareAll = [&](const char* what) {
+        for (const char* field : {"UZVARDS", "VARDS", "INOS", "KURSS", "GRUPA"})
+            for (int status = 0; status <= 3; ++status)
+                for (const QString& chosen : {QString(), QStringLiteral("%1,%2,%3").arg(keys[0]).arg(keys[3]).arg(keys[9])}) {
+                    SCOPED_TRACE(QStringLiteral("%1 %2 %3 [%4]").arg(what, field).arg(status).arg(chosen).toStdString());
+                    StudentListFilter f;
+                    f.status = status;
+                    f.filterIsnList = chosen;
+                    f.sortOrder = StudentSortOrder(field, {});
+                    QVariantMap params;
+                    const kv::db::RowSet expected =
+                        kv::db::Query::select(kv::core::sessionTransaction(), StudentListSql(f, params), params);
+                    const kv::db::RowSet rows = StudentListRows(kv::core::sessionTransaction(), f);
+                    EXPECT_EQ(rows.columns, expected.columns);
+                    EXPECT_EQ(rows.rows, expected.rows);
+                    EXPECT_FALSE(expected.isEmpty() && status == 3 && chosen.isEmpty());
+                }
+    };
+    compareAll("distinct short names");
+    // a second programme named like the first: its students mix into the
+    // first's course and group order, as the statement sorts them
+    exec(QStringLiteral("UPDATE N_STUDPROGR SET INOS = 'ZZ' WHERE ISN = %1").arg(programme));
+    commit();
+    compareAll("a shared short name");
+}
+
 TEST_F(StudentListQueryTest, QuickSearchSplitsTheTypedText)
 {
     struct Case {

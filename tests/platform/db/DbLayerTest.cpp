@@ -1,4 +1,5 @@
 #include "core/Session.h"
+#include "platform/db/KeptStatements.h"
 #include "platform/db/Migrations.h"
 #include "platform/db/NamedParams.h"
 #include "platform/db/Query.h"
@@ -209,6 +210,44 @@ TEST_F(DbLayer, NestedUnitsAreSavepointsOfTheOuterUnit)
     EXPECT_EQ(seen, (QStringList{"outer", "nested"}));
     outer.commit();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_TELPA").toInt(), 2);
+}
+
+// A long import keeps its statements prepared while it works: each call
+// still takes only its own values, a failed line leaves the statement
+// usable, another transaction is not served by them, and their end frees
+// the table (a kept statement keeps it in use).
+TEST_F(DbLayer, KeptStatementsServeEveryCallAndEndWithTheirScope)
+{
+    exec("CREATE TABLE KS (ISN INTEGER NOT NULL PRIMARY KEY, S VARCHAR(10))");
+    const QString insert = "INSERT INTO KS (ISN, S) VALUES (:ISN, :S)";
+    const QString one = "SELECT S FROM KS WHERE ISN = :ISN";
+    {
+        UnitOfWork w(db());
+        auto& t = w.transaction();
+        EXPECT_EQ(KeptStatements::of(t), nullptr);
+        KeptStatements kept(t);
+        EXPECT_EQ(KeptStatements::of(t), &kept);
+        EXPECT_EQ(KeptStatements::of(tr()), nullptr) << "only the transaction it was made for";
+        for (int i = 1; i <= 3; ++i)
+            Query::execute(t, insert, {{"ISN", i}, {"S", QString::number(i)}});
+        EXPECT_EQ(kept.size(), 1);
+        {
+            Savepoint line(t);
+            EXPECT_THROW(Query::execute(t, insert, {{"ISN", 2}, {"S", "dup"}}), DbError);
+        }
+        Query::execute(t, insert, {{"ISN", 4}, {"S", "4"}});
+        EXPECT_THROW(Query::execute(t, insert, {{"ISN", 5}}), DbError) << "no value is left over from the call before";
+        EXPECT_THROW(Query::execute(t, "SELECT NO_SUCH FROM KS"), DbError);
+        EXPECT_EQ(Query::scalar(t, one, {{"ISN", 4}}).toString(), "4");
+        EXPECT_EQ(Query::scalar(t, one, {{"ISN", 1}}).toString(), "1");
+        EXPECT_FALSE(Query::scalar(t, one, {{"ISN", 9}}).isValid());
+        EXPECT_EQ(Query::scalar(t, "SELECT LIST(S, ',') FROM (SELECT S FROM KS ORDER BY ISN)").toString(), "1,2,3,4");
+        EXPECT_EQ(kept.size(), 3);
+        w.commit();
+    }
+    EXPECT_EQ(KeptStatements::of(tr()), nullptr);
+    exec("DROP TABLE KS");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'KS'").toInt(), 0);
 }
 
 TEST_F(DbLayer, ClosingTheConnectionRollsBackOpenUnits)

@@ -1,0 +1,44 @@
+#pragma once
+
+// Work that runs the same few statements for every line of a long file (an
+// import) keeps them prepared instead of preparing each anew per line:
+//
+//   kv::db::KeptStatements kept(uow.transaction());
+//   for (...) Query::execute(uow.transaction(), sql, values); // prepared once
+//
+// While the object lives, Query's one-call helpers (select, scalar, execute,
+// insertReturningIsn) on that transaction reuse one prepared statement per
+// SQL text; each call still binds only its own values. The object must end
+// before its transaction's connection closes. Not for schema changes: a
+// prepared statement keeps its tables in use until the object ends.
+
+#include <QHash>
+#include <QString>
+#include <memory>
+
+namespace kv::db {
+
+class Query;
+class Transaction;
+
+class KeptStatements {
+public:
+    explicit KeptStatements(Transaction& transaction);
+    ~KeptStatements();
+    KeptStatements(const KeptStatements&) = delete;
+    KeptStatements& operator=(const KeptStatements&) = delete;
+
+    // The kept statement of `sql`, prepared on its first use.
+    Query& statement(const QString& sql);
+    int size() const { return int(m_bySql.size()); }
+
+    // The statements kept for a transaction, if any.
+    static KeptStatements* of(const Transaction& transaction);
+
+private:
+    Transaction& m_tr;
+    KeptStatements* m_outer; // kept for the same transaction before this one
+    QHash<QString, std::shared_ptr<Query>> m_bySql;
+};
+
+} // namespace kv::db
