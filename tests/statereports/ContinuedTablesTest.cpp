@@ -250,19 +250,19 @@ TEST_F(ContinuedTables, PagesLaidOutAndSavedAsPdf)
     QStringList rowCodes;
     for (const QString& c : kGroupCodes1)
         rowCodes << c.section(' ', 0, 0);
-    EXPECT_EQ(named(r2.document, "RindasKods"), rowCodes);
-    EXPECT_EQ(named(r2.document, "Atskaititi").value(0), QStringLiteral("Atskaitīti no 01.09.2025. - 01.09.2026."));
+    EXPECT_EQ(namedTexts(r2.document, "RindasKods"), rowCodes);
+    EXPECT_EQ(namedTexts(r2.document, "Atskaititi").value(0), QStringLiteral("Atskaitīti no 01.09.2025. - 01.09.2026."));
     // the printed columns 8 to 17; 14 stays empty
     QStringList totals, mobile;
     for (int c = 1; c <= 10; ++c) {
-        totals << named(r2.document, QStringLiteral("Total%1").arg(c)).value(0);
-        mobile << named(r2.document, QStringLiteral("Mobile%1").arg(c)).value(0);
+        totals << namedTexts(r2.document, QStringLiteral("Total%1").arg(c)).value(0);
+        mobile << namedTexts(r2.document, QStringLiteral("Mobile%1").arg(c)).value(0);
     }
     EXPECT_EQ(totals, (QStringList{"7 ", "3 ", "3 ", "2 ", "1 ", "1 ", "", "4 ", "2 ", "2 "}));
     EXPECT_EQ(mobile, (QStringList{"3 ", "2 ", "3 ", "2 ", "1 ", "1 ", "", "1 ", "1 ", "1 "}));
-    EXPECT_EQ(named(r2.document, "C7").join(""), QString());
-    EXPECT_EQ(named(r2.document, "C1").value(0), QStringLiteral("4 ")); // group 1100
-    EXPECT_TRUE(named(r2.document, "GNOS").isEmpty()); // no names on this page
+    EXPECT_EQ(namedTexts(r2.document, "C7").join(""), QString());
+    EXPECT_EQ(namedTexts(r2.document, "C1").value(0), QStringLiteral("4 ")); // group 1100
+    EXPECT_TRUE(namedTexts(r2.document, "GNOS").isEmpty()); // no names on this page
     // the count columns follow the code column at their own widths
     const auto width = [](const kv::report::Document& doc, const QString& name) {
         const auto items = doc.pages.value(0).findAllNamed(name);
@@ -289,14 +289,14 @@ TEST_F(ContinuedTables, PagesLaidOutAndSavedAsPdf)
     rowCodes.clear();
     for (const QString& c : kGroupCodes2)
         rowCodes << c.section(' ', 0, 0);
-    EXPECT_EQ(named(r3.document, "RindasKods"), rowCodes);
-    EXPECT_EQ(named(r3.document, "Virsraksts").value(0),
+    EXPECT_EQ(namedTexts(r3.document, "RindasKods"), rowCodes);
+    EXPECT_EQ(namedTexts(r3.document, "Virsraksts").value(0),
               QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.2025.-30.09.2026.)"));
-    EXPECT_EQ(named(r3.document, "Total1").value(0), QStringLiteral("11 "));
-    EXPECT_EQ(named(r3.document, "Mobile1").value(0), QStringLiteral("3 "));
-    EXPECT_EQ(named(r3.document, "Mobile5").value(0), QStringLiteral("X"));
-    EXPECT_EQ(named(r3.document, "Mobile6").value(0), QStringLiteral("X"));
-    EXPECT_TRUE(named(r3.document, "GNOS").contains(QStringLiteral("Datorsistēmas")));
+    EXPECT_EQ(namedTexts(r3.document, "Total1").value(0), QStringLiteral("11 "));
+    EXPECT_EQ(namedTexts(r3.document, "Mobile1").value(0), QStringLiteral("3 "));
+    EXPECT_EQ(namedTexts(r3.document, "Mobile5").value(0), QStringLiteral("X"));
+    EXPECT_EQ(namedTexts(r3.document, "Mobile6").value(0), QStringLiteral("X"));
+    EXPECT_TRUE(namedTexts(r3.document, "GNOS").contains(QStringLiteral("Datorsistēmas")));
     const QString pdf3 = pdfText(t3, tempPath("tabula2-1.pdf"));
     EXPECT_TRUE(pdf3.contains("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.2025.-30.09.2026.)")) << pdf3.toStdString();
     EXPECT_TRUE(pdf3.contains("Uzņemtie (2100.+2200.+2250.+...+2900.rinda)"));
@@ -305,20 +305,20 @@ TEST_F(ContinuedTables, PagesLaidOutAndSavedAsPdf)
     // another report year names its own period in the title and the counts
     t3.Gads = 2025;
     const kv::report::LayoutResult r3b = t3.layout();
-    EXPECT_EQ(named(r3b.document, "Virsraksts").value(0),
+    EXPECT_EQ(namedTexts(r3b.document, "Virsraksts").value(0),
               QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.2024.-30.09.2025.)"));
-    EXPECT_EQ(named(r3b.document, "Total1").value(0), QStringLiteral("1 "));
+    EXPECT_EQ(namedTexts(r3b.document, "Total1").value(0), QStringLiteral("1 "));
 
     TPrParskatsTabula4 t4;
     t4.StudLaiks = 0;
     t4.Gads = 2026;
     const kv::report::LayoutResult r4 = t4.layout();
     ASSERT_TRUE(r4.ok());
-    EXPECT_EQ(named(r4.document, "RindasKods"), rowCodes);
-    EXPECT_EQ(named(r4.document, "Virsraksts").value(0),
+    EXPECT_EQ(namedTexts(r4.document, "RindasKods"), rowCodes);
+    EXPECT_EQ(namedTexts(r4.document, "Virsraksts").value(0),
               QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.2025.-30.09.2026.) (turpinājums)"));
-    EXPECT_EQ(named(r4.document, "Total5").value(0), QStringLiteral("5 "));
-    EXPECT_EQ(named(r4.document, "C5").value(0), QStringLiteral("1 ")); // group 2100, column 11
+    EXPECT_EQ(namedTexts(r4.document, "Total5").value(0), QStringLiteral("5 "));
+    EXPECT_EQ(namedTexts(r4.document, "C5").value(0), QStringLiteral("1 ")); // group 2100, column 11
     const QString pdf4 = pdfText(t4, tempPath("tabula2-2.pdf"));
     EXPECT_TRUE(pdf4.contains("(01.10.2025.-30.09.2026.) (turpinājums)")) << pdf4.toStdString();
     EXPECT_TRUE(pdf4.contains("42(1), 42(2),"));
@@ -332,6 +332,6 @@ TEST_F(ContinuedTables, PagesLaidOutAndSavedAsPdf)
     exec("UPDATE N_STUDPROGR SET STUD_LAIKS = 0 WHERE STUD_LAIKS = 1");
     const kv::report::LayoutResult re = empty.layout();
     ASSERT_TRUE(re.ok());
-    EXPECT_EQ(named(re.document, "RindasKods").join(""), QString());
-    EXPECT_EQ(named(re.document, "Total1"), QStringList{"0 "});
+    EXPECT_EQ(namedTexts(re.document, "RindasKods").join(""), QString());
+    EXPECT_EQ(namedTexts(re.document, "Total1"), QStringList{"0 "});
 }
