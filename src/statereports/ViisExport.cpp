@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 namespace kv::statereports {
 
@@ -42,6 +43,38 @@ QString InvoiceTotal(const QString& extra)
         .arg(MonthCount(), extra);
 }
 
+// The field named in the report of cleaned values, in the words the
+// staff know from the student's card.
+QString FieldLabel(const char* field)
+{
+    static const QHash<QByteArray, QString> labels{
+        {"R", QStringLiteral("iestādes reģistrācijas numurs")},
+        {"GNOS", QStringLiteral("semestra nosaukums")},
+        {"SEMESTRIS", QStringLiteral("semestris")},
+        {"LICENCES_NR", QStringLiteral("licences numurs")},
+        {"VALODA", QStringLiteral("valoda")},
+        {"MACIBU_GADS", QStringLiteral("mācību gads")},
+        {"MAC_GADS", QStringLiteral("mācību gads")},
+        {"PERS_KODS", QStringLiteral("personas kods")},
+        {"STUDAPL_NR", QStringLiteral("studenta apliecības numurs")},
+        {"VARDS", QStringLiteral("vārds")},
+        {"UZVARDS", QStringLiteral("uzvārds")},
+        {"PASE_VALSTS", QStringLiteral("pases valsts")},
+        {"ERASMUS_VALSTS", QStringLiteral("apmaiņas valsts")},
+        {"ERASMUS_VALSTS_UZ", QStringLiteral("apmaiņas mērķa valsts")},
+        {"ERASMUS_MOBILIT", QStringLiteral("mobilitātes programma")},
+        {"ERASMUS_VEIDS", QStringLiteral("apmaiņas veids")},
+        {"ERASMUS_KP", QStringLiteral("apmaiņas kredītpunkti")},
+        {"IEPR_VALSTS", QStringLiteral("iepriekšējās izglītības valsts")},
+        {"DIPL_NR", QStringLiteral("diploma numurs")},
+        {"STUD_LIMENIS", QStringLiteral("studiju līmenis")},
+        {"KLASIFNOS", QStringLiteral("kvalifikācija")},
+    };
+    if (!field)
+        return QStringLiteral("vērtība");
+    return labels.value(QByteArray(field), QString::fromLatin1(field));
+}
+
 // One record being built; values with a separator or a line break are
 // cleaned and the student noted, so that no record gains a field.
 class Line {
@@ -56,7 +89,7 @@ public:
             v.replace(u'\r', u' ');
             v.replace(u'\n', u' ');
             if (m_cleaned)
-                *m_cleaned << QStringLiteral("%1: %2").arg(m_who, QString::fromLatin1(field ? field : "?"));
+                *m_cleaned << QStringLiteral("%1: %2").arg(m_who, FieldLabel(field));
         }
         m_fields << v;
         return *this;

@@ -162,7 +162,7 @@ TEST_F(ViisTest, FilesMatchTheirGoldenBytes)
     EXPECT_EQ(r.files[4].bytes, kBom + Crlf({";S-2;3343800001;AB ;12345;30.06.2026;;;;I;;;;;;;nav;''",
                                              "020202-22222;S-3;3343800001;XY;;;4;L-41;;I;;;;;;;Programmētājs;''"}));
     // the separator inside a name was cleaned and the student named
-    EXPECT_EQ(r.cleaned, QStringList{"S-2 Müller: VARDS"});
+    EXPECT_EQ(r.cleaned, QStringList{"S-2 Müller: vārds"});
 }
 
 TEST_F(ViisTest, NoChosenStudentGivesMarksOnly)
@@ -274,7 +274,7 @@ TEST_F(ViisTest, WindowChecksRightAndInputsThenExports)
         w.dtIepExpDatums->setDate(QDate(2026, 9, 15));
         w.btExport->click();
         EXPECT_TRUE(prompts.lastMessage().startsWith("Faili izveidoti !!!"));
-        EXPECT_TRUE(prompts.lastMessage().contains("S-2 Müller: VARDS"));
+        EXPECT_TRUE(prompts.lastMessage().contains("S-2 Müller: vārds"));
         EXPECT_EQ(QDir(folder).entryList({"*.csv"}, QDir::Files).size(), 5);
         w.close();
     }
