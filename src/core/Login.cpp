@@ -68,6 +68,8 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
         const auto creds = kv::settings::databaseCredentials();
         db.open(m_databases[index].path, {creds.user, creds.password, creds.role});
     } catch (const kv::db::DbError& e) {
+        if (kv::db::isInUseByAnotherProcess(e))
+            return {false, DatabaseInUseMessage + u'\n' + e.serverText(), Field::Database};
         return {false, QStringLiteral("Nevaru atvērt datu bāzi !!!\n") + e.serverText(), Field::Database};
     }
 

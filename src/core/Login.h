@@ -5,6 +5,11 @@
 
 namespace kv::core {
 
+// The login's message when another program on this computer holds the
+// database file (the engine's own text follows it as the detail).
+inline const QString DatabaseInUseMessage =
+    QStringLiteral("Datu bāzi šobrīd izmanto cita programma šajā datorā. Aizveriet to un mēģiniet vēlreiz.");
+
 struct DatabaseEntry {
     QString name;
     QString path;

@@ -12,6 +12,30 @@ double mm(double px)
     return px * 25.4 / 96.0;
 }
 
+// The number of rows on a "Grupā" or "Kopā" line, so a list without a number
+// column still tells how many rows a group and the whole list hold. It stands
+// beside the caption, left of the first summed column; when that column is
+// the first, the line grows and the count goes below.
+void addRowCount(kv::report::Band& band, const QString& name, const QString& countName,
+                 const std::vector<PrintColumn>& columns)
+{
+    double right = PrintBandWidth;
+    for (const PrintColumn& c : columns)
+        if (c.summed) {
+            right = c.left - PrintGap;
+            break;
+        }
+    QRectF at{mm(PrintFirstLeft), mm(2), mm(right - PrintFirstLeft), mm(17)};
+    if (right - PrintFirstLeft < 90) {
+        band.setHeight(band.height() + mm(19));
+        at = QRectF{mm(4), mm(21), mm(300), mm(17)};
+    }
+    band.addExpr([countName](const kv::report::Context& ctx) -> QVariant {
+            return QStringLiteral("Rindu skaits: %1").arg(static_cast<qint64>(ctx.aggregate(countName)));
+        }, at)
+        .setName(name).setFontSize(8);
+}
+
 } // namespace
 
 PrintLayout LayoutPrintColumns(const ListChoices& choices, int resultColumns, int decimals)
@@ -138,6 +162,8 @@ ListPrintout::ListPrintout(const PrintInput& input, const kv::db::RowSet& rows)
         g.header().setHeight(mm(5));
         Band& gf = g.footer().setHeight(mm(22)).setFrame(FrameTop | FrameBottom);
         gf.addText(QStringLiteral("Grupā"), {mm(4), mm(2), mm(35), mm(17)}).setFontSize(7).setBold();
+        r.addSum(QStringLiteral("GSkaits"), [](const Context&) { return QVariant(1); }, &g);
+        addRowCount(gf, QStringLiteral("GrupaSkaits"), QStringLiteral("GSkaits"), m_layout.columns);
         for (const PrintColumn& c : m_layout.columns) {
             if (!c.summed)
                 continue;
@@ -151,6 +177,8 @@ ListPrintout::ListPrintout(const PrintInput& input, const kv::db::RowSet& rows)
 
     Band& s = r.summary().setHeight(mm(22)).setFrame(FrameTop | FrameBottom);
     s.addText(QStringLiteral("Kopā"), {mm(4), mm(2), mm(35), mm(17)}).setFontSize(10).setBold().setItalic();
+    r.addSum(QStringLiteral("Skaits"), [](const Context&) { return QVariant(1); });
+    addRowCount(s, QStringLiteral("KopaSkaits"), QStringLiteral("Skaits"), m_layout.columns);
     for (const PrintColumn& c : m_layout.columns) {
         if (!c.summed)
             continue;

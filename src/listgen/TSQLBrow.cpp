@@ -57,6 +57,8 @@ TSQLBrow::TSQLBrow(kv::db::Connection& connection, const QString& sql, const QVa
             const int stored = i < static_cast<int>(m_columns.size()) ? m_columns[static_cast<size_t>(i)].Width : 0;
             if (stored > 0)
                 m_grid->setColumnWidth(i, std::min(stored, MaxBrowseWidth));
+            else
+                m_grid->resizeColumnToContents(i); // heading and first rows whole, not a fixed 100
             m_grid->setColumnWidth(i, std::min(m_grid->columnWidth(i), MaxBrowseWidth));
         }
     } catch (const kv::db::DbError& e) {

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 using namespace kv::core;
 using kv::test::DbTest;
@@ -133,6 +134,42 @@ TEST_F(Login, RefusalsNameTheFieldAtFault)
     EXPECT_EQ(MainFormDati().UserName, "ANNA");
     EXPECT_EQ(MainFormDati().UserRights, "03_TTTT");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_USER WHERE GNOS = :G", {{"G", ScrambleUserName("ADMIN")}}).toInt(), 0);
+}
+
+TEST_F(Login, ADatabaseHeldByAnotherProgramIsNamedSoInLatvian)
+{
+    // another process's embedded engine creates a database and stays attached
+    const QString held = tempPath("held.fdb");
+    QProcess isql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains("FIREBIRD"))
+        env.insert("FIREBIRD", "/usr/lib/x86_64-linux-gnu/firebird/3.0");
+    isql.setProcessEnvironment(env);
+    isql.start("isql-fb", {"-q", "-user", "SYSDBA"});
+    ASSERT_TRUE(isql.waitForStarted(10000));
+    isql.write(QStringLiteral("CREATE DATABASE '%1';\nSELECT 'HELD' FROM RDB$DATABASE;\n").arg(held).toUtf8());
+    QByteArray out;
+    while (!out.contains("HELD") && isql.waitForReadyRead(15000))
+        out += isql.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("HELD")) << out.toStdString() << isql.readAllStandardError().toStdString();
+
+    kv::settings::kolvara()->setValue("Bazes/Aizņemta", held);
+    model.load();
+    int busy = -1;
+    for (int i = 0; i < model.databases().size(); ++i)
+        if (model.databases()[i].name == QStringLiteral("Aizņemta"))
+            busy = i;
+    ASSERT_GE(busy, 0);
+    const auto r = model.confirm(busy, "ADMIN", "");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.focus, LoginModel::Field::Database);
+    // the engine's own text follows as the detail
+    EXPECT_TRUE(r.message.startsWith(DatabaseInUseMessage + u'\n')) << r.message.toStdString();
+    EXPECT_GT(r.message.size(), DatabaseInUseMessage.size() + 1);
+
+    isql.write("QUIT;\n");
+    isql.closeWriteChannel();
+    EXPECT_TRUE(isql.waitForFinished(15000));
 }
 
 TEST_F(Login, OldMd5PasswordIsAcceptedOnceAndUpgraded)

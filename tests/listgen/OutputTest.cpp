@@ -173,6 +173,25 @@ TEST_F(ListGenTest, PrintoutLaysOutColumnsSubtotalsPerGroupTupleAndTotals)
         for (const auto* t : page.findAllNamed("Grupa4"))
             subtotals << t->text;
     EXPECT_EQ(subtotals, QStringList({"1", "2", "1", "5"}));
+    // every group and the whole list tell their number of rows
+    QStringList counts;
+    for (const auto& page : res.document.pages)
+        for (const char* name : {"GrupaSkaits", "KopaSkaits"})
+            for (const auto* t : page.findAllNamed(name))
+                counts << t->text;
+    EXPECT_EQ(counts, QStringList({"Rindu skaits: 1", "Rindu skaits: 1", "Rindu skaits: 1", "Rindu skaits: 2",
+                                   "Rindu skaits: 5"}));
+
+    // without subtotals no group lines, and the "Kopā" line still counts the rows
+    in.subtotals = false;
+    ListPrintout plain(in, rows);
+    const kv::report::LayoutResult res2 = plain.report().layout();
+    ASSERT_TRUE(res2.ok());
+    QStringList plainTexts;
+    for (const auto& page : res2.document.pages)
+        plainTexts << page.textList();
+    EXPECT_FALSE(plainTexts.contains("Grupā"));
+    EXPECT_TRUE(plainTexts.contains("Rindu skaits: 5"));
 }
 
 TEST(ListGenPrint, ColumnsThatDoNotFitAreNarrowedWithAWarningNeverDropped)

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QProcess>
 #include "platform/report/Export.h"
 #include <QLineEdit>
@@ -114,6 +115,24 @@ TEST_F(ListGenWindow, StudentsOfAProgrammeWithDistrictAreListedSavedReopenedAndR
     EXPECT_TRUE(prompts.lastMessage().contains("nav skaitlis"));
     EXPECT_EQ(again->choices().columns.size(), 3u);
     EXPECT_EQ(again->choices().columns[0].FIELD_NAME, "N_STUDENTS.UZVARDS");
+}
+
+TEST_F(ListGenWindow, BrowseShowsHeadingsAndValuesWholeUntilTheUserSetsAWidth)
+{
+    const FieldDictionary d = load("D_STUDENTS");
+    ListChoices c;
+    test::tick(c, d, "N_STUDENTS.UZVARDS");
+    test::tick(c, d, "N_STUDPROGR.GNOS");
+    c.columns[0].Width = 40; // a width the user left stays as it was
+    const GeneratedList g = GenerateSql(c, ListSettings{}, FilterGrid{}, d.fieldList);
+    ASSERT_TRUE(g.ok());
+    TSQLBrow b(sessionDb(), g.sql, g.params, c.columns);
+    QTableView* grid = b.grid();
+    ASSERT_TRUE(grid->model());
+    EXPECT_EQ(grid->columnWidth(0), 40);
+    const int wanted = std::max(static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(1), grid->horizontalHeader()->sectionSizeHint(1));
+    EXPECT_GT(wanted, 100); // "Studiju programmas nosaukums" does not fit the grid's default
+    EXPECT_GE(grid->columnWidth(1), std::min(wanted, MaxBrowseWidth));
 }
 
 TEST_F(ListGenWindow, WorkbookExportAndAFailedExportIsReportedNotConfirmed)

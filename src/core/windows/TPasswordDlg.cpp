@@ -104,6 +104,10 @@ void TPasswordDlg::BtOKClick()
     }
     if (!r.ok) {
         shStatuss->setText(r.message);
+        // a status bar does not ask its label for a height by width: the
+        // dialog grows so the whole message and the server's text show
+        shStatuss->setMinimumHeight(shStatuss->heightForWidth(shStatuss->width()));
+        adjustSize();
         switch (r.focus) {
         case LoginModel::Field::Database: cmbDatuBaze->setFocus(); break;
         case LoginModel::Field::User: shLietotajs->setFocus(); break;

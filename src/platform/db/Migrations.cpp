@@ -213,6 +213,11 @@ bool isPermissionError(const DbError& error)
     return error.hasCode(isc_no_priv) || error.hasCode(isc_dyn_no_priv);
 }
 
+bool isInUseByAnotherProcess(const DbError& error)
+{
+    return error.hasCode(isc_already_opened);
+}
+
 QList<int> applyMigrations(Connection& c, const QList<Migration>& migrations, const MigrationOptions& options)
 {
     if (!hasSchemaVersion(c))

@@ -5,6 +5,8 @@
 #include "core/Registry.h"
 #include "core/windows/TMainForm.h"
 #include "core/windows/TPasswordDlg.h"
+
+#include <QLabel>
 #include "core/windows/TStartForm.h"
 #include "platform/settings/Settings.h"
 #include "support/TestSupport.h"
@@ -180,6 +182,14 @@ TEST_F(MainWindow, CancelAfterAFailedPasswordStillRemembersTheDatabase)
     addUser("ANNA", "", "parole");
     TPasswordDlg dlg;
     dlg.show();
+    // a file that cannot be opened: the message and the server's long text show whole
+    dlg.cmbDatuBaze->setCurrentIndex(0);
+    dlg.BtOK->click();
+    ASSERT_TRUE(dlg.statusText().startsWith(QStringLiteral("Nevaru atvērt datu bāzi !!!\n")));
+    const auto* status = dlg.findChild<QLabel*>(QStringLiteral("shStatuss"));
+    ASSERT_TRUE(status);
+    EXPECT_GT(status->heightForWidth(status->width()), status->fontMetrics().height() * 2);
+    EXPECT_GE(status->height(), status->heightForWidth(status->width()));
     dlg.cmbDatuBaze->setCurrentIndex(1);
     dlg.shLietotajs->setText("ANNA");
     dlg.Password->setText("cita");
