@@ -36,7 +36,9 @@ kv::db::Transaction& tr()
 QStringList paragraphsOf(const QString& file)
 {
     QStringList out;
-    for (const kv::word::Paragraph& para : kv::word::Document::open(file).paragraphs())
+    // the paragraphs point into the document, so it must outlive the loop
+    const kv::word::Document document = kv::word::Document::open(file);
+    for (const kv::word::Paragraph& para : document.paragraphs())
         out << para.text();
     return out;
 }
