@@ -1,8 +1,12 @@
 #include "CollegeGenerator.h"
 
+#include "affairs/OrderKinds.h"
+#include "core/Placeholders.h"
+#include "core/Schema.h"
 #include "core/Session.h"
 #include "platform/db/Connection.h"
 
+#include <algorithm>
 #include <memory>
 #include "platform/db/Query.h"
 
@@ -67,6 +71,26 @@ double Seconds(const std::function<void()>& work)
     t.start();
     work();
     return double(t.nsecsElapsed()) / 1e9;
+}
+
+double BestOf(int runs, const std::function<void()>& work)
+{
+    double best = 1e100;
+    for (int i = 0; i < runs; ++i)
+        best = std::min(best, Seconds(work));
+    return best;
+}
+
+void OpenNewCollegeDatabase(const QString& path)
+{
+    kv::core::CreateDatabase(path);
+    auto& s = kv::core::MainFormDati();
+    s.STUDENTS_DB.open(path);
+    s.UserName = QStringLiteral("ADMIN");
+    s.UserIsn = 1;
+    kv::core::EnsurePlaceholderRows(BatchTransaction());
+    kv::affairs::SeedOrderKinds(BatchTransaction());
+    CommitBatch();
 }
 
 namespace {

@@ -62,5 +62,11 @@ void CommitBatch();
 
 // Wall time of one run, in seconds.
 double Seconds(const std::function<void()>& work);
+// The shortest wall time of `runs` runs, in seconds.
+double BestOf(int runs, const std::function<void()>& work);
+
+// A new college database at `path`, opened as the session's database with
+// ADMIN logged in, its placeholder rows and order kinds in place.
+void OpenNewCollegeDatabase(const QString& path);
 
 } // namespace kv::bench

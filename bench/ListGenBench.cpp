@@ -54,17 +54,8 @@ int main(int argc, char** argv)
     kv::settings::setRoot(dir.filePath(QStringLiteral("settings")));
     const QString dbPath = dir.filePath(QStringLiteral("college.fdb"));
     try {
-        kv::core::CreateDatabase(dbPath);
+        kv::bench::OpenNewCollegeDatabase(dbPath);
         auto& s = kv::core::MainFormDati();
-        s.STUDENTS_DB.open(dbPath);
-        s.UserName = QStringLiteral("ADMIN");
-        s.UserIsn = 1;
-        {
-            kv::db::UnitOfWork u(s.STUDENTS_DB);
-            kv::core::EnsurePlaceholderRows(u.transaction());
-            kv::affairs::SeedOrderKinds(u.transaction());
-            u.commit();
-        }
         kv::bench::CollegeSize size;
         size.students = cli.value("students").toInt();
         kv::bench::GenerateCollege(size);

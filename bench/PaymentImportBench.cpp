@@ -52,14 +52,8 @@ int main(int argc, char** argv)
     kv::setPrompts(&prompts);
     const QString dbPath = dir.filePath(QStringLiteral("college.fdb"));
     try {
-        kv::core::CreateDatabase(dbPath);
+        kv::bench::OpenNewCollegeDatabase(dbPath);
         auto& s = kv::core::MainFormDati();
-        s.STUDENTS_DB.open(dbPath);
-        s.UserName = QStringLiteral("ADMIN");
-        s.UserIsn = 1;
-        kv::core::EnsurePlaceholderRows(kv::bench::BatchTransaction());
-        kv::affairs::SeedOrderKinds(kv::bench::BatchTransaction());
-        kv::bench::CommitBatch();
         kv::bench::CollegeSize size;
         size.students = studentCount;
         const kv::bench::College college = kv::bench::GenerateCollege(size);

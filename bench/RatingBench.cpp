@@ -29,18 +29,6 @@ using kv::db::Query;
 
 using kv::bench::QuietPrompts;
 
-double bestOf3(const std::function<void()>& work)
-{
-    double best = 1e100;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e9);
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -58,17 +46,8 @@ int main(int argc, char** argv)
     kv::setPrompts(&prompts);
     const QString dbPath = dir.filePath(QStringLiteral("college.fdb"));
     try {
-        kv::core::CreateDatabase(dbPath);
+        kv::bench::OpenNewCollegeDatabase(dbPath);
         auto& s = kv::core::MainFormDati();
-        s.STUDENTS_DB.open(dbPath);
-        s.UserName = QStringLiteral("ADMIN");
-        s.UserIsn = 1;
-        {
-            kv::db::UnitOfWork unit(kv::core::sessionConnection());
-            kv::core::EnsurePlaceholderRows(unit.transaction());
-            kv::affairs::SeedOrderKinds(unit.transaction());
-            unit.commit();
-        }
         kv::bench::CollegeSize size;
         size.students = cli.value("students").toInt();
         const kv::bench::College college = kv::bench::GenerateCollege(size);
@@ -76,7 +55,7 @@ int main(int argc, char** argv)
 
         // raw: the same grade rows, joined and fetched, nothing computed
         int rawRows = 0;
-        const double raw = bestOf3([&] {
+        const double raw = kv::bench::BestOf(3, [&] {
             const kv::db::RowSet rs = Query::select(kv::core::sessionTransaction(),
                 QStringLiteral("SELECT s.ISSTUDPROGR, s.KURSS, s.ISN, s.VARDS, s.UZVARDS, s.STUDAPL_NR, s.GRUPA, a.ISSTUDKURSS, "
                                "m.SEMESTRIS, m.DATUMS_LIDZ, a.DATUMS, a.ATZIME, a.KREDITPUNKTI, a.IRTERMINA, k.KREDITPUNKTI "
@@ -89,9 +68,9 @@ int main(int argc, char** argv)
             rawRows = rs.size();
         });
         int sheets = 0;
-        const double computed = bestOf3([&] { sheets = int(kv::teaching::Rating(kv::core::sessionTransaction(), year).sheets.size()); });
+        const double computed = kv::bench::BestOf(3, [&] { sheets = int(kv::teaching::Rating(kv::core::sessionTransaction(), year).sheets.size()); });
         QString error;
-        const double written = bestOf3([&] {
+        const double written = kv::bench::BestOf(3, [&] {
             error = kv::teaching::WriteRatingWorkbook(kv::teaching::Rating(kv::core::sessionTransaction(), year),
                                                       dir.filePath(QStringLiteral("Reitings.xlsx")));
         });

@@ -27,19 +27,6 @@ using kv::bench::QuietPrompts;
 
 using kv::db::Query;
 
-// Best of three runs, in seconds.
-double best(const std::function<void()>& work)
-{
-    double b = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        b = std::min(b, double(t.nsecsElapsed()) / 1e9);
-    }
-    return b;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -57,17 +44,8 @@ int main(int argc, char** argv)
     kv::setPrompts(&prompts);
     const QString dbPath = dir.filePath(QStringLiteral("college.fdb"));
     try {
-        kv::core::CreateDatabase(dbPath);
+        kv::bench::OpenNewCollegeDatabase(dbPath);
         auto& s = kv::core::MainFormDati();
-        s.STUDENTS_DB.open(dbPath);
-        s.UserName = QStringLiteral("ADMIN");
-        s.UserIsn = 1;
-        {
-            kv::db::UnitOfWork unit(kv::core::sessionConnection());
-            kv::core::EnsurePlaceholderRows(unit.transaction());
-            kv::affairs::SeedOrderKinds(unit.transaction());
-            unit.commit();
-        }
         kv::bench::CollegeSize size;
         size.students = cli.value("students").toInt();
         const kv::bench::College college = kv::bench::GenerateCollege(size);
@@ -82,20 +60,20 @@ int main(int argc, char** argv)
         }
         auto& tr = kv::core::sessionTransaction();
         const int year = QDate::currentDate().year();
-        const double raw = best([&] {
+        const double raw = kv::bench::BestOf(3, [&] {
             Query::select(tr, QStringLiteral("SELECT S.ISN, S.ISSTUDPROGR, S.KURSS, S.GRUPA, S.IMATRIK_NR, S.EKSMATRIK_NR, "
                                              "S.IMATRIK_DAT, S.EKSMATRIK_DAT, S.ARZEMNIEKS, S.DZIMUMS, S.KOPMITNE, "
                                              "S.STUDIJU_FINANSEJUMS, P.KODS, P.STUD_LAIKS FROM N_STUDENTS S "
                                              "JOIN N_STUDPROGR P ON P.ISN = S.ISSTUDPROGR"));
         });
         kv::statereports::ProgrammeTable t1;
-        const double table1 = best([&] {
+        const double table1 = kv::bench::BestOf(3, [&] {
             t1 = kv::statereports::StudentsByProgramme(tr, 0, year);
             kv::statereports::StudentsByProgramme(tr, 1, year);
         });
         const kv::statereports::Koledza2Request rq{QDate(year, 1, 1), QDate(year, 12, 31), 0};
         int groups = 0;
-        const double k2 = best([&] {
+        const double k2 = kv::bench::BestOf(3, [&] {
             groups = static_cast<int>(kv::statereports::Koledza2Groups(tr, rq).size());
             kv::statereports::Koledza2MovementCounts(tr, rq);
         });

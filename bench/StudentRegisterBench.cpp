@@ -133,11 +133,7 @@ int main(int argc, char** argv)
                                              QStringLiteral("SELECT COUNT(*) FROM N_STUDENTS WHERE ISN <> 1")).toInt();
             std::printf("college: %d students, copied from %s\n\n", college.students, qUtf8Printable(kept));
         } else {
-            kv::core::CreateDatabase(dbPath);
-            s.STUDENTS_DB.open(dbPath);
-            kv::core::EnsurePlaceholderRows(kv::bench::BatchTransaction());
-            kv::affairs::SeedOrderKinds(kv::bench::BatchTransaction());
-            kv::bench::CommitBatch();
+            kv::bench::OpenNewCollegeDatabase(dbPath);
 
             kv::bench::CollegeSize size;
             size.students = studentCount;

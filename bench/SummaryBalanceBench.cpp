@@ -28,46 +28,7 @@ namespace {
 
 using kv::db::Query;
 
-class QuietPrompts : public kv::Prompts {
-public:
-    void message(const QString&, Icon, const QString&, QWidget*) override {}
-    void failure(const QString&, const QString&, QWidget*) override {}
-    Answer ask(const QString&, Buttons, const QString&, Icon, QWidget*, Answer) override { return Answer::No; }
-    QString openFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
-    QStringList openFiles(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
-    QString folder(const QString&, const QString&, QWidget*) override { return {}; }
-};
-
-// The set-up writes in a unit of work of its own, committed in batches.
-std::unique_ptr<kv::db::UnitOfWork>& openUnit()
-{
-    static std::unique_ptr<kv::db::UnitOfWork> u;
-    return u;
-}
-
-kv::db::Transaction& tr()
-{
-    if (!openUnit())
-        openUnit() = std::make_unique<kv::db::UnitOfWork>(kv::core::sessionConnection());
-    return openUnit()->transaction();
-}
-
-void commitAll()
-{
-    if (openUnit()) {
-        openUnit()->commit();
-        openUnit().reset();
-    }
-}
-
-double seconds(const std::function<void()>& work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e9;
-}
+using kv::bench::QuietPrompts;
 
 } // namespace
 
@@ -87,14 +48,8 @@ int main(int argc, char** argv)
     kv::setPrompts(&prompts);
     const QString dbPath = dir.filePath(QStringLiteral("college.fdb"));
     try {
-        kv::core::CreateDatabase(dbPath);
+        kv::bench::OpenNewCollegeDatabase(dbPath);
         auto& s = kv::core::MainFormDati();
-        s.STUDENTS_DB.open(dbPath);
-        s.UserName = QStringLiteral("ADMIN");
-        s.UserIsn = 1;
-        kv::core::EnsurePlaceholderRows(tr());
-        kv::affairs::SeedOrderKinds(tr());
-        commitAll();
         kv::bench::CollegeSize size;
         size.students = studentCount;
         const kv::bench::College college = kv::bench::GenerateCollege(size);
@@ -120,7 +75,7 @@ int main(int argc, char** argv)
         }
         const QDate from(2025, 7, 1), to(2025, 12, 31);
         int rawRows = 0;
-        const double raw = seconds([&] {
+        const double raw = kv::bench::Seconds([&] {
             const kv::db::RowSet a = kv::db::Query::select(
                 kv::core::sessionTransaction(),
                 QStringLiteral("SELECT ISSTUDENTS, DATUMS, KOPSUMMA, PVNSUMMA, BEZPVNSUMMA FROM O_PAVOUT_HD "
@@ -132,7 +87,7 @@ int main(int argc, char** argv)
             rawRows = a.size() + b.size();
         });
         kv::finance::SummaryBalance sum;
-        const double run = seconds([&] {
+        const double run = kv::bench::Seconds([&] {
             sum = kv::finance::BuildSummaryBalance(kv::core::sessionTransaction(), from, to, 0, {},
                                                    kv::core::StatusAll, false);
         });
