@@ -34,11 +34,16 @@ void setNames()
     QCoreApplication::setApplicationName(QStringLiteral("Kolvara"));
 }
 
-// Creates the default database on first start, so a new installation opens.
+// Creates the default database on first start, so a new installation opens;
+// only when the login list names it.
 void ensureDefaultDatabase(TStartForm& splash)
 {
     const QString path = LoginModel::defaultDatabasePath();
     if (QFileInfo::exists(path))
+        return;
+    LoginModel list;
+    list.load();
+    if (!list.listsDefaultDatabase())
         return;
     splash.setStatus(QStringLiteral("Veido jaunu datu bāzi …"));
     QApplication::processEvents();

@@ -25,6 +25,15 @@ QString LoginModel::defaultDatabasePath()
     return QDir(kv::settings::dataFolder()).filePath(QStringLiteral("STUDENTS.FDB"));
 }
 
+bool LoginModel::listsDefaultDatabase() const
+{
+    const QString wanted = QDir::cleanPath(defaultDatabasePath());
+    for (const DatabaseEntry& e : m_databases)
+        if (QDir::cleanPath(e.path) == wanted)
+            return true;
+    return false;
+}
+
 void LoginModel::load()
 {
     m_databases.clear();

@@ -37,6 +37,11 @@ public:
 
     static QString defaultDatabasePath();
 
+    // True when the list names the default database (a new installation's
+    // list always does); a workstation whose list names only a server's
+    // database needs no local one.
+    bool listsDefaultDatabase() const;
+
     // Opens the database at the index, checks the user and the password,
     // fills the session, remembers the choices and starts the logon row.
     Result confirm(int index, const QString& userName, const QString& password);

@@ -27,6 +27,19 @@ TEST_F(DatabaseList, MissingListGetsTheMainDatabaseAndIsWritten)
     EXPECT_EQ(m.initialUser(), "ADMIN");
     auto s = kv::settings::kolvara();
     EXPECT_EQ(s->value(QStringLiteral("Bazes/GALVENĀ DATU BĀZE")).toString(), m.databases()[0].path);
+    EXPECT_TRUE(m.listsDefaultDatabase());
+}
+
+TEST_F(DatabaseList, AListOfServerDatabasesOnlyNeedsNoLocalOne)
+{
+    kv::settings::kolvara()->setValue("Bazes/Serveris", "db.koledza.lv:/var/lib/firebird/3.0/data/STUDENTS.FDB");
+    LoginModel m;
+    m.load();
+    EXPECT_FALSE(m.listsDefaultDatabase());
+
+    kv::settings::kolvara()->setValue("Bazes/Vietējā", LoginModel::defaultDatabasePath());
+    m.load();
+    EXPECT_TRUE(m.listsDefaultDatabase());
 }
 
 TEST_F(DatabaseList, SortedNamesKeepTheirPathsAndIndexIsClamped)
