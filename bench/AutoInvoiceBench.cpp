@@ -13,20 +13,15 @@
 #include "finance/Money.h"
 #include "finance/AutoInvoiceRun.h"
 #include "platform/db/Query.h"
-#include "platform/prompts/Prompts.h"
-#include "platform/settings/Settings.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
 namespace {
-
-using kv::bench::QuietPrompts;
 
 using kv::db::Query;
 
@@ -42,10 +37,7 @@ int main(int argc, char** argv)
     cli.process(app);
     const int studentCount = cli.value("students").toInt();
 
-    QTemporaryDir dir;
-    kv::settings::setRoot(dir.filePath(QStringLiteral("settings")));
-    QuietPrompts prompts;
-    kv::setPrompts(&prompts);
+    kv::bench::BenchFolder dir;
     const QString dbPath = dir.filePath(QStringLiteral("college.fdb"));
     try {
         kv::bench::OpenNewCollegeDatabase(dbPath);
@@ -130,6 +122,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "database error: %s\n", qUtf8Printable(e.serverText()));
         return 1;
     }
-    kv::setPrompts(nullptr);
     return 0;
 }

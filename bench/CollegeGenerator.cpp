@@ -5,6 +5,7 @@
 #include "core/Schema.h"
 #include "core/Session.h"
 #include "platform/db/Connection.h"
+#include "platform/settings/Settings.h"
 
 #include <algorithm>
 #include <memory>
@@ -79,6 +80,17 @@ double BestOf(int runs, const std::function<void()>& work)
     for (int i = 0; i < runs; ++i)
         best = std::min(best, Seconds(work));
     return best;
+}
+
+BenchFolder::BenchFolder()
+{
+    kv::settings::setRoot(m_dir.filePath(QStringLiteral("settings")));
+    kv::setPrompts(&m_prompts);
+}
+
+BenchFolder::~BenchFolder()
+{
+    kv::setPrompts(nullptr);
 }
 
 void OpenNewCollegeDatabase(const QString& path)

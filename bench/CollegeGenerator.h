@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
 
 namespace kv::db { class Transaction; }
@@ -53,6 +54,21 @@ public:
     QStringList openFiles(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
     QString saveFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
     QString folder(const QString&, const QString&, QWidget*) override { return {}; }
+};
+
+// A bench's own temporary folder: it holds the settings and every file the
+// bench writes, and the quiet prompts are installed while it lives.
+class BenchFolder {
+public:
+    BenchFolder();
+    ~BenchFolder();
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QuietPrompts m_prompts;
 };
 
 // The set-up's writes: one unit of work on the session connection, begun on

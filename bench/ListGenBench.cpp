@@ -15,12 +15,10 @@
 #include "listgen/ListRun.h"
 #include "listgen/SqlGeneration.h"
 #include "platform/db/Query.h"
-#include "platform/settings/Settings.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <cstdio>
 
 using namespace kv::listgen;
@@ -50,8 +48,7 @@ int main(int argc, char** argv)
     cli.addOption({"students", "Students of the generated college.", "n", "20000"});
     cli.process(app);
 
-    QTemporaryDir dir;
-    kv::settings::setRoot(dir.filePath(QStringLiteral("settings")));
+    kv::bench::BenchFolder dir;
     const QString dbPath = dir.filePath(QStringLiteral("college.fdb"));
     try {
         kv::bench::OpenNewCollegeDatabase(dbPath);

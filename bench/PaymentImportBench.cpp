@@ -14,21 +14,16 @@
 #include "finance/PaymentImport.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
-#include "platform/prompts/Prompts.h"
-#include "platform/settings/Settings.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
 namespace {
-
-using kv::bench::QuietPrompts;
 
 using kv::db::Query;
 
@@ -46,10 +41,7 @@ int main(int argc, char** argv)
     const int studentCount = cli.value("students").toInt();
     const int paymentCount = std::min(cli.value("payments").toInt(), studentCount);
 
-    QTemporaryDir dir;
-    kv::settings::setRoot(dir.filePath(QStringLiteral("settings")));
-    QuietPrompts prompts;
-    kv::setPrompts(&prompts);
+    kv::bench::BenchFolder dir;
     const QString dbPath = dir.filePath(QStringLiteral("college.fdb"));
     try {
         kv::bench::OpenNewCollegeDatabase(dbPath);
@@ -145,6 +137,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "database error: %s\n", qUtf8Printable(e.serverText()));
         return 1;
     }
-    kv::setPrompts(nullptr);
     return 0;
 }

@@ -9,15 +9,12 @@
 #include "core/Schema.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
-#include "platform/prompts/Prompts.h"
-#include "platform/settings/Settings.h"
 #include "teaching/GradeSheets.h"
 #include "teaching/GradeWorkbooks.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -26,8 +23,6 @@
 namespace {
 
 using kv::db::Query;
-
-using kv::bench::QuietPrompts;
 
 } // namespace
 
@@ -40,10 +35,7 @@ int main(int argc, char** argv)
     cli.addOption({"students", "Students of the generated college.", "n", "12000"});
     cli.process(app);
 
-    QTemporaryDir dir;
-    kv::settings::setRoot(dir.filePath(QStringLiteral("settings")));
-    QuietPrompts prompts;
-    kv::setPrompts(&prompts);
+    kv::bench::BenchFolder dir;
     const QString dbPath = dir.filePath(QStringLiteral("college.fdb"));
     try {
         kv::bench::OpenNewCollegeDatabase(dbPath);
@@ -88,6 +80,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "database error: %s\n", qUtf8Printable(e.serverText()));
         return 1;
     }
-    kv::setPrompts(nullptr);
     return 0;
 }

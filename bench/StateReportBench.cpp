@@ -9,21 +9,16 @@
 #include "core/Schema.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
-#include "platform/prompts/Prompts.h"
-#include "platform/settings/Settings.h"
 #include "statereports/Koledza2.h"
 #include "statereports/ProgrammeTables.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 
 namespace {
-
-using kv::bench::QuietPrompts;
 
 using kv::db::Query;
 
@@ -38,10 +33,7 @@ int main(int argc, char** argv)
     cli.addOption({"students", "Students of the generated college.", "n", "12000"});
     cli.process(app);
 
-    QTemporaryDir dir;
-    kv::settings::setRoot(dir.filePath(QStringLiteral("settings")));
-    QuietPrompts prompts;
-    kv::setPrompts(&prompts);
+    kv::bench::BenchFolder dir;
     const QString dbPath = dir.filePath(QStringLiteral("college.fdb"));
     try {
         kv::bench::OpenNewCollegeDatabase(dbPath);
@@ -87,6 +79,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "database error: %s\n", qUtf8Printable(e.serverText()));
         return 1;
     }
-    kv::setPrompts(nullptr);
     return 0;
 }

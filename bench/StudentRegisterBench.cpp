@@ -24,8 +24,6 @@
 #include "masterdata/students/StudentListQuery.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
-#include "platform/prompts/Prompts.h"
-#include "platform/settings/Settings.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -33,14 +31,11 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 
 namespace {
-
-using kv::bench::QuietPrompts;
 
 using kv::db::Query;
 
@@ -103,10 +98,7 @@ int main(int argc, char** argv)
     const int studentCount = cli.value("students").toInt();
     const int importCount = cli.value("import").toInt();
 
-    QTemporaryDir dir;
-    kv::settings::setRoot(dir.filePath(QStringLiteral("settings")));
-    QuietPrompts prompts;
-    kv::setPrompts(&prompts);
+    kv::bench::BenchFolder dir;
     const QString dbPath = cli.isSet("db") ? cli.value("db") : dir.filePath(QStringLiteral("college.fdb"));
     QFile::remove(dbPath);
 
@@ -217,6 +209,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "database error: %s\n", qUtf8Printable(e.serverText()));
         return 1;
     }
-    kv::setPrompts(nullptr);
     return 0;
 }
