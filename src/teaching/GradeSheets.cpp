@@ -78,6 +78,11 @@ int SheetNumberOf(const QString& text)
     return ok ? n : 0;
 }
 
+QString SheetNumberSql(const QString& a)
+{
+    return QStringLiteral("COALESCE(%1.LAPAS_NR, 0)").arg(a);
+}
+
 QString ActiveStudentSql(const QString& a)
 {
     return QStringLiteral("(%1.EKSMATRIK_NR IS NULL OR %1.EKSMATRIK_NR = '') AND %1.IMATRIK_NR IS NOT NULL "
@@ -97,8 +102,9 @@ QString PlanConditionSql(int planIndex, const QString& planText, QVariantMap& pa
 
 QStringList SheetNumbers(kv::db::Transaction& tr, const GradeFilter& f)
 {
-    QString sql = QStringLiteral("SELECT DISTINCT a.LAPAS_NR FROM O_ATZIMES a JOIN N_STUDENTS s ON s.ISN = a.ISSTUDENTS "
-                                 "WHERE ") + ActiveStudentSql() +
+    // rows without a number are sheet 0, so that sheet can be chosen too
+    QString sql = QStringLiteral("SELECT DISTINCT ") + SheetNumberSql() +
+                  QStringLiteral(" FROM O_ATZIMES a JOIN N_STUDENTS s ON s.ISN = a.ISSTUDENTS WHERE ") + ActiveStudentSql() +
                   QStringLiteral(" AND a.ISSEMESTRIS = :SEM AND a.MAC_GADS = :GADS");
     QVariantMap params{{QStringLiteral("SEM"), f.semester}, {QStringLiteral("GADS"), f.studyYear}};
     QVariantMap groupParams;
@@ -109,10 +115,9 @@ QStringList SheetNumbers(kv::db::Transaction& tr, const GradeFilter& f)
     g.planIndex = 0;
     if (groupCondition(g, group, groupParams)) {
         params.insert(groupParams);
-        const kv::db::RowSet rs = Query::select(tr, sql + group, params);
+        const kv::db::RowSet rs = Query::select(tr, sql + group + QStringLiteral(" ORDER BY 1"), params);
         for (const QVariantList& row : rs.rows)
-            if (row.value(0).isValid())
-                numbers << row.value(0).toString();
+            numbers << QString::number(row.value(0).toInt());
     }
     return WithNextSheetNumber(numbers);
 }
@@ -146,9 +151,8 @@ kv::db::RowSet GradeRows(kv::db::Transaction& tr, const GradeFilter& f)
     params.insert(QStringLiteral("SEM"), f.semester);
     params.insert(QStringLiteral("GADS"), f.studyYear);
     if (!f.allSheets) {
-        // rows without a sheet number belong to sheet 0
-        sql += QStringLiteral(" AND COALESCE(a.LAPAS_NR, '0') = :LAPA");
-        params.insert(QStringLiteral("LAPA"), QString::number(SheetNumberOf(f.sheetText)));
+        sql += QStringLiteral(" AND ") + SheetNumberSql() + QStringLiteral(" = :LAPA");
+        params.insert(QStringLiteral("LAPA"), SheetNumberOf(f.sheetText));
     }
     if (!f.allCourses) {
         sql += QStringLiteral(" AND a.ISSTUDKURSS = :KURSS_ID");
@@ -170,11 +174,11 @@ bool IsLate(const QVariant& deadline, const QVariant& handedIn)
 QString CheckGradeValues(const QVariant& mark, const QVariant& credits, const QVariant& ects)
 {
     if (mark.isValid() && !mark.isNull() && (mark.toInt() < 0 || mark.toInt() > 10))
-        return QStringLiteral("Atzīmei jābūt no 0 līdz 10 !!!");
+        return MarkOutOfRange;
     if (credits.isValid() && !credits.isNull() && credits.toDouble() < 0)
-        return QStringLiteral("Kredītpunkti nevar būt negatīvi !!!");
+        return CreditsNegative;
     if (ects.isValid() && !ects.isNull() && ects.toDouble() < 0)
-        return QStringLiteral("ECTS punkti nevar būt negatīvi !!!");
+        return EctsNegative;
     return {};
 }
 
@@ -244,7 +248,7 @@ int AddGradeRow(kv::db::Transaction& tr, int student, const NewGradeRow& row)
         return 0;
     QVariantMap p = key;
     p.insert({{QStringLiteral("T"), row.teacher}, {QStringLiteral("D"), row.date}, {QStringLiteral("V"), row.kind},
-              {QStringLiteral("L"), QString::number(row.sheetNo)},
+              {QStringLiteral("L"), row.sheetNo},
               {QStringLiteral("DIP"), row.diploma ? QStringLiteral("T") : QStringLiteral("F")},
               {QStringLiteral("USR"), kv::core::MainFormDati().UserIsn}, {QStringLiteral("NOW"), kv::clock::now()}});
     const int isn = Query::insertReturningIsn(tr, QStringLiteral(
@@ -287,6 +291,10 @@ AddRowsResult CreateSheet(kv::db::Transaction& tr, const GradeFilter& f, const N
         return result;
     }
     const kv::db::RowSet rs = Query::select(tr, sql + QStringLiteral(" ORDER BY s.ISN"), params);
+    if (rs.isEmpty()) {
+        result.refusal = GradeRefusal{NoActiveStudentsMessage, QStringLiteral("cmbGrupa")};
+        return result;
+    }
     const kv::core::StudentStatusMatcher status;
     for (const QVariantList& r : rs.rows) {
         const int student = r.value(0).toInt();

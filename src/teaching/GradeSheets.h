@@ -37,6 +37,10 @@ struct GradeFilter {
 
 // The sheet number a text names: the trimmed whole number, 0 for anything else.
 int SheetNumberOf(const QString& text);
+// The sheet of a grade row (alias a) as every list, printout, exam sheet and
+// e-learning link compares it: the whole number LAPAS_NR, a row without one
+// belonging to sheet 0.
+QString SheetNumberSql(const QString& alias = QStringLiteral("a"));
 
 // The active students' condition of every grade list (student table alias s).
 QString ActiveStudentSql(const QString& alias = QStringLiteral("s"));
@@ -61,6 +65,9 @@ bool IsLate(const QVariant& deadline, const QVariant& handedIn);
 // negative. The message for the first value out of range, empty when all are
 // fine (a missing value is fine).
 QString CheckGradeValues(const QVariant& mark, const QVariant& credits, const QVariant& ects);
+inline const QString MarkOutOfRange = QStringLiteral("Atzīmei jābūt no 0 līdz 10 !!!");
+inline const QString CreditsNegative = QStringLiteral("Kredītpunkti nevar būt negatīvi !!!");
+inline const QString EctsNegative = QStringLiteral("ECTS punkti nevar būt negatīvi !!!");
 
 // The grid columns a user may change, with the database columns they write.
 const QStringList& EditableGradeColumns();
@@ -106,7 +113,11 @@ struct AddRowsResult {
 };
 
 // "Pievienot lapu": a row for every active student of the filter's
-// programme, year of study, group and plan who is not on academic leave.
+// programme, year of study, group and plan who is not on academic leave. A
+// group without an active student is refused (NoActiveStudentsMessage), so
+// the user learns why no sheet appeared.
+inline const QString NoActiveStudentsMessage =
+    QStringLiteral("Izvēlētajā grupā nav neviena aktīva studenta – lapa netika pievienota !!!");
 AddRowsResult CreateSheet(kv::db::Transaction& tr, const GradeFilter& f, const NewGradeRow& row);
 
 // "Piev. studentu": rows for the picked students. Every student must belong

@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "teaching/GradeRecord.h"
+#include "platform/db/Query.h"
 
 #include <gtest/gtest.h>
 
@@ -279,55 +280,122 @@ TEST_F(GradeTest, OneGradeEditorDuplicateRuleAndCopy)
 {
     const int a = student("Ieva", "Kalna");
     const int stored = grade(a, sem1, "1", 0, QDate(2025, 1, 10), 0, 7);
-    auto save = [&](const QVariantMap& original, const QVariantMap& current) {
-        return committed([&](kv::db::Transaction& t) { return SaveGrade(t, original, current); });
-    };
+    kv::ui::RecordEditing e(GradeEditorSpec([a] { return a; }));
     // editing the grade itself is no duplicate, and writes only what changed
-    QVariantMap original = *LoadGrade(tr(), stored);
-    exec("UPDATE O_ATZIMES SET LAPAS_NR = '4' WHERE ISN = :I", {{"I", stored}}); // another workstation
-    QVariantMap edited = original;
-    edited["ATZIME"] = 9;
-    GradeSaveResult r = save(original, edited);
-    EXPECT_TRUE(r.saved) << r.message.toStdString();
+    ASSERT_TRUE(e.open(stored));
+    exec("UPDATE O_ATZIMES SET LAPAS_NR = 4 WHERE ISN = :I", {{"I", stored}}); // another workstation
+    e.record()["ATZIME"] = 9;
+    kv::ui::SaveResult r = e.save();
+    EXPECT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_EQ(r.key, stored);
     EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISN = :I", {{"I", stored}}), 9);
-    EXPECT_EQ(scalar("SELECT LAPAS_NR FROM O_ATZIMES WHERE ISN = :I", {{"I", stored}}).toString(), "4");
+    EXPECT_EQ(count("SELECT LAPAS_NR FROM O_ATZIMES WHERE ISN = :I", {{"I", stored}}), 4);
     EXPECT_EQ(logRows("L", stored), 2);
 
     // a copy is nothing until saved, and unchanged it is a duplicate
-    QVariantMap copy = *CopyOfGrade(tr(), stored);
-    EXPECT_FALSE(copy.contains("ISN"));
+    ASSERT_TRUE(e.open(-stored));
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 1);
-    r = save(NewGrade(a), copy);
-    EXPECT_FALSE(r.saved);
+    r = e.save();
+    EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "Šāds studiju kurss šajā semestrī un mācību gadā jau ir ievadīts !");
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 1);
-    copy["ISSEMESTRIS"] = sem2;
-    r = save(NewGrade(a), copy);
-    ASSERT_TRUE(r.saved) << r.message.toStdString();
+    e.record()["ISSEMESTRIS"] = sem2;
+    r = e.save();
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_NE(r.key, stored);
     EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISN = :I", {{"I", r.key}}), 9);
+    EXPECT_EQ(count("SELECT ISSTUDENTS FROM O_ATZIMES WHERE ISN = :I", {{"I", r.key}}), a);
     EXPECT_EQ(logRows("J", r.key), 2);
 
     struct Case {
         QVariantMap values;
         QString message;
+        QString field;
     } refused[] = {
-        {{{"ISSTUDENTS", a}, {"ISPASNIEDZEJS", teacher}}, "Nav ievadīts studiju kursa nosaukums !!!"},
-        {{{"ISSTUDENTS", a}, {"ISSTUDKURSS", course}}, "Nav ievadīts docētājs !!!"},
-        {{{"ISSTUDENTS", a}, {"ISSTUDKURSS", course}, {"ISPASNIEDZEJS", teacher}, {"ATZIME", 11}}, "Atzīmei jābūt no 0 līdz 10 !!!"},
-        {{{"ISSTUDENTS", a}, {"ISSTUDKURSS", course}, {"ISPASNIEDZEJS", teacher}, {"KREDITPUNKTI", -1.0}},
-         "Kredītpunkti nevar būt negatīvi !!!"},
-        {{{"ISSTUDENTS", a}, {"ISSTUDKURSS", course}, {"ISPASNIEDZEJS", teacher}, {"ISSEMESTRIS", sem1}, {"MAC_GADS", "2024/2025"}},
-         "Šāds studiju kurss šajā semestrī un mācību gadā jau ir ievadīts !"},
+        {{{"ISPASNIEDZEJS", teacher}}, "Nav ievadīts studiju kursa nosaukums !!!", "ISSTUDKURSS"},
+        {{{"ISSTUDKURSS", course}}, "Nav ievadīts docētājs !!!", "ISPASNIEDZEJS"},
+        {{{"ISSTUDKURSS", course}, {"ISPASNIEDZEJS", teacher}, {"ATZIME", 11}}, "Atzīmei jābūt no 0 līdz 10 !!!", "ATZIME"},
+        {{{"ISSTUDKURSS", course}, {"ISPASNIEDZEJS", teacher}, {"KREDITPUNKTI", -1.0}},
+         "Kredītpunkti nevar būt negatīvi !!!", "KREDITPUNKTI"},
+        {{{"ISSTUDKURSS", course}, {"ISPASNIEDZEJS", teacher}, {"LAPAS_NR", -2}}, "Lapas numurs nevar būt negatīvs !!!",
+         "LAPAS_NR"},
+        {{{"ISSTUDKURSS", course}, {"ISPASNIEDZEJS", teacher}, {"ISSEMESTRIS", sem1}, {"MAC_GADS", "2024/2025"}},
+         "Šāds studiju kurss šajā semestrī un mācību gadā jau ir ievadīts !", "ISSTUDKURSS"},
     };
-    for (const Case& c : refused)
-        EXPECT_EQ(save(NewGrade(a), c.values).message, c.message);
+    for (const Case& c : refused) {
+        ASSERT_TRUE(e.open(0));
+        EXPECT_EQ(e.record().value("ISSTUDENTS").toInt(), a);
+        for (auto it = c.values.cbegin(); it != c.values.cend(); ++it)
+            e.record()[it.key()] = it.value();
+        r = e.save();
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(r.focusField, c.field);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 2);
     // a new one in another study year is stored
-    r = save(NewGrade(a), {{"ISSTUDENTS", a}, {"ISSTUDKURSS", course}, {"ISPASNIEDZEJS", teacher}, {"ISSEMESTRIS", semOld},
-                           {"MAC_GADS", "2023/2024"}, {"ATZIME", 5}});
-    EXPECT_TRUE(r.saved) << r.message.toStdString();
+    ASSERT_TRUE(e.open(0));
+    for (const auto& [column, value] : std::initializer_list<std::pair<const char*, QVariant>>{
+             {"ISSTUDKURSS", course}, {"ISPASNIEDZEJS", teacher}, {"ISSEMESTRIS", semOld}, {"MAC_GADS", "2023/2024"},
+             {"ATZIME", 5}, {"LAPAS_NR", 3}})
+        e.record()[column] = value;
+    r = e.save();
+    EXPECT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 3);
+    EXPECT_EQ(logRows("J", r.key), 2);
+}
+
+// Two workstations on one grade: the editor writes only what its user
+// changed, refuses to write over what the other stored meanwhile, and a row
+// the other is writing right now is told as such, never as bad input.
+TEST_F(GradeTest, OneGradeEditorAgainstAnotherWorkstation)
+{
+    const int stored = grade(student("Ieva", "Kalna"), sem1, "1", 0, QDate(2025, 1, 10), 0, 7);
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    auto theirs = [&](const QString& sql) {
+        kv::db::UnitOfWork unit(other);
+        kv::db::Query::execute(unit.transaction(), sql, {{"I", stored}});
+        unit.commit();
+    };
+    kv::ui::RecordEditing e(GradeEditorSpec([] { return 0; }));
+
+    // they change the date, we the mark: both stay
+    ASSERT_TRUE(e.open(stored));
+    theirs("UPDATE O_ATZIMES SET DATUMS = '2025-01-20' WHERE ISN = :I");
+    e.record()["ATZIME"] = 9;
+    ASSERT_TRUE(e.save().ok);
+    EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISN = :I", {{"I", stored}}), 9);
+    EXPECT_EQ(scalar("SELECT DATUMS FROM O_ATZIMES WHERE ISN = :I", {{"I", stored}}).toDate(), QDate(2025, 1, 20));
+
+    // both change the mark: ours is refused, theirs stays and is shown, our other change kept in the editor
+    ASSERT_TRUE(e.open(stored));
+    theirs("UPDATE O_ATZIMES SET ATZIME = 5 WHERE ISN = :I");
+    e.record()["ATZIME"] = 10;
+    e.record()["KREDITPUNKTI"] = 3.0;
+    kv::ui::SaveResult r = e.save();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.conflict);
+    EXPECT_EQ(r.conflictColumns, QStringList{"ATZIME"});
+    EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISN = :I", {{"I", stored}}), 5);
+    EXPECT_EQ(e.record().value("ATZIME").toInt(), 5);
+    EXPECT_DOUBLE_EQ(e.record().value("KREDITPUNKTI").toDouble(), 3.0);
+    EXPECT_EQ(logRows("L", stored), 2); // only the first save's
+
+    // they are writing the row right now: told as another workstation saving
+    {
+        kv::db::UnitOfWork busy(other);
+        kv::db::Query::execute(busy.transaction(), "UPDATE O_ATZIMES SET TERMINS = '2025-02-01' WHERE ISN = :I",
+                               {{"I", stored}});
+        r = e.save();
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.failure.kind, kv::ui::WriteFailure::Kind::LockConflict) << r.error.toStdString();
+        EXPECT_TRUE(kv::ui::WriteFailureText(kv::ui::WriteAction::Save, r.failure).contains("cits lietotājs"));
+    }
+    // once they are done, the save goes through
+    EXPECT_TRUE(e.save().ok);
+    EXPECT_DOUBLE_EQ(scalar("SELECT KREDITPUNKTI FROM O_ATZIMES WHERE ISN = :I", {{"I", stored}}).toDouble(), 3.0);
+    other.close();
 }
 
 TEST_F(GradeTest, CourseDefaultsAndTheTeacherNamedByTheCourse)

@@ -302,6 +302,17 @@ TEST_F(GradeWindowTest, OneGradeEditorNewCopyAndEdit)
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 1);
     EXPECT_FALSE(e.save());
     EXPECT_EQ(prompts.lastMessage(), "Šāds studiju kurss šajā semestrī un mācību gadā jau ir ievadīts !");
+    // a sheet number is a whole number
+    e.LAPAS_NR->setText("1a");
+    EXPECT_FALSE(e.save());
+    EXPECT_EQ(prompts.lastMessage(), "Nav korekts vesels skaitlis !!!");
+    e.LAPAS_NR->setText("02");
+    e.ISSEMESTRIS->setCurrentIndex(e.ISSEMESTRIS->findData(sem2));
+    ASSERT_TRUE(e.save()) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(count("SELECT LAPAS_NR FROM O_ATZIMES WHERE ISN = :I", {{"I", e.savedKey()}}), 2);
+    exec("DELETE FROM O_ATZIMES WHERE ISN = :I", {{"I", e.savedKey()}});
+    e.EditKey = -stored;
+    e.prepare();
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 1);
     // copying needs the same right as saving a new grade
     kv::core::MainFormDati().UserName = "LIETOTAJS";
