@@ -179,6 +179,13 @@ TEST_F(LessonsTest, EachClashIsAskedAndANoStoresNothing)
         {[&](Lesson& l) { l.from = 10.15; l.to = 11.50; }, {}, {}, true},
         {[&](Lesson& l) { l.room = r202; l.group = "C"; l.from = 9.00; l.to = 10.30; }, {false}, {teacherQ}, false},
         {[](Lesson& l) { l.date = l.date.addDays(1); }, {}, {}, true},
+        // lessons that meet end to start do not clash, in either order
+        {[](Lesson& l) { l.from = 10.05; l.to = 11.40; }, {}, {}, true},
+        {[](Lesson& l) { l.from = 7.00; l.to = 8.30; }, {}, {}, true},
+        // a group of the same name in another course year is another group
+        {[&](Lesson& l) { l.teacher = liepa; l.room = r202; l.courseYear = 2; }, {}, {}, true},
+        // and of another programme too
+        {[&](Lesson& l) { l.teacher = liepa; l.room = r202; l.programme = addProgramme("ITX"); }, {}, {}, true},
         {[](Lesson&) {}, {true, true, true}, {teacherQ, roomQ, groupQ}, true},
     };
     for (const Case& c : cases) {
