@@ -1,8 +1,10 @@
 #include "teaching/GradeSheets.h"
 
+#include "core/DateFormat.h"
 #include "core/MyProcStatus.h"
 #include "core/OperationLog.h"
 #include "core/Session.h"
+#include "core/ui/RecordBinder.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
 
@@ -190,7 +192,42 @@ const QStringList& EditableGradeColumns()
     return c;
 }
 
-void PostGradeChange(kv::db::Transaction& tr, int isn, const QVariantMap& changes)
+GradeCellValue ReadGradeCell(const QString& column, const QString& text)
+{
+    GradeCellValue r;
+    const QString t = text.trimmed();
+    if (!EditableGradeColumns().contains(column)) {
+        r.message = QStringLiteral("Šo lauku labot nevar !!!");
+        return r;
+    }
+    if (!t.isEmpty()) {
+        bool ok = true;
+        if (column == QLatin1String("DATUMS") || column == QLatin1String("TERMINS") || column == QLatin1String("IESUT_DAT")) {
+            const QDate d = kv::core::ReadDate(t);
+            ok = d.isValid();
+            r.value = d;
+        } else if (column == QLatin1String("KREDITPUNKTI") || column == QLatin1String("ECTS_PUNKTI")) {
+            double v = 0;
+            ok = kv::ui::RecordBinder::readNumber(t, &v);
+            r.value = v;
+        } else if (column == QLatin1String("MAC_GADS") || column == QLatin1String("ATZ_UZ_DIPLOMA")) {
+            r.value = t;
+        } else {
+            r.value = t.toInt(&ok);
+        }
+        if (!ok) {
+            r.value = QVariant();
+            r.message = QStringLiteral("Vērtība \"%1\" nav pareiza !!!").arg(t);
+            return r;
+        }
+    }
+    auto only = [&](const char* c) { return column == QLatin1String(c) ? r.value : QVariant(); };
+    r.message = CheckGradeValues(only("ATZIME"), only("KREDITPUNKTI"), only("ECTS_PUNKTI"));
+    r.ok = r.message.isEmpty();
+    return r;
+}
+
+GradePost PostGradeChange(kv::db::Transaction& tr, int isn, const QVariantMap& changes, const QVariantMap& read)
 {
     for (auto it = changes.begin(); it != changes.end(); ++it)
         if (!EditableGradeColumns().contains(it.key()))
@@ -199,13 +236,18 @@ void PostGradeChange(kv::db::Transaction& tr, int isn, const QVariantMap& change
                                          changes.value(QStringLiteral("ECTS_PUNKTI")));
     if (!bad.isEmpty())
         throw std::invalid_argument(bad.toStdString());
-    QString set;
+    QString set, guard;
     QVariantMap params{{QStringLiteral("ISN"), isn},
                        {QStringLiteral("USR"), kv::core::MainFormDati().UserIsn},
                        {QStringLiteral("NOW"), kv::clock::now()}};
     for (auto it = changes.begin(); it != changes.end(); ++it) {
         set += QStringLiteral("%1 = :V_%1, ").arg(it.key());
         params.insert(QStringLiteral("V_") + it.key(), it.value());
+        // only while the row still holds what the window showed
+        guard += QStringLiteral(" AND %1 IS NOT DISTINCT FROM :O_%1").arg(it.key());
+        const QVariant was = read.value(it.key());
+        params.insert(QStringLiteral("O_") + it.key(), was.isValid() && !(was.typeId() == QMetaType::QString && was.toString().isEmpty())
+                                                          ? was : QVariant());
     }
     // an empty date becomes today's; the older semester number follows the row's semester
     const QString dateSet = changes.contains(QStringLiteral("DATUMS")) && changes.value(QStringLiteral("DATUMS")).isValid()
@@ -214,14 +256,18 @@ void PostGradeChange(kv::db::Transaction& tr, int isn, const QVariantMap& change
     const std::optional<QVariantMap> rs = returningRow(tr, QStringLiteral(
         "UPDATE O_ATZIMES SET %1%2ISUSER_EDIT = :USR, IEVDAT_EDIT = :NOW, "
         "SEMESTRIS = (SELECT SEMESTRIS FROM N_SEMESTRI WHERE N_SEMESTRI.ISN = O_ATZIMES.ISSEMESTRIS) "
-        "WHERE ISN = :ISN RETURNING ISSTUDENTS, ISPASNIEDZEJS, ISSTUDKURSS, MAC_GADS, ATZIME, DATUMS")
-        .arg(set, dateSet), params);
-    if (!rs)
-        throw kv::db::DbError(QStringLiteral("Ieraksts vairs nav atrodams (to izdzēsa cits lietotājs)."));
+        "WHERE ISN = :ISN%3 RETURNING ISSTUDENTS, ISPASNIEDZEJS, ISSTUDKURSS, MAC_GADS, ATZIME, DATUMS")
+        .arg(set, dateSet, guard), params);
+    if (!rs) {
+        const bool there = Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM O_ATZIMES WHERE ISN = :ISN"),
+                                         {{QStringLiteral("ISN"), isn}}).toInt() > 0;
+        return there ? GradePost::Changed : GradePost::Gone;
+    }
     auto v = [&](const char* c) { return rs->value(QString::fromLatin1(c)); };
     kv::core::WriteOperationLog(tr, QStringLiteral("L"), {}, kTable, dayStart(v("DATUMS").toDate()), isn,
                                 logNote(v("ISSTUDENTS"), v("ISPASNIEDZEJS"), v("ISSTUDKURSS")) +
                                     QStringLiteral(" Mac.Gads=%1 Atzime=%2").arg(v("MAC_GADS").toString(), v("ATZIME").toString()));
+    return GradePost::Stored;
 }
 
 std::optional<GradeRefusal> CheckNewRows(const NewGradeRow& row, const QString& sheetText, bool withSheetNo)

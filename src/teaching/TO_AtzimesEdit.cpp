@@ -8,6 +8,7 @@
 #include "core/StudentSelector.h"
 #include "core/TeachingRights.h"
 #include "core/ui/Progress.h"
+#include "core/ui/WriteFailure.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -522,39 +523,30 @@ bool TO_AtzimesEdit::postField(int row, const QString& name, const QString& text
     };
     if (!m_canEdit || !kv::core::HasRight(GradeSheets, kv::core::Edit))
         return refuse(QStringLiteral("Jums nav tiesību labot vērtējumus !!!"));
-    QVariant value;
-    if (!text.isEmpty()) {
-        bool ok = true;
-        if (isDateColumn(name)) {
-            const QDate d = kv::core::ReadDate(text);
-            ok = d.isValid();
-            value = d;
-        } else if (name == QLatin1String("KREDITPUNKTI") || name == QLatin1String("ECTS_PUNKTI")) {
-            value = QLocale::c().toDouble(QString(text).replace(u',', u'.'), &ok);
-        } else if (name == QLatin1String("MAC_GADS")) {
-            value = text;
-        } else {
-            value = text.toInt(&ok);
-        }
-        if (!ok)
-            return refuse(QStringLiteral("Vērtība \"%1\" nav pareiza !!!").arg(text));
-    }
-    const QString bad = name == QLatin1String("ATZIME")         ? CheckGradeValues(value, {}, {})
-                        : name == QLatin1String("KREDITPUNKTI") ? CheckGradeValues({}, value, {})
-                        : name == QLatin1String("ECTS_PUNKTI")  ? CheckGradeValues({}, {}, value)
-                                                                : QString();
-    if (!bad.isEmpty())
-        return refuse(bad);
+    const GradeCellValue cell = ReadGradeCell(name, text);
+    if (!cell.ok)
+        return refuse(cell.message);
+    GradePost outcome = GradePost::Stored;
     try {
         kv::db::UnitOfWork uow(kv::core::sessionConnection());
-        PostGradeChange(uow.transaction(), rowKey(row), {{name, value}});
-        uow.commit();
+        outcome = PostGradeChange(uow.transaction(), rowKey(row), {{name, cell.value}}, {{name, m_rows.value(row, name)}});
+        if (outcome == GradePost::Stored)
+            uow.commit();
     } catch (const kv::db::DbError& e) {
         // the unit of work took the log row with it
-        kv::prompts().failure(QStringLiteral("Vērtējumu neizdevās saglabāt !!!"), e.serverText(), this);
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e),
+                                   QStringLiteral("Vērtējumu neizdevās saglabāt !!!"));
         return false;
     }
-    return true;
+    if (outcome == GradePost::Stored)
+        return true;
+    // the user sees what is stored now
+    refuse(outcome == GradePost::Changed ? GradeChangedMeanwhileMessage : kv::ui::RowGoneMessage);
+    const int column = grdVertejumi->currentColumn();
+    AtlasitVertejumus();
+    if (row < grdVertejumi->rowCount())
+        grdVertejumi->setCurrentCell(row, std::max(column, 0));
+    return false;
 }
 
 void TO_AtzimesEdit::showRowFields(int row)
@@ -630,7 +622,8 @@ void TO_AtzimesEdit::addSheet()
         QApplication::restoreOverrideCursor();
     } catch (const kv::db::DbError& e) {
         QApplication::restoreOverrideCursor();
-        kv::prompts().failure(QStringLiteral("Lapu neizdevās pievienot !!!"), e.serverText(), this);
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e),
+                                   QStringLiteral("Lapu neizdevās pievienot !!!"));
         return;
     }
     if (result.refusal) {
@@ -669,7 +662,8 @@ void TO_AtzimesEdit::addStudents()
             if (!result.refusal)
                 uow.commit();
         } catch (const kv::db::DbError& e) {
-            kv::prompts().failure(QStringLiteral("Studentus neizdevās pievienot !!!"), e.serverText(), this);
+            kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e),
+                                       QStringLiteral("Studentus neizdevās pievienot !!!"));
             return;
         }
     }
@@ -698,7 +692,8 @@ void TO_AtzimesEdit::deleteSelected()
         DeleteGradeRows(uow.transaction(), keys);
         uow.commit();
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Vērtējumus neizdevās dzēst !!!"), e.serverText(), this);
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Delete, kv::ui::DescribeFailure(e),
+                                   QStringLiteral("Vērtējumus neizdevās dzēst !!!"));
     }
     AtlasitVertejumus();
 }

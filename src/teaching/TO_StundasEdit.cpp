@@ -2,6 +2,7 @@
 
 #include "core/MyProcLookups.h"
 #include "core/Session.h"
+#include "core/ui/WriteFailure.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
@@ -263,7 +264,8 @@ bool TO_StundasEdit::trySave()
         if (r.outcome == LessonSaveResult::Saved)
             uow.commit();
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Nodarbību neizdevās saglabāt !!!"), e.serverText(), this);
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e),
+                                   QStringLiteral("Nodarbību neizdevās saglabāt !!!"));
         return false;
     }
     switch (r.outcome) {

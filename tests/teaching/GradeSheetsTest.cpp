@@ -114,7 +114,8 @@ TEST_F(GradeTest, PostKeepsTheKindFillsTheDateAndLogs)
 {
     const int a = student("Ieva", "Kalna");
     const int row = grade(a, sem1, "1", 0, QVariant(), 3);
-    committed([&](kv::db::Transaction& t) { PostGradeChange(t, row, {{"ATZIME", 8}}); });
+    EXPECT_EQ(committed([&](kv::db::Transaction& t) { return PostGradeChange(t, row, {{"ATZIME", 8}}, {{"ATZIME", 0}}); }),
+              GradePost::Stored);
     EXPECT_EQ(count("SELECT VEIDS FROM O_ATZIMES WHERE ISN = :I", {{"I", row}}), 3);
     EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISN = :I", {{"I", row}}), 8);
     EXPECT_EQ(scalar("SELECT DATUMS FROM O_ATZIMES WHERE ISN = :I", {{"I", row}}).toDate(), kv::clock::today());
@@ -123,7 +124,9 @@ TEST_F(GradeTest, PostKeepsTheKindFillsTheDateAndLogs)
     EXPECT_EQ(scalar("SELECT PIEZIMES FROM O_OPERACIJAS WHERE ISN_BAZE = :I AND TAUSTINS = 'L'", {{"I", row}}).toString(),
               QString("Isstudents=%1 Ispasniedzejs=%2 Isstudkurss=%3 Mac.Gads=2024/2025 Atzime=8").arg(a).arg(teacher).arg(course));
     // a date the user typed is kept
-    committed([&](kv::db::Transaction& t) { PostGradeChange(t, row, {{"DATUMS", QDate(2025, 2, 1)}}); });
+    committed([&](kv::db::Transaction& t) {
+        return PostGradeChange(t, row, {{"DATUMS", QDate(2025, 2, 1)}}, {{"DATUMS", kv::clock::today()}});
+    });
     EXPECT_EQ(scalar("SELECT DATUMS FROM O_ATZIMES WHERE ISN = :I", {{"I", row}}).toDate(), QDate(2025, 2, 1));
 }
 
@@ -131,16 +134,93 @@ TEST_F(GradeTest, RefusedPostLeavesNoLogRowAndOutOfRangeIsRefused)
 {
     const int row = grade(student("Ieva", "Kalna"), sem1);
     // a study year longer than the column: the server refuses the update
-    EXPECT_THROW(committed([&](kv::db::Transaction& t) { PostGradeChange(t, row, {{"MAC_GADS", "2024/20255"}}); }),
+    EXPECT_THROW(committed([&](kv::db::Transaction& t) {
+                     return PostGradeChange(t, row, {{"MAC_GADS", "2024/20255"}}, {{"MAC_GADS", "2024/2025"}});
+                 }),
                  kv::db::DbError);
     EXPECT_EQ(logRows("L", row), 0);
     for (const QVariantMap& bad : {QVariantMap{{"ATZIME", 11}}, QVariantMap{{"ATZIME", -1}}, QVariantMap{{"KREDITPUNKTI", -0.5}},
                                    QVariantMap{{"ECTS_PUNKTI", -1}}, QVariantMap{{"VEIDS", 2}}})
-        EXPECT_THROW(committed([&](kv::db::Transaction& t) { PostGradeChange(t, row, bad); }), std::invalid_argument)
+        EXPECT_THROW(committed([&](kv::db::Transaction& t) { return PostGradeChange(t, row, bad, {}); }), std::invalid_argument)
             << bad.firstKey().toStdString();
     EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISN = :I", {{"I", row}}), 0);
     EXPECT_EQ(logRows("L", row), 0);
     EXPECT_EQ(CheckGradeValues(10, 0.0, 0.0), QString());
+}
+
+TEST(GradeCells, WhatIsTypedIntoTheGridReadsAsTheColumnsValue)
+{
+    struct Case {
+        const char* column;
+        const char* typed;
+        QVariant value; // invalid: no value
+        QString message; // empty: taken
+    } cases[] = {
+        {"ATZIME", "8", 8, ""},
+        {"ATZIME", " 10 ", 10, ""},
+        {"ATZIME", "", QVariant(), ""},
+        {"ATZIME", "11", 11, "Atzīmei jābūt no 0 līdz 10 !!!"},
+        {"ATZIME", "-1", -1, "Atzīmei jābūt no 0 līdz 10 !!!"},
+        {"ATZIME", "8,5", QVariant(), "Vērtība \"8,5\" nav pareiza !!!"},
+        {"KREDITPUNKTI", "2,5", 2.5, ""},
+        {"KREDITPUNKTI", "2.5", 2.5, ""},
+        {"KREDITPUNKTI", "-0.5", -0.5, "Kredītpunkti nevar būt negatīvi !!!"},
+        {"ECTS_PUNKTI", "x", QVariant(), "Vērtība \"x\" nav pareiza !!!"},
+        {"ECTS_PUNKTI", "-1", -1.0, "ECTS punkti nevar būt negatīvi !!!"},
+        {"DATUMS", "1.2.2025", QDate(2025, 2, 1), ""},
+        {"TERMINS", "31.02.2025", QVariant(), "Vērtība \"31.02.2025\" nav pareiza !!!"},
+        {"IESUT_DAT", "", QVariant(), ""},
+        {"MAC_GADS", "2024/2025", "2024/2025", ""},
+        {"MDL_ASSIGN", "17", 17, ""},
+        {"MDL_ASSIGN", "17a", QVariant(), "Vērtība \"17a\" nav pareiza !!!"},
+        {"VEIDS", "2", QVariant(), "Šo lauku labot nevar !!!"},
+    };
+    for (const Case& c : cases) {
+        const GradeCellValue v = ReadGradeCell(QString::fromLatin1(c.column), QString::fromUtf8(c.typed));
+        EXPECT_EQ(v.ok, c.message.isEmpty()) << c.column << " " << c.typed;
+        EXPECT_EQ(v.message, c.message) << c.column << " " << c.typed;
+        if (c.value.isValid()) {
+            EXPECT_EQ(v.value, c.value) << c.column << " " << c.typed;
+        } else {
+            EXPECT_FALSE(v.value.isValid()) << c.column << " " << c.typed;
+        }
+    }
+}
+
+// Two workstations on one grade row of the grid: a change is written only
+// while the row still holds what this window showed.
+TEST_F(GradeTest, AGridChangeNeverWritesOverAnotherWorkstationsValue)
+{
+    const int row = grade(student("Ieva", "Kalna"), sem1, "1", 0, QDate(2025, 1, 10), 0, 6);
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    auto post = [&](const QVariantMap& changes, const QVariantMap& read) {
+        return committed([&](kv::db::Transaction& t) { return PostGradeChange(t, row, changes, read); });
+    };
+    {
+        kv::db::UnitOfWork theirs(other);
+        kv::db::Query::execute(theirs.transaction(), "UPDATE O_ATZIMES SET ATZIME = 9, TERMINS = '2025-02-01' WHERE ISN = :I",
+                               {{"I", row}});
+        // they are writing it right now: refused at once, nothing kept
+        EXPECT_THROW(post({{"ATZIME", 7}}, {{"ATZIME", 6}}), kv::db::DbError);
+        theirs.commit();
+    }
+    // they stored 9 while we showed 6: ours is not written
+    EXPECT_EQ(post({{"ATZIME", 7}}, {{"ATZIME", 6}}), GradePost::Changed);
+    EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISN = :I", {{"I", row}}), 9);
+    EXPECT_EQ(logRows("L", row), 0);
+    // another column they did not touch is written, theirs stays
+    EXPECT_EQ(post({{"KREDITPUNKTI", 3.5}}, {{"KREDITPUNKTI", QVariant()}}), GradePost::Stored);
+    EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISN = :I", {{"I", row}}), 9);
+    EXPECT_EQ(logRows("L", row), 1);
+    // a row they deleted
+    {
+        kv::db::UnitOfWork theirs(other);
+        kv::db::Query::execute(theirs.transaction(), "DELETE FROM O_ATZIMES WHERE ISN = :I", {{"I", row}});
+        theirs.commit();
+    }
+    EXPECT_EQ(post({{"ATZIME", 7}}, {{"ATZIME", 9}}), GradePost::Gone);
+    other.close();
 }
 
 TEST(GradeLate, DeadlineAgainstHandIn)
