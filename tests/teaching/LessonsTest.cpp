@@ -1,5 +1,6 @@
 #include "TimetableFixture.h"
 #include "teaching/LessonTime.h"
+#include "teaching/LessonLists.h"
 #include "teaching/Lessons.h"
 
 using namespace kv::teaching;
@@ -294,4 +295,34 @@ TEST_F(LessonsTest, ARowAnotherWorkstationIsChangingIsRefusedAtOnceAndNothingIsK
     EXPECT_EQ(LoadLesson(tr(), key)->room, r202);
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE BAZE = 'O_STUNDAS'"), 1);
     other.close();
+}
+
+TEST_F(LessonsTest, TheEditorsListsLeaveOutThePlaceholdersAndSortInLatvian)
+{
+    using kv::teaching::LessonChoice;
+    const int kods = addCourse(itp, "Algoritmi", "ALG1");
+    addTopic(db, "Ievads");
+    const int sql = addTopic(db, "SQL");
+    addTopic(web, "HTML");
+    const int cers = addTeacher("Ilze", "Cers");
+    const int cakste = addTeacher("Jānis", "Čakste");
+    addStudent(itp, 2, "Č", "A", "A", QVariant());
+    addStudent(itp, 1, "C", "B", "B", QVariant());
+    addStudent(itp, 0, "", "C", "C", QVariant());
+
+    EXPECT_EQ(LessonCourseYears(tr()), (QStringList{"1", "2"}));
+    EXPECT_EQ(LessonGroups(tr()), (QStringList{"C", "Č"}));
+    EXPECT_EQ(LessonProgrammes(tr()), (QList<LessonChoice>{{itp, "ITP ITP programma"}}));
+    EXPECT_EQ(LessonStudyCourses(tr()), (QList<LessonChoice>{{kods, "ALG1 Algoritmi"}, {db, "Datu bāzes"},
+                                                             {web, "Tīmekļa tehnoloģijas"}}));
+    const QList<LessonChoice> topics = LessonTopics(tr(), db);
+    ASSERT_EQ(topics.size(), 2);
+    EXPECT_EQ(topics.last(), (LessonChoice{sql, "SQL"}));
+    const QList<LessonChoice> teachers = LessonTeachers(tr());
+    QList<int> order;
+    for (const LessonChoice& t : teachers)
+        order << t.key;
+    EXPECT_EQ(order, (QList<int>{cers, cakste, liepa, ozols}));
+    EXPECT_EQ(teachers.first().text, "Cers Ilze");
+    EXPECT_EQ(LessonRooms(tr()), (QList<LessonChoice>{{r101, "101 Telpa 101"}, {r202, "202 Telpa 202"}}));
 }
