@@ -265,6 +265,41 @@ TEST_F(DeleteRowTest, TheDialogueRefusesKeysZeroAndOneAndAsksFirst)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_RAJONS").toInt(), 1);
 }
 
+TEST_F(DeleteRowTest, ARowOnlyMarkedDeletedGetsItsOwnQuestionAndMarking)
+{
+    // a table without a placeholder row: key 1 is an ordinary row
+    const int key = addDistrict("Valka", "V1");
+    exec("UPDATE N_RAJONS SET ISN = 100 WHERE ISN = 1");
+    exec("UPDATE N_RAJONS SET ISN = 1 WHERE ISN = :K", {{"K", key}});
+    int marks = 0;
+    DeleteRequest d{&kDistricts, 1, "Valka", true, {}};
+    d.question = "Vai vēlaties dzēst ievadīto novadu Valka ?";
+    d.okCancel = true;
+    d.keyOneProtected = false;
+    d.remove = [&marks](kv::db::Transaction& tr) {
+        ++marks;
+        return kv::db::Query::execute(tr, "UPDATE N_RAJONS SET KODS = 'DZESTS' WHERE ISN = 1") > 0;
+    };
+    prompts.answers.push_back(kv::Prompts::Answer::Cancel);
+    EXPECT_EQ(ConfirmAndDelete(nullptr, d), DeleteOutcome::Declined);
+    EXPECT_EQ(prompts.questions.last(), "Vai vēlaties dzēst ievadīto novadu Valka ?");
+    EXPECT_EQ(marks, 0);
+    prompts.answers.push_back(kv::Prompts::Answer::Ok);
+    EXPECT_EQ(ConfirmAndDelete(nullptr, d), DeleteOutcome::Deleted);
+    EXPECT_EQ(committedCount("SELECT COUNT(*) FROM N_RAJONS WHERE ISN = 1 AND KODS = 'DZESTS'"), 1);
+    EXPECT_EQ(logRows(), 0); // the marking writes its own log row, the dialogue none
+
+    // a row another workstation removed meanwhile is told as gone, nothing committed
+    d.remove = [](kv::db::Transaction& tr) {
+        kv::db::Query::execute(tr, "UPDATE N_RAJONS SET GNOS = 'x' WHERE ISN = 1");
+        return false;
+    };
+    prompts.answers.push_back(kv::Prompts::Answer::Ok);
+    EXPECT_EQ(ConfirmAndDelete(nullptr, d), DeleteOutcome::Failed);
+    EXPECT_EQ(prompts.lastMessage(), RowGoneMessage);
+    EXPECT_EQ(committedCount("SELECT COUNT(*) FROM N_RAJONS WHERE GNOS = 'x'"), 0);
+}
+
 TEST_F(DeleteRowTest, TheRefusalMessageNamesTheReasonAfterTheFixedSentence)
 {
     exec("INSERT INTO N_STUDPROGR (ISN, GNOS, KLASIFNOS) VALUES (1, 'Nav noteikts', 'Nav noteikts')");
