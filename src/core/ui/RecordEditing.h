@@ -61,6 +61,10 @@ struct EditorSpec {
     std::function<void(kv::db::Transaction&, const kv::core::Record&, int key)> afterWrite = {};
     // Whether the operation log gets a row for each save.
     bool log = true;
+    // With `log` set: writes the log row itself instead of the standard one
+    // (its own number and date), inside the unit of work after the row;
+    // `inserted` tells a new row from a change.
+    std::function<void(kv::db::Transaction&, const kv::core::Record&, int key, bool inserted)> writeLog = {};
 };
 
 enum class EditMode { None, New, Copy, Edit };

@@ -1,5 +1,6 @@
 // The record editor protocol on a real table: what new, copy and edit write,
 // the log rows they leave, the ordered checks, and refusals that keep the input.
+#include "core/OperationLog.h"
 #include "core/Session.h"
 #include "core/ui/DeleteRecord.h"
 #include "core/ui/RecordEditing.h"
@@ -119,6 +120,31 @@ TEST_F(RecordEditingTest, CopyIsWrittenOnlyOnSaveAndCarriesEveryColumn)
     EXPECT_EQ(row.value(0, "ISUSER_NEW").toInt(), 5);
     EXPECT_EQ(scalar("SELECT ISN_BAZE FROM O_OPERACIJAS WHERE TAUSTINS = 'J'").toInt(), r.key);
     EXPECT_EQ(logRows(), 1);
+}
+
+TEST_F(RecordEditingTest, AnEditorMayWriteItsOwnLogRowWithTheRealKey)
+{
+    EditorSpec spec = districtSpec();
+    spec.writeLog = [](kv::db::Transaction& tr, const Record& r, int key, bool inserted) {
+        kv::core::WriteOperationLog(tr, inserted ? "J" : "L", r.value("KODS").toString(), "N_RAJONS",
+                                    QDateTime(QDate(2030, 5, 6), QTime(0, 0)), key);
+    };
+    RecordEditing e(spec);
+    ASSERT_TRUE(e.open(0));
+    e.record()["GNOS"] = "Talsi";
+    e.record()["KODS"] = "T7";
+    const SaveResult first = e.save();
+    ASSERT_TRUE(first.ok);
+    ASSERT_TRUE(e.open(first.key));
+    e.record()["KODS"] = "T8";
+    ASSERT_TRUE(e.save().ok);
+    const auto rs = kv::db::Query::select(kv::core::sessionTransaction(),
+        "SELECT TAUSTINS, NUMURS, ISN_BAZE, DATUMS FROM O_OPERACIJAS ORDER BY ISN");
+    ASSERT_EQ(rs.size(), 2); // its own rows only, none of the standard ones
+    EXPECT_EQ(rs.value(0, "TAUSTINS").toString().trimmed() + rs.value(0, "NUMURS").toString().trimmed(), "JT7");
+    EXPECT_EQ(rs.value(1, "TAUSTINS").toString().trimmed() + rs.value(1, "NUMURS").toString().trimmed(), "LT8");
+    EXPECT_EQ(rs.value(1, "ISN_BAZE").toInt(), first.key);
+    EXPECT_EQ(rs.value(1, "DATUMS").toDateTime().date(), QDate(2030, 5, 6));
 }
 
 TEST_F(RecordEditingTest, EditKeepsCreationStampsAndTakesTheOpeningTime)
