@@ -127,7 +127,7 @@ SaveResult RecordEditing::check() const
     SaveResult r;
     for (const FieldCheck& c : m_spec.checks) {
         if (c.fails && c.fails(m_record)) {
-            r.message = c.message;
+            r.message = c.describe ? c.describe(m_record) : c.message;
             r.focusField = c.field;
             return r;
         }

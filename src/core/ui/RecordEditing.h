@@ -40,6 +40,8 @@ struct FieldCheck {
     QString field;
     QString message;
     std::function<bool(const kv::core::Record&)> fails;
+    // The message when it depends on the values (used instead of `message`).
+    std::function<QString(const kv::core::Record&)> describe = {};
 };
 
 // A value counts as empty when it is NULL or an empty text (a text of blanks is not empty).

@@ -191,6 +191,16 @@ TEST_F(RecordEditingTest, ChecksRunInOrderAndStopAtTheFirstFailure)
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_RAJONS").toInt(), 2);
     EXPECT_EQ(logRows(), 1);
+
+    // a message that names the values it is about
+    EditorSpec spec = districtSpec();
+    spec.checks.append({"KODS", {}, [](const Record& r) { return r["KODS"].toString().size() > 3; },
+                        [](const Record& r) { return QString("Kods \"%1\" ir par garu !!!").arg(r["KODS"].toString()); }});
+    RecordEditing e(spec);
+    ASSERT_TRUE(e.open(0));
+    e.record()["GNOS"] = "Ogre";
+    e.record()["KODS"] = "OGRE";
+    EXPECT_EQ(e.save().message, "Kods \"OGRE\" ir par garu !!!");
 }
 
 TEST_F(RecordEditingTest, RefusedWriteLeavesNothingAndKeepsTheInput)
