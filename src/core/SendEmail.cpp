@@ -8,7 +8,6 @@
 #include "platform/settings/Settings.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace kv::core {
 
@@ -16,15 +15,7 @@ kv::mail::TlsMode OutgoingMailTls(const QString& host, bool allowPlainLocalRelay
 {
     // The archive and new passwords go by mail: only a relay on this very
     // host may see them in clear, and only when the installation says so.
-    static const QRegularExpression loopbackV4(QStringLiteral("^127\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$"));
-    QString name = host.trimmed();
-    if (name.startsWith(u'[')) // "[::1]:25"
-        name = name.mid(1, name.indexOf(u']') - 1);
-    else if (name.count(u':') == 1)
-        name = name.left(name.indexOf(u':'));
-    const bool local = name.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
-        || loopbackV4.match(name).hasMatch() || name == QLatin1String("::1");
-    return allowPlainLocalRelay && local ? kv::mail::TlsMode::IfOffered : kv::mail::TlsMode::Required;
+    return kv::mail::TlsForServer(host, allowPlainLocalRelay);
 }
 
 namespace {
