@@ -104,7 +104,7 @@ function(kv_register_library target)
 endfunction()
 
 # kv_library(NAME DEPS a b c): a static library from every source file in the
-# calling folder (Designer forms, .ui, included), linked to the listed targets.
+# calling folder, linked to the listed targets.
 function(kv_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
