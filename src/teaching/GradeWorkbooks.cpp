@@ -1,5 +1,7 @@
 #include "teaching/GradeWorkbooks.h"
 
+#include "core/GradeAverages.h"
+
 #include "documents/Numbers.h"
 #include "documents/TExcelExport.h"
 #include "platform/db/Query.h"
@@ -124,21 +126,19 @@ ResultsTable ResultsByCourse(kv::db::Transaction& tr, const ResultsRequest& q)
 
     for (ResultsStudent& s : t.students) {
         bool running = true;
-        double markCredits = 0, credits = 0;
+        kv::core::GradeAverage average(kv::core::AverageRule::ResultsWorkbook);
         for (int i = 0; i < s.cells.size(); ++i) {
             const ResultsCell& c = s.cells[i];
             running = running && c.inTime;
-            if (c.graded && c.mark > 0 && c.kind < 3) {
-                markCredits += c.mark * c.credits;
-                credits += c.credits;
-            }
+            if (c.graded)
+                average.add(c.mark, c.kind, c.credits);
             if (i == t.split) {
                 s.firstInTime = running;
                 running = true;
             }
         }
         s.restInTime = running;
-        s.average = credits > 0 ? markCredits / credits : 0;
+        s.average = average.value().value_or(0);
     }
     return t;
 }
@@ -269,7 +269,7 @@ RatingBook Rating(kv::db::Transaction& tr, const QString& studyYear)
     const RowSet rows = Query::select(tr,
         QStringLiteral("SELECT s.ISSTUDPROGR, s.KURSS, s.ISN AS STUDENT, s.VARDS, s.UZVARDS, s.STUDAPL_NR, s.GRUPA, "
                        "a.ISSTUDKURSS, COALESCE(m.SEMESTRIS, 0) AS SEMESTRIS, m.DATUMS_LIDZ, a.DATUMS, a.ATZIME, "
-                       "a.KREDITPUNKTI, a.IRTERMINA, k.KREDITPUNKTI AS COURSE_KP") + ratingRows +
+                       "a.KREDITPUNKTI, a.IRTERMINA, k.KREDITPUNKTI AS COURSE_KP, a.VEIDS") + ratingRows +
         QStringLiteral(" ORDER BY s.ISSTUDPROGR, s.KURSS, s.GRUPA, s.UZVARDS COLLATE WIN1257_LV, s.VARDS COLLATE WIN1257_LV, "
                        "s.ISN, 9, a.ISSTUDKURSS, a.DATUMS NULLS FIRST, a.ISN"), p);
     RatingSheet* sheet = nullptr;
@@ -280,21 +280,15 @@ RatingBook Rating(kv::db::Transaction& tr, const QString& studyYear)
     auto finishStudent = [&] {
         if (!st)
             return;
-        double markCredits = 0, credits = 0;
-        for (const auto& cell : std::as_const(st->cells)) {
-            if (cell && cell->mark > 0) {
-                markCredits += cell->mark * cell->credits;
-                credits += cell->credits;
-            }
-        }
-        if (credits > 0)
-            st->average = markCredits / credits;
-        for (const auto& [mark, credit] : std::as_const(courseCredits)) {
-            if (mark > 0) {
-                st->summaryMarkCredits += mark * credit;
-                st->summaryCredits += credit;
-            }
-        }
+        // a sheet weighs by the grade rows' credits, the summary by the courses' own
+        kv::core::GradeAverage sheetAverage(kv::core::AverageRule::Rating), summaryAverage(kv::core::AverageRule::Rating);
+        for (const auto& cell : std::as_const(st->cells))
+            if (cell)
+                sheetAverage.add(cell->mark, cell->kind, cell->credits);
+        st->average = sheetAverage.value();
+        for (const auto& [mark, credit] : std::as_const(courseCredits))
+            summaryAverage.add(mark, 0, credit);
+        st->summaryAverage = summaryAverage.value();
         for (const auto& [semesterNo, inTime] : std::as_const(st->semesterInTime))
             st->allInTime = st->allInTime && inTime;
         courseCredits.clear();
@@ -330,7 +324,8 @@ RatingBook Rating(kv::db::Transaction& tr, const QString& studyYear)
         if (st->semesterInTime.isEmpty() || st->semesterInTime.last().first != semesterNo)
             st->semesterInTime << std::pair<int, bool>{semesterNo, true};
         const int mark = rows.value(i, QStringLiteral("ATZIME")).toInt();
-        st->cells[column] = RatingCell{mark, rows.value(i, QStringLiteral("KREDITPUNKTI")).toDouble()};
+        st->cells[column] = RatingCell{mark, rows.value(i, QStringLiteral("KREDITPUNKTI")).toDouble(),
+                                       rows.value(i, QStringLiteral("VEIDS")).toInt()};
         courseCredits.insert(column, {mark, rows.value(i, QStringLiteral("COURSE_KP")).toDouble()});
         const bool inTime = GradeInTime(rows.value(i, QStringLiteral("DATUMS")).toDate(),
                                         rows.value(i, QStringLiteral("DATUMS_LIDZ")).toDate());
@@ -417,8 +412,8 @@ QString WriteRatingWorkbook(const RatingBook& book, const QString& fileName)
         xls.SetSheet(sum.name);
         for (const RatingStudent* s : students) {
             setNames(sum.name, *s);
-            if (s->summaryCredits > 0)
-                xls.SetValue(QStringLiteral("VIDĒJĀ_ATZĪME_") + sum.name, RatingAverageText(s->summaryMarkCredits / s->summaryCredits));
+            if (s->summaryAverage)
+                xls.SetValue(QStringLiteral("VIDĒJĀ_ATZĪME_") + sum.name, RatingAverageText(*s->summaryAverage));
             xls.SetValue(QStringLiteral("KOPĀ_Termiņš_") + sum.name, yesNo(s->summaryInTime));
             f.note(xls.WriteRow(), xls);
         }
