@@ -28,7 +28,8 @@ Label& value(Band& b, const QString& name, Expr e, const QRectF& r, double pt = 
 kv::db::RowSet InvoicePrintRows(kv::db::Transaction& tr, int invoiceIsn)
 {
     // empty amounts count as 0; the line amounts carry the VAT and the
-    // line's surcharge (+) or discount (-) in percent
+    // line's surcharge (+) or discount (-) in percent, computed exactly by
+    // the database and rounded to the three decimals the form prints
     return kv::db::Query::select(tr,
         QStringLiteral(
             "SELECT H.DATUMS, H.NUMURS, H.APMAKS_LIDZ, H.KOMENTARS, "
@@ -36,11 +37,9 @@ kv::db::RowSet InvoicePrintRows(kv::db::Transaction& tr, int invoiceIsn)
             "COALESCE(H.BEZPVNSUMMA, 0) AS BEZPVNSUMMA, "
             "CAST(SUBSTRING(COALESCE(P.GNOS, '') FROM 1 FOR 60) AS VARCHAR(60)) AS PRECE, "
             "COALESCE(D.NODOKLIS, 0) AS NODOKLIS, "
-            "CAST(COALESCE(D.CENA, 0) * (1 + COALESCE(D.NODOKLIS, 0) / 100.0) "
-            "  * (1 + COALESCE(D.ATLAIDE, 0) / 100.0) AS DOUBLE PRECISION) AS CENA_PVN, "
+            "KV_LINE_AMOUNT(D.CENA, 1, D.ATLAIDE, D.NODOKLIS, 1, 3) AS CENA_PVN, "
             "COALESCE(D.DAUDZUMS, 0) AS DAUDZUMS, "
-            "CAST(COALESCE(D.CENA, 0) * (1 + COALESCE(D.NODOKLIS, 0) / 100.0) * COALESCE(D.DAUDZUMS, 0) "
-            "  * (1 + COALESCE(D.ATLAIDE, 0) / 100.0) AS DOUBLE PRECISION) AS SUMMA_PVN, "
+            "KV_LINE_AMOUNT(D.CENA, D.DAUDZUMS, D.ATLAIDE, D.NODOKLIS, 1, 3) AS SUMMA_PVN, "
             "S.VARDS, S.UZVARDS, S.PILSETA, S.ADRESE, S.ZIP_NR, S.STUDAPL_NR, S.BANKAS_KONTS, S.BANKA, "
             "S.PERS_KODS "
             "FROM O_PAVOUT_HD H "
@@ -185,7 +184,7 @@ bool TPrRekinsForm::beforePrint()
     const kv::db::RowSet rows = InvoicePrintRows(tr, InvoiceIsn);
     m_rep.setRows(rows);
 
-    const Cents total = rows.isEmpty() ? 0 : ToCents(rows.value(0, QStringLiteral("KOPSUMMA")).toDouble());
+    const Cents total = rows.isEmpty() ? 0 : kv::core::UnitsOf(rows.value(0, QStringLiteral("KOPSUMMA")).toDouble(), 2).value_or(0);
     const std::optional<QString> words = AmountInWords(total);
     if (!words) {
         m_words.clear();

@@ -29,7 +29,7 @@ TEST_F(PaymentImport, FixtureFileIsTakenLineByLineWithEveryRefusalReported)
         "121212-12345;08.09.2020;B-19;abc;0\n"       // unreadable amount
         "121212-12345;2020-09-05;B-20;10;0\n"        // date year first
         "121212-12345;09.09.2020;B-21;10;7\n"        // unknown type
-        "121212-12345;09.09.2020;B-22;-10;0\n");     // negative
+        "121212-12345;09.09.2020;B-22;0;0\n");       // nothing: no payment (a refund is below 0)
     commitWork(); // a refused line rolls back only its own work
     const QString path = tempPath("apmaksas.csv");
     {
