@@ -1,9 +1,13 @@
 #include "finance/TPrRekinsForm.h"
 
 #include "core/Session.h"
-#include "finance/AmountWords.h"
+#include "documents/AmountWords.h"
+#include "finance/Money.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace kv::finance {
 
@@ -24,6 +28,23 @@ Label& value(Band& b, const QString& name, Expr e, const QRectF& r, double pt = 
 }
 
 } // namespace
+
+QString VatCaption(const QList<double>& rates)
+{
+    QList<double> distinct;
+    for (double r : rates) {
+        const double rounded = std::round(r * 100) / 100;
+        if (!distinct.contains(rounded))
+            distinct << rounded;
+    }
+    std::sort(distinct.begin(), distinct.end());
+    if (distinct.isEmpty())
+        distinct << 0;
+    QStringList parts;
+    for (double r : distinct)
+        parts << QString::number(r, 'g', 6) + QStringLiteral(" %");
+    return QStringLiteral("PVN ") + parts.join(QStringLiteral(", ")) + u' ';
+}
 
 kv::db::RowSet InvoicePrintRows(kv::db::Transaction& tr, int invoiceIsn)
 {
@@ -185,7 +206,7 @@ bool TPrRekinsForm::beforePrint()
     m_rep.setRows(rows);
 
     const Cents total = rows.isEmpty() ? 0 : kv::core::UnitsOf(rows.value(0, QStringLiteral("KOPSUMMA")).toDouble(), 2).value_or(0);
-    const std::optional<QString> words = AmountInWords(total);
+    const std::optional<QString> words = kv::documents::InvoiceAmountInWords(total);
     if (!words) {
         m_words.clear();
         kv::prompts().failure(
