@@ -159,9 +159,9 @@ TEST_F(Balance, CountsDocumentsOfItsKindUpToAndIncludingTheDate)
     pay(at, "NULL", "1.99", 0);        // an empty part counts as 0
     pay(at.addDays(1), "100", "0", 0); // after the date
     pay(QDate(1900, 1, 1), "100", "0", 0);
-    pay(at, "60", "0", 1);             // accounting: only the accounting balance
-    EXPECT_EQ(StudentBalance(tr(), s, 0, at), 2000 - 800 - 199);
-    EXPECT_EQ(StudentBalance(tr(), s, 1, at), 1000);
+    pay(at, "60", "0", 1);             // accounting: payments of both kinds count in either balance
+    EXPECT_EQ(StudentBalance(tr(), s, 0, at), 2000 - 800 - 199 - 6000);
+    EXPECT_EQ(StudentBalance(tr(), s, 1, at), 7000 - 800 - 199 - 6000);
     EXPECT_EQ(StudentBalance(tr(), s, 0, QDate(2019, 12, 31)), 0);
     EXPECT_EQ(StudentBalance(tr(), student("171717-17171"), 0, at), 0);
 }
