@@ -15,7 +15,6 @@
 
 #include <QButtonGroup>
 #include <QDateEdit>
-#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>

@@ -10,6 +10,7 @@
 #include <QButtonGroup>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 
 #include <QDir>
@@ -155,8 +156,14 @@ TEST_F(TaxXmlTest, ReportsDialogWritesBothFiles)
     dialog.Sem_2_DatLidz->setDate(QDate(2023, 12, 31));
     dialog.rgAtskVeids->button(5)->click();
     dialog.findChild<QPushButton*>("btAtskaite")->click();
+    // in this user's report folder (here the test's own), readable by its owner only
+    const QString outDir = QDir(kv::core::MainFormDati().ReportOutDir).absolutePath();
+    for (const QString& path : {kv::finance::TFinAtsk::debtFilePath(), kv::finance::TFinAtsk::taxFilePath()})
+        EXPECT_EQ(QFileInfo(path).absolutePath(), outDir) << path.toStdString();
     QFile csv(kv::finance::TFinAtsk::debtFilePath());
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
     EXPECT_TRUE(kv::cp1257::decode(csv.readAll()).contains("1|Jānis|Ābele|010101-11111||"));
     EXPECT_TRUE(prompts.lastMessage().startsWith("CSV faila veidošana pabeigta."));
 
