@@ -273,7 +273,9 @@ InvoiceSendSteps StandardInvoiceSendSteps(TPrRekinsForm& form, int invoiceIsn)
         return false; // Cancelled: the printout has said why
     };
     steps.mail = [](const QString& attachment, const QString& body, const QString& to, const QString& subject) {
-        return kv::core::SendEmail(attachment, body, to, subject) == kv::core::EmailSent;
+        const kv::core::EmailResult result = kv::core::SendEmail(attachment, body, to, subject);
+        kv::core::ShowEmailResult(result);
+        return result.sent();
     };
     steps.upload = [](const kv::ftp::FtpSettings& settings, const QString& file, const QString& folder,
                       const QString& name) {
