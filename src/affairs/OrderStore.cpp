@@ -148,6 +148,22 @@ QVariantMap ReadOrderHeader(kv::db::Transaction& tr, int isn)
     return rs.isEmpty() ? QVariantMap() : rowMap(rs, 0);
 }
 
+QVariantMap LockOrderHeader(kv::db::Transaction& tr, int isn)
+{
+    // one table only: the engine locks the rows of a plain select
+    const RowSet rs = Query::select(tr,
+        QStringLiteral("SELECT ISN, DZESTS, DATUMS_PARAKSTS FROM O_PAVELE_HD WHERE ISN = :ISN FOR UPDATE WITH LOCK"),
+        {{QStringLiteral("ISN"), isn}});
+    return rs.isEmpty() ? QVariantMap() : rowMap(rs, 0);
+}
+
+namespace {
+bool isLive(const QVariantMap& header)
+{
+    return !header.isEmpty() && header.value(QStringLiteral("DZESTS")).toInt() == 0;
+}
+} // namespace
+
 int InsertOrderHeader(kv::db::Transaction& tr, const QVariantMap& values, int userIsn)
 {
     QStringList columns, params;
@@ -215,6 +231,8 @@ SaveOutcome UpdateOrderHeader(kv::db::Transaction& tr, int isn, const QVariantMa
 
 bool DeleteOrderHeader(kv::db::Transaction& tr, int isn)
 {
+    if (!isLive(LockOrderHeader(tr, isn)))
+        return false;
     const RowSet rs = Query::select(tr,
         QStringLiteral("SELECT DATUMS FROM O_PAVELE_HD WHERE ISN = :ISN AND (DZESTS IS NULL OR DZESTS = 0)"),
         {{QStringLiteral("ISN"), isn}});
@@ -236,30 +254,36 @@ QString SignedOrderStudentsRefusal()
     return QStringLiteral("Rīkojums ir parakstīts, tā studentus mainīt vairs nedrīkst !!!");
 }
 
+QString AddStudentsRefusal(kv::db::Transaction& tr, int headerIsn)
+{
+    const QVariantMap header = headerIsn > 0 ? ReadOrderHeader(tr, headerIsn) : QVariantMap();
+    if (header.isEmpty())
+        return headerIsn > 0 ? QStringLiteral("Rīkojums nav atrasts (tas ir dzēsts) !!!")
+                             : QStringLiteral("Sākumā jāizveido rīkojuma galva !!!");
+    if (IsOrderSigned(header.value(QStringLiteral("DATUMS_PARAKSTS"))))
+        return SignedOrderStudentsRefusal();
+    if (OrderKindFlags::fromValues(header).mainaUzvards
+        && Query::scalar(tr,
+               QStringLiteral("SELECT COUNT(*) FROM O_PAVELE_DT WHERE ISPAVELE_HD = :HD "
+                              "AND (DZESTS IS NULL OR DZESTS = 0)"),
+               {{QStringLiteral("HD"), headerIsn}})
+                   .toInt()
+               > 0)
+        return QStringLiteral("Uzvārda maiņas rīkojumā drīkst būt tikai viens students !!!");
+    return {};
+}
+
 AddStudentsResult AddStudentsToOrder(kv::db::Transaction& tr, int headerIsn, const QList<int>& students)
 {
     AddStudentsResult result;
-    const QVariantMap header = headerIsn > 0 ? ReadOrderHeader(tr, headerIsn) : QVariantMap();
-    if (header.isEmpty()) {
-        result.refusal = QStringLiteral("Sākumā jāizveido rīkojuma galva !!!");
+    // under the lock: nobody signs, deletes or fills the order meanwhile
+    if (headerIsn > 0)
+        LockOrderHeader(tr, headerIsn);
+    result.refusal = AddStudentsRefusal(tr, headerIsn);
+    if (!result.refusal.isEmpty())
         return result;
-    }
-    if (IsOrderSigned(header.value(QStringLiteral("DATUMS_PARAKSTS")))) {
-        result.refusal = SignedOrderStudentsRefusal();
-        return result;
-    }
+    const QVariantMap header = ReadOrderHeader(tr, headerIsn);
     const bool oneStudent = OrderKindFlags::fromValues(header).mainaUzvards;
-    const auto liveLines = [&tr, headerIsn] {
-        return Query::scalar(tr,
-                   QStringLiteral("SELECT COUNT(*) FROM O_PAVELE_DT WHERE ISPAVELE_HD = :HD "
-                                  "AND (DZESTS IS NULL OR DZESTS = 0)"),
-                   {{QStringLiteral("HD"), headerIsn}})
-            .toInt();
-    };
-    if (oneStudent && liveLines() > 0) {
-        result.refusal = QStringLiteral("Uzvārda maiņas rīkojumā drīkst būt tikai viens students !!!");
-        return result;
-    }
     if (students.isEmpty())
         return result;
 
@@ -304,6 +328,7 @@ AddStudentsResult AddStudentsToOrder(kv::db::Transaction& tr, int headerIsn, con
 
 QString RemoveStudentsFromOrder(kv::db::Transaction& tr, int headerIsn, const QList<int>& lineKeys)
 {
+    LockOrderHeader(tr, headerIsn);
     const QVariantMap header = ReadOrderHeader(tr, headerIsn);
     if (header.isEmpty())
         return QStringLiteral("Rīkojums nav atrasts !!!");

@@ -36,6 +36,15 @@ const QStringList& LockedWhenSigned();
 // empty map when there is no such live header.
 QVariantMap ReadOrderHeader(kv::db::Transaction& tr, int isn);
 
+// Takes the order for this unit of work: the header row is locked until the
+// unit ends. Adding or removing students, deleting the order and signing it
+// each take it first, so two workstations working on one order take turns:
+// the second is refused at once (a DbError that is a lock conflict) and
+// never acts on what the first is changing, and after the first commits it
+// sees the order as that one left it. Gives the header's DZESTS and
+// DATUMS_PARAKSTS as stored now; an empty map when there is no such row.
+QVariantMap LockOrderHeader(kv::db::Transaction& tr, int isn);
+
 // A new header from the editable columns; returns its key. Logged "J".
 int InsertOrderHeader(kv::db::Transaction& tr, const QVariantMap& values, int userIsn);
 
@@ -47,8 +56,8 @@ enum class SaveOutcome { Saved, NothingChanged, ChangedMeanwhile, SignedMeanwhil
 SaveOutcome UpdateOrderHeader(kv::db::Transaction& tr, int isn, const QVariantMap& original,
                               const QVariantMap& edited, int userIsn);
 
-// Marks the header deleted (its lines and a signed order's effects stay).
-// Logged "D". False when there was no live header.
+// Marks the header deleted (its lines and a signed order's effects stay),
+// the order taken first. Logged "D". False when there was no live header.
 bool DeleteOrderHeader(kv::db::Transaction& tr, int isn);
 
 // --- Student lines ------------------------------------------------------
@@ -58,13 +67,18 @@ struct AddStudentsResult {
     int revived = 0;   // removed lines put back
     int ignored = 0;   // students left out (a surname change takes one)
 };
+// Why no students can be added to the order now (empty: they can); reads
+// only, so the window can say it before the student selection opens.
+QString AddStudentsRefusal(kv::db::Transaction& tr, int headerIsn);
 // Puts the students (N_STUDENTS keys) on the order through the order
 // builder, in surname order; a student whose line was removed gets it back.
-// A signed order takes no students; a surname-change order takes one.
+// A signed or deleted order takes no students; a surname-change order takes
+// one. The order is taken first (LockOrderHeader) and checked under the lock.
 AddStudentsResult AddStudentsToOrder(kv::db::Transaction& tr, int headerIsn, const QList<int>& students);
 
-// Marks the lines removed, each logged "D". A signed order keeps its
-// students: the refusal text is returned and nothing is written.
+// Marks the lines removed, each logged "D", the order taken first. A signed
+// order keeps its students: the refusal text is returned and nothing is
+// written.
 QString RemoveStudentsFromOrder(kv::db::Transaction& tr, int headerIsn, const QList<int>& lineKeys);
 
 // Texts of the refusals, shared with the window's checks.

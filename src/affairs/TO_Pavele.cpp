@@ -518,9 +518,8 @@ void TO_Pavele::spNewStudentiClick()
     if (!kv::core::HasRight(QStringLiteral("16"), kv::core::New))
         return;
     // refusals that need no dialog come first (with no students it only reads)
-    const AddStudentsResult check = AddStudentsToOrder(sessionTr(), key, {});
-    if (!check.refusal.isEmpty()) {
-        kv::prompts().message(check.refusal, kv::Prompts::Icon::Warning, {}, this);
+    if (const QString refusal = AddStudentsRefusal(sessionTr(), key); !refusal.isEmpty()) {
+        kv::prompts().message(refusal, kv::Prompts::Icon::Warning, {}, this);
         return;
     }
     const auto keys = kv::core::ParseKeyList(kv::core::SelectStudentKeys(this));

@@ -15,7 +15,8 @@ enum OrderBuildStatus {
     OrderBuildNoNumber = -1,      // no number; for AddStudent also: no header (or an earlier refusal)
     OrderBuildNoDate = -2,        // no order date
     OrderBuildNoStudent = -3,     // no student
-    OrderBuildAlreadyOnOrder = -4 // the student already has a line on this order (deleted or not)
+    OrderBuildAlreadyOnOrder = -4, // the student already has a line on this order (deleted or not)
+    OrderBuildSigned = -5          // the order is signed: its students stay as signed
 };
 
 // Builds an order about students from code: finds the live order header of
@@ -51,9 +52,13 @@ public:
     // header is inserted and logged ("J", "O_PAVELE_HD").
     void FindOrCreateHeader();
     // Puts StudentIsn on the header and logs the line ("J", "O_PAVELE_DT").
+    // The header is locked first (as signing and deleting lock it), so the
+    // line never lands on an order being signed or deleted: a lock held by
+    // another workstation throws a DbError (a lock conflict); a deleted
+    // header gives -1, a signed one -5 (nothing is written).
     // Returns (and, except for a missing header, stores) an OrderBuildStatus.
-    // After -1, -2 or -3 every later call is refused with -1; after -4 the
-    // next student is accepted.
+    // After -1, -2, -3 or -5 every later call is refused with -1; after -4
+    // the next student is accepted.
     int AddStudent();
     // Whether the last FindOrCreateHeader inserted the header it returned.
     bool headerCreated() const { return m_created; }

@@ -7,6 +7,7 @@
 #include "masterdata/imports/StudentImportDialogs.h"
 #include "platform/clock/Clock.h"
 #include "platform/codepage/Cp1257.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "masterdata/CommittedOps.h"
 #include "support/TestSupport.h"
@@ -311,6 +312,33 @@ TEST_F(StudentCsvImport, OrdersGoToLiveHeadersOfTheMatriculationKind)
     // with no kind marked, the seeded matriculation kind 1
     exec("UPDATE N_PAVELES SET IMATRIKULACIJA = 'F'");
     EXPECT_EQ(MatriculationOrderKind(), 1);
+}
+
+TEST_F(StudentCsvImport, ASignedOrBusyMatriculationOrderRefusesItsLineWhole)
+{
+    // a student put on a signed order would never be matriculated by it
+    const QVariantMap d{{"D", QDate(2024, 9, 1)}};
+    exec("INSERT INTO O_PAVELE_HD (ISN, DATUMS, NUMURS, ISPAVELE, DZESTS, DATUMS_PARAKSTS) "
+         "VALUES (300, :D, 'S-1', 1, 0, :D)", d);
+    exec("INSERT INTO O_PAVELE_HD (ISN, DATUMS, NUMURS, ISPAVELE, DZESTS) VALUES (301, :D, 'B-1', 1, 0)", d);
+    // another workstation is signing order B-1 right now
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    kv::db::UnitOfWork signing(other);
+    kv::db::Query::execute(signing.transaction(), "UPDATE O_PAVELE_HD SET DATUMS_PARAKSTS = :D WHERE ISN = 301", d);
+
+    const StudentImportReport r = import({student("050505-1", "Uz", "Parakstīto", "S-1"),
+                                          student("050505-2", "Uz", "Aizņemto", "B-1"),
+                                          student("050505-3", "Uz", "Jauno", "N-1")});
+    EXPECT_EQ(r.imported, 1);
+    ASSERT_EQ(r.refused.size(), 2);
+    EXPECT_TRUE(r.refused[0].text.endsWith("(rīkojums jau ir parakstīts)")) << r.refused[0].text.toStdString();
+    EXPECT_TRUE(r.refused[1].text.contains("cits lietotājs")) << r.refused[1].text.toStdString();
+    EXPECT_FALSE(r.refused[1].text.contains("Kaut kas nav kārtībā")) << r.refused[1].text.toStdString();
+    EXPECT_EQ(count("N_STUDENTS", "UZVARDS IN ('Parakstīto', 'Aizņemto')"), 0);
+    EXPECT_EQ(count("O_PAVELE_DT", "ISPAVELE_HD IN (300, 301)"), 0);
+    EXPECT_EQ(count("N_STUDENTS", "UZVARDS = 'Jauno'"), 1);
+    signing.rollback();
 }
 
 TEST_F(StudentCsvImport, DistrictsProgrammesAndDates)
