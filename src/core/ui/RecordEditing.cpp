@@ -152,6 +152,11 @@ SaveResult RecordEditing::save()
         auto& tr = unit.transaction();
         if (m_spec.beforeWrite)
             m_spec.beforeWrite(tr, work);
+        if (m_spec.refuseWrite) {
+            r.message = m_spec.refuseWrite(tr, work, m_loaded);
+            if (!r.message.isEmpty())
+                return r; // leaving the scope rolls the unit back
+        }
         int key = m_key;
         if (inserting) {
             key = m_store.insert(tr, work);

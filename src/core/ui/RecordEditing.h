@@ -59,6 +59,13 @@ struct EditorSpec {
     QList<FieldCheck> checks = {};
     // Inside the unit of work (its transaction given), before the row is written.
     std::function<void(kv::db::Transaction&, kv::core::Record&)> beforeWrite = {};
+    // Inside the unit of work, after beforeWrite and before the row is
+    // written: a refusal that depends on the row as stored now (e.g. a
+    // document signed or deleted meanwhile), given `loaded`, what the editor
+    // read (empty for a new row). A non-empty text stops the save with that
+    // message and nothing is written; the user's input stays in the editor.
+    std::function<QString(kv::db::Transaction&, const kv::core::Record& work, const kv::core::Record& loaded)>
+        refuseWrite = {};
     // Inside the unit of work, after the row is written, with its key.
     std::function<void(kv::db::Transaction&, const kv::core::Record&, int key)> afterWrite = {};
     // Whether the operation log gets a row for each save.
