@@ -2,6 +2,7 @@
 
 #include "affairs/OrderRules.h"
 #include "core/OperationLog.h"
+#include "core/OrderPlacement.h"
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
@@ -115,6 +116,40 @@ QString OrderBuildStatusText(int status)
     case OrderBuildSigned: return QStringLiteral("rīkojums jau ir parakstīts");
     default: return QStringLiteral("nezināms stāvoklis %1").arg(status);
     }
+}
+
+namespace {
+
+class BuilderPlacer final : public kv::core::OrderPlacer {
+public:
+    kv::core::OrderPlacement placeStudent(kv::db::Transaction& tr, const kv::core::OrderPlacementRequest& q) override
+    {
+        TO_paveleTable b(tr);
+        b.StudentIsn = q.studentIsn;
+        b.KindIsn = q.kindIsn;
+        b.OrderDate = q.orderDate;
+        b.Number = q.number;
+        b.Wording = q.wording;
+        b.Grounds = q.grounds;
+        b.ProgrammeIsn = q.programmeIsn;
+        b.Course = q.course;
+        b.Group = q.group;
+        b.FindOrCreateHeader();
+        if (b.Status == OrderBuildNoNumber || b.Status == OrderBuildNoDate)
+            return {kv::core::OrderPlacement::NotOrdered, OrderBuildStatusText(b.Status)};
+        const int status = b.AddStudent();
+        if (status != OrderBuildDone)
+            return {kv::core::OrderPlacement::Refused, OrderBuildStatusText(status)};
+        return {kv::core::OrderPlacement::Placed, QString()};
+    }
+};
+
+} // namespace
+
+kv::core::OrderPlacer& OrderBuilderPlacer()
+{
+    static BuilderPlacer placer;
+    return placer;
 }
 
 } // namespace kv::affairs

@@ -7,6 +7,10 @@ namespace kv::db {
 class Transaction;
 }
 
+namespace kv::core {
+class OrderPlacer;
+}
+
 namespace kv::affairs {
 
 // What the order builder tells its caller.
@@ -71,5 +75,10 @@ private:
 
 // The text of a status for a report ("" for done).
 QString OrderBuildStatusText(int status);
+
+// The builder as other subsystems reach it (core/OrderPlacement.h): header
+// found or created, then the student added; "no number" and "no date" of the
+// header step leave the student off any order.
+kv::core::OrderPlacer& OrderBuilderPlacer();
 
 } // namespace kv::affairs

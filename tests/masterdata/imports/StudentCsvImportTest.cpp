@@ -1,4 +1,6 @@
 #include "affairs/OrderKinds.h"
+#include "affairs/TO_paveleTable.h"
+#include "core/OrderPlacement.h"
 #include "core/Registry.h"
 #include "core/MyProcLookups.h"
 #include "core/Session.h"
@@ -60,6 +62,8 @@ protected:
         DbTest::SetUp();
         kv::clock::setFixed(QDateTime(QDate(2024, 9, 2), QTime(9, 0)));
         committed([](kv::db::Transaction& tr) { kv::affairs::SeedOrderKinds(tr); });
+        // student affairs puts the students on their orders, as the program registers it
+        kv::core::Registry::instance().provide<kv::core::OrderPlacer>(&kv::affairs::OrderBuilderPlacer());
         exec("INSERT INTO N_STUDPROGR (ISN, GNOS, INOS) VALUES (1, 'Nav noteikts', '-')");
         exec("INSERT INTO N_STUDPROGR (ISN, GNOS, INOS) VALUES (5, 'Programmēšana', 'PR')");
         exec("INSERT INTO N_RAJONS (ISN, GNOS) VALUES (1, 'Nav noteikts')");
@@ -67,6 +71,7 @@ protected:
     void TearDown() override
     {
         kv::core::Registry::instance().provide<kv::core::PersonalCodeChooser>(nullptr);
+        kv::core::Registry::instance().provide<kv::core::OrderPlacer>(nullptr);
         kv::clock::reset();
         DbTest::TearDown();
     }
@@ -339,6 +344,17 @@ TEST_F(StudentCsvImport, ASignedOrBusyMatriculationOrderRefusesItsLineWhole)
     EXPECT_EQ(count("O_PAVELE_DT", "ISPAVELE_HD IN (300, 301)"), 0);
     EXPECT_EQ(count("N_STUDENTS", "UZVARDS = 'Jauno'"), 1);
     signing.rollback();
+}
+
+TEST_F(StudentCsvImport, WithoutTheOrdersStudentsAreTakenWithoutAnOrderAndSaySo)
+{
+    kv::core::Registry::instance().provide<kv::core::OrderPlacer>(nullptr);
+    const StudentImportReport r = import({student("060606-1", "Bez", "Rīkojumiem", "7-i")});
+    EXPECT_EQ(r.imported, 1);
+    EXPECT_EQ(r.incomplete, 1);
+    ASSERT_EQ(r.notes.size(), 1);
+    EXPECT_TRUE(r.notes[0].text.startsWith("Students importēts bez imatrikulācijas rīkojuma")) << r.notes[0].text.toStdString();
+    EXPECT_EQ(count("O_PAVELE_HD"), 0);
 }
 
 TEST_F(StudentCsvImport, DistrictsProgrammesAndDates)
