@@ -19,6 +19,14 @@ QString TakingListSql(const QString& access)
         + QStringLiteral(" ORDER BY GNOS COLLATE WIN1257_LV, ISN");
 }
 
+QList<QPair<int, QString>> TakeableTests(kv::db::Transaction& tr, const QString& access)
+{
+    QList<QPair<int, QString>> out;
+    for (const QVariantList& row : Query::select(tr, TakingListSql(access)).rows)
+        out.append({row.value(0).toInt(), row.value(1).toString()});
+    return out;
+}
+
 Attempt StartAttempt(kv::db::Transaction& tr, int user, int test, const QDateTime& stamp)
 {
     Attempt a;
@@ -69,10 +77,8 @@ QString CompositionMessage(Composition result)
     return {};
 }
 
-Composition ComposeTest(kv::db::Transaction& tr, int test, int count, const std::function<int(int)>& draw, int* added)
+Composition CompositionRefusal(kv::db::Transaction& tr, int test)
 {
-    if (added)
-        *added = 0;
     if (test < 1)
         return Composition::NoTest;
     const QVariant topic = Query::scalar(tr,
@@ -86,6 +92,17 @@ Composition ComposeTest(kv::db::Transaction& tr, int test, int count, const std:
             .toInt()
         > 0)
         return Composition::HasQuestions;
+    return Composition::Done;
+}
+
+Composition ComposeTest(kv::db::Transaction& tr, int test, int count, const std::function<int(int)>& draw, int* added)
+{
+    if (added)
+        *added = 0;
+    if (const Composition refused = CompositionRefusal(tr, test); refused != Composition::Done)
+        return refused;
+    const QVariant topic = Query::scalar(tr, QStringLiteral("SELECT ISTEMA FROM O_TEST_HD WHERE ISN = :T"),
+                                         {{QStringLiteral("T"), test}});
     if (count <= 0)
         return Composition::NothingAsked;
 

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -18,6 +19,8 @@ namespace kv::elearning {
 // The live tests the user may take (access: an AccessibleTestsOrMaterials
 // result), by name; columns ISN, GNOS.
 QString TakingListSql(const QString& access);
+// Those tests, key and name, as the picker offers them.
+QList<QPair<int, QString>> TakeableTests(kv::db::Transaction& tr, const QString& access);
 
 // One question of a running attempt, as the taking window holds it: the
 // correct option is not read until the attempt has ended.
@@ -52,6 +55,11 @@ enum class Composition {
     PoolTooSmall,   // "Dotajā tēmā nav ievadīti pietiekoši daudz jautājumu, …"
 };
 QString CompositionMessage(Composition result);
+
+// Whether the test can be filled at all, checked before the count is asked:
+// Done when it can, NoTest for a test not saved (or deleted), HasQuestions
+// for one that already has a live question.
+Composition CompositionRefusal(kv::db::Transaction& tr, int test);
 
 // Fills an empty test with `count` different questions drawn from the
 // distinct questions (text, options, correct number) of the live tests of

@@ -84,7 +84,8 @@ void TTestsProcess::showEvent(QShowEvent* event)
 
 void TTestsProcess::LoadAccessibleTests()
 {
-    FillKeyedCombo(cmbTestaIzvele, TakingListSql(kv::core::AccessibleTestsOrMaterials(kv::core::AccessTests)));
+    FillKeyedCombo(cmbTestaIzvele, TakeableTests(kv::core::sessionTransaction(),
+                                                 kv::core::AccessibleTestsOrMaterials(kv::core::AccessTests)));
     if (cmbTestaIzvele->count() > 0)
         cmbTestaIzvele->setCurrentIndex(0);
 }
