@@ -91,6 +91,47 @@ TEST_F(ElearningTest, MaterialMinutesChargeOnlyTheOpenMaterial)
     EXPECT_EQ(used(g2).toInt(), 2);
 }
 
+// Which grant one minute of reading goes to: the current grant of the open
+// material that has been started (most minutes used) and still has time.
+TEST_F(ElearningTest, AMaterialMinuteGoesToTheStartedGrantFirst)
+{
+    const int student = logIn("JĀNIS");
+    const int m = addMaterial("Lasāmais");
+    const int other = addMaterial("Cits");
+    struct Grant {
+        int material, from, to;
+        QVariant minutes, used;
+    };
+    struct Case {
+        const char* what;
+        QList<Grant> grants;
+        int charged; // index into grants, -1: none
+    } cases[] = {
+        {"one current grant", {{m, 0, 0, 5, {}}}, 0},
+        {"a past and a current grant", {{m, -3, -1, 5, 1}, {m, -1, 1, 5, {}}}, 1},
+        {"a fresh grant before the started one", {{m, -1, 1, 5, {}}, {m, -1, 1, 5, 2}}, 1},
+        {"the started grant before a fresh one", {{m, -1, 1, 5, 3}, {m, -1, 1, 5, 0}}, 0},
+        {"a spent grant and a fresh one", {{m, -1, 1, 5, 5}, {m, -1, 1, 5, {}}}, 1},
+        {"only a grant of another material", {{other, -1, 1, 5, 1}}, -1},
+        {"only a future grant", {{m, 1, 3, 5, {}}}, -1},
+    };
+    for (const Case& c : cases) {
+        exec("DELETE FROM O_ACCESS_TESTMAT");
+        QList<int> keys;
+        QList<QVariant> before;
+        for (const Grant& g : c.grants) {
+            keys << grant(student, 0, g.material, g.from, g.to, g.minutes, g.used);
+            before << g.used;
+        }
+        const bool charged = committed([&](kv::db::Transaction& tr) { return ChargeMaterialMinute(tr, student, m); });
+        EXPECT_EQ(charged, c.charged >= 0) << c.what;
+        for (int i = 0; i < keys.size(); ++i) {
+            const int expected = before[i].toInt() + (i == c.charged ? 1 : 0);
+            EXPECT_EQ(used(keys[i]).toInt(), expected) << c.what << ", grant " << i;
+        }
+    }
+}
+
 TEST_F(ElearningTest, TestMinutesCountDownAndSpendTheGrant)
 {
     const int student = logIn("JĀNIS");
