@@ -1,6 +1,7 @@
 #include "elearning/Attempts.h"
 
 #include "core/MyProcAccess.h"
+#include "elearning/Grants.h"
 #include "elearning/Records.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -45,6 +46,24 @@ Attempt StartAttempt(kv::db::Transaction& tr, int user, int test, const QDateTim
     for (const QVariantList& row : rs.rows)
         a.questions.append({row.value(0).toInt(), row.value(1).toString(), SplitOptions(row.value(2).toString())});
     return a;
+}
+
+StartedAttempt BeginAttempt(kv::db::Transaction& tr, int user, int test, const QDateTime& stamp, bool takeGrant)
+{
+    StartedAttempt out;
+    if (takeGrant) {
+        const GrantTake take = TakeTestGrant(tr, user, test);
+        if (!take.taken) {
+            out.outcome = take.spent ? StartOutcome::NoMinutes : StartOutcome::NoGrant;
+            return out;
+        }
+        out.charged = true;
+        out.periods = take.charge.periods;
+        out.used = take.charge.used;
+    }
+    out.attempt = StartAttempt(tr, user, test, stamp);
+    out.outcome = StartOutcome::Started;
+    return out;
 }
 
 bool StoreAnswer(kv::db::Transaction& tr, int user, int resultKey, int answer)

@@ -39,6 +39,22 @@ struct Attempt {
 // order of their keys) and reads them back. A deleted or missing test gives
 // an attempt without questions and writes nothing.
 Attempt StartAttempt(kv::db::Transaction& tr, int user, int test, const QDateTime& stamp);
+// Starting an attempt as the taking window does: a user whose access is
+// restricted (`takeGrant`) first takes a grant of the test (TakeTestGrant);
+// only when one was taken are the answer rows written. Without a grant
+// nothing is written (a grant without minutes is spent). Works in the
+// caller's transaction; a lock conflict (another start holding the grant)
+// reaches the caller.
+enum class StartOutcome { Started, NoGrant, NoMinutes };
+struct StartedAttempt {
+    StartOutcome outcome = StartOutcome::NoGrant;
+    Attempt attempt;
+    bool charged = false; // the start charged the first minute
+    int periods = 0;      // and the figures of the grant it took
+    int used = 0;
+};
+StartedAttempt BeginAttempt(kv::db::Transaction& tr, int user, int test, const QDateTime& stamp, bool takeGrant);
+
 // Stores an answer (0: confirmed without a choice, k: option k) of the
 // user's own row. False when the row is not the user's.
 bool StoreAnswer(kv::db::Transaction& tr, int user, int resultKey, int answer);

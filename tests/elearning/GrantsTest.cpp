@@ -1,7 +1,10 @@
 #include "ElearningFixture.h"
 
 #include "core/MyProcAccess.h"
+#include "elearning/Attempts.h"
 #include "elearning/Grants.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 
 using namespace kv::elearning;
 
@@ -172,4 +175,77 @@ TEST_F(ElearningTest, TestMinutesCountDownAndSpendTheGrant)
     EXPECT_EQ(used(a).toInt() + used(b).toInt(), 2);
     EXPECT_TRUE(used(a).toInt() == 0 || !used(b).isValid());
     EXPECT_EQ(kv::core::AccessibleTestsOrMaterials(kv::core::AccessTests), "0," + QString::number(test));
+}
+
+// Two workstations (two connections) of one student starting the same test
+// on one grant: embedded and on the server.
+class TwoStarts : public ElearningTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        onServer = GetParam();
+        ElearningTest::SetUp();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Db, TwoStarts, ::testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "Server" : "Embedded"; });
+
+TEST_P(TwoStarts, OneGrantStartsOneAttempt)
+{
+    const int student = logIn("JĀNIS");
+    const int test = addTest("Tests");
+    addQuestion(test, "2+2", "3\r\n4", 2);
+    addQuestion(test, "3+3", "6\r\n7", 1);
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    const QDateTime t1 = QDateTime(today, QTime(10, 0));
+    const QDateTime t2 = QDateTime(today, QTime(10, 0, 1));
+
+    // one after the other: the second start finds the grant taken and stores nothing
+    int g = grant(student, test, 0, 0, 0, 10);
+    {
+        kv::db::UnitOfWork mine(sessionDb());
+        const StartedAttempt a = BeginAttempt(mine.transaction(), student, test, t1, true);
+        mine.commit();
+        EXPECT_EQ(a.outcome, StartOutcome::Started);
+        EXPECT_EQ(a.attempt.questions.size(), 2);
+        EXPECT_EQ((TestCharge{true, a.periods, a.used}.label()), "Atlikušais laiks : 10 min (1/10)");
+        kv::db::UnitOfWork theirs(other);
+        const StartedAttempt b = BeginAttempt(theirs.transaction(), student, test, t2, true);
+        theirs.commit();
+        EXPECT_EQ(b.outcome, StartOutcome::NoGrant);
+        EXPECT_TRUE(b.attempt.questions.isEmpty());
+    }
+    EXPECT_EQ(attemptsOf(student), 1);
+    EXPECT_EQ(used(g).toInt(), 1);
+
+    // at the same instant: while one start holds the grant, the other is refused
+    exec("DELETE FROM O_TEST_RESULT");
+    exec("DELETE FROM O_ACCESS_TESTMAT");
+    g = grant(student, test, 0, 0, 0, 10);
+    {
+        kv::db::UnitOfWork mine(sessionDb());
+        kv::db::UnitOfWork theirs(other);
+        EXPECT_EQ(BeginAttempt(mine.transaction(), student, test, t1, true).outcome, StartOutcome::Started);
+        bool refused = false;
+        try {
+            refused = BeginAttempt(theirs.transaction(), student, test, t2, true).outcome == StartOutcome::NoGrant;
+        } catch (const kv::db::DbError& e) {
+            refused = e.isLockConflict();
+        }
+        EXPECT_TRUE(refused);
+        theirs.rollback();
+        mine.commit();
+    }
+    EXPECT_EQ(attemptsOf(student), 1);
+    EXPECT_EQ(used(g).toInt(), 1);
+
+    // a second grant of the test is a second attempt
+    const int g2 = grant(student, test, 0, 0, 0, 10);
+    kv::db::UnitOfWork theirs(other);
+    EXPECT_EQ(BeginAttempt(theirs.transaction(), student, test, t2, true).outcome, StartOutcome::Started);
+    theirs.commit();
+    EXPECT_EQ(attemptsOf(student), 2);
+    EXPECT_EQ(used(g).toInt() + used(g2).toInt(), 2);
 }

@@ -335,6 +335,92 @@ TEST_F(ElearningTest, StudentTakesATestAgainstTheClock)
     EXPECT_EQ(used(short1).toInt(), 1);
 }
 
+TEST_F(ElearningTest, TwoTakingWindowsOnOneGrantStartOneAttempt)
+{
+    const int student = logIn("JĀNIS");
+    kv::core::MainFormDati().UserRights = "07_TFFF";
+    const int test = addTest("Algebra");
+    addQuestion(test, "2+2", "3\r\n4", 2);
+    const int g = grant(student, test, 0, 0, 0, 10);
+    TTestsProcess first;
+    TTestsProcess second;
+    first.show();
+    second.show(); // both offer the test: its grant is unused
+    first.btStartClick();
+    ASSERT_TRUE(first.answering());
+    second.btStartClick();
+    EXPECT_FALSE(second.answering());
+    EXPECT_TRUE(prompts.lastMessage().startsWith("Šo testu jūs vairs nevarat pildīt")) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(attemptsOf(student), 1);
+    EXPECT_EQ(used(g).toInt(), 1);
+    EXPECT_EQ(second.findChild<QComboBox*>("cmbTestaIzvele")->count(), 0); // the list followed
+}
+
+TEST_F(ElearningTest, TheTestClockChargesOnlyAVisibleAttemptAndOneGrantAMinute)
+{
+    const int student = logIn("JĀNIS");
+    kv::core::MainFormDati().UserRights = "07_TFFF";
+    const int test = addTest("Algebra");
+    addQuestion(test, "2+2", "3\r\n4", 2);
+    const int a = grant(student, test, 0, 0, 0, 10);
+    const int b = grant(student, test, 0, 0, 0, 10);
+    auto total = [&] { return used(a).toInt() + used(b).toInt(); };
+    TTestsProcess w;
+    w.show();
+    w.btStartClick();
+    ASSERT_TRUE(w.answering());
+    EXPECT_EQ(total(), 1);
+    EXPECT_EQ(w.timeLabel(), "Atlikušais laiks : 10 min (1/10)");
+
+    // hidden or minimised, nobody is taking the test: no minute is charged
+    w.hide();
+    w.tmrLaiksTimer();
+    EXPECT_EQ(total(), 1);
+    w.showMinimized();
+    w.tmrLaiksTimer();
+    EXPECT_EQ(total(), 1);
+    EXPECT_TRUE(w.answering());
+
+    // visible again: one minute a tick, to the attempt's grant alone
+    w.showNormal();
+    w.tmrLaiksTimer();
+    EXPECT_EQ(total(), 2);
+    EXPECT_TRUE((used(a).toInt() == 2) != (used(b).toInt() == 2)) << "one grant took both minutes";
+    EXPECT_EQ(w.timeLabel(), "Atlikušais laiks : 9 min (2/10)");
+}
+
+TEST_F(ElearningTest, AnUnrestrictedUsersAttemptIsTimedFromTheFirstTick)
+{
+    const int teacher = logIn("SKOLOTĀJS", 3);
+    kv::core::MainFormDati().UserRights = "07_TFFF";
+    const int test = addTest("Algebra");
+    addQuestion(test, "2+2", "3\r\n4", 2);
+    addQuestion(test, "3+3", "6\r\n7", 1);
+    const int g = grant(teacher, test, 0, 0, 0, 5);
+    TTestsProcess w;
+    w.show();
+    w.btStartClick();
+    ASSERT_TRUE(w.answering());
+    EXPECT_FALSE(used(g).isValid()); // no minute at the start
+    EXPECT_EQ(w.timeLabel(), "");
+    EXPECT_TRUE(w.clockRunning());
+    w.tmrLaiksTimer();
+    EXPECT_EQ(used(g).toInt(), 1);
+    EXPECT_EQ(w.timeLabel(), "Atlikušais laiks : 5 min (1/5)");
+    w.answer(2);
+    w.answer(1);
+    EXPECT_FALSE(w.answering());
+
+    // without a grant with minutes the first tick ends the attempt
+    exec("DELETE FROM O_ACCESS_TESTMAT");
+    w.btStartClick();
+    ASSERT_TRUE(w.answering());
+    w.tmrLaiksTimer();
+    EXPECT_FALSE(w.answering());
+    EXPECT_EQ(prompts.lastMessage(), "Testa pildīšanas laiks beidzies !!!");
+    EXPECT_EQ(attemptsOf(teacher), 2);
+}
+
 TEST_F(ElearningTest, AccessPeriodsWindowGrantsAndWithdraws)
 {
     logIn("ADMIN");
