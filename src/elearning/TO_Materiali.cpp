@@ -228,10 +228,12 @@ void TO_Materiali::tick()
             refreshList(currentKey());
         }
     } catch (const kv::db::DbError& e) {
-        // told once, not every minute, until a tick succeeds again
-        if (!m_clockErrorShown) {
+        // another workstation of the same user charging the grant this very
+        // moment is no fault: this minute is left to it. Anything else is
+        // told once, not every minute, until a tick succeeds again.
+        if (!e.isLockConflict() && !m_clockErrorShown) {
             m_clockErrorShown = true;
-            kv::prompts().failure(QStringLiteral("Materiālu laika uzskaite neizdevās !!!"), QString::fromUtf8(e.what()), this);
+            kv::prompts().failure(QStringLiteral("Materiālu laika uzskaite neizdevās !!!"), e.serverText(), this);
         }
     }
 }

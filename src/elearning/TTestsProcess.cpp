@@ -228,8 +228,10 @@ void TTestsProcess::tmrLaiksTimer()
         uow.commit();
         m_clockErrorShown = false;
     } catch (const kv::db::DbError& e) {
-        // the attempt goes on; the failure is told once
-        if (!m_clockErrorShown) {
+        // the attempt goes on; a grant another workstation is charging this
+        // very moment is no fault (this minute is left to it), anything else
+        // is told once
+        if (!e.isLockConflict() && !m_clockErrorShown) {
             m_clockErrorShown = true;
             kv::prompts().failure(QStringLiteral("Testa laika uzskaite neizdevās !!!"), e.serverText(), this);
         }

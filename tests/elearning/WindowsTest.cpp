@@ -68,6 +68,25 @@ TEST_F(ElearningTest, MaterialsWindowChargesTheOpenMaterialAndDropsItWhenSpent)
     w.hide();
     w.tick();
     EXPECT_EQ(used(g2), before);
+
+    // another workstation of the same student charging the grant this very
+    // moment: no message, and the next minute counts again
+    w.show();
+    const int shownBefore = prompts.messages.size();
+    const int usedBefore = used(g2).toInt();
+    {
+        kv::db::Connection workstation;
+        workstation.open(databasePath(), connectionOptions());
+        kv::db::UnitOfWork theirs(workstation);
+        kv::db::Query::execute(theirs.transaction(),
+                               "UPDATE O_ACCESS_TESTMAT SET IZMANTOTS = COALESCE(IZMANTOTS, 0) + 1 WHERE ISN = :K", {{"K", g2}});
+        w.tick();
+        EXPECT_EQ(prompts.messages.size(), shownBefore);
+        theirs.commit();
+    }
+    w.tick();
+    EXPECT_EQ(used(g2).toInt(), usedBefore + 2);
+    EXPECT_EQ(prompts.messages.size(), shownBefore);
 }
 
 TEST_F(ElearningTest, MaterialsWindowEditsInItsEditorAndShowsEachMaterialsOwnFiles)
