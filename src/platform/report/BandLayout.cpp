@@ -47,7 +47,8 @@ TextItem evaluateLabel(const Label& label, const Context& context)
         item.value = item.text;
     }
     const QRectF& r = label.rect();
-    item.lines = wrapLines(item.text, item.font, r.width(), label.wordWrap());
+    item.padding = std::clamp(label.padding(), 0.0, r.width() / 4);
+    item.lines = wrapLines(item.text, item.font, r.width() - 2 * item.padding, label.wordWrap());
     const double lineHeight = fontMetrics(item.font).lineHeight;
     double height = r.height();
     if (label.autoStretch()) {
