@@ -13,21 +13,6 @@ using kv::db::Query;
 
 namespace kv::elearning {
 
-QString TakingListSql(const QString& access)
-{
-    return QStringLiteral("SELECT ISN, GNOS FROM O_TEST_HD WHERE (DZESTS IS NULL OR DZESTS = 0)")
-        + kv::core::AccessCondition(access, QStringLiteral("O_TEST_HD.ISN"))
-        + QStringLiteral(" ORDER BY GNOS COLLATE WIN1257_LV, ISN");
-}
-
-QList<QPair<int, QString>> TakeableTests(kv::db::Transaction& tr, const QString& access)
-{
-    QList<QPair<int, QString>> out;
-    for (const QVariantList& row : Query::select(tr, TakingListSql(access)).rows)
-        out.append({row.value(0).toInt(), row.value(1).toString()});
-    return out;
-}
-
 Attempt StartAttempt(kv::db::Transaction& tr, int user, int test, const QDateTime& stamp)
 {
     Attempt a;

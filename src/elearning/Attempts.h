@@ -6,7 +6,6 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -15,12 +14,6 @@ class Transaction;
 }
 
 namespace kv::elearning {
-
-// The live tests the user may take (access: an AccessibleTestsOrMaterials
-// result), by name; columns ISN, GNOS.
-QString TakingListSql(const QString& access);
-// Those tests, key and name, as the picker offers them.
-QList<QPair<int, QString>> TakeableTests(kv::db::Transaction& tr, const QString& access);
 
 // One question of a running attempt, as the taking window holds it: the
 // correct option is not read until the attempt has ended.

@@ -28,7 +28,9 @@ int CourseOfTopic(kv::db::Transaction& tr, int topic);
 // The users who created rows of the table (deleted rows included), by user
 // key, with their readable names (at most 50 characters).
 KeyedTexts Authors(kv::db::Transaction& tr, const kv::core::TableDef& table);
-// The live rows of the materials or tests table, by title.
-KeyedTexts LiveTitles(kv::db::Transaction& tr, const kv::core::TableDef& table);
+// The live rows of the materials or tests table, by title; with an access
+// restriction (an AccessibleTestsOrMaterials result) only the rows it opens.
+KeyedTexts LiveTitles(kv::db::Transaction& tr, const kv::core::TableDef& table,
+                      const QString& access = QStringLiteral("-1"));
 
 } // namespace kv::elearning

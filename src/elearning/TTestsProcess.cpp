@@ -85,8 +85,9 @@ void TTestsProcess::showEvent(QShowEvent* event)
 
 void TTestsProcess::LoadAccessibleTests()
 {
-    FillKeyedCombo(cmbTestaIzvele, TakeableTests(kv::core::sessionTransaction(),
-                                                 kv::core::AccessibleTestsOrMaterials(kv::core::AccessTests)));
+    // the live tests the user may take, by name
+    FillKeyedCombo(cmbTestaIzvele, LiveTitles(kv::core::sessionTransaction(), tables::Tests(),
+                                              kv::core::AccessibleTestsOrMaterials(kv::core::AccessTests)));
     if (cmbTestaIzvele->count() > 0)
         cmbTestaIzvele->setCurrentIndex(0);
 }

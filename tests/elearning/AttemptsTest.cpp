@@ -4,6 +4,7 @@
 #include "platform/settings/ProtectedText.h"
 #include "elearning/Attempts.h"
 #include "elearning/Grants.h"
+#include "elearning/Lookups.h"
 #include "elearning/Moodle.h"
 #include "elearning/Results.h"
 #include "elearning/TMoodleExchange.h"
@@ -96,9 +97,10 @@ TEST_F(ElearningTest, TakingATestAndItsResults)
     grant(student, test, 0, 0, 0, 10);
     grant(student, deletedTest, 0, 0, 0, 10);
 
-    const auto offered = kv::db::Query::select(kv::core::sessionTransaction(),
-        TakingListSql(kv::core::AccessibleTestsOrMaterials(kv::core::AccessTests)));
-    EXPECT_EQ(keysOf(offered), QStringList({QString::number(test)})); // the deleted test is not offered
+    const KeyedTexts offered = LiveTitles(kv::core::sessionTransaction(), tables::Tests(),
+                                          kv::core::AccessibleTestsOrMaterials(kv::core::AccessTests));
+    ASSERT_EQ(offered.size(), 1); // the deleted test is not offered
+    EXPECT_EQ(offered.first().first, test);
 
     const QDateTime stamp(today, QTime(14, 5, 7, 123));
     const Attempt a = committed([&](kv::db::Transaction& tr) { return StartAttempt(tr, student, test, stamp); });
