@@ -364,6 +364,20 @@ TEST_F(DeleteRowTest, ARowOnlyMarkedDeletedGetsItsOwnQuestionAndMarking)
     EXPECT_EQ(ConfirmAndDelete(nullptr, d), DeleteOutcome::Failed);
     EXPECT_EQ(prompts.lastMessage(), RowGoneMessage);
     EXPECT_EQ(committedCount("SELECT COUNT(*) FROM N_RAJONS WHERE GNOS = 'x'"), 0);
+
+    // another workstation writing the row right now: told in plain words
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    kv::db::Transaction theirs(other);
+    kv::db::Query::execute(theirs, "UPDATE N_RAJONS SET GNOS = 'viņu' WHERE ISN = 1");
+    d.remove = [](kv::db::Transaction& tr) {
+        return kv::db::Query::execute(tr, "UPDATE N_RAJONS SET KODS = 'DZ' WHERE ISN = 1") > 0;
+    };
+    prompts.answers.push_back(kv::Prompts::Answer::Ok);
+    EXPECT_EQ(ConfirmAndDelete(nullptr, d), DeleteOutcome::Failed);
+    EXPECT_TRUE(prompts.lastMessage().startsWith("Ierakstu neizdevās izdzēst: to tieši tagad labo cits lietotājs."))
+        << prompts.lastMessage().toStdString();
+    theirs.rollback();
 }
 
 TEST_F(DeleteRowTest, TheRefusalMessageNamesTheReasonAfterTheFixedSentence)
