@@ -155,7 +155,7 @@ TEST_F(ContinuedTables, EnrolledByProgrammeCountsTheStudentsNowAndThoseWhoLeft)
     EXPECT_TRUE(none.rows.isEmpty());
     EXPECT_EQ(none.total, Cells(9, 0));
 
-    EXPECT_EQ(LeftHeading(2024), QStringLiteral("Atskaitīti no 01.09.2023. - 01.09.2024."));
+    EXPECT_EQ(LeftHeading(2024), QStringLiteral("Atskaitīti no 01.09.2023. - 31.08.2024."));
     EXPECT_FALSE(OtherEuCountries().contains("Latvija"));
     EXPECT_TRUE(OtherEuCountries().contains("Lietuva"));
 }
@@ -190,9 +190,9 @@ TEST_F(ContinuedTables, AdmissionTablesCountTheAdmissionWindow)
     const ProgrammeTable before = committed([](kv::db::Transaction& tr) { return AdmittedByProgramme(tr, 0, 2025); });
     EXPECT_EQ(before.total, (Cells{1, 0, 0, 0, 0, 0})); // Oct1Prev
     EXPECT_EQ(AdmissionResultsTitle(2024, false),
-              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.2023.-30.09.2024.)"));
+              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (02.10.2023.-01.10.2024.)"));
     EXPECT_EQ(AdmissionResultsTitle(2024, true),
-              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.2023.-30.09.2024.) (turpinājums)"));
+              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (02.10.2023.-01.10.2024.) (turpinājums)"));
 }
 
 TEST_F(ContinuedTables, SetBasedCellsEqualThePerCellCounts)
@@ -251,7 +251,7 @@ TEST_F(ContinuedTables, PagesLaidOutAndSavedAsPdf)
     for (const QString& c : kGroupCodes1)
         rowCodes << c.section(' ', 0, 0);
     EXPECT_EQ(namedTexts(r2.document, "RindasKods"), rowCodes);
-    EXPECT_EQ(namedTexts(r2.document, "Atskaititi").value(0), QStringLiteral("Atskaitīti no 01.09.2025. - 01.09.2026."));
+    EXPECT_EQ(namedTexts(r2.document, "Atskaititi").value(0), QStringLiteral("Atskaitīti no 01.09.2025. - 31.08.2026."));
     // the printed columns 8 to 17; 14 stays empty
     QStringList totals, mobile;
     for (int c = 1; c <= 10; ++c) {
@@ -291,14 +291,14 @@ TEST_F(ContinuedTables, PagesLaidOutAndSavedAsPdf)
         rowCodes << c.section(' ', 0, 0);
     EXPECT_EQ(namedTexts(r3.document, "RindasKods"), rowCodes);
     EXPECT_EQ(namedTexts(r3.document, "Virsraksts").value(0),
-              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.2025.-30.09.2026.)"));
+              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (02.10.2025.-01.10.2026.)"));
     EXPECT_EQ(namedTexts(r3.document, "Total1").value(0), QStringLiteral("11 "));
     EXPECT_EQ(namedTexts(r3.document, "Mobile1").value(0), QStringLiteral("3 "));
     EXPECT_EQ(namedTexts(r3.document, "Mobile5").value(0), QStringLiteral("X"));
     EXPECT_EQ(namedTexts(r3.document, "Mobile6").value(0), QStringLiteral("X"));
     EXPECT_TRUE(namedTexts(r3.document, "GNOS").contains(QStringLiteral("Datorsistēmas")));
     const QString pdf3 = pdfText(t3, tempPath("tabula2-1.pdf"));
-    EXPECT_TRUE(pdf3.contains("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.2025.-30.09.2026.)")) << pdf3.toStdString();
+    EXPECT_TRUE(pdf3.contains("2.Imatrikulācijas(uzņemšanas) rezultāti (02.10.2025.-01.10.2026.)")) << pdf3.toStdString();
     EXPECT_TRUE(pdf3.contains("Uzņemtie (2100.+2200.+2250.+...+2900.rinda)"));
     EXPECT_TRUE(pdf3.contains("Grāmatvedība"));
 
@@ -306,7 +306,7 @@ TEST_F(ContinuedTables, PagesLaidOutAndSavedAsPdf)
     t3.Gads = 2025;
     const kv::report::LayoutResult r3b = t3.layout();
     EXPECT_EQ(namedTexts(r3b.document, "Virsraksts").value(0),
-              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.2024.-30.09.2025.)"));
+              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (02.10.2024.-01.10.2025.)"));
     EXPECT_EQ(namedTexts(r3b.document, "Total1").value(0), QStringLiteral("1 "));
 
     TPrParskatsTabula4 t4;
@@ -316,11 +316,11 @@ TEST_F(ContinuedTables, PagesLaidOutAndSavedAsPdf)
     ASSERT_TRUE(r4.ok());
     EXPECT_EQ(namedTexts(r4.document, "RindasKods"), rowCodes);
     EXPECT_EQ(namedTexts(r4.document, "Virsraksts").value(0),
-              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.2025.-30.09.2026.) (turpinājums)"));
+              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (02.10.2025.-01.10.2026.) (turpinājums)"));
     EXPECT_EQ(namedTexts(r4.document, "Total5").value(0), QStringLiteral("5 "));
     EXPECT_EQ(namedTexts(r4.document, "C5").value(0), QStringLiteral("1 ")); // group 2100, column 11
     const QString pdf4 = pdfText(t4, tempPath("tabula2-2.pdf"));
-    EXPECT_TRUE(pdf4.contains("(01.10.2025.-30.09.2026.) (turpinājums)")) << pdf4.toStdString();
+    EXPECT_TRUE(pdf4.contains("(02.10.2025.-01.10.2026.) (turpinājums)")) << pdf4.toStdString();
     EXPECT_TRUE(pdf4.contains("42(1), 42(2),"));
     EXPECT_TRUE(pdf4.contains("ar augstāko izglītību"));
     EXPECT_TRUE(pdf4.contains("2252"));

@@ -139,7 +139,7 @@ TEST_F(ProgrammeTables, GraduatesByProgramme)
         EXPECT_EQ(t.rows[i].cells, expected[i]) << t.rows[i].code.toStdString();
     EXPECT_EQ(t.total, (Cells{3, 2, 1, 1, 1, 1}));
     EXPECT_EQ(t.mobile, (Cells{1, 1, 0, 1, 1, 1}));
-    EXPECT_EQ(GraduatesByProgrammeTitle(2024), QStringLiteral("3. Grādu vai kvalifikāciju ieguvušie (01.10.2023.- 01.10.2024.)"));
+    EXPECT_EQ(GraduatesByProgrammeTitle(2024), QStringLiteral("3. Grādu vai kvalifikāciju ieguvušie (01.09.2023.- 31.08.2024.)"));
     // a study mode without graduates: no rows, zero totals
     const ProgrammeTable none = committed([](kv::db::Transaction& tr) { return GraduatesByProgramme(tr, 1, 2026); });
     EXPECT_TRUE(none.rows.isEmpty());
@@ -154,7 +154,7 @@ TEST_F(ProgrammeTables, PagesLaidOutAndSavedAsPdf)
     ASSERT_TRUE(r1.ok());
     EXPECT_EQ(namedTexts(r1.document, "RindasKods"),
               (QStringList{"1100", "1101", "1102", "1103", "1104", "1200", "1201", "1202", "1250", "1251", "1252"}));
-    EXPECT_EQ(namedTexts(r1.document, "Imatrikuleti").value(0), QStringLiteral("Imatrikulēti (uzņemti) (01.10.2025. - 01.10.2026.)"));
+    EXPECT_EQ(namedTexts(r1.document, "Imatrikuleti").value(0), QStringLiteral("Imatrikulēti (uzņemti) (02.10.2025. - 01.10.2026.)"));
     EXPECT_EQ(namedTexts(r1.document, "Total2").value(0), QStringLiteral("4 "));
     EXPECT_EQ(namedTexts(r1.document, "C1").value(0), QStringLiteral("2 "));
 
@@ -183,7 +183,7 @@ TEST_F(ProgrammeTables, PagesLaidOutAndSavedAsPdf)
     p.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
     ASSERT_TRUE(p.waitForFinished(30000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_TRUE(text.contains("3. Grādu vai kvalifikāciju ieguvušie (01.10.2025.- 01.10.2026.)")) << text.toStdString();
+    EXPECT_TRUE(text.contains("3. Grādu vai kvalifikāciju ieguvušie (01.09.2025.- 31.08.2026.)")) << text.toStdString();
     EXPECT_TRUE(text.contains("Datorsistēmas"));
     EXPECT_TRUE(text.contains("3202"));
 }
