@@ -3,6 +3,7 @@
 #include "listgen/BrvFile.h"
 #include "listgen/ListRun.h"
 #include "listgen/SqlGeneration.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 
 using namespace kv::listgen;
@@ -345,4 +346,49 @@ TEST_F(ListGenTest, DefinitionFiltersAreCheckedBeforeTheyRun)
             names << row.section('|', 0, 0);
         EXPECT_EQ(names, c.students) << c.where;
     }
+}
+
+// A filter value longer than its column is refused in Latvian, naming the
+// field and its length, before the server answers in English; numbers out
+// of a small column's range compare instead of overflowing.
+TEST_F(ListGenTest, FilterValuesMustFitTheirColumns)
+{
+    college();
+    const FieldDictionary d = load("D_STUDENTS");
+    const struct {
+        const char* field;
+        QString value;
+        const char* refusal; // empty: runs and finds nobody
+    } cases[] = {
+        {"N_STUDENTS.UZVARDS", QString(201, u'Ā'),
+         "Filtra laukam \"Uzvārds\" vērtība ir par garu: laukā ietilpst ne vairāk kā 200 zīmes."},
+        {"N_STUDENTS.UZVARDS", QString(200, u'Ā'), ""},
+        {"N_STUDENTS.PERS_KODS", "123456-123456", "Filtra laukam \"Personas kods\" vērtība ir par garu: laukā ietilpst ne vairāk kā 12 zīmes."},
+        {"N_STUDENTS.ARZEMNIEKS", "11", "Filtra laukam \"Ārzemnieks (1 jā, 0 nē)\" vērtība ir par garu: laukā ietilpst ne vairāk kā 1 zīme."},
+        {"N_STUDENTS.KURSS", "99999", ""},
+        {"N_STUDENTS.KURSS", "-2147483649", ""},
+    };
+    for (const auto& c : cases) {
+        ListChoices choices;
+        tick(choices, d, "N_STUDENTS.UZVARDS");
+        FilterGrid f;
+        f.rows = {cond(d, c.field, "Vienāds", c.value), FilterRow{}};
+        const GeneratedList g = GenerateSql(choices, {}, f, d.fieldList);
+        ASSERT_TRUE(g.ok()) << c.field << ": " << g.error.toStdString();
+        kv::db::Transaction tr(sessionDb(), kv::db::Transaction::Access::ReadOnly);
+        EXPECT_EQ(FilterValueTooLong(tr, f), QString::fromUtf8(c.refusal)) << c.field;
+        if (*c.refusal) {
+            kv::db::RowSet rs;
+            EXPECT_THROW(FetchList(tr, g.sql, g.params, rs), kv::db::DbError) << c.field << ": what the check spares the user";
+        } else {
+            EXPECT_TRUE(run(g).isEmpty()) << c.field;
+        }
+    }
+    // a whole number beyond 64 bits is no number of any column
+    ListChoices choices;
+    tick(choices, d, "N_STUDENTS.UZVARDS");
+    FilterGrid f;
+    f.rows = {cond(d, "N_STUDENTS.KURSS", "Vienāds", "9999999999999999999"), FilterRow{}};
+    EXPECT_EQ(GenerateSql(choices, {}, f, d.fieldList).error,
+              "Filtra laukam \"Kurss\" vērtība \"9999999999999999999\" nav skaitlis.");
 }
