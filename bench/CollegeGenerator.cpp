@@ -8,6 +8,8 @@
 #include "platform/settings/Settings.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
 #include <memory>
 #include "platform/db/Query.h"
 
@@ -80,6 +82,19 @@ double BestOf(int runs, const std::function<void()>& work)
     for (int i = 0; i < runs; ++i)
         best = std::min(best, Seconds(work));
     return best;
+}
+
+double PeakResidentMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0; // Linux counts it in kilobytes
+}
+
+void PrintPeakMemory()
+{
+    std::printf("peak resident memory of this process: %.1f MB\n", PeakResidentMegabytes());
+    std::fflush(stdout);
 }
 
 BenchFolder::BenchFolder()

@@ -47,15 +47,6 @@ std::optional<CourseGrade> FinalCourseGrade(const QList<CourseGrade>& rows)
     return latest([](const CourseGrade&) { return true; });
 }
 
-QString CsvField(const QString& text)
-{
-    if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return u'"' + quoted + u'"';
-}
-
 QByteArray FinalGradesCsv(kv::db::Transaction& tr, const QList<int>& studentKeys, QChar decimalPoint)
 {
     QStringList keys;
@@ -97,7 +88,7 @@ QByteArray FinalGradesCsv(kv::db::Transaction& tr, const QList<int>& studentKeys
     for (const QVariantList& c : codes.rows) {
         columns << c.value(0).toString();
         points += number(c.value(1).toDouble(), 1, decimalPoint) + QStringLiteral(" KP;");
-        names += CsvField(c.value(2).toString()) + u';';
+        names += kv::core::CsvQuoted(c.value(2).toString()) + u';';
     }
     out += points + end + names + QStringLiteral("Vid.svērtā atzīme;") + end;
 
@@ -113,8 +104,8 @@ QByteArray FinalGradesCsv(kv::db::Transaction& tr, const QList<int>& studentKeys
                                                          g.value(9).toString().trimmed() == QLatin1String("T"),
                                                          g.value(10)};
         }
-        QString line = CsvField(first.value(1).toString() + u' ' + first.value(2).toString()) + u';'
-            + CsvField(first.value(3).toString()) + u';';
+        QString line = kv::core::CsvQuoted(first.value(1).toString() + u' ' + first.value(2).toString()) + u';'
+            + kv::core::CsvQuoted(first.value(3).toString()) + u';';
         double credits = 0;
         double product = 0;
         for (const QString& code : columns) {

@@ -36,6 +36,13 @@ int PosNth(const QString& searched, const QString& text, int n)
     return static_cast<int>(total);
 }
 
+QString CsvQuoted(const QString& text)
+{
+    if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    return u'"' + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+}
+
 QVariant CsvField(const QString& line, int field, int kind, const QString& delimiter, bool* ok)
 {
     if (ok)

@@ -27,6 +27,11 @@ enum CsvKind { CsvText = 1, CsvNumber = 2 };
 //  - any other kind: an invalid QVariant.
 QVariant CsvField(const QString& line, int field, int kind, const QString& delimiter = {}, bool* ok = nullptr);
 
+// A field as every CSV file the system writes puts it: as it stands, or,
+// when it holds the separator ";", a quote or a line break, in double
+// quotes with each quote doubled (so a spreadsheet reads it back whole).
+QString CsvQuoted(const QString& text);
+
 // Each character of `text` found at position j of `find` becomes character j
 // of `replace`, or is dropped when `replace` is shorter.
 QString TranslateChars(const QString& text, const QString& find, const QString& replace);

@@ -1,5 +1,7 @@
 #include "finance/TFinAtsk.h"
 
+#include "documents/ReportOutput.h"
+
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/WindowGuard.h"
@@ -13,13 +15,11 @@
 
 #include <QButtonGroup>
 #include <QDateEdit>
-#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -108,14 +108,16 @@ void TFinAtsk::showEvent(QShowEvent* e)
     kv::core::AllowShowing(this, QString::fromLatin1(kFinanceReportsRight));
 }
 
+// Both files hold personal codes: they go to the user's own report output
+// folder, never under a fixed name into the temporary folder all users share.
 QString TFinAtsk::debtFilePath()
 {
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("FinParadi.csv"));
+    return kv::documents::ReportOutputPath(QStringLiteral("FinParadi.csv"));
 }
 
 QString TFinAtsk::taxFilePath()
 {
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("DokAIISv1_XML_A.xml"));
+    return kv::documents::ReportOutputPath(QStringLiteral("DokAIISv1_XML_A.xml"));
 }
 
 void TFinAtsk::saveDates()
@@ -127,10 +129,9 @@ void TFinAtsk::saveDates()
 
 bool TFinAtsk::writeFile(const QString& path, const QByteArray& bytes)
 {
-    // written whole or not at all: an earlier file stays until then
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        kv::prompts().failure(QStringLiteral("Failu \"%1\" neizdevās ierakstīt !!!").arg(path), f.errorString(), this);
+    // written whole or not at all (an earlier file stays until then), owner-only from the first byte
+    if (!kv::settings::writePrivateFile(path, bytes)) {
+        kv::prompts().failure(QStringLiteral("Failu \"%1\" neizdevās ierakstīt !!!").arg(path), {}, this);
         return false;
     }
     return true;

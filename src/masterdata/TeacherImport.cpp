@@ -56,9 +56,9 @@ QString unstorable(const QStringList& fields)
 
 // A teacher without a personal code registered already under the line's
 // first name, surname and date of birth (a line without a code).
-int knownTeacherWithoutCode(const Record& r)
+int knownTeacherWithoutCode(kv::db::Transaction& tr, const Record& r)
 {
-    return kv::db::Query::scalar(kv::core::sessionTransaction(),
+    return kv::db::Query::scalar(tr,
         QStringLiteral("SELECT FIRST 1 ISN FROM N_PASNIEDZEJS WHERE ISN <> 1 "
                        "AND (PERS_KODS IS NULL OR TRIM(PERS_KODS) = '') "
                        "AND VARDS = :VARDS AND UZVARDS = :UZVARDS AND DZIMS_DAT IS NOT DISTINCT FROM :DZIMS_DAT "
@@ -129,46 +129,56 @@ TeacherImportReport ImportTeacherLines(const QStringList& lines, kv::ui::Progres
     TeacherImportReport report;
     report.lines = int(lines.size());
     const kv::core::RecordStore store(tables::N_PASNIEDZEJS());
+    // A commit every few hundred lines instead of one a line: a line still
+    // lands whole or not at all (its savepoint), and a teacher counts as
+    // imported only once committed.
+    kv::ui::ImportBatch batch(kv::core::sessionConnection(), report);
     report.cancelled = !kv::ui::ForEachImportLine(lines, progress, [&](int number, const QString& line) {
         if (kv::ui::IsBlankImportLine(line)) {
             ++report.emptyLines;
             return true;
         }
+        const QStringList fields = fieldsOf(line);
+        QString reason = unstorable(fields);
+        if (!reason.isEmpty()) {
+            report.refuse(number, line, reason);
+            return true;
+        }
+        const Record r = ParseTeacherLine(line, &reason);
+        int key = 0;
         try {
-            const QStringList fields = fieldsOf(line);
-            QString reason = unstorable(fields);
-            if (!reason.isEmpty()) {
-                report.refuse(number, line, reason);
-                return true;
-            }
+            // the look-ups see the teachers this file added before
+            auto& tr = batch.transaction();
             const bool withCode = !fields[0].trimmed().isEmpty();
-            if (withCode && kv::core::FindIsnByCode(fields[0], kv::core::CodeTeacherPersonal) > 0) {
+            if (withCode && kv::core::FindIsnByCode(tr, fields[0], kv::core::CodeTeacherPersonal) > 0) {
                 ++report.skipped;
                 return true;
             }
-            const Record r = ParseTeacherLine(line, &reason);
             if (r.isEmpty()) {
                 report.refuse(number, line, reason);
                 return true;
             }
-            if (!withCode && knownTeacherWithoutCode(r) > 0) {
+            if (!withCode && knownTeacherWithoutCode(tr, r) > 0) {
                 ++report.skipped;
                 return true;
             }
-            // each line lands whole or not at all
-            kv::db::UnitOfWork unit(kv::core::sessionConnection());
-            const int key = store.insert(unit.transaction(), r);
-            kv::core::WriteOperationLog(unit.transaction(), QStringLiteral("J"), r.value("VARDS").toString() + u' ' + r.value("UZVARDS").toString(),
+            kv::db::Savepoint unit(tr); // each line lands whole or not at all
+            key = store.insert(tr, r);
+            kv::core::WriteOperationLog(tr, QStringLiteral("J"), r.value("VARDS").toString() + u' ' + r.value("UZVARDS").toString(),
                                         QStringLiteral("N_PASNIEDZEJS"), QDateTime(kv::clock::today(), QTime(0, 0)), key,
                                         QStringLiteral("No CSV"));
             unit.commit();
+        } catch (const std::exception& e) {
+            report.refuse(number, line, kv::ui::ImportWriteRefusal(e));
+            return true;
+        }
+        return batch.accepted(number, line, [&report, key] {
             ++report.imported;
             report.keys << key;
-        } catch (const kv::db::DbError& e) {
-            report.refuse(number, line, QStringLiteral("Kaut kas nav kārtībā !!! ") + e.serverText());
-        }
-        return true;
+        });
     });
+    // what was accepted before a cancel is kept, as the report says
+    batch.finish();
     return report;
 }
 

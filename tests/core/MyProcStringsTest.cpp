@@ -86,6 +86,25 @@ TEST(CsvField, DecimalPointDoesNotFollowTheWorkstation)
     QLocale::setDefault(saved);
 }
 
+TEST(CsvQuoted, QuotesOnlyWhatASpreadsheetWouldSplit)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"Bērziņš", "Bērziņš"},
+        {"", ""},
+        {"a,b", "a,b"},                   // only ";" separates our files
+        {"a;b", "\"a;b\""},
+        {"a \"b\"", "\"a \"\"b\"\"\""},
+        {"rinda\notrā", "\"rinda\notrā\""},
+        {"rinda\rotrā", "\"rinda\rotrā\""},
+        {"\"", "\"\"\"\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CsvQuoted(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+}
+
 TEST(TextProcedures, TranslateReplaceWrapStrip)
 {
     EXPECT_EQ(TranslateChars("12--34", "-", ""), "1234");

@@ -7,7 +7,9 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 
 #include <QXmlStreamReader>
@@ -81,16 +83,20 @@ TEST_F(TaxXmlTest, ReportsDialogWritesBothFiles)
     exec("UPDATE N_STUDENTS SET ISSTUDPROGR=:P WHERE ISN=:S", {{"P", p}, {"S", a}});
     payment(a, QDate(2023, 2, 1), "10", QVariant());
     commitWork();
-    QFile::remove(kv::finance::TFinAtsk::debtFilePath());
-    QFile::remove(kv::finance::TFinAtsk::taxFilePath());
 
     kv::finance::TFinAtsk dialog;
     dialog.Sem_1_DatNo->setDate(QDate(2023, 1, 1));
     dialog.Sem_2_DatLidz->setDate(QDate(2023, 12, 31));
     dialog.rgAtskVeids->button(5)->click();
     dialog.findChild<QPushButton*>("btAtskaite")->click();
+    // in this user's report folder (here the test's own), readable by its owner only
+    const QString outDir = QDir(kv::core::MainFormDati().ReportOutDir).absolutePath();
+    for (const QString& path : {kv::finance::TFinAtsk::debtFilePath(), kv::finance::TFinAtsk::taxFilePath()})
+        EXPECT_EQ(QFileInfo(path).absolutePath(), outDir) << path.toStdString();
     QFile csv(kv::finance::TFinAtsk::debtFilePath());
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
     EXPECT_TRUE(kv::cp1257::decode(csv.readAll()).contains("1|Jānis|Ābele|010101-11111||"));
     EXPECT_TRUE(prompts.lastMessage().startsWith("CSV faila veidošana pabeigta."));
 
@@ -98,6 +104,8 @@ TEST_F(TaxXmlTest, ReportsDialogWritesBothFiles)
     dialog.findChild<QPushButton*>("btAtskaite")->click();
     QFile xml(kv::finance::TFinAtsk::taxFilePath());
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    EXPECT_EQ(xml.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
     EXPECT_TRUE(xml.readAll().contains("<Summa>10.00</Summa>"));
 
     // the dates are kept for the next showing

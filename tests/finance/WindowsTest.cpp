@@ -149,7 +149,6 @@ TEST_F(FinanceWindows, PaymentsWindowFollowsTheUsersRights)
 
 TEST_F(FinanceWindows, FinancialReportsDialogTurnsAwayAUserWithoutItsRight)
 {
-    QFile::remove(TFinAtsk::debtFilePath());
     kv::core::MainFormDati().UserName = "KASIERE";
     kv::core::MainFormDati().UserRights = kv::core::RightsEntry("32", true, true, true, true);
     TFinAtsk refused;

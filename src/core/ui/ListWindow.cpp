@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -62,9 +63,12 @@ ListWindow::ListWindow(QWidget* parent)
     layout->addWidget(m_bar);
     layout->addLayout(m_filters);
     m_listCaption->hide();
+    m_listPage = new QWidget(this);
+    m_listPage->setLayout(m_lists);
+    m_lists->setContentsMargins(0, 0, 0, 0);
     m_lists->addWidget(m_listCaption);
     m_lists->addWidget(m_grid, 1);
-    layout->addLayout(m_lists, 1);
+    layout->addWidget(m_listPage, 1);
     layout->addLayout(bottom);
 
     // the search follows the field's text, so corrections (Backspace) search again
@@ -90,7 +94,10 @@ void ListWindow::setConfig(const Config& config)
     setWindowTitle(config.caption);
     m_edit->setText(config.editCaption);
     m_listCaption->setText(config.listCaption);
-    m_listCaption->setVisible(!config.listCaption.isEmpty());
+    // with pages the caption is the first page's title
+    m_listCaption->setVisible(!config.listCaption.isEmpty() && !m_pages);
+    if (m_pages)
+        m_pages->setTabText(0, config.listCaption);
     m_lists->setStretchFactor(m_grid, config.listStretch);
     for (QWidget* w : {static_cast<QWidget*>(m_searchLabel), static_cast<QWidget*>(m_search), static_cast<QWidget*>(m_count)})
         w->setVisible(config.quickSearch);
@@ -110,15 +117,88 @@ int ListWindow::addDetailList(const DetailList& detail)
     auto* caption = new QLabel(detail.caption, this);
     auto* grid = new KeyedGrid(this);
     grid->setObjectName(detail.gridName);
-    m_lists->addWidget(caption);
-    m_lists->addWidget(grid, detail.stretch);
+    if (detail.page.isEmpty()) {
+        m_lists->addWidget(caption);
+        m_lists->addWidget(grid, detail.stretch);
+    } else {
+        ensurePages();
+        auto* page = new QWidget(m_pages);
+        auto* v = new QVBoxLayout(page);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(caption);
+        caption->setVisible(!detail.caption.isEmpty());
+        v->addWidget(grid, 1);
+        m_pages->addTab(page, detail.page);
+    }
     const int index = listCount();
-    KeyedGrid* above = listGrid(index - 1);
     m_details.append({detail, grid, {}});
+    KeyedGrid* master = listGrid(masterOf(index));
     watchGrid(grid, index);
-    // the list follows the current row of the list above, keeping its own row
-    connect(above, &KeyedGrid::currentKeyChanged, this, [this, index] { refreshDetail(index, listGrid(index)->currentKey()); });
+    // the list follows the current row of the list it belongs to, keeping its own row
+    connect(master, &KeyedGrid::currentKeyChanged, this, [this, index] { refreshDetail(index, listGrid(index)->currentKey()); });
     return index;
+}
+
+int ListWindow::masterOf(int index) const
+{
+    if (index <= 0 || index > m_details.size())
+        return 0;
+    const int master = m_details[index - 1].spec.master;
+    return master >= 0 && master < index ? master : index - 1;
+}
+
+void ListWindow::ensurePages()
+{
+    if (m_pages)
+        return;
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("pgLapas"));
+    layout()->replaceWidget(m_listPage, m_pages);
+    m_pages->addTab(m_listPage, m_config.listCaption.isEmpty() ? m_config.caption : m_config.listCaption);
+    m_listCaption->hide();
+    connect(m_pages, &QTabWidget::currentChanged, this, &ListWindow::pageChanged);
+}
+
+int ListWindow::addPage(const QString& title, QWidget* page)
+{
+    ensurePages();
+    return m_pages->addTab(page, title);
+}
+
+int ListWindow::pageOfList(int index) const
+{
+    if (!m_pages || index <= 0 || index > m_details.size())
+        return 0;
+    const Detail& d = m_details[index - 1];
+    if (d.spec.page.isEmpty())
+        return 0;
+    for (QWidget* p = d.grid->parentWidget(); p; p = p->parentWidget()) {
+        const int at = m_pages->indexOf(p);
+        if (at >= 0)
+            return at;
+    }
+    return 0;
+}
+
+void ListWindow::pageChanged(int page)
+{
+    // the list of the page turned to is the one the tool bar acts on, read anew
+    int list = -1;
+    for (int i = 1; i < listCount(); ++i)
+        if (!m_details[i - 1].spec.page.isEmpty() && pageOfList(i) == page)
+            list = i;
+    if (list > 0) {
+        m_currentList = list;
+        refreshDetail(list, listGrid(list)->currentKey());
+    } else if (pageOfList(m_currentList) != page) {
+        m_currentList = 0;
+    }
+    updateActions();
+}
+
+bool ListWindow::currentListReadOnly() const
+{
+    return m_currentList > 0 && m_currentList <= m_details.size() && m_details[m_currentList - 1].spec.readOnly;
 }
 
 KeyedGrid* ListWindow::listGrid(int index) const
@@ -191,10 +271,11 @@ void ListWindow::updateActions()
 {
     const int key = currentGrid()->currentKey();
     const bool row = key != 0;
-    m_new->setEnabled(m_canNew);
-    m_copy->setEnabled(m_canNew && row);
-    m_edit->setEnabled(m_canEdit && row);
-    m_delete->setEnabled(m_canDelete);
+    const bool writable = !currentListReadOnly();
+    m_new->setEnabled(m_canNew && writable);
+    m_copy->setEnabled(m_canNew && row && writable);
+    m_edit->setEnabled(m_canEdit && row && writable);
+    m_delete->setEnabled(m_canDelete && writable);
     m_search->setEnabled(m_canView);
     actionsUpdated();
 }
@@ -238,7 +319,7 @@ void ListWindow::refreshDetail(int index, int key)
     if (index <= 0 || index > m_details.size())
         return;
     KeyedGrid* grid = m_details[index - 1].grid;
-    const int master = listGrid(index - 1)->currentKey();
+    const int master = listGrid(masterOf(index))->currentKey();
     if (!m_canView || master == 0) {
         grid->clearRows();
         return;
@@ -258,10 +339,10 @@ void ListWindow::refreshCurrent(int key)
 
 void ListWindow::newRecord()
 {
-    if (!m_canNew)
+    if (!m_canNew || currentListReadOnly())
         return;
     // a detail row needs its row in the list above
-    if (m_currentList > 0 && listGrid(m_currentList - 1)->currentKey() == 0) {
+    if (m_currentList > 0 && listGrid(masterOf(m_currentList))->currentKey() == 0) {
         kv::prompts().message(m_details[m_currentList - 1].spec.missingMasterMessage, Prompts::Icon::Warning, {}, this);
         return;
     }
@@ -272,7 +353,7 @@ void ListWindow::newRecord()
 void ListWindow::copyRecord()
 {
     const int key = currentGrid()->currentKey();
-    if (!m_canNew || key == 0)
+    if (!m_canNew || key == 0 || currentListReadOnly())
         return;
     const int saved = runEditor(-key);
     refreshCurrent(saved != 0 ? saved : key);
@@ -281,7 +362,7 @@ void ListWindow::copyRecord()
 void ListWindow::editRecord()
 {
     const int key = currentGrid()->currentKey();
-    if (!m_canEdit || key == 0)
+    if (!m_canEdit || key == 0 || currentListReadOnly())
         return;
     if (key == 1 && !m_config.placeholderEditable) {
         kv::prompts().message(SystemRowEditMessage, Prompts::Icon::Warning, {}, this);
@@ -293,7 +374,7 @@ void ListWindow::editRecord()
 
 void ListWindow::deleteRecord()
 {
-    if (!m_canDelete)
+    if (!m_canDelete || currentListReadOnly())
         return;
     KeyedGrid* grid = currentGrid();
     const int key = grid->currentKey();

@@ -32,6 +32,16 @@
 // (currentList(), currentTable()); "New" in a detail list whose list above
 // has no row is refused with the detail's message. The programmes, courses
 // and topics window is built this way.
+//
+// Pages: a detail list may have a page of its own (DetailList::page), and
+// addPage() adds a page that is not a list; the lists then sit in a tab
+// widget whose first page holds the main list (titled Config::listCaption).
+// Turning to a list's page makes it the current list and reads it again;
+// on a page without a list the tool bar acts on the main list. A detail
+// list may follow another list than the one above it (DetailList::master),
+// and one that is only looked at (DetailList::readOnly) leaves New, Copy,
+// Edit and Delete off. The test authoring window (tests, their questions,
+// the answers given) is built this way.
 
 #include "core/ListReading.h"
 #include "core/ui/DeleteRecord.h"
@@ -42,6 +52,7 @@
 class QAction;
 class QLabel;
 class QLineEdit;
+class QTabWidget;
 class QToolBar;
 class QVBoxLayout;
 
@@ -71,6 +82,10 @@ public:
     KeyedGrid* currentGrid() const { return listGrid(m_currentList); }
     // The table of the current list (Config::table, DetailList::table).
     QString currentTable() const;
+    // The tab widget of the pages; nullptr while the window has none.
+    QTabWidget* pages() const { return m_pages; }
+    // The page of a list (0 for the main list and the lists under it).
+    int pageOfList(int index) const;
 
     // Reads the list again; the row with `key` becomes current (0 or a missing
     // key: the current row when it is still listed, else the first). A
@@ -111,6 +126,9 @@ protected:
         QString table;                // currentTable() while this list is current
         QString missingMasterMessage; // "New" without a row in the list above
         int stretch = 1;
+        QString page = {};    // when set: the list has a page of its own with this title
+        int master = -1;      // the list it follows: -1 the list above, else its index
+        bool readOnly = false; // New, Copy, Edit and Delete stay off while it is current
     };
 
     explicit ListWindow(QWidget* parent = nullptr);
@@ -127,6 +145,10 @@ protected:
     int addDetailList(const DetailList& detail);
     // Sets a list's columns and restores their saved layout.
     void setListColumns(int index, const QList<GridColumn>& columns);
+    // Adds a page that is not a list (after the pages added so far); returns
+    // its index among the pages. The first call puts the lists on page 0.
+    int addPage(const QString& title, QWidget* page);
+
     // Adds an action to the tool bar, before "Aizvērt".
     QAction* addToolAction(const char* name, const QString& text, const QString& hint = {});
 
@@ -163,6 +185,8 @@ private:
     QAction* m_closeSeparator;
     QVBoxLayout* m_filters;
     QVBoxLayout* m_lists;
+    QWidget* m_listPage;
+    QTabWidget* m_pages = nullptr;
     QLabel* m_listCaption;
     KeyedGrid* m_grid;
     struct Detail {
@@ -182,6 +206,10 @@ private:
     void saveLayout();
     void refreshCurrent(int key);
     void watchGrid(KeyedGrid* grid, int index);
+    void ensurePages();
+    void pageChanged(int page);
+    int masterOf(int index) const;
+    bool currentListReadOnly() const;
 };
 
 } // namespace kv::ui

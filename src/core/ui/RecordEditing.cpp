@@ -127,7 +127,7 @@ SaveResult RecordEditing::check() const
     SaveResult r;
     for (const FieldCheck& c : m_spec.checks) {
         if (c.fails && c.fails(m_record)) {
-            r.message = c.message;
+            r.message = c.describe ? c.describe(m_record) : c.message;
             r.focusField = c.field;
             return r;
         }
@@ -193,7 +193,9 @@ SaveResult RecordEditing::save()
         work[m_spec.table->keyColumn] = key;
         if (m_spec.afterWrite)
             m_spec.afterWrite(tr, work, key);
-        if (m_spec.log) {
+        if (m_spec.log && m_spec.writeLog) {
+            m_spec.writeLog(tr, work, key, inserting);
+        } else if (m_spec.log) {
             const QString number = m_spec.logNumber ? m_spec.logNumber(work) : work.value(QStringLiteral("GNOS")).toString();
             kv::core::WriteOperationLog(tr, inserting ? QStringLiteral("J") : QStringLiteral("L"), number, m_spec.table->name,
                                         QDateTime(kv::clock::today(), QTime(0, 0)), key);

@@ -40,6 +40,8 @@ struct FieldCheck {
     QString field;
     QString message;
     std::function<bool(const kv::core::Record&)> fails;
+    // The message when it depends on the values (used instead of `message`).
+    std::function<QString(const kv::core::Record&)> describe = {};
 };
 
 // A value counts as empty when it is NULL or an empty text (a text of blanks is not empty).
@@ -61,6 +63,10 @@ struct EditorSpec {
     std::function<void(kv::db::Transaction&, const kv::core::Record&, int key)> afterWrite = {};
     // Whether the operation log gets a row for each save.
     bool log = true;
+    // With `log` set: writes the log row itself instead of the standard one
+    // (its own number and date), inside the unit of work after the row;
+    // `inserted` tells a new row from a change.
+    std::function<void(kv::db::Transaction&, const kv::core::Record&, int key, bool inserted)> writeLog = {};
 };
 
 enum class EditMode { None, New, Copy, Edit };

@@ -161,6 +161,14 @@ bool saveMailSecurity(const MailSecurity& mail)
     return writeCredentials({{kMailPassword, *sealed}, {kMailPlainRelay, mail.allowPlainLocalRelay}});
 }
 
+bool ftpAllowsPlainLocalServer()
+{
+    if (!QFile::exists(credentialsFile()))
+        return false;
+    QSettings s(credentialsFile(), QSettings::IniFormat);
+    return s.value(QStringLiteral("Ftp/AllowPlainLocalServer")).toBool();
+}
+
 DatabaseCredentials databaseCredentials()
 {
     DatabaseCredentials c;

@@ -50,6 +50,11 @@ struct MailSecurity {
 };
 MailSecurity mailSecurity();
 bool saveMailSecurity(const MailSecurity& mail);
+// Whether an FTP server on this very workstation may be used without TLS
+// (installation file, "Ftp/AllowPlainLocalServer"; false when unset). Every
+// other FTP server must agree to TLS before the login is sent.
+bool ftpAllowsPlainLocalServer();
+
 // The database credentials file or the installation key file exists and
 // others than its owner may read it (a password and a key in the open).
 bool credentialsReadableByOthers();
