@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace kv::workbook;
 
 TEST(Xlsx, WritesSheetsThatReadBack)
@@ -150,4 +152,33 @@ TEST(Xls, ABigSheetNeedsMoreThanTheHeadersTableOfSectors)
     nowhere.writeText(0, 0, QStringLiteral("a"));
     EXPECT_FALSE(nowhere.close());
     EXPECT_TRUE(nowhere.errorText().contains(QStringLiteral("x.xls")));
+}
+
+// A workbook that may hold personal codes is created owner-only before its
+// first byte: the file the library writes into already has that mode.
+TEST(Xlsx, OwnerOnlyWorkbookHasItsModeFromTheStart)
+{
+    const mode_t mask = ::umask(0); // the default mode would then be 0666
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("personas.xlsx"));
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    {
+        XlsxWriter writer(file, XlsxWriter::Access::OwnerOnly);
+        EXPECT_EQ(modeOf(file + QStringLiteral(".kvpart")), 0600); // exists, empty, owner-only
+        const int sheet = writer.addSheet(QStringLiteral("Sheet"));
+        ASSERT_TRUE(writer.writeText(sheet, 0, 0, QStringLiteral("010101-12345")));
+        ASSERT_TRUE(writer.close()) << writer.errorText().toStdString();
+    }
+    EXPECT_EQ(modeOf(file), 0600);
+    EXPECT_EQ(readXlsx(file).value(0).cell(0, 0).text, QStringLiteral("010101-12345"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("personas.xlsx")});
+    // an abandoned workbook leaves nothing behind
+    {
+        XlsxWriter abandoned(dir.filePath(QStringLiteral("b.xlsx")), XlsxWriter::Access::OwnerOnly);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("personas.xlsx")});
+    ::umask(mask);
 }
