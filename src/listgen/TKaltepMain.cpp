@@ -14,6 +14,7 @@
 #include "platform/db/DbError.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/report/Preview.h"
+#include "platform/settings/Settings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -538,14 +539,10 @@ void TKaltepMain::MakeAtskaite()
         kv::prompts().failure(QStringLiteral("Nevaru atvērt datu bāzi !!!"), e.serverText(), this);
         return;
     }
-    {
-        // the run's definition, beside the user's other output
-        QSaveFile tmp(OutputPath(QStringLiteral("W_TmpBrivAtsk.BRV"), reportFolder()));
-        if (tmp.open(QIODevice::WriteOnly)) {
-            tmp.write(DefinitionBytes(DefinitionLines(DictTable, g, s)));
-            tmp.commit();
-        }
-    }
+    // the run's definition, beside the user's other output; its filter
+    // values may be personal codes
+    kv::settings::writePrivateFile(OutputPath(QStringLiteral("W_TmpBrivAtsk.BRV"), reportFolder()),
+                                   DefinitionBytes(DefinitionLines(DictTable, g, s)));
     bool confirmed = false;
     {
         TSQLBrow brow(KaltepDati::instance().KaltepMainDati(), g.sql, g.params, m_choices.columns, this);

@@ -18,6 +18,8 @@
 #include <QButtonGroup>
 #include <QTableView>
 #include <QTableWidget>
+
+#include <sys/stat.h>
 #include <QComboBox>
 #include <QAbstractItemView>
 
@@ -266,4 +268,28 @@ TEST_F(ListGenWindow, AValueLongerThanItsFieldIsRefusedBeforeTheListRuns)
     w->MakeAtskaite();
     EXPECT_EQ(browsed, -1);
     EXPECT_EQ(prompts.lastMessage(), "Filtra 2. rindā \"VAI\" nav nosacījuma aiz tā.");
+}
+
+// A list may hold personal codes: its workbook, its CSV file and the run's
+// definition are readable only by their owner, whatever the user's mask.
+TEST_F(ListGenWindow, ExportsAreReadableOnlyByTheirOwner)
+{
+    const mode_t mask = ::umask(0);
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    auto w = window();
+    w->toggleNode("N_STUDENTS.UZVARDS");
+    w->toggleNode("N_STUDENTS.PERS_KODS");
+    for (int kind : {1, 2}) {
+        w->findChild<QButtonGroup*>("rdOutputFile")->button(kind)->click();
+        w->findChild<QLineEdit*>("NameDBF")->setText(kind == 1 ? "personas.xlsx" : "personas.csv");
+        w->MakeAtskaite();
+        const QString file = tempPath(kind == 1 ? "out/personas.xlsx" : "out/personas.csv");
+        EXPECT_EQ(modeOf(file), 0600) << file.toStdString();
+    }
+    EXPECT_EQ(csv("personas.csv").count("\r\n"), 6);
+    EXPECT_EQ(modeOf(tempPath("out/W_TmpBrivAtsk.BRV")), 0600);
+    ::umask(mask);
 }
