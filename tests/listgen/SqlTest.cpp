@@ -27,6 +27,15 @@ QStringList run(const GeneratedList& g)
     return out;
 }
 
+// The first value of each row run.
+QStringList firstColumn(const QStringList& rows)
+{
+    QStringList out;
+    for (const QString& r : rows)
+        out << r.section('|', 0, 0);
+    return out;
+}
+
 } // namespace
 
 TEST_F(ListGenTest, WorkedExamplesBuildTheirStatementAndRunOnTheCollege)
@@ -302,10 +311,7 @@ TEST_F(ListGenTest, FilterGridGivesOneWellFormedConditionOrIsRefusedNamingTheRow
         if (where.contains(" AND (")) {
             EXPECT_TRUE(where.endsWith(")")) << c.what << ": " << where.toStdString();
         }
-        QStringList names;
-        for (const QString& r : run(g))
-            names << r.section('|', 0, 0);
-        EXPECT_EQ(names, c.students) << c.what << "\n" << g.sql.toStdString();
+        EXPECT_EQ(firstColumn(run(g)), c.students) << c.what << "\n" << g.sql.toStdString();
     }
 }
 
@@ -341,10 +347,7 @@ TEST_F(ListGenTest, DefinitionFiltersAreCheckedBeforeTheyRun)
             continue;
         }
         ASSERT_TRUE(g.ok()) << c.where << ": " << g.error.toStdString();
-        QStringList names;
-        for (const QString& row : run(g))
-            names << row.section('|', 0, 0);
-        EXPECT_EQ(names, c.students) << c.where;
+        EXPECT_EQ(firstColumn(run(g)), c.students) << c.where;
     }
 }
 

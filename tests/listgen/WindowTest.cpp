@@ -217,11 +217,7 @@ TEST_F(ListGenWindow, LookupOffersEveryValueAsTheListIsScrolled)
     // the window: the example cell of a district row
     auto w = window();
     w->toggleNode("N_STUDENTS.UZVARDS");
-    FilterRow row;
-    row.rec = w->dictionary().recOf(w->dictionary().findNode("N_RAJONS.GNOS"));
-    row.field = row.rec.FIELD_DESC;
-    row.op = "Vienāds";
-    w->filter().rows = {row, FilterRow{}};
+    w->filter().rows = {test::cond(w->dictionary(), "N_RAJONS.GNOS", "Vienāds", ""), FilterRow{}};
     w->refreshFilterGrid();
     auto* grid = w->findChild<QTableWidget*>("FiltraTikls");
     Q_EMIT grid->cellClicked(0, 2);
@@ -250,11 +246,7 @@ TEST_F(ListGenWindow, AValueLongerThanItsFieldIsRefusedBeforeTheListRuns)
 {
     auto w = window();
     w->toggleNode("N_STUDENTS.UZVARDS");
-    FilterRow row;
-    row.rec = w->dictionary().recOf(w->dictionary().findNode("N_STUDENTS.PERS_KODS"));
-    row.field = row.rec.FIELD_DESC;
-    row.op = "Vienāds";
-    row.value = "010101-123456";
+    const FilterRow row = test::cond(w->dictionary(), "N_STUDENTS.PERS_KODS", "Vienāds", "010101-123456");
     w->filter().rows = {row, FilterRow{}};
     w->refreshFilterGrid();
     w->MakeAtskaite();

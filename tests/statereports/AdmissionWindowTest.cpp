@@ -57,35 +57,36 @@ TEST_F(AdmissionWindowTest, OneWindowForEveryAdmissionTable)
 
 TEST_F(AdmissionWindowTest, HeadingsStateThePeriodCounted)
 {
-    // today is 13 December 2026: report year 2026
+    // today is 13 December 2026: table 1 counts report year 2026, the
+    // others the year the window gives them
     TPrParskatsTabula1 t1;
-    const kv::report::LayoutResult r1 = t1.layout();
-    ASSERT_TRUE(r1.ok());
-    EXPECT_EQ(namedTexts(r1.document, "Imatrikuleti"), QStringList{"Imatrikulēti (uzņemti) (02.10.2025. - 01.10.2026.)"});
-    EXPECT_EQ(namedTexts(r1.document, "Total1").value(0), "1 ");
-
     TPrParskatsTabula3 t2;
-    t2.Gads = 2025;
-    const kv::report::LayoutResult r2 = t2.layout();
-    ASSERT_TRUE(r2.ok());
-    EXPECT_EQ(namedTexts(r2.document, "Virsraksts"),
-              QStringList{"2.Imatrikulācijas(uzņemšanas) rezultāti (02.10.2024.-01.10.2025.)"});
-    EXPECT_EQ(namedTexts(r2.document, "Total1").value(0), "2 ");
-
     TPrParskatsTabula4 t2p2;
-    t2p2.Gads = 2026;
-    const kv::report::LayoutResult r3 = t2p2.layout();
-    ASSERT_TRUE(r3.ok());
-    EXPECT_EQ(namedTexts(r3.document, "Virsraksts"),
-              QStringList{"2.Imatrikulācijas(uzņemšanas) rezultāti (02.10.2025.-01.10.2026.) (turpinājums)"});
-    EXPECT_EQ(namedTexts(r3.document, "Total1").value(0), "1 ");
+    const struct {
+        StatPage* page;
+        int year;
+        const char* heading;
+        QString headingText;
+        const char* total;
+    } cases[] = {
+        {&t1, 0, "Imatrikuleti", "Imatrikulēti (uzņemti) (02.10.2025. - 01.10.2026.)", "1 "},
+        {&t2, 2025, "Virsraksts", "2.Imatrikulācijas(uzņemšanas) rezultāti (02.10.2024.-01.10.2025.)", "2 "},
+        {&t2p2, 2026, "Virsraksts", "2.Imatrikulācijas(uzņemšanas) rezultāti (02.10.2025.-01.10.2026.) (turpinājums)", "1 "},
+    };
+    for (const auto& c : cases) {
+        c.page->Gads = c.year;
+        const kv::report::LayoutResult r = c.page->layout();
+        ASSERT_TRUE(r.ok()) << c.heading;
+        EXPECT_EQ(namedTexts(r.document, c.heading), QStringList{c.headingText});
+        EXPECT_EQ(namedTexts(r.document, "Total1").value(0), c.total) << c.headingText.toStdString();
+    }
 
     TPrParskatsTabula14 t13;
     t13.Gads = 2025;
-    const kv::report::LayoutResult r4 = t13.layout();
-    ASSERT_TRUE(r4.ok());
-    EXPECT_EQ(namedTexts(r4.document, "SKAITS"), QStringList{"2"});
-    EXPECT_EQ(namedTexts(r4.document, "STAT_17002"), QStringList{"2"});
+    const kv::report::LayoutResult r13 = t13.layout();
+    ASSERT_TRUE(r13.ok());
+    EXPECT_EQ(namedTexts(r13.document, "SKAITS"), QStringList{"2"});
+    EXPECT_EQ(namedTexts(r13.document, "STAT_17002"), QStringList{"2"});
 
     // the graduates' title states their leaving window
     EXPECT_EQ(GraduatesByProgrammeTitle(2026), "3. Grādu vai kvalifikāciju ieguvušie (01.09.2025.- 31.08.2026.)");
