@@ -1,5 +1,7 @@
 #include "elearning/TPiekluveTestiemMaterialiem.h"
 
+#include "ui_TPiekluveTestiemMaterialiem.h"
+
 #include "core/Passwords.h"
 #include "core/Rights.h"
 #include "core/Session.h"
@@ -14,73 +16,36 @@
 #include "platform/db/Connection.h"
 #include "platform/prompts/Prompts.h"
 
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace kv::elearning {
 
 TPiekluveTestiemMaterialiem::TPiekluveTestiemMaterialiem(QWidget* owner)
     : QWidget(owner, Qt::Window)
+    , ui(std::make_unique<Ui::TPiekluveTestiemMaterialiem>())
 {
-    setObjectName(QStringLiteral("TPiekluveTestiemMaterialiem"));
-    setWindowTitle(QStringLiteral("Piekļuve testiem/materiāliem"));
-    auto* v = new QVBoxLayout(this);
-    auto* lists = new QHBoxLayout;
-    auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel(QStringLiteral("Grupa :"), this));
-    grdGrupas = new kv::ui::KeyedGrid(this);
-    grdGrupas->setObjectName(QStringLiteral("grdGrupas"));
+    ui->setupUi(this);
+    grdGrupas = ui->grdGrupas;
+    grdUsers = ui->grdUsers;
+    grdTesti = ui->grdTesti;
+    cmbTests = ui->cmbTests;
+    cmbMaterials = ui->cmbMaterials;
+    DatNo = ui->DatNo;
+    DatLidz = ui->DatLidz;
+    shLaiks = ui->shLaiks;
+    btAdd = ui->btAdd;
+    btDzest = ui->btDzest;
     grdGrupas->setColumns({{QStringLiteral("Grupa"), QStringLiteral("GNOS")}});
-    left->addWidget(grdGrupas);
-    left->addWidget(new QLabel(QStringLiteral("Lietotāji"), this));
-    grdUsers = new kv::ui::KeyedGrid(this);
-    grdUsers->setObjectName(QStringLiteral("grdUsers"));
     grdUsers->setColumns({{QStringLiteral("Lietotāji"), QStringLiteral("GNOS"), kv::ui::AlignLeft, kv::ui::CellFormat::Text,
                            [](const QVariant& g) { return kv::core::UnscrambleUserName(g.toByteArray()).left(50); }}});
-    left->addWidget(grdUsers);
-    lists->addLayout(left, 1);
-    grdTesti = new kv::ui::KeyedGrid(this);
-    grdTesti->setObjectName(QStringLiteral("grdTesti"));
+    // the six grant columns whole, names included
     grdTesti->setColumns({{QStringLiteral("Tests"), QStringLiteral("SHTESTS")},
                           {QStringLiteral("Materiāls"), QStringLiteral("SHMATERIALS")},
                           {QStringLiteral("Dat.No"), QStringLiteral("DAT_NO"), kv::ui::AlignLeft, kv::ui::CellFormat::Date},
                           {QStringLiteral("Dat.Līdz"), QStringLiteral("DAT_LIDZ"), kv::ui::AlignLeft, kv::ui::CellFormat::Date},
                           {QStringLiteral("Periods"), QStringLiteral("PERIODS"), kv::ui::AlignRight},
                           {QStringLiteral("Izmantots"), QStringLiteral("IZMANTOTS"), kv::ui::AlignRight}});
-    lists->addWidget(grdTesti, 3); // the six grant columns whole, names included
-    v->addLayout(lists, 1);
-
-    auto* box = new QGroupBox(QStringLiteral("Testa / Materiāla piekļuve"), this);
-    auto* g = new QGridLayout(box);
-    cmbTests = new kv::core::PickCombo(box);
-    cmbTests->setObjectName(QStringLiteral("cmbTests"));
-    cmbMaterials = new kv::core::PickCombo(box);
-    cmbMaterials->setObjectName(QStringLiteral("cmbMaterials"));
-    DatNo = new kv::ui::DateField(box);
-    DatLidz = new kv::ui::DateField(box);
-    shLaiks = new QLineEdit(QStringLiteral("60"), box);
-    shLaiks->setObjectName(QStringLiteral("shLaiks"));
-    btAdd = new QPushButton(QStringLiteral("Pievienot"), box);
-    btDzest = new QPushButton(QStringLiteral("Dzēst"), box);
-    g->addWidget(new QLabel(QStringLiteral("Tests"), box), 0, 0);
-    g->addWidget(cmbTests, 0, 1, 1, 3);
-    g->addWidget(new QLabel(QStringLiteral("Materiāls"), box), 1, 0);
-    g->addWidget(cmbMaterials, 1, 1, 1, 3);
-    g->addWidget(new QLabel(QStringLiteral("Piekļuves periods :"), box), 2, 0);
-    g->addWidget(DatNo, 2, 1);
-    g->addWidget(DatLidz, 2, 2);
-    g->addWidget(new QLabel(QStringLiteral("Piekļuves laiks (min) :"), box), 3, 0);
-    g->addWidget(shLaiks, 3, 1);
-    g->addWidget(btAdd, 4, 1);
-    g->addWidget(btDzest, 4, 2);
-    v->addWidget(box);
-    auto* close = new QPushButton(QStringLiteral("Aizvērt"), this);
-    v->addWidget(close, 0, Qt::AlignRight);
 
     DatNo->setDate(kv::clock::today());
     DatLidz->setDate(kv::clock::today().addDays(1));
@@ -92,9 +57,9 @@ TPiekluveTestiemMaterialiem::TPiekluveTestiemMaterialiem(QWidget* owner)
     connect(cmbMaterials, &kv::core::PickCombo::closedUp, this, [this] { cmbTests->setCurrentIndex(-1); });
     connect(btAdd, &QPushButton::clicked, this, [this] { btAddClick(); });
     connect(btDzest, &QPushButton::clicked, this, &TPiekluveTestiemMaterialiem::btDzestClick);
-    connect(close, &QPushButton::clicked, this, &QWidget::hide);
-    resize(1000, 600);
 }
+
+TPiekluveTestiemMaterialiem::~TPiekluveTestiemMaterialiem() = default;
 
 void TPiekluveTestiemMaterialiem::showEvent(QShowEvent* event)
 {

@@ -3,10 +3,14 @@
 #include "elearning/Grants.h"
 
 #include <QWidget>
+#include <memory>
 
 class QLineEdit;
 class QPushButton;
 
+namespace Ui {
+class TPiekluveTestiemMaterialiem;
+}
 namespace kv::core {
 class PickCombo;
 }
@@ -23,6 +27,7 @@ class TPiekluveTestiemMaterialiem : public QWidget {
     Q_OBJECT
 public:
     explicit TPiekluveTestiemMaterialiem(QWidget* owner = nullptr);
+    ~TPiekluveTestiemMaterialiem() override;
 
     void OpenGroupUsers();
     void OpenUserGrants();
@@ -42,6 +47,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    std::unique_ptr<Ui::TPiekluveTestiemMaterialiem> ui;
     kv::ui::KeyedGrid* grdGrupas;
     kv::ui::KeyedGrid* grdUsers;
     kv::ui::KeyedGrid* grdTesti;
