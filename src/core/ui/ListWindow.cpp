@@ -160,7 +160,7 @@ void ListWindow::ensurePages()
         return;
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("pgLapas"));
-    layout()->replaceWidget(m_listPage, m_pages);
+    delete layout()->replaceWidget(m_listPage, m_pages); // the item that held the lists is ours to delete
     m_pages->addTab(m_listPage, m_config.listCaption.isEmpty() ? m_config.caption : m_config.listCaption);
     m_listCaption->hide();
     connect(m_pages, &QTabWidget::currentChanged, this, &ListWindow::pageChanged);
