@@ -266,6 +266,7 @@ TEST(Xls, SeventyThousandDifferentTextsKeepEveryRecordWithinItsLimit)
     ASSERT_EQ(lines->size(), kTexts / 2 + 1) << lines->first().toStdString();
     EXPECT_EQ((*lines)[1], "'Students Nr. 0 — Ābele'|'Students Nr. 1 — Ābele'");
     EXPECT_EQ(lines->last(), "'Students Nr. 69998 — Ābele'|'Students Nr. 69999 — Ābele'");
+}
 
 // A workbook that may hold personal codes is created owner-only before its
 // first byte: the file the library writes into already has that mode.
