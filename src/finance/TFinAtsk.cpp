@@ -15,6 +15,7 @@
 
 #include <QButtonGroup>
 #include <QDateEdit>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
