@@ -3,6 +3,7 @@
 #include "core/OperationLog.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/DbError.h"
+#include "platform/db/LockRetry.h"
 #include "platform/db/Query.h"
 
 #include <QThread>
@@ -17,7 +18,6 @@ namespace {
 const QString kHeaderTable = QStringLiteral("O_PAVOUT_HD");
 const QString kLineTable = QStringLiteral("O_PAVOUT_DT");
 constexpr int kNumberLength = 20;
-constexpr int kBusyTries = 10;
 const QString kBusyText = QStringLiteral(
     "Šīs sērijas rēķina numuru šobrīd piešķir cita darbstacija, mēģiniet vēlreiz !!!");
 
@@ -33,7 +33,8 @@ void log(kv::db::Transaction& tr, const char* key, const InvoiceHeader& h, const
 
 // The counter row of a series, made when it is missing. A second
 // workstation making it at the same moment is harmless: its insert wins or
-// ours does, and the update that follows finds the row either way.
+// ours does (a lock conflict while theirs is not committed yet is waited out
+// by the caller's retry), and the update that follows finds the row.
 void ensureSeries(kv::db::Transaction& tr, const QString& series)
 {
     if (Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM O_PAVOUT_SERIJA WHERE SERIJA=:S"),
@@ -82,37 +83,27 @@ std::optional<qint64> NumberTail(const QString& number)
 
 QString TakeNumber(kv::db::Transaction& tr, const QString& series, const std::function<QString(qint64)>& format)
 {
-    ensureSeries(tr, series);
-    for (int busy = 0;;) {
-        qint64 counter = 0;
+    const kv::db::LockRetryPolicy policy;
+    for (int unseen = 0;;) {
         // another workstation taking a number of the same series holds the
-        // row for a moment: wait a little for it rather than fail at once
-        try {
-            kv::db::Savepoint sp(tr);
+        // row for a moment: it is waited for, never failed on
+        const std::optional<qint64> counter = kv::db::RetryOnLockConflict(tr, [&]() -> std::optional<qint64> {
+            ensureSeries(tr, series);
             Query up(tr, QStringLiteral("UPDATE O_PAVOUT_SERIJA SET TEKNR = TEKNR + 1 WHERE SERIJA=:S RETURNING OLD.TEKNR"));
             up.bind(QStringLiteral("S"), series);
             up.exec();
-            // (a series row that another workstation is making is not seen yet)
-            const bool taken = up.rowsAffected() == 1 && up.next();
-            if (taken)
-                counter = up.value(0).toLongLong();
-            up.close();
-            if (!taken) {
-                if (++busy >= kBusyTries)
-                    throw kv::db::DbError(kBusyText);
-                QThread::msleep(50);
-                continue;
-            }
-            sp.commit();
-        } catch (const kv::db::DbError& e) {
-            if (!e.isLockConflict())
-                throw;
-            if (++busy >= kBusyTries)
-                throw kv::db::DbError(kBusyText, e.codes(), e.sqlCode());
-            QThread::msleep(50);
+            if (up.rowsAffected() != 1 || !up.next())
+                return std::nullopt;
+            return up.value(0).toLongLong();
+        }, policy);
+        if (!counter) {
+            // the series row another workstation is making is not committed yet
+            if (++unseen >= policy.attempts)
+                throw kv::db::DbError(kBusyText);
+            QThread::msleep(static_cast<unsigned long>(policy.pauseMs));
             continue;
         }
-        const QString number = format(counter);
+        const QString number = format(*counter);
         if (!InvoiceNumberTaken(tr, series, number))
             return number;
     }
@@ -128,9 +119,14 @@ void MoveCounterPast(kv::db::Transaction& tr, const QString& series, const QStri
     const auto tail = NumberTail(number);
     if (!tail)
         return;
-    ensureSeries(tr, series);
-    Query::execute(tr, QStringLiteral("UPDATE O_PAVOUT_SERIJA SET TEKNR = MAXVALUE(TEKNR, :N) WHERE SERIJA=:S"),
-                   {{QStringLiteral("S"), series}, {QStringLiteral("N"), *tail + 1}});
+    // the row is written only when the counter really has to move: a number
+    // the counter gave out never touches it, so saves of the series never
+    // meet there; a typed number past it waits for a workstation taking one
+    kv::db::RetryOnLockConflict(tr, [&] {
+        ensureSeries(tr, series);
+        Query::execute(tr, QStringLiteral("UPDATE O_PAVOUT_SERIJA SET TEKNR = :N WHERE SERIJA=:S AND TEKNR < :N"),
+                       {{QStringLiteral("S"), series}, {QStringLiteral("N"), *tail + 1}});
+    });
 }
 
 bool InvoiceNumberTaken(kv::db::Transaction& tr, const QString& series, const QString& number, int except)
@@ -241,9 +237,9 @@ SaveOutcome InsertInvoice(kv::db::Transaction& tr, const InvoiceHeader& h, int u
         out.field = HeaderField::Number;
         return out;
     }
-    kv::db::Savepoint sp(tr);
     try {
-        out.isn = Query::insertReturningIsn(
+        // the same number typed on another workstation and not yet committed: waited for, then refused below
+        out.isn = kv::db::RetryOnLockConflict(tr, [&] { return Query::insertReturningIsn(
             tr,
             QStringLiteral("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, SERIJA, NUMURS, APMAKS_LIDZ, STUD_GRAMATV, "
                            "APMAKSVEIDS, KOMENTARS, APMAKS_SUM, ISUSER_NEW, IEVDAT_NEW) "
@@ -257,7 +253,7 @@ SaveOutcome InsertInvoice(kv::db::Transaction& tr, const InvoiceHeader& h, int u
              {QStringLiteral("V"), h.apmaksveids},
              {QStringLiteral("KOM"), h.komentars.isEmpty() ? QVariant() : QVariant(h.komentars)},
              {QStringLiteral("U"), user > 0 ? QVariant(user) : QVariant()},
-             {QStringLiteral("T"), kv::clock::now()}});
+             {QStringLiteral("T"), kv::clock::now()}}); });
     } catch (const kv::db::DbError& e) {
         if (!refusedAsDuplicate(e))
             throw;
@@ -266,7 +262,6 @@ SaveOutcome InsertInvoice(kv::db::Transaction& tr, const InvoiceHeader& h, int u
         out.isn = 0;
         return out;
     }
-    sp.commit();
     MoveCounterPast(tr, h.serija, h.numurs);
     log(tr, "J", h, kHeaderTable, out.isn);
     return out;

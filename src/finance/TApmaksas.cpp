@@ -13,7 +13,7 @@
 #include "finance/PaymentImport.h"
 #include "finance/TApmFiltrs.h"
 #include "finance/TMainaIsPavadz.h"
-#include "masterdata/students/RegisterStudents.h"
+#include "core/StudentSelector.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
@@ -376,7 +376,7 @@ void TApmaksas::pickStudent()
 {
     if (m_mode == Mode::Browse)
         return;
-    const int isn = kv::masterdata::PickStudent(this, m_entryStudent);
+    const int isn = kv::core::PickStudent(this, m_entryStudent);
     if (isn > 0)
         setEntryStudent(isn);
 }

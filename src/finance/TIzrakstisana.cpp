@@ -19,8 +19,8 @@
 #include "finance/TPrKlBilance.h"
 #include "finance/TPrRekinsForm.h"
 #include "finance/TRekiniE_Mail.h"
-#include "masterdata/FeeItemPicker.h"
-#include "masterdata/students/RegisterStudents.h"
+#include "core/FeeItemPicker.h"
+#include "core/StudentSelector.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -454,7 +454,7 @@ void TIzrakstisana::pickStudent()
 {
     if (m_mode == Mode::Browse)
         return;
-    const int isn = kv::masterdata::PickStudent(this, m_entryStudent);
+    const int isn = kv::core::PickStudent(this, m_entryStudent);
     if (isn > 0)
         setEntryStudent(isn);
 }
@@ -680,7 +680,7 @@ void TIzrakstisana::pickFeeItem()
 {
     if (m_lineMode == Mode::Browse)
         return;
-    const int item = kv::masterdata::PickFeeItem(this, m_lineItem);
+    const int item = kv::core::PickFeeItem(this, m_lineItem);
     if (item > 0)
         chooseFeeItem(item);
     m_quantity->setFocus();

@@ -7,7 +7,7 @@
 #include "finance/DocKindBox.h"
 #include "finance/Invoices.h"
 #include "finance/Money.h"
-#include "masterdata/FeeItemPicker.h"
+#include "core/FeeItemPicker.h"
 #include "platform/db/DbError.h"
 #include "platform/prompts/Prompts.h"
 
@@ -108,7 +108,7 @@ void TO_AUTOREKINI_Edit::prepare()
 
 void TO_AUTOREKINI_Edit::pickFeeItem()
 {
-    const int item = kv::masterdata::PickFeeItem(this, m_item);
+    const int item = kv::core::PickFeeItem(this, m_item);
     if (item > 0)
         chooseFeeItem(item);
 }

@@ -11,6 +11,8 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace kv::workbook;
 
 TEST(Xlsx, WritesSheetsThatReadBack)
@@ -264,4 +266,33 @@ TEST(Xls, SeventyThousandDifferentTextsKeepEveryRecordWithinItsLimit)
     ASSERT_EQ(lines->size(), kTexts / 2 + 1) << lines->first().toStdString();
     EXPECT_EQ((*lines)[1], "'Students Nr. 0 — Ābele'|'Students Nr. 1 — Ābele'");
     EXPECT_EQ(lines->last(), "'Students Nr. 69998 — Ābele'|'Students Nr. 69999 — Ābele'");
+}
+
+// A workbook that may hold personal codes is created owner-only before its
+// first byte: the file the library writes into already has that mode.
+TEST(Xlsx, OwnerOnlyWorkbookHasItsModeFromTheStart)
+{
+    const mode_t mask = ::umask(0); // the default mode would then be 0666
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("personas.xlsx"));
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    {
+        XlsxWriter writer(file, XlsxWriter::Access::OwnerOnly);
+        EXPECT_EQ(modeOf(file + QStringLiteral(".kvpart")), 0600); // exists, empty, owner-only
+        const int sheet = writer.addSheet(QStringLiteral("Sheet"));
+        ASSERT_TRUE(writer.writeText(sheet, 0, 0, QStringLiteral("010101-12345")));
+        ASSERT_TRUE(writer.close()) << writer.errorText().toStdString();
+    }
+    EXPECT_EQ(modeOf(file), 0600);
+    EXPECT_EQ(readXlsx(file).value(0).cell(0, 0).text, QStringLiteral("010101-12345"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("personas.xlsx")});
+    // an abandoned workbook leaves nothing behind
+    {
+        XlsxWriter abandoned(dir.filePath(QStringLiteral("b.xlsx")), XlsxWriter::Access::OwnerOnly);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("personas.xlsx")});
+    ::umask(mask);
 }
