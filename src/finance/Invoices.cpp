@@ -6,6 +6,7 @@
 #include "platform/db/LockRetry.h"
 #include "platform/db/Query.h"
 
+#include <QSet>
 #include <QThread>
 #include <limits>
 
@@ -81,32 +82,70 @@ std::optional<qint64> NumberTail(const QString& number)
     return value;
 }
 
-QString TakeNumber(kv::db::Transaction& tr, const QString& series, const std::function<QString(qint64)>& format)
+namespace {
+
+// Moves the series' counter on by `count` in one statement and gives the
+// value it had: the numbers first … first + count - 1 are this caller's.
+// Another workstation taking a number of the same series holds the row for
+// a moment: it is waited for, never failed on.
+qint64 reserveNumbers(kv::db::Transaction& tr, const QString& series, qint64 count)
 {
     const kv::db::LockRetryPolicy policy;
     for (int unseen = 0;;) {
-        // another workstation taking a number of the same series holds the
-        // row for a moment: it is waited for, never failed on
         const std::optional<qint64> counter = kv::db::RetryOnLockConflict(tr, [&]() -> std::optional<qint64> {
             ensureSeries(tr, series);
-            Query up(tr, QStringLiteral("UPDATE O_PAVOUT_SERIJA SET TEKNR = TEKNR + 1 WHERE SERIJA=:S RETURNING OLD.TEKNR"));
-            up.bind(QStringLiteral("S"), series);
+            Query up(tr, QStringLiteral("UPDATE O_PAVOUT_SERIJA SET TEKNR = TEKNR + :N WHERE SERIJA=:S RETURNING OLD.TEKNR"));
+            up.bind(QStringLiteral("S"), series).bind(QStringLiteral("N"), count);
             up.exec();
             if (up.rowsAffected() != 1 || !up.next())
                 return std::nullopt;
             return up.value(0).toLongLong();
         }, policy);
-        if (!counter) {
-            // the series row another workstation is making is not committed yet
-            if (++unseen >= policy.attempts)
-                throw kv::db::DbError(kBusyText);
-            QThread::msleep(static_cast<unsigned long>(policy.pauseMs));
-            continue;
-        }
-        const QString number = format(*counter);
+        if (counter)
+            return *counter;
+        // the series row another workstation is making is not committed yet
+        if (++unseen >= policy.attempts)
+            throw kv::db::DbError(kBusyText);
+        QThread::msleep(static_cast<unsigned long>(policy.pauseMs));
+    }
+}
+
+} // namespace
+
+QString TakeNumber(kv::db::Transaction& tr, const QString& series, const std::function<QString(qint64)>& format)
+{
+    for (;;) {
+        const QString number = format(reserveNumbers(tr, series, 1));
         if (!InvoiceNumberTaken(tr, series, number))
             return number;
     }
+}
+
+QStringList TakeNumbers(kv::db::Transaction& tr, const QString& series, int count,
+                        const std::function<QString(qint64)>& format)
+{
+    QStringList numbers;
+    if (count <= 0)
+        return numbers;
+    // the series' numbers in use, read once rather than asked about one by one
+    QSet<QString> used;
+    Query q(tr, QStringLiteral("SELECT NUMURS FROM O_PAVOUT_HD WHERE SERIJA = :S"));
+    q.bind(QStringLiteral("S"), series);
+    q.exec();
+    while (q.next())
+        used.insert(q.value(0).toString());
+    while (numbers.size() < count) {
+        const qint64 want = count - numbers.size();
+        const qint64 first = reserveNumbers(tr, series, want);
+        for (qint64 n = first; n < first + want; ++n) {
+            const QString number = format(n);
+            if (!used.contains(number)) {
+                numbers << number;
+                used.insert(number);
+            }
+        }
+    }
+    return numbers;
 }
 
 QString TakeInvoiceNumber(kv::db::Transaction& tr, const QString& series)

@@ -22,6 +22,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
@@ -40,6 +41,11 @@ std::optional<qint64> NumberTail(const QString& number);
 // moves by one in one statement per try, and a number already used under the
 // series is passed over.
 QString TakeNumber(kv::db::Transaction& tr, const QString& series, const std::function<QString(qint64)>& format);
+// `count` numbers of the series at once, as `count` calls of TakeNumber
+// would give them (the counter moves on by one for each number, numbers in
+// use are passed over), with one statement for the counter however many.
+QStringList TakeNumbers(kv::db::Transaction& tr, const QString& series, int count,
+                        const std::function<QString(qint64)>& format);
 // The next number of a new invoice under the series (FormatInvoiceNumber).
 QString TakeInvoiceNumber(kv::db::Transaction& tr, const QString& series);
 // A number typed by hand moves the series' counter past its tail (never back).
