@@ -10,6 +10,9 @@
 #include "CollegeGenerator.h"
 
 #include "affairs/OrderKinds.h"
+#include "affairs/TO_paveleTable.h"
+#include "core/OrderPlacement.h"
+#include "core/Registry.h"
 #include "core/MyProcStatus.h"
 #include "core/Placeholders.h"
 #include "core/Schema.h"
@@ -102,6 +105,8 @@ int main(int argc, char** argv)
     const QString dbPath = cli.isSet("db") ? cli.value("db") : dir.filePath(QStringLiteral("college.fdb"));
     QFile::remove(dbPath);
 
+    // the import puts its students on their orders through student affairs, as the program wires it
+    kv::core::Registry::instance().provide<kv::core::OrderPlacer>(&kv::affairs::OrderBuilderPlacer());
     try {
         auto& s = kv::core::MainFormDati();
         s.UserName = QStringLiteral("ADMIN");

@@ -205,6 +205,28 @@ TEST_F(OrderBuilder, RefusalsAndTheirAftermath)
     EXPECT_EQ(count("O_PAVELE_DT", "ISSTUDENTS = 6"), 1);
 }
 
+TEST_F(OrderBuilder, ASignedOrDeletedOrderTakesNoStudent)
+{
+    const QVariantMap at{{"D", kDate}};
+    // signed on the date that counts as signed, and deleted, each found by the caller's key
+    kv::db::Query::execute(work(), "INSERT INTO O_PAVELE_HD (ISN, DATUMS, NUMURS, ISPAVELE, DZESTS, DATUMS_PARAKSTS) "
+                                   "VALUES (200, :D, 'S', 1, 0, '01.01.1900')", at);
+    kv::db::Query::execute(work(), "INSERT INTO O_PAVELE_HD (ISN, DATUMS, NUMURS, ISPAVELE, DZESTS) "
+                                   "VALUES (201, :D, 'D', 1, 1)", at);
+    TO_paveleTable onSigned(work());
+    onSigned.HeaderIsn = 200;
+    onSigned.StudentIsn = 3;
+    EXPECT_EQ(onSigned.AddStudent(), OrderBuildSigned);
+    EXPECT_EQ(onSigned.Status, OrderBuildSigned);
+    EXPECT_EQ(OrderBuildStatusText(OrderBuildSigned), "rīkojums jau ir parakstīts");
+    TO_paveleTable onDeleted(work());
+    onDeleted.HeaderIsn = 201;
+    onDeleted.StudentIsn = 3;
+    EXPECT_EQ(onDeleted.AddStudent(), OrderBuildNoNumber);
+    EXPECT_EQ(count("O_PAVELE_DT"), 0);
+    EXPECT_EQ(count("O_OPERACIJAS"), 0);
+}
+
 TEST_F(OrderBuilder, LogNumberIsNumberAndDateCutToTen)
 {
     TO_paveleTable b = builder(QStringLiteral("1234567"), kDate);

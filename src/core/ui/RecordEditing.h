@@ -72,7 +72,8 @@ struct EditorSpec {
     // Inside the unit of work (its transaction given), before the row is written.
     std::function<void(kv::db::Transaction&, kv::core::Record&)> beforeWrite = {};
     // Checks that need the database (a number another row has, a row that
-    // money is placed on), inside the unit of work after beforeWrite; a
+    // money is placed on, a document signed or deleted meanwhile), inside
+    // the unit of work after beforeWrite; a
     // refusal stops the save with its message, nothing written. `loaded` is
     // the row as the editor read it (empty for a new row).
     std::function<Refusal(kv::db::Transaction&, const kv::core::Record& record, const kv::core::Record& loaded)> verify = {};

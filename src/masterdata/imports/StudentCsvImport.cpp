@@ -5,9 +5,9 @@
 
 #include "core/ui/ImportLines.h"
 
-#include "affairs/TO_paveleTable.h"
 #include "core/MyProcLookups.h"
 #include "core/OperationLog.h"
+#include "core/OrderPlacement.h"
 #include "core/Session.h"
 #include "core/ui/Progress.h"
 #include "platform/clock/Clock.h"
@@ -231,26 +231,23 @@ private:
     // number or date is taken without an order and says so in `remark`.
     QString putOnOrder(kv::db::Transaction& tr, int studentKey, const QVariantMap& values, QString* remark) const
     {
-        kv::affairs::TO_paveleTable b(tr);
-        b.StudentIsn = studentKey;
-        b.KindIsn = m_kind;
-        b.OrderDate = values.value(QStringLiteral("IMATRIK_DAT")).toDate();
-        b.Number = values.value(QStringLiteral("IMATRIK_NR")).toString();
-        b.Wording = QStringLiteral("Ieskaitīt studentos");
-        b.Grounds = QStringLiteral("Uzņemšanas komisijas protokols...");
-        b.ProgrammeIsn = values.value(QStringLiteral("ISSTUDPROGR")).toInt();
-        b.Course = values.value(QStringLiteral("KURSS")).toInt();
-        b.Group = values.value(QStringLiteral("GRUPA")).toString();
-        b.FindOrCreateHeader();
-        if (b.Status == kv::affairs::OrderBuildNoNumber || b.Status == kv::affairs::OrderBuildNoDate) {
-            *remark = QStringLiteral("Students importēts bez imatrikulācijas rīkojuma: %1")
-                          .arg(kv::affairs::OrderBuildStatusText(b.Status));
+        kv::core::OrderPlacementRequest q;
+        q.studentIsn = studentKey;
+        q.kindIsn = m_kind;
+        q.orderDate = values.value(QStringLiteral("IMATRIK_DAT")).toDate();
+        q.number = values.value(QStringLiteral("IMATRIK_NR")).toString();
+        q.wording = QStringLiteral("Ieskaitīt studentos");
+        q.grounds = QStringLiteral("Uzņemšanas komisijas protokols...");
+        q.programmeIsn = values.value(QStringLiteral("ISSTUDPROGR")).toInt();
+        q.course = values.value(QStringLiteral("KURSS")).toInt();
+        q.group = values.value(QStringLiteral("GRUPA")).toString();
+        const kv::core::OrderPlacement p = kv::core::PlaceStudentOnOrder(tr, q);
+        if (p.outcome == kv::core::OrderPlacement::NotOrdered) {
+            *remark = QStringLiteral("Students importēts bez imatrikulācijas rīkojuma: %1").arg(p.reason);
             return {};
         }
-        const int status = b.AddStudent();
-        if (status != kv::affairs::OrderBuildDone)
-            return QStringLiteral("studentu neizdevās ielikt imatrikulācijas rīkojumā (%1)")
-                .arg(kv::affairs::OrderBuildStatusText(status));
+        if (p.outcome == kv::core::OrderPlacement::Refused)
+            return QStringLiteral("studentu neizdevās ielikt imatrikulācijas rīkojumā (%1)").arg(p.reason);
         return {};
     }
 };
