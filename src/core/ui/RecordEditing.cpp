@@ -1,5 +1,6 @@
 #include "core/ui/RecordEditing.h"
 
+#include "core/Amounts.h"
 #include "core/OperationLog.h"
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
@@ -37,8 +38,17 @@ bool SameValue(const QVariant& a, const QVariant& b)
             return false;
         }
     };
-    if (isNumber(a) && isNumber(b))
-        return a.toDouble() == b.toDouble();
+    // an exact amount (as the amount reader gives it) against a number as read
+    auto number = [&](const QVariant& v) {
+        if (v.metaType() == QMetaType::fromType<kv::db::ScaledInt>()) {
+            const auto x = v.value<kv::db::ScaledInt>();
+            return kv::core::ToDouble(kv::core::Decimal{x.units, x.scale});
+        }
+        return v.toDouble();
+    };
+    auto isExact = [](const QVariant& v) { return v.metaType() == QMetaType::fromType<kv::db::ScaledInt>(); };
+    if ((isNumber(a) || isExact(a)) && (isNumber(b) || isExact(b)))
+        return number(a) == number(b);
     const bool dateA = a.typeId() == QMetaType::QDate || a.typeId() == QMetaType::QDateTime;
     const bool dateB = b.typeId() == QMetaType::QDate || b.typeId() == QMetaType::QDateTime;
     if (dateA && dateB && a.typeId() != b.typeId())
