@@ -425,6 +425,8 @@ QString DeleteInvoice(kv::db::Transaction& tr, int isn)
     try {
         Query::execute(tr, QStringLiteral("DELETE FROM O_PAVOUT_HD WHERE ISN=:I"), {{QStringLiteral("I"), isn}});
     } catch (const kv::db::DbError& e) {
+        if (e.isLockConflict())
+            throw; // another workstation writing the invoice: told as such, not as its lines
         return QStringLiteral("Dzēst nevar (Iespējams, ka nav izdzēsts rēķina saturs) !!! \n\n (") + e.serverText()
             + QStringLiteral(")");
     }
