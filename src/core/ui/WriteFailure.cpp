@@ -34,4 +34,12 @@ void ReportWriteFailure(QWidget* parent, WriteAction action, const WriteFailure&
     kv::prompts().failure(WriteFailureText(action, failure), failure.detail, parent);
 }
 
+void ReportWriteError(QWidget* parent, const QString& sentence, const kv::db::DbError& error)
+{
+    if (error.isLockConflict())
+        ReportWriteFailure(parent, WriteAction::Save, DescribeFailure(error));
+    else
+        kv::prompts().failure(sentence, error.serverText(), parent);
+}
+
 } // namespace kv::ui
