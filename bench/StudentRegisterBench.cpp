@@ -179,6 +179,10 @@ int main(int argc, char** argv)
         }
         line("student CSV import (batched, savepoint a line)", importCount, importBest, "raw insert", rawBest);
         std::printf("(best of %d each)\n", runs);
+        // the import holds its file's lines, its report and a batch of lines;
+        // nothing of the students already stored is read into memory
+        std::printf("after the imports: ");
+        kv::bench::PrintPeakMemory();
 
         // opening the list in each order the user can choose
         struct Variant {

@@ -1,5 +1,6 @@
 #include "masterdata/plans/StudyPlanWork.h"
 
+#include "core/ui/WriteFailure.h"
 #include "core/MyProcGrades.h"
 #include "core/MyProcKeys.h"
 #include "core/Rights.h"
@@ -37,7 +38,7 @@ bool guarded(F&& work)
         unit.commit();
         return true;
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Studiju plānu neizdevās saglabāt !!!"), e.serverText());
+        kv::ui::ReportWriteError(nullptr, QStringLiteral("Studiju plānu neizdevās saglabāt !!!"), e);
         return false;
     }
 }
