@@ -151,7 +151,7 @@ bool StudyPlanWork::deletePlanRow(int planIsn)
     return guarded([&](kv::db::Transaction& tr) { DeletePlanRows(tr, {planIsn}); });
 }
 
-bool StudyPlanWork::editPlanCell(int planIsn, const QString& column, const QString& text)
+bool StudyPlanWork::editPlanCell(int planIsn, const QString& column, const QString& text, const QVariant& read)
 {
     if (planIsn == 0 || !checkEdit())
         return false;
@@ -161,7 +161,13 @@ bool StudyPlanWork::editPlanCell(int planIsn, const QString& column, const QStri
         say(problem);
         return false;
     }
-    return guarded([&](kv::db::Transaction& tr) { UpdatePlanCell(tr, planIsn, column, value); });
+    bool written = false;
+    if (!guarded([&](kv::db::Transaction& tr) { written = UpdatePlanCell(tr, planIsn, column, value, read); }))
+        return false;
+    if (!written)
+        say(QStringLiteral("Šo studiju plāna ierakstu pa to laiku mainījis vai dzēsis cits lietotājs.\n"
+                           "Parādītas pašreizējās vērtības; ievadiet izmaiņas vēlreiz."));
+    return written;
 }
 
 void StudyPlanWork::remember(const QList<int>& planKeys)
