@@ -99,8 +99,8 @@ int main(int argc, char** argv)
                 }
                 dt.bind(QStringLiteral("H"), key)
                     .bind(QStringLiteral("P"), r.preceIsn)
-                    .bind(QStringLiteral("C"), r.bezPvn)
-                    .bind(QStringLiteral("V"), r.nodoklis);
+                    .bind(QStringLiteral("C"), kv::finance::Exact(r.bezPvn))
+                    .bind(QStringLiteral("V"), kv::finance::Exact(r.nodoklis));
                 dt.exec();
             }
             unit.commit();

@@ -147,18 +147,18 @@ kv::ui::EditorSpec OrderHeaderSpec(std::shared_ptr<const OrderKinds> kinds, std:
                                        },
                                        [failure](const kv::core::Record& r) { return failure(r)->message; }};
     }
-    s.refuseWrite = [](kv::db::Transaction& tr, const kv::core::Record& work, const kv::core::Record& loaded) {
+    s.verify = [](kv::db::Transaction& tr, const kv::core::Record& work, const kv::core::Record& loaded) {
         const int key = work.value(QStringLiteral("ISN")).toInt();
         if (key == 0)
-            return QString();
+            return kv::ui::Refusal{};
         const QVariantMap now = LockOrderHeader(tr, key);
         if (now.isEmpty() || now.value(QStringLiteral("DZESTS")).toInt() != 0)
-            return DeletedOrderText();
+            return kv::ui::Refusal{DeletedOrderText(), {}};
         if (IsOrderSigned(now.value(QStringLiteral("DATUMS_PARAKSTS"))))
             for (const QString& c : LockedWhenSigned())
                 if (!kv::ui::SameValue(work.value(c), loaded.value(c)))
-                    return SignedMeanwhileText();
-        return QString();
+                    return kv::ui::Refusal{SignedMeanwhileText(), {}};
+        return kv::ui::Refusal{};
     };
     s.writeLog = [](kv::db::Transaction& tr, const kv::core::Record& r, int key, bool inserted) {
         kv::core::WriteOperationLog(tr, inserted ? QStringLiteral("J") : QStringLiteral("L"),

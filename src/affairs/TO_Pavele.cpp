@@ -303,7 +303,7 @@ void TO_Pavele::addStudents()
             uow.commit();
     } catch (const DbError& e) {
         // another workstation at the same order is no fault of the user's
-        kv::ui::ReportWriteError(this, QStringLiteral("Studentus pievienot neizdevās !!!"), e);
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e), QStringLiteral("Studentus pievienot neizdevās !!!"));
     }
 }
 

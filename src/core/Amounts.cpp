@@ -4,6 +4,7 @@
 #include "platform/db/Query.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -77,17 +78,18 @@ AmountReading ReadAmount(const QString& text, const AmountField& field)
     while (firstSignificant < whole.size() && whole[firstSignificant] == u'0')
         ++firstSignificant;
     whole = whole.mid(firstSignificant);
-    if (whole.size() > field.wholeDigits)
+    const int scale = qBound(0, field.scale, kMaxDigits);
+    const int wholeDigits = std::min(field.wholeDigits, kMaxDigits - scale);
+    if (whole.size() > wholeDigits)
         return refuse(QStringLiteral("%1 ir pārāk daudz ciparu (ne vairāk kā %2 pirms komata)")
                           .arg(quoted(t))
-                          .arg(field.wholeDigits));
+                          .arg(wholeDigits));
     if (frac.size() > kMaxTypedDecimals)
         return refuse(QStringLiteral("%1 ir pārāk daudz ciparu aiz komata (ne vairāk kā %2)")
                           .arg(quoted(t))
                           .arg(kMaxTypedDecimals));
 
-    // whole digits ≤ 10 and scale ≤ 9 keep the value far inside 64 bits
-    const int scale = field.scale;
+    // at most 18 digits: inside 64 bits, also after rounding up
     qint64 units = 0;
     for (const QChar c : whole)
         units = units * 10 + (c.unicode() - u'0');
@@ -151,10 +153,13 @@ QString FixedText(const Decimal& value, int decimals, QChar point)
 
 QString FixedText(double value, int decimals, QChar point)
 {
-    const std::optional<qint64> units = UnitsOf(value, decimals);
-    if (!units)
+    if (!std::isfinite(value))
         return {};
-    return FixedText(*units, decimals, decimals, point);
+    if (const std::optional<qint64> units = UnitsOf(value, decimals))
+        return FixedText(*units, decimals, decimals, point);
+    // beyond whole units of 64 bits at that scale: the rounded double as it is
+    QString t = QString::number(RoundDigits(decimals, value), 'f', decimals);
+    return t.replace(u'.', point);
 }
 
 QString TooLongText(const QString& field, const QString& text, int maxLength)

@@ -38,6 +38,9 @@ struct Decimal {
 
 // More decimals than this in a typed number are refused as garbage.
 inline constexpr int kMaxTypedDecimals = 9;
+// A field's whole digits and scale together: at most this many, so every
+// value fits 64 bits (a field asking for more takes fewer whole digits).
+inline constexpr int kMaxDigits = 18;
 
 // What one field takes.
 struct AmountField {
@@ -83,8 +86,9 @@ QChar WorkstationDecimalPoint();
 // no grouping, `point` as the decimal separator.
 QString FixedText(qint64 units, int scale, int decimals, QChar point = u'.');
 QString FixedText(const Decimal& value, int decimals, QChar point = u'.');
-// The same for a floating value, rounded with RoundDigits first; a value
-// that is not finite gives the empty text.
+// The same for a floating value (a figure that is no money column, such as a
+// grade average), rounded with RoundDigits first; a value that is not finite
+// gives the empty text.
 QString FixedText(double value, int decimals, QChar point = u'.');
 
 // Why a text cannot go into a column of `maxLength` characters without

@@ -136,4 +136,35 @@ TestCharge ChargeTestMinute(kv::db::Transaction& tr, int user, int test)
     return out;
 }
 
+GrantTake TakeTestGrant(kv::db::Transaction& tr, int user, int test)
+{
+    GrantTake out;
+    const QVariantMap p = {{QStringLiteral("U"), user}, {QStringLiteral("T"), test}};
+    // unused and current, checked again on the row itself: a grant another
+    // start took meanwhile no longer matches, one it holds is a lock conflict
+    const kv::db::RowSet taken = Query::select(tr,
+        QStringLiteral("UPDATE O_ACCESS_TESTMAT SET IZMANTOTS = COALESCE(IZMANTOTS, 0) + 1 "
+                       "WHERE ISN = (SELECT FIRST 1 ISN FROM O_ACCESS_TESTMAT WHERE ISUSER = :U AND ISTESTS = :T "
+                       "AND DAT_NO <= CURRENT_DATE AND DAT_LIDZ >= CURRENT_DATE AND COALESCE(IZMANTOTS, 0) = 0 "
+                       "AND PERIODS > 0 ORDER BY ISN) "
+                       "AND COALESCE(IZMANTOTS, 0) = 0 AND PERIODS > 0 RETURNING PERIODS, IZMANTOTS"),
+        p);
+    if (!taken.isEmpty() && taken.rows.first().value(1).isValid()) {
+        out.taken = true;
+        out.charge.timeLeft = true;
+        out.charge.periods = taken.rows.first().value(0).toInt();
+        out.charge.used = taken.rows.first().value(1).toInt() - 1;
+        return out;
+    }
+    // a grant without minutes opens the test once: that start spends it
+    out.spent = Query::execute(tr,
+                    QStringLiteral("UPDATE O_ACCESS_TESTMAT SET IZMANTOTS = MAXVALUE(COALESCE(PERIODS, 0), 1) "
+                                   "WHERE ISUSER = :U AND ISTESTS = :T AND DAT_NO <= CURRENT_DATE "
+                                   "AND DAT_LIDZ >= CURRENT_DATE AND COALESCE(IZMANTOTS, 0) = 0 "
+                                   "AND (PERIODS IS NULL OR PERIODS <= 0)"),
+                    p)
+        > 0;
+    return out;
+}
+
 } // namespace kv::elearning

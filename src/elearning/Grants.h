@@ -52,4 +52,18 @@ struct TestCharge {
 };
 TestCharge ChargeTestMinute(kv::db::Transaction& tr, int user, int test);
 
+// The start of an attempt takes one grant: the user's current, unused grant
+// of the test with minutes gets its first minute in one conditional update,
+// so of two starts on one grant (two windows, two workstations) only one
+// wins. `taken` is false when no such grant is left; a current, unused grant
+// without minutes is then spent (`spent`), so it opens the test no more.
+// Another start holding the grant right now makes the update fail with a
+// lock conflict.
+struct GrantTake {
+    bool taken = false;
+    bool spent = false;
+    TestCharge charge; // the taken grant's figures after its first minute
+};
+GrantTake TakeTestGrant(kv::db::Transaction& tr, int user, int test);
+
 } // namespace kv::elearning

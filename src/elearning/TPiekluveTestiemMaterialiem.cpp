@@ -103,10 +103,8 @@ void TPiekluveTestiemMaterialiem::showEvent(QShowEvent* event)
         return;
     const int test = cmbTests->key();
     const int material = cmbMaterials->key();
-    FillKeyedCombo(cmbTests, QStringLiteral("SELECT ISN, GNOS FROM O_TEST_HD WHERE (DZESTS IS NULL OR DZESTS = 0) "
-                                            "ORDER BY GNOS COLLATE WIN1257_LV"));
-    FillKeyedCombo(cmbMaterials, QStringLiteral("SELECT ISN, GNOS FROM O_MATERIALS WHERE (DZESTS IS NULL OR DZESTS = 0) "
-                                                "ORDER BY GNOS COLLATE WIN1257_LV"));
+    FillKeyedCombo(cmbTests, LiveTitles(kv::core::sessionTransaction(), tables::Tests()));
+    FillKeyedCombo(cmbMaterials, LiveTitles(kv::core::sessionTransaction(), tables::Materials()));
     cmbTests->setKey(test);
     cmbMaterials->setKey(material);
     grdGrupas->reload(QStringLiteral("SELECT ISN, GNOS FROM N_USERGROUP ORDER BY GNOS COLLATE WIN1257_LV"), {},

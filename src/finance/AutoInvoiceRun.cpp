@@ -40,9 +40,9 @@ QList<TemplateRow> SelectTemplates(kv::db::Transaction& tr, const QDate& date, c
         r.vards = q.value(3).toString();
         r.prece = q.value(4).toString();
         r.preceIsn = q.value(5).toInt();
-        r.summa = q.value(6).toDouble();
-        r.nodoklis = q.value(7).toDouble();
-        r.bezPvn = r.summa / (1 + r.nodoklis / 100);
+        r.summa = DecimalOf(q, QStringLiteral("SUMMA"), kPriceScale);
+        r.nodoklis = DecimalOf(q, QStringLiteral("NODOKLIS"), kPercentScale);
+        r.bezPvn = NetPrice(r.summa, r.nodoklis);
         rows << r;
     }
     return rows;
@@ -50,10 +50,11 @@ QList<TemplateRow> SelectTemplates(kv::db::Transaction& tr, const QDate& date, c
 
 Cents TemplatesTotal(const QList<TemplateRow>& rows)
 {
-    Cents total = 0;
+    // summed exactly, rounded once
+    Decimal total{0, kPriceScale};
     for (const TemplateRow& r : rows)
-        total += ToCents(r.summa);
-    return total;
+        total.units += kv::core::AtScale(r.summa, kPriceScale).units;
+    return ToCents(total);
 }
 
 int StudentsAlreadyInvoiced(kv::db::Transaction& tr, const QList<TemplateRow>& rows, const QDate& date, int kind)
@@ -114,8 +115,8 @@ QList<int> CreateAutoInvoices(kv::db::Transaction& tr, const QList<TemplateRow>&
                 continue;
             line.bind(QStringLiteral("H"), hd)
                 .bind(QStringLiteral("P"), r.preceIsn)
-                .bind(QStringLiteral("C"), r.bezPvn)
-                .bind(QStringLiteral("V"), r.nodoklis)
+                .bind(QStringLiteral("C"), Exact(r.bezPvn))
+                .bind(QStringLiteral("V"), Exact(r.nodoklis))
                 .bind(QStringLiteral("U"), who)
                 .bind(QStringLiteral("T"), now);
             line.exec();

@@ -3,6 +3,7 @@
 #include "core/OperationLog.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/DbError.h"
+#include "platform/db/LockRetry.h"
 #include "platform/db/Query.h"
 
 #include <QThread>
@@ -17,7 +18,6 @@ namespace {
 const QString kHeaderTable = QStringLiteral("O_PAVOUT_HD");
 const QString kLineTable = QStringLiteral("O_PAVOUT_DT");
 constexpr int kNumberLength = 20;
-constexpr int kBusyTries = 10;
 const QString kBusyText = QStringLiteral(
     "Šīs sērijas rēķina numuru šobrīd piešķir cita darbstacija, mēģiniet vēlreiz !!!");
 
@@ -33,7 +33,8 @@ void log(kv::db::Transaction& tr, const char* key, const InvoiceHeader& h, const
 
 // The counter row of a series, made when it is missing. A second
 // workstation making it at the same moment is harmless: its insert wins or
-// ours does, and the update that follows finds the row either way.
+// ours does (a lock conflict while theirs is not committed yet is waited out
+// by the caller's retry), and the update that follows finds the row.
 void ensureSeries(kv::db::Transaction& tr, const QString& series)
 {
     if (Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM O_PAVOUT_SERIJA WHERE SERIJA=:S"),
@@ -82,37 +83,27 @@ std::optional<qint64> NumberTail(const QString& number)
 
 QString TakeNumber(kv::db::Transaction& tr, const QString& series, const std::function<QString(qint64)>& format)
 {
-    ensureSeries(tr, series);
-    for (int busy = 0;;) {
-        qint64 counter = 0;
+    const kv::db::LockRetryPolicy policy;
+    for (int unseen = 0;;) {
         // another workstation taking a number of the same series holds the
-        // row for a moment: wait a little for it rather than fail at once
-        try {
-            kv::db::Savepoint sp(tr);
+        // row for a moment: it is waited for, never failed on
+        const std::optional<qint64> counter = kv::db::RetryOnLockConflict(tr, [&]() -> std::optional<qint64> {
+            ensureSeries(tr, series);
             Query up(tr, QStringLiteral("UPDATE O_PAVOUT_SERIJA SET TEKNR = TEKNR + 1 WHERE SERIJA=:S RETURNING OLD.TEKNR"));
             up.bind(QStringLiteral("S"), series);
             up.exec();
-            // (a series row that another workstation is making is not seen yet)
-            const bool taken = up.rowsAffected() == 1 && up.next();
-            if (taken)
-                counter = up.value(0).toLongLong();
-            up.close();
-            if (!taken) {
-                if (++busy >= kBusyTries)
-                    throw kv::db::DbError(kBusyText);
-                QThread::msleep(50);
-                continue;
-            }
-            sp.commit();
-        } catch (const kv::db::DbError& e) {
-            if (!e.isLockConflict())
-                throw;
-            if (++busy >= kBusyTries)
-                throw kv::db::DbError(kBusyText, e.codes(), e.sqlCode());
-            QThread::msleep(50);
+            if (up.rowsAffected() != 1 || !up.next())
+                return std::nullopt;
+            return up.value(0).toLongLong();
+        }, policy);
+        if (!counter) {
+            // the series row another workstation is making is not committed yet
+            if (++unseen >= policy.attempts)
+                throw kv::db::DbError(kBusyText);
+            QThread::msleep(static_cast<unsigned long>(policy.pauseMs));
             continue;
         }
-        const QString number = format(counter);
+        const QString number = format(*counter);
         if (!InvoiceNumberTaken(tr, series, number))
             return number;
     }
@@ -128,9 +119,14 @@ void MoveCounterPast(kv::db::Transaction& tr, const QString& series, const QStri
     const auto tail = NumberTail(number);
     if (!tail)
         return;
-    ensureSeries(tr, series);
-    Query::execute(tr, QStringLiteral("UPDATE O_PAVOUT_SERIJA SET TEKNR = MAXVALUE(TEKNR, :N) WHERE SERIJA=:S"),
-                   {{QStringLiteral("S"), series}, {QStringLiteral("N"), *tail + 1}});
+    // the row is written only when the counter really has to move: a number
+    // the counter gave out never touches it, so saves of the series never
+    // meet there; a typed number past it waits for a workstation taking one
+    kv::db::RetryOnLockConflict(tr, [&] {
+        ensureSeries(tr, series);
+        Query::execute(tr, QStringLiteral("UPDATE O_PAVOUT_SERIJA SET TEKNR = :N WHERE SERIJA=:S AND TEKNR < :N"),
+                       {{QStringLiteral("S"), series}, {QStringLiteral("N"), *tail + 1}});
+    });
 }
 
 bool InvoiceNumberTaken(kv::db::Transaction& tr, const QString& series, const QString& number, int except)
@@ -241,9 +237,9 @@ SaveOutcome InsertInvoice(kv::db::Transaction& tr, const InvoiceHeader& h, int u
         out.field = HeaderField::Number;
         return out;
     }
-    kv::db::Savepoint sp(tr);
     try {
-        out.isn = Query::insertReturningIsn(
+        // the same number typed on another workstation and not yet committed: waited for, then refused below
+        out.isn = kv::db::RetryOnLockConflict(tr, [&] { return Query::insertReturningIsn(
             tr,
             QStringLiteral("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, SERIJA, NUMURS, APMAKS_LIDZ, STUD_GRAMATV, "
                            "APMAKSVEIDS, KOMENTARS, APMAKS_SUM, ISUSER_NEW, IEVDAT_NEW) "
@@ -257,7 +253,7 @@ SaveOutcome InsertInvoice(kv::db::Transaction& tr, const InvoiceHeader& h, int u
              {QStringLiteral("V"), h.apmaksveids},
              {QStringLiteral("KOM"), h.komentars.isEmpty() ? QVariant() : QVariant(h.komentars)},
              {QStringLiteral("U"), user > 0 ? QVariant(user) : QVariant()},
-             {QStringLiteral("T"), kv::clock::now()}});
+             {QStringLiteral("T"), kv::clock::now()}}); });
     } catch (const kv::db::DbError& e) {
         if (!refusedAsDuplicate(e))
             throw;
@@ -266,7 +262,6 @@ SaveOutcome InsertInvoice(kv::db::Transaction& tr, const InvoiceHeader& h, int u
         out.isn = 0;
         return out;
     }
-    sp.commit();
     MoveCounterPast(tr, h.serija, h.numurs);
     log(tr, "J", h, kHeaderTable, out.isn);
     return out;
@@ -407,10 +402,10 @@ InvoiceLine ReadInvoiceLine(kv::db::Transaction& tr, int isn)
     l.isn = q.value(0).toInt();
     l.invoice = q.value(1).toInt();
     l.prece = q.value(2).toInt();
-    l.cena = q.value(3).toDouble();
-    l.daudzums = q.value(4).toDouble();
-    l.atlaide = q.value(5).toDouble();
-    l.nodoklis = q.value(6).toDouble();
+    l.cena = DecimalOf(q, QStringLiteral("CENA"), kPriceScale);
+    l.daudzums = DecimalOf(q, QStringLiteral("DAUDZUMS"), kQuantityScale);
+    l.atlaide = DecimalOf(q, QStringLiteral("ATLAIDE"), kPercentScale);
+    l.nodoklis = DecimalOf(q, QStringLiteral("NODOKLIS"), kPercentScale);
     l.komentars = q.value(7).toString();
     return l;
 }
@@ -425,16 +420,68 @@ FeeItem ReadFeeItem(kv::db::Transaction& tr, int isn)
         return f;
     f.isn = q.value(0).toInt();
     f.name = q.value(1).toString();
-    f.grossPrice = q.value(2).toDouble();
-    f.vat = q.value(3).toDouble();
-    f.netPrice = f.grossPrice / (1 + f.vat / 100);
+    f.grossPrice = DecimalOf(q, QStringLiteral("PARDCENA1"), kPriceScale);
+    f.vat = DecimalOf(q, QStringLiteral("NODOKLIS"), kPercentScale);
+    f.netPrice = NetPrice(f.grossPrice, f.vat);
     return f;
+}
+
+void ChooseFeeItem(InvoiceLine& line, const FeeItem& item)
+{
+    if (item.isn <= 0)
+        return;
+    line.prece = item.isn;
+    line.nodoklis = item.vat;
+    line.cena = item.netPrice;
+}
+
+namespace {
+
+QString maskText(const Decimal& d)
+{
+    return kv::core::FixedText(d, 2, kv::core::WorkstationDecimalPoint());
+}
+
+// A field's typed text taken into its value: kept exact while it shows what
+// the field showed, else read.
+QString takeText(Decimal& value, const QString& typed, const kv::core::AmountField& field)
+{
+    if (typed.trimmed() == maskText(value))
+        return {};
+    const kv::core::AmountReading r = kv::core::ReadAmount(typed, field);
+    if (!r.ok())
+        return r.error;
+    value = *r.value;
+    return {};
+}
+
+} // namespace
+
+LineTexts LineFieldTexts(const InvoiceLine& line)
+{
+    return {maskText(line.daudzums), maskText(line.atlaide), maskText(line.cena)};
+}
+
+QString TakeLineTexts(InvoiceLine& line, const LineTexts& typed)
+{
+    InvoiceLine l = line;
+    // a credit line may have a negative quantity or price; a discount is negative
+    for (const QString& why :
+         {takeText(l.daudzums, typed.quantity, kv::core::QuantityField(QStringLiteral("Daudzums"), true)),
+          takeText(l.atlaide, typed.discount, kv::core::PercentField(QStringLiteral("Piec(+)/Atlaide(-)"), true)),
+          takeText(l.cena, typed.price, kv::core::PriceField(QStringLiteral("Cena bez PVN"), true))})
+        if (!why.isEmpty())
+            return why;
+    line = l;
+    return {};
 }
 
 namespace {
 
 const char* kLockedText = "Rēķinam ir apmaksas: tā rindas mainīt un dzēst nedrīkst !!!\n"
                           "(Vispirms jāatceļ tā apmaksas)";
+
+QVariant commentValue(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
 
 } // namespace
 
@@ -443,53 +490,97 @@ QString LinesLockedRefusal(kv::db::Transaction& tr, int invoice)
     return InvoiceHasPayments(tr, invoice) ? QString::fromUtf8(kLockedText) : QString();
 }
 
-SaveOutcome SaveInvoiceLine(kv::db::Transaction& tr, const InvoiceLine& line, int user)
+namespace {
+
+// The checks every save of a line makes; the empty text when they pass.
+QString lineRefusal(kv::db::Transaction& tr, const InvoiceHeader& h, const InvoiceLine& line)
+{
+    if (h.isn == 0)
+        return QStringLiteral("Rēķins nav atrasts !!!");
+    if (line.prece <= 0 || ReadFeeItem(tr, line.prece).isn == 0)
+        return QStringLiteral("Nav izvēlēta prece !!!");
+    return LinesLockedRefusal(tr, h.isn);
+}
+
+} // namespace
+
+SaveOutcome SaveInvoiceLine(kv::db::Transaction& tr, const InvoiceLine& before, const InvoiceLine& after, int user)
 {
     SaveOutcome out;
-    const InvoiceHeader h = ReadInvoice(tr, line.invoice);
-    if (h.isn == 0) {
-        out.refusal = QStringLiteral("Rēķins nav atrasts !!!");
-        return out;
-    }
-    if (line.prece <= 0 || ReadFeeItem(tr, line.prece).isn == 0) {
-        out.refusal = QStringLiteral("Nav izvēlēta prece !!!");
-        return out;
-    }
-    out.refusal = LinesLockedRefusal(tr, h.isn);
+    const InvoiceHeader h = ReadInvoice(tr, after.invoice);
+    out.refusal = lineRefusal(tr, h, after);
     if (!out.ok())
         return out;
-    const QVariantMap values{{QStringLiteral("H"), h.isn},
-                             {QStringLiteral("P"), line.prece},
-                             {QStringLiteral("C"), line.cena},
-                             {QStringLiteral("Q"), line.daudzums},
-                             {QStringLiteral("A"), line.atlaide},
-                             {QStringLiteral("V"), line.nodoklis},
-                             {QStringLiteral("KOM"), line.komentars.isEmpty() ? QVariant() : QVariant(line.komentars)}};
-    if (line.isn == 0) {
-        QVariantMap p = values;
-        p.insert(QStringLiteral("U"), user > 0 ? QVariant(user) : QVariant());
-        p.insert(QStringLiteral("T"), kv::clock::now());
+    if (before.isn == 0) {
         out.isn = Query::insertReturningIsn(
             tr,
             QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, ATLAIDE, NODOKLIS, KOMENTARS, "
                            "ISUSER_NEW, IEVDAT_NEW) VALUES (:H, :P, :C, :Q, :A, :V, :KOM, :U, :T) RETURNING ISN"),
-            p);
+            {{QStringLiteral("H"), h.isn},
+             {QStringLiteral("P"), after.prece},
+             {QStringLiteral("C"), Exact(after.cena)},
+             {QStringLiteral("Q"), Exact(after.daudzums)},
+             {QStringLiteral("A"), Exact(after.atlaide)},
+             {QStringLiteral("V"), Exact(after.nodoklis)},
+             {QStringLiteral("KOM"), commentValue(after.komentars)},
+             {QStringLiteral("U"), user > 0 ? QVariant(user) : QVariant()},
+             {QStringLiteral("T"), kv::clock::now()}});
         log(tr, "J", h, kLineTable, 0);
         return out;
     }
-    QVariantMap p = values;
-    p.insert(QStringLiteral("I"), line.isn);
+    // only the columns the user changed, and only while they still hold
+    // what the editor read
+    QStringList sets, guards;
+    QVariantMap params{{QStringLiteral("I"), before.isn}, {QStringLiteral("H"), h.isn}};
+    auto change = [&](const char* column, const QVariant& oldValue, const QVariant& newValue, bool changed) {
+        if (!changed)
+            return;
+        const QString c = QString::fromLatin1(column);
+        sets << QStringLiteral("%1 = :N_%1").arg(c);
+        guards << QStringLiteral(" AND %1 IS NOT DISTINCT FROM :O_%1").arg(c);
+        params.insert(QStringLiteral("N_") + c, newValue);
+        params.insert(QStringLiteral("O_") + c, oldValue);
+    };
+    auto same = [](const Decimal& a, const Decimal& b) { return a.units == kv::core::RoundUnits(b.units, b.scale, a.scale); };
+    change("ISPRECE", before.prece, after.prece, before.prece != after.prece);
+    change("CENA", Exact(before.cena), Exact(after.cena), !same(before.cena, after.cena));
+    change("DAUDZUMS", Exact(before.daudzums), Exact(after.daudzums), !same(before.daudzums, after.daudzums));
+    change("ATLAIDE", Exact(before.atlaide), Exact(after.atlaide), !same(before.atlaide, after.atlaide));
+    change("NODOKLIS", Exact(before.nodoklis), Exact(after.nodoklis), !same(before.nodoklis, after.nodoklis));
+    // (a text blob cannot be compared in a statement: the comment is written as it is)
+    if (before.komentars != after.komentars) {
+        sets << QStringLiteral("KOMENTARS = :N_KOMENTARS");
+        params.insert(QStringLiteral("N_KOMENTARS"), commentValue(after.komentars));
+    }
+    out.isn = before.isn;
+    if (sets.isEmpty())
+        return out;
+    // an empty column reads as 0 in the editor: the guard compares the same way
+    for (QString& g : guards)
+        for (const char* c : {"CENA", "DAUDZUMS", "ATLAIDE", "NODOKLIS"})
+            g.replace(QStringLiteral(" AND %1 IS").arg(QLatin1String(c)),
+                      QStringLiteral(" AND COALESCE(%1,0) IS").arg(QLatin1String(c)));
     const qint64 n = Query::execute(tr,
-                                    QStringLiteral("UPDATE O_PAVOUT_DT SET ISPRECE=:P, CENA=:C, DAUDZUMS=:Q, ATLAIDE=:A, "
-                                                   "NODOKLIS=:V, KOMENTARS=:KOM WHERE ISN=:I AND ISPAVOUTHD=:H"),
-                                    p);
+                                    QStringLiteral("UPDATE O_PAVOUT_DT SET ") + sets.join(QStringLiteral(", "))
+                                        + QStringLiteral(" WHERE ISN=:I AND ISPAVOUTHD=:H") + guards.join(QString()),
+                                    params);
     if (n != 1) {
-        out.refusal = QStringLiteral("Rēķina rinda nav atrasta (iespējams, to izdzēsa cits lietotājs) !!!");
+        out.isn = 0;
+        out.refusal = ReadInvoiceLine(tr, before.isn).isn == 0
+            ? QStringLiteral("Rēķina rinda nav atrasta (iespējams, to izdzēsa cits lietotājs) !!!")
+            : QStringLiteral("Kamēr labojāt, šo rēķina rindu saglabāja cits lietotājs. "
+                             "Aizveriet labošanu, pārbaudiet rindu un labojiet vēlreiz !!!");
         return out;
     }
-    out.isn = line.isn;
-    log(tr, "L", h, kLineTable, line.isn);
+    log(tr, "L", h, kLineTable, before.isn);
     return out;
+}
+
+SaveOutcome SaveInvoiceLine(kv::db::Transaction& tr, const InvoiceLine& line, int user)
+{
+    if (line.isn == 0)
+        return SaveInvoiceLine(tr, InvoiceLine{}, line, user);
+    return SaveInvoiceLine(tr, ReadInvoiceLine(tr, line.isn), line, user);
 }
 
 QString DeleteInvoiceLines(kv::db::Transaction& tr, int invoice, const QList<int>& lines)
@@ -625,8 +716,8 @@ QString InvoiceLinesSql(LineOrder order)
     return QStringLiteral(
                "SELECT O_PAVOUT_DT.ISN, O_PAVOUT_DT.ISPRECE, COALESCE(N_PRECE.GNOS, '') AS PRECE, "
                "O_PAVOUT_DT.DAUDZUMS, O_PAVOUT_DT.CENA, "
-               "COALESCE(O_PAVOUT_DT.CENA,0) * COALESCE(O_PAVOUT_DT.DAUDZUMS,0) * (1 + COALESCE(O_PAVOUT_DT.ATLAIDE,0)/100) "
-               "* (1 + COALESCE(O_PAVOUT_DT.NODOKLIS,0)/100) AS ARPVN "
+               "CAST(KV_LINE_AMOUNT(O_PAVOUT_DT.CENA, O_PAVOUT_DT.DAUDZUMS, O_PAVOUT_DT.ATLAIDE, O_PAVOUT_DT.NODOKLIS, 1, 2) "
+               "AS NUMERIC(18,2)) AS ARPVN "
                "FROM O_PAVOUT_DT LEFT JOIN N_PRECE ON O_PAVOUT_DT.ISPRECE = N_PRECE.ISN "
                "WHERE O_PAVOUT_DT.ISPAVOUTHD = :H ORDER BY ")
         + by;

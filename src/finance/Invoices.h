@@ -118,28 +118,53 @@ struct InvoiceLine {
     int isn = 0;
     int invoice = 0;
     int prece = 0;
-    double cena = 0;
-    double daudzums = 1;
-    double atlaide = 0;
-    double nodoklis = 0;
+    Decimal cena{0, kPriceScale};         // without VAT
+    Decimal daudzums{10000, kQuantityScale}; // 1 on a new line
+    Decimal atlaide{0, kPercentScale};    // surcharge (+) or discount (-), percent
+    Decimal nodoklis{0, kPercentScale};   // VAT rate, percent: follows the fee item only when it is chosen
     QString komentars;
 };
 
 InvoiceLine ReadInvoiceLine(kv::db::Transaction& tr, int isn);
 
 // A fee item's defaults for a line: its name, the VAT rate and the price
-// without VAT (the selling price divided by 1 + VAT/100).
+// without VAT (the selling price divided by 1 + VAT/100, NetPrice).
 struct FeeItem {
     int isn = 0;
     QString name;
-    double netPrice = 0;
-    double vat = 0;
-    double grossPrice = 0;
+    Decimal netPrice{0, kPriceScale};
+    Decimal vat{0, kPercentScale};
+    Decimal grossPrice{0, kPriceScale};
 };
 FeeItem ReadFeeItem(kv::db::Transaction& tr, int isn);
 
-// Saves a new (isn 0) or changed line of an invoice without payments; a line
+// The fee item chosen for a line: the item, its VAT rate and its price
+// without VAT. The only road by which a line's VAT rate changes: a line
+// whose quantity, price or discount is edited keeps the rate it was made
+// with, whatever the fee item says today.
+void ChooseFeeItem(InvoiceLine& line, const FeeItem& item);
+
+// The line's number fields as the editor shows them, with the mask "#0.00"
+// (the stored values stay exact).
+struct LineTexts {
+    QString quantity;
+    QString discount;
+    QString price;
+};
+LineTexts LineFieldTexts(const InvoiceLine& line);
+// The texts the user left in the fields, taken into the line: a field that
+// still shows what LineFieldTexts gives for the line keeps its exact value
+// (a price of 102.024793 shown as 102.02 stays 102.024793); any other text
+// is read by the amount reader. The empty text when all were taken, else the
+// reason of the first that could not be (the line is then unchanged).
+QString TakeLineTexts(InvoiceLine& line, const LineTexts& typed);
+
+// Saves a new line (before.isn 0) or writes the columns of a changed line
+// that differ from `before` (as the editor read it), and only while they
+// still hold what was read; an invoice with payments keeps its lines. A line
 // needs a fee item. Log row "J" or "L" with the invoice's number and date.
+SaveOutcome SaveInvoiceLine(kv::db::Transaction& tr, const InvoiceLine& before, const InvoiceLine& after, int user);
+// A new line, or a line written whole over what is stored now.
 SaveOutcome SaveInvoiceLine(kv::db::Transaction& tr, const InvoiceLine& line, int user);
 // Deletes the lines of an invoice without payments; log rows "D".
 QString DeleteInvoiceLines(kv::db::Transaction& tr, int invoice, const QList<int>& lines);

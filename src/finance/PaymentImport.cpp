@@ -1,5 +1,7 @@
 #include "finance/PaymentImport.h"
 
+#include "core/Amounts.h"
+#include "core/DateFormat.h"
 #include "core/MyProcLookups.h"
 #include "core/MyProcStrings.h"
 #include "core/OperationLog.h"
@@ -42,7 +44,7 @@ bool ParsePaymentLine(const QString& line, PaymentLine* out, QString* reason)
         return false;
     }
     const QString date = field(line, 2);
-    p.datums = QDate::fromString(date, QStringLiteral("dd.MM.yyyy"));
+    p.datums = kv::core::ReadDate(date);
     if (!p.datums.isValid()) {
         *reason = QStringLiteral("Nevar nolasīt datumu \"%1\" (jābūt dd.mm.gggg)").arg(date);
         return false;
@@ -56,22 +58,26 @@ bool ParsePaymentLine(const QString& line, PaymentLine* out, QString* reason)
         *reason = QStringLiteral("Nav norādīts apmaksas dokumenta numurs");
         return false;
     }
-    const QString amount = field(line, 4);
-    if (!ParseAmount(amount, &p.amount)) {
-        *reason = QStringLiteral("Nevar nolasīt summu \"%1\"").arg(amount);
+    // refused, never cut: a cut number could be taken for another payment's
+    if (const QString why = kv::core::TooLongText(QStringLiteral("Apmaksas dokumenta numurs"), p.numurs,
+                                                  kPaymentNumberLength);
+        !why.isEmpty()) {
+        *reason = why;
         return false;
     }
-    if (p.amount <= 0) {
-        *reason = QStringLiteral("Summai jābūt lielākai par 0 (\"%1\")").arg(amount);
+    // a refund is an amount below 0; nothing is no payment
+    if (!ReadMoney(field(line, 4), QStringLiteral("4. lauks (summa)"), true, &p.amount, reason))
+        return false;
+    if (p.amount == 0) {
+        *reason = QStringLiteral("4. lauks (summa): apmaksa nevar būt 0");
         return false;
     }
     const QString type = field(line, 5);
-    bool ok = false;
-    p.apmaksveids = type.toInt(&ok);
-    if (!ok || p.apmaksveids < Bank || p.apmaksveids > DebtCancelled) {
+    if (type != QLatin1String("0") && type != QLatin1String("1") && type != QLatin1String("2")) {
         *reason = QStringLiteral("Nevar nolasīt apmaksas veidu \"%1\" (jābūt 0, 1 vai 2)").arg(type);
         return false;
     }
+    p.apmaksveids = type.toInt();
     *out = p;
     return true;
 }
@@ -123,7 +129,7 @@ kv::ui::ImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringLi
                                                            "AND DATUMS=:D AND NUMURS=:N"),
                                             {{QStringLiteral("S"), student},
                                              {QStringLiteral("D"), p.datums},
-                                             {QStringLiteral("N"), p.numurs.left(20)}})
+                                             {QStringLiteral("N"), p.numurs}})
                                   .toInt();
             if (twins > 0) {
                 ++report.skipped;
@@ -138,7 +144,7 @@ kv::ui::ImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringLi
                                "0, :U, :T) RETURNING ISN"),
                 {{QStringLiteral("S"), student},
                  {QStringLiteral("D"), p.datums},
-                 {QStringLiteral("N"), p.numurs.left(20)},
+                 {QStringLiteral("N"), p.numurs},
                  {QStringLiteral("A"), Money(p.amount)},
                  {QStringLiteral("V"), p.apmaksveids},
                  {QStringLiteral("U"), user > 0 ? QVariant(user) : QVariant()},
@@ -149,7 +155,7 @@ kv::ui::ImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringLi
             stamp.payment = isn;
             stamp.student = student;
             stamp.kind = StudentDocs;
-            stamp.numurs = p.numurs.left(20);
+            stamp.numurs = p.numurs;
             stamp.apmaksveids = p.apmaksveids;
             stamp.datums = p.datums;
             const Cents placed = AllocateFifo(tr, student, stamp, p.amount, StudentDocs);

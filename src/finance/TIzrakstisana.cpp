@@ -19,8 +19,8 @@
 #include "finance/TPrKlBilance.h"
 #include "finance/TPrRekinsForm.h"
 #include "finance/TRekiniE_Mail.h"
-#include "masterdata/FeeItemPicker.h"
-#include "masterdata/students/RegisterStudents.h"
+#include "core/FeeItemPicker.h"
+#include "core/StudentSelector.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -71,8 +71,6 @@ bool overdue(const QModelIndex& index)
     const Cents paid = ToCents(model->valueOf(index, QStringLiteral("APMAKS_SUM")).toDouble());
     return InvoiceOverdue(total, paid, model->valueOf(index, QStringLiteral("APMAKS_LIDZ")).toDate(), kv::clock::today());
 }
-
-QString fixed2(double v) { return QLocale::system().toString(v, 'f', 2).remove(QLocale::system().groupSeparator()); }
 
 } // namespace
 
@@ -456,7 +454,7 @@ void TIzrakstisana::pickStudent()
 {
     if (m_mode == Mode::Browse)
         return;
-    const int isn = kv::masterdata::PickStudent(this, m_entryStudent);
+    const int isn = kv::core::PickStudent(this, m_entryStudent);
     if (isn > 0)
         setEntryStudent(isn);
 }
@@ -608,12 +606,15 @@ void TIzrakstisana::AtlasitPreces(int key)
 void TIzrakstisana::fillLine()
 {
     const int key = m_lines->currentKey();
-    const InvoiceLine l = key > 0 ? ReadInvoiceLine(session(), key) : InvoiceLine{};
+    m_lineRead = key > 0 ? ReadInvoiceLine(session(), key) : InvoiceLine{};
+    m_line = m_lineRead;
+    const InvoiceLine& l = m_line;
     m_lineItem = l.prece;
     m_itemName->setText(l.prece > 0 ? ReadFeeItem(session(), l.prece).name : QString());
-    m_quantity->setText(key > 0 ? fixed2(l.daudzums) : QString());
-    m_discount->setText(key > 0 ? fixed2(l.atlaide) : QString());
-    m_price->setText(key > 0 ? fixed2(l.cena) : QString());
+    const LineTexts t = LineFieldTexts(l);
+    m_quantity->setText(key > 0 ? t.quantity : QString());
+    m_discount->setText(key > 0 ? t.discount : QString());
+    m_price->setText(key > 0 ? t.price : QString());
     m_lineComment->setPlainText(l.komentars);
 }
 
@@ -645,10 +646,12 @@ void TIzrakstisana::newLine()
         return;
     m_lineMode = Mode::New;
     m_lineItem = 0;
+    m_lineRead = m_line = InvoiceLine{};
     m_itemName->clear();
-    m_quantity->setText(fixed2(1));
-    m_discount->setText(fixed2(0));
-    m_price->setText(fixed2(0));
+    const LineTexts t = LineFieldTexts(m_line);
+    m_quantity->setText(t.quantity);
+    m_discount->setText(t.discount);
+    m_price->setText(t.price);
     m_lineComment->clear();
     IestatitPrecuPogas();
     m_itemButton->setFocus();
@@ -677,7 +680,7 @@ void TIzrakstisana::pickFeeItem()
 {
     if (m_lineMode == Mode::Browse)
         return;
-    const int item = kv::masterdata::PickFeeItem(this, m_lineItem);
+    const int item = kv::core::PickFeeItem(this, m_lineItem);
     if (item > 0)
         chooseFeeItem(item);
     m_quantity->setFocus();
@@ -690,32 +693,28 @@ void TIzrakstisana::chooseFeeItem(int item)
     const FeeItem f = ReadFeeItem(session(), item);
     if (f.isn == 0)
         return;
+    // the item's VAT rate and exact net price; the field shows it "#0.00"
+    ChooseFeeItem(m_line, f);
     m_lineItem = f.isn;
     m_itemName->setText(f.name);
-    // the price keeps its precision, so that the gross amount is the item's price
-    m_price->setText(QLocale::c().toString(f.netPrice, 'g', 12));
+    m_price->setText(LineFieldTexts(m_line).price);
 }
 
 void TIzrakstisana::saveLine()
 {
     if (m_lineMode == Mode::Browse)
         return;
-    InvoiceLine l = m_lineMode == Mode::Edit ? ReadInvoiceLine(session(), m_lines->currentKey()) : InvoiceLine{};
+    InvoiceLine l = m_line;
     l.invoice = m_shownInvoice;
-    l.prece = m_lineItem;
-    if (!ParseNumber(m_quantity->text(), &l.daudzums) || !ParseNumber(m_discount->text(), &l.atlaide)
-        || !ParseNumber(m_price->text(), &l.cena)) {
-        kv::prompts().message(QStringLiteral("Daudzums, atlaide un cena jāraksta skaitļos !!!"),
-                              kv::Prompts::Icon::Warning, {}, this);
+    if (const QString why = TakeLineTexts(l, {m_quantity->text(), m_discount->text(), m_price->text()}); !why.isEmpty()) {
+        kv::prompts().message(why + QStringLiteral(" !!!"), kv::Prompts::Icon::Warning, {}, this);
         return;
     }
-    const FeeItem f = ReadFeeItem(session(), l.prece);
-    l.nodoklis = f.vat; // the VAT rate follows the fee item
     l.komentars = m_lineComment->toPlainText();
     SaveOutcome out;
     try {
         kv::db::UnitOfWork uow(kv::core::sessionConnection());
-        out = SaveInvoiceLine(uow.transaction(), l, userIsn());
+        out = SaveInvoiceLine(uow.transaction(), m_lineMode == Mode::Edit ? m_lineRead : InvoiceLine{}, l, userIsn());
         if (out.ok())
             uow.commit();
     } catch (const kv::db::DbError& e) {

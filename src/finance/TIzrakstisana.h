@@ -108,6 +108,8 @@ private:
     int m_entryStudent = 0;
     int m_shownInvoice = 0;     // whose lines the lines tab shows
     int m_lineItem = 0;
+    InvoiceLine m_lineRead;     // the line as the editor read it
+    InvoiceLine m_line;         // and with the fee item chosen since
     InvoiceOrder m_order = InvoiceOrder::Default;
     LineOrder m_lineOrder = LineOrder::Key;
     QString m_series0;          // the series of the next new invoice

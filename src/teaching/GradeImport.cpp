@@ -3,6 +3,7 @@
 #include "core/MyProcLookups.h"
 #include "core/OperationLog.h"
 #include "core/Session.h"
+#include "core/ui/WriteFailure.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -116,7 +117,11 @@ kv::ui::ImportReport ImportGradeLines(const QStringList& lines, kv::ui::Progress
             ++report.imported;
             report.keys << key;
         } catch (const kv::db::DbError& e) {
-            report.refuse(number, line, QStringLiteral("Kaut kas nav kārtībā !!! ") + e.serverText());
+            // a lock conflict is another workstation writing, not a fault of the line
+            report.refuse(number, line, e.isLockConflict()
+                                            ? kv::ui::WriteFailureText(kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e))
+                                                  .replace(u'\n', u' ')
+                                            : QStringLiteral("Kaut kas nav kārtībā !!! ") + e.serverText());
         }
         return true;
     });

@@ -2,6 +2,7 @@
 
 #include "core/Rights.h"
 #include "core/Session.h"
+#include "core/ui/WriteFailure.h"
 #include "documents/ReportOutput.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
@@ -435,7 +436,8 @@ void TLekcijuPlans::deleteLesson()
         if (!deleted)
             say(this, QStringLiteral("Šī nodarbība jau ir dzēsta !!!"));
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Nodarbību neizdevās dzēst !!!"), e.serverText(), this);
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Delete, kv::ui::DescribeFailure(e),
+                                   QStringLiteral("Nodarbību neizdevās dzēst !!!"));
     }
     VeidotPlanaTabulu();
 }
@@ -459,7 +461,8 @@ void TLekcijuPlans::copyWeek()
         r = CopyWeek(uow.transaction(), m_weeks, currentWeek());
         uow.commit();
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Nedēļu neizdevās nokopēt; nekas nav saglabāts !!!"), e.serverText(), this);
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e),
+                                   QStringLiteral("Nedēļu neizdevās nokopēt; nekas nav saglabāts !!!"));
         return;
     }
     QString text = r.lessonsCopied > 0

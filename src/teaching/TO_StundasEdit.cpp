@@ -2,9 +2,10 @@
 
 #include "core/MyProcLookups.h"
 #include "core/Session.h"
+#include "core/ui/WriteFailure.h"
 #include "platform/clock/Clock.h"
-#include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
+#include "teaching/LessonLists.h"
 #include "teaching/LessonTime.h"
 
 #include <QComboBox>
@@ -20,17 +21,13 @@ namespace kv::teaching {
 
 namespace {
 
-using kv::db::Query;
-
-// A list of rows with an empty first item for "none" (key 1).
-void fillKeyed(QComboBox* box, const QString& sql, const std::function<QString(const kv::db::RowSet&, int)>& text,
-               const QVariantMap& params = {})
+// A list with an empty first item for "none" (key 1).
+void fillKeyed(QComboBox* box, const QList<LessonChoice>& choices)
 {
     box->clear();
     box->addItem(QString(), 1);
-    const kv::db::RowSet rs = Query::select(kv::core::sessionTransaction(), sql, params);
-    for (int i = 0; i < rs.size(); ++i)
-        box->addItem(text(rs, i), rs.value(i, QStringLiteral("ISN")).toInt());
+    for (const LessonChoice& c : choices)
+        box->addItem(c.text, c.key);
 }
 
 void selectKey(QComboBox* box, int key)
@@ -140,43 +137,18 @@ void TO_StundasEdit::fillLists()
 
     auto& tr = kv::core::sessionTransaction();
     KURSS->clear();
-    const kv::db::RowSet years = Query::select(tr, QStringLiteral(
-        "SELECT DISTINCT KURSS FROM N_STUDENTS WHERE KURSS > 0 ORDER BY 1"));
-    for (int i = 0; i < years.size(); ++i)
-        KURSS->addItem(years.value(i, QStringLiteral("KURSS")).toString());
+    KURSS->addItems(LessonCourseYears(tr));
     GRUPA->clear();
-    const kv::db::RowSet groups = Query::select(tr, QStringLiteral(
-        "SELECT DISTINCT GRUPA FROM N_STUDENTS WHERE GRUPA IS NOT NULL AND GRUPA <> '' ORDER BY 1"));
-    for (int i = 0; i < groups.size(); ++i)
-        GRUPA->addItem(groups.value(i, QStringLiteral("GRUPA")).toString());
-
-    fillKeyed(ISSTUDPROGR, QStringLiteral("SELECT ISN, INOS, GNOS FROM N_STUDPROGR WHERE ISN > 1 ORDER BY GNOS"),
-              [](const kv::db::RowSet& rs, int i) {
-                  return rs.value(i, QStringLiteral("INOS")).toString().left(10) + u' '
-                      + rs.value(i, QStringLiteral("GNOS")).toString();
-              });
-    fillKeyed(ISSTUDKURSS, QStringLiteral("SELECT ISN, KODS, GNOS FROM N_STUDKURSS WHERE ISN > 1 ORDER BY GNOS"),
-              [](const kv::db::RowSet& rs, int i) {
-                  const QString code = rs.value(i, QStringLiteral("KODS")).toString();
-                  return (code.isEmpty() ? QString() : code + u' ') + rs.value(i, QStringLiteral("GNOS")).toString();
-              });
-    fillKeyed(ISPASNIEDZEJS,
-              QStringLiteral("SELECT ISN, UZVARDS, VARDS FROM N_PASNIEDZEJS WHERE ISN > 1 ORDER BY UZVARDS, VARDS"),
-              [](const kv::db::RowSet& rs, int i) {
-                  return rs.value(i, QStringLiteral("UZVARDS")).toString().left(50) + u' '
-                      + rs.value(i, QStringLiteral("VARDS")).toString().left(50);
-              });
-    fillKeyed(ISTELPA, QStringLiteral("SELECT ISN, KODS, GNOS FROM N_TELPA WHERE ISN > 1 ORDER BY KODS, GNOS"),
-              [](const kv::db::RowSet& rs, int i) {
-                  return rs.value(i, QStringLiteral("KODS")).toString() + u' ' + rs.value(i, QStringLiteral("GNOS")).toString();
-              });
+    GRUPA->addItems(LessonGroups(tr));
+    fillKeyed(ISSTUDPROGR, LessonProgrammes(tr));
+    fillKeyed(ISSTUDKURSS, LessonStudyCourses(tr));
+    fillKeyed(ISPASNIEDZEJS, LessonTeachers(tr));
+    fillKeyed(ISTELPA, LessonRooms(tr));
 }
 
 void TO_StundasEdit::fillTopics(int course, int selected)
 {
-    fillKeyed(ISTEMA, QStringLiteral("SELECT ISN, GNOS FROM N_TEMA WHERE ISN > 1 AND ISSTUDKURSS = :K ORDER BY GNOS"),
-              [](const kv::db::RowSet& rs, int i) { return rs.value(i, QStringLiteral("GNOS")).toString(); },
-              {{QStringLiteral("K"), course}});
+    fillKeyed(ISTEMA, LessonTopics(kv::core::sessionTransaction(), course));
     selectKey(ISTEMA, selected);
 }
 
@@ -263,7 +235,8 @@ bool TO_StundasEdit::trySave()
         if (r.outcome == LessonSaveResult::Saved)
             uow.commit();
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Nodarbību neizdevās saglabāt !!!"), e.serverText(), this);
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e),
+                                   QStringLiteral("Nodarbību neizdevās saglabāt !!!"));
         return false;
     }
     switch (r.outcome) {

@@ -29,7 +29,7 @@ TEST_F(PaymentImport, FixtureFileIsTakenLineByLineWithEveryRefusalReported)
         "121212-12345;08.09.2020;B-19;abc;0\n"       // unreadable amount
         "121212-12345;2020-09-05;B-20;10;0\n"        // date year first
         "121212-12345;09.09.2020;B-21;10;7\n"        // unknown type
-        "121212-12345;09.09.2020;B-22;-10;0\n");     // negative
+        "121212-12345;09.09.2020;B-22;0;0\n");       // nothing: no payment (a refund is below 0)
     commitWork(); // a refused line rolls back only its own work
     const QString path = tempPath("apmaksas.csv");
     {
@@ -159,9 +159,9 @@ TEST_F(Balance, CountsDocumentsOfItsKindUpToAndIncludingTheDate)
     pay(at, "NULL", "1.99", 0);        // an empty part counts as 0
     pay(at.addDays(1), "100", "0", 0); // after the date
     pay(QDate(1900, 1, 1), "100", "0", 0);
-    pay(at, "60", "0", 1);             // accounting: only the accounting balance
-    EXPECT_EQ(StudentBalance(tr(), s, 0, at), 2000 - 800 - 199);
-    EXPECT_EQ(StudentBalance(tr(), s, 1, at), 1000);
+    pay(at, "60", "0", 1);             // accounting: payments of both kinds count in either balance
+    EXPECT_EQ(StudentBalance(tr(), s, 0, at), 2000 - 800 - 199 - 6000);
+    EXPECT_EQ(StudentBalance(tr(), s, 1, at), 7000 - 800 - 199 - 6000);
     EXPECT_EQ(StudentBalance(tr(), s, 0, QDate(2019, 12, 31)), 0);
     EXPECT_EQ(StudentBalance(tr(), student("171717-17171"), 0, at), 0);
 }

@@ -42,7 +42,7 @@ TEST_F(SummaryBalanceTest, LinesTotalsDebtorsAndTheBalanceRule)
     invoice(c, QDate(2020, 4, 1), "10");
     payment(c, QDate(2020, 4, 2), 1, "10", QVariant());
     invoice(c, QDate(2020, 6, 1), "500", 1); // accounting: not in a student summary
-    payment(c, QDate(2020, 6, 2), 0, "500", QVariant(), 1);
+    payment(c, QDate(2020, 6, 2), 0, "500", QVariant(), 1); // an accounting payment: in both, as the titles say
 
     const SummaryBalance all = BuildSummaryBalance(tr(), from, to, 0, {}, kv::core::StatusAll, false);
     QStringList rows;
@@ -50,8 +50,8 @@ TEST_F(SummaryBalanceTest, LinesTotalsDebtorsAndTheBalanceRule)
         rows << row(l);
     EXPECT_EQ(rows, QStringList({"Jānis Ābele 010101-11111|100.00|41.32|8.68|50.00|60.00|0.00|90.00",
                                  "Jānis Bērziņš 020202-22222|0.00|30.00|0.00|30.00|10.01|20.00|-0.01",
-                                 "Jānis Cīrulis 030303-33333|0.00|10.00|0.00|10.00|10.00|0.00|0.00"}));
-    EXPECT_EQ(row(all.totals), "|100.00|81.32|8.68|90.00|80.01|20.00|89.99");
+                                 "Jānis Cīrulis 030303-33333|0.00|10.00|0.00|10.00|510.00|0.00|-500.00"}));
+    EXPECT_EQ(row(all.totals), "|100.00|81.32|8.68|90.00|580.01|20.00|-410.01");
     for (const auto& l : all.lines)
         EXPECT_EQ(l.closing, StudentBalance(tr(), l.student, 0, to)) << l.name.toStdString();
 
@@ -62,7 +62,9 @@ TEST_F(SummaryBalanceTest, LinesTotalsDebtorsAndTheBalanceRule)
 
     const SummaryBalance accounting = BuildSummaryBalance(tr(), from, to, 1, {c}, kv::core::StatusAll, false);
     ASSERT_EQ(accounting.lines.size(), 1);
-    EXPECT_EQ(row(accounting.lines[0]), "Jānis Cīrulis 030303-33333|0.00|500.00|0.00|500.00|500.00|0.00|0.00");
+    EXPECT_EQ(accounting.heading, "Studentu bilance - summārā forma 01.01.2020 - 31.12.2020 - Grāmatvedības rēķini/Studentu apmaksas");
+    // the student's own cash payment of 10 reduces the accounting balance too
+    EXPECT_EQ(row(accounting.lines[0]), "Jānis Cīrulis 030303-33333|0.00|500.00|0.00|500.00|510.00|0.00|-10.00");
 }
 
 TEST_F(SummaryBalanceTest, PrintoutGroupsByProgrammeAndTotals)

@@ -1,5 +1,6 @@
 #include "TimetableFixture.h"
 #include "teaching/LessonTime.h"
+#include "teaching/LessonLists.h"
 #include "teaching/Lessons.h"
 
 using namespace kv::teaching;
@@ -179,6 +180,13 @@ TEST_F(LessonsTest, EachClashIsAskedAndANoStoresNothing)
         {[&](Lesson& l) { l.from = 10.15; l.to = 11.50; }, {}, {}, true},
         {[&](Lesson& l) { l.room = r202; l.group = "C"; l.from = 9.00; l.to = 10.30; }, {false}, {teacherQ}, false},
         {[](Lesson& l) { l.date = l.date.addDays(1); }, {}, {}, true},
+        // lessons that meet end to start do not clash, in either order
+        {[](Lesson& l) { l.from = 10.05; l.to = 11.40; }, {}, {}, true},
+        {[](Lesson& l) { l.from = 7.00; l.to = 8.30; }, {}, {}, true},
+        // a group of the same name in another course year is another group
+        {[&](Lesson& l) { l.teacher = liepa; l.room = r202; l.courseYear = 2; }, {}, {}, true},
+        // and of another programme too
+        {[&](Lesson& l) { l.teacher = liepa; l.room = r202; l.programme = addProgramme("ITX"); }, {}, {}, true},
         {[](Lesson&) {}, {true, true, true}, {teacherQ, roomQ, groupQ}, true},
     };
     for (const Case& c : cases) {
@@ -287,4 +295,34 @@ TEST_F(LessonsTest, ARowAnotherWorkstationIsChangingIsRefusedAtOnceAndNothingIsK
     EXPECT_EQ(LoadLesson(tr(), key)->room, r202);
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE BAZE = 'O_STUNDAS'"), 1);
     other.close();
+}
+
+TEST_F(LessonsTest, TheEditorsListsLeaveOutThePlaceholdersAndSortInLatvian)
+{
+    using kv::teaching::LessonChoice;
+    const int kods = addCourse(itp, "Algoritmi", "ALG1");
+    addTopic(db, "Ievads");
+    const int sql = addTopic(db, "SQL");
+    addTopic(web, "HTML");
+    const int cers = addTeacher("Ilze", "Cers");
+    const int cakste = addTeacher("Jānis", "Čakste");
+    addStudent(itp, 2, "Č", "A", "A", QVariant());
+    addStudent(itp, 1, "C", "B", "B", QVariant());
+    addStudent(itp, 0, "", "C", "C", QVariant());
+
+    EXPECT_EQ(LessonCourseYears(tr()), (QStringList{"1", "2"}));
+    EXPECT_EQ(LessonGroups(tr()), (QStringList{"C", "Č"}));
+    EXPECT_EQ(LessonProgrammes(tr()), (QList<LessonChoice>{{itp, "ITP ITP programma"}}));
+    EXPECT_EQ(LessonStudyCourses(tr()), (QList<LessonChoice>{{kods, "ALG1 Algoritmi"}, {db, "Datu bāzes"},
+                                                             {web, "Tīmekļa tehnoloģijas"}}));
+    const QList<LessonChoice> topics = LessonTopics(tr(), db);
+    ASSERT_EQ(topics.size(), 2);
+    EXPECT_EQ(topics.last(), (LessonChoice{sql, "SQL"}));
+    const QList<LessonChoice> teachers = LessonTeachers(tr());
+    QList<int> order;
+    for (const LessonChoice& t : teachers)
+        order << t.key;
+    EXPECT_EQ(order, (QList<int>{cers, cakste, liepa, ozols}));
+    EXPECT_EQ(teachers.first().text, "Cers Ilze");
+    EXPECT_EQ(LessonRooms(tr()), (QList<LessonChoice>{{r101, "101 Telpa 101"}, {r202, "202 Telpa 202"}}));
 }

@@ -3,11 +3,14 @@
 #include "core/GridLayouts.h"
 #include "core/Rights.h"
 #include "core/Session.h"
+#include "core/ui/RecordEditor.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QEvent>
+#include <QSignalBlocker>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -108,6 +111,10 @@ void ListWindow::watchGrid(KeyedGrid* grid, int index)
     connect(grid, &KeyedGrid::currentKeyChanged, this, [this] { updateActions(); });
     connect(grid, &KeyedGrid::focusEntered, this, [this, index] {
         m_currentList = index;
+        // entering a list gives up the entry of its own panel
+        const RecordEditor* open = editingPanel();
+        if (open && open == editorPanel(index))
+            leaveEditing();
         updateActions();
     });
 }
@@ -182,6 +189,19 @@ int ListWindow::pageOfList(int index) const
 
 void ListWindow::pageChanged(int page)
 {
+    if (RecordEditor* open = editingPanel()) {
+        const EditorPanel* p = nullptr;
+        for (const EditorPanel& each : m_panels)
+            if (each.editor == open)
+                p = &each;
+        if (p && !p->keepAcrossPages && pageOfList(p->list) != page && !leaveEditing()) {
+            // the entry stays (its save failed): back to its page
+            const QSignalBlocker block(m_pages);
+            m_pages->setCurrentIndex(m_shownPage);
+            return;
+        }
+    }
+    m_shownPage = page;
     // the list of the page turned to is the one the tool bar acts on, read anew
     int list = -1;
     for (int i = 1; i < listCount(); ++i)
@@ -194,6 +214,7 @@ void ListWindow::pageChanged(int page)
         m_currentList = 0;
     }
     updateActions();
+    pageShown(page);
 }
 
 bool ListWindow::currentListReadOnly() const
@@ -271,7 +292,11 @@ void ListWindow::updateActions()
 {
     const int key = currentGrid()->currentKey();
     const bool row = key != 0;
-    const bool writable = !currentListReadOnly();
+    const RecordEditor* open = editingPanel();
+    // while an entry is open the tool bar only saves it
+    const bool writable = !currentListReadOnly() && !open;
+    if (m_saveAct)
+        m_saveAct->setEnabled(open && open->canSave());
     m_new->setEnabled(m_canNew && writable);
     m_copy->setEnabled(m_canNew && row && writable);
     m_edit->setEnabled(m_canEdit && row && writable);
@@ -346,6 +371,11 @@ void ListWindow::newRecord()
         kv::prompts().message(m_details[m_currentList - 1].spec.missingMasterMessage, Prompts::Icon::Warning, {}, this);
         return;
     }
+    if (panelOf(m_currentList)) {
+        if (leaveEditing())
+            beginEditing(m_currentList, 0);
+        return;
+    }
     const int saved = runEditor(0);
     refreshCurrent(saved);
 }
@@ -355,6 +385,11 @@ void ListWindow::copyRecord()
     const int key = currentGrid()->currentKey();
     if (!m_canNew || key == 0 || currentListReadOnly())
         return;
+    if (panelOf(m_currentList)) {
+        if (leaveEditing())
+            beginEditing(m_currentList, -key);
+        return;
+    }
     const int saved = runEditor(-key);
     refreshCurrent(saved != 0 ? saved : key);
 }
@@ -368,23 +403,138 @@ void ListWindow::editRecord()
         kv::prompts().message(SystemRowEditMessage, Prompts::Icon::Warning, {}, this);
         return;
     }
+    if (panelOf(m_currentList)) {
+        if (leaveEditing())
+            beginEditing(m_currentList, key);
+        return;
+    }
     runEditor(key);
     refreshCurrent(key);
 }
 
 void ListWindow::deleteRecord()
 {
-    if (!m_canDelete || currentListReadOnly())
+    if (!m_canDelete || currentListReadOnly() || editingPanel())
         return;
     KeyedGrid* grid = currentGrid();
     const int key = grid->currentKey();
     const int next = m_config.deleteSelectsNeighbour ? grid->neighbourKey() : 0;
-    if (ConfirmAndDelete(this, deleteRequest(key)) != DeleteOutcome::Deleted)
+    if (deleteCurrent(key) != DeleteOutcome::Deleted)
         return;
     if (m_currentList == 0)
         refreshList(next);
     else
         refreshDetail(m_currentList, next);
+}
+
+DeleteOutcome ListWindow::deleteCurrent(int key)
+{
+    return ConfirmAndDelete(this, deleteRequest(key));
+}
+
+QVBoxLayout* ListWindow::listArea(int index) const
+{
+    if (index > 0 && index <= m_details.size() && !m_details[index - 1].spec.page.isEmpty())
+        if (auto* v = qobject_cast<QVBoxLayout*>(m_details[index - 1].grid->parentWidget()->layout()))
+            return v;
+    return m_lists;
+}
+
+const ListWindow::EditorPanel* ListWindow::panelOf(int list) const
+{
+    for (const EditorPanel& p : m_panels)
+        if (p.list == list)
+            return &p;
+    return nullptr;
+}
+
+RecordEditor* ListWindow::editorPanel(int list) const
+{
+    const EditorPanel* p = panelOf(list);
+    return p ? p->editor : nullptr;
+}
+
+RecordEditor* ListWindow::editingPanel() const
+{
+    for (const EditorPanel& p : m_panels)
+        if (p.editor->isEditing())
+            return p.editor;
+    return nullptr;
+}
+
+void ListWindow::useEditorPanel(const EditorPanel& panel)
+{
+    m_panels.append(panel);
+    RecordEditor* e = panel.editor;
+    e->setPanel();
+    if (!m_saveAct) {
+        m_saveAct = new QAction(QStringLiteral("Saglabāt"), this);
+        m_saveAct->setObjectName(QStringLiteral("actSave"));
+        m_saveAct->setToolTip(QStringLiteral("Saglabāt ierakstu"));
+        m_saveAct->setStatusTip(m_saveAct->toolTip());
+        m_bar->insertAction(m_closeSeparator, m_saveAct);
+        connect(m_saveAct, &QAction::triggered, this, &ListWindow::saveEditing);
+    }
+    const int list = panel.list;
+    // while browsed, the panel shows the current row
+    connect(listGrid(list), &KeyedGrid::currentKeyChanged, e, [e](int key) { e->showRecord(key); });
+    connect(e, &RecordEditor::editingChanged, this, [this, e, list](bool editing) {
+        if (!editing)
+            e->showRecord(listGrid(list)->currentKey());
+        updateActions();
+    });
+    connect(e, &RecordEditor::saved, this, [this, list](int key, bool inserted) {
+        if (list == 0)
+            refreshList(key);
+        else
+            refreshDetail(list, key);
+        panelSaved(list, key, inserted);
+    });
+    e->showRecord(listGrid(list)->currentKey());
+    updateActions();
+}
+
+bool ListWindow::beginEditing(int list, int editKey)
+{
+    RecordEditor* e = editorPanel(list);
+    return e && e->begin(editKey);
+}
+
+bool ListWindow::saveEditing()
+{
+    RecordEditor* e = editingPanel();
+    return e && e->trySave();
+}
+
+bool ListWindow::leaveEditing()
+{
+    RecordEditor* e = editingPanel();
+    if (!e)
+        return true;
+    if (m_leaving)
+        return false; // already being asked (the question's own focus changes)
+    m_leaving = true;
+    const bool left = e->leave();
+    m_leaving = false;
+    updateActions();
+    return left;
+}
+
+void ListWindow::closeEvent(QCloseEvent* event)
+{
+    // an entry is never lost by closing the window: asked first, kept when its save fails
+    if (!leaveEditing()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void ListWindow::reject()
+{
+    if (!leaveEditing())
+        return;
+    QDialog::reject();
 }
 
 void ListWindow::choose(int key)

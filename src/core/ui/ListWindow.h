@@ -42,6 +42,22 @@
 // and one that is only looked at (DetailList::readOnly) leaves New, Copy,
 // Edit and Delete off. The test authoring window (tests, their questions,
 // the answers given) is built this way.
+//
+// Editor panels: a list's editor may sit in the window under its list instead
+// of opening as a modal dialog (useEditorPanel, a kv::ui::RecordEditor in
+// panel use). While the list is browsed the panel shows its current row
+// read-only; "New", "Copy" and "Edit" open the panel for typing
+// (beginEditing), and the tool bar's "Saglabāt" (saveAction) saves it; New,
+// Copy, Edit and Delete stay off meanwhile. Entering the list's grid again,
+// turning the page (unless the panel keeps its entry across pages) and
+// closing the window give the entry up, asking first when the user changed
+// something (RecordEditor::leave). After a save the list is read again on
+// the saved row and panelSaved() runs. The invoices window (invoices and
+// their lines) and the payments window are built this way:
+//
+//   m_header = new InvoiceHeaderEditor(this);
+//   listArea(0)->addWidget(m_header);             // under the invoice list
+//   useEditorPanel({0, m_header});
 
 #include "core/ListReading.h"
 #include "core/ui/DeleteRecord.h"
@@ -57,6 +73,8 @@ class QToolBar;
 class QVBoxLayout;
 
 namespace kv::ui {
+
+class RecordEditor;
 
 using kv::core::ListReadFailedMessage;
 
@@ -103,6 +121,21 @@ public:
     void editRecord();
     void deleteRecord();
 
+    // --- editor panels (see above)
+    // "Saglabāt": on only while a panel's entry is open.
+    QAction* saveAction() const { return m_saveAct; }
+    // The panel whose entry is open, else nullptr.
+    RecordEditor* editingPanel() const;
+    // The panel of a list, else nullptr.
+    RecordEditor* editorPanel(int list) const;
+    // Saves the open entry (what "Saglabāt" does); true when it was saved.
+    bool saveEditing();
+    // Gives the open entry up (asking when something was changed); true when
+    // no entry is open any more.
+    bool leaveEditing();
+    // Escape: an open entry is offered for saving first.
+    void reject() override;
+
 protected:
     struct Config {
         QString caption;
@@ -119,6 +152,13 @@ protected:
         QString table;                    // the main list's table, for currentTable()
         QString listCaption;              // a caption above the main list (master/detail)
         int listStretch = 1;
+    };
+    struct EditorPanel {
+        int list = 0;
+        RecordEditor* editor = nullptr; // in panel use (set here); the subclass places it
+        // Turning the page keeps the entry open (a payment whose invoices are
+        // chosen on another page); by default turning the page gives it up.
+        bool keepAcrossPages = false;
     };
     struct DetailList {
         QString caption;              // shown above the list
@@ -151,6 +191,11 @@ protected:
 
     // Adds an action to the tool bar, before "Aizvērt".
     QAction* addToolAction(const char* name, const QString& text, const QString& hint = {});
+    // The layout that holds a list's grid (the first page's, or the list's own
+    // page's), for what belongs under the list: its editor panel, totals.
+    QVBoxLayout* listArea(int index) const;
+    // Gives a list its editor panel (see above).
+    void useEditorPanel(const EditorPanel& panel);
 
     // The list statement; parameters go into `params`.
     virtual QString listSql(QVariantMap& params) const = 0;
@@ -167,12 +212,26 @@ protected:
     virtual DeleteRequest deleteRequest(int key) const = 0;
     // Called after updateActions(), for a subclass's own actions.
     virtual void actionsUpdated() {}
+    // Opens a list's panel for `editKey` (0 new, -key copy, key edit); a
+    // subclass may refuse first (telling the user why) or prepare what the
+    // entry starts from. True when the entry is open.
+    virtual bool beginEditing(int list, int editKey);
+    // After a panel's entry was saved and its list read again on the row.
+    virtual void panelSaved(int list, int key, bool inserted) {}
+    // Deleting the current list's row `key` (the tool bar's "Dzēst"); by
+    // default the usual dialogue over deleteRequest(). A list whose delete is
+    // a road of its own (several selected rows, money taken back) gives it
+    // here; Deleted makes the list read again on the neighbour row.
+    virtual DeleteOutcome deleteCurrent(int key);
+    // After the page `page` was turned to.
+    virtual void pageShown(int page) {}
     // The name under which the grid layout is kept (default: the object name).
     virtual QString layoutName() const { return objectName(); }
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     Config m_config;
@@ -183,6 +242,10 @@ private:
     QAction* m_delete;
     QAction* m_closeAct;
     QAction* m_closeSeparator;
+    QAction* m_saveAct = nullptr;
+    QList<EditorPanel> m_panels;
+    bool m_leaving = false;
+    int m_shownPage = 0;
     QVBoxLayout* m_filters;
     QVBoxLayout* m_lists;
     QWidget* m_listPage;
@@ -210,6 +273,7 @@ private:
     void pageChanged(int page);
     int masterOf(int index) const;
     bool currentListReadOnly() const;
+    const EditorPanel* panelOf(int list) const;
 };
 
 } // namespace kv::ui

@@ -5,6 +5,8 @@
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
 
+#include <QThread>
+
 namespace kv::ui {
 
 using kv::core::Record;
@@ -143,7 +145,20 @@ SaveResult RecordEditing::save()
         r.ok = false;
         return r;
     }
-    r.ok = false;
+    // another workstation saving the same rows holds them for a moment only
+    constexpr int attempts = 60;
+    constexpr unsigned long pauseMs = 50;
+    for (int attempt = 1;; ++attempt) {
+        r = saveOnce();
+        if (r.ok || r.failure.kind != WriteFailure::Kind::LockConflict || attempt >= attempts)
+            return r;
+        QThread::msleep(pauseMs);
+    }
+}
+
+SaveResult RecordEditing::saveOnce()
+{
+    SaveResult r;
     Record work = m_record;
     const bool inserting = m_key == 0;
     QStringList clash;
@@ -152,14 +167,17 @@ SaveResult RecordEditing::save()
         auto& tr = unit.transaction();
         if (m_spec.beforeWrite)
             m_spec.beforeWrite(tr, work);
-        if (m_spec.refuseWrite) {
-            r.message = m_spec.refuseWrite(tr, work, m_loaded);
-            if (!r.message.isEmpty())
-                return r; // leaving the scope rolls the unit back
+        if (m_spec.verify) {
+            const Refusal no = m_spec.verify(tr, work, m_loaded);
+            if (!no.message.isEmpty()) {
+                r.message = no.message;
+                r.focusField = no.field;
+                return r;
+            }
         }
         int key = m_key;
         if (inserting) {
-            key = m_store.insert(tr, work);
+            key = m_spec.insert ? m_spec.insert(tr, work) : m_store.insert(tr, work);
             if (m_mode == EditMode::Copy)
                 m_store.copyOtherColumns(tr, m_sourceKey, key);
         } else {

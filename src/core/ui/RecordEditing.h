@@ -11,6 +11,11 @@
 // "L" for an update) and commits. A failure rolls the unit back and leaves
 // the record as the user left it.
 //
+// Another workstation saving the same rows at this moment holds them only
+// for its own short unit of work: a save refused for that (a lock conflict)
+// is run again after a short pause for a few seconds before the refusal is
+// told (WriteFailure), so two saves one after the other both succeed.
+//
 // An update writes only the columns that differ from what open() read (and
 // the edit stamps), and only while each of them still holds what was read:
 // the row is locked, and a column another workstation changed meanwhile
@@ -44,6 +49,13 @@ struct FieldCheck {
     std::function<QString(const kv::core::Record&)> describe = {};
 };
 
+// What a check that needs the database answers: empty `message` when the
+// save may go on, else why not and the field the user is sent to.
+struct Refusal {
+    QString message;
+    QString field;
+};
+
 // A value counts as empty when it is NULL or an empty text (a text of blanks is not empty).
 bool IsEmptyValue(const QVariant& value);
 // Whether two values of one column are the same as far as a user can tell:
@@ -59,13 +71,16 @@ struct EditorSpec {
     QList<FieldCheck> checks = {};
     // Inside the unit of work (its transaction given), before the row is written.
     std::function<void(kv::db::Transaction&, kv::core::Record&)> beforeWrite = {};
-    // Inside the unit of work, after beforeWrite and before the row is
-    // written: a refusal that depends on the row as stored now (e.g. a
-    // document signed or deleted meanwhile), given `loaded`, what the editor
-    // read (empty for a new row). A non-empty text stops the save with that
-    // message and nothing is written; the user's input stays in the editor.
-    std::function<QString(kv::db::Transaction&, const kv::core::Record& work, const kv::core::Record& loaded)>
-        refuseWrite = {};
+    // Checks that need the database (a number another row has, a row that
+    // money is placed on, a document signed or deleted meanwhile), inside
+    // the unit of work after beforeWrite; a
+    // refusal stops the save with its message, nothing written. `loaded` is
+    // the row as the editor read it (empty for a new row).
+    std::function<Refusal(kv::db::Transaction&, const kv::core::Record& record, const kv::core::Record& loaded)> verify = {};
+    // How a new row is written, instead of the store's INSERT … RETURNING of
+    // the record (e.g. a payment placed on invoices, which writes several
+    // rows and their log rows); returns the key of the row the editor shows.
+    std::function<int(kv::db::Transaction&, kv::core::Record&)> insert = {};
     // Inside the unit of work, after the row is written, with its key.
     std::function<void(kv::db::Transaction&, const kv::core::Record&, int key)> afterWrite = {};
     // Whether the operation log gets a row for each save.
@@ -138,6 +153,7 @@ private:
     kv::core::Record m_record;
     kv::core::Record m_loaded;
     bool isStamp(const QString& column) const;
+    SaveResult saveOnce();
     void takeChangedRow(const QStringList& clash);
 };
 

@@ -34,12 +34,10 @@ void ReportWriteFailure(QWidget* parent, WriteAction action, const WriteFailure&
     kv::prompts().failure(WriteFailureText(action, failure), failure.detail, parent);
 }
 
-void ReportWriteError(QWidget* parent, const QString& sentence, const kv::db::DbError& error)
+void ReportWriteFailure(QWidget* parent, WriteAction action, const WriteFailure& failure, const QString& otherText)
 {
-    if (error.isLockConflict())
-        ReportWriteFailure(parent, WriteAction::Save, DescribeFailure(error));
-    else
-        kv::prompts().failure(sentence, error.serverText(), parent);
+    kv::prompts().failure(failure.kind == WriteFailure::Kind::Other ? otherText : WriteFailureText(action, failure),
+                          failure.detail, parent);
 }
 
 } // namespace kv::ui

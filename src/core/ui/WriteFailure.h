@@ -32,12 +32,10 @@ QString WriteFailureText(WriteAction action, const WriteFailure& failure);
 
 // Shows the sentence with the detail behind it through the prompts seam.
 void ReportWriteFailure(QWidget* parent, WriteAction action, const WriteFailure& failure);
-
-// A write the database refused, for a write that is not a row's save or
-// delete (students added to an order, a plan copied): a lock held by another
-// workstation is said in the plain words above; anything else as `sentence`
-// (what could not be done) with the server's text as the detail.
-void ReportWriteError(QWidget* parent, const QString& sentence, const kv::db::DbError& error);
+// The same, with the window's own sentence for a failure that is neither a
+// lock conflict nor a row gone ("Nedēļu neizdevās nokopēt …"): a lock
+// conflict is still told as another workstation writing.
+void ReportWriteFailure(QWidget* parent, WriteAction action, const WriteFailure& failure, const QString& otherText);
 
 inline const QString RowGoneMessage = QStringLiteral("Ieraksts nav atrasts (to, iespējams, izdzēsis cits lietotājs) !!!");
 

@@ -38,7 +38,7 @@ bool guarded(F&& work)
         unit.commit();
         return true;
     } catch (const kv::db::DbError& e) {
-        kv::ui::ReportWriteError(nullptr, QStringLiteral("Studiju plānu neizdevās saglabāt !!!"), e);
+        kv::ui::ReportWriteFailure(nullptr, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e), QStringLiteral("Studiju plānu neizdevās saglabāt !!!"));
         return false;
     }
 }

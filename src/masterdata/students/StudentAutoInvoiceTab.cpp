@@ -122,7 +122,7 @@ void StudentAutoInvoiceTab::copyTemplates()
         CopyAutoInvoices(unit.transaction(), m_student, *keys);
         unit.commit();
     } catch (const kv::db::DbError& e) {
-        kv::ui::ReportWriteError(this, QStringLiteral("Autorēķinus neizdevās nokopēt !!!"), e);
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e), QStringLiteral("Autorēķinus neizdevās nokopēt !!!"));
     }
 }
 

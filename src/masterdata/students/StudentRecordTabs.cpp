@@ -246,7 +246,7 @@ void StudentPlanTab::makeExamRows()
     try {
         GradesFromPlanRows(keys);
     } catch (const kv::db::DbError& e) {
-        kv::ui::ReportWriteError(this, QStringLiteral("Eksāmenu lapu ierakstus neizdevās izveidot !!!"), e);
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e), QStringLiteral("Eksāmenu lapu ierakstus neizdevās izveidot !!!"));
     }
 }
 

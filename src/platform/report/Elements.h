@@ -51,7 +51,8 @@ public:
     Label& setAutoStretch(bool on = true) { m_autoStretch = on; return *this; }
     Label& setFrame(int sides, double width = 0.2) { m_frame = {sides, width}; return *this; }
     // An inner margin left and right (mm): the text is broken and aligned
-    // inside the label less this on each side, clear of its frame.
+    // inside the label less this on each side, clear of its frame. With word
+    // wrap the margin narrows where it alone would break a word in two.
     Label& setPadding(double mm) { m_padding = mm; return *this; }
     Label& setName(const QString& name) { m_name = name; return *this; }
     Label& setVisible(bool on) { m_visible = on; return *this; }

@@ -227,13 +227,13 @@ TEST_F(RecordEditingTest, ARefusalFromTheStoredRowWritesNothingAndKeepsTheInput)
     const int key = addDistrict("Talsi", "T1");
     EditorSpec s = districtSpec();
     // refused while the stored row carries a mark another workstation set
-    s.refuseWrite = [](kv::db::Transaction& tr, const Record& work, const Record& loaded) {
+    s.verify = [](kv::db::Transaction& tr, const Record& work, const Record& loaded) {
         const QString stored = kv::db::Query::scalar(tr, QStringLiteral("SELECT KODS FROM N_RAJONS WHERE ISN = :K"),
                                                      {{QStringLiteral("K"), work.value(QStringLiteral("ISN"))}})
                                    .toString();
         return stored == QStringLiteral("SLĒGTS") && loaded.value(QStringLiteral("KODS")) != stored
-            ? QStringLiteral("Novads pa to laiku ir slēgts !!!")
-            : QString();
+            ? kv::ui::Refusal{QStringLiteral("Novads pa to laiku ir slēgts !!!"), QStringLiteral("GNOS")}
+            : kv::ui::Refusal{};
     };
     RecordEditing e(s);
     ASSERT_TRUE(e.open(key));
@@ -364,6 +364,20 @@ TEST_F(DeleteRowTest, ARowOnlyMarkedDeletedGetsItsOwnQuestionAndMarking)
     EXPECT_EQ(ConfirmAndDelete(nullptr, d), DeleteOutcome::Failed);
     EXPECT_EQ(prompts.lastMessage(), RowGoneMessage);
     EXPECT_EQ(committedCount("SELECT COUNT(*) FROM N_RAJONS WHERE GNOS = 'x'"), 0);
+
+    // another workstation writing the row right now: told in plain words
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    kv::db::Transaction theirs(other);
+    kv::db::Query::execute(theirs, "UPDATE N_RAJONS SET GNOS = 'viņu' WHERE ISN = 1");
+    d.remove = [](kv::db::Transaction& tr) {
+        return kv::db::Query::execute(tr, "UPDATE N_RAJONS SET KODS = 'DZ' WHERE ISN = 1") > 0;
+    };
+    prompts.answers.push_back(kv::Prompts::Answer::Ok);
+    EXPECT_EQ(ConfirmAndDelete(nullptr, d), DeleteOutcome::Failed);
+    EXPECT_TRUE(prompts.lastMessage().startsWith("Ierakstu neizdevās izdzēst: to tieši tagad labo cits lietotājs."))
+        << prompts.lastMessage().toStdString();
+    theirs.rollback();
 }
 
 TEST_F(DeleteRowTest, TheRefusalMessageNamesTheReasonAfterTheFixedSentence)

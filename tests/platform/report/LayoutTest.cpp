@@ -348,6 +348,9 @@ TEST(ReportLayout, InnerMarginKeepsTheTextClearOfTheFrame)
     t.addText(text, {0, 0, w, 20}).setName("Tight").setFrame(FrameAll).setWordWrap().setFontSize(8);
     t.addText(text, {40, 0, w, 20}).setName("Padded").setFrame(FrameAll).setWordWrap().setFontSize(8).setPadding(1.5);
     t.addText("12", {80, 0, 20, 6}).setName("Figure").setFrame(FrameAll).setPadding(1).setAlignment(Qt::AlignRight);
+    // one word that fits its box only without the margin: the margin narrows
+    t.addText("Datu", {120, 0, textWidth("Datu", font) + 1, 6}).setName("Word").setFrame(FrameAll).setWordWrap()
+        .setFontSize(8).setPadding(1.5);
     const LayoutResult res = r.layout();
     ASSERT_TRUE(res.ok());
     const Page& p = res.document.pages[0];
@@ -373,6 +376,8 @@ TEST(ReportLayout, InnerMarginKeepsTheTextClearOfTheFrame)
     EXPECT_TRUE(frameAt(50));
     EXPECT_TRUE(frameAt(50 + w));
     EXPECT_EQ(p.findNamed("Figure")->padding, 1);
+    EXPECT_EQ(p.findNamed("Word")->lines, QStringList{"Datu"});
+    EXPECT_NEAR(p.findNamed("Word")->padding, 0.5, 1e-9);
 
     // drawn: the right-aligned figure ends a margin short of its frame
     const double dpmm = 10; // pixels per millimetre
