@@ -83,6 +83,9 @@ double rawInsert(const QStringList& lines, const kv::bench::College& college)
     Query::execute(kv::bench::BatchTransaction(), QStringLiteral("DELETE FROM N_STUDENTS WHERE ISN > :K"),
                    {{QStringLiteral("K"), before}});
     kv::bench::CommitBatch();
+    // the engine collects the deleted rows while they are read, so the next
+    // run does not meet them in the table and its indexes
+    Query::scalar(kv::core::sessionTransaction(), QStringLiteral("SELECT COUNT(*) FROM N_STUDENTS"));
     return t;
 }
 
