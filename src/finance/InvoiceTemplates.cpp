@@ -144,18 +144,15 @@ kv::ui::EditorSpec TemplateSpec(std::function<int()> student)
         for (int m = 0; m < 12; ++m)
             r[monthColumn(m)] = 0;
     };
-    auto check = [](TemplateField mine, const char* column) {
-        kv::ui::FieldCheck c;
-        c.field = QString::fromLatin1(column);
-        c.fails = [mine](const kv::core::Record& r) {
-            TemplateField f = TemplateField::None;
-            return !CheckTemplate(TemplateOf(r), &f).isEmpty() && f == mine;
-        };
-        c.describe = [](const kv::core::Record& r) { return CheckTemplate(TemplateOf(r)); };
-        return c;
-    };
-    s.checks = {check(TemplateField::Item, "ISPRECE"), check(TemplateField::DateFrom, "DAT_NO"),
-                check(TemplateField::Amount, "SUMMA")};
+    s.checks = kv::ui::OrderedChecks({QStringLiteral("ISPRECE"), QStringLiteral("DAT_NO"), QStringLiteral("SUMMA")},
+                                     [](const kv::core::Record& r) {
+                                         TemplateField f = TemplateField::None;
+                                         const QString why = CheckTemplate(TemplateOf(r), &f);
+                                         const char* column = f == TemplateField::Item ? "ISPRECE"
+                                             : f == TemplateField::DateFrom           ? "DAT_NO"
+                                                                                      : "SUMMA";
+                                         return kv::ui::Refusal{why, QString::fromLatin1(column)};
+                                     });
     s.log = false; // templates keep no operation-log rows
     return s;
 }

@@ -1,16 +1,14 @@
 #include "finance/PaymentEditor.h"
 
 #include "core/MyProcLookups.h"
-#include "core/StudentSelector.h"
 #include "core/ui/DateField.h"
-#include "finance/TApmFiltrs.h"
 #include "platform/prompts/Prompts.h"
 #include "ui_PaymentForm.h"
 
 namespace kv::finance {
 
 PaymentEditor::PaymentEditor(QWidget* parent)
-    : RecordEditor(PaymentSpec({.startDate = [this] { return DefaultDate; },
+    : StudentEditor(PaymentSpec({.startDate = [this] { return DefaultDate; },
                                 .place = [this](kv::db::Transaction& tr, const PaymentEntry& e) { return place(tr, e); }}),
                    QStringLiteral("28"), parent)
     , m_form(std::make_unique<Ui::PaymentForm>())
@@ -28,8 +26,7 @@ PaymentEditor::PaymentEditor(QWidget* parent)
     binder().amount(f.PARPALIKUMS, QStringLiteral("PARPALIKUMS"), kv::core::MoneyField(QStringLiteral("Pārpalikums"), true), 2);
     binder().text(f.MAKSAT_REGNR, QStringLiteral("MAKSAT_REGNR"), 11);
     binder().comboKey(f.ApmVeids, QStringLiteral("APMAKSVEIDS"));
-    binder().focusTarget(f.BtKlients, QStringLiteral("ISSTUDENTS"));
-    connect(f.BtKlients, &QPushButton::clicked, this, &PaymentEditor::pickStudent);
+    useStudentFields(f.BtKlients, f.shStudents);
     // Enter moves on: date → amount → number → "Students"
     connect(f.DATUMS, &QLineEdit::returnPressed, f.SUMMA, qOverload<>(&QWidget::setFocus));
     connect(f.SUMMA, &QLineEdit::returnPressed, f.NUMURS, qOverload<>(&QWidget::setFocus));
@@ -48,7 +45,6 @@ QCheckBox* PaymentEditor::advanceBox() const
 void PaymentEditor::followEditing(bool editing)
 {
     const bool isNew = editing && this->editing().mode() != kv::ui::EditMode::Edit;
-    m_form->BtKlients->setEnabled(editing);
     m_form->chkAvanss->setEnabled(isNew);
     if (!editing)
         m_form->chkAvanss->setChecked(false);
@@ -56,7 +52,7 @@ void PaymentEditor::followEditing(bool editing)
 
 void PaymentEditor::fillExtra(const kv::core::Record& record)
 {
-    m_form->shStudents->setText(StudentName(record.value(QStringLiteral("ISSTUDENTS")).toInt()));
+    showStudent(record);
 }
 
 void PaymentEditor::afterPrepare()
@@ -68,24 +64,6 @@ void PaymentEditor::afterPrepare()
     m_form->chkAvanss->setChecked(false);
     if (amounts)
         m_form->DATUMS->setFocus(Qt::OtherFocusReason);
-}
-
-void PaymentEditor::pickStudent()
-{
-    if (!isEditing())
-        return;
-    const int current = editing().record().value(QStringLiteral("ISSTUDENTS")).toInt();
-    const int chosen = kv::core::PickStudent(this, current);
-    if (chosen > 0 && chosen != current)
-        setStudent(chosen);
-}
-
-void PaymentEditor::setStudent(int student)
-{
-    if (!isEditing())
-        return;
-    setValues({{QStringLiteral("ISSTUDENTS"), student > 0 ? QVariant(student) : QVariant()}});
-    m_form->shStudents->setText(StudentName(student));
 }
 
 void PaymentEditor::setAmount(Cents amount)

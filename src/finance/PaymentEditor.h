@@ -5,8 +5,8 @@
 // fields PaymentForm.ui). Before a new payment is written it asks which
 // invoices it pays, as the window's unpaid list has them selected.
 
-#include "core/ui/RecordEditor.h"
 #include "finance/Payments.h"
+#include "finance/StudentEditor.h"
 
 #include <functional>
 #include <memory>
@@ -19,7 +19,7 @@ class PaymentForm;
 
 namespace kv::finance {
 
-class PaymentEditor : public kv::ui::RecordEditor {
+class PaymentEditor : public StudentEditor {
     Q_OBJECT
 public:
     explicit PaymentEditor(QWidget* parent = nullptr);
@@ -32,8 +32,6 @@ public:
     // The order of the unpaid list (all open invoices are paid in it).
     UnpaidOrder Order = UnpaidOrder::Default;
 
-    // What choosing a student in the picker does (only while editing).
-    void setStudent(int student);
     // The amount field set from the selected invoices' open sum (a new payment only).
     void setAmount(Cents amount);
     QCheckBox* advanceBox() const;
@@ -51,7 +49,6 @@ protected:
 private:
     enum class Placing { Advance, AllOpen, Chosen };
     int place(kv::db::Transaction& tr, const PaymentEntry& entry);
-    void pickStudent();
     void followEditing(bool editing);
     std::unique_ptr<Ui::PaymentForm> m_form;
     Placing m_placing = Placing::AllOpen;

@@ -300,18 +300,14 @@ kv::ui::EditorSpec PaymentSpec(const PaymentSpecHooks& hooks)
         r[QStringLiteral("STUD_GRAMATV")] = StudentDocs;
     };
     // the checks of a save in their order, each sending the user to its field
-    auto check = [](EntryField mine) {
-        kv::ui::FieldCheck c;
-        c.field = QString::fromLatin1(columnOf(mine));
-        c.fails = [mine](const kv::core::Record& r) {
-            EntryField f = EntryField::None;
-            return !CheckPaymentEntry(PaymentEntryOf(r), &f).isEmpty() && f == mine;
-        };
-        c.describe = [](const kv::core::Record& r) { return CheckPaymentEntry(PaymentEntryOf(r)); };
-        return c;
-    };
+    QStringList fields;
     for (EntryField f : {EntryField::Date, EntryField::Number, EntryField::Student, EntryField::Amount, EntryField::PayerCode})
-        s.checks << check(f);
+        fields << QString::fromLatin1(columnOf(f));
+    s.checks = kv::ui::OrderedChecks(fields, [](const kv::core::Record& r) {
+        EntryField f = EntryField::None;
+        const QString why = CheckPaymentEntry(PaymentEntryOf(r), &f);
+        return kv::ui::Refusal{why, QString::fromLatin1(columnOf(f))};
+    });
     // the row as read, kept by the check inside the unit for the re-stamping after the write
     auto read = std::make_shared<kv::core::Record>();
     s.verify = [read](kv::db::Transaction& tr, const kv::core::Record& r, const kv::core::Record& loaded) {

@@ -2,7 +2,6 @@
 
 #include "core/Rights.h"
 #include "core/Session.h"
-#include "core/WindowGuard.h"
 #include "core/ui/KeyedGrid.h"
 #include "core/ui/Progress.h"
 #include "core/ui/WindowParts.h"
@@ -68,6 +67,7 @@ TApmaksas::TApmaksas(QWidget* parent)
     c.caption = QStringLiteral("Studiju apmaksas");
     c.rightsCode = kRights;
     c.viewRight = kRights;
+    c.turnAway = true;
     c.quickSearch = false;
     c.closeOnChoice = false;
     c.placeholderEditable = true; // payments have no placeholder row
@@ -193,11 +193,6 @@ void TApmaksas::showEvent(QShowEvent* event)
         m_caption = windowTitle();
     if (!m_defaultDate.isValid())
         m_defaultDate = kv::clock::today();
-    // the window checks its own right, not only the menu; a user turned away reads nothing
-    if (!event->spontaneous() && !kv::core::AllowShowing(this, kRights)) {
-        QDialog::showEvent(event);
-        return;
-    }
     ListWindow::showEvent(event);
 }
 
