@@ -3,6 +3,7 @@
 #include "core/GridLayouts.h"
 #include "core/Rights.h"
 #include "core/Session.h"
+#include "core/WindowGuard.h"
 #include "core/ui/RecordEditor.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -570,6 +572,10 @@ void ListWindow::choose(int key)
 void ListWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // a window its right guards checks it itself; a user turned away reads nothing
+    if (m_config.turnAway && !m_config.viewRight.isEmpty() && !event->spontaneous()
+        && !kv::core::AllowShowing(this, m_config.viewRight))
+        return;
     if (m_config.embedded)
         return; // the owner reads the lists: it knows whose rows they are
     refreshRights();

@@ -154,6 +154,7 @@ protected:
         QString caption;
         QString rightsCode;     // edit/new/delete flags of this code
         QString viewRight;      // when set: without its view flag the list stays empty
+        bool turnAway = false;  // with viewRight: without its view flag the window is not shown at all (AllowShowing)
         bool editAllowsView = false;     // "Skatīt/Labot": open for viewing with the view flag alone
         bool placeholderEditable = false; // key 1 is an ordinary row (still never deleted)
         bool keepChoice = false;          // SelectedIsn survives its positioning
