@@ -1,5 +1,7 @@
 #include "finance/Invoices.h"
 
+#include "finance/ChangedColumns.h"
+
 #include "core/OperationLog.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/DbError.h"
@@ -530,40 +532,24 @@ SaveOutcome SaveInvoiceLine(kv::db::Transaction& tr, const InvoiceLine& before, 
     }
     // only the columns the user changed, and only while they still hold
     // what the editor read
-    QStringList sets, guards;
-    QVariantMap params{{QStringLiteral("I"), before.isn}, {QStringLiteral("H"), h.isn}};
-    auto change = [&](const char* column, const QVariant& oldValue, const QVariant& newValue, bool changed) {
-        if (!changed)
-            return;
-        const QString c = QString::fromLatin1(column);
-        sets << QStringLiteral("%1 = :N_%1").arg(c);
-        guards << QStringLiteral(" AND %1 IS NOT DISTINCT FROM :O_%1").arg(c);
-        params.insert(QStringLiteral("N_") + c, newValue);
-        params.insert(QStringLiteral("O_") + c, oldValue);
-    };
+    ChangedColumns cols;
     auto same = [](const Decimal& a, const Decimal& b) { return a.units == kv::core::RoundUnits(b.units, b.scale, a.scale); };
-    change("ISPRECE", before.prece, after.prece, before.prece != after.prece);
-    change("CENA", Exact(before.cena), Exact(after.cena), !same(before.cena, after.cena));
-    change("DAUDZUMS", Exact(before.daudzums), Exact(after.daudzums), !same(before.daudzums, after.daudzums));
-    change("ATLAIDE", Exact(before.atlaide), Exact(after.atlaide), !same(before.atlaide, after.atlaide));
-    change("NODOKLIS", Exact(before.nodoklis), Exact(after.nodoklis), !same(before.nodoklis, after.nodoklis));
-    // (a text blob cannot be compared in a statement: the comment is written as it is)
-    if (before.komentars != after.komentars) {
-        sets << QStringLiteral("KOMENTARS = :N_KOMENTARS");
-        params.insert(QStringLiteral("N_KOMENTARS"), commentValue(after.komentars));
-    }
+    cols.change("ISPRECE", before.prece, after.prece, before.prece != after.prece);
+    // an empty amount column reads as 0 in the editor: the guard compares the same way
+    cols.change("CENA", Exact(before.cena), Exact(after.cena), !same(before.cena, after.cena), "COALESCE(CENA,0)");
+    cols.change("DAUDZUMS", Exact(before.daudzums), Exact(after.daudzums), !same(before.daudzums, after.daudzums),
+                "COALESCE(DAUDZUMS,0)");
+    cols.change("ATLAIDE", Exact(before.atlaide), Exact(after.atlaide), !same(before.atlaide, after.atlaide),
+                "COALESCE(ATLAIDE,0)");
+    cols.change("NODOKLIS", Exact(before.nodoklis), Exact(after.nodoklis), !same(before.nodoklis, after.nodoklis),
+                "COALESCE(NODOKLIS,0)");
+    if (before.komentars != after.komentars)
+        cols.write("KOMENTARS", commentValue(after.komentars));
     out.isn = before.isn;
-    if (sets.isEmpty())
+    if (cols.isEmpty())
         return out;
-    // an empty column reads as 0 in the editor: the guard compares the same way
-    for (QString& g : guards)
-        for (const char* c : {"CENA", "DAUDZUMS", "ATLAIDE", "NODOKLIS"})
-            g.replace(QStringLiteral(" AND %1 IS").arg(QLatin1String(c)),
-                      QStringLiteral(" AND COALESCE(%1,0) IS").arg(QLatin1String(c)));
-    const qint64 n = Query::execute(tr,
-                                    QStringLiteral("UPDATE O_PAVOUT_DT SET ") + sets.join(QStringLiteral(", "))
-                                        + QStringLiteral(" WHERE ISN=:I AND ISPAVOUTHD=:H") + guards.join(QString()),
-                                    params);
+    const qint64 n = Query::execute(tr, cols.statement("O_PAVOUT_DT", QStringLiteral("ISN=:I AND ISPAVOUTHD=:H")),
+                                    cols.params({{QStringLiteral("I"), before.isn}, {QStringLiteral("H"), h.isn}}));
     if (n != 1) {
         out.isn = 0;
         out.refusal = ReadInvoiceLine(tr, before.isn).isn == 0
