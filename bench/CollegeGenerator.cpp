@@ -8,6 +8,8 @@
 #include "platform/settings/Settings.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
 #include <memory>
 #include "platform/db/Query.h"
 
@@ -80,6 +82,19 @@ double BestOf(int runs, const std::function<void()>& work)
     for (int i = 0; i < runs; ++i)
         best = std::min(best, Seconds(work));
     return best;
+}
+
+double PeakResidentMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0; // Linux counts it in kilobytes
+}
+
+void PrintPeakMemory()
+{
+    std::printf("peak resident memory of this process: %.1f MB\n", PeakResidentMegabytes());
+    std::fflush(stdout);
 }
 
 BenchFolder::BenchFolder()
@@ -310,7 +325,7 @@ College GenerateCollege(const CollegeSize& size)
                        .bind(QStringLiteral("SEM"), semesterOf[p * 6 + k % 6])
                        .bind(QStringLiteral("A"), 4 + int(rng.bounded(7)))
                        .bind(QStringLiteral("V"), k % 4)
-                       .bind(QStringLiteral("L"), QStringLiteral("%1/%2").arg(p + 1).arg(k));
+                       .bind(QStringLiteral("L"), k + 1);
                });
     c.grades = size.students * grades;
     return c;

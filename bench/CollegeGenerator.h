@@ -81,6 +81,12 @@ double Seconds(const std::function<void()>& work);
 // The shortest wall time of `runs` runs, in seconds.
 double BestOf(int runs, const std::function<void()>& work);
 
+// The most memory the process has held so far (its peak resident set), in
+// megabytes; every bench prints it last, so a path that holds more than its
+// rows need shows.
+double PeakResidentMegabytes();
+void PrintPeakMemory();
+
 // A new college database at `path`, opened as the session's database with
 // ADMIN logged in, its placeholder rows and order kinds in place.
 void OpenNewCollegeDatabase(const QString& path);

@@ -1,29 +1,48 @@
 // Timing of the summary balance of every student of a generated college
 // with one year of invoices and payments against the raw select of the same
-// rows (fetched, not summed).
-// Run by hand: kolvara_summary_bench [--students N]
+// rows (fetched, not summed). The two take turns, best of five each, so a
+// change in the machine's load falls on both.
+// Run by hand: kolvara_summary_bench [--students N] [--status S] [--college PATH]
+// (--college keeps the generated college, documents included, at PATH and
+// later runs start from a copy of it.)
 
 #include "CollegeGenerator.h"
 
-#include "affairs/OrderKinds.h"
-#include "core/Placeholders.h"
-#include "core/Schema.h"
-#include "core/Session.h"
-#include "finance/Money.h"
-#include "finance/SummaryBalance.h"
 #include "core/MyProcStatus.h"
+#include "core/Session.h"
+#include "finance/SummaryBalance.h"
 #include "platform/db/Query.h"
 
 #include <QCommandLineParser>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <memory>
 
 namespace {
 
 using kv::db::Query;
+
+// A year: an invoice of 121 (21 % VAT) every month for everyone, paid by
+// bank in the same month by two students of three.
+void addDocuments()
+{
+    kv::db::UnitOfWork unit(kv::core::sessionConnection());
+    kv::db::Transaction& t = unit.transaction();
+    for (int m = 1; m <= 12; ++m) {
+        const QVariantMap p{{QStringLiteral("D"), QDate(2025, m, 5)}, {QStringLiteral("M"), m}};
+        Query::execute(t, QStringLiteral("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, NUMURS, STUD_GRAMATV) "
+                                         "SELECT ISN, :D, 'B' || :M || '-' || ISN, 0 FROM N_STUDENTS WHERE ISN >= 10"),
+                       p);
+        Query::execute(t, QStringLiteral("INSERT INTO O_APMAKS_HD (ISSTUDENTS, DATUMS, NUMURS, APMAKSVEIDS, SUMMA, "
+                                         "PARPALIKUMS, STUD_GRAMATV) SELECT ISN, :D, 'M' || :M, 0, 0, 121, 0 "
+                                         "FROM N_STUDENTS WHERE ISN >= 10 AND MOD(ISN, 3) > 0"),
+                       p);
+    }
+    Query::execute(t, QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, CENA, DAUDZUMS, NODOKLIS, ATLAIDE) "
+                                     "SELECT ISN, 100, 1, 21, 0 FROM O_PAVOUT_HD"));
+    unit.commit();
+}
 
 } // namespace
 
@@ -34,59 +53,65 @@ int main(int argc, char** argv)
     QCommandLineParser cli;
     cli.addHelpOption();
     cli.addOption({"students", "Students of the generated college.", "n", "12000"});
+    cli.addOption({"status", "The student list's status: 0 active, 1 exmatriculated, 2 on leave, 3 all.", "s", "3"});
+    cli.addOption({"college", "A generated college kept for later runs: copied when it exists, else generated and "
+                              "saved there.", "path"});
     cli.process(app);
     const int studentCount = cli.value("students").toInt();
+    const int status = cli.value("status").toInt();
 
     kv::bench::BenchFolder dir;
     const QString dbPath = dir.filePath(QStringLiteral("college.fdb"));
     try {
-        kv::bench::OpenNewCollegeDatabase(dbPath);
         auto& s = kv::core::MainFormDati();
-        kv::bench::CollegeSize size;
-        size.students = studentCount;
-        const kv::bench::College college = kv::bench::GenerateCollege(size);
-
-        // a year: an invoice of 121 (21 % VAT) every month for everyone, paid
-        // by bank in the same month by two students of three
-        {
-            kv::db::UnitOfWork unit(kv::core::sessionConnection());
-            kv::db::Transaction& t = unit.transaction();
-            for (int m = 1; m <= 12; ++m) {
-                const QVariantMap p{{QStringLiteral("D"), QDate(2025, m, 5)}, {QStringLiteral("M"), m}};
-                Query::execute(t, QStringLiteral("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, NUMURS, STUD_GRAMATV) "
-                                                 "SELECT ISN, :D, 'B' || :M || '-' || ISN, 0 FROM N_STUDENTS WHERE ISN >= 10"),
-                               p);
-                Query::execute(t, QStringLiteral("INSERT INTO O_APMAKS_HD (ISSTUDENTS, DATUMS, NUMURS, APMAKSVEIDS, SUMMA, "
-                                                 "PARPALIKUMS, STUD_GRAMATV) SELECT ISN, :D, 'M' || :M, 0, 0, 121, 0 "
-                                                 "FROM N_STUDENTS WHERE ISN >= 10 AND MOD(ISN, 3) > 0"),
-                               p);
+        const QString kept = cli.value("college");
+        if (!kept.isEmpty() && QFile::exists(kept)) {
+            QFile::copy(kept, dbPath);
+            QFile(dbPath).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            s.STUDENTS_DB.open(dbPath);
+            s.UserName = QStringLiteral("ADMIN");
+            s.UserIsn = 1;
+        } else {
+            kv::bench::OpenNewCollegeDatabase(dbPath);
+            kv::bench::CollegeSize size;
+            size.students = studentCount;
+            kv::bench::GenerateCollege(size);
+            kv::bench::CommitBatch();
+            addDocuments();
+            if (!kept.isEmpty()) {
+                s.STUDENTS_DB.close();
+                QFile::copy(dbPath, kept);
+                s.STUDENTS_DB.open(dbPath);
             }
-            Query::execute(t, QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, CENA, DAUDZUMS, NODOKLIS, ATLAIDE) "
-                                             "SELECT ISN, 100, 1, 21, 0 FROM O_PAVOUT_HD"));
-            unit.commit();
         }
+        const int students =
+            Query::scalar(kv::core::sessionTransaction(), QStringLiteral("SELECT COUNT(*) FROM N_STUDENTS WHERE ISN <> 1")).toInt();
+
         const QDate from(2025, 7, 1), to(2025, 12, 31);
         int rawRows = 0;
-        const double raw = kv::bench::Seconds([&] {
-            const kv::db::RowSet a = kv::db::Query::select(
-                kv::core::sessionTransaction(),
-                QStringLiteral("SELECT ISSTUDENTS, DATUMS, KOPSUMMA, PVNSUMMA, BEZPVNSUMMA FROM O_PAVOUT_HD "
-                               "WHERE DATUMS <= :D"), {{QStringLiteral("D"), to}});
-            const kv::db::RowSet b = kv::db::Query::select(
-                kv::core::sessionTransaction(),
-                QStringLiteral("SELECT ISSTUDENTS, DATUMS, SUMMA, PARPALIKUMS, APMAKSVEIDS FROM O_APMAKS_HD "
-                               "WHERE DATUMS <= :D"), {{QStringLiteral("D"), to}});
-            rawRows = a.size() + b.size();
-        });
         kv::finance::SummaryBalance sum;
-        const double run = kv::bench::Seconds([&] {
-            sum = kv::finance::BuildSummaryBalance(kv::core::sessionTransaction(), from, to, 0, {},
-                                                   kv::core::StatusAll, false);
-        });
-        std::printf("college: %d students; %d invoice and payment rows, %d balance lines\n", college.students, rawRows,
-                    int(sum.lines.size()));
-        std::printf("raw select of the same rows              %9.3f s\n", raw);
-        std::printf("summary balance (one grouped statement)  %9.3f s   ratio %5.1f\n", run, run / raw);
+        double raw = 1e100, run = 1e100;
+        for (int i = 0; i < 5; ++i) {
+            raw = std::min(raw, kv::bench::Seconds([&] {
+                const kv::db::RowSet a = kv::db::Query::select(
+                    kv::core::sessionTransaction(),
+                    QStringLiteral("SELECT ISSTUDENTS, DATUMS, KOPSUMMA, PVNSUMMA, BEZPVNSUMMA FROM O_PAVOUT_HD "
+                                   "WHERE DATUMS <= :D"), {{QStringLiteral("D"), to}});
+                const kv::db::RowSet b = kv::db::Query::select(
+                    kv::core::sessionTransaction(),
+                    QStringLiteral("SELECT ISSTUDENTS, DATUMS, SUMMA, PARPALIKUMS, APMAKSVEIDS FROM O_APMAKS_HD "
+                                   "WHERE DATUMS <= :D"), {{QStringLiteral("D"), to}});
+                rawRows = a.size() + b.size();
+            }));
+            run = std::min(run, kv::bench::Seconds([&] {
+                sum = kv::finance::BuildSummaryBalance(kv::core::sessionTransaction(), from, to, 0, {}, status, false);
+            }));
+        }
+        std::printf("college: %d students; %d invoice and payment rows, %d balance lines (status %d)\n", students,
+                    rawRows, int(sum.lines.size()), status);
+        std::printf("raw select of the same rows              %9.3f s   (best of 5, taking turns)\n", raw);
+        std::printf("summary balance                          %9.3f s   ratio %5.2f\n", run, run / raw);
+        kv::bench::PrintPeakMemory();
         s.STUDENTS_DB.close();
     } catch (const kv::db::DbError& e) {
         std::fprintf(stderr, "database error: %s\n", qUtf8Printable(e.serverText()));

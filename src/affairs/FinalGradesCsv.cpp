@@ -1,6 +1,7 @@
 #include "affairs/FinalGradesCsv.h"
 
 #include "affairs/StudentDocuments.h"
+#include "core/GradeAverages.h"
 #include "core/MyProcStrings.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
@@ -47,15 +48,6 @@ std::optional<CourseGrade> FinalCourseGrade(const QList<CourseGrade>& rows)
     return latest([](const CourseGrade&) { return true; });
 }
 
-QString CsvField(const QString& text)
-{
-    if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return u'"' + quoted + u'"';
-}
-
 QByteArray FinalGradesCsv(kv::db::Transaction& tr, const QList<int>& studentKeys, QChar decimalPoint)
 {
     QStringList keys;
@@ -97,7 +89,7 @@ QByteArray FinalGradesCsv(kv::db::Transaction& tr, const QList<int>& studentKeys
     for (const QVariantList& c : codes.rows) {
         columns << c.value(0).toString();
         points += number(c.value(1).toDouble(), 1, decimalPoint) + QStringLiteral(" KP;");
-        names += CsvField(c.value(2).toString()) + u';';
+        names += kv::core::CsvQuoted(c.value(2).toString()) + u';';
     }
     out += points + end + names + QStringLiteral("Vid.svērtā atzīme;") + end;
 
@@ -113,25 +105,23 @@ QByteArray FinalGradesCsv(kv::db::Transaction& tr, const QList<int>& studentKeys
                                                          g.value(9).toString().trimmed() == QLatin1String("T"),
                                                          g.value(10)};
         }
-        QString line = CsvField(first.value(1).toString() + u' ' + first.value(2).toString()) + u';'
-            + CsvField(first.value(3).toString()) + u';';
-        double credits = 0;
-        double product = 0;
+        QString line = kv::core::CsvQuoted(first.value(1).toString() + u' ' + first.value(2).toString()) + u';'
+            + kv::core::CsvQuoted(first.value(3).toString()) + u';';
+        kv::core::GradeAverage average(kv::core::AverageRule::FinalGrades);
         for (const QString& code : columns) {
             const std::optional<CourseGrade> f = FinalCourseGrade(byCode.value(code));
             if (f) {
+                average.add(f->grade, f->kind, f->credits);
                 if (IsMarkedKind(f->kind)) {
                     line += QString::number(f->grade);
-                    credits += f->credits;
-                    product += f->grade * f->credits;
                 } else {
                     line += f->grade != 0 ? QStringLiteral("i") : QStringLiteral("n");
                 }
             }
             line += u';';
         }
-        if (credits != 0)
-            line += number(product / credits, 2, decimalPoint);
+        if (const std::optional<double> mean = average.value())
+            line += number(*mean, 2, decimalPoint);
         out += line + u';' + end;
     }
     return kv::cp1257::encode(out);

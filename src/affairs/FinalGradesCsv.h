@@ -33,10 +33,6 @@ struct CourseGrade {
 // "latest" by date, then by key. nullopt for no rows.
 std::optional<CourseGrade> FinalCourseGrade(const QList<CourseGrade>& rows);
 
-// A field as the file writes it: quoted, with quotes doubled, when it holds
-// ";", a quote or a line break.
-QString CsvField(const QString& text);
-
 inline constexpr char FinalGradesFileName[] = "GalaAtzimesStudijuKursos.csv";
 
 // The whole file's bytes for the students' keys; numbers are written with

@@ -77,8 +77,7 @@ TO_PaveleFiltrs::TO_PaveleFiltrs(QWidget* parent)
 void TO_PaveleFiltrs::fillKinds()
 {
     chkPaveluVeidi->clear();
-    const kv::db::RowSet rs = kv::db::Query::select(kv::core::sessionTransaction(),
-        QStringLiteral("SELECT ISN, GNOS FROM N_PAVELES ORDER BY GNOS COLLATE WIN1257_LV, ISN"));
+    const kv::db::RowSet rs = kv::db::Query::select(kv::core::sessionTransaction(), OrderKindsSql());
     for (int r = 0; r < rs.size(); ++r) {
         auto* item = new QListWidgetItem(rs.value(r, QStringLiteral("GNOS")).toString(), chkPaveluVeidi);
         // the key travels as data, never as text to be cut

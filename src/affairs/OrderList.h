@@ -36,10 +36,17 @@ QString OrderListSql(const OrderFilter& filter, OrderSort sort, QVariantMap& par
 // when the server refuses the filtered statement.
 QString OrderListBaseSql();
 // The live student lines of order :ISPAVELE_HD with the student's names and
-// programme, by surname and first name (Latvian order), then line key.
+// programme, by surname and first name (Latvian order), then line key; as
+// shown: SH_UZVARDS "surname first-name" and SH_GRUPA "programme course-group"
+// (the line's own course and group).
 QString OrderLinesSql();
 // Every kind, by name.
 QString OrderKindsSql();
+// The target programmes (ISN, INOS, GNOS; not the placeholder), by short name.
+QString OrderProgrammesSql();
+// The target semesters (ISN, GNOS, SEMESTRIS, MACIBU_GADS; not the
+// placeholder), the newest study year first.
+QString OrderSemestersSql();
 
 inline const QString& MissingKindText()
 {

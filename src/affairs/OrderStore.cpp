@@ -1,5 +1,6 @@
 #include "affairs/OrderStore.h"
 
+#include "affairs/AffairsTables.h"
 #include "affairs/TO_paveleTable.h"
 #include "affairs/OrderList.h"
 #include "affairs/OrderRules.h"
@@ -9,6 +10,7 @@
 #include "platform/clock/Clock.h"
 
 #include <QThread>
+#include <algorithm>
 
 namespace kv::affairs {
 
@@ -44,19 +46,6 @@ QString TakeOrderNumber(kv::db::Connection& connection)
     }
 }
 
-const QStringList& EditableOrderColumns()
-{
-    static const QStringList columns = {
-        QStringLiteral("DATUMS"),         QStringLiteral("NUMURS"),         QStringLiteral("ISPAVELE"),
-        QStringLiteral("FORMULEJUMS"),    QStringLiteral("PAMATOJUMS"),     QStringLiteral("DAT_NO"),
-        QStringLiteral("DAT_LIDZ"),       QStringLiteral("KURSS_UZ"),       QStringLiteral("ISSTUDPROGR_UZ"),
-        QStringLiteral("UZVARDS_NEW"),    QStringLiteral("GRUPA_UZ"),       QStringLiteral("ISSEMESTRIS_UZ"),
-        QStringLiteral("MAC_GADS_UZ"),    QStringLiteral("DIPLOMD_TEMA"),   QStringLiteral("DIPLOMD_VADITAJS"),
-        QStringLiteral("DIPLOMD_RECENZ"), QStringLiteral("EXMATRIKUL_VEIDS"), QStringLiteral("IMATRIK_DAT"),
-    };
-    return columns;
-}
-
 const QStringList& LockedWhenSigned()
 {
     static const QStringList columns = {QStringLiteral("DATUMS"), QStringLiteral("NUMURS"), QStringLiteral("ISPAVELE")};
@@ -64,59 +53,6 @@ const QStringList& LockedWhenSigned()
 }
 
 namespace {
-
-bool isDateColumn(const QString& c)
-{
-    return c == QLatin1String("DATUMS") || c == QLatin1String("DAT_NO") || c == QLatin1String("DAT_LIDZ")
-        || c == QLatin1String("IMATRIK_DAT");
-}
-
-bool isKeyColumn(const QString& c)
-{
-    return c == QLatin1String("ISPAVELE") || c == QLatin1String("ISSTUDPROGR_UZ") || c == QLatin1String("ISSEMESTRIS_UZ");
-}
-
-bool isIntColumn(const QString& c)
-{
-    return isKeyColumn(c) || c == QLatin1String("KURSS_UZ") || c == QLatin1String("EXMATRIKUL_VEIDS");
-}
-
-bool isBlobColumn(const QString& c)
-{
-    return c == QLatin1String("FORMULEJUMS") || c == QLatin1String("PAMATOJUMS");
-}
-
-// The value as it is stored: empty text and no date are NULL, a key of 0
-// (nothing chosen) is NULL.
-QVariant normalised(const QString& column, const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (isDateColumn(column)) {
-        const QDate d = v.toDate();
-        return d.isValid() ? QVariant(d) : QVariant();
-    }
-    if (isIntColumn(column)) {
-        if (v.toString().trimmed().isEmpty())
-            return {};
-        bool ok = false;
-        const int n = v.toString().trimmed().toInt(&ok);
-        if (!ok || (isKeyColumn(column) && n <= 0))
-            return {};
-        return n;
-    }
-    const QString text = v.toString();
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
-
-bool sameValue(const QString& column, const QVariant& a, const QVariant& b)
-{
-    const QVariant x = normalised(column, a);
-    const QVariant y = normalised(column, b);
-    if (!x.isValid() || !y.isValid())
-        return x.isValid() == y.isValid();
-    return x.toString() == y.toString();
-}
 
 QString dateText(const QVariant& d)
 {
@@ -148,73 +84,94 @@ QVariantMap ReadOrderHeader(kv::db::Transaction& tr, int isn)
     return rs.isEmpty() ? QVariantMap() : rowMap(rs, 0);
 }
 
-int InsertOrderHeader(kv::db::Transaction& tr, const QVariantMap& values, int userIsn)
+QVariantMap LockOrderHeader(kv::db::Transaction& tr, int isn)
 {
-    QStringList columns, params;
-    QVariantMap bound;
-    for (const QString& c : EditableOrderColumns()) {
-        columns << c;
-        params << u':' + c;
-        bound.insert(c, normalised(c, values.value(c)));
-    }
-    const QDateTime now = kv::clock::now();
-    bound.insert(QStringLiteral("ISUSER"), userIsn);
-    bound.insert(QStringLiteral("NOW"), now);
-    const int isn = Query::insertReturningIsn(tr,
-        QStringLiteral("INSERT INTO O_PAVELE_HD (%1, DZESTS, ISUSER_NEW, ISUSER_EDIT, IEVDAT_NEW, IEVDAT_EDIT) "
-                       "VALUES (%2, 0, :ISUSER, :ISUSER, :NOW, :NOW) RETURNING ISN")
-            .arg(columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
-        bound);
-    const QDate date = values.value(QStringLiteral("DATUMS")).toDate();
-    kv::core::WriteOperationLog(tr, QStringLiteral("J"), values.value(QStringLiteral("NUMURS")).toString(),
-                                QStringLiteral("O_PAVELE_HD"), date.startOfDay(), isn);
-    return isn;
+    // one table only: the engine locks the rows of a plain select
+    const RowSet rs = Query::select(tr,
+        QStringLiteral("SELECT ISN, DZESTS, DATUMS_PARAKSTS FROM O_PAVELE_HD WHERE ISN = :ISN FOR UPDATE WITH LOCK"),
+        {{QStringLiteral("ISN"), isn}});
+    return rs.isEmpty() ? QVariantMap() : rowMap(rs, 0);
 }
 
-SaveOutcome UpdateOrderHeader(kv::db::Transaction& tr, int isn, const QVariantMap& original,
-                              const QVariantMap& edited, int userIsn)
+namespace {
+bool isLive(const QVariantMap& header)
 {
-    QStringList sets, guards;
-    QVariantMap bound;
-    bool lockedChanged = false;
-    for (const QString& c : EditableOrderColumns()) {
-        if (sameValue(c, original.value(c), edited.value(c)))
-            continue;
-        sets << QStringLiteral("%1 = :N_%1").arg(c);
-        bound.insert(QStringLiteral("N_") + c, normalised(c, edited.value(c)));
-        if (!isBlobColumn(c)) {
-            guards << QStringLiteral("%1 IS NOT DISTINCT FROM :O_%1").arg(c);
-            bound.insert(QStringLiteral("O_") + c, normalised(c, original.value(c)));
-        }
-        lockedChanged = lockedChanged || LockedWhenSigned().contains(c);
+    return !header.isEmpty() && header.value(QStringLiteral("DZESTS")).toInt() == 0;
+}
+} // namespace
+
+int OrderKinds::proposed() const
+{
+    return keys.isEmpty() ? 0 : keys.value(std::min<qsizetype>(10, keys.size() - 1));
+}
+
+OrderKinds OrderKinds::read(kv::db::Transaction& tr)
+{
+    OrderKinds k;
+    const RowSet rs = Query::select(tr, OrderKindsSql());
+    for (int r = 0; r < rs.size(); ++r) {
+        const int isn = rs.value(r, QStringLiteral("ISN")).toInt();
+        k.keys << isn;
+        k.names.insert(isn, rs.value(r, QStringLiteral("GNOS")).toString());
+        k.flags.insert(isn, OrderKindFlags::fromValues(rowMap(rs, r)));
     }
-    if (sets.isEmpty())
-        return SaveOutcome::NothingChanged;
-    QString sql = QStringLiteral("UPDATE O_PAVELE_HD SET %1, ISUSER_EDIT = :ISUSER, IEVDAT_EDIT = :NOW "
-                                 "WHERE ISN = :ISN AND (DZESTS IS NULL OR DZESTS = 0)")
-                      .arg(sets.join(QStringLiteral(", ")));
-    for (const QString& g : guards)
-        sql += QStringLiteral(" AND ") + g;
-    if (lockedChanged) {
-        sql += QStringLiteral(" AND (DATUMS_PARAKSTS IS NULL OR DATUMS_PARAKSTS < :SIGNED_FROM)");
-        bound.insert(QStringLiteral("SIGNED_FROM"), SignedOrderThreshold());
+    return k;
+}
+
+kv::ui::EditorSpec OrderHeaderSpec(std::shared_ptr<const OrderKinds> kinds, std::function<QString()> newNumber)
+{
+    kv::ui::EditorSpec s{&tables::O_PAVELE_HD()};
+    s.startValues = [kinds, newNumber](kv::core::Record& r) {
+        const QDate today = kv::clock::today();
+        r[QStringLiteral("DATUMS")] = today;
+        r[QStringLiteral("NUMURS")] = newNumber ? newNumber() : QString();
+        r[QStringLiteral("DZESTS")] = 0;
+        const int kind = kinds->proposed();
+        if (kind != 0)
+            r[QStringLiteral("ISPAVELE")] = kind;
+        const QVariantMap defaults = KindFieldDefaults(kinds->of(kind), today, today);
+        for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+            r[it.key()] = it.value();
+    };
+    // one check per control a failure can point at; the first failing one in
+    // the rules' own order is the one CheckOrderHeader names
+    for (const char* column : {"NUMURS", "DATUMS", "UZVARDS_NEW", "ISSTUDPROGR_UZ", "KURSS_UZ", "GRUPA_UZ", "DIPLOMD_TEMA"}) {
+        const QString c = QString::fromLatin1(column);
+        const auto failure = [kinds](const kv::core::Record& r) {
+            return CheckOrderHeader(r, kinds->of(r.value(QStringLiteral("ISPAVELE")).toInt()));
+        };
+        s.checks << kv::ui::FieldCheck{c, QString(),
+                                       [failure, c](const kv::core::Record& r) {
+                                           const auto f = failure(r);
+                                           return f && f->column == c;
+                                       },
+                                       [failure](const kv::core::Record& r) { return failure(r)->message; }};
     }
-    bound.insert(QStringLiteral("ISN"), isn);
-    bound.insert(QStringLiteral("ISUSER"), userIsn);
-    bound.insert(QStringLiteral("NOW"), kv::clock::now());
-    if (Query::execute(tr, sql, bound) == 0) {
-        const QVariant stored = Query::scalar(tr,
-            QStringLiteral("SELECT DATUMS_PARAKSTS FROM O_PAVELE_HD WHERE ISN = :ISN"), {{QStringLiteral("ISN"), isn}});
-        return lockedChanged && IsOrderSigned(stored) ? SaveOutcome::SignedMeanwhile : SaveOutcome::ChangedMeanwhile;
-    }
-    const QDate date = edited.value(QStringLiteral("DATUMS")).toDate();
-    kv::core::WriteOperationLog(tr, QStringLiteral("L"), edited.value(QStringLiteral("NUMURS")).toString(),
-                                QStringLiteral("O_PAVELE_HD"), date.startOfDay(), isn);
-    return SaveOutcome::Saved;
+    s.verify = [](kv::db::Transaction& tr, const kv::core::Record& work, const kv::core::Record& loaded) {
+        const int key = work.value(QStringLiteral("ISN")).toInt();
+        if (key == 0)
+            return kv::ui::Refusal{};
+        const QVariantMap now = LockOrderHeader(tr, key);
+        if (now.isEmpty() || now.value(QStringLiteral("DZESTS")).toInt() != 0)
+            return kv::ui::Refusal{DeletedOrderText(), {}};
+        if (IsOrderSigned(now.value(QStringLiteral("DATUMS_PARAKSTS"))))
+            for (const QString& c : LockedWhenSigned())
+                if (!kv::ui::SameValue(work.value(c), loaded.value(c)))
+                    return kv::ui::Refusal{SignedMeanwhileText(), {}};
+        return kv::ui::Refusal{};
+    };
+    s.writeLog = [](kv::db::Transaction& tr, const kv::core::Record& r, int key, bool inserted) {
+        kv::core::WriteOperationLog(tr, inserted ? QStringLiteral("J") : QStringLiteral("L"),
+                                    r.value(QStringLiteral("NUMURS")).toString(), QStringLiteral("O_PAVELE_HD"),
+                                    r.value(QStringLiteral("DATUMS")).toDate().startOfDay(), key);
+    };
+    return s;
 }
 
 bool DeleteOrderHeader(kv::db::Transaction& tr, int isn)
 {
+    if (!isLive(LockOrderHeader(tr, isn)))
+        return false;
     const RowSet rs = Query::select(tr,
         QStringLiteral("SELECT DATUMS FROM O_PAVELE_HD WHERE ISN = :ISN AND (DZESTS IS NULL OR DZESTS = 0)"),
         {{QStringLiteral("ISN"), isn}});
@@ -236,30 +193,36 @@ QString SignedOrderStudentsRefusal()
     return QStringLiteral("Rīkojums ir parakstīts, tā studentus mainīt vairs nedrīkst !!!");
 }
 
+QString AddStudentsRefusal(kv::db::Transaction& tr, int headerIsn)
+{
+    const QVariantMap header = headerIsn > 0 ? ReadOrderHeader(tr, headerIsn) : QVariantMap();
+    if (header.isEmpty())
+        return headerIsn > 0 ? QStringLiteral("Rīkojums nav atrasts (tas ir dzēsts) !!!")
+                             : QStringLiteral("Sākumā jāizveido rīkojuma galva !!!");
+    if (IsOrderSigned(header.value(QStringLiteral("DATUMS_PARAKSTS"))))
+        return SignedOrderStudentsRefusal();
+    if (OrderKindFlags::fromValues(header).mainaUzvards
+        && Query::scalar(tr,
+               QStringLiteral("SELECT COUNT(*) FROM O_PAVELE_DT WHERE ISPAVELE_HD = :HD "
+                              "AND (DZESTS IS NULL OR DZESTS = 0)"),
+               {{QStringLiteral("HD"), headerIsn}})
+                   .toInt()
+               > 0)
+        return QStringLiteral("Uzvārda maiņas rīkojumā drīkst būt tikai viens students !!!");
+    return {};
+}
+
 AddStudentsResult AddStudentsToOrder(kv::db::Transaction& tr, int headerIsn, const QList<int>& students)
 {
     AddStudentsResult result;
-    const QVariantMap header = headerIsn > 0 ? ReadOrderHeader(tr, headerIsn) : QVariantMap();
-    if (header.isEmpty()) {
-        result.refusal = QStringLiteral("Sākumā jāizveido rīkojuma galva !!!");
+    // under the lock: nobody signs, deletes or fills the order meanwhile
+    if (headerIsn > 0)
+        LockOrderHeader(tr, headerIsn);
+    result.refusal = AddStudentsRefusal(tr, headerIsn);
+    if (!result.refusal.isEmpty())
         return result;
-    }
-    if (IsOrderSigned(header.value(QStringLiteral("DATUMS_PARAKSTS")))) {
-        result.refusal = SignedOrderStudentsRefusal();
-        return result;
-    }
+    const QVariantMap header = ReadOrderHeader(tr, headerIsn);
     const bool oneStudent = OrderKindFlags::fromValues(header).mainaUzvards;
-    const auto liveLines = [&tr, headerIsn] {
-        return Query::scalar(tr,
-                   QStringLiteral("SELECT COUNT(*) FROM O_PAVELE_DT WHERE ISPAVELE_HD = :HD "
-                                  "AND (DZESTS IS NULL OR DZESTS = 0)"),
-                   {{QStringLiteral("HD"), headerIsn}})
-            .toInt();
-    };
-    if (oneStudent && liveLines() > 0) {
-        result.refusal = QStringLiteral("Uzvārda maiņas rīkojumā drīkst būt tikai viens students !!!");
-        return result;
-    }
     if (students.isEmpty())
         return result;
 
@@ -304,6 +267,7 @@ AddStudentsResult AddStudentsToOrder(kv::db::Transaction& tr, int headerIsn, con
 
 QString RemoveStudentsFromOrder(kv::db::Transaction& tr, int headerIsn, const QList<int>& lineKeys)
 {
+    LockOrderHeader(tr, headerIsn);
     const QVariantMap header = ReadOrderHeader(tr, headerIsn);
     if (header.isEmpty())
         return QStringLiteral("Rīkojums nav atrasts !!!");

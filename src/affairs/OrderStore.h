@@ -5,13 +5,18 @@
 // the unit of work. The operation-log row of a change is written in the
 // same transaction, after the change itself succeeded.
 
+#include "affairs/OrderRules.h"
+#include "core/ui/RecordEditing.h"
 #include "platform/db/Query.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
+#include <memory>
 
 namespace kv::affairs {
 
@@ -26,29 +31,57 @@ namespace kv::affairs {
 QString TakeOrderNumber(kv::db::Connection& connection);
 
 // --- Header -------------------------------------------------------------
-// The columns an editor may change; DATUMS_PARAKSTS is not among them (only
-// signing sets it).
-const QStringList& EditableOrderColumns();
-// Of those, the ones a signed order keeps.
+// Of the columns the header editor writes, the ones a signed order keeps.
 const QStringList& LockedWhenSigned();
 
 // The header with its kind's name (PAVELE_NOS), KIND_MISSING and flags; an
 // empty map when there is no such live header.
 QVariantMap ReadOrderHeader(kv::db::Transaction& tr, int isn);
 
-// A new header from the editable columns; returns its key. Logged "J".
-int InsertOrderHeader(kv::db::Transaction& tr, const QVariantMap& values, int userIsn);
+// Takes the order for this unit of work: the header row is locked until the
+// unit ends. Adding or removing students, deleting the order and signing it
+// each take it first, so two workstations working on one order take turns:
+// the second is refused at once (a DbError that is a lock conflict) and
+// never acts on what the first is changing, and after the first commits it
+// sees the order as that one left it. Gives the header's DZESTS and
+// DATUMS_PARAKSTS as stored now; an empty map when there is no such row.
+QVariantMap LockOrderHeader(kv::db::Transaction& tr, int isn);
 
-enum class SaveOutcome { Saved, NothingChanged, ChangedMeanwhile, SignedMeanwhile };
-// Writes the columns whose value differs between `original` (what the window
-// read) and `edited`, and only while the stored row still holds the
-// original values of those columns. An order signed meanwhile keeps its
-// locked columns. Logged "L" when something was written.
-SaveOutcome UpdateOrderHeader(kv::db::Transaction& tr, int isn, const QVariantMap& original,
-                              const QVariantMap& edited, int userIsn);
+// What the header editor knows of the order kinds: their keys in name
+// order and their flags.
+struct OrderKinds {
+    QList<int> keys;
+    QHash<int, QString> names;
+    QHash<int, OrderKindFlags> flags;
+    OrderKindFlags of(int kind) const { return flags.value(kind); }
+    // The kind a new order proposes: the eleventh by name, or the last of
+    // fewer; 0 when there is none.
+    int proposed() const;
+    static OrderKinds read(kv::db::Transaction& tr);
+};
 
-// Marks the header deleted (its lines and a signed order's effects stay).
-// Logged "D". False when there was no live header.
+// The order header as the shared record editor writes it (only the columns
+// the user changed, and only while they still hold what was read):
+//  - a new header: the order date today, the number taken for it
+//    (`newNumber`), the proposed kind with its fields' defaults, live;
+//  - the save checks of CheckOrderHeader, in their order, by the kind the
+//    record names;
+//  - under the order's lock (LockOrderHeader, so signing, deleting and the
+//    students wait): a deleted order is not saved, and a signed one keeps its
+//    date, number and kind (a change of them is refused, saying so);
+//  - the log row "J" (new) or "L" with the order's number and date.
+kv::ui::EditorSpec OrderHeaderSpec(std::shared_ptr<const OrderKinds> kinds, std::function<QString()> newNumber);
+inline QString SignedMeanwhileText()
+{
+    return QStringLiteral("Rīkojums pa to laiku ir parakstīts: tā datumu, numuru un veidu mainīt vairs nedrīkst !!!");
+}
+inline QString DeletedOrderText()
+{
+    return QStringLiteral("Rīkojums nav atrasts (tas ir dzēsts) !!!");
+}
+
+// Marks the header deleted (its lines and a signed order's effects stay),
+// the order taken first. Logged "D". False when there was no live header.
 bool DeleteOrderHeader(kv::db::Transaction& tr, int isn);
 
 // --- Student lines ------------------------------------------------------
@@ -58,13 +91,18 @@ struct AddStudentsResult {
     int revived = 0;   // removed lines put back
     int ignored = 0;   // students left out (a surname change takes one)
 };
+// Why no students can be added to the order now (empty: they can); reads
+// only, so the window can say it before the student selection opens.
+QString AddStudentsRefusal(kv::db::Transaction& tr, int headerIsn);
 // Puts the students (N_STUDENTS keys) on the order through the order
 // builder, in surname order; a student whose line was removed gets it back.
-// A signed order takes no students; a surname-change order takes one.
+// A signed or deleted order takes no students; a surname-change order takes
+// one. The order is taken first (LockOrderHeader) and checked under the lock.
 AddStudentsResult AddStudentsToOrder(kv::db::Transaction& tr, int headerIsn, const QList<int>& students);
 
-// Marks the lines removed, each logged "D". A signed order keeps its
-// students: the refusal text is returned and nothing is written.
+// Marks the lines removed, each logged "D", the order taken first. A signed
+// order keeps its students: the refusal text is returned and nothing is
+// written.
 QString RemoveStudentsFromOrder(kv::db::Transaction& tr, int headerIsn, const QList<int>& lineKeys);
 
 // Texts of the refusals, shared with the window's checks.

@@ -4,6 +4,8 @@
 #include "affairs/StudentDocumentItems.h"
 #include "affairs/TStudentuAtskaites.h"
 #include "affairs/TO_Pavele.h"
+#include "affairs/TO_paveleTable.h"
+#include "core/OrderPlacement.h"
 #include "core/Registry.h"
 #include "core/WindowIds.h"
 
@@ -16,6 +18,8 @@ void RegisterAffairs(kv::core::Registry& registry)
 {
     // after the placeholder rows of rooms and fee items, before the semesters
     registry.addStartupStep(50, &SeedOrderKinds);
+    // other subsystems put students on orders through core (the student import)
+    registry.provide<kv::core::OrderPlacer>(&OrderBuilderPlacer());
     // the orders register; the student card opens it on one order
     // (arguments "OrderIsn", "Date", "Number")
     registry.addWindow(

@@ -1,32 +1,27 @@
 #pragma once
 
-// The orders register "Rīkojumi": the list of orders by the filter and the
-// chosen sort, the header of the current order with its kind fields, and
-// its students; new, edit, save, delete, sign, the printout and the Word
-// order. Every write is one unit of work of its own; the rules live in
-// OrderStore, OrderSigning and OrderRules.
+// The orders register "Rīkojumi", a list window of the house: the orders by
+// the filter and the chosen sort, and on the page "Studenti" the current
+// order's students. "Jauns" and "Labot" open the header editor
+// (OrderHeaderEditor); on the students' page "Pievienot studentus" opens the
+// student selection and "Dzēst" removes the chosen students. Signing, the
+// printout and the Word order are the window's own tool buttons. Every write
+// is one unit of work of its own; the rules live in OrderStore, OrderSigning
+// and OrderRules.
 
 #include "affairs/OrderList.h"
+#include "core/ui/ListWindow.h"
 
-#include <QDialog>
-#include <QVariantMap>
 #include <memory>
-
-class QAction;
-class QTabWidget;
-
-namespace kv::ui {
-class KeyedGrid;
-}
 
 namespace kv::affairs {
 
-class OrderHeaderForm;
+class OrderHeaderEditor;
 class TO_PaveleFiltrs;
 class TGetApstiprDat;
 class TPrRikojumi;
 
-class TO_Pavele : public QDialog {
+class TO_Pavele : public kv::ui::ListWindow {
     Q_OBJECT
 public:
     explicit TO_Pavele(QWidget* parent = nullptr);
@@ -39,60 +34,44 @@ public:
     // order's date and number, all statuses, the order current.
     void showOrder(int orderIsn, const QDate& date, const QString& number);
 
-    void BtNewClick();
-    void BtEditClick();
-    bool BtSaveClick();
-    void BtDeleteClick();
     void btParakstitClick();
     void btPrintProjektsClick();
     void btPrintDOCClick();
     void BtFiltrsClick();
-    void spNewStudentiClick();
-    void spDeleteStudentiClick();
-    // Leaves an edit: asks before dropping unsaved changes; false when the
-    // user wants to go on editing.
-    bool leaveEditing();
 
-    kv::ui::KeyedGrid* orderGrid() const { return m_list; }
-    kv::ui::KeyedGrid* studentGrid() const { return m_lines; }
-    OrderHeaderForm* header() const { return m_form; }
+    kv::ui::KeyedGrid* orderGrid() const { return grid(); }
+    kv::ui::KeyedGrid* studentGrid() const { return listGrid(m_students); }
+    // The index of the students' list (its page is "Studenti").
+    int studentsList() const { return m_students; }
+    OrderHeaderEditor* headerEditor();
     TO_PaveleFiltrs* filterDialog() const { return m_filter; }
     TGetApstiprDat* signingDialog() const { return m_signDate; }
-    QTabWidget* pages() const { return m_pages; }
     OrderSort sortOrder() const { return m_sort; }
     int currentOrder() const;
+    QAction* signAction() const { return m_sign; }
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
+    QString listSql(QVariantMap& params) const override;
+    kv::db::RowSet listRows() const override;
+    QString detailSql(int index, int masterKey, QVariantMap& params) const override;
+    int runEditor(int editKey) override;
+    kv::ui::DeleteRequest deleteRequest(int key) const override;
+    void actionsUpdated() override;
 
 private:
-    enum class Mode { Browse, Edit, Insert };
     void markSort();
     void sortByColumn(int column);
-    void showCurrent();
-    void updateHeaderButtons();
-    void updateStudentButtons();
-    void refreshOrderStudents();
-    void kindPicked();
-    bool dirty() const;
-    void saveLayouts();
+    void pageTurned(int page);
+    void addStudents();
+    bool currentOrderSigned() const;
 
-    bool m_canView = false, m_canEdit = false, m_canAdd = false, m_canDelete = false;
-    Mode m_mode = Mode::Browse;
-    QVariantMap m_original; // the header as read when editing began
-    QVariantMap m_shown;    // what the form showed then
+    int m_students = 0;
     OrderSort m_sort = OrderSort::Default;
-
-    QTabWidget* m_pages;
-    kv::ui::KeyedGrid* m_list;
-    kv::ui::KeyedGrid* m_lines;
-    OrderHeaderForm* m_form;
     TO_PaveleFiltrs* m_filter;
     TGetApstiprDat* m_signDate;
+    OrderHeaderEditor* m_editor = nullptr;
     std::unique_ptr<TPrRikojumi> m_printout;
-    QAction *m_new, *m_edit, *m_delete, *m_save, *m_print, *m_doc, *m_sign, *m_filterAct, *m_close;
-    QAction *m_addStudents, *m_removeStudents;
+    QAction *m_print, *m_doc, *m_sign, *m_filterAct;
 };
 
 } // namespace kv::affairs

@@ -1,6 +1,8 @@
 #include "affairs/TO_paveleTable.h"
 
+#include "affairs/OrderRules.h"
 #include "core/OperationLog.h"
+#include "core/OrderPlacement.h"
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
@@ -67,6 +69,19 @@ int TO_paveleTable::AddStudent()
     }
     auto& session = kv::core::MainFormDati();
     auto& tr = *m_tr;
+    // The order is taken for this unit of work before the line goes on it,
+    // as signing and deleting take it: a workstation signing the order now
+    // refuses this (a lock conflict) or has finished, and a signed or
+    // deleted order takes no student.
+    const kv::db::RowSet header = Query::select(tr,
+        QStringLiteral("SELECT DZESTS, DATUMS_PARAKSTS FROM O_PAVELE_HD WHERE ISN = :HD FOR UPDATE WITH LOCK"),
+        {{QStringLiteral("HD"), HeaderIsn}});
+    if (header.isEmpty() || header.value(0, QStringLiteral("DZESTS")).toInt() != 0)
+        return OrderBuildNoNumber;
+    if (IsOrderSigned(header.value(0, QStringLiteral("DATUMS_PARAKSTS")))) {
+        Status = OrderBuildSigned;
+        return Status;
+    }
     const QVariant existing = Query::scalar(tr,
         QStringLiteral("SELECT FIRST 1 ISN FROM O_PAVELE_DT WHERE ISPAVELE_HD = :HD AND ISSTUDENTS = :ST"),
         {{QStringLiteral("HD"), HeaderIsn}, {QStringLiteral("ST"), StudentIsn}});
@@ -98,8 +113,50 @@ QString OrderBuildStatusText(int status)
     case OrderBuildNoDate: return QStringLiteral("nav norādīts rīkojuma datums");
     case OrderBuildNoStudent: return QStringLiteral("nav norādīts students");
     case OrderBuildAlreadyOnOrder: return QStringLiteral("students jau ir šajā rīkojumā");
+    case OrderBuildSigned: return QStringLiteral("rīkojums jau ir parakstīts");
     default: return QStringLiteral("nezināms stāvoklis %1").arg(status);
     }
+}
+
+namespace {
+
+class BuilderPlacer final : public kv::core::OrderPlacer {
+public:
+    kv::core::OrderPlacement placeStudent(kv::db::Transaction& tr, const kv::core::OrderPlacementRequest& q) override
+    {
+        TO_paveleTable b(tr);
+        b.StudentIsn = q.studentIsn;
+        b.KindIsn = q.kindIsn;
+        b.OrderDate = q.orderDate;
+        b.Number = q.number;
+        b.Wording = q.wording;
+        b.Grounds = q.grounds;
+        b.ProgrammeIsn = q.programmeIsn;
+        b.Course = q.course;
+        b.Group = q.group;
+        int status = OrderBuildNoNumber;
+        if (q.headerIsn > 0 && !b.Number.trimmed().isEmpty() && b.OrderDate.isValid()) {
+            b.HeaderIsn = q.headerIsn;
+            status = b.AddStudent(); // -1 when that header was deleted meanwhile
+        }
+        if (status == OrderBuildNoNumber) {
+            b.FindOrCreateHeader();
+            if (b.Status == OrderBuildNoNumber || b.Status == OrderBuildNoDate)
+                return {kv::core::OrderPlacement::NotOrdered, OrderBuildStatusText(b.Status), 0};
+            status = b.AddStudent();
+        }
+        if (status != OrderBuildDone)
+            return {kv::core::OrderPlacement::Refused, OrderBuildStatusText(status), 0};
+        return {kv::core::OrderPlacement::Placed, QString(), b.HeaderIsn};
+    }
+};
+
+} // namespace
+
+kv::core::OrderPlacer& OrderBuilderPlacer()
+{
+    static BuilderPlacer placer;
+    return placer;
 }
 
 } // namespace kv::affairs

@@ -7,6 +7,10 @@ namespace kv::db {
 class Transaction;
 }
 
+namespace kv::core {
+class OrderPlacer;
+}
+
 namespace kv::affairs {
 
 // What the order builder tells its caller.
@@ -15,7 +19,8 @@ enum OrderBuildStatus {
     OrderBuildNoNumber = -1,      // no number; for AddStudent also: no header (or an earlier refusal)
     OrderBuildNoDate = -2,        // no order date
     OrderBuildNoStudent = -3,     // no student
-    OrderBuildAlreadyOnOrder = -4 // the student already has a line on this order (deleted or not)
+    OrderBuildAlreadyOnOrder = -4, // the student already has a line on this order (deleted or not)
+    OrderBuildSigned = -5          // the order is signed: its students stay as signed
 };
 
 // Builds an order about students from code: finds the live order header of
@@ -51,9 +56,13 @@ public:
     // header is inserted and logged ("J", "O_PAVELE_HD").
     void FindOrCreateHeader();
     // Puts StudentIsn on the header and logs the line ("J", "O_PAVELE_DT").
+    // The header is locked first (as signing and deleting lock it), so the
+    // line never lands on an order being signed or deleted: a lock held by
+    // another workstation throws a DbError (a lock conflict); a deleted
+    // header gives -1, a signed one -5 (nothing is written).
     // Returns (and, except for a missing header, stores) an OrderBuildStatus.
-    // After -1, -2 or -3 every later call is refused with -1; after -4 the
-    // next student is accepted.
+    // After -1, -2, -3 or -5 every later call is refused with -1; after -4
+    // the next student is accepted.
     int AddStudent();
     // Whether the last FindOrCreateHeader inserted the header it returned.
     bool headerCreated() const { return m_created; }
@@ -66,5 +75,10 @@ private:
 
 // The text of a status for a report ("" for done).
 QString OrderBuildStatusText(int status);
+
+// The builder as other subsystems reach it (core/OrderPlacement.h): header
+// found or created, then the student added; "no number" and "no date" of the
+// header step leave the student off any order.
+kv::core::OrderPlacer& OrderBuilderPlacer();
 
 } // namespace kv::affairs

@@ -36,6 +36,13 @@ int PosNth(const QString& searched, const QString& text, int n)
     return static_cast<int>(total);
 }
 
+QString CsvQuoted(const QString& text)
+{
+    if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    return u'"' + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+}
+
 QVariant CsvField(const QString& line, int field, int kind, const QString& delimiter, bool* ok)
 {
     if (ok)
@@ -61,7 +68,18 @@ QVariant CsvField(const QString& line, int field, int kind, const QString& delim
     }
     if (kind == CsvText)
         return text;
+    return CsvNumberValue(text, ok);
+}
 
+QStringList CsvFields(const QString& line, QChar delimiter)
+{
+    return line.split(delimiter);
+}
+
+QVariant CsvNumberValue(const QString& text, bool* ok)
+{
+    if (ok)
+        *ok = true;
     const QString number = QString(text).replace(u',', u'.').trimmed();
     if (number.isEmpty())
         return 0.0;

@@ -55,6 +55,11 @@ struct PrintoutRequest {
     QString filterIsnList;   // student list: keys from the selection dialog, empty for all
     QString sortOrder;       // student list: the sort of the last title click
     int statusIndex = 0;     // student list: rdAktivie, 0 active … 3 all
+    // student list: the selection dialog's texts of the chosen programme,
+    // course and group (the finance reports print them under their headings)
+    QString programmeText = QStringLiteral("Visas");
+    QString courseText = QStringLiteral("Visi");
+    QString groupText = QStringLiteral("Visas");
     int programmeIsn = 0;    // programmes window: the current programme
     QWidget* parent = nullptr;
 };

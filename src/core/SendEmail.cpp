@@ -8,7 +8,6 @@
 #include "platform/settings/Settings.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace kv::core {
 
@@ -16,32 +15,23 @@ kv::mail::TlsMode OutgoingMailTls(const QString& host, bool allowPlainLocalRelay
 {
     // The archive and new passwords go by mail: only a relay on this very
     // host may see them in clear, and only when the installation says so.
-    static const QRegularExpression loopbackV4(QStringLiteral("^127\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$"));
-    QString name = host.trimmed();
-    if (name.startsWith(u'[')) // "[::1]:25"
-        name = name.mid(1, name.indexOf(u']') - 1);
-    else if (name.count(u':') == 1)
-        name = name.left(name.indexOf(u':'));
-    const bool local = name.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
-        || loopbackV4.match(name).hasMatch() || name == QLatin1String("::1");
-    return allowPlainLocalRelay && local ? kv::mail::TlsMode::IfOffered : kv::mail::TlsMode::Required;
+    return kv::mail::TlsForServer(host, allowPlainLocalRelay);
 }
 
 namespace {
 
-int refuse(const QString& text, int result)
+const QString kSettingsHint = QStringLiteral("\n(Sistēmas iestādīšanā)");
+
+EmailResult refused(const QString& text, int code, bool settings = false)
 {
-    kv::prompts().message(text, kv::Prompts::Icon::Warning);
-    return result;
+    return {code, text, settings};
 }
 
 QString settingsHint(const QString& text)
 {
-    return text + QStringLiteral("\n(Sistēmas iestādīšanā)");
+    return text + kSettingsHint;
 }
 
-// Sends on a worker thread while this thread keeps painting its windows
-// (user input waits, so nothing can start a second sending meanwhile).
 kv::mail::SendResult sendGuarded(const kv::mail::SmtpSettings& settings, const kv::mail::Message& message)
 {
     try {
@@ -51,77 +41,107 @@ kv::mail::SendResult sendGuarded(const kv::mail::SmtpSettings& settings, const k
     }
 }
 
-kv::mail::SendResult sendKeepingWindowsPainted(const kv::mail::SmtpSettings& settings, const kv::mail::Message& message)
+EmailResult attachmentMissing(const QString& attachmentPath)
 {
-    kv::mail::SendResult result;
-    RunKeepingWindowsPainted([&] { result = sendGuarded(settings, message); });
-    return result;
+    if (!attachmentPath.isEmpty() && !QFileInfo(attachmentPath).isFile())
+        return refused(QStringLiteral("Arhīva fails nav atrasts !!!"), EmailAttachmentMissing);
+    return {EmailSent, {}, false};
 }
 
 } // namespace
 
-int SendEmail(const QString& attachmentPath, const QString& body, const QString& recipients, const QString& subject)
+EmailSetup ReadEmailSetup(kv::db::Transaction& tr)
 {
-    if (!attachmentPath.isEmpty() && !QFileInfo(attachmentPath).isFile())
-        return refuse(QStringLiteral("Arhīva fails nav atrasts !!!"), EmailAttachmentMissing);
-
-    const kv::db::RowSet rs = kv::db::Query::select(MainFormDati().STUDENTS_DB_TRAN,
+    EmailSetup setup;
+    const kv::db::RowSet rs = kv::db::Query::select(tr,
         QStringLiteral("SELECT FIRST 1 HOST_OUT, USER_NAME_MAIL, USER_MAIL FROM N_ISI ORDER BY ISN"));
     const auto setting = [&](const char* column) {
         return rs.isEmpty() ? QString() : rs.value(0, QString::fromLatin1(column)).toString().trimmed();
     };
     const QString host = setting("HOST_OUT");
     const QString userName = setting("USER_NAME_MAIL");
-    const QString sender = setting("USER_MAIL");
+    setup.sender = setting("USER_MAIL");
     if (host.isEmpty())
-        return refuse(settingsHint(QStringLiteral("Nav ievadīts HOST vārds !!!")), EmailNoHost);
-    if (userName.isEmpty())
-        return refuse(settingsHint(QStringLiteral("Nav ievadīts e-mail lietotāja vārds !!!")), EmailNoUserName);
-    if (sender.isEmpty())
-        return refuse(settingsHint(QStringLiteral("Nav ievadīts nosūtītāja e-mail !!!")), EmailNoSender);
-    if (recipients.trimmed().isEmpty())
-        return refuse(settingsHint(QStringLiteral("Nav ievadīts saņēmēja e-mail !!!")), EmailNoRecipients);
-
-    kv::mail::SmtpSettings settings;
-    settings.host = host;
+        setup.refusal = refused(settingsHint(QStringLiteral("Nav ievadīts HOST vārds !!!")), EmailNoHost, true);
+    else if (userName.isEmpty())
+        setup.refusal = refused(settingsHint(QStringLiteral("Nav ievadīts e-mail lietotāja vārds !!!")), EmailNoUserName, true);
+    else if (setup.sender.isEmpty())
+        setup.refusal = refused(settingsHint(QStringLiteral("Nav ievadīts nosūtītāja e-mail !!!")), EmailNoSender, true);
+    else
+        setup.refusal = {EmailSent, {}, false};
+    if (!setup.ready())
+        return setup;
+    setup.smtp.host = host;
     const kv::settings::MailSecurity security = kv::settings::mailSecurity();
-    if (security.passwordUnreadable)
-        return refuse(QStringLiteral("Izejošā pasta servera paroli šajā darbstacijā nevar nolasīt: tā saglabāta ar citu "
-                                     "instalācijas atslēgu.\nNokopējiet atslēgas failu %1 no darbstacijas, kur parole "
-                                     "saglabāta, vai ievadiet paroli no jauna.")
-                          .arg(kv::settings::secretKeyFile()),
-                      EmailOtherError);
-    settings.tls = OutgoingMailTls(host, security.allowPlainLocalRelay);
+    setup.passwordUnreadable = security.passwordUnreadable;
+    setup.smtp.tls = OutgoingMailTls(host, security.allowPlainLocalRelay);
     if (!security.password.isEmpty()) {
-        settings.user = userName;
-        settings.password = security.password;
+        setup.smtp.user = userName;
+        setup.smtp.password = security.password;
     }
+    return setup;
+}
+
+EmailResult SendPreparedEmail(const EmailSetup& setup, const QString& attachmentPath, const QString& body,
+                              const QString& recipients, const QString& subject)
+{
+    if (!setup.ready())
+        return setup.refusal;
+    if (EmailResult missing = attachmentMissing(attachmentPath); !missing.sent())
+        return missing;
+    if (recipients.trimmed().isEmpty())
+        return refused(settingsHint(QStringLiteral("Nav ievadīts saņēmēja e-mail !!!")), EmailNoRecipients);
+    if (setup.passwordUnreadable)
+        return refused(QStringLiteral("Izejošā pasta servera paroli šajā darbstacijā nevar nolasīt: tā saglabāta ar citu "
+                                      "instalācijas atslēgu.\nNokopējiet atslēgas failu %1 no darbstacijas, kur parole "
+                                      "saglabāta, vai ievadiet paroli no jauna.")
+                           .arg(kv::settings::secretKeyFile()),
+                       EmailOtherError, true);
 
     kv::mail::Message message;
-    message.from = {sender, sender};
+    message.from = {setup.sender, setup.sender};
     message.to = kv::mail::parseAddresses(recipients);
     message.subject = subject;
     message.body = body;
     if (!attachmentPath.isEmpty())
         message.attachments << attachmentPath;
 
-    const kv::mail::SendResult result = sendKeepingWindowsPainted(settings, message);
+    const kv::mail::SendResult result = sendGuarded(setup.smtp, message);
     using kv::mail::SendStatus;
     switch (result.status) {
     case SendStatus::Sent:
-        return EmailSent;
+        return {EmailSent, {}, false};
     case SendStatus::InvalidSettings:
     case SendStatus::ConnectFailed:
-        kv::prompts().message(QStringLiteral("Neizdevās piekonektēties. Kļūda: ") + result.detail,
-                              kv::Prompts::Icon::Error);
-        return EmailConnectFailed;
+        return refused(QStringLiteral("Neizdevās piekonektēties. Kļūda: ") + result.detail, EmailConnectFailed);
     case SendStatus::InvalidMessage: // also any other error while preparing
-        kv::prompts().message(QStringLiteral("Problēma ar E-mail sūtīšanu ") + result.detail, kv::Prompts::Icon::Error);
-        return EmailOtherError;
+        return refused(QStringLiteral("Problēma ar E-mail sūtīšanu ") + result.detail, EmailOtherError);
     default:
-        kv::prompts().message(QStringLiteral("Neizdevās nosūtīt. Kļūda: ") + result.detail, kv::Prompts::Icon::Error);
-        return EmailNotSent;
+        return refused(QStringLiteral("Neizdevās nosūtīt. Kļūda: ") + result.detail, EmailNotSent);
     }
+}
+
+EmailResult SendEmail(const QString& attachmentPath, const QString& body, const QString& recipients, const QString& subject)
+{
+    // a missing file is told before the settings are even read
+    if (EmailResult missing = attachmentMissing(attachmentPath); !missing.sent())
+        return missing;
+    const EmailSetup setup = ReadEmailSetup(MainFormDati().STUDENTS_DB_TRAN);
+    if (!setup.ready())
+        return setup.refusal;
+    EmailResult result;
+    // the server is awaited on a worker thread while this one keeps painting
+    RunKeepingWindowsPainted([&] { result = SendPreparedEmail(setup, attachmentPath, body, recipients, subject); });
+    return result;
+}
+
+void ShowEmailResult(const EmailResult& result, QWidget* parent)
+{
+    if (result.sent())
+        return;
+    const bool sending = result.code == EmailConnectFailed || result.code == EmailNotSent
+        || (result.code == EmailOtherError && !result.settingsMissing);
+    kv::prompts().message(result.message, sending ? kv::Prompts::Icon::Error : kv::Prompts::Icon::Warning, {}, parent);
 }
 
 } // namespace kv::core

@@ -1,5 +1,6 @@
 #include "documents/AmountWords.h"
 
+#include "core/Amounts.h"
 #include "core/DateFormat.h"
 
 #include "core/MyProcDates.h"
@@ -189,23 +190,15 @@ TensUnits tensAndUnits(const Language& lang, QChar tensKey, QChar unitsKey)
     return {tens, word(lang.units, unitsKey)};
 }
 
-QString amountInWords(const Language& lang, double amount, const QString& currencyCode, const QString& subUnitWord)
+// The words of a whole number of cents above 0, as " Words CUR cents": the
+// cents' sub-unit word from the currency, unless `fixedSubUnit` names one.
+QString centsInWords(const Language& lang, qint64 amountCents, const QString& code, const QString& fixedSubUnit)
 {
-    if (!std::isfinite(amount))
-        throw AmountWordsError(QStringLiteral("Summu nevar uzrakstīt vārdiem: tā nav skaitlis !!!"));
-    // Rounded first, so 0.999 is one unit and 1.999 two, never "nil" or "one".
-    const double a = kv::core::RoundDigits(2, std::fabs(amount));
-    if (a > kMaxAmountInWords)
-        throw AmountWordsError(QStringLiteral("Summa %1 ir pārāk liela, lai to uzrakstītu vārdiem "
-                                              "(lielākā ir 999999999.99) !!!")
-                                   .arg(QString::number(std::fabs(amount), 'f', 2)));
-    const QString code = asciiUpper(currencyCode).trimmed();
-    if (a < 0.005)
-        return zeroText(lang, code, subUnitWord);
-
-    const QString fixed = QString::number(a, 'f', 2);
+    const QString fixed = kv::core::FixedText(amountCents, 2, 2, u'.');
     const QString cents = fixed.right(2);
     Currency currency = currencyOf(lang, code, cents);
+    if (!fixedSubUnit.isEmpty())
+        currency.subUnit = fixedSubUnit;
 
     QString centsText;
     if (cents.toInt() == 0) {
@@ -215,7 +208,7 @@ QString amountInWords(const Language& lang, double amount, const QString& curren
         centsText = tu.tens + QLatin1Char(' ') + tu.units + QLatin1Char(' ') + currency.subUnit;
     }
 
-    if (a < 1)
+    if (amountCents < 100)
         return QString::fromUtf8(lang.belowOnePrefix) + currency.word + QLatin1Char(' ') + centsText;
 
     const QString whole = fixed.left(fixed.size() - 3).rightJustified(9, QLatin1Char(' '));
@@ -238,6 +231,23 @@ QString amountInWords(const Language& lang, double amount, const QString& curren
     }
     words += currency.word + QLatin1Char(' ');
     return QLatin1Char(' ') + capitalizeFirst(words) + centsText;
+}
+
+QString amountInWords(const Language& lang, double amount, const QString& currencyCode, const QString& subUnitWord)
+{
+    if (!std::isfinite(amount))
+        throw AmountWordsError(QStringLiteral("Summu nevar uzrakstīt vārdiem: tā nav skaitlis !!!"));
+    // Rounded first, so 0.999 is one unit and 1.999 two, never "nil" or "one".
+    const double a = kv::core::RoundDigits(2, std::fabs(amount));
+    if (a > kMaxAmountInWords)
+        throw AmountWordsError(QStringLiteral("Summa %1 ir pārāk liela, lai to uzrakstītu vārdiem "
+                                              "(lielākā ir 999999999.99) !!!")
+                                   .arg(QString::number(std::fabs(amount), 'f', 2)));
+    const QString code = asciiUpper(currencyCode).trimmed();
+    const qint64 cents = kv::core::UnitsOf(a, 2).value_or(0);
+    if (cents == 0)
+        return zeroText(lang, code, subUnitWord);
+    return centsInWords(lang, cents, code, {});
 }
 
 QDate readDate(const QString& text)
@@ -265,6 +275,25 @@ QString SumRus(double amount, const QString& currencyCode, const QString& subUni
 QString SumSwe(double amount, const QString& currencyCode, const QString& subUnitWord)
 {
     return amountInWords(kSwedish, amount, currencyCode, subUnitWord);
+}
+
+std::optional<QString> InvoiceAmountInWords(qint64 cents)
+{
+    const bool negative = cents < 0;
+    const qint64 a = negative ? -cents : cents;
+    if (a == 0)
+        return QStringLiteral("0 EUR 0 centi");
+    if (a > kLargestInvoiceAmountInWords)
+        return std::nullopt;
+    QString words = centsInWords(kLatvian, a, QStringLiteral("EUR"), QStringLiteral("centi"));
+    if (!negative)
+        return words;
+    // "Mīnus" in front, the number word after it in lower case
+    const QString prefix = words.startsWith(QStringLiteral("** ")) ? QStringLiteral("** ") : QStringLiteral(" ");
+    QString rest = words.mid(prefix.size());
+    if (!rest.isEmpty())
+        rest[0] = rest[0].toLower();
+    return prefix + QStringLiteral("Mīnus ") + rest;
 }
 
 QString DatLat(const QString& dateText)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
+#include <optional>
 #include <stdexcept>
 
 namespace kv::documents {
@@ -31,6 +33,19 @@ QString SumLat(double amount, const QString& currencyCode, const QString& subUni
 QString SumEng(double amount, const QString& currencyCode, const QString& subUnitWord = {});
 QString SumRus(double amount, const QString& currencyCode, const QString& subUnitWord = {});
 QString SumSwe(double amount, const QString& currencyCode, const QString& subUnitWord = {});
+
+// The invoice printout's Latvian words of a total in whole cents, always
+// euros and "centi" (" Viens tūkstotis divi simti trīsdesmit četri EUR
+// piecdesmit  seši  centi"; the doubled spaces are the form's own). The same
+// word tables and steps as SumLat, with the printout's own results where the
+// two differ: the sub-unit is always "centi" (SumLat writes "cents" after a
+// count ending in 1 other than 11), zero is "0 EUR 0 centi" (SumLat " 0 EUR 0
+// centi"), and an amount beyond 999 999 999.99 gives nothing, for the caller
+// to say so (SumLat refuses it). The amount comes in cents, so it is rounded
+// once before it is split into euros and cents; a credit (below 0) reads
+// with "Mīnus" in front.
+inline constexpr qint64 kLargestInvoiceAmountInWords = 99999999999;
+std::optional<QString> InvoiceAmountInWords(qint64 cents);
 
 // A date in Latvian words: "2023. gada 15. jūnijā". The argument is a date
 // "dd.MM.yyyy" with an optional time, or "tek_dat" for the current moment;

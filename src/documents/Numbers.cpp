@@ -1,5 +1,7 @@
 #include "documents/Numbers.h"
 
+#include "core/Amounts.h"
+
 #include "core/MyProcStrings.h"
 
 #include <QLocale>
@@ -39,13 +41,7 @@ QString GeneralNumber(double value, QChar decimalPoint)
 
 QString FixedNumber(double value, int decimals, QChar decimalPoint)
 {
-    decimals = qBound(0, decimals, 15);
-    double rounded = kv::core::RoundDigits(decimals, value);
-    if (rounded == 0)
-        rounded = 0; // no "-0.00"
-    QString s = QString::number(rounded, 'f', decimals);
-    s.replace(QLatin1Char('.'), decimalPoint);
-    return s;
+    return kv::core::FixedText(value, qBound(0, decimals, 15), decimalPoint);
 }
 
 } // namespace kv::documents

@@ -1,6 +1,7 @@
 #include "elearning/Attempts.h"
 
 #include "core/MyProcAccess.h"
+#include "elearning/Grants.h"
 #include "elearning/Records.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -11,13 +12,6 @@
 using kv::db::Query;
 
 namespace kv::elearning {
-
-QString TakingListSql(const QString& access)
-{
-    return QStringLiteral("SELECT ISN, GNOS FROM O_TEST_HD WHERE (DZESTS IS NULL OR DZESTS = 0)")
-        + kv::core::AccessCondition(access, QStringLiteral("O_TEST_HD.ISN"))
-        + QStringLiteral(" ORDER BY GNOS COLLATE WIN1257_LV, ISN");
-}
 
 Attempt StartAttempt(kv::db::Transaction& tr, int user, int test, const QDateTime& stamp)
 {
@@ -37,6 +31,24 @@ Attempt StartAttempt(kv::db::Transaction& tr, int user, int test, const QDateTim
     for (const QVariantList& row : rs.rows)
         a.questions.append({row.value(0).toInt(), row.value(1).toString(), SplitOptions(row.value(2).toString())});
     return a;
+}
+
+StartedAttempt BeginAttempt(kv::db::Transaction& tr, int user, int test, const QDateTime& stamp, bool takeGrant)
+{
+    StartedAttempt out;
+    if (takeGrant) {
+        const GrantTake take = TakeTestGrant(tr, user, test);
+        if (!take.taken) {
+            out.outcome = take.spent ? StartOutcome::NoMinutes : StartOutcome::NoGrant;
+            return out;
+        }
+        out.charged = true;
+        out.periods = take.charge.periods;
+        out.used = take.charge.used;
+    }
+    out.attempt = StartAttempt(tr, user, test, stamp);
+    out.outcome = StartOutcome::Started;
+    return out;
 }
 
 bool StoreAnswer(kv::db::Transaction& tr, int user, int resultKey, int answer)
@@ -69,10 +81,8 @@ QString CompositionMessage(Composition result)
     return {};
 }
 
-Composition ComposeTest(kv::db::Transaction& tr, int test, int count, const std::function<int(int)>& draw, int* added)
+Composition CompositionRefusal(kv::db::Transaction& tr, int test)
 {
-    if (added)
-        *added = 0;
     if (test < 1)
         return Composition::NoTest;
     const QVariant topic = Query::scalar(tr,
@@ -86,6 +96,17 @@ Composition ComposeTest(kv::db::Transaction& tr, int test, int count, const std:
             .toInt()
         > 0)
         return Composition::HasQuestions;
+    return Composition::Done;
+}
+
+Composition ComposeTest(kv::db::Transaction& tr, int test, int count, const std::function<int(int)>& draw, int* added)
+{
+    if (added)
+        *added = 0;
+    if (const Composition refused = CompositionRefusal(tr, test); refused != Composition::Done)
+        return refused;
+    const QVariant topic = Query::scalar(tr, QStringLiteral("SELECT ISTEMA FROM O_TEST_HD WHERE ISN = :T"),
+                                         {{QStringLiteral("T"), test}});
     if (count <= 0)
         return Composition::NothingAsked;
 

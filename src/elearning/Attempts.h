@@ -15,10 +15,6 @@ class Transaction;
 
 namespace kv::elearning {
 
-// The live tests the user may take (access: an AccessibleTestsOrMaterials
-// result), by name; columns ISN, GNOS.
-QString TakingListSql(const QString& access);
-
 // One question of a running attempt, as the taking window holds it: the
 // correct option is not read until the attempt has ended.
 struct AttemptQuestion {
@@ -36,6 +32,22 @@ struct Attempt {
 // order of their keys) and reads them back. A deleted or missing test gives
 // an attempt without questions and writes nothing.
 Attempt StartAttempt(kv::db::Transaction& tr, int user, int test, const QDateTime& stamp);
+// Starting an attempt as the taking window does: a user whose access is
+// restricted (`takeGrant`) first takes a grant of the test (TakeTestGrant);
+// only when one was taken are the answer rows written. Without a grant
+// nothing is written (a grant without minutes is spent). Works in the
+// caller's transaction; a lock conflict (another start holding the grant)
+// reaches the caller.
+enum class StartOutcome { Started, NoGrant, NoMinutes };
+struct StartedAttempt {
+    StartOutcome outcome = StartOutcome::NoGrant;
+    Attempt attempt;
+    bool charged = false; // the start charged the first minute
+    int periods = 0;      // and the figures of the grant it took
+    int used = 0;
+};
+StartedAttempt BeginAttempt(kv::db::Transaction& tr, int user, int test, const QDateTime& stamp, bool takeGrant);
+
 // Stores an answer (0: confirmed without a choice, k: option k) of the
 // user's own row. False when the row is not the user's.
 bool StoreAnswer(kv::db::Transaction& tr, int user, int resultKey, int answer);
@@ -52,6 +64,11 @@ enum class Composition {
     PoolTooSmall,   // "Dotajā tēmā nav ievadīti pietiekoši daudz jautājumu, …"
 };
 QString CompositionMessage(Composition result);
+
+// Whether the test can be filled at all, checked before the count is asked:
+// Done when it can, NoTest for a test not saved (or deleted), HasQuestions
+// for one that already has a live question.
+Composition CompositionRefusal(kv::db::Transaction& tr, int test);
 
 // Fills an empty test with `count` different questions drawn from the
 // distinct questions (text, options, correct number) of the live tests of

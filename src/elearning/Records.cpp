@@ -2,7 +2,6 @@
 
 #include "core/MyProcAccess.h"
 #include "core/OperationLog.h"
-#include "core/Passwords.h"
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
@@ -130,13 +129,66 @@ QDateTime logDate(kv::db::Transaction& tr, const TableDef& table, int key)
     return v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
 }
 
-void writeLog(kv::db::Transaction& tr, const TableDef& table, const QString& code, int key)
+// A check of the editors for each field a refusal can name, with the
+// refusal's own message: the rules stay in one function.
+QList<kv::ui::FieldCheck> checksOf(Refusal (*check)(const Record&), const QStringList& fields)
+{
+    QList<kv::ui::FieldCheck> out;
+    for (const QString& field : fields)
+        out.append({field, {}, [check, field](const Record& r) { return check(r).field == field; },
+                    [check](const Record& r) { return check(r).message; }});
+    return out;
+}
+
+kv::ui::EditorSpec headerSpec(const TableDef& table, Refusal (*check)(const Record&), bool dayOnly)
+{
+    kv::ui::EditorSpec s{&table};
+    s.checks = checksOf(check, {QStringLiteral("ISTEMA"), QStringLiteral("GNOS")});
+    // the date box left empty (the table needs a date)
+    s.checks.append({QStringLiteral("DATUMS"), QStringLiteral("Nav ievadīts datums !!!"),
+                     [](const Record& r) { return kv::ui::IsEmptyValue(r.value(QStringLiteral("DATUMS"))); }});
+    s.startValues = [dayOnly](Record& r) {
+        r[QStringLiteral("DATUMS")] = dayOnly ? QVariant(kv::clock::today()) : QVariant(kv::clock::now());
+        r[QStringLiteral("DZESTS")] = 0;
+    };
+    s.writeLog = [&table](kv::db::Transaction& tr, const Record&, int key, bool inserted) {
+        WriteElearningLog(tr, table, inserted ? QStringLiteral("J") : QStringLiteral("L"), key);
+    };
+    return s;
+}
+
+} // namespace
+
+void WriteElearningLog(kv::db::Transaction& tr, const TableDef& table, const QString& code, int key)
 {
     const QDateTime date = logDate(tr, table, key);
     kv::core::WriteOperationLog(tr, code, date.date().toString(QStringLiteral("dd.MM.yyyy")), table.name, date, key);
 }
 
-} // namespace
+kv::ui::EditorSpec MaterialEditorSpec()
+{
+    return headerSpec(tables::Materials(), &CheckMaterial, true);
+}
+
+kv::ui::EditorSpec TestEditorSpec()
+{
+    return headerSpec(tables::Tests(), &CheckTest, false);
+}
+
+kv::ui::EditorSpec QuestionEditorSpec(std::function<int()> testOf)
+{
+    kv::ui::EditorSpec s{&tables::Questions()};
+    s.checks = checksOf(&CheckQuestion, {QStringLiteral("JAUTAJUMS"), QStringLiteral("PAREIZAATBILDE"),
+                                         QStringLiteral("ATBILDES")});
+    s.startValues = [testOf = std::move(testOf)](Record& r) {
+        r[QStringLiteral("ISTESTS_HD")] = testOf ? testOf() : 0;
+        r[QStringLiteral("DZESTS")] = 0;
+    };
+    s.writeLog = [](kv::db::Transaction& tr, const Record&, int key, bool inserted) {
+        WriteElearningLog(tr, tables::Questions(), inserted ? QStringLiteral("J") : QStringLiteral("L"), key);
+    };
+    return s;
+}
 
 Refusal CheckMaterial(const Record& values)
 {
@@ -191,7 +243,7 @@ int SaveElearningRow(kv::db::Transaction& tr, const TableDef& table, int key, co
         store.updateColumns(tr, key, values);
         code = QStringLiteral("L");
     }
-    writeLog(tr, table, code, key);
+    WriteElearningLog(tr, table, code, key);
     return key;
 }
 
@@ -199,11 +251,13 @@ bool DeleteElearningRow(kv::db::Transaction& tr, const TableDef& table, int key)
 {
     if (key <= 0)
         return false;
-    const qint64 n = Query::execute(tr, QStringLiteral("UPDATE %1 SET DZESTS = 1 WHERE ISN = :K").arg(table.name),
-                                    {{QStringLiteral("K"), key}});
+    // a row another workstation deleted meanwhile is gone: no second log row
+    const qint64 n = Query::execute(tr,
+        QStringLiteral("UPDATE %1 SET DZESTS = 1 WHERE ISN = :K AND (DZESTS IS NULL OR DZESTS = 0)").arg(table.name),
+        {{QStringLiteral("K"), key}});
     if (n == 0)
         return false;
-    writeLog(tr, table, QStringLiteral("D"), key);
+    WriteElearningLog(tr, table, QStringLiteral("D"), key);
     return true;
 }
 
@@ -263,17 +317,6 @@ QString HeaderListSql(const TableDef& table, const ListFilter& filter, const QSt
                                     : t + QStringLiteral(".DATUMS, N_STUDKURSS.GNOS COLLATE WIN1257_LV, ") + t
                                         + QStringLiteral(".ISN"));
     return sql;
-}
-
-QList<QPair<int, QString>> Authors(kv::db::Transaction& tr, const TableDef& table)
-{
-    const kv::db::RowSet rs = Query::select(tr,
-        QStringLiteral("SELECT u.ISN, u.GNOS FROM N_USER u WHERE u.ISN IN (SELECT ISUSER_NEW FROM %1) ORDER BY u.ISN")
-            .arg(table.name));
-    QList<QPair<int, QString>> out;
-    for (const QVariantList& row : rs.rows)
-        out.append({row.value(0).toInt(), kv::core::UnscrambleUserName(row.value(1).toByteArray()).left(50)});
-    return out;
 }
 
 } // namespace kv::elearning

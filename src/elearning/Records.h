@@ -6,6 +6,7 @@
 // list statements of the materials and test windows.
 
 #include "core/RecordStore.h"
+#include "core/ui/RecordEditing.h"
 
 #include <QDate>
 #include <QString>
@@ -56,13 +57,26 @@ Refusal CheckMaterial(const kv::core::Record& values);
 Refusal CheckTest(const kv::core::Record& values);
 Refusal CheckQuestion(const kv::core::Record& values);
 
+// The editors' rules (checks in their order, starting values of a new row,
+// the operation-log row) for a material, a test and a question of the test
+// `testOf` gives.
+kv::ui::EditorSpec MaterialEditorSpec();
+kv::ui::EditorSpec TestEditorSpec();
+kv::ui::EditorSpec QuestionEditorSpec(std::function<int()> testOf);
+
+// The operation-log row of a save ("J", "L") or delete ("D"): the number is
+// the row's DATUMS as "dd.MM.yyyy" and the date that DATUMS (a question's
+// are its test's).
+void WriteElearningLog(kv::db::Transaction& tr, const kv::core::TableDef& table, const QString& code, int key);
+
 // Saves a row of one of the three tables: a new one (key 0) with its audit
 // stamps, or only the changed columns of an existing one with the edit
 // stamp; then the operation-log row ("J" new, "L" changed) with the row's
 // real key. Returns the key. Works in the caller's transaction.
 int SaveElearningRow(kv::db::Transaction& tr, const kv::core::TableDef& table, int key,
                      const kv::core::Record& changed);
-// Marks the row deleted and writes its "D" log row. False when it is gone.
+// Writes the "D" log row and marks the row deleted. False when it is gone
+// (or another workstation deleted it meanwhile).
 bool DeleteElearningRow(kv::db::Transaction& tr, const kv::core::TableDef& table, int key);
 
 // The filter of the materials and tests lists (defaults: everything).
@@ -84,8 +98,5 @@ bool IsKnownSort(const kv::core::TableDef& table, const QString& sort);
 // AccessibleTestsOrMaterials result) or of the tests (access "-1").
 QString HeaderListSql(const kv::core::TableDef& table, const ListFilter& filter, const QString& sort,
                       const QString& access, QVariantMap& params);
-
-// The authors of a table's rows (deleted included), key and readable name.
-QList<QPair<int, QString>> Authors(kv::db::Transaction& tr, const kv::core::TableDef& table);
 
 } // namespace kv::elearning

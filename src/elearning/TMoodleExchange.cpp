@@ -2,8 +2,8 @@
 
 #include "core/Session.h"
 #include "core/WindowGuard.h"
+#include "core/ui/WriteFailure.h"
 #include "elearning/ElearningRights.h"
-#include "elearning/Moodle.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/prompts/Prompts.h"
@@ -58,28 +58,50 @@ void TMoodleExchange::showEvent(QShowEvent* event)
     if (!kv::core::AllowShowing(this, QString::fromLatin1(rights::MoodleSettings)) || m_read)
         return;
     m_read = true;
-    const MoodleCredentials c = ReadMoodleCredentials(kv::core::sessionTransaction());
-    edMoodleSQLUserName->setText(c.userName);
-    edMoodleSQLParole->setText(c.password);
-    if (!c.passwordReadable)
-        kv::prompts().message(QStringLiteral("Moodle paroli šajā darbstacijā nevar nolasīt (nav instalācijas atslēgas) !!!"),
+    showStored();
+    if (!m_shown.passwordReadable)
+        kv::prompts().message(QStringLiteral("Moodle paroli šajā darbstacijā nevar nolasīt (nav instalācijas atslēgas) !!!\n"
+                                             "Saglabātā parole paliek nemainīta, ja vien neievadīsiet jaunu."),
                               kv::Prompts::Icon::Warning, {}, this);
+}
+
+void TMoodleExchange::showStored()
+{
+    m_shown = ReadMoodleCredentials(kv::core::sessionTransaction());
+    edMoodleSQLUserName->setText(m_shown.userName);
+    edMoodleSQLParole->setText(m_shown.password);
+    // an empty field must not look like no password at all
+    edMoodleSQLParole->setPlaceholderText(m_shown.passwordReadable ? QString()
+                                                                   : QStringLiteral("saglabātā parole nav nolasāma"));
 }
 
 bool TMoodleExchange::SaveMoodleCredentials()
 {
+    MoodleSave result = MoodleSave::Unchanged;
     try {
         kv::db::UnitOfWork uow(kv::core::sessionConnection());
-        if (!kv::elearning::SaveMoodleCredentials(uow.transaction(),
-                                                  {edMoodleSQLUserName->text(), edMoodleSQLParole->text(), true})) {
-            kv::prompts().message(QStringLiteral("Paroli nevar saglabāt: nav instalācijas atslēgas !!!"),
-                                  kv::Prompts::Icon::Error, {}, this);
-            return false;
-        }
+        result = SaveMoodleChanges(uow.transaction(), m_shown, edMoodleSQLUserName->text(), edMoodleSQLParole->text());
         uow.commit();
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Moodle iestatījumus neizdevās saglabāt !!!"), QString::fromUtf8(e.what()), this);
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e));
         return false;
+    }
+    switch (result) {
+    case MoodleSave::NoKey:
+        kv::prompts().message(QStringLiteral("Paroli nevar saglabāt: nav instalācijas atslēgas !!!"),
+                              kv::Prompts::Icon::Error, {}, this);
+        return false;
+    case MoodleSave::ChangedMeanwhile:
+        kv::prompts().message(QStringLiteral("Kamēr labojāt, Moodle iestatījumus saglabāja cits lietotājs.\n"
+                                             "Logā tagad redzamas viņa saglabātās vērtības; ievadiet savas izmaiņas vēlreiz."),
+                              kv::Prompts::Icon::Warning, {}, this);
+        showStored();
+        return false;
+    case MoodleSave::Saved:
+        showStored();
+        return true;
+    case MoodleSave::Unchanged:
+        break;
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "elearning/Moodle.h"
+
 #include <QWidget>
 
 class QLineEdit;
@@ -9,6 +11,8 @@ namespace kv::elearning {
 
 // "Datu apmaiņa ar Moodle Web sistēmu": the Moodle database account's user
 // name and password (sealed in the settings row). The exchange does nothing.
+// Saving (on "Datu apmaiņa" and "Aizvērt") writes only what the user changed,
+// so a workstation that cannot read the password never overwrites it.
 class TMoodleExchange : public QWidget {
     Q_OBJECT
 public:
@@ -26,8 +30,10 @@ protected:
 private:
     QLineEdit* edMoodleSQLUserName;
     QLineEdit* edMoodleSQLParole;
+    void showStored();
     QListWidget* lstLog;
     bool m_read = false;
+    MoodleCredentials m_shown; // as read: a save writes only what differs from it
 };
 
 } // namespace kv::elearning

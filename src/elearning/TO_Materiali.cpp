@@ -1,8 +1,9 @@
 #include "elearning/TO_Materiali.h"
 
 #include "core/MyProcAccess.h"
+#include "core/Rights.h"
 #include "core/Session.h"
-#include "core/ui/KeyedGrid.h"
+#include "core/ui/WriteFailure.h"
 #include "elearning/ElearningRights.h"
 #include "elearning/Grants.h"
 #include "platform/db/Connection.h"
@@ -23,14 +24,23 @@
 
 namespace kv::elearning {
 
-TO_Materiali::TO_Materiali(QWidget* owner)
-    : HeaderListWindow({&tables::Materials(), QStringLiteral("Mācību materiāli"), QString::fromLatin1(rights::Materials),
-                        QStringLiteral("MaterialsOrder"), QStringLiteral("Saraksts"), QStringLiteral("Nosaukums :"),
-                        QStringLiteral("Vai vēlaties dzēst ievadīto mācību materiālu "), QStringLiteral("Materiālu atlase"),
-                        true, true},
-                       owner)
+namespace {
+
+HeaderListSpec materialsSpec()
 {
-    auto* page = new QWidget(pages());
+    const QString right = QString::fromLatin1(rights::Materials);
+    return {&tables::Materials(), QStringLiteral("Mācību materiāli"), QStringLiteral("TO_Materiali"),
+            QStringLiteral("grdMateriali"), right, QStringLiteral("MaterialsOrder"), QStringLiteral("Saraksts"),
+            QStringLiteral("Vai vēlaties dzēst ievadīto mācību materiālu "), QStringLiteral("Materiālu atlase"),
+            {MaterialEditorSpec(), right, QStringLiteral("Mācību materiāls"), QStringLiteral("Nosaukums :"), true, true}};
+}
+
+} // namespace
+
+TO_Materiali::TO_Materiali(QWidget* owner)
+    : HeaderList(materialsSpec(), owner)
+{
+    auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
     lblTitle = new QLabel(page);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
@@ -38,7 +48,7 @@ TO_Materiali::TO_Materiali(QWidget* owner)
     v->addWidget(new QLabel(QStringLiteral("Apraksts :"), page));
     edTeksts = new QPlainTextEdit(page);
     edTeksts->setObjectName(QStringLiteral("edTeksts"));
-    edTeksts->setReadOnly(true); // until a material is new or being edited
+    edTeksts->setReadOnly(true); // written in the material's editor ("&Labot")
     v->addWidget(edTeksts, 1);
     v->addWidget(new QLabel(QStringLiteral("Pievienotie faili :"), page));
     lstFiles = new QListWidget(page);
@@ -46,29 +56,30 @@ TO_Materiali::TO_Materiali(QWidget* owner)
     v->addWidget(lstFiles);
     auto* row = new QHBoxLayout;
     auto* btView = new QPushButton(QStringLiteral("Apskatīt"), page);
-    auto* btAdd = new QPushButton(QStringLiteral("Pievienot"), page);
-    auto* btRemove = new QPushButton(QStringLiteral("Dzēst"), page);
-    btAdd->setEnabled(allowed(2));
-    btRemove->setEnabled(allowed(3));
+    btView->setObjectName(QStringLiteral("btApskatit"));
+    btAdd = new QPushButton(QStringLiteral("Pievienot"), page);
+    btAdd->setObjectName(QStringLiteral("btPievienot"));
+    btRemove = new QPushButton(QStringLiteral("Dzēst"), page);
+    btRemove->setObjectName(QStringLiteral("btDzestFailu"));
     row->addWidget(btView);
     row->addWidget(btAdd);
     row->addWidget(btRemove);
     row->addStretch();
     v->addLayout(row);
-    pages()->addTab(page, QStringLiteral("Saturs"));
+    addPage(QStringLiteral("Saturs"), page);
     connect(btView, &QPushButton::clicked, this, [this] { viewAttachment(lstFiles->currentRow()); });
     connect(btRemove, &QPushButton::clicked, this, [this] { removeAttachment(lstFiles->currentRow()); });
     connect(btAdd, &QPushButton::clicked, this, [this] {
-        addAttachment(kv::prompts().openFile(QStringLiteral("Kur atrodas pievienojamais fails ?"), {},
-                                             QStringLiteral("Teksta faili (DOC) (*.doc *.docx);;Attēli (JPG) (*.jpg);;"
-                                                            "PowerPoint (*.ppt *.pptx);;Acrobat Reader (PDF) (*.pdf)"),
-                                             this));
+        const QString path = kv::prompts().openFile(QStringLiteral("Kur atrodas pievienojamais fails ?"), {},
+                                                    QStringLiteral("Teksta faili (DOC) (*.doc *.docx);;Attēli (JPG) (*.jpg);;"
+                                                                   "PowerPoint (*.ppt *.pptx);;Acrobat Reader (PDF) (*.pdf)"),
+                                                    this);
+        if (!path.isEmpty())
+            addAttachment(path);
     });
-    connect(pages(), &QTabWidget::currentChanged, this, [this](int) {
-        lblTitle->setText(grid()->currentValue(QStringLiteral("PRIEKSMETS")).toString() + u' '
-                          + grid()->currentValue(QStringLiteral("TEMA")).toString() + u' '
-                          + grid()->currentValue(QStringLiteral("GNOS")).toString());
-    });
+    // the content always belongs to the current material
+    connect(grid(), &kv::ui::KeyedGrid::currentKeyChanged, this, [this] { showContent(); });
+    connect(pages(), &QTabWidget::currentChanged, this, [this] { showContent(); });
 
     tmrLaiks = new QTimer(this);
     tmrLaiks->setInterval(60000);
@@ -83,13 +94,42 @@ QString TO_Materiali::access() const
 
 void TO_Materiali::showEvent(QShowEvent* event)
 {
-    m_access = kv::core::AccessibleTestsOrMaterials(kv::core::AccessMaterials);
-    HeaderListWindow::showEvent(event);
+    const bool allowed = kv::core::HasRight(spec().rightCode, kv::core::View);
+    if (allowed)
+        m_access = kv::core::AccessibleTestsOrMaterials(kv::core::AccessMaterials);
+    HeaderList::showEvent(event);
+    if (!allowed)
+        return;
+    showContent();
     // a reader's first minute counts from the opening
     if (!m_firstTickDone && isVisible() && kv::core::IsAccessRestricted()) {
         m_firstTickDone = true;
         tick();
     }
+}
+
+void TO_Materiali::actionsUpdated()
+{
+    if (!btAdd)
+        return; // the page is being set up
+    // a file list change is a change of the stored material
+    const bool edit = kv::core::HasRight(spec().rightCode, kv::core::Edit);
+    const bool row = currentKey() > 0;
+    btAdd->setEnabled(row && edit && kv::core::HasRight(spec().rightCode, kv::core::New));
+    btRemove->setEnabled(row && edit && kv::core::HasRight(spec().rightCode, kv::core::Delete));
+}
+
+void TO_Materiali::showContent()
+{
+    const kv::ui::KeyedGrid* g = grid();
+    lblTitle->setText(g->currentValue(QStringLiteral("PRIEKSMETS")).toString() + u' '
+                      + g->currentValue(QStringLiteral("TEMA")).toString() + u' '
+                      + g->currentValue(QStringLiteral("GNOS")).toString());
+    edTeksts->setPlainText(g->currentValue(QStringLiteral("TEKSTS")).toString());
+    const int at = lstFiles->currentRow();
+    lstFiles->clear();
+    lstFiles->addItems(SplitAttachments(g->currentValue(QStringLiteral("ATTACH_FILE")).toString()));
+    lstFiles->setCurrentRow(qMin(at, lstFiles->count() - 1));
 }
 
 QStringList TO_Materiali::attachments() const
@@ -100,16 +140,54 @@ QStringList TO_Materiali::attachments() const
     return out;
 }
 
-void TO_Materiali::addAttachment(const QString& path)
+bool TO_Materiali::storeAttachments(const QStringList& paths, const QString& chosen)
 {
-    if (!path.isEmpty())
-        lstFiles->addItem(path);
+    const int key = currentKey();
+    kv::ui::RecordEditing editing(MaterialEditorSpec());
+    QString failure;
+    kv::ui::WriteFailure kind;
+    if (!editing.open(key)) {
+        failure = kv::ui::RowGoneMessage;
+    } else {
+        // on top of the list as stored now: a file another workstation added stays
+        QStringList stored = SplitAttachments(editing.record().value(QStringLiteral("ATTACH_FILE")).toString());
+        for (const QString& p : attachments())
+            if (!paths.contains(p))
+                stored.removeAll(p);
+        for (const QString& p : paths)
+            if (!stored.contains(p))
+                stored.append(p);
+        editing.record()[QStringLiteral("ATTACH_FILE")] = JoinAttachments(stored);
+        const kv::ui::SaveResult r = editing.save();
+        if (r.ok) {
+            refreshList(key);
+            showContent();
+            return true;
+        }
+        failure = !r.message.isEmpty() ? r.message : kv::ui::WriteFailureText(kv::ui::WriteAction::Save, r.failure);
+        kind = r.failure;
+    }
+    // the user learns what was not stored, never silently
+    kv::prompts().failure(failure + QStringLiteral("\n\nFails netika saglabāts pie materiāla :\n") + chosen, kind.detail, this);
+    refreshList(key);
+    showContent();
+    return false;
 }
 
-void TO_Materiali::removeAttachment(int row)
+bool TO_Materiali::addAttachment(const QString& path)
 {
-    if (row >= 0 && row < lstFiles->count())
-        delete lstFiles->takeItem(row);
+    if (path.isEmpty() || !btAdd->isEnabled())
+        return false;
+    return storeAttachments(attachments() << path, path);
+}
+
+bool TO_Materiali::removeAttachment(int row)
+{
+    if (row < 0 || row >= lstFiles->count() || !btRemove->isEnabled())
+        return false;
+    QStringList paths = attachments();
+    const QString gone = paths.takeAt(row);
+    return storeAttachments(paths, gone);
 }
 
 bool TO_Materiali::viewAttachment(int row)
@@ -125,33 +203,6 @@ bool TO_Materiali::viewAttachment(int row)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-kv::core::Record TO_Materiali::extraValues() const
-{
-    return {{QStringLiteral("ATTACH_FILE"), JoinAttachments(attachments())},
-            {QStringLiteral("TEKSTS"), edTeksts->toPlainText()}};
-}
-
-bool TO_Materiali::extraChanged() const
-{
-    return JoinAttachments(attachments()) != JoinAttachments(SplitAttachments(m_loaded.value(QStringLiteral("ATTACH_FILE")).toString()))
-        || edTeksts->toPlainText() != m_loaded.value(QStringLiteral("TEKSTS")).toString();
-}
-
-void TO_Materiali::currentChanged(int key)
-{
-    // the file list and the description always belong to the current material
-    lstFiles->clear();
-    lstFiles->addItems(key > 0 ? SplitAttachments(m_loaded.value(QStringLiteral("ATTACH_FILE")).toString()) : QStringList());
-    edTeksts->setPlainText(key > 0 ? m_loaded.value(QStringLiteral("TEKSTS")).toString() : QString());
-}
-
-void TO_Materiali::editingChanged(bool editing)
-{
-    // typed only while the material is new or being edited, so nothing
-    // typed is lost unasked
-    edTeksts->setReadOnly(!editing);
-}
-
 void TO_Materiali::tick()
 {
     if (m_ticking)
@@ -159,9 +210,9 @@ void TO_Materiali::tick()
     m_ticking = true;
     const auto done = qScopeGuard([this] { m_ticking = false; });
     try {
-        const QString before = m_access.isEmpty() ? kv::core::AccessibleTestsOrMaterials(kv::core::AccessMaterials) : m_access;
+        const QString before = access();
         // only the material really open in a visible window is being read
-        const int material = state() == State::New ? 0 : grid()->currentKey();
+        const int material = currentKey();
         if (isVisible() && !isMinimized() && material > 0) {
             kv::db::UnitOfWork uow(kv::core::sessionConnection());
             ChargeMaterialMinute(uow.transaction(), kv::core::MainFormDati().UserIsn, material);
@@ -170,23 +221,19 @@ void TO_Materiali::tick()
         const QString after = kv::core::AccessibleTestsOrMaterials(kv::core::AccessMaterials);
         m_access = after;
         m_clockErrorShown = false;
-        if ((after != before && before != QLatin1String("0")) || m_reloadPending) {
-            if (state() != State::Browsing) {
-                m_reloadPending = true; // unsaved edits first: the list follows after the save
-                return;
-            }
-            m_reloadPending = false;
-            if (after != before)
-                kv::prompts().message(QStringLiteral("Beidzies piekļuves laiks kādam no materiāliem, tiks pārlasīts sarakstss !!!"),
-                                      kv::Prompts::Icon::Information, {}, this);
+        if (after != before && before != QLatin1String("0")) {
+            kv::prompts().message(QStringLiteral("Beidzies piekļuves laiks kādam no materiāliem, tiks pārlasīts sarakstss !!!"),
+                                  kv::Prompts::Icon::Information, {}, this);
             pages()->setCurrentIndex(0);
-            LoadList(grid()->currentKey());
+            refreshList(currentKey());
         }
     } catch (const kv::db::DbError& e) {
-        // told once, not every minute, until a tick succeeds again
-        if (!m_clockErrorShown) {
+        // another workstation of the same user charging the grant this very
+        // moment is no fault: this minute is left to it. Anything else is
+        // told once, not every minute, until a tick succeeds again.
+        if (!e.isLockConflict() && !m_clockErrorShown) {
             m_clockErrorShown = true;
-            kv::prompts().failure(QStringLiteral("Materiālu laika uzskaite neizdevās !!!"), QString::fromUtf8(e.what()), this);
+            kv::prompts().failure(QStringLiteral("Materiālu laika uzskaite neizdevās !!!"), e.serverText(), this);
         }
     }
 }

@@ -1,18 +1,20 @@
 #pragma once
 
-#include "elearning/HeaderListWindow.h"
+#include "elearning/HeaderList.h"
 
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
+class QPushButton;
 class QTimer;
 
 namespace kv::elearning {
 
-// "Mācību materiāli": the materials list, their description and attached
-// files, and the minute clock that charges the reader's grant of the
-// material open in the window.
-class TO_Materiali : public HeaderListWindow {
+// "Mācību materiāli": the materials list, the description and attached
+// files of the current material ("Saturs"), and the minute clock that
+// charges the reader's grant of the material open in the visible window.
+// A file attached or removed is stored with the material at once.
+class TO_Materiali : public HeaderList {
     Q_OBJECT
 public:
     explicit TO_Materiali(QWidget* owner = nullptr);
@@ -20,30 +22,34 @@ public:
     // One minute of the clock (the timer calls it; tests call it directly).
     void tick();
     QStringList attachments() const;
-    void addAttachment(const QString& path);
-    void removeAttachment(int row);
+    // "Pievienot" with the file chosen: stored with the current material at
+    // once; false when nothing was stored (the user has been told why).
+    bool addAttachment(const QString& path);
+    // "Dzēst" of the file list: the entry removed and stored at once.
+    bool removeAttachment(int row);
     // Opens the attachment in `row` with the desktop's viewer, when it is a
     // document of a known kind; false otherwise (the user is told why).
     bool viewAttachment(int row);
 
 protected:
-    kv::core::Record extraValues() const override;
-    bool extraChanged() const override;
-    void currentChanged(int key) override;
-    void editingChanged(bool editing) override;
     QString access() const override;
     void showEvent(QShowEvent* event) override;
+    void actionsUpdated() override;
 
 private:
+    void showContent();
+    bool storeAttachments(const QStringList& paths, const QString& chosen);
+
     QPlainTextEdit* edTeksts;
     QListWidget* lstFiles;
     QLabel* lblTitle;
+    QPushButton* btAdd = nullptr;
+    QPushButton* btRemove = nullptr;
     QTimer* tmrLaiks;
     QString m_access;
     bool m_ticking = false;
     bool m_clockErrorShown = false;
     bool m_firstTickDone = false;
-    bool m_reloadPending = false;
 };
 
 } // namespace kv::elearning

@@ -1,49 +1,46 @@
 #pragma once
 
-#include "elearning/HeaderListWindow.h"
+#include "elearning/HeaderList.h"
 
-class QInputDialog;
-class QLineEdit;
-class QPlainTextEdit;
+class QAction;
 
 namespace kv::elearning {
 
+class QuestionEditor;
+class TJautajumuSkaits;
+
 // "Testu sastādīšana": the tests list, the questions of the current test
-// with the automatic composition, and every answer given to them.
-class TO_Tests : public HeaderListWindow {
+// ("Jautājumi") with the automatic composition, and every answer given to
+// them ("Testu rezultāti", wrong ones in red).
+class TO_Tests : public HeaderList {
     Q_OBJECT
 public:
     explicit TO_Tests(QWidget* owner = nullptr);
 
-    void LoadQuestions(int key);
-    void newQuestion();
-    void editQuestion();
-    bool saveQuestion();
-    void deleteQuestion();
-    // "&Sastādīt testu"; `typed` is the count as typed (the dialog asks when empty).
+    kv::ui::KeyedGrid* questionGrid() const { return listGrid(m_questions); }
+    kv::ui::KeyedGrid* answerGrid() const { return listGrid(m_answers); }
+    int questionList() const { return m_questions; }
+    int answerList() const { return m_answers; }
+    QAction* composeAction() const { return m_compose; }
+    QuestionEditor* questionEditor();
+    TJautajumuSkaits* countDialog();
+    // "&Sastādīt testu": refused before anything is asked when the test is
+    // not saved or already has questions; otherwise asks the count (unless
+    // `typed` gives it) and fills the test.
     void composeTest(const QString& typed = {});
-    void LoadAnswers();
-    kv::ui::KeyedGrid* questionGrid() const { return grdJautajumi; }
-    kv::ui::KeyedGrid* answerGrid() const { return grdRezultati; }
+
+protected:
+    QString detailSql(int index, int masterKey, QVariantMap& params) const override;
+    int runDetailEditor(int editKey) override;
+    kv::ui::DeleteRequest detailDeleteRequest(int key) const override;
+    void actionsUpdated() override;
 
 private:
-    void refreshQuestionButtons();
-    void fillQuestion();
-    int testKey() const { return currentKey(); }
-
-    bool m_questionEditing = false;
-    bool m_questionNew = false;
-    QLineEdit* edJautajums;
-    QLineEdit* edPareiza;
-    QPlainTextEdit* edAtbildes;
-    kv::ui::KeyedGrid* grdJautajumi;
-    kv::ui::KeyedGrid* grdRezultati;
-    QPushButton* bqNew;
-    QPushButton* bqEdit;
-    QPushButton* bqDelete;
-    QPushButton* bqSave;
-    QPushButton* bqCompose;
-    QString m_lastCount = QStringLiteral("10");
+    int m_questions = 0;
+    int m_answers = 0;
+    QAction* m_compose = nullptr;
+    QuestionEditor* m_questionEditor = nullptr;
+    TJautajumuSkaits* m_countDialog = nullptr;
 };
 
 } // namespace kv::elearning

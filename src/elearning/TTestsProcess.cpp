@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "core/WindowGuard.h"
 #include "core/admin/PickCombo.h"
+#include "core/ui/WriteFailure.h"
 #include "elearning/ElearningRights.h"
 #include "elearning/Grants.h"
 #include "elearning/Widgets.h"
@@ -84,7 +85,9 @@ void TTestsProcess::showEvent(QShowEvent* event)
 
 void TTestsProcess::LoadAccessibleTests()
 {
-    FillKeyedCombo(cmbTestaIzvele, TakingListSql(kv::core::AccessibleTestsOrMaterials(kv::core::AccessTests)));
+    // the live tests the user may take, by name
+    FillKeyedCombo(cmbTestaIzvele, LiveTitles(kv::core::sessionTransaction(), tables::Tests(),
+                                              kv::core::AccessibleTestsOrMaterials(kv::core::AccessTests)));
     if (cmbTestaIzvele->count() > 0)
         cmbTestaIzvele->setCurrentIndex(0);
 }
@@ -100,25 +103,50 @@ void TTestsProcess::btStartClick()
         return;
     }
     const int user = kv::core::MainFormDati().UserIsn;
+    // a restricted user's attempt takes a grant of the test, its first minute charged at once
+    const bool restricted = kv::core::IsAccessRestricted();
+    StartedAttempt started;
     try {
         kv::db::UnitOfWork uow(kv::core::sessionConnection());
-        m_attempt = StartAttempt(uow.transaction(), user, test, kv::clock::now());
+        started = BeginAttempt(uow.transaction(), user, test, kv::clock::now(), restricted);
         uow.commit();
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Testu neizdevās sākt !!!"), QString::fromUtf8(e.what()), this);
+        if (e.isLockConflict()) {
+            // another window or workstation is starting this test on the same grant right now
+            kv::prompts().message(QStringLiteral("Šo testu ar jūsu piekļuvi tieši tagad sāk citā logā vai darbstacijā.\n"
+                                                 "Tests netika sākts !!!"),
+                                  kv::Prompts::Icon::Warning, {}, this);
+            LoadAccessibleTests();
+            return;
+        }
+        kv::prompts().failure(QStringLiteral("Testu neizdevās sākt !!!"), e.serverText(), this);
         return;
     }
+    if (started.outcome == StartOutcome::NoGrant) {
+        kv::prompts().message(QStringLiteral("Šo testu jūs vairs nevarat pildīt: piekļuve tam jau ir izmantota "
+                                             "(tests, iespējams, ir sākts citā logā vai darbstacijā) !!!"),
+                              kv::Prompts::Icon::Warning, {}, this);
+        LoadAccessibleTests();
+        return;
+    }
+    if (started.outcome == StartOutcome::NoMinutes) {
+        kv::prompts().message(QStringLiteral("Testa pildīšanas laiks beidzies !!!"), kv::Prompts::Icon::Information, {}, this);
+        LoadAccessibleTests();
+        return;
+    }
+    m_attempt = started.attempt;
     m_test = test;
     m_current = 0;
     m_answering = true;
-    // a restricted user is timed from the first minute; others are not timed
-    m_timed = kv::core::IsAccessRestricted();
-    if (m_timed) {
-        tmrLaiksTimer();
-        if (!m_answering)
-            return; // the start's charge found no time: the attempt has ended
-        tmrLaiks->start();
+    if (started.charged) {
+        TestCharge first;
+        first.periods = started.periods;
+        first.used = started.used;
+        shAtlikLaiks->setText(first.label());
+        shAtlikLaiks->show();
     }
+    // every attempt is timed by its grants; an unrestricted user's first minute is charged by the first tick
+    tmrLaiks->start();
     ShowCurrentQuestion();
 }
 
@@ -130,6 +158,11 @@ QStringList TTestsProcess::currentOptions() const
 QString TTestsProcess::currentQuestion() const
 {
     return m_answering && m_current < m_attempt.questions.size() ? m_attempt.questions.at(m_current).question : QString();
+}
+
+bool TTestsProcess::clockRunning() const
+{
+    return tmrLaiks->isActive();
 }
 
 QString TTestsProcess::timeLabel() const
@@ -170,7 +203,7 @@ void TTestsProcess::answer(int option)
         StoreAnswer(uow.transaction(), kv::core::MainFormDati().UserIsn, m_attempt.questions.at(m_current).resultKey, option);
         uow.commit();
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Atbildi neizdevās saglabāt !!!"), QString::fromUtf8(e.what()), this);
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e));
         return; // the question stays, to be answered again
     }
     ++m_current;
@@ -184,7 +217,8 @@ void TTestsProcess::btAtbildetClick()
 
 void TTestsProcess::tmrLaiksTimer()
 {
-    if (m_ticking || !m_answering || !m_timed)
+    // only a test really open in a visible window is being taken
+    if (m_ticking || !m_answering || !isVisible() || isMinimized())
         return;
     m_ticking = true;
     const auto done = qScopeGuard([this] { m_ticking = false; });
@@ -195,10 +229,12 @@ void TTestsProcess::tmrLaiksTimer()
         uow.commit();
         m_clockErrorShown = false;
     } catch (const kv::db::DbError& e) {
-        // the attempt goes on; the failure is told once
-        if (!m_clockErrorShown) {
+        // the attempt goes on; a grant another workstation is charging this
+        // very moment is no fault (this minute is left to it), anything else
+        // is told once
+        if (!e.isLockConflict() && !m_clockErrorShown) {
             m_clockErrorShown = true;
-            kv::prompts().failure(QStringLiteral("Testa laika uzskaite neizdevās !!!"), QString::fromUtf8(e.what()), this);
+            kv::prompts().failure(QStringLiteral("Testa laika uzskaite neizdevās !!!"), e.serverText(), this);
         }
         return;
     }

@@ -37,6 +37,8 @@ public:
     QStringList currentOptions() const;
     QString currentQuestion() const;
     QString timeLabel() const;
+    // The minute clock of the running attempt.
+    bool clockRunning() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -58,7 +60,6 @@ private:
     int m_current = 0;
     int m_test = 0; // fixed while an attempt runs
     bool m_answering = false;
-    bool m_timed = false;
     bool m_ticking = false;
     bool m_clockErrorShown = false;
 };

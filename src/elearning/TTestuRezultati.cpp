@@ -1,6 +1,7 @@
 #include "elearning/TTestuRezultati.h"
 
 #include "core/Rights.h"
+#include "core/Session.h"
 #include "core/WindowGuard.h"
 #include "core/admin/PickCombo.h"
 #include "core/ui/DateField.h"
@@ -89,15 +90,14 @@ void TTestuRezultati::showEvent(QShowEvent* event)
         return;
     }
     const int course = cmbPrieksmets->key();
-    FillKeyedCombo(cmbPrieksmets, QStringLiteral("SELECT ISN, GNOS FROM N_STUDKURSS ORDER BY GNOS COLLATE WIN1257_LV"));
+    FillKeyedCombo(cmbPrieksmets, Courses(kv::core::sessionTransaction()));
     cmbPrieksmets->setKey(course ? course : 1);
 }
 
 void TTestuRezultati::chooseCourse(int course)
 {
     cmbPrieksmets->setKey(course);
-    FillKeyedCombo(cmbTema, QStringLiteral("SELECT ISN, GNOS FROM N_TEMA WHERE ISSTUDKURSS = :K ORDER BY GNOS COLLATE WIN1257_LV"),
-                   {{QStringLiteral("K"), course}});
+    FillKeyedCombo(cmbTema, Topics(kv::core::sessionTransaction(), course));
     cmbTema->setCurrentIndex(-1);
 }
 

@@ -2,8 +2,7 @@
 
 // Small widget helpers of the e-learning windows.
 
-#include <QString>
-#include <QVariantMap>
+#include "elearning/Lookups.h"
 
 namespace kv::core {
 class PickCombo;
@@ -11,8 +10,8 @@ class PickCombo;
 
 namespace kv::elearning {
 
-// Fills a keyed combo from "SELECT key, text …" (read in the session's list
-// transaction); the chosen key is kept when it is still there.
-void FillKeyedCombo(kv::core::PickCombo* combo, const QString& sql, const QVariantMap& params = {});
+// Fills a keyed combo with a look-up list; the chosen key is kept when it is
+// still there.
+void FillKeyedCombo(kv::core::PickCombo* combo, const KeyedTexts& items);
 
 } // namespace kv::elearning

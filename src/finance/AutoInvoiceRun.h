@@ -27,9 +27,9 @@ struct TemplateRow {
     QString vards;
     QString prece;
     int preceIsn = 0;
-    double summa = 0;    // with VAT
-    double nodoklis = 0; // VAT %
-    double bezPvn = 0;   // summa / (1 + VAT/100), unrounded
+    Decimal summa{0, kPriceScale};      // with VAT
+    Decimal nodoklis{0, kPercentScale}; // VAT %
+    Decimal bezPvn{0, kPriceScale};     // summa / (1 + VAT/100) (NetPrice)
     QString shFio() const { return uzvards + QLatin1Char(' ') + vards; }
 };
 

@@ -12,9 +12,9 @@ QString BalanceInvoiceCondition(int kind)
     return KindCondition(QStringLiteral("O_PAVOUT_HD"), kind);
 }
 
-QString BalancePaymentCondition(int kind)
+QString BalancePaymentCondition(int)
 {
-    return KindCondition(QStringLiteral("O_APMAKS_HD"), kind);
+    return QStringLiteral(" 1=1 ");
 }
 
 QDate BalanceLowerBound()

@@ -1,16 +1,16 @@
 #pragma once
 
 // A student's balance at a date: the invoices of one kind dated after
-// 01.01.1900 and not after the date, minus the payments of the same kind in
-// the same dates (placed and unplaced parts alike). Positive: the student
-// owes. Below half a cent it is exactly 0.
+// 01.01.1900 and not after the date, minus the payments of both kinds in the
+// same dates (placed and unplaced parts alike, refunds below 0). Positive:
+// the student owes. Below half a cent it is exactly 0.
 //
-// Payments are of the balance's own kind, like the invoices: a student
-// payment can only ever settle student invoices and an accounting payment
-// only accounting ones, so subtracting both kinds from either balance would
-// show a debt as paid by money that can never settle it. The balance
-// statement takes its payments through the same conditions, so its opening
-// balance and this one agree.
+// Invoices are of the balance's kind, payments of both: a balance of the
+// accounting invoices is reduced by the student's own payments too, as the
+// accounting statement's title says ("Grāmatvedības rēķini + Studenta
+// apmaksas"). The ledger still places a payment only on invoices of its own
+// kind. The statement, the summary balance, the sums and the debt report take
+// their documents through the same two conditions, so their balances agree.
 
 #include "finance/Money.h"
 #include "platform/db/Connection.h"
@@ -21,7 +21,8 @@
 namespace kv::finance {
 
 // The documents a balance of `kind` counts, as conditions on the tables
-// O_PAVOUT_HD and O_APMAKS_HD (for the statements built on them).
+// O_PAVOUT_HD and O_APMAKS_HD (for the statements built on them): invoices
+// of the kind, payments of both kinds.
 QString BalanceInvoiceCondition(int kind);
 QString BalancePaymentCondition(int kind);
 // The lower bound: documents dated on or before it never count.

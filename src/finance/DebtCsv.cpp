@@ -6,7 +6,6 @@
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
 
-#include <QLocale>
 #include <QStringList>
 #include <memory>
 
@@ -19,8 +18,7 @@ namespace {
 QString amountText(Cents c)
 {
     // "0.00" with the workstation's decimal separator, never "-0.00"
-    QString t = FormatAmountPoint(c);
-    return t.replace(u'.', QLocale().decimalPoint());
+    return FormatAmount(c);
 }
 
 // A field that could split the line in a spreadsheet is quoted.
@@ -58,8 +56,10 @@ QByteArray DebtReportCsv(kv::db::Transaction& tr, const QDate& from, const QDate
         "(SELECT SUM(COALESCE(KOPSUMMA, 0)) FROM O_PAVOUT_HD WHERE ISSTUDENTS = N_STUDENTS.ISN "
         "  AND DATUMS BETWEEN :A AND :B AND") + BalanceInvoiceCondition(kind) + QStringLiteral(") AS G, "
         "(SELECT SUM(") + pay + QStringLiteral(") FROM O_APMAKS_HD WHERE ISSTUDENTS = N_STUDENTS.ISN "
-        "  AND DATUMS BETWEEN :A AND :B AND") + BalancePaymentCondition(kind) + QStringLiteral(" AND ") + pay
-        + QStringLiteral(" >= 0) AS P, "
+        "  AND DATUMS BETWEEN :A AND :B AND") + BalancePaymentCondition(kind)
+        + QStringLiteral(" AND COALESCE(SUMMA, 0) >= 0) AS P, "
+        "(SELECT SUM(") + pay + QStringLiteral(") FROM O_APMAKS_HD WHERE ISSTUDENTS = N_STUDENTS.ISN "
+        "  AND DATUMS BETWEEN :A AND :B AND") + BalancePaymentCondition(kind) + QStringLiteral(") AS ALLP, "
         "(SELECT SUM(") + pay + QStringLiteral(") FROM O_APMAKS_HD WHERE ISSTUDENTS = N_STUDENTS.ISN "
         "  AND DATUMS BETWEEN :A AND :B AND") + BalancePaymentCondition(kind) + QStringLiteral(" AND ") + pay
         + QStringLiteral(" < 0) AS R "
@@ -88,8 +88,10 @@ QByteArray DebtReportCsv(kv::db::Transaction& tr, const QDate& from, const QDate
         const Cents n = CentsOf(q, QStringLiteral("N")), v = CentsOf(q, QStringLiteral("V")),
                     g = CentsOf(q, QStringLiteral("G")), p = CentsOf(q, QStringLiteral("P"));
         const Cents r = -CentsOf(q, QStringLiteral("R")); // refunds, as a positive amount
-        // the balance at the end: refunds give money back, so they raise it
-        const Cents c = o + g - p + r;
+        // the balance at the end: every payment of the period, a refund
+        // (below 0) raising it; a refund whose placed part is not below 0
+        // counts in both P and R, so C is not built from them
+        const Cents c = o + g - CentsOf(q, QStringLiteral("ALLP"));
         Cents d17 = 0, d18 = 0, d19 = 0, d20 = 0;
         if (c > 0 && o > 0) {
             d17 = positive(o - c);

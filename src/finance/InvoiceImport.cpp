@@ -1,6 +1,8 @@
 #include "finance/InvoiceImport.h"
 
+#include "core/Amounts.h"
 #include "core/MyProcLookups.h"
+#include "core/MyProcStrings.h"
 #include "core/OperationLog.h"
 #include "finance/Invoices.h"
 #include "platform/clock/Clock.h"
@@ -28,9 +30,9 @@ kv::ui::ImportReport ImportInvoiceLines(kv::db::Transaction& tr, const QStringLi
             ++report.emptyLines;
             return true;
         }
-        QStringList f = line.split(QLatin1Char(';'));
-        while (f.size() < kFields)
-            f << QString();
+        QStringList f;
+        for (int n = 1; n <= kFields; ++n)
+            f << kv::core::CsvField(line, n, kv::core::CsvText).toString();
         if (const QString why = kv::ui::UnstorableField(f); !why.isEmpty()) {
             report.refuse(number, line, why);
             return true;
@@ -45,9 +47,6 @@ kv::ui::ImportReport ImportInvoiceLines(kv::db::Transaction& tr, const QStringLi
         h.apmaksLidz = due.value_or(QDate());
         h.komentars = f[5];
         h.kind = StudentDocs;
-        double type = 0;
-        double values[4] = {0, 0, 0, 0}; // price, quantity, VAT, discount
-        const char* names[4] = {"cena", "daudzums", "PVN likme", "atlaide"};
         if (!date) {
             report.refuse(number, line, QStringLiteral("Nepareizs rēķina datums \"%1\"").arg(f[1]));
             return true;
@@ -56,22 +55,45 @@ kv::ui::ImportReport ImportInvoiceLines(kv::db::Transaction& tr, const QStringLi
             report.refuse(number, line, QStringLiteral("Nepareizs apmaksas termiņš \"%1\"").arg(f[4]));
             return true;
         }
-        if (h.numurs.isEmpty() || h.numurs.size() > 20 || h.serija.size() > 20) {
-            report.refuse(number, line, h.numurs.isEmpty() ? QStringLiteral("Nav rēķina numura")
-                                                           : QStringLiteral("Rēķina numurs vai sērija garāka par 20 zīmēm"));
+        if (h.numurs.isEmpty()) {
+            report.refuse(number, line, QStringLiteral("Nav rēķina numura"));
             return true;
         }
-        if (!ParseNumber(f[6], &type) || type != static_cast<int>(type) || type < 0 || type > 2) {
-            report.refuse(number, line, QStringLiteral("Nepareizs apmaksas veids \"%1\"").arg(f[6]));
-            return true;
-        }
-        h.apmaksveids = static_cast<int>(type);
-        for (int i = 0; i < 4; ++i)
-            if (!ParseNumber(f[8 + i], &values[i])) {
-                report.refuse(number, line,
-                              QStringLiteral("Nepareiza %1 \"%2\"").arg(QString::fromUtf8(names[i]), f[8 + i]));
+        // a text is refused, never cut: a cut number could be another invoice's
+        for (const QString& why : {kv::core::TooLongText(QStringLiteral("Rēķina numurs"), h.numurs, 20),
+                                   kv::core::TooLongText(QStringLiteral("Rēķina sērija"), h.serija, 20)})
+            if (!why.isEmpty()) {
+                report.refuse(number, line, why);
                 return true;
             }
+        // an empty type is "Banka", as the column's empty value reads
+        const QString typeText = f[6].trimmed().isEmpty() ? QStringLiteral("0") : f[6].trimmed();
+        if (typeText != QLatin1String("0") && typeText != QLatin1String("1") && typeText != QLatin1String("2")) {
+            report.refuse(number, line, QStringLiteral("Nepareizs apmaksas veids \"%1\" (jābūt 0, 1 vai 2)").arg(f[6]));
+            return true;
+        }
+        h.apmaksveids = typeText.toInt();
+        // every number through the one reader: an empty price or quantity is
+        // refused, not read as 0
+        InvoiceLine l;
+        const struct {
+            Decimal* value;
+            kv::core::AmountField field;
+            int column;
+        } numbers[] = {
+            {&l.cena, kv::core::PriceField(QStringLiteral("9. lauks (cena bez PVN)"), true), 8},
+            {&l.daudzums, kv::core::QuantityField(QStringLiteral("10. lauks (daudzums)"), true), 9},
+            {&l.nodoklis, kv::core::PercentField(QStringLiteral("11. lauks (PVN likme)")), 10},
+            {&l.atlaide, kv::core::PercentField(QStringLiteral("12. lauks (piecenojums/atlaide)"), true), 11},
+        };
+        for (const auto& n : numbers) {
+            const kv::core::AmountReading r = kv::core::ReadAmount(f[n.column], n.field);
+            if (!r.ok()) {
+                report.refuse(number, line, r.error);
+                return true;
+            }
+            *n.value = *r.value;
+        }
         try {
             kv::db::Savepoint sp(tr);
             h.student = code.isEmpty() ? 0 : kv::core::FindIsnByCode(tr, code, kv::core::CodeStudentPersonal);
@@ -119,10 +141,10 @@ kv::ui::ImportReport ImportInvoiceLines(kv::db::Transaction& tr, const QStringLi
                                           "KOMENTARS) VALUES (:H, :P, :C, :Q, :V, :A, :KOM)"),
                            {{QStringLiteral("H"), hd},
                             {QStringLiteral("P"), item},
-                            {QStringLiteral("C"), values[0]},
-                            {QStringLiteral("Q"), values[1]},
-                            {QStringLiteral("V"), values[2]},
-                            {QStringLiteral("A"), values[3]},
+                            {QStringLiteral("C"), Exact(l.cena)},
+                            {QStringLiteral("Q"), Exact(l.daudzums)},
+                            {QStringLiteral("V"), Exact(l.nodoklis)},
+                            {QStringLiteral("A"), Exact(l.atlaide)},
                             {QStringLiteral("KOM"), f[12].isEmpty() ? QVariant() : QVariant(f[12])}});
             sp.commit();
             kv::core::WriteOperationLog(tr, QStringLiteral("J"), QString(), QStringLiteral("O_PAVOUT_HD"),

@@ -67,6 +67,22 @@ InvoiceMailData ReadInvoiceMailData(kv::db::Transaction& tr, int invoiceIsn)
     return d;
 }
 
+namespace {
+
+// A sealed setting: its clear text and whether this workstation could open
+// it. A value an older version kept in clear is sealed now, once.
+kv::settings::OpenedText readSealed(QSettings& s, const QString& key)
+{
+    const QString stored = s.value(key).toString();
+    const kv::settings::OpenedText opened = kv::settings::UnprotectText(stored);
+    if (opened.readable && !stored.isEmpty() && !kv::settings::IsProtectedForm(stored))
+        if (const std::optional<QString> sealed = kv::settings::ProtectText(stored))
+            s.setValue(key, *sealed);
+    return opened;
+}
+
+} // namespace
+
 InvoiceFtpSettings LoadInvoiceFtpSettings()
 {
     const auto s = kv::settings::kolvara();
@@ -74,27 +90,69 @@ InvoiceFtpSettings LoadInvoiceFtpSettings()
     f.put = s->value(kGroup + QStringLiteral("PutFTP"), false).toBool();
     f.host = s->value(kGroup + QStringLiteral("HostName")).toString();
     f.user = s->value(kGroup + QStringLiteral("UserName")).toString();
-    f.password = kv::settings::UnprotectText(s->value(kGroup + QStringLiteral("Pasword")).toString()).text;
+    const kv::settings::OpenedText password = readSealed(*s, kGroup + QStringLiteral("Pasword"));
+    f.password = password.text;
+    f.passwordUnreadable = !password.readable;
     f.folder = s->value(kGroup + QStringLiteral("FTP_DIR")).toString();
-    f.linkBase = kv::settings::UnprotectText(s->value(kGroup + QStringLiteral("DownloadLink")).toString()).text;
+    const kv::settings::OpenedText link = readSealed(*s, kGroup + QStringLiteral("DownloadLink"));
+    f.linkBase = link.text;
+    f.linkUnreadable = !link.readable;
     return f;
 }
 
-bool SaveInvoiceFtpSettings(const InvoiceFtpSettings& f)
+bool SaveInvoiceFtpSettings(const InvoiceFtpSettings& edited, const InvoiceFtpSettings& loaded)
 {
-    const std::optional<QString> password = kv::settings::ProtectText(f.password);
-    const std::optional<QString> link = kv::settings::ProtectText(f.linkBase);
-    if (!password || !link)
+    QList<QPair<QString, QVariant>> values;
+    if (edited.put != loaded.put)
+        values.append({QStringLiteral("PutFTP"), edited.put});
+    if (edited.host != loaded.host)
+        values.append({QStringLiteral("HostName"), edited.host});
+    if (edited.user != loaded.user)
+        values.append({QStringLiteral("UserName"), edited.user});
+    if (edited.folder != loaded.folder)
+        values.append({QStringLiteral("FTP_DIR"), edited.folder});
+    // a secret that could not be read shows as empty: only a new one typed in replaces it
+    auto sealed = [&](const QString& now, const QString& before, const char* key) {
+        if (now == before)
+            return true;
+        const std::optional<QString> text = kv::settings::ProtectText(now);
+        if (!text)
+            return false;
+        values.append({QString::fromLatin1(key), *text});
+        return true;
+    };
+    if (!sealed(edited.password, loaded.password, "Pasword") || !sealed(edited.linkBase, loaded.linkBase, "DownloadLink"))
         return false;
+    if (values.isEmpty())
+        return true;
     const auto s = kv::settings::kolvara();
-    s->setValue(kGroup + QStringLiteral("PutFTP"), f.put);
-    s->setValue(kGroup + QStringLiteral("HostName"), f.host);
-    s->setValue(kGroup + QStringLiteral("UserName"), f.user);
-    s->setValue(kGroup + QStringLiteral("Pasword"), *password);
-    s->setValue(kGroup + QStringLiteral("FTP_DIR"), f.folder);
-    s->setValue(kGroup + QStringLiteral("DownloadLink"), *link);
+    for (const auto& [key, value] : values)
+        s->setValue(kGroup + key, value);
     s->sync();
     return s->status() == QSettings::NoError;
+}
+
+QString UnreadableFtpSecretsMessage(const InvoiceFtpSettings& loaded)
+{
+    if (!loaded.passwordUnreadable && !loaded.linkUnreadable)
+        return {};
+    const bool both = loaded.passwordUnreadable && loaded.linkUnreadable;
+    const QString what = both ? QStringLiteral("FTP paroli un lejupielādes saiti")
+        : loaded.passwordUnreadable ? QStringLiteral("FTP paroli")
+                                    : QStringLiteral("lejupielādes saiti");
+    return QStringLiteral("Šajā darbstacijā nevar nolasīt saglabāto %1: %2 ar citu instalācijas atslēgu.\n"
+                          "%3 Nokopējiet atslēgas failu %4 no darbstacijas, kur %5, vai ievadiet no jauna.")
+        .arg(what, both ? QStringLiteral("tās aizsargātas") : QStringLiteral("tā aizsargāta"),
+             both ? QStringLiteral("Saglabātās vērtības netiks mainītas.") : QStringLiteral("Saglabātā vērtība netiks mainīta."),
+             kv::settings::secretKeyFile(), both ? QStringLiteral("tās saglabātas") : QStringLiteral("tā saglabāta"));
+}
+
+QString FtpFailureText(const kv::ftp::UploadResult& result)
+{
+    if (result.status == kv::ftp::UploadStatus::TlsUnavailable)
+        return QStringLiteral("FTP serveris nepiedāvā šifrētu savienojumu (TLS), tāpēc lietotāja vārds un parole tam "
+                              "netika sūtīti.\nLūdziet servera administratoram ieslēgt FTPS (AUTH TLS).");
+    return result.detail;
 }
 
 QString CheckInvoiceFtpSettings(const InvoiceFtpSettings& f)
@@ -173,10 +231,11 @@ InvoiceSendResult SendInvoicePdf(const InvoiceMailData& data, const QStringList&
         settings.host = ftp.host.trimmed();
         settings.user = ftp.user.trimmed();
         settings.password = ftp.password;
+        settings.tls = kv::mail::TlsForServer(settings.host, kv::settings::ftpAllowsPlainLocalServer());
         const kv::ftp::UploadResult up = steps.upload(settings, path, ftp.folder, name);
         status({});
         if (!up.ok()) {
-            r.error = QStringLiteral("Rēķinu neizdevās novietot uz FTP, nekas netika nosūtīts.\n") + up.detail;
+            r.error = QStringLiteral("Rēķinu neizdevās novietot uz FTP, nekas netika nosūtīts.\n") + FtpFailureText(up);
             return r;
         }
         r.uploaded = true;
@@ -214,7 +273,9 @@ InvoiceSendSteps StandardInvoiceSendSteps(TPrRekinsForm& form, int invoiceIsn)
         return false; // Cancelled: the printout has said why
     };
     steps.mail = [](const QString& attachment, const QString& body, const QString& to, const QString& subject) {
-        return kv::core::SendEmail(attachment, body, to, subject) == kv::core::EmailSent;
+        const kv::core::EmailResult result = kv::core::SendEmail(attachment, body, to, subject);
+        kv::core::ShowEmailResult(result);
+        return result.sent();
     };
     steps.upload = [](const kv::ftp::FtpSettings& settings, const QString& file, const QString& folder,
                       const QString& name) {

@@ -37,12 +37,23 @@ struct InvoiceFtpSettings {
     QString password;
     QString folder;
     QString linkBase; // URL prefix, ending in "/", of the folder recipients fetch from
+    // A sealed value this workstation cannot open (another installation key):
+    // it reads as empty here and must never be written back.
+    bool passwordUnreadable = false;
+    bool linkUnreadable = false;
 };
-// Read from and written to the user's settings; the password and the link base
-// sealed (a value an older version kept in clear is read and sealed on the
-// next save). Saving refuses (false) rather than store a secret in clear.
+// Read from the user's settings; the password and the link base are kept
+// sealed (a value an older version kept in clear is sealed once when read).
 InvoiceFtpSettings LoadInvoiceFtpSettings();
-bool SaveInvoiceFtpSettings(const InvoiceFtpSettings& s);
+// Writes only the values of `edited` that differ from `loaded` (what the
+// window read), so a secret the window could not open is never overwritten
+// and nothing another window stored meanwhile is undone. Refuses (false)
+// rather than store a secret in clear.
+bool SaveInvoiceFtpSettings(const InvoiceFtpSettings& edited, const InvoiceFtpSettings& loaded);
+// The warning for a stored secret this workstation cannot open; empty when none.
+QString UnreadableFtpSecretsMessage(const InvoiceFtpSettings& loaded);
+// The reason of a failed upload in words for the user.
+QString FtpFailureText(const kv::ftp::UploadResult& result);
 
 // The message shown for bad FTP settings, empty when they will do.
 QString CheckInvoiceFtpSettings(const InvoiceFtpSettings& s);

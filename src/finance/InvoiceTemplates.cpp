@@ -36,7 +36,7 @@ InvoiceTemplate ReadTemplate(kv::db::Transaction& tr, int isn)
     t.prece = q.value(2).toInt();
     t.datNo = q.value(3).toDate();
     t.datLidz = q.value(4).toDate();
-    t.summa = q.value(5).toDouble();
+    t.summa = DecimalOf(q, QStringLiteral("SUMMA"), kPriceScale);
     t.kind = NormalKind(q.value(6).toInt());
     for (int m = 0; m < 12; ++m)
         t.months[m] = q.value(7 + m).toInt() == 1;
@@ -66,10 +66,31 @@ QString CheckTemplate(const InvoiceTemplate& t, TemplateField* field)
         return refuse(TemplateField::Item, "Nav ievadīta prece !!!");
     if (t.datNo.isValid() && t.datLidz.isValid() && t.datNo >= t.datLidz)
         return refuse(TemplateField::DateFrom, "Datumam \"No\" jābūt pirms datuma \"Līdz\" !!!");
-    if (!(t.summa > 0))
+    if (t.summa.units <= 0)
         return refuse(TemplateField::Amount, "Summai jābūt lielākai par 0 !!!");
     if (field)
         *field = TemplateField::None;
+    return {};
+}
+
+QString TemplateAmountText(const InvoiceTemplate& t)
+{
+    return kv::core::FixedText(t.summa, 2, kv::core::WorkstationDecimalPoint());
+}
+
+QString TakeTemplateAmount(InvoiceTemplate& t, const QString& typed)
+{
+    if (typed.trimmed() == TemplateAmountText(t) && t.summa.units != 0)
+        return {};
+    // nothing typed: the template's own checks say what is missing, in their order
+    if (typed.trimmed().isEmpty()) {
+        t.summa = Decimal{0, kPriceScale};
+        return {};
+    }
+    const kv::core::AmountReading r = kv::core::ReadAmount(typed, kv::core::MoneyField(QStringLiteral("Summa")));
+    if (!r.ok())
+        return r.error;
+    t.summa = kv::core::AtScale(*r.value, kPriceScale);
     return {};
 }
 
@@ -79,7 +100,7 @@ int SaveTemplate(kv::db::Transaction& tr, const InvoiceTemplate& before, const I
                        {QStringLiteral("ISPRECE"), after.prece},
                        {QStringLiteral("DAT_NO"), dateOrNull(after.datNo)},
                        {QStringLiteral("DAT_LIDZ"), dateOrNull(after.datLidz)},
-                       {QStringLiteral("SUMMA"), after.summa},
+                       {QStringLiteral("SUMMA"), Exact(after.summa)},
                        {QStringLiteral("STUD_GRAMATV"), after.kind}};
     for (int m = 0; m < 12; ++m)
         values.insert(monthColumn(m), after.months[m] ? 1 : 0);
@@ -97,14 +118,14 @@ int SaveTemplate(kv::db::Transaction& tr, const InvoiceTemplate& before, const I
                     {QStringLiteral("ISPRECE"), before.prece},
                     {QStringLiteral("DAT_NO"), dateOrNull(before.datNo)},
                     {QStringLiteral("DAT_LIDZ"), dateOrNull(before.datLidz)},
-                    {QStringLiteral("SUMMA"), before.summa},
+                    {QStringLiteral("SUMMA"), Exact(before.summa)},
                     {QStringLiteral("STUD_GRAMATV"), before.kind}};
     for (int m = 0; m < 12; ++m)
         old.insert(monthColumn(m), before.months[m] ? 1 : 0);
     QStringList sets;
     QVariantMap params{{QStringLiteral("ISN"), after.isn}};
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        if (it.value() != old.value(it.key())) {
+        if (it.key() == QLatin1String("SUMMA") ? after.summa != before.summa : it.value() != old.value(it.key())) {
             sets << QStringLiteral("%1 = :%1").arg(it.key());
             params.insert(it.key(), it.value());
         }

@@ -4,6 +4,8 @@
 // and saves it. A template is never deleted outright (the student card marks
 // it, DEL_FLAG 1).
 
+#include "finance/Money.h"
+
 #include <QDate>
 #include <QString>
 #include <array>
@@ -21,7 +23,7 @@ struct InvoiceTemplate {
     QDate datNo;
     QDate datLidz;
     std::array<bool, 12> months{};
-    double summa = 0; // with VAT
+    Decimal summa{0, kPriceScale}; // with VAT
     int kind = 0;
 };
 
@@ -34,6 +36,13 @@ InvoiceTemplate ReadTemplate(kv::db::Transaction& tr, int isn);
 enum class TemplateField { None, Item, DateFrom, Amount };
 // The checks in their order; the empty text when they pass.
 QString CheckTemplate(const InvoiceTemplate& t, TemplateField* field = nullptr);
+
+// The amount field as the editor shows it ("0.00") and the text the user
+// left there taken into the template: a text still showing the stored
+// amount keeps its exact value, any other is read by the amount reader.
+// The empty text when it was taken, else the reason.
+QString TemplateAmountText(const InvoiceTemplate& t);
+QString TakeTemplateAmount(InvoiceTemplate& t, const QString& typed);
 
 // Saves a new template (isn 0; live) or writes the columns that differ from
 // `before`. Returns the template's key.

@@ -1,10 +1,13 @@
 #include "finance/Invoices.h"
 
 #include "core/OperationLog.h"
+#include "finance/FinanceTables.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/DbError.h"
+#include "platform/db/LockRetry.h"
 #include "platform/db/Query.h"
 
+#include <QSet>
 #include <QThread>
 #include <limits>
 
@@ -17,7 +20,6 @@ namespace {
 const QString kHeaderTable = QStringLiteral("O_PAVOUT_HD");
 const QString kLineTable = QStringLiteral("O_PAVOUT_DT");
 constexpr int kNumberLength = 20;
-constexpr int kBusyTries = 10;
 const QString kBusyText = QStringLiteral(
     "Šīs sērijas rēķina numuru šobrīd piešķir cita darbstacija, mēģiniet vēlreiz !!!");
 
@@ -33,7 +35,8 @@ void log(kv::db::Transaction& tr, const char* key, const InvoiceHeader& h, const
 
 // The counter row of a series, made when it is missing. A second
 // workstation making it at the same moment is harmless: its insert wins or
-// ours does, and the update that follows finds the row either way.
+// ours does (a lock conflict while theirs is not committed yet is waited out
+// by the caller's retry), and the update that follows finds the row.
 void ensureSeries(kv::db::Transaction& tr, const QString& series)
 {
     if (Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM O_PAVOUT_SERIJA WHERE SERIJA=:S"),
@@ -52,7 +55,6 @@ void ensureSeries(kv::db::Transaction& tr, const QString& series)
     }
 }
 
-bool refusedAsDuplicate(const kv::db::DbError& e) { return e.isUniqueViolation(); }
 
 } // namespace
 
@@ -80,42 +82,70 @@ std::optional<qint64> NumberTail(const QString& number)
     return value;
 }
 
+namespace {
+
+// Moves the series' counter on by `count` in one statement and gives the
+// value it had: the numbers first … first + count - 1 are this caller's.
+// Another workstation taking a number of the same series holds the row for
+// a moment: it is waited for, never failed on.
+qint64 reserveNumbers(kv::db::Transaction& tr, const QString& series, qint64 count)
+{
+    const kv::db::LockRetryPolicy policy;
+    for (int unseen = 0;;) {
+        const std::optional<qint64> counter = kv::db::RetryOnLockConflict(tr, [&]() -> std::optional<qint64> {
+            ensureSeries(tr, series);
+            Query up(tr, QStringLiteral("UPDATE O_PAVOUT_SERIJA SET TEKNR = TEKNR + :N WHERE SERIJA=:S RETURNING OLD.TEKNR"));
+            up.bind(QStringLiteral("S"), series).bind(QStringLiteral("N"), count);
+            up.exec();
+            if (up.rowsAffected() != 1 || !up.next())
+                return std::nullopt;
+            return up.value(0).toLongLong();
+        }, policy);
+        if (counter)
+            return *counter;
+        // the series row another workstation is making is not committed yet
+        if (++unseen >= policy.attempts)
+            throw kv::db::DbError(kBusyText);
+        QThread::msleep(static_cast<unsigned long>(policy.pauseMs));
+    }
+}
+
+} // namespace
+
 QString TakeNumber(kv::db::Transaction& tr, const QString& series, const std::function<QString(qint64)>& format)
 {
-    ensureSeries(tr, series);
-    for (int busy = 0;;) {
-        qint64 counter = 0;
-        // another workstation taking a number of the same series holds the
-        // row for a moment: wait a little for it rather than fail at once
-        try {
-            kv::db::Savepoint sp(tr);
-            Query up(tr, QStringLiteral("UPDATE O_PAVOUT_SERIJA SET TEKNR = TEKNR + 1 WHERE SERIJA=:S RETURNING OLD.TEKNR"));
-            up.bind(QStringLiteral("S"), series);
-            up.exec();
-            // (a series row that another workstation is making is not seen yet)
-            const bool taken = up.rowsAffected() == 1 && up.next();
-            if (taken)
-                counter = up.value(0).toLongLong();
-            up.close();
-            if (!taken) {
-                if (++busy >= kBusyTries)
-                    throw kv::db::DbError(kBusyText);
-                QThread::msleep(50);
-                continue;
-            }
-            sp.commit();
-        } catch (const kv::db::DbError& e) {
-            if (!e.isLockConflict())
-                throw;
-            if (++busy >= kBusyTries)
-                throw kv::db::DbError(kBusyText, e.codes(), e.sqlCode());
-            QThread::msleep(50);
-            continue;
-        }
-        const QString number = format(counter);
+    for (;;) {
+        const QString number = format(reserveNumbers(tr, series, 1));
         if (!InvoiceNumberTaken(tr, series, number))
             return number;
     }
+}
+
+QStringList TakeNumbers(kv::db::Transaction& tr, const QString& series, int count,
+                        const std::function<QString(qint64)>& format)
+{
+    QStringList numbers;
+    if (count <= 0)
+        return numbers;
+    // the series' numbers in use, read once rather than asked about one by one
+    QSet<QString> used;
+    Query q(tr, QStringLiteral("SELECT NUMURS FROM O_PAVOUT_HD WHERE SERIJA = :S"));
+    q.bind(QStringLiteral("S"), series);
+    q.exec();
+    while (q.next())
+        used.insert(q.value(0).toString());
+    while (numbers.size() < count) {
+        const qint64 want = count - numbers.size();
+        const qint64 first = reserveNumbers(tr, series, want);
+        for (qint64 n = first; n < first + want; ++n) {
+            const QString number = format(n);
+            if (!used.contains(number)) {
+                numbers << number;
+                used.insert(number);
+            }
+        }
+    }
+    return numbers;
 }
 
 QString TakeInvoiceNumber(kv::db::Transaction& tr, const QString& series)
@@ -128,9 +158,14 @@ void MoveCounterPast(kv::db::Transaction& tr, const QString& series, const QStri
     const auto tail = NumberTail(number);
     if (!tail)
         return;
-    ensureSeries(tr, series);
-    Query::execute(tr, QStringLiteral("UPDATE O_PAVOUT_SERIJA SET TEKNR = MAXVALUE(TEKNR, :N) WHERE SERIJA=:S"),
-                   {{QStringLiteral("S"), series}, {QStringLiteral("N"), *tail + 1}});
+    // the row is written only when the counter really has to move: a number
+    // the counter gave out never touches it, so saves of the series never
+    // meet there; a typed number past it waits for a workstation taking one
+    kv::db::RetryOnLockConflict(tr, [&] {
+        ensureSeries(tr, series);
+        Query::execute(tr, QStringLiteral("UPDATE O_PAVOUT_SERIJA SET TEKNR = :N WHERE SERIJA=:S AND TEKNR < :N"),
+                       {{QStringLiteral("S"), series}, {QStringLiteral("N"), *tail + 1}});
+    });
 }
 
 bool InvoiceNumberTaken(kv::db::Transaction& tr, const QString& series, const QString& number, int except)
@@ -229,107 +264,153 @@ bool InvoiceHasPayments(kv::db::Transaction& tr, int isn)
         == 1;
 }
 
-SaveOutcome InsertInvoice(kv::db::Transaction& tr, const InvoiceHeader& h, int user)
+// ---- the header's editor ---------------------------------------------------
+
+namespace {
+
+const QString kPaidLockText = QStringLiteral("Rēķinam ir apmaksas: studentu un rēķina tipu mainīt nedrīkst !!!\n"
+                                             "(Vispirms jāatceļ tā apmaksas)");
+
+QVariant textOrNull(const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t); }
+
+HeaderField headerFieldOf(const QString& column)
+{
+    if (column == QLatin1String("DATUMS"))
+        return HeaderField::Date;
+    if (column == QLatin1String("NUMURS"))
+        return HeaderField::Number;
+    if (column == QLatin1String("ISSTUDENTS"))
+        return HeaderField::Student;
+    return HeaderField::None;
+}
+
+SaveOutcome outcomeOf(const kv::ui::SaveResult& r)
 {
     SaveOutcome out;
-    out.refusal = CheckInvoiceHeader(h, &out.field);
-    if (!out.ok())
-        return out;
-    if (h.numurs.size() > kNumberLength || InvoiceNumberTaken(tr, h.serija, h.numurs)) {
-        out.refusal = h.numurs.size() > kNumberLength ? QStringLiteral("Rēķina numurs ir garāks par 20 zīmēm !!!")
-                                                      : DuplicateNumberMessage(h.serija, h.numurs);
-        out.field = HeaderField::Number;
+    if (r.ok) {
+        out.isn = r.key;
         return out;
     }
-    kv::db::Savepoint sp(tr);
-    try {
-        out.isn = Query::insertReturningIsn(
-            tr,
-            QStringLiteral("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, SERIJA, NUMURS, APMAKS_LIDZ, STUD_GRAMATV, "
-                           "APMAKSVEIDS, KOMENTARS, APMAKS_SUM, ISUSER_NEW, IEVDAT_NEW) "
-                           "VALUES (:S, :D, :SER, :N, :L, :K, :V, :KOM, 0, :U, :T) RETURNING ISN"),
-            {{QStringLiteral("S"), h.student},
-             {QStringLiteral("D"), h.datums},
-             {QStringLiteral("SER"), h.serija},
-             {QStringLiteral("N"), h.numurs},
-             {QStringLiteral("L"), dateOrNull(h.apmaksLidz)},
-             {QStringLiteral("K"), h.kind},
-             {QStringLiteral("V"), h.apmaksveids},
-             {QStringLiteral("KOM"), h.komentars.isEmpty() ? QVariant() : QVariant(h.komentars)},
-             {QStringLiteral("U"), user > 0 ? QVariant(user) : QVariant()},
-             {QStringLiteral("T"), kv::clock::now()}});
-    } catch (const kv::db::DbError& e) {
-        if (!refusedAsDuplicate(e))
-            throw;
-        out.refusal = DuplicateNumberMessage(h.serija, h.numurs);
-        out.field = HeaderField::Number;
-        out.isn = 0;
-        return out;
-    }
-    sp.commit();
-    MoveCounterPast(tr, h.serija, h.numurs);
-    log(tr, "J", h, kHeaderTable, out.isn);
+    out.refusal = !r.message.isEmpty() ? r.message : !r.error.isEmpty() ? r.error : QStringLiteral("Ierakstu neizdevās saglabāt !!!");
+    out.field = headerFieldOf(r.focusField);
     return out;
+}
+
+} // namespace
+
+kv::core::Record InvoiceRecord(const InvoiceHeader& h)
+{
+    kv::core::RecordStore store(tables::O_PAVOUT_HD());
+    kv::core::Record r = store.blank();
+    r[QStringLiteral("ISN")] = h.isn > 0 ? QVariant(h.isn) : QVariant();
+    r[QStringLiteral("ISSTUDENTS")] = h.student > 0 ? QVariant(h.student) : QVariant();
+    r[QStringLiteral("DATUMS")] = dateOrNull(h.datums);
+    r[QStringLiteral("SERIJA")] = h.serija;
+    r[QStringLiteral("NUMURS")] = h.numurs;
+    r[QStringLiteral("APMAKS_LIDZ")] = dateOrNull(h.apmaksLidz);
+    r[QStringLiteral("STUD_GRAMATV")] = h.kind;
+    r[QStringLiteral("APMAKSVEIDS")] = h.apmaksveids;
+    r[QStringLiteral("KOMENTARS")] = textOrNull(h.komentars);
+    r[QStringLiteral("APMAKS_SUM")] = Money(h.apmaksSum);
+    return r;
+}
+
+InvoiceHeader InvoiceHeaderOf(const kv::core::Record& r)
+{
+    InvoiceHeader h;
+    h.isn = r.value(QStringLiteral("ISN")).toInt();
+    h.student = r.value(QStringLiteral("ISSTUDENTS")).toInt();
+    const QVariant d = r.value(QStringLiteral("DATUMS"));
+    h.datums = d.typeId() == QMetaType::QDateTime ? d.toDateTime().date() : d.toDate();
+    h.serija = r.value(QStringLiteral("SERIJA")).toString();
+    h.numurs = r.value(QStringLiteral("NUMURS")).toString();
+    h.apmaksLidz = r.value(QStringLiteral("APMAKS_LIDZ")).toDate();
+    h.kind = NormalKind(r.value(QStringLiteral("STUD_GRAMATV")).toInt());
+    h.apmaksveids = r.value(QStringLiteral("APMAKSVEIDS")).toInt();
+    h.komentars = r.value(QStringLiteral("KOMENTARS")).toString();
+    return h;
+}
+
+kv::ui::Refusal VerifyInvoiceHeader(kv::db::Transaction& tr, const kv::core::Record& record, const kv::core::Record& read)
+{
+    const InvoiceHeader h = InvoiceHeaderOf(record);
+    const bool isNew = read.isEmpty();
+    const InvoiceHeader before = isNew ? InvoiceHeader{} : InvoiceHeaderOf(read);
+    if (h.numurs.size() > kNumberLength)
+        return {QStringLiteral("Rēķina numurs ir garāks par 20 zīmēm !!!"), QStringLiteral("NUMURS")};
+    if ((isNew || h.numurs != before.numurs || h.serija != before.serija)
+        && InvoiceNumberTaken(tr, h.serija, h.numurs, h.isn))
+        return {DuplicateNumberMessage(h.serija, h.numurs), QStringLiteral("NUMURS")};
+    if (!isNew && (h.student != before.student || h.kind != before.kind) && InvoiceHasPayments(tr, before.isn))
+        return {kPaidLockText, QStringLiteral("ISSTUDENTS")};
+    return {};
+}
+
+kv::ui::EditorSpec InvoiceHeaderSpec(std::function<InvoiceStart()> start)
+{
+    kv::ui::EditorSpec s{&tables::O_PAVOUT_HD()};
+    s.startValues = [start](kv::core::Record& r) {
+        const QDate today = kv::clock::today();
+        r[QStringLiteral("DATUMS")] = today;
+        r[QStringLiteral("APMAKS_LIDZ")] = DueDateFor(today);
+        r[QStringLiteral("STUD_GRAMATV")] = StudentDocs;
+        r[QStringLiteral("APMAKS_SUM")] = Money(0);
+        if (start) {
+            const InvoiceStart st = start();
+            r[QStringLiteral("NUMURS")] = st.number;
+            r[QStringLiteral("SERIJA")] = st.series;
+        }
+    };
+    // the header checks in their order, each sending the user to its field
+    auto check = [](HeaderField mine, const char* column) {
+        kv::ui::FieldCheck c;
+        c.field = QString::fromLatin1(column);
+        c.fails = [mine](const kv::core::Record& r) {
+            HeaderField f = HeaderField::None;
+            return !CheckInvoiceHeader(InvoiceHeaderOf(r), &f).isEmpty() && f == mine;
+        };
+        c.describe = [](const kv::core::Record& r) { return CheckInvoiceHeader(InvoiceHeaderOf(r)); };
+        return c;
+    };
+    s.checks = {check(HeaderField::Date, "DATUMS"), check(HeaderField::Number, "NUMURS"),
+                check(HeaderField::Student, "ISSTUDENTS")};
+    s.verify = &VerifyInvoiceHeader;
+    // a number typed by hand moves its series past it (never back)
+    s.afterWrite = [](kv::db::Transaction& tr, const kv::core::Record& r, int) {
+        MoveCounterPast(tr, r.value(QStringLiteral("SERIJA")).toString(), r.value(QStringLiteral("NUMURS")).toString());
+    };
+    s.writeLog = [](kv::db::Transaction& tr, const kv::core::Record& r, int key, bool inserted) {
+        log(tr, inserted ? "J" : "L", InvoiceHeaderOf(r), kHeaderTable, key);
+    };
+    return s;
+}
+
+SaveOutcome InsertInvoice(kv::db::Transaction& tr, const InvoiceHeader& h, int user)
+{
+    kv::ui::RecordEditing e(InvoiceHeaderSpec());
+    e.open(0);
+    kv::core::Record& r = e.record();
+    const kv::core::Record given = InvoiceRecord(h);
+    for (const char* c : {"ISSTUDENTS", "DATUMS", "SERIJA", "NUMURS", "APMAKS_LIDZ", "STUD_GRAMATV", "APMAKSVEIDS", "KOMENTARS"})
+        r[QLatin1String(c)] = given.value(QLatin1String(c));
+    r[QStringLiteral("ISUSER_NEW")] = user > 0 ? QVariant(user) : QVariant();
+    r[QStringLiteral("ISUSER_EDIT")] = QVariant();
+    r[QStringLiteral("IEVDAT_EDIT")] = QVariant();
+    return outcomeOf(e.saveIn(tr));
 }
 
 SaveOutcome UpdateInvoice(kv::db::Transaction& tr, const InvoiceHeader& before, const InvoiceHeader& after)
 {
-    SaveOutcome out;
-    out.isn = before.isn;
-    out.refusal = CheckInvoiceHeader(after, &out.field);
-    if (!out.ok())
-        return out;
-    if ((after.student != before.student || after.kind != before.kind) && InvoiceHasPayments(tr, before.isn)) {
-        out.refusal = QStringLiteral("Rēķinam ir apmaksas: studentu un rēķina tipu mainīt nedrīkst !!!\n"
-                                     "(Vispirms jāatceļ tā apmaksas)");
-        out.field = HeaderField::Student;
-        return out;
-    }
-    if (after.numurs.size() > kNumberLength) {
-        out.refusal = QStringLiteral("Rēķina numurs ir garāks par 20 zīmēm !!!");
-        out.field = HeaderField::Number;
-        return out;
-    }
-    if ((after.numurs != before.numurs || after.serija != before.serija)
-        && InvoiceNumberTaken(tr, after.serija, after.numurs, before.isn)) {
-        out.refusal = DuplicateNumberMessage(after.serija, after.numurs);
-        out.field = HeaderField::Number;
-        return out;
-    }
-    QStringList sets;
-    QVariantMap params{{QStringLiteral("ISN"), before.isn}};
-    auto change = [&](bool differs, const char* column, const QVariant& value) {
-        if (!differs)
-            return;
-        const QString c = QString::fromLatin1(column);
-        sets << QStringLiteral("%1 = :%1").arg(c);
-        params.insert(c, value);
-    };
-    change(after.datums != before.datums, "DATUMS", after.datums);
-    change(after.apmaksLidz != before.apmaksLidz, "APMAKS_LIDZ", dateOrNull(after.apmaksLidz));
-    change(after.numurs != before.numurs, "NUMURS", after.numurs);
-    change(after.serija != before.serija, "SERIJA", after.serija);
-    change(after.student != before.student, "ISSTUDENTS", after.student);
-    change(after.kind != before.kind, "STUD_GRAMATV", after.kind);
-    change(after.komentars != before.komentars, "KOMENTARS",
-           after.komentars.isEmpty() ? QVariant() : QVariant(after.komentars));
-    if (sets.isEmpty())
-        return out;
-    kv::db::Savepoint sp(tr);
-    try {
-        Query::execute(tr, QStringLiteral("UPDATE O_PAVOUT_HD SET %1 WHERE ISN = :ISN").arg(sets.join(QStringLiteral(", "))),
-                       params);
-    } catch (const kv::db::DbError& e) {
-        if (!refusedAsDuplicate(e))
-            throw;
-        out.refusal = DuplicateNumberMessage(after.serija, after.numurs);
-        out.field = HeaderField::Number;
-        return out;
-    }
-    sp.commit();
-    if (after.numurs != before.numurs || after.serija != before.serija)
-        MoveCounterPast(tr, after.serija, after.numurs);
-    log(tr, "L", after, kHeaderTable, before.isn);
+    kv::ui::RecordEditing e(InvoiceHeaderSpec());
+    e.openRead(InvoiceRecord(before));
+    kv::core::Record& r = e.record();
+    const kv::core::Record given = InvoiceRecord(after);
+    // what the user can edit; the ledger's columns are never written back
+    for (const char* c : {"ISSTUDENTS", "DATUMS", "SERIJA", "NUMURS", "APMAKS_LIDZ", "STUD_GRAMATV", "KOMENTARS"})
+        r[QLatin1String(c)] = given.value(QLatin1String(c));
+    SaveOutcome out = outcomeOf(e.saveIn(tr));
+    if (out.ok())
+        out.isn = before.isn;
     return out;
 }
 
@@ -344,6 +425,8 @@ QString DeleteInvoice(kv::db::Transaction& tr, int isn)
     try {
         Query::execute(tr, QStringLiteral("DELETE FROM O_PAVOUT_HD WHERE ISN=:I"), {{QStringLiteral("I"), isn}});
     } catch (const kv::db::DbError& e) {
+        if (e.isLockConflict())
+            throw; // another workstation writing the invoice: told as such, not as its lines
         return QStringLiteral("Dzēst nevar (Iespējams, ka nav izdzēsts rēķina saturs) !!! \n\n (") + e.serverText()
             + QStringLiteral(")");
     }
@@ -407,10 +490,10 @@ InvoiceLine ReadInvoiceLine(kv::db::Transaction& tr, int isn)
     l.isn = q.value(0).toInt();
     l.invoice = q.value(1).toInt();
     l.prece = q.value(2).toInt();
-    l.cena = q.value(3).toDouble();
-    l.daudzums = q.value(4).toDouble();
-    l.atlaide = q.value(5).toDouble();
-    l.nodoklis = q.value(6).toDouble();
+    l.cena = DecimalOf(q, QStringLiteral("CENA"), kPriceScale);
+    l.daudzums = DecimalOf(q, QStringLiteral("DAUDZUMS"), kQuantityScale);
+    l.atlaide = DecimalOf(q, QStringLiteral("ATLAIDE"), kPercentScale);
+    l.nodoklis = DecimalOf(q, QStringLiteral("NODOKLIS"), kPercentScale);
     l.komentars = q.value(7).toString();
     return l;
 }
@@ -425,16 +508,68 @@ FeeItem ReadFeeItem(kv::db::Transaction& tr, int isn)
         return f;
     f.isn = q.value(0).toInt();
     f.name = q.value(1).toString();
-    f.grossPrice = q.value(2).toDouble();
-    f.vat = q.value(3).toDouble();
-    f.netPrice = f.grossPrice / (1 + f.vat / 100);
+    f.grossPrice = DecimalOf(q, QStringLiteral("PARDCENA1"), kPriceScale);
+    f.vat = DecimalOf(q, QStringLiteral("NODOKLIS"), kPercentScale);
+    f.netPrice = NetPrice(f.grossPrice, f.vat);
     return f;
+}
+
+void ChooseFeeItem(InvoiceLine& line, const FeeItem& item)
+{
+    if (item.isn <= 0)
+        return;
+    line.prece = item.isn;
+    line.nodoklis = item.vat;
+    line.cena = item.netPrice;
+}
+
+namespace {
+
+QString maskText(const Decimal& d)
+{
+    return kv::core::FixedText(d, 2, kv::core::WorkstationDecimalPoint());
+}
+
+// A field's typed text taken into its value: kept exact while it shows what
+// the field showed, else read.
+QString takeText(Decimal& value, const QString& typed, const kv::core::AmountField& field)
+{
+    if (typed.trimmed() == maskText(value))
+        return {};
+    const kv::core::AmountReading r = kv::core::ReadAmount(typed, field);
+    if (!r.ok())
+        return r.error;
+    value = *r.value;
+    return {};
+}
+
+} // namespace
+
+LineTexts LineFieldTexts(const InvoiceLine& line)
+{
+    return {maskText(line.daudzums), maskText(line.atlaide), maskText(line.cena)};
+}
+
+QString TakeLineTexts(InvoiceLine& line, const LineTexts& typed)
+{
+    InvoiceLine l = line;
+    // a credit line may have a negative quantity or price; a discount is negative
+    for (const QString& why :
+         {takeText(l.daudzums, typed.quantity, kv::core::QuantityField(QStringLiteral("Daudzums"), true)),
+          takeText(l.atlaide, typed.discount, kv::core::PercentField(QStringLiteral("Piec(+)/Atlaide(-)"), true)),
+          takeText(l.cena, typed.price, kv::core::PriceField(QStringLiteral("Cena bez PVN"), true))})
+        if (!why.isEmpty())
+            return why;
+    line = l;
+    return {};
 }
 
 namespace {
 
 const char* kLockedText = "Rēķinam ir apmaksas: tā rindas mainīt un dzēst nedrīkst !!!\n"
                           "(Vispirms jāatceļ tā apmaksas)";
+
+QVariant commentValue(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
 
 } // namespace
 
@@ -443,53 +578,88 @@ QString LinesLockedRefusal(kv::db::Transaction& tr, int invoice)
     return InvoiceHasPayments(tr, invoice) ? QString::fromUtf8(kLockedText) : QString();
 }
 
+QString InvoiceLineRefusal(kv::db::Transaction& tr, int invoice, int feeItem)
+{
+    if (ReadInvoice(tr, invoice).isn == 0)
+        return QStringLiteral("Rēķins nav atrasts !!!");
+    if (feeItem <= 0 || ReadFeeItem(tr, feeItem).isn == 0)
+        return QStringLiteral("Nav izvēlēta prece !!!");
+    return LinesLockedRefusal(tr, invoice);
+}
+
+kv::core::Record InvoiceLineRecord(const InvoiceLine& l)
+{
+    kv::core::RecordStore store(tables::O_PAVOUT_DT());
+    kv::core::Record r = store.blank();
+    r[QStringLiteral("ISN")] = l.isn > 0 ? QVariant(l.isn) : QVariant();
+    r[QStringLiteral("ISPAVOUTHD")] = l.invoice;
+    r[QStringLiteral("ISPRECE")] = l.prece > 0 ? QVariant(l.prece) : QVariant();
+    r[QStringLiteral("CENA")] = Exact(l.cena);
+    r[QStringLiteral("DAUDZUMS")] = Exact(l.daudzums);
+    r[QStringLiteral("ATLAIDE")] = Exact(l.atlaide);
+    r[QStringLiteral("NODOKLIS")] = Exact(l.nodoklis);
+    r[QStringLiteral("KOMENTARS")] = commentValue(l.komentars);
+    return r;
+}
+
+kv::core::Record FeeItemValues(const FeeItem& item)
+{
+    InvoiceLine l;
+    ChooseFeeItem(l, item);
+    return {{QStringLiteral("ISPRECE"), l.prece > 0 ? QVariant(l.prece) : QVariant()},
+            {QStringLiteral("CENA"), Exact(l.cena)},
+            {QStringLiteral("NODOKLIS"), Exact(l.nodoklis)}};
+}
+
+kv::ui::EditorSpec InvoiceLineSpec(std::function<int()> invoice)
+{
+    kv::ui::EditorSpec s{&tables::O_PAVOUT_DT()};
+    s.startValues = [invoice](kv::core::Record& r) {
+        const InvoiceLine fresh; // quantity 1, no surcharge
+        r[QStringLiteral("ISPAVOUTHD")] = invoice ? invoice() : 0;
+        r[QStringLiteral("DAUDZUMS")] = Exact(fresh.daudzums);
+        r[QStringLiteral("ATLAIDE")] = Exact(fresh.atlaide);
+        r[QStringLiteral("CENA")] = Exact(fresh.cena);
+    };
+    s.checks = {{QStringLiteral("ISPRECE"), QStringLiteral("Nav izvēlēta prece !!!"),
+                 [](const kv::core::Record& r) { return r.value(QStringLiteral("ISPRECE")).toInt() <= 0; }}};
+    s.verify = [](kv::db::Transaction& tr, const kv::core::Record& r, const kv::core::Record&) {
+        const QString why = InvoiceLineRefusal(tr, r.value(QStringLiteral("ISPAVOUTHD")).toInt(),
+                                               r.value(QStringLiteral("ISPRECE")).toInt());
+        return why.isEmpty() ? kv::ui::Refusal{} : kv::ui::Refusal{why, QStringLiteral("ISPRECE")};
+    };
+    // the invoice's number and date; a new line's key is not logged
+    s.writeLog = [](kv::db::Transaction& tr, const kv::core::Record& r, int key, bool inserted) {
+        log(tr, inserted ? "J" : "L", ReadInvoice(tr, r.value(QStringLiteral("ISPAVOUTHD")).toInt()), kLineTable,
+            inserted ? 0 : key);
+    };
+    return s;
+}
+
+SaveOutcome SaveInvoiceLine(kv::db::Transaction& tr, const InvoiceLine& before, const InvoiceLine& after, int user)
+{
+    kv::ui::RecordEditing e(InvoiceLineSpec([&] { return after.invoice; }));
+    if (before.isn == 0) {
+        e.open(0);
+        e.record()[QStringLiteral("ISUSER_NEW")] = user > 0 ? QVariant(user) : QVariant();
+        e.record()[QStringLiteral("ISUSER_EDIT")] = QVariant();
+        e.record()[QStringLiteral("IEVDAT_EDIT")] = QVariant();
+    } else {
+        e.openRead(InvoiceLineRecord(before));
+    }
+    const kv::core::Record given = InvoiceLineRecord(after);
+    for (const char* c : {"ISPAVOUTHD", "ISPRECE", "CENA", "DAUDZUMS", "ATLAIDE", "NODOKLIS", "KOMENTARS"})
+        e.record()[QLatin1String(c)] = given.value(QLatin1String(c));
+    SaveOutcome out = outcomeOf(e.saveIn(tr));
+    out.field = HeaderField::None;
+    return out;
+}
+
 SaveOutcome SaveInvoiceLine(kv::db::Transaction& tr, const InvoiceLine& line, int user)
 {
-    SaveOutcome out;
-    const InvoiceHeader h = ReadInvoice(tr, line.invoice);
-    if (h.isn == 0) {
-        out.refusal = QStringLiteral("Rēķins nav atrasts !!!");
-        return out;
-    }
-    if (line.prece <= 0 || ReadFeeItem(tr, line.prece).isn == 0) {
-        out.refusal = QStringLiteral("Nav izvēlēta prece !!!");
-        return out;
-    }
-    out.refusal = LinesLockedRefusal(tr, h.isn);
-    if (!out.ok())
-        return out;
-    const QVariantMap values{{QStringLiteral("H"), h.isn},
-                             {QStringLiteral("P"), line.prece},
-                             {QStringLiteral("C"), line.cena},
-                             {QStringLiteral("Q"), line.daudzums},
-                             {QStringLiteral("A"), line.atlaide},
-                             {QStringLiteral("V"), line.nodoklis},
-                             {QStringLiteral("KOM"), line.komentars.isEmpty() ? QVariant() : QVariant(line.komentars)}};
-    if (line.isn == 0) {
-        QVariantMap p = values;
-        p.insert(QStringLiteral("U"), user > 0 ? QVariant(user) : QVariant());
-        p.insert(QStringLiteral("T"), kv::clock::now());
-        out.isn = Query::insertReturningIsn(
-            tr,
-            QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, ATLAIDE, NODOKLIS, KOMENTARS, "
-                           "ISUSER_NEW, IEVDAT_NEW) VALUES (:H, :P, :C, :Q, :A, :V, :KOM, :U, :T) RETURNING ISN"),
-            p);
-        log(tr, "J", h, kLineTable, 0);
-        return out;
-    }
-    QVariantMap p = values;
-    p.insert(QStringLiteral("I"), line.isn);
-    const qint64 n = Query::execute(tr,
-                                    QStringLiteral("UPDATE O_PAVOUT_DT SET ISPRECE=:P, CENA=:C, DAUDZUMS=:Q, ATLAIDE=:A, "
-                                                   "NODOKLIS=:V, KOMENTARS=:KOM WHERE ISN=:I AND ISPAVOUTHD=:H"),
-                                    p);
-    if (n != 1) {
-        out.refusal = QStringLiteral("Rēķina rinda nav atrasta (iespējams, to izdzēsa cits lietotājs) !!!");
-        return out;
-    }
-    out.isn = line.isn;
-    log(tr, "L", h, kLineTable, line.isn);
-    return out;
+    if (line.isn == 0)
+        return SaveInvoiceLine(tr, InvoiceLine{}, line, user);
+    return SaveInvoiceLine(tr, ReadInvoiceLine(tr, line.isn), line, user);
 }
 
 QString DeleteInvoiceLines(kv::db::Transaction& tr, int invoice, const QList<int>& lines)
@@ -625,8 +795,8 @@ QString InvoiceLinesSql(LineOrder order)
     return QStringLiteral(
                "SELECT O_PAVOUT_DT.ISN, O_PAVOUT_DT.ISPRECE, COALESCE(N_PRECE.GNOS, '') AS PRECE, "
                "O_PAVOUT_DT.DAUDZUMS, O_PAVOUT_DT.CENA, "
-               "COALESCE(O_PAVOUT_DT.CENA,0) * COALESCE(O_PAVOUT_DT.DAUDZUMS,0) * (1 + COALESCE(O_PAVOUT_DT.ATLAIDE,0)/100) "
-               "* (1 + COALESCE(O_PAVOUT_DT.NODOKLIS,0)/100) AS ARPVN "
+               "CAST(KV_LINE_AMOUNT(O_PAVOUT_DT.CENA, O_PAVOUT_DT.DAUDZUMS, O_PAVOUT_DT.ATLAIDE, O_PAVOUT_DT.NODOKLIS, 1, 2) "
+               "AS NUMERIC(18,2)) AS ARPVN "
                "FROM O_PAVOUT_DT LEFT JOIN N_PRECE ON O_PAVOUT_DT.ISPRECE = N_PRECE.ISN "
                "WHERE O_PAVOUT_DT.ISPAVOUTHD = :H ORDER BY ")
         + by;

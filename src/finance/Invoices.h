@@ -16,12 +16,15 @@
 // placed on it keeps its lines, student and kind until its payments are
 // taken back in the payments window.
 
+#include "core/RecordStore.h"
+#include "core/ui/RecordEditing.h"
 #include "finance/Ledger.h"
 #include "finance/Money.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
@@ -40,6 +43,11 @@ std::optional<qint64> NumberTail(const QString& number);
 // moves by one in one statement per try, and a number already used under the
 // series is passed over.
 QString TakeNumber(kv::db::Transaction& tr, const QString& series, const std::function<QString(qint64)>& format);
+// `count` numbers of the series at once, as `count` calls of TakeNumber
+// would give them (the counter moves on by one for each number, numbers in
+// use are passed over), with one statement for the counter however many.
+QStringList TakeNumbers(kv::db::Transaction& tr, const QString& series, int count,
+                        const std::function<QString(qint64)>& format);
 // The next number of a new invoice under the series (FormatInvoiceNumber).
 QString TakeInvoiceNumber(kv::db::Transaction& tr, const QString& series);
 // A number typed by hand moves the series' counter past its tail (never back).
@@ -95,12 +103,35 @@ struct SaveOutcome {
     bool ok() const { return refusal.isEmpty(); }
 };
 
-// A new header: checks, number uniqueness, insert; the series' counter moves
-// past its number; log row "J".
+// ---- the header's editor: its rules as a record-editor specification ------
+// The invoices window's header panel saves through it (kv::ui::RecordEditing:
+// only the columns the user changed, only while they still hold what the
+// window read); InsertInvoice and UpdateInvoice run the same specification
+// inside the caller's unit of work.
+
+// A new invoice's number and series, as "Jauns" took them.
+struct InvoiceStart {
+    QString number;
+    QString series;
+};
+// New: today, due in five days, a student invoice, nothing paid, the number
+// and series `start` gives. Checks: the header checks in their order; then,
+// in the unit of work: a number no longer than 20 characters and not used
+// under its series by another invoice; student and kind unchanged while
+// money is placed on it. After the write the series' counter moves past the
+// number; log row "J" or "L" with the number and the invoice's date.
+kv::ui::EditorSpec InvoiceHeaderSpec(std::function<InvoiceStart()> start = {});
+// The checks of the specification that need the database.
+kv::ui::Refusal VerifyInvoiceHeader(kv::db::Transaction& tr, const kv::core::Record& record,
+                                    const kv::core::Record& read);
+kv::core::Record InvoiceRecord(const InvoiceHeader& header);
+InvoiceHeader InvoiceHeaderOf(const kv::core::Record& record);
+
+// A new header (the specification's save in the caller's unit).
 SaveOutcome InsertInvoice(kv::db::Transaction& tr, const InvoiceHeader& header, int user);
-// A changed header: only the columns the user can edit that differ from
-// `before` are written; student and kind stay while money is placed on it;
-// log row "L".
+// A changed header: the columns the user can edit that differ from `before`
+// (as the window read it), only while they still hold it; the ledger's
+// columns are never written back.
 SaveOutcome UpdateInvoice(kv::db::Transaction& tr, const InvoiceHeader& before, const InvoiceHeader& after);
 // Deletes a header without payments and without lines; log row "D" after
 // the delete. The empty text when it was deleted.
@@ -118,28 +149,64 @@ struct InvoiceLine {
     int isn = 0;
     int invoice = 0;
     int prece = 0;
-    double cena = 0;
-    double daudzums = 1;
-    double atlaide = 0;
-    double nodoklis = 0;
+    Decimal cena{0, kPriceScale};         // without VAT
+    Decimal daudzums{10000, kQuantityScale}; // 1 on a new line
+    Decimal atlaide{0, kPercentScale};    // surcharge (+) or discount (-), percent
+    Decimal nodoklis{0, kPercentScale};   // VAT rate, percent: follows the fee item only when it is chosen
     QString komentars;
 };
 
 InvoiceLine ReadInvoiceLine(kv::db::Transaction& tr, int isn);
 
 // A fee item's defaults for a line: its name, the VAT rate and the price
-// without VAT (the selling price divided by 1 + VAT/100).
+// without VAT (the selling price divided by 1 + VAT/100, NetPrice).
 struct FeeItem {
     int isn = 0;
     QString name;
-    double netPrice = 0;
-    double vat = 0;
-    double grossPrice = 0;
+    Decimal netPrice{0, kPriceScale};
+    Decimal vat{0, kPercentScale};
+    Decimal grossPrice{0, kPriceScale};
 };
 FeeItem ReadFeeItem(kv::db::Transaction& tr, int isn);
 
-// Saves a new (isn 0) or changed line of an invoice without payments; a line
-// needs a fee item. Log row "J" or "L" with the invoice's number and date.
+// The fee item chosen for a line: the item, its VAT rate and its price
+// without VAT. The only road by which a line's VAT rate changes: a line
+// whose quantity, price or discount is edited keeps the rate it was made
+// with, whatever the fee item says today.
+void ChooseFeeItem(InvoiceLine& line, const FeeItem& item);
+
+// The line's number fields as the editor shows them, with the mask "#0.00"
+// (the stored values stay exact).
+struct LineTexts {
+    QString quantity;
+    QString discount;
+    QString price;
+};
+LineTexts LineFieldTexts(const InvoiceLine& line);
+// The texts the user left in the fields, taken into the line: a field that
+// still shows what LineFieldTexts gives for the line keeps its exact value
+// (a price of 102.024793 shown as 102.02 stays 102.024793); any other text
+// is read by the amount reader. The empty text when all were taken, else the
+// reason of the first that could not be (the line is then unchanged).
+QString TakeLineTexts(InvoiceLine& line, const LineTexts& typed);
+
+// The line's editor as a record-editor specification: a new line of
+// `invoice()` with quantity 1 and no surcharge; a fee item needed; in the
+// unit of work the invoice must exist and have no payments; log row "J"
+// (key 0) or "L" with the invoice's number and date.
+kv::ui::EditorSpec InvoiceLineSpec(std::function<int()> invoice = {});
+// Why a line of `invoice` with `feeItem` cannot be saved; empty when it can.
+QString InvoiceLineRefusal(kv::db::Transaction& tr, int invoice, int feeItem);
+kv::core::Record InvoiceLineRecord(const InvoiceLine& line);
+// What choosing a fee item sets on a line (ChooseFeeItem) as record values.
+kv::core::Record FeeItemValues(const FeeItem& item);
+
+// Saves a new line (before.isn 0) or writes the columns of a changed line
+// that differ from `before` (as the editor read it), and only while they
+// still hold what was read (the line specification's save in the caller's
+// unit); an invoice with payments keeps its lines.
+SaveOutcome SaveInvoiceLine(kv::db::Transaction& tr, const InvoiceLine& before, const InvoiceLine& after, int user);
+// A new line, or a line written whole over what is stored now.
 SaveOutcome SaveInvoiceLine(kv::db::Transaction& tr, const InvoiceLine& line, int user);
 // Deletes the lines of an invoice without payments; log rows "D".
 QString DeleteInvoiceLines(kv::db::Transaction& tr, int invoice, const QList<int>& lines);

@@ -1,7 +1,11 @@
 #include "finance/Ledger.h"
 
+#include "platform/db/KeptStatements.h"
 #include "platform/db/Query.h"
 
+#include <memory>
+
+using kv::db::KeptStatements;
 using kv::db::Query;
 
 namespace kv::finance {
@@ -63,7 +67,9 @@ QString UnpaidListSql(int kind, UnpaidOrder order)
 
 QList<OpenInvoice> AtlasitParadus(kv::db::Transaction& tr, int student, int kind, UnpaidOrder order)
 {
-    Query q(tr, UnpaidListSql(kind, order));
+    // kept prepared while an import keeps its statements
+    std::unique_ptr<Query> own;
+    Query& q = KeptStatements::statementFor(tr, UnpaidListSql(kind, order), own);
     q.bind(QStringLiteral("ISSTUDENTS"), student);
     q.exec();
     QList<OpenInvoice> list;
@@ -84,8 +90,9 @@ QList<OpenInvoice> AtlasitParadus(kv::db::Transaction& tr, int student, int kind
 PaymentStamp ReadPaymentStamp(kv::db::Transaction& tr, int payment)
 {
     PaymentStamp s;
-    Query q(tr, QStringLiteral("SELECT ISN, ISSTUDENTS, STUD_GRAMATV, NUMURS, APMAKSVEIDS, DATUMS "
-                               "FROM O_APMAKS_HD WHERE ISN=:ISN"));
+    std::unique_ptr<Query> own;
+    Query& q = KeptStatements::statementFor(tr, QStringLiteral("SELECT ISN, ISSTUDENTS, STUD_GRAMATV, NUMURS, APMAKSVEIDS, DATUMS "
+                                                              "FROM O_APMAKS_HD WHERE ISN=:ISN"), own);
     q.bind(QStringLiteral("ISN"), payment);
     q.exec();
     if (!q.next())
@@ -101,18 +108,24 @@ PaymentStamp ReadPaymentStamp(kv::db::Transaction& tr, int payment)
 
 Cents ApplyToInvoice(kv::db::Transaction& tr, int invoice, const PaymentStamp& stamp, Cents amount)
 {
-    if (amount <= 0 || stamp.payment <= 0 || invoice <= 0)
+    if (amount == 0 || stamp.payment <= 0 || invoice <= 0)
         return 0;
-    // One statement reads what is open now and raises the paid amount by
-    // what fits, so a payment another workstation committed meanwhile is
-    // neither lost nor paid over.
-    Query up(tr, QStringLiteral(
+    // One statement reads what is open (or, for a refund, paid) now and moves
+    // the paid amount by what fits, so a payment another workstation
+    // committed meanwhile is neither lost nor paid over, and a refund never
+    // takes an invoice's paid amount below 0.
+    const QString move = amount > 0
+        ? QStringLiteral("MINVALUE(:X, COALESCE(KOPSUMMA,0) - COALESCE(APMAKS_SUM,0))")
+        : QStringLiteral("MAXVALUE(:X, -COALESCE(APMAKS_SUM,0))");
+    std::unique_ptr<Query> ownUp, ownLink;
+    Query& up = KeptStatements::statementFor(tr, QStringLiteral(
         "UPDATE O_PAVOUT_HD SET "
-        "APMAKS_SUM = COALESCE(APMAKS_SUM,0) + MINVALUE(:X, COALESCE(KOPSUMMA,0) - COALESCE(APMAKS_SUM,0)), "
+        "APMAKS_SUM = COALESCE(APMAKS_SUM,0) + %1, "
         "APMAKS_NR = :NR, APMAKSVEIDS = :VEIDS, APMAKS_DAT = :DAT "
-        "WHERE ISN = :ISN AND COALESCE(KOPSUMMA,0) - COALESCE(APMAKS_SUM,0) >= 0.01 AND")
+        "WHERE ISN = :ISN AND COALESCE(KOPSUMMA,0) - COALESCE(APMAKS_SUM,0) >= 0.01 %2 AND").arg(
+                     move, amount > 0 ? QString() : QStringLiteral("AND COALESCE(APMAKS_SUM,0) > 0"))
                  + KindCondition(QStringLiteral("O_PAVOUT_HD"), stamp.kind)
-                 + QStringLiteral("RETURNING NEW.APMAKS_SUM - COALESCE(OLD.APMAKS_SUM,0) AS APPLIED, DATUMS, NUMURS"));
+                 + QStringLiteral("RETURNING NEW.APMAKS_SUM - COALESCE(OLD.APMAKS_SUM,0) AS APPLIED, DATUMS, NUMURS"), ownUp);
     up.bind(QStringLiteral("X"), Money(amount));
     up.bind(QStringLiteral("NR"), stamp.numurs.left(20));
     up.bind(QStringLiteral("VEIDS"), stamp.apmaksveids);
@@ -124,8 +137,8 @@ Cents ApplyToInvoice(kv::db::Transaction& tr, int invoice, const PaymentStamp& s
     const Cents applied = CentsOf(up, QStringLiteral("APPLIED"));
     const QVariant datums = up.value(QStringLiteral("DATUMS"));
     const QVariant numurs = up.value(QStringLiteral("NUMURS"));
-    Query link(tr, QStringLiteral("INSERT INTO O_APMAKS_DT (DATUMS, ISAPMAKSHD, ISPAVOUTHD, NUMURS, SUMMA) "
-                                  "VALUES (:DATUMS, :ISAPMAKSHD, :ISPAVOUTHD, :NUMURS, :SUMMA)"));
+    Query& link = KeptStatements::statementFor(tr, QStringLiteral("INSERT INTO O_APMAKS_DT (DATUMS, ISAPMAKSHD, ISPAVOUTHD, NUMURS, SUMMA) "
+                                                                 "VALUES (:DATUMS, :ISAPMAKSHD, :ISPAVOUTHD, :NUMURS, :SUMMA)"), ownLink);
     link.bind(QStringLiteral("DATUMS"), datums);
     link.bind(QStringLiteral("ISAPMAKSHD"), stamp.payment);
     link.bind(QStringLiteral("ISPAVOUTHD"), invoice);
@@ -144,8 +157,8 @@ Cents ApplyInTurn(kv::db::Transaction& tr, const QList<int>& invoices, const Pay
 {
     Cents placed = 0;
     for (int invoice : invoices) {
-        if (placed >= amount)
-            break;
+        if (amount > 0 ? placed >= amount : placed != 0)
+            break; // placed, or a refund taken by its first invoice
         placed += ApplyToInvoice(tr, invoice, stamp, amount - placed);
     }
     return placed;
@@ -154,13 +167,13 @@ Cents ApplyInTurn(kv::db::Transaction& tr, const QList<int>& invoices, const Pay
 Cents AllocateFifo(kv::db::Transaction& tr, int student, const PaymentStamp& stamp, Cents amount, int kind,
                    UnpaidOrder order)
 {
-    if (amount <= 0 || stamp.payment <= 0)
+    if (amount == 0 || stamp.payment <= 0)
         return 0;
     PaymentStamp s = stamp;
     s.kind = NormalKind(kind);
     QList<int> open;
     for (const OpenInvoice& inv : AtlasitParadus(tr, student, kind, order))
-        if (inv.open() >= kAllocateFrom)
+        if (inv.open() >= kAllocateFrom && (amount > 0 || inv.apmaksSum > 0))
             open << inv.isn;
     return ApplyInTurn(tr, open, s, amount);
 }
@@ -186,12 +199,15 @@ Cents ReverseAllocations(kv::db::Transaction& tr, int payment)
             continue;
         const Cents x = CentsOf(del, QStringLiteral("SUMMA"));
         total += x;
+        // a payment's link comes off the paid amount (never below 0); a
+        // refund's negative link gives its money back exactly
         Query up(tr, QStringLiteral(
-            "UPDATE O_PAVOUT_HD SET APMAKS_SUM = MAXVALUE(APMAKS_SUM - :X, 0), "
-            "APMAKS_NR = CASE WHEN APMAKS_SUM - :X < 0.005 THEN '' ELSE APMAKS_NR END, "
-            "APMAKS_DAT = CASE WHEN APMAKS_SUM - :X < 0.005 THEN NULL ELSE APMAKS_DAT END "
-            "WHERE ISN = :ISN AND APMAKS_SUM > 0"));
+            "UPDATE O_PAVOUT_HD SET APMAKS_SUM = MAXVALUE(COALESCE(APMAKS_SUM,0) - :X, 0), "
+            "APMAKS_NR = CASE WHEN COALESCE(APMAKS_SUM,0) - :X < 0.005 THEN '' ELSE APMAKS_NR END, "
+            "APMAKS_DAT = CASE WHEN COALESCE(APMAKS_SUM,0) - :X < 0.005 THEN NULL ELSE APMAKS_DAT END "
+            "WHERE ISN = :ISN AND (APMAKS_SUM > 0 OR :REFUND = 1)"));
         up.bind(QStringLiteral("X"), Money(x));
+        up.bind(QStringLiteral("REFUND"), x < 0 ? 1 : 0);
         up.bind(QStringLiteral("ISN"), row[1].toInt());
         up.exec();
     }
@@ -203,12 +219,17 @@ void MovePlaced(kv::db::Transaction& tr, int payment, Cents placed)
     if (placed == 0)
         return;
     // Money placed must still be unplaced on the payment: another
-    // workstation that spent it meanwhile makes this road fail whole.
+    // workstation that spent it meanwhile makes this road fail whole. The
+    // unplaced part of a payment never goes below 0, nor that of a refund
+    // (a payment below 0 in all) above 0.
     const qint64 n = Query::execute(
         tr,
-        QStringLiteral("UPDATE O_APMAKS_HD SET SUMMA = COALESCE(SUMMA,0) + :X, "
-                       "PARPALIKUMS = COALESCE(PARPALIKUMS,0) - :X WHERE ISN = :ISN")
-            + (placed > 0 ? QStringLiteral(" AND COALESCE(PARPALIKUMS,0) >= :X") : QString()),
+        QStringLiteral("UPDATE O_APMAKS_HD SET SUMMA = COALESCE(SUMMA,0) + CAST(:X AS NUMERIC(18,2)), "
+                       "PARPALIKUMS = COALESCE(PARPALIKUMS,0) - CAST(:X AS NUMERIC(18,2)) WHERE ISN = :ISN AND "
+                       "((COALESCE(SUMMA,0) + COALESCE(PARPALIKUMS,0) >= 0 "
+                       "  AND COALESCE(PARPALIKUMS,0) >= CAST(:X AS NUMERIC(18,2))) OR "
+                       " (COALESCE(SUMMA,0) + COALESCE(PARPALIKUMS,0) < 0 "
+                       "  AND COALESCE(PARPALIKUMS,0) <= CAST(:X AS NUMERIC(18,2))))"),
         {{QStringLiteral("X"), Money(placed)}, {QStringLiteral("ISN"), payment}});
     if (n != 1)
         throw kv::db::DbError(QStringLiteral("Apmaksas nesadalītā summa pa to laiku ir mainīta (cita darba vieta) !!!"));

@@ -66,33 +66,41 @@ PaymentStamp ReadPaymentStamp(kv::db::Transaction& tr, int payment);
 
 // Places at most `amount` of the payment on one invoice of the payment's kind
 // and returns what was placed: a link row, the invoice's paid amount raised
-// and stamped. 0 when the amount is not positive, the invoice does not exist,
-// is of the other kind, or has nothing open. The payment row's own SUMMA and
-// PARPALIKUMS are the caller's (MovePlaced).
+// and stamped. 0 when the amount is 0, the invoice does not exist, is of the
+// other kind, or has less than 0.01 open. A refund (an amount below 0) is a
+// negative link that lowers the paid amount by at most what the invoice has
+// paid, so no invoice's paid amount goes below 0. The payment row's own
+// SUMMA and PARPALIKUMS are the caller's (MovePlaced).
 Cents ApplyToInvoice(kv::db::Transaction& tr, int invoice, const PaymentStamp& stamp, Cents amount);
 Cents ApplyToInvoice(kv::db::Transaction& tr, int invoice, int payment, Cents amount);
 
 // Places `amount` of the payment on the invoices one after the other, in the
-// order given, each taking what it has open, until the amount is placed.
-// Returns the amount placed; a non-positive amount places nothing.
+// order given, each taking what it has open, until the amount is placed; a
+// refund goes to the first invoice that takes any of it, and the walk stops
+// there. Returns the amount placed.
 Cents ApplyInTurn(kv::db::Transaction& tr, const QList<int>& invoices, const PaymentStamp& stamp, Cents amount);
 
 // Places `amount` of the payment on the student's open invoices of the kind,
-// one after the other in the order given, each with at least 0.01 open.
-// Returns the amount placed; a non-positive amount places nothing.
+// one after the other in the order given, each with at least 0.01 open. A
+// refund (below 0) is placed as one negative link on the first such invoice
+// that has something paid, at most what it has paid; the rest stays with
+// the caller. Returns the amount placed (0 for an amount of 0).
 Cents AllocateFifo(kv::db::Transaction& tr, int student, const PaymentStamp& stamp, Cents amount, int kind,
                    UnpaidOrder order = UnpaidOrder::Default);
 Cents AllocateFifo(kv::db::Transaction& tr, int student, int payment, Cents amount, int kind,
                    UnpaidOrder order = UnpaidOrder::Default);
 
 // Undoes and deletes every link of the payment: each invoice's paid amount
-// falls by the link (never below 0), and an invoice left with nothing paid
-// loses its payment number and date (empty number, no date). Returns the sum
-// of the links taken back. The payment row is not changed.
+// falls by the link (never below 0), a refund's negative link gives its
+// money back exactly, and an invoice left with nothing paid loses its
+// payment number and date (empty number, no date). Returns the sum of the
+// links taken back. The payment row is not changed.
 Cents ReverseAllocations(kv::db::Transaction& tr, int payment);
 
 // Moves `placed` from the payment's unplaced part to its placed part (a
-// negative value moves it back), by a relative update in one statement.
+// negative value moves it back, or places a refund), by a relative update in
+// one statement that fails when the unplaced part would change sign (spent
+// meanwhile by another workstation).
 void MovePlaced(kv::db::Transaction& tr, int payment, Cents placed);
 
 } // namespace kv::finance

@@ -1,79 +1,66 @@
 #include "finance/Money.h"
 
-#include "core/MyProcStrings.h"
-
-#include <QLocale>
-#include <cmath>
-
 namespace kv::finance {
 
 Cents ToCents(double value)
 {
-    return Cents(std::llround(kv::core::RoundDigits(2, value) * 100.0));
+    return kv::core::UnitsOf(value, 2).value_or(0);
 }
 
-bool ParseAmount(const QString& text, Cents* cents)
+Cents ToCents(const Decimal& value)
 {
-    QString t = text.trimmed();
-    t.replace(u',', u'.');
-    bool negative = false;
-    if (t.startsWith(u'-') || t.startsWith(u'+')) {
-        negative = t.startsWith(u'-');
-        t = t.mid(1).trimmed();
+    return kv::core::RoundUnits(value.units, value.scale, 2);
+}
+
+bool ReadMoney(const QString& text, const QString& field, bool signAllowed, Cents* cents, QString* error)
+{
+    const kv::core::AmountReading r = kv::core::ReadAmount(text, kv::core::MoneyField(field, signAllowed));
+    if (!r.ok()) {
+        if (error)
+            *error = r.error;
+        return false;
     }
-    const qsizetype dot = t.indexOf(u'.');
-    const QString whole = dot < 0 ? t : t.left(dot);
-    const QString frac = dot < 0 ? QString() : t.mid(dot + 1);
-    if (whole.isEmpty() && frac.isEmpty())
-        return false;
-    // 13 whole digits are far beyond any tuition amount and safe in cents
-    if (whole.size() > 13 || frac.size() > 9)
-        return false;
-    for (const QChar c : whole + frac)
-        if (c < u'0' || c > u'9')
-            return false;
-    const qint64 units = (whole.isEmpty() ? 0 : whole.toLongLong()) * 1000000000LL
-        + (frac.isEmpty() ? 0 : frac.leftJustified(9, u'0').toLongLong());
-    const Cents c = kv::db::Rescale(units, 9, 2);
-    if (cents)
-        *cents = negative ? -c : c;
+    *cents = r.value->units;
     return true;
 }
 
 QString FormatAmountPoint(Cents cents)
 {
-    const Cents a = cents < 0 ? -cents : cents;
-    return QStringLiteral("%1%2.%3")
-        .arg(cents < 0 ? QStringLiteral("-") : QString())
-        .arg(a / 100)
-        .arg(int(a % 100), 2, 10, QChar(u'0'));
-}
-
-bool ParseNumber(const QString& text, double* value)
-{
-    QString t = text.trimmed();
-    t.replace(u',', u'.');
-    if (t.isEmpty()) {
-        *value = 0;
-        return true;
-    }
-    bool ok = false;
-    *value = QLocale::c().toDouble(t, &ok);
-    return ok;
+    return kv::core::FixedText(cents, 2, 2, u'.');
 }
 
 QString FormatAmount(Cents cents)
 {
-    QString t = FormatAmountPoint(cents);
-    const QString point = QLocale().decimalPoint();
-    if (point != QStringLiteral("."))
-        t.replace(u'.', point);
-    return t;
+    return kv::core::FixedText(cents, 2, 2, kv::core::WorkstationDecimalPoint());
 }
 
 Cents CentsOf(const kv::db::Query& q, const QString& column)
 {
     return q.scaledValue(column, 2).value_or(0);
+}
+
+Decimal DecimalOf(const kv::db::Query& q, const QString& column, int scale)
+{
+    return Decimal{q.scaledValue(column, scale).value_or(0), scale};
+}
+
+Decimal NetPrice(const Decimal& grossPrice, const Decimal& vatPercent)
+{
+    // gross / (1 + vat/100) = gross × 10^6 / (10^6 + vat × 10^4), in units of
+    // the price's scale (vat × 10^4 is the rate in units of four decimals);
+    // 128 bits hold every intermediate
+    const Decimal g = kv::core::AtScale(grossPrice, kPriceScale);
+    const qint64 factor = 1000000 + kv::core::RoundUnits(vatPercent.units, vatPercent.scale, 4);
+    if (factor == 0)
+        return g;
+    using Wide = __int128;
+    const Wide num = Wide(g.units) * 1000000;
+    Wide q = num / factor;
+    const Wide r = num % factor;
+    const Wide twice = (r < 0 ? -r : r) * 2;
+    if (twice >= (factor < 0 ? -Wide(factor) : Wide(factor)))
+        q += ((num < 0) != (factor < 0)) ? -1 : 1;
+    return Decimal{qint64(q), kPriceScale};
 }
 
 } // namespace kv::finance

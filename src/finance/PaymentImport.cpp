@@ -1,5 +1,7 @@
 #include "finance/PaymentImport.h"
 
+#include "core/Amounts.h"
+#include "core/DateFormat.h"
 #include "core/MyProcLookups.h"
 #include "core/MyProcStrings.h"
 #include "core/OperationLog.h"
@@ -42,7 +44,7 @@ bool ParsePaymentLine(const QString& line, PaymentLine* out, QString* reason)
         return false;
     }
     const QString date = field(line, 2);
-    p.datums = QDate::fromString(date, QStringLiteral("dd.MM.yyyy"));
+    p.datums = kv::core::ReadDate(date);
     if (!p.datums.isValid()) {
         *reason = QStringLiteral("Nevar nolasīt datumu \"%1\" (jābūt dd.mm.gggg)").arg(date);
         return false;
@@ -56,22 +58,26 @@ bool ParsePaymentLine(const QString& line, PaymentLine* out, QString* reason)
         *reason = QStringLiteral("Nav norādīts apmaksas dokumenta numurs");
         return false;
     }
-    const QString amount = field(line, 4);
-    if (!ParseAmount(amount, &p.amount)) {
-        *reason = QStringLiteral("Nevar nolasīt summu \"%1\"").arg(amount);
+    // refused, never cut: a cut number could be taken for another payment's
+    if (const QString why = kv::core::TooLongText(QStringLiteral("Apmaksas dokumenta numurs"), p.numurs,
+                                                  kPaymentNumberLength);
+        !why.isEmpty()) {
+        *reason = why;
         return false;
     }
-    if (p.amount <= 0) {
-        *reason = QStringLiteral("Summai jābūt lielākai par 0 (\"%1\")").arg(amount);
+    // a refund is an amount below 0; nothing is no payment
+    if (!ReadMoney(field(line, 4), QStringLiteral("4. lauks (summa)"), true, &p.amount, reason))
+        return false;
+    if (p.amount == 0) {
+        *reason = QStringLiteral("4. lauks (summa): apmaksa nevar būt 0");
         return false;
     }
     const QString type = field(line, 5);
-    bool ok = false;
-    p.apmaksveids = type.toInt(&ok);
-    if (!ok || p.apmaksveids < Bank || p.apmaksveids > DebtCancelled) {
+    if (type != QLatin1String("0") && type != QLatin1String("1") && type != QLatin1String("2")) {
         *reason = QStringLiteral("Nevar nolasīt apmaksas veidu \"%1\" (jābūt 0, 1 vai 2)").arg(type);
         return false;
     }
+    p.apmaksveids = type.toInt();
     *out = p;
     return true;
 }
@@ -94,11 +100,15 @@ int FindStudentByPersonalCode(kv::db::Transaction& tr, const QString& code)
     return kv::core::FindIsnByCode(tr, other, kv::core::CodeStudentPersonal);
 }
 
-kv::ui::ImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringList& lines, kv::ui::Progress& progress)
+kv::ui::ImportReport ImportPaymentLines(kv::db::Connection& connection, const QStringList& lines,
+                                        kv::ui::Progress& progress)
 {
     kv::ui::ImportReport report;
     report.lines = int(lines.size());
     const int user = kv::core::MainFormDati().UserIsn;
+    // a savepoint a line, a commit every few hundred lines and the line's
+    // statements kept prepared for its batch (kv::ui::ImportBatch)
+    kv::ui::ImportBatch batch(connection, report);
     const bool done = kv::ui::ForEachImportLine(lines, progress, [&](int number, const QString& line) {
         if (kv::ui::IsBlankImportLine(line)) {
             ++report.emptyLines;
@@ -110,7 +120,9 @@ kv::ui::ImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringLi
             report.refuse(number, line, reason);
             return true;
         }
+        int isn = 0;
         try {
+            kv::db::Transaction& tr = batch.transaction();
             // one nested unit per line: a refused line undoes only its own work
             kv::db::Savepoint unit(tr);
             const int student = FindStudentByPersonalCode(tr, p.personalCode);
@@ -118,12 +130,13 @@ kv::ui::ImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringLi
                 report.refuse(number, line, QStringLiteral("Nav studenta ar personas kodu %1").arg(p.personalCode));
                 return true;
             }
+            // (read in the batch: a payment twice in one file is seen too)
             const int twins = Query::scalar(tr,
                                             QStringLiteral("SELECT COUNT(*) FROM O_APMAKS_HD WHERE ISSTUDENTS=:S "
                                                            "AND DATUMS=:D AND NUMURS=:N"),
                                             {{QStringLiteral("S"), student},
                                              {QStringLiteral("D"), p.datums},
-                                             {QStringLiteral("N"), p.numurs.left(20)}})
+                                             {QStringLiteral("N"), p.numurs}})
                                   .toInt();
             if (twins > 0) {
                 ++report.skipped;
@@ -131,14 +144,14 @@ kv::ui::ImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringLi
                                                                   .arg(p.numurs, p.datums.toString(QStringLiteral("dd.MM.yyyy")))};
                 return true;
             }
-            const int isn = Query::insertReturningIsn(
+            isn = Query::insertReturningIsn(
                 tr,
                 QStringLiteral("INSERT INTO O_APMAKS_HD (ISSTUDENTS, DATUMS, NUMURS, SUMMA, PARPALIKUMS, "
                                "APMAKSVEIDS, STUD_GRAMATV, ISUSER_NEW, IEVDAT_NEW) VALUES (:S, :D, :N, 0, :A, :V, "
                                "0, :U, :T) RETURNING ISN"),
                 {{QStringLiteral("S"), student},
                  {QStringLiteral("D"), p.datums},
-                 {QStringLiteral("N"), p.numurs.left(20)},
+                 {QStringLiteral("N"), p.numurs},
                  {QStringLiteral("A"), Money(p.amount)},
                  {QStringLiteral("V"), p.apmaksveids},
                  {QStringLiteral("U"), user > 0 ? QVariant(user) : QVariant()},
@@ -149,30 +162,36 @@ kv::ui::ImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringLi
             stamp.payment = isn;
             stamp.student = student;
             stamp.kind = StudentDocs;
-            stamp.numurs = p.numurs.left(20);
+            stamp.numurs = p.numurs;
             stamp.apmaksveids = p.apmaksveids;
             stamp.datums = p.datums;
             const Cents placed = AllocateFifo(tr, student, stamp, p.amount, StudentDocs);
             MovePlaced(tr, isn, placed);
             unit.commit();
+        } catch (const kv::db::DbError& e) {
+            report.refuse(number, line, kv::ui::ImportWriteRefusal(e));
+            return true;
+        }
+        // counted once its batch is committed
+        return batch.accepted(number, line, [&report, isn] {
             ++report.imported;
             report.keys << isn;
-        } catch (const kv::db::DbError& e) {
-            report.refuse(number, line, e.serverText());
-        }
-        return true;
+        });
     });
     report.cancelled = !done;
+    // what was accepted before a cancel is kept, as the report says
+    batch.finish();
     return report;
 }
 
-kv::ui::ImportReport ImportPaymentsFile(kv::db::Transaction& tr, const QString& path, kv::ui::Progress& progress)
+kv::ui::ImportReport ImportPaymentsFile(kv::db::Connection& connection, const QString& path,
+                                        kv::ui::Progress& progress)
 {
     QStringList lines;
     const kv::ui::ImportReport read = kv::ui::ReadImportFile(path, &lines);
     if (!read.fileError.isEmpty())
         return read;
-    return ImportPaymentLines(tr, lines, progress);
+    return ImportPaymentLines(connection, lines, progress);
 }
 
 } // namespace kv::finance

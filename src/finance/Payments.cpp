@@ -1,5 +1,6 @@
 #include "finance/Payments.h"
 
+#include "core/Amounts.h"
 #include "core/OperationLog.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
@@ -61,9 +62,15 @@ void setPlaced(kv::db::Transaction& tr, int payment, Cents summa, Cents parpalik
 
 } // namespace
 
-QString NonPositiveAmountMessage()
+QString ZeroAmountMessage()
 {
-    return QStringLiteral("Apmaksas summai jābūt lielākai par 0 !!!");
+    return QStringLiteral("Nav ievadīta apmaksas summa !!!");
+}
+
+QString PaymentNumberTooLong(const QString& number)
+{
+    const QString why = kv::core::TooLongText(QStringLiteral("Apmaksas dokumenta numurs"), number, kPaymentNumberLength);
+    return why.isEmpty() ? why : why + QStringLiteral(" !!!");
 }
 
 QString MovedPaymentMessage()
@@ -84,12 +91,14 @@ QString CheckPaymentEntry(const PaymentEntry& e, EntryField* field)
         return refuse(EntryField::Date, QStringLiteral("Datums nevar būt mazāks par 01.01.1900 !!!"));
     if (e.numurs.trimmed().isEmpty())
         return refuse(EntryField::Number, QStringLiteral("Nav ievadīts apmaksas dokumenta numurs !!!"));
+    if (const QString why = PaymentNumberTooLong(e.numurs); !why.isEmpty())
+        return refuse(EntryField::Number, why);
     if (e.student <= 0)
         return refuse(EntryField::Student, QStringLiteral("Nav izvēlēts studējošais !!!"));
     if (e.amount == 0)
-        return refuse(EntryField::Amount, QStringLiteral("Nav ievadīta apmaksas summa !!!"));
-    if (e.amount < 0)
-        return refuse(EntryField::Amount, NonPositiveAmountMessage());
+        return refuse(EntryField::Amount, ZeroAmountMessage());
+    if (const QString why = kv::core::TooLongText(QStringLiteral("Maksātāja kods"), e.maksatRegNr, 11); !why.isEmpty())
+        return refuse(EntryField::PayerCode, why + QStringLiteral(" !!!"));
     if (field)
         *field = EntryField::None;
     return {};
@@ -136,7 +145,8 @@ QList<SavedPayment> SaveOnChosenInvoices(kv::db::Transaction& tr, const PaymentE
         const Cents applied = ApplyToInvoice(tr, inv.invoice, stamp, toPlace);
         made.last().placed += applied;
         toPlace -= applied;
-        if (toPlace <= 0)
+        // placed; a refund stops at the first invoice that took it
+        if (e.amount > 0 ? toPlace <= 0 : applied != 0)
             break;
     }
     if (!made.isEmpty()) {
@@ -246,7 +256,7 @@ SpendResult SpendOverpayment(kv::db::Transaction& tr, int payment, const QList<i
     const PaymentRow row = ReadPayment(tr, payment);
     SpendResult r;
     r.before = r.after = row.parpalikums;
-    if (row.isn == 0 || row.parpalikums <= 0)
+    if (row.isn == 0 || row.parpalikums == 0)
         return r;
     const PaymentStamp stamp = ReadPaymentStamp(tr, payment);
     Cents placed = 0;
@@ -283,8 +293,16 @@ Cents InvoiceOpenAmount(kv::db::Transaction& tr, int invoice)
 PayOneResult PayOneInvoice(kv::db::Transaction& tr, const PayOneRequest& req)
 {
     PayOneResult r;
-    if (req.amount <= 0) {
-        r.refusal = NonPositiveAmountMessage();
+    if (req.amount == 0) {
+        r.refusal = ZeroAmountMessage();
+        return r;
+    }
+    if (req.document.trimmed().isEmpty()) {
+        r.refusal = QStringLiteral("Nav ievadīts apmaksas dokumenta numurs !!!");
+        return r;
+    }
+    if (const QString why = PaymentNumberTooLong(req.document); !why.isEmpty()) {
+        r.refusal = why;
         return r;
     }
     if (!req.datums.isValid() || req.datums <= QDate(1900, 1, 1)) {

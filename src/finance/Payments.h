@@ -29,12 +29,19 @@ struct PaymentEntry {
 };
 
 // The field a refused entry sends the user to.
-enum class EntryField { None, Date, Number, Student, Amount };
+enum class EntryField { None, Date, Number, Student, Amount, PayerCode };
+
+// The payment document number's column: a longer number is refused, never
+// cut (a cut number could be taken for another payment's).
+inline constexpr int kPaymentNumberLength = 20;
+// Why the number cannot be stored, or empty.
+QString PaymentNumberTooLong(const QString& number);
 
 // The checks of a save, in their order; the empty text when they pass.
 QString CheckPaymentEntry(const PaymentEntry& entry, EntryField* field = nullptr);
-// A new payment's amount must be positive on every road.
-QString NonPositiveAmountMessage();
+// A payment of 0 is refused on every road. An amount below 0 is a refund:
+// the student gets money back.
+QString ZeroAmountMessage();
 
 struct SavedPayment {
     int isn = 0;
@@ -94,7 +101,9 @@ struct SpendResult {
 SpendResult SpendOverpayment(kv::db::Transaction& tr, int payment, const QList<int>* chosen,
                              UnpaidOrder order = UnpaidOrder::Default);
 
-// Paying the invoice that the invoices window has current.
+// Paying the invoice that the invoices window has current. A negative
+// amount takes money back from the invoice (at most what it has paid; the
+// rest stays unplaced on the payment).
 struct PayOneRequest {
     int invoice = 0;
     Cents amount = 0;

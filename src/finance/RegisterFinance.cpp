@@ -83,7 +83,13 @@ void RegisterFinance(kv::core::Registry& registry)
         if (dialog->Students.isEmpty() && !r.filterIsnList.trimmed().isEmpty())
             dialog->Students << -1;
         dialog->StatusIndex = r.statusIndex;
-        dialog->exec();
+        dialog->ProgrammeText = r.programmeText;
+        dialog->CourseText = r.courseText;
+        dialog->GroupText = r.groupText;
+        // modeless: the previews it opens take clicks while it stays open
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
     });
     registry.addWindow(QString::fromLatin1(kv::ids::Payments), [](QWidget* owner) { return new TApmaksas(owner); });
     registry.addWindow(QString::fromLatin1(kv::ids::AccountingExport),

@@ -66,6 +66,7 @@ Statement BuildStatement(kv::db::Transaction& tr, int student, const QDate& from
         q.bind(QStringLiteral("S"), student);
         q.exec();
         if (q.next()) {
+            st.studentName = q.value(0).toString() + u' ' + q.value(1).toString();
             st.studentHeading = QStringLiteral("%1 %2 Pers.kods :%3 Apliecības Nr :%4")
                                     .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                                          q.value(3).toString())

@@ -44,6 +44,7 @@ struct StatementLine {
 
 struct Statement {
     QString title;
+    QString studentName;    // "Vārds Uzvārds", after "Students(-i) :"
     QString studentHeading; // "Vārds Uzvārds Pers.kods :… Apliecības Nr :…"
     QDate penaltyDate;
     Cents opening = 0;

@@ -27,16 +27,18 @@ SummaryBalance BuildSummaryBalance(kv::db::Transaction& tr, const QDate& from, c
         keys << QString::number(k);
     const QString only = keys.isEmpty() ? QString()
                                         : QStringLiteral(" AND N_STUDENTS.ISN IN (%1)").arg(keys.join(u','));
-    // one row per student: the documents summed by the period they fall in;
-    // empty amounts count as 0, a payment is its placed and unplaced parts
+    // The documents are summed per student first (a narrow integer key), and
+    // only the one row per student is joined to the student and programme
+    // and sorted: grouping the documents by the student's wide columns made
+    // the server sort every document row by name and programme text (about
+    // six times the raw select of the rows). Empty amounts count as 0, a
+    // payment is its placed and unplaced parts.
     const QString sql = QStringLiteral(
         "SELECT N_STUDENTS.ISN, N_STUDENTS.VARDS, N_STUDENTS.UZVARDS, N_STUDENTS.PERS_KODS, "
         "N_STUDPROGR.GNOS AS STUDPROGR, N_STUDENTS.ISSTUDPROGR, N_STUDENTS.KURSS, N_STUDENTS.GRUPA, "
-        "SUM(D.SAK) AS SAK, SUM(D.NETO) AS NETO, SUM(D.PVN) AS PVN, SUM(D.REK) AS REK, "
-        "SUM(D.APM) AS APM, SUM(D.CITS) AS CITS "
-        "FROM N_STUDENTS "
-        "LEFT JOIN N_STUDPROGR ON N_STUDPROGR.ISN = N_STUDENTS.ISSTUDPROGR "
-        "JOIN ("
+        "D.SAK, D.NETO, D.PVN, D.REK, D.APM, D.CITS "
+        "FROM (SELECT X.S, SUM(X.SAK) AS SAK, SUM(X.NETO) AS NETO, SUM(X.PVN) AS PVN, SUM(X.REK) AS REK, "
+        "  SUM(X.APM) AS APM, SUM(X.CITS) AS CITS FROM ("
         " SELECT O_PAVOUT_HD.ISSTUDENTS AS S, "
         "  IIF(O_PAVOUT_HD.DATUMS < :D1, COALESCE(KOPSUMMA, 0), 0) AS SAK, "
         "  IIF(O_PAVOUT_HD.DATUMS >= :D1, COALESCE(BEZPVNSUMMA, 0), 0) AS NETO, "
@@ -52,11 +54,11 @@ SummaryBalance BuildSummaryBalance(kv::db::Transaction& tr, const QDate& from, c
         "  IIF(O_APMAKS_HD.DATUMS >= :D1 AND COALESCE(APMAKSVEIDS, 0) > 1, COALESCE(SUMMA, 0) + COALESCE(PARPALIKUMS, 0), 0) "
         " FROM O_APMAKS_HD WHERE O_APMAKS_HD.DATUMS > :D0 AND O_APMAKS_HD.DATUMS <= :D2 AND")
         + BalancePaymentCondition(kind) + QStringLiteral(
-        ") D ON D.S = N_STUDENTS.ISN "
+        ") X GROUP BY X.S) D "
+        "JOIN N_STUDENTS ON N_STUDENTS.ISN = D.S "
+        "LEFT JOIN N_STUDPROGR ON N_STUDPROGR.ISN = N_STUDENTS.ISSTUDPROGR "
         "WHERE 1=1") + only + kv::core::StudentStatusSql(status) + QStringLiteral(
-        " GROUP BY N_STUDENTS.ISN, N_STUDENTS.VARDS, N_STUDENTS.UZVARDS, N_STUDENTS.PERS_KODS, N_STUDPROGR.GNOS, "
-        "N_STUDENTS.ISSTUDPROGR, N_STUDENTS.KURSS, N_STUDENTS.GRUPA "
-        "ORDER BY N_STUDPROGR.GNOS COLLATE WIN1257_LV, N_STUDENTS.ISSTUDPROGR, N_STUDENTS.KURSS, N_STUDENTS.GRUPA, "
+        " ORDER BY N_STUDPROGR.GNOS COLLATE WIN1257_LV, N_STUDENTS.ISSTUDPROGR, N_STUDENTS.KURSS, N_STUDENTS.GRUPA, "
         "N_STUDENTS.UZVARDS COLLATE WIN1257_LV, N_STUDENTS.VARDS COLLATE WIN1257_LV, N_STUDENTS.PERS_KODS, N_STUDENTS.ISN");
     Query q(tr, sql);
     q.bind({{QStringLiteral("D0"), BalanceLowerBound()}, {QStringLiteral("D1"), from}, {QStringLiteral("D2"), to}});

@@ -4,7 +4,7 @@
 #include "core/Session.h"
 #include "core/ui/WindowParts.h"
 #include "finance/DocKindBox.h"
-#include "masterdata/students/RegisterStudents.h"
+#include "core/StudentSelector.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
 
@@ -173,7 +173,7 @@ void TApmFiltrs::moveToDate(const QDate& date)
 
 void TApmFiltrs::pickStudent()
 {
-    const int isn = kv::masterdata::PickStudent(this, m_studentIsn);
+    const int isn = kv::core::PickStudent(this, m_studentIsn);
     m_allStudents->setChecked(false);
     m_studentIsn = isn;
     m_studentName->setText(StudentName(isn));

@@ -1,5 +1,7 @@
 #include "finance/TApmaksas.h"
 
+#include "core/DateFormat.h"
+
 #include "core/GridLayouts.h"
 #include "core/MyProcLookups.h"
 #include "core/Rights.h"
@@ -11,7 +13,7 @@
 #include "finance/PaymentImport.h"
 #include "finance/TApmFiltrs.h"
 #include "finance/TMainaIsPavadz.h"
-#include "masterdata/students/RegisterStudents.h"
+#include "core/StudentSelector.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
@@ -374,7 +376,7 @@ void TApmaksas::pickStudent()
 {
     if (m_mode == Mode::Browse)
         return;
-    const int isn = kv::masterdata::PickStudent(this, m_entryStudent);
+    const int isn = kv::core::PickStudent(this, m_entryStudent);
     if (isn > 0)
         setEntryStudent(isn);
 }
@@ -390,7 +392,7 @@ void TApmaksas::setEntryStudent(int student)
 
 bool TApmaksas::readEntry(PaymentEntry* e)
 {
-    e->datums = QDate::fromString(m_date->text(), QStringLiteral("dd.MM.yyyy"));
+    e->datums = kv::core::ReadDate(m_date->text());
     e->numurs = m_number->text();
     e->student = m_entryStudent;
     e->apmaksveids = std::max(0, m_type->currentIndex());
@@ -400,12 +402,16 @@ bool TApmaksas::readEntry(PaymentEntry* e)
         e->amount = m_snapshot.summa + m_snapshot.parpalikums;
         return true;
     }
+    // a refund is a payment below 0; an empty field counts as 0
     Cents summa = 0;
     Cents parp = 0;
-    const bool summaOk = m_summa->text().trimmed().isEmpty() || ParseAmount(m_summa->text(), &summa);
-    const bool parpOk = m_parp->text().trimmed().isEmpty() || ParseAmount(m_parp->text(), &parp);
+    QString why;
+    const bool summaOk = m_summa->text().trimmed().isEmpty()
+        || ReadMoney(m_summa->text(), QStringLiteral("Summa"), true, &summa, &why);
+    const bool parpOk = !summaOk || m_parp->text().trimmed().isEmpty()
+        || ReadMoney(m_parp->text(), QStringLiteral("Pārpalikums"), true, &parp, &why);
     if (!summaOk || !parpOk) {
-        kv::prompts().message(QStringLiteral("Summa nav skaitlis !!!"), kv::Prompts::Icon::Warning, {}, this);
+        kv::prompts().message(why + QStringLiteral(" !!!"), kv::Prompts::Icon::Warning, {}, this);
         (summaOk ? m_parp : m_summa)->setFocus();
         return false;
     }
@@ -435,6 +441,7 @@ void TApmaksas::savePayment()
         case EntryField::Number: m_number->setFocus(); break;
         case EntryField::Student: m_studentButton->setFocus(); break;
         case EntryField::Amount: m_summa->setFocus(); break;
+        case EntryField::PayerCode: m_regNr->setFocus(); break;
         case EntryField::None: break;
         }
         return;
@@ -674,13 +681,9 @@ void TApmaksas::importCsv()
     s->sync();
     kv::ui::ImportReport report;
     try {
-        // one unit for the file, a nested unit per line (a refused line undoes only itself)
-        kv::db::UnitOfWork uow(kv::core::sessionConnection());
-        {
-            kv::ui::DialogProgress progress(this, QStringLiteral("Apmaksu imports"));
-            report = ImportPaymentsFile(uow.transaction(), path, progress);
-        }
-        uow.commit();
+        // a savepoint a line, committed a few hundred lines at a time
+        kv::ui::DialogProgress progress(this, QStringLiteral("Apmaksu imports"));
+        report = ImportPaymentsFile(kv::core::sessionConnection(), path, progress);
     } catch (const kv::db::DbError& e) {
         failed(QStringLiteral("Apmaksu importēt neizdevās !!! \n"), e.serverText());
         AtlasitApmaksas(0, true);

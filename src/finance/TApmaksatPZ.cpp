@@ -89,8 +89,10 @@ void TApmaksatPZ::pay()
 {
     PayOneRequest req;
     req.invoice = InvoiceIsn;
-    if (!ParseAmount(m_amount->text(), &req.amount)) {
-        kv::prompts().message(QStringLiteral("Summa nav skaitlis !!!"), kv::Prompts::Icon::Warning, {}, this);
+    QString why;
+    // below 0 takes money back from the invoice (a refund)
+    if (!ReadMoney(m_amount->text(), QStringLiteral("Summa"), true, &req.amount, &why)) {
+        kv::prompts().message(why + QStringLiteral(" !!!"), kv::Prompts::Icon::Warning, {}, this);
         m_amount->setFocus();
         return;
     }

@@ -127,7 +127,7 @@ void TAutoRekiniNoSar::AtlasitSagataves()
     kv::db::RowSet rs;
     rs.columns = {QStringLiteral("ISN"), QStringLiteral("SHFIO"), QStringLiteral("SUMMA"), QStringLiteral("PRECE")};
     for (const TemplateRow& r : m_rows)
-        rs.rows << QVariantList{r.isn, r.shFio(), r.summa, r.prece};
+        rs.rows << QVariantList{r.isn, r.shFio(), kv::core::ToDouble(r.summa), r.prece};
     m_list->setRows(rs);
     m_total->setText(FormatAmount(TemplatesTotal(m_rows)));
     m_create->setEnabled(!m_rows.isEmpty()

@@ -1,8 +1,10 @@
 #include "finance/TFinAtsk.h"
 
+#include "core/Amounts.h"
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/WindowGuard.h"
+#include "documents/ReportOutput.h"
 #include "finance/DebtCsv.h"
 #include "finance/TPrKlBilanceSum.h"
 #include "finance/TPrSummas.h"
@@ -19,7 +21,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -108,14 +109,16 @@ void TFinAtsk::showEvent(QShowEvent* e)
     kv::core::AllowShowing(this, QString::fromLatin1(kFinanceReportsRight));
 }
 
+// Both files hold personal codes: they go to the user's report output
+// folder, owner-only from the first byte.
 QString TFinAtsk::debtFilePath()
 {
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("FinParadi.csv"));
+    return kv::documents::ReportOutputPath(QString::fromLatin1(kDebtCsvFileName));
 }
 
 QString TFinAtsk::taxFilePath()
 {
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("DokAIISv1_XML_A.xml"));
+    return kv::documents::ReportOutputPath(QString::fromLatin1(kTaxXmlFileName));
 }
 
 void TFinAtsk::saveDates()
@@ -127,10 +130,10 @@ void TFinAtsk::saveDates()
 
 bool TFinAtsk::writeFile(const QString& path, const QByteArray& bytes)
 {
-    // written whole or not at all: an earlier file stays until then
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        kv::prompts().failure(QStringLiteral("Failu \"%1\" neizdevās ierakstīt !!!").arg(path), f.errorString(), this);
+    // written whole or not at all (an earlier file stays until then), readable by its owner only
+    if (!kv::settings::writePrivateFile(path, bytes)) {
+        kv::prompts().failure(QStringLiteral("Failu \"%1\" neizdevās ierakstīt !!!").arg(QDir::toNativeSeparators(path)),
+                              {}, this);
         return false;
     }
     return true;
@@ -187,7 +190,13 @@ void TFinAtsk::btAtskaiteClick()
             kv::db::Query::select(tr, QStringLiteral("SELECT FIRST 1 REG_NR FROM N_ISI ORDER BY ISN"));
         const QString regNr = isi.isEmpty() ? QString() : isi.value(0, QStringLiteral("REG_NR")).toString();
         const QString path = taxFilePath();
-        if (writeFile(path, TaxPaymentsXml(tr, Sem_1_DatNo->date().year(), regNr)))
+        const TaxXmlResult xml =
+            TaxPaymentsXml(tr, Sem_1_DatNo->date().year(), regNr, kv::core::WorkstationDecimalPoint());
+        if (!xml.ok()) {
+            kv::prompts().message(xml.refusal, kv::Prompts::Icon::Warning, {}, this);
+            return;
+        }
+        if (writeFile(path, xml.bytes))
             kv::prompts().message(QStringLiteral("XML faila veidošana pabeigta. \n Izveidots fails :") + path,
                                   kv::Prompts::Icon::Information, {}, this);
     }

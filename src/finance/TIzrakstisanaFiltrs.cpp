@@ -3,7 +3,7 @@
 #include "core/ui/DateField.h"
 #include "finance/DocKindBox.h"
 #include "finance/TApmFiltrs.h"
-#include "masterdata/students/RegisterStudents.h"
+#include "core/StudentSelector.h"
 #include "platform/settings/Settings.h"
 
 #include <QCheckBox>
@@ -139,7 +139,7 @@ void TIzrakstisanaFiltrs::setKind(int kind) { (kind == AccountingDocs ? m_accoun
 
 void TIzrakstisanaFiltrs::pickStudent()
 {
-    const int isn = kv::masterdata::PickStudent(this, m_studentIsn);
+    const int isn = kv::core::PickStudent(this, m_studentIsn);
     if (isn > 0 && isn != m_studentIsn)
         setStudent(isn);
 }

@@ -7,7 +7,7 @@
 #include "finance/DocKindBox.h"
 #include "finance/Invoices.h"
 #include "finance/Money.h"
-#include "masterdata/FeeItemPicker.h"
+#include "core/FeeItemPicker.h"
 #include "platform/db/DbError.h"
 #include "platform/prompts/Prompts.h"
 
@@ -98,7 +98,7 @@ void TO_AUTOREKINI_Edit::prepare()
     m_itemName->setText(t.prece > 0 ? ReadFeeItem(kv::core::sessionTransaction(), t.prece).name : QString());
     m_from->setDate(t.datNo);
     m_to->setDate(t.datLidz);
-    m_summa->setText(t.prece > 0 || t.summa != 0 ? FormatAmount(ToCents(t.summa)) : QString());
+    m_summa->setText(t.prece > 0 || t.summa.units != 0 ? TemplateAmountText(t) : QString());
     for (int m = 0; m < 12; ++m)
         m_months[m]->setChecked(t.months[m]);
     (t.kind == AccountingDocs ? m_accounting : m_student)->setChecked(true);
@@ -108,7 +108,7 @@ void TO_AUTOREKINI_Edit::prepare()
 
 void TO_AUTOREKINI_Edit::pickFeeItem()
 {
-    const int item = kv::masterdata::PickFeeItem(this, m_item);
+    const int item = kv::core::PickFeeItem(this, m_item);
     if (item > 0)
         chooseFeeItem(item);
 }
@@ -120,7 +120,9 @@ void TO_AUTOREKINI_Edit::chooseFeeItem(int item)
         return;
     m_item = f.isn;
     m_itemName->setText(f.name);
-    m_summa->setText(FormatAmount(ToCents(f.grossPrice)));
+    InvoiceTemplate shown;
+    shown.summa = f.grossPrice;
+    m_summa->setText(TemplateAmountText(shown));
 }
 
 bool TO_AUTOREKINI_Edit::save()
@@ -141,12 +143,12 @@ bool TO_AUTOREKINI_Edit::save()
     after.prece = m_item;
     after.datNo = m_from->date();
     after.datLidz = m_to->date();
-    Cents c = 0;
     // an amount left as it was shown keeps its stored precision
-    if (m_summa->text() == FormatAmount(ToCents(m_before.summa)) && m_before.summa != 0)
-        after.summa = m_before.summa;
-    else
-        after.summa = ParseAmount(m_summa->text(), &c) ? double(c) / 100.0 : 0;
+    if (const QString bad = TakeTemplateAmount(after, m_summa->text()); !bad.isEmpty()) {
+        kv::prompts().message(bad + QStringLiteral(" !!!"), kv::Prompts::Icon::Warning, {}, this);
+        m_summa->setFocus();
+        return false;
+    }
     for (int m = 0; m < 12; ++m)
         after.months[m] = m_months[m]->isChecked();
     after.kind = m_accounting->isChecked() ? AccountingDocs : StudentDocs;

@@ -80,6 +80,7 @@ TPrKlBilance::TPrKlBilance()
     m_rep.setLandscape();
     m_rep.setBeforePrint([this] { return beforePrint(); });
     const double w = m_rep.page().contentWidth();
+    const auto& cols = statementColumns();
 
     Band& h = m_rep.pageHeader().setHeight(14);
     h.addExpr([](const Context&) { return kv::core::MainFormDati().OrgName; }, {0, 0, 180, 5}).setName("ORGNOS");
@@ -87,16 +88,23 @@ TPrKlBilance::TPrKlBilance()
     h.addPrintTime({w - 70, 0, 70, 4}, QStringLiteral("Drukāts : ")).setFontSize(8).setAlignment(Qt::AlignRight);
     h.addPageNumber({w - 70, 5, 70, 4}, QStringLiteral("Lappuse : %1")).setFontSize(8).setAlignment(Qt::AlignRight);
 
-    Band& t = m_rep.titleBand().setHeight(16);
+    Band& t = m_rep.titleBand().setHeight(7);
     AddCaption(t, QStringLiteral("Students(-i) :"), {0, 0, 30, 5});
-    AddValue(t, QStringLiteral("STUDENTS"), [this](const Context&) { return m_st.studentHeading; }, {30, 0, 200, 5});
-    AddCaption(t, QStringLiteral("Studenta sākotnējais atlikums :"), {0, 7, 60, 5});
-    AddValue(t, QStringLiteral("SAKUMA_ATLIKUMS"), [this](const Context&) { return amount(m_st.opening); },
-             {143, 7, 18, 5}).setAlignment(Qt::AlignRight);
+    AddValue(t, QStringLiteral("STUDENTS"), [this](const Context&) { return m_st.studentName; }, {30, 0, 200, 5});
 
-    AddColumnCaptions(m_rep.columnHeader().setHeight(12), statementColumns(), 12, 7);
+    // Column captions under one another where they are long, each inside
+    // its own column; "APMAKSĀTS" spans the four paid columns above theirs.
+    Band& ch = m_rep.columnHeader().setHeight(17);
+    ch.addText(QStringLiteral("APMAKSĀTS"), {cols[4].left, 0.5, cols[7].left + cols[7].width - cols[4].left, 4})
+        .setFontSize(7).setBold().setAlignment(Qt::AlignHCenter).setName("APMAKSATS");
+    ch.addHLine(5, cols[4].left, cols[7].left + cols[7].width);
+    for (const Column& c : cols)
+        ch.addText(c.text, {c.left + 0.3, 5.5, c.width - 0.6, 11}).setFontSize(7).setBold().setWordWrap().setName(
+            QStringLiteral("CAPTION"));
+    ch.addHLine(0, 0, w);
+    ch.addHLine(17, 0, w);
     // the penalty column says to which date
-    m_rep.columnHeader().setBeforePrint([this](Band& b, const Context&) {
+    ch.setBeforePrint([this](Band& b, const Context&) {
         for (const auto& e : b.elements())
             if (e->kind() == Element::Kind::Label) {
                 auto* l = static_cast<Label*>(e.get());
@@ -106,8 +114,17 @@ TPrKlBilance::TPrKlBilance()
         return true;
     });
 
+    // one statement is one student's: one group with its opening and closing
+    Group& g = m_rep.addGroup([](const Context&) { return QVariant(1); });
+    Band& gh = g.header().setHeight(7);
+    AddValue(gh, QStringLiteral("KLIENTA_REKVIZITI"), [this](const Context&) { return m_st.studentHeading; },
+             {0, 1, 140, 5}).setBold();
+    AddCaption(gh, QStringLiteral("Studenta sākotnējais atlikums :"), {cols[8].left - 60, 1, 60, 5})
+        .setAlignment(Qt::AlignRight);
+    AddValue(gh, QStringLiteral("SAKUMA_ATLIKUMS"), [this](const Context&) { return amount(m_st.opening); },
+             {cols[9].left, 1, cols[9].width - 1, 5}).setBold().setAlignment(Qt::AlignRight);
+
     Band& d = m_rep.detail().setHeight(5);
-    const auto& cols = statementColumns();
     const auto& fields = statementFields();
     for (int i = 0; i < fields.size(); ++i) {
         Label& l = d.addField(fields[i], {cols[i].left, 0.5, cols[i].width - 1, 4}).setFontSize(8).setName(fields[i]);
@@ -118,24 +135,35 @@ TPrKlBilance::TPrKlBilance()
             l.setFontSize(7).setAutoStretch();
     }
 
-    Band& s = m_rep.summary().setHeight(12).setFrame(FrameTop | FrameBottom);
-    AddCaption(s, QStringLiteral("Kopā studentam:"), {0, 1, 50, 5}).setBold().setItalic();
+    // the sums of a statement's printed rows, under their columns: the
+    // student's (group footer) and the report's (summary), named with a prefix
     const QList<QPair<QString, std::function<Cents()>>> sums = {
-        {"SUM_PZSUMMA", [this] { return m_st.periodInvoices; }}, {"SUM_BANKA", [this] { return m_st.bank; }},
-        {"SUM_KASE", [this] { return m_st.cash; }},             {"SUM_CITS", [this] { return m_st.other; }},
-        {"SUM_SODANAUDA", [this] { return m_st.lateFees; }},
+        {"PZSUMMA", [this] { return m_st.periodInvoices; }}, {"BANKA", [this] { return m_st.bank; }},
+        {"KASE", [this] { return m_st.cash; }},             {"CITS", [this] { return m_st.other; }},
+        {"SODANAUDA", [this] { return m_st.lateFees; }},
     };
     const int sumColumn[] = {3, 5, 6, 7, 12};
-    for (int i = 0; i < sums.size(); ++i) {
-        const auto get = sums[i].second;
-        AddValue(s, sums[i].first, [get](const Context&) { return amount(get()); },
-                 {cols[sumColumn[i]].left, 1, cols[sumColumn[i]].width - 1, 5}, 8)
+    auto sumRow = [&](Band& b, const QString& prefix, const QString& caption, const QString& closingCaption,
+                      const QString& closingName) {
+        AddCaption(b, caption, {0, 1, 50, 5}).setBold().setItalic();
+        for (int i = 0; i < sums.size(); ++i) {
+            const auto get = sums[i].second;
+            AddValue(b, prefix + sums[i].first, [get](const Context&) { return amount(get()); },
+                     {cols[sumColumn[i]].left, 1, cols[sumColumn[i]].width - 1, 5}, 8)
+                .setAlignment(Qt::AlignRight);
+        }
+        AddCaption(b, closingCaption, {cols[8].left - 60, 6.5, 60 + cols[8].width, 5}).setAlignment(Qt::AlignRight);
+        // one student: the report's opening is the student's
+        AddValue(b, closingName, [this](const Context&) { return amount(m_st.closing); },
+                 {cols[9].left, 6.5, cols[9].width - 1, 5}, 9)
             .setAlignment(Qt::AlignRight);
-    }
-    AddCaption(s, QStringLiteral("Studenta beigu atlikums :"), {90, 6.5, 53, 5}).setAlignment(Qt::AlignRight);
-    AddValue(s, QStringLiteral("BEIGU_ATLIKUMS"), [this](const Context&) { return amount(m_st.closing); },
-             {cols[9].left, 6.5, cols[9].width - 1, 5}, 9)
-        .setAlignment(Qt::AlignRight);
+    };
+    Band& gf = g.footer().setHeight(12).setFrame(FrameBottom);
+    sumRow(gf, QStringLiteral("SUM_"), QStringLiteral("Kopā studentam:"), QStringLiteral("Studenta beigu atlikums :"),
+           QStringLiteral("BEIGU_ATLIKUMS"));
+    Band& s = m_rep.summary().setHeight(13).setFrame(FrameTop | FrameBottom);
+    sumRow(s, QStringLiteral("KOPA_"), QStringLiteral("Kopā atskaitē:"), QStringLiteral("Beigu atlikums :"),
+           QStringLiteral("KOPA_BEIGU_ATLIKUMS"));
 }
 
 QString TPrKlBilance::noDataText() const

@@ -1,9 +1,13 @@
 #include "finance/TPrRekinsForm.h"
 
 #include "core/Session.h"
-#include "finance/AmountWords.h"
+#include "documents/AmountWords.h"
+#include "finance/Money.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace kv::finance {
 
@@ -25,10 +29,28 @@ Label& value(Band& b, const QString& name, Expr e, const QRectF& r, double pt = 
 
 } // namespace
 
+QString VatCaption(const QList<double>& rates)
+{
+    QList<double> distinct;
+    for (double r : rates) {
+        const double rounded = std::round(r * 100) / 100;
+        if (!distinct.contains(rounded))
+            distinct << rounded;
+    }
+    std::sort(distinct.begin(), distinct.end());
+    if (distinct.isEmpty())
+        distinct << 0;
+    QStringList parts;
+    for (double r : distinct)
+        parts << QString::number(r, 'g', 6) + QStringLiteral(" %");
+    return QStringLiteral("PVN ") + parts.join(QStringLiteral(", ")) + u' ';
+}
+
 kv::db::RowSet InvoicePrintRows(kv::db::Transaction& tr, int invoiceIsn)
 {
     // empty amounts count as 0; the line amounts carry the VAT and the
-    // line's surcharge (+) or discount (-) in percent
+    // line's surcharge (+) or discount (-) in percent, computed exactly by
+    // the database and rounded to the three decimals the form prints
     return kv::db::Query::select(tr,
         QStringLiteral(
             "SELECT H.DATUMS, H.NUMURS, H.APMAKS_LIDZ, H.KOMENTARS, "
@@ -36,11 +58,9 @@ kv::db::RowSet InvoicePrintRows(kv::db::Transaction& tr, int invoiceIsn)
             "COALESCE(H.BEZPVNSUMMA, 0) AS BEZPVNSUMMA, "
             "CAST(SUBSTRING(COALESCE(P.GNOS, '') FROM 1 FOR 60) AS VARCHAR(60)) AS PRECE, "
             "COALESCE(D.NODOKLIS, 0) AS NODOKLIS, "
-            "CAST(COALESCE(D.CENA, 0) * (1 + COALESCE(D.NODOKLIS, 0) / 100.0) "
-            "  * (1 + COALESCE(D.ATLAIDE, 0) / 100.0) AS DOUBLE PRECISION) AS CENA_PVN, "
+            "KV_LINE_AMOUNT(D.CENA, 1, D.ATLAIDE, D.NODOKLIS, 1, 3) AS CENA_PVN, "
             "COALESCE(D.DAUDZUMS, 0) AS DAUDZUMS, "
-            "CAST(COALESCE(D.CENA, 0) * (1 + COALESCE(D.NODOKLIS, 0) / 100.0) * COALESCE(D.DAUDZUMS, 0) "
-            "  * (1 + COALESCE(D.ATLAIDE, 0) / 100.0) AS DOUBLE PRECISION) AS SUMMA_PVN, "
+            "KV_LINE_AMOUNT(D.CENA, D.DAUDZUMS, D.ATLAIDE, D.NODOKLIS, 1, 3) AS SUMMA_PVN, "
             "S.VARDS, S.UZVARDS, S.PILSETA, S.ADRESE, S.ZIP_NR, S.STUDAPL_NR, S.BANKAS_KONTS, S.BANKA, "
             "S.PERS_KODS "
             "FROM O_PAVOUT_HD H "
@@ -185,8 +205,8 @@ bool TPrRekinsForm::beforePrint()
     const kv::db::RowSet rows = InvoicePrintRows(tr, InvoiceIsn);
     m_rep.setRows(rows);
 
-    const Cents total = rows.isEmpty() ? 0 : ToCents(rows.value(0, QStringLiteral("KOPSUMMA")).toDouble());
-    const std::optional<QString> words = AmountInWords(total);
+    const Cents total = rows.isEmpty() ? 0 : kv::core::UnitsOf(rows.value(0, QStringLiteral("KOPSUMMA")).toDouble(), 2).value_or(0);
+    const std::optional<QString> words = kv::documents::InvoiceAmountInWords(total);
     if (!words) {
         m_words.clear();
         kv::prompts().failure(

@@ -7,6 +7,7 @@
 
 #include "platform/report/Printout.h"
 
+#include <QList>
 #include <QString>
 
 namespace kv::db {
@@ -20,6 +21,10 @@ namespace kv::finance {
 // the line's fee item and the student joined in, with the line's unit price
 // and amount with VAT and surcharge/discount (CENA_PVN, SUMMA_PVN).
 kv::db::RowSet InvoicePrintRows(kv::db::Transaction& tr, int invoiceIsn);
+
+// The VAT caption of an invoice's totals from the rates (percent) its lines
+// carry: "PVN 21 % ", "PVN 12 %, 21 % "; "PVN 0 % " when there are none.
+QString VatCaption(const QList<double>& rates);
 
 class TPrRekinsForm : public kv::report::Printout {
 public:

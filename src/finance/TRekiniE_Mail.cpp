@@ -64,13 +64,18 @@ TRekiniE_Mail::TRekiniE_Mail(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
     layout->addWidget(statusPanel);
 
-    const InvoiceFtpSettings saved = LoadInvoiceFtpSettings();
-    chkVaiFTP->setChecked(saved.put);
-    edHost->setText(saved.host);
-    edUser->setText(saved.user);
-    edPassword->setText(saved.password);
-    edDir->setText(saved.folder);
-    edLink->setText(saved.linkBase);
+    m_loaded = LoadInvoiceFtpSettings();
+    chkVaiFTP->setChecked(m_loaded.put);
+    edHost->setText(m_loaded.host);
+    edUser->setText(m_loaded.user);
+    edPassword->setText(m_loaded.password);
+    edDir->setText(m_loaded.folder);
+    edLink->setText(m_loaded.linkBase);
+    // an empty field would look like no password at all
+    if (m_loaded.passwordUnreadable)
+        edPassword->setPlaceholderText(QStringLiteral("saglabātā parole nav nolasāma"));
+    if (m_loaded.linkUnreadable)
+        edLink->setPlaceholderText(QStringLiteral("saglabātā saite nav nolasāma"));
     resize(480, 420);
 }
 
@@ -88,6 +93,9 @@ void TRekiniE_Mail::showEvent(QShowEvent* e)
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
     }
+    const QString unreadable = UnreadableFtpSecretsMessage(m_loaded);
+    if (!unreadable.isEmpty())
+        kv::prompts().message(unreadable, kv::Prompts::Icon::Warning, {}, this);
 }
 
 InvoiceFtpSettings TRekiniE_Mail::ftpSettings() const
@@ -104,10 +112,18 @@ InvoiceFtpSettings TRekiniE_Mail::ftpSettings() const
 
 void TRekiniE_Mail::saveSettings()
 {
-    if (!SaveInvoiceFtpSettings(ftpSettings()))
+    const InvoiceFtpSettings edited = ftpSettings();
+    if (!SaveInvoiceFtpSettings(edited, m_loaded)) {
         kv::prompts().failure(QStringLiteral("FTP iestatījumus neizdevās saglabāt: nav pieejama instalācijas atslēga "
                                              "paroles aizsargāšanai."),
                               {}, this);
+        return;
+    }
+    // what is stored now; a secret still unread stays unread (and unwritten)
+    InvoiceFtpSettings stored = edited;
+    stored.passwordUnreadable = m_loaded.passwordUnreadable && edited.password == m_loaded.password;
+    stored.linkUnreadable = m_loaded.linkUnreadable && edited.linkBase == m_loaded.linkBase;
+    m_loaded = stored;
 }
 
 void TRekiniE_Mail::done(int r)

@@ -51,6 +51,7 @@ private:
     void saveSettings();
 
     InvoiceMailData m_data;
+    InvoiceFtpSettings m_loaded; // what the settings held when read (or last saved here)
     std::unique_ptr<TPrRekinsForm> m_printout;
 };
 

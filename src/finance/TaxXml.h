@@ -1,9 +1,13 @@
 #pragma once
 
 // Tuition paid in a calendar year by each student and payer, as the tax
-// authority's electronic declaration system takes it (document DokAIISv1).
+// authority's electronic declaration system takes it (document DokAIISv1):
+// declared and encoded Windows-1257 without a byte-order mark, CR LF line
+// ends, one element per line indented with tabs, amounts "0.00" with the
+// workstation's decimal separator (as the debt report writes them).
 
 #include <QByteArray>
+#include <QChar>
 #include <QString>
 
 namespace kv::db {
@@ -12,14 +16,29 @@ class Transaction;
 
 namespace kv::finance {
 
+// The file's name in the report output folder.
+inline constexpr char kTaxXmlFileName[] = "DokAIISv1_XML_A.xml";
+
 // A personal code or registration number as the declaration compares and
 // writes it: blanks and dashes removed.
 QString NormalisedCode(const QString& code);
 
-// The document's bytes (UTF-8, amounts always with "."). Debt cancellations
-// (payment type 2) and accounting payments are no tuition paid and stay out;
-// payers are grouped by their normalised code, an empty one being the
-// student's own.
-QByteArray TaxPaymentsXml(kv::db::Transaction& tr, int year, const QString& institutionRegNr);
+// A text as the file carries it: a control character (a tab, a line break,
+// a vertical tab …) becomes a blank, never nothing, so two words it parted
+// stay two words.
+QString WithoutControlCharacters(const QString& text);
+
+struct TaxXmlResult {
+    QByteArray bytes; // the document; empty when refused
+    QString refusal;  // why nothing may be written (the names that code page 1257 cannot carry)
+    bool ok() const { return refusal.isEmpty(); }
+};
+
+// The document. Debt cancellations (payment type 2) and accounting payments
+// are no tuition paid and stay out; payers are grouped by their normalised
+// code, an empty one being the student's own. A text holding a character
+// that Windows-1257 lacks is reported, with whose it is, and nothing is
+// made: the file is never written with a character changed.
+TaxXmlResult TaxPaymentsXml(kv::db::Transaction& tr, int year, const QString& institutionRegNr, QChar decimalPoint);
 
 } // namespace kv::finance

@@ -1,31 +1,25 @@
 #include "listgen/ListExport.h"
 
 #include "listgen/ListRun.h"
+#include "core/MyProcStrings.h"
 #include "platform/codepage/Cp1257.h"
+#include "platform/settings/Settings.h"
 #include "platform/workbook/XlsxWriter.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QSet>
 
 namespace kv::listgen {
-
-QString CsvField(const QString& text)
-{
-    if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    return u'"' + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
-}
 
 QByteArray CsvBytes(const QStringList& titles, const kv::db::RowSet& rows)
 {
     QString text;
     for (const QString& t : titles)
-        text += CsvField(t) + u';';
+        text += kv::core::CsvQuoted(t) + u';';
     text += QStringLiteral("\r\n");
     for (const QVariantList& row : rows.rows) {
         for (const QVariant& v : row)
-            text += CsvField(ValueText(v)) + u';';
+            text += kv::core::CsvQuoted(ValueText(v)) + u';';
         text += QStringLiteral("\r\n");
     }
     return kv::cp1257::encode(text);
@@ -55,7 +49,8 @@ QStringList UniqueColumnNames(const QStringList& names)
 
 bool WriteListWorkbook(const QString& path, const kv::db::RowSet& rows, QString& error)
 {
-    kv::workbook::XlsxWriter w(path);
+    // the list may hold personal codes: the file is its owner's only
+    kv::workbook::XlsxWriter w(path, kv::workbook::XlsxWriter::Access::OwnerOnly);
     const int sheet = w.addSheet(QStringLiteral("Sheet"));
     bool ok = sheet >= 0;
     const QStringList names = UniqueColumnNames(rows.columns);
@@ -83,14 +78,9 @@ bool WriteListWorkbook(const QString& path, const kv::db::RowSet& rows, QString&
 
 bool WriteListCsv(const QString& path, const QStringList& titles, const kv::db::RowSet& rows, QString& error)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        error = QStringLiteral("Failu nevar izveidot: %1\n%2").arg(path, f.errorString());
-        return false;
-    }
-    f.write(CsvBytes(titles, rows));
-    if (!f.commit()) {
-        error = QStringLiteral("Kļūda ievietojot failā: %1\n%2").arg(path, f.errorString());
+    // the list may hold personal codes: the file is its owner's only
+    if (!kv::settings::writePrivateFile(path, CsvBytes(titles, rows))) {
+        error = QStringLiteral("Failu nevar izveidot: %1").arg(path);
         return false;
     }
     return true;

@@ -133,7 +133,11 @@ ListPrintout::ListPrintout(const PrintInput& input, const kv::db::RowSet& rows)
             .setFontSize(8).setBold().setWordWrap().setAlignment(Qt::AlignHCenter);
         const QString name = m_rows.columns.value(c.index);
         const int col = c.index;
-        Label& v = d.addExpr([this, col](const Context& ctx) { return m_rows.rows.value(ctx.row()).value(col); }, cell)
+        // the zero date prints as nothing, in any column
+        Label& v = d.addExpr([this, col](const Context& ctx) {
+                                 const QVariant value = m_rows.rows.value(ctx.row()).value(col);
+                                 return IsZeroDate(value) ? QVariant() : value;
+                             }, cell)
                        .setName(QStringLiteral("QRDBText%1").arg(col + 1)).setFontSize(8).setWordWrap().setAutoStretch();
         if (c.number)
             v.setAlignment(Qt::AlignRight).setFormat(c.mask);

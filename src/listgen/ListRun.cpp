@@ -6,19 +6,33 @@
 
 namespace kv::listgen {
 
-QString ValueText(const QVariant& v)
+bool IsZeroDate(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
+        return false;
+    switch (v.metaType().id()) {
+    case QMetaType::QDate:
+        return v.toDate() == QDate(1899, 12, 30);
+    case QMetaType::QDateTime:
+        return v.toDateTime().date() == QDate(1899, 12, 30) && v.toDateTime().time() == QTime(0, 0);
+    case QMetaType::QString:
+        return v.toString() == QStringLiteral("30.12.1899");
+    default:
+        return false;
+    }
+}
+
+QString ValueText(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull() || IsZeroDate(v))
         return {};
     switch (v.metaType().id()) {
-    case QMetaType::QDate: {
-        const QDate d = v.toDate();
-        return d == QDate(1899, 12, 30) ? QString() : d.toString(QStringLiteral("dd.MM.yyyy"));
-    }
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
         if (dt.time() == QTime(0, 0))
-            return dt.date() == QDate(1899, 12, 30) ? QString() : dt.date().toString(QStringLiteral("dd.MM.yyyy"));
+            return dt.date().toString(QStringLiteral("dd.MM.yyyy"));
         return dt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     }
     case QMetaType::Double:
@@ -29,8 +43,29 @@ QString ValueText(const QVariant& v)
     default:
         break;
     }
-    const QString t = v.toString();
-    return t == QStringLiteral("30.12.1899") ? QString() : t;
+    return v.toString();
+}
+
+QString FilterValueTooLong(kv::db::Transaction& tr, const FilterGrid& filter)
+{
+    for (const FilterRow& row : filter.rows) {
+        if (row.rec.FIELD_TYPE != QStringLiteral("C") || row.value.isEmpty() || row.field.isEmpty()
+            || !IsQualifiedColumn(row.rec.FIELD_NAME))
+            continue;
+        // text columns only (CHAR 14, VARCHAR 37); a text blob has no limit
+        const QVariant length = kv::db::Query::scalar(tr,
+            QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F "
+                           "ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME = :T "
+                           "AND R.RDB$FIELD_NAME = :C AND F.RDB$FIELD_TYPE IN (14, 37)"),
+            {{QStringLiteral("T"), TablePart(row.rec.FIELD_NAME)}, {QStringLiteral("C"), ColumnPart(row.rec.FIELD_NAME)}});
+        const int n = length.isNull() ? 0 : length.toInt();
+        if (n > 0 && row.value.size() > n) {
+            const QString signs = n % 10 == 1 && n % 100 != 11 ? QStringLiteral("zīme") : QStringLiteral("zīmes");
+            return QStringLiteral("Filtra laukam \"%1\" vērtība ir par garu: laukā ietilpst ne vairāk kā %2 %3.")
+                .arg(row.field).arg(n).arg(signs);
+        }
+    }
+    return {};
 }
 
 bool FetchList(kv::db::Transaction& tr, const QString& sql, const QVariantMap& params, kv::db::RowSet& out,
@@ -127,6 +162,85 @@ void ListResultModel::fetchMore(const QModelIndex& parent)
     beginInsertRows({}, first, first + static_cast<int>(page.size()) - 1);
     for (auto& r : page)
         m_rows.push_back(std::move(r));
+    endInsertRows();
+}
+
+LookupValuesModel::LookupValuesModel(kv::db::Connection& db, const QString& table, const QString& column, QObject* parent)
+    : QAbstractListModel(parent),
+      m_tr(std::make_unique<kv::db::Transaction>(db, kv::db::Transaction::Access::ReadOnly))
+{
+    // identifiers checked as plain names when the look-up source was read
+    m_query = std::make_unique<kv::db::Query>(*m_tr, QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table
+                                                         + QStringLiteral(" ORDER BY 1"));
+    m_query->exec();
+    fetchMore({});
+}
+
+LookupValuesModel::~LookupValuesModel()
+{
+    m_query.reset(); // the cursor closes before its transaction ends
+}
+
+int LookupValuesModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_values.size());
+}
+
+QVariant LookupValuesModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_values.size() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return m_values[index.row()];
+}
+
+QModelIndexList LookupValuesModel::match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                                         Qt::MatchFlags flags) const
+{
+    QModelIndexList found;
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return found;
+    const QString text = value.toString();
+    const Qt::CaseSensitivity cs = flags & Qt::MatchCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const Qt::MatchFlags how = flags & 0x0F; // the kind of match, without case or wrap
+    for (int i = std::max(0, start.row()); i < m_values.size() && (hits < 0 || found.size() < hits); ++i) {
+        const QString& v = m_values[i];
+        bool ok = false;
+        if (how == Qt::MatchStartsWith)
+            ok = v.startsWith(text, cs);
+        else if (how == Qt::MatchContains)
+            ok = v.contains(text, cs);
+        else if (how == Qt::MatchEndsWith)
+            ok = v.endsWith(text, cs);
+        else
+            ok = v.compare(text, cs) == 0;
+        if (ok)
+            found << index(i);
+    }
+    return found;
+}
+
+bool LookupValuesModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && !m_atEnd;
+}
+
+void LookupValuesModel::fetchMore(const QModelIndex& parent)
+{
+    if (parent.isValid() || m_atEnd)
+        return;
+    QStringList page;
+    while (page.size() < PageRows) {
+        if (!m_query->next()) {
+            m_atEnd = true;
+            break;
+        }
+        page << m_query->value(0).toString();
+    }
+    if (page.isEmpty())
+        return;
+    const int first = static_cast<int>(m_values.size());
+    beginInsertRows({}, first, first + static_cast<int>(page.size()) - 1);
+    m_values << page;
     endInsertRows();
 }
 

@@ -1,5 +1,6 @@
 #include "listgen/SqlGeneration.h"
 
+#include "core/DateFormat.h"
 #include "platform/db/Query.h"
 
 #include <QDate>
@@ -121,27 +122,74 @@ QVariant typedValue(const MyRec& rec, const QString& value, QString& literal)
         literal = u'\'' + QString(value).replace(u'\'', QStringLiteral("''")) + u'\'';
         if (rec.FIELD_TYPE == QStringLiteral("C"))
             return value;
+        // the program's one date reader; a time after the date compares too
         const QString v = value.trimmed();
-        const QDate d = QDate::fromString(v, QStringLiteral("dd.MM.yyyy"));
-        if (d.isValid())
+        const QDate d = kv::core::ReadDate(v);
+        if (!d.isValid())
+            return {};
+        const qsizetype blank = v.indexOf(u' ');
+        if (blank < 0)
             return d;
-        const QDateTime dt = QDateTime::fromString(v, QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-        return dt.isValid() ? QVariant(dt) : QVariant();
+        const QString t = v.mid(blank + 1).trimmed();
+        QTime time = QTime::fromString(t, QStringLiteral("H:mm:ss"));
+        if (!time.isValid())
+            time = QTime::fromString(t, QStringLiteral("H:mm"));
+        return time.isValid() ? QVariant(QDateTime(d, time)) : QVariant(d);
     }
     literal = PlainDecimal(value);
     if (literal.isEmpty() || literal.size() > 19)
         return {};
+    bool ok = false;
     const qsizetype dot = literal.indexOf(u'.');
-    if (dot < 0)
-        return literal.toLongLong();
+    if (dot < 0) {
+        const qint64 n = literal.toLongLong(&ok);
+        return ok ? QVariant(n) : QVariant(); // beyond 64 bits: no number of any column
+    }
     if (literal.size() - dot - 1 > 9)
         return {};
     QString digits = literal;
     digits.remove(u'.');
-    return QVariant::fromValue(kv::db::ScaledInt{digits.toLongLong(), static_cast<int>(literal.size() - dot - 1)});
+    const qint64 scaled = digits.toLongLong(&ok);
+    return ok ? QVariant::fromValue(kv::db::ScaledInt{scaled, static_cast<int>(literal.size() - dot - 1)}) : QVariant();
 }
 
 } // namespace
+
+QString FilterStructureError(const std::vector<FilterItem>& items)
+{
+    std::vector<int> open; // rows of the parentheses not yet closed
+    const FilterItem* before = nullptr;
+    for (const FilterItem& item : items) {
+        // an operand is due at the start, after "VAI" and after "("
+        const bool operandDue = !before || before->kind == FilterItem::Or || before->kind == FilterItem::Open;
+        switch (item.kind) {
+        case FilterItem::Or:
+            if (operandDue)
+                return QStringLiteral("Filtra %1. rindā \"VAI\" nav nosacījuma pirms tā.").arg(item.row);
+            break;
+        case FilterItem::Close:
+            if (open.empty())
+                return QStringLiteral("Filtra %1. rindā aizverošajai iekavai nav atverošās iekavas.").arg(item.row);
+            if (before && before->kind == FilterItem::Open)
+                return QStringLiteral("Filtra %1. rindā iekavās nav neviena nosacījuma.").arg(before->row);
+            if (before && before->kind == FilterItem::Or)
+                return QStringLiteral("Filtra %1. rindā \"VAI\" nav nosacījuma aiz tā.").arg(before->row);
+            open.pop_back();
+            break;
+        case FilterItem::Open:
+            open.push_back(item.row);
+            break;
+        case FilterItem::Condition:
+            break;
+        }
+        before = &item;
+    }
+    if (before && before->kind == FilterItem::Or)
+        return QStringLiteral("Filtra %1. rindā \"VAI\" nav nosacījuma aiz tā.").arg(before->row);
+    if (!open.empty())
+        return QStringLiteral("Filtra %1. rindā atverošā iekava nav aizvērta.").arg(open.back());
+    return {};
+}
 
 GeneratedList GenerateSql(const ListChoices& c, const ListSettings& settings, const FilterGrid& filter,
                           const std::vector<MyRec>& fieldList)
@@ -196,70 +244,100 @@ GeneratedList GenerateSql(const ListChoices& c, const ListSettings& settings, co
                 g.orderByList += QString::number(j + 1) + QStringLiteral(", ");
     }
 
-    // The filter: the literal form for the file and the printout's filter
+    // The filter, read first into its items (conditions with their typed
+    // values, "VAI", "(" and ")"), checked to be one well-formed condition,
+    // then written: the literal form for the file and the printout's filter
     // line, the parameter form for the statement that runs.
-    QString& lit = g.filterText;
-    QString& par = b.execFilter;
+    std::vector<FilterItem> items;
     int paramNo = 0;
     for (size_t i = 0; i < filter.rows.size(); ++i) {
         const FilterRow& row = filter.rows[i];
+        const int rowNo = static_cast<int>(i) + 1;
         const bool nullTest = row.op == QStringLiteral("IS NULL") || row.op == QStringLiteral("IS NOT NULL");
         const bool takes = (!row.field.isEmpty() && !row.op.isEmpty() && !row.value.isEmpty()) || row.isMarker() || nullTest;
         if (!takes)
             continue;
-        const QString before = i == 0 ? QString() : filter.rows[i - 1].op;
-        auto connector = [&] {
-            if ((!g.whereText.isEmpty() || !lit.isEmpty()) && before != OrMarker && before != OpenMarker) {
-                lit += And;
-                par += And;
-            }
-        };
         if (row.op == OrMarker) {
-            lit += QStringLiteral(" OR ");
-            par += QStringLiteral(" OR ");
+            items.push_back({FilterItem::Or, rowNo});
             continue;
         }
         if (row.op == OpenMarker) {
-            connector();
-            lit += QStringLiteral(" ( ");
-            par += QStringLiteral(" ( ");
+            items.push_back({FilterItem::Open, rowNo});
             continue;
         }
         if (row.op == CloseMarker) {
-            lit += QStringLiteral(" ) ");
-            par += QStringLiteral(" ) ");
+            items.push_back({FilterItem::Close, rowNo});
             continue;
         }
         const QString opText = OperatorText(row.op);
         if (opText.isEmpty() || !IsQualifiedColumn(row.rec.FIELD_NAME) || row.field.isEmpty())
             continue;
-        QString literal;
-        QVariant value;
+        FilterItem item{FilterItem::Condition, rowNo};
+        item.field = row.rec.FIELD_NAME;
+        item.lit = u' ' + row.rec.FIELD_NAME + opText;
+        item.par = item.lit;
         if (!nullTest) {
-            value = typedValue(row.rec, row.value, literal);
+            QString literal;
+            const QVariant value = typedValue(row.rec, row.value, literal);
             if (!value.isValid()) {
                 g.error = row.rec.FIELD_TYPE == QStringLiteral("D")
                     ? QStringLiteral("Filtra laukam \"%1\" vērtība \"%2\" nav datums (dd.mm.gggg).").arg(row.field, row.value)
                     : QStringLiteral("Filtra laukam \"%1\" vērtība \"%2\" nav skaitlis.").arg(row.field, row.value);
                 return g;
             }
-        }
-        connector();
-        lit += u' ' + row.rec.FIELD_NAME + opText + literal;
-        par += u' ' + row.rec.FIELD_NAME + opText;
-        if (!nullTest) {
+            item.lit += literal;
             const QString name = QStringLiteral("P%1").arg(++paramNo);
-            if (value.canConvert<kv::db::ScaledInt>() && value.metaType() == QMetaType::fromType<kv::db::ScaledInt>()) {
+            if (value.metaType() == QMetaType::fromType<kv::db::ScaledInt>()) {
                 // a fraction keeps its decimals against a whole-number column;
                 // the scale is a count of digits, not user text
-                par += QStringLiteral("CAST(:%1 AS NUMERIC(18, %2))").arg(name).arg(value.value<kv::db::ScaledInt>().scale);
+                item.par += QStringLiteral("CAST(:%1 AS NUMERIC(18, %2))").arg(name).arg(value.value<kv::db::ScaledInt>().scale);
+            } else if (value.metaType().id() == QMetaType::LongLong) {
+                // a whole number beyond a small column's range compares, not overflows
+                item.par += QStringLiteral("CAST(:%1 AS BIGINT)").arg(name);
             } else {
-                par += u':' + name;
+                item.par += u':' + name;
             }
             g.params.insert(name, value);
         }
-        b.addFromTable(TableOfField(row.rec.FIELD_NAME));
-        b.addJoinsForTable(row.rec.FIELD_NAME);
+        items.push_back(item);
+    }
+    g.error = FilterStructureError(items);
+    if (!g.error.isEmpty())
+        return g;
+
+    QString& lit = g.filterText;
+    QString& par = b.execFilter;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const FilterItem& item = items[i];
+        // " AND " between two items unless the one before opens an
+        // alternative or a parenthesis (blank rows between them do not count)
+        const bool afterOpening = i > 0 && (items[i - 1].kind == FilterItem::Or || items[i - 1].kind == FilterItem::Open);
+        const bool joined = (item.kind == FilterItem::Condition || item.kind == FilterItem::Open)
+            && (!g.whereText.isEmpty() || !lit.isEmpty()) && !afterOpening;
+        if (joined) {
+            lit += And;
+            par += And;
+        }
+        switch (item.kind) {
+        case FilterItem::Or:
+            lit += QStringLiteral(" OR ");
+            par += QStringLiteral(" OR ");
+            break;
+        case FilterItem::Open:
+            lit += QStringLiteral(" ( ");
+            par += QStringLiteral(" ( ");
+            break;
+        case FilterItem::Close:
+            lit += QStringLiteral(" ) ");
+            par += QStringLiteral(" ) ");
+            break;
+        case FilterItem::Condition:
+            lit += item.lit;
+            par += item.par;
+            b.addFromTable(TableOfField(item.field));
+            b.addJoinsForTable(item.field);
+            break;
+        }
     }
 
     // The statement that runs keeps the filter in parentheses of its own, so

@@ -29,6 +29,24 @@ struct GeneratedList {
     bool ok() const { return error.isEmpty(); }
 };
 
+// One item of a filter as its rows give it: a condition (its text in the
+// file form and in the parameter form), "VAI", "(" or ")"; `row` is its
+// grid row, counted from 1.
+struct FilterItem {
+    enum Kind { Condition, Or, Open, Close };
+    FilterItem(Kind k, int r) : kind(k), row(r) {}
+    Kind kind;
+    int row;
+    QString field, lit, par;
+};
+// Why the items are not one well-formed condition, naming the row at
+// fault ("VAI" with nothing on one side, a parenthesis without its pair,
+// empty parentheses); empty when they are.
+QString FilterStructureError(const std::vector<FilterItem>& items);
+
+// Builds the list's statement. Blank and half-filled filter rows are passed
+// over; a filter that is not one well-formed condition, or a value that is
+// no value of its field, is refused in `error` and nothing is built to run.
 GeneratedList GenerateSql(const ListChoices& choices, const ListSettings& settings, const FilterGrid& filter,
                           const std::vector<MyRec>& fieldList);
 

@@ -14,6 +14,7 @@
 #include "platform/db/DbError.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/report/Preview.h"
+#include "platform/settings/Settings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -455,13 +456,10 @@ void TKaltepMain::filterCellSelected(int row, int column)
             cbo->addItems(src.items);
         } else if (src.kind == ExampleSource::Kind::Lookup) {
             try {
-                // identifiers checked as plain names when the source was read
-                kv::db::Transaction tr(KaltepDati::instance().KaltepMainDati(), kv::db::Transaction::Access::ReadOnly);
-                kv::db::Query q(tr, QStringLiteral("SELECT FIRST 200 ") + src.listField + QStringLiteral(" FROM ")
-                                        + src.table + QStringLiteral(" ORDER BY 1"));
-                q.exec();
-                while (q.next())
-                    cbo->addItem(q.value(0).toString());
+                // every value, read further as the list is scrolled (the
+                // line's completer would read the whole table at once)
+                cbo->setCompleter(nullptr);
+                cbo->setModel(new LookupValuesModel(KaltepDati::instance().KaltepMainDati(), src.table, src.listField, cbo));
             } catch (const kv::db::DbError& e) {
                 kv::prompts().failure(e.serverText(), {}, this);
             }
@@ -529,20 +527,22 @@ void TKaltepMain::MakeAtskaite()
         inform(g.error, this);
         return;
     }
-    {
-        // the run's definition, beside the user's other output
-        QSaveFile tmp(OutputPath(QStringLiteral("W_TmpBrivAtsk.BRV"), reportFolder()));
-        if (tmp.open(QIODevice::WriteOnly)) {
-            tmp.write(DefinitionBytes(DefinitionLines(DictTable, g, s)));
-            tmp.commit();
-        }
-    }
     try {
         KaltepDati::instance().connect(MainDbName, DictDbName);
+        kv::db::Transaction tr(KaltepDati::instance().KaltepMainDati(), kv::db::Transaction::Access::ReadOnly);
+        const QString tooLong = FilterValueTooLong(tr, m_filter);
+        if (!tooLong.isEmpty()) {
+            inform(tooLong, this);
+            return;
+        }
     } catch (const kv::db::DbError& e) {
         kv::prompts().failure(QStringLiteral("Nevaru atvērt datu bāzi !!!"), e.serverText(), this);
         return;
     }
+    // the run's definition, beside the user's other output; its filter
+    // values may be personal codes
+    kv::settings::writePrivateFile(OutputPath(QStringLiteral("W_TmpBrivAtsk.BRV"), reportFolder()),
+                                   DefinitionBytes(DefinitionLines(DictTable, g, s)));
     bool confirmed = false;
     {
         TSQLBrow brow(KaltepDati::instance().KaltepMainDati(), g.sql, g.params, m_choices.columns, this);

@@ -1,5 +1,6 @@
 #include "masterdata/FeeItemPicker.h"
 
+#include "core/FeeItemPicker.h"
 #include "core/WindowIds.h"
 #include "core/Registry.h"
 #include "masterdata/TKlasifikators.h"
@@ -25,6 +26,19 @@ int PickFeeItem(QWidget* parent, int currentIsn)
     w->exec();
     const int chosen = w->SelectedIsn;
     return chosen > 0 ? chosen : 0;
+}
+
+namespace {
+class ClassifierFeeItemPicker final : public kv::core::FeeItemPicker {
+public:
+    int pickFeeItem(QWidget* owner, int current) override { return PickFeeItem(owner, current); }
+};
+} // namespace
+
+void ProvideFeeItemPicker(kv::core::Registry& registry)
+{
+    static ClassifierFeeItemPicker picker;
+    registry.provide<kv::core::FeeItemPicker>(&picker);
 }
 
 } // namespace kv::masterdata

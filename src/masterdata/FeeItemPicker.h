@@ -2,6 +2,10 @@
 
 class QWidget;
 
+namespace kv::core {
+class Registry;
+}
+
 namespace kv::masterdata {
 
 // Lets the user pick a fee item (N_PRECE) in the classifier window shown
@@ -10,5 +14,8 @@ namespace kv::masterdata {
 // menu at that moment; then a second instance serves the pick.
 // `currentIsn` is the caller's present value.
 int PickFeeItem(QWidget* parent, int currentIsn);
+
+// Provides PickFeeItem to other subsystems as core's FeeItemPicker.
+void ProvideFeeItemPicker(kv::core::Registry& registry);
 
 } // namespace kv::masterdata

@@ -1,5 +1,7 @@
 #include "masterdata/RegisterMasterData.h"
 
+#include "masterdata/FeeItemPicker.h"
+
 #include "core/WindowIds.h"
 #include "core/Registry.h"
 #include "masterdata/TKlasifikators.h"
@@ -17,6 +19,7 @@ void RegisterMasterDataWindows(kv::core::Registry& r)
                 });
     r.addWindow(QString::fromLatin1(kv::ids::Teachers), [](QWidget* owner) { return new TPasniedzejiKlasif(owner); });
     r.addWindow(QString::fromLatin1(kv::ids::Programmes), [](QWidget* owner) { return new TStudprogrKurssTema(owner); });
+    ProvideFeeItemPicker(r);
 }
 
 } // namespace kv::masterdata

@@ -18,11 +18,6 @@ namespace kv::masterdata {
 using kv::core::Record;
 
 namespace {
-QString field(const QString& line, int n)
-{
-    return kv::core::CsvField(line, n, kv::core::CsvText).toString();
-}
-
 QDate readDate(const QString& text)
 {
     return kv::ui::ReadImportDate(text).value_or(QDate());
@@ -34,9 +29,9 @@ const char* const kFieldColumns[] = {"PERS_KODS", "VARDS", "UZVARDS", "AKADEM_AM
 
 QStringList fieldsOf(const QString& line)
 {
-    QStringList fields;
-    for (int n = 1; n <= 10; ++n)
-        fields << field(line, n);
+    // split once; fields beyond the tenth are ignored
+    QStringList fields = kv::core::CsvFields(line);
+    fields.resize(10);
     return fields;
 }
 
@@ -56,9 +51,9 @@ QString unstorable(const QStringList& fields)
 
 // A teacher without a personal code registered already under the line's
 // first name, surname and date of birth (a line without a code).
-int knownTeacherWithoutCode(const Record& r)
+int knownTeacherWithoutCode(kv::db::Transaction& tr, const Record& r)
 {
-    return kv::db::Query::scalar(kv::core::sessionTransaction(),
+    return kv::db::Query::scalar(tr,
         QStringLiteral("SELECT FIRST 1 ISN FROM N_PASNIEDZEJS WHERE ISN <> 1 "
                        "AND (PERS_KODS IS NULL OR TRIM(PERS_KODS) = '') "
                        "AND VARDS = :VARDS AND UZVARDS = :UZVARDS AND DZIMS_DAT IS NOT DISTINCT FROM :DZIMS_DAT "
@@ -77,23 +72,24 @@ QVariant textOrNull(const QString& s)
 
 Record ParseTeacherLine(const QString& line, QString* reason)
 {
-    const QString name = field(line, 2), surname = field(line, 3);
+    const QStringList f = fieldsOf(line);
+    const QString name = f[1], surname = f[2];
     if (name.trimmed().isEmpty() || surname.trimmed().isEmpty()) {
         *reason = QStringLiteral("Nav norādīts vārds vai uzvārds");
         return {};
     }
-    const QDate hired = readDate(field(line, 5));
+    const QDate hired = readDate(f[4]);
     if (!hired.isValid()) {
         *reason = QStringLiteral("Nav korekts pieņemšanas datums (5. lauks)");
         return {};
     }
-    const QString leftText = field(line, 6);
+    const QString leftText = f[5];
     const QDate left = readDate(leftText);
     if (!leftText.trimmed().isEmpty() && !left.isValid()) {
         *reason = QStringLiteral("Nav korekts atbrīvošanas datums (6. lauks)");
         return {};
     }
-    const QString bornText = field(line, 10);
+    const QString bornText = f[9];
     const QDate born = readDate(bornText);
     if (!bornText.trimmed().isEmpty() && !born.isValid()) {
         *reason = QStringLiteral("Nav korekts dzimšanas datums (10. lauks)");
@@ -102,15 +98,15 @@ Record ParseTeacherLine(const QString& line, QString* reason)
     const int user = kv::core::MainFormDati().UserIsn;
     const QDateTime now = kv::clock::now();
     return Record{
-        {QStringLiteral("PERS_KODS"), textOrNull(field(line, 1))},
+        {QStringLiteral("PERS_KODS"), textOrNull(f[0])},
         {QStringLiteral("VARDS"), name},
         {QStringLiteral("UZVARDS"), surname},
-        {QStringLiteral("AKADEM_AMATS"), textOrNull(field(line, 4))},
+        {QStringLiteral("AKADEM_AMATS"), textOrNull(f[3])},
         {QStringLiteral("SAK_DAT"), hired},
         {QStringLiteral("BEIG_DAT"), left.isValid() ? QVariant(left) : QVariant()},
-        {QStringLiteral("BEIG_IEMESLS"), textOrNull(field(line, 7))},
-        {QStringLiteral("ZINGRADSGNOS"), textOrNull(field(line, 8))},
-        {QStringLiteral("ZINGRADSINOS"), textOrNull(field(line, 9))},
+        {QStringLiteral("BEIG_IEMESLS"), textOrNull(f[6])},
+        {QStringLiteral("ZINGRADSGNOS"), textOrNull(f[7])},
+        {QStringLiteral("ZINGRADSINOS"), textOrNull(f[8])},
         {QStringLiteral("DZIMS_DAT"), born.isValid() ? QVariant(born) : QVariant()},
         {QStringLiteral("ISUSER_NEW"), user},
         {QStringLiteral("ISUSER_EDIT"), user},
@@ -129,46 +125,56 @@ TeacherImportReport ImportTeacherLines(const QStringList& lines, kv::ui::Progres
     TeacherImportReport report;
     report.lines = int(lines.size());
     const kv::core::RecordStore store(tables::N_PASNIEDZEJS());
+    // A commit every few hundred lines instead of one a line: a line still
+    // lands whole or not at all (its savepoint), and a teacher counts as
+    // imported only once committed.
+    kv::ui::ImportBatch batch(kv::core::sessionConnection(), report);
     report.cancelled = !kv::ui::ForEachImportLine(lines, progress, [&](int number, const QString& line) {
         if (kv::ui::IsBlankImportLine(line)) {
             ++report.emptyLines;
             return true;
         }
+        const QStringList fields = fieldsOf(line);
+        QString reason = unstorable(fields);
+        if (!reason.isEmpty()) {
+            report.refuse(number, line, reason);
+            return true;
+        }
+        const Record r = ParseTeacherLine(line, &reason);
+        int key = 0;
         try {
-            const QStringList fields = fieldsOf(line);
-            QString reason = unstorable(fields);
-            if (!reason.isEmpty()) {
-                report.refuse(number, line, reason);
-                return true;
-            }
+            // the look-ups see the teachers this file added before
+            auto& tr = batch.transaction();
             const bool withCode = !fields[0].trimmed().isEmpty();
-            if (withCode && kv::core::FindIsnByCode(fields[0], kv::core::CodeTeacherPersonal) > 0) {
+            if (withCode && kv::core::FindIsnByCode(tr, fields[0], kv::core::CodeTeacherPersonal) > 0) {
                 ++report.skipped;
                 return true;
             }
-            const Record r = ParseTeacherLine(line, &reason);
             if (r.isEmpty()) {
                 report.refuse(number, line, reason);
                 return true;
             }
-            if (!withCode && knownTeacherWithoutCode(r) > 0) {
+            if (!withCode && knownTeacherWithoutCode(tr, r) > 0) {
                 ++report.skipped;
                 return true;
             }
-            // each line lands whole or not at all
-            kv::db::UnitOfWork unit(kv::core::sessionConnection());
-            const int key = store.insert(unit.transaction(), r);
-            kv::core::WriteOperationLog(unit.transaction(), QStringLiteral("J"), r.value("VARDS").toString() + u' ' + r.value("UZVARDS").toString(),
+            kv::db::Savepoint unit(tr); // each line lands whole or not at all
+            key = store.insert(tr, r);
+            kv::core::WriteOperationLog(tr, QStringLiteral("J"), r.value("VARDS").toString() + u' ' + r.value("UZVARDS").toString(),
                                         QStringLiteral("N_PASNIEDZEJS"), QDateTime(kv::clock::today(), QTime(0, 0)), key,
                                         QStringLiteral("No CSV"));
             unit.commit();
+        } catch (const std::exception& e) {
+            report.refuse(number, line, kv::ui::ImportWriteRefusal(e));
+            return true;
+        }
+        return batch.accepted(number, line, [&report, key] {
             ++report.imported;
             report.keys << key;
-        } catch (const kv::db::DbError& e) {
-            report.refuse(number, line, QStringLiteral("Kaut kas nav kārtībā !!! ") + e.serverText());
-        }
-        return true;
+        });
     });
+    // what was accepted before a cancel is kept, as the report says
+    batch.finish();
     return report;
 }
 

@@ -11,10 +11,11 @@
 // A line whose teacher is registered already is skipped (report.skipped): by
 // its personal code, or, for a line without one, by a teacher without a code
 // of the same first name, surname and date of birth, so importing a file
-// again adds nothing. Every other line is stored with its operation-log row
-// ("J", note "No CSV") in its own transaction, or refused with its reason (a
-// text too long for its column, a character the database cannot store, a
-// date that does not read). Blank lines are passed over.
+// again adds nothing. Every other line is stored whole with its
+// operation-log row ("J", note "No CSV") in a savepoint of its own, the
+// lines committed a few hundred at a time (kv::ui::ImportBatch), or refused
+// with its reason (a text too long for its column, a character the database
+// cannot store, a date that does not read). Blank lines are passed over.
 
 #include "core/ui/ImportLines.h"
 #include "core/ui/Progress.h"

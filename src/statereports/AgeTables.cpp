@@ -105,8 +105,9 @@ AgeTable AgeCounts(kv::db::Transaction& tr, AgeSelection selection, int studyMod
         params.insert(QStringLiteral("NO"), w.from);
         params.insert(QStringLiteral("LIDZ"), w.to);
     } else if (selection == AgeSelection::Graduated) {
-        params.insert(QStringLiteral("NO"), QDate(year - 1, 9, 1));
-        params.insert(QStringLiteral("LIDZ"), QDate(year, 8, 31));
+        const DateWindow w = LeavingWindow(year);
+        params.insert(QStringLiteral("NO"), w.from);
+        params.insert(QStringLiteral("LIDZ"), w.to);
     }
     // one read of the students; the cells are counted here
     Query q(tr, QStringLiteral("SELECT P.KODS, ") + ProgrammeGroupExpression()

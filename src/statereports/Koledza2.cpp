@@ -113,16 +113,44 @@ QList<Koledza2Group> Koledza2Groups(kv::db::Transaction& tr, const Koledza2Reque
     return out;
 }
 
+namespace {
+
+// No later live order of the same family names the student: "later" by
+// `date` (a NULL date is the earliest), then by the order's key, then by
+// the line's key (one order may name the student twice).
+QString noLaterOrder(const QString& family, const QString& date, const QString& extra = QString())
+{
+    const QString d1 = QStringLiteral("COALESCE(HD2.%1, DATE '1900-01-01')").arg(date);
+    const QString d0 = QStringLiteral("COALESCE(HD.%1, DATE '1900-01-01')").arg(date);
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM O_PAVELE_DT DT2 JOIN O_PAVELE_HD HD2 ON HD2.ISN = DT2.ISPAVELE_HD "
+                          "JOIN N_PAVELES K2 ON K2.ISN = HD2.ISPAVELE WHERE DT2.ISSTUDENTS = S.ISN AND K2.%1 = 'T' AND ")
+                .arg(family)
+        + LiveOrderCondition(QStringLiteral("HD2"), QStringLiteral("DT2")) + extra
+        + QStringLiteral(" AND (%1 > %2 OR (%1 = %2 AND (HD2.ISN > HD.ISN OR (HD2.ISN = HD.ISN AND DT2.ISN > DT.ISN)))))")
+              .arg(d1, d0);
+}
+
+} // namespace
+
 Koledza2Movement Koledza2MovementCounts(kv::db::Transaction& tr, const Koledza2Request& rq)
 {
+    // Each student counts once in the movement section: rows 201, 202, 205
+    // and 214 count students; an admitted student's course (203 or 204)
+    // is that of their latest enrolment line; an exmatriculated student's
+    // row (206, or 207 and one of 208 to 213) is that of their latest
+    // exmatriculation order signed in the period. So 203 + 204 = 202 and
+    // 208 + … + 213 = 207 always.
     const QString enrol = QStringLiteral("K.IMATRIKULACIJA = 'T'");
     const QString admitted = enrol + QStringLiteral(" AND S.IMATRIK_DAT BETWEEN :DAT_NO AND :DAT_LIDZ");
-    const QString exmat = QStringLiteral("K.EXMATRIKULACIJA = 'T' AND HD.DATUMS_PARAKSTS BETWEEN :DAT_NO AND :DAT_LIDZ");
+    const QString latestEnrolment = QStringLiteral(" AND ") + noLaterOrder(QStringLiteral("IMATRIKULACIJA"), QStringLiteral("DATUMS"));
+    const QString exmat = QStringLiteral("K.EXMATRIKULACIJA = 'T' AND HD.DATUMS_PARAKSTS BETWEEN :DAT_NO AND :DAT_LIDZ AND ")
+        + noLaterOrder(QStringLiteral("EXMATRIKULACIJA"), QStringLiteral("DATUMS_PARAKSTS"),
+                       QStringLiteral(" AND HD2.DATUMS_PARAKSTS BETWEEN :DAT_NO AND :DAT_LIDZ"));
     const QStringList conditions = {
         enrol + QStringLiteral(" AND S.IMATRIK_DAT < :DAT_NO AND (S.EKSMATRIK_DAT >= :DAT_NO OR S.EKSMATRIK_DAT IS NULL)"),
         admitted,
-        admitted + QStringLiteral(" AND DT.KURSS = 1"),
-        admitted + QStringLiteral(" AND DT.KURSS IS DISTINCT FROM 1"),
+        admitted + latestEnrolment + QStringLiteral(" AND DT.KURSS = 1"),
+        admitted + latestEnrolment + QStringLiteral(" AND DT.KURSS IS DISTINCT FROM 1"),
         QStringLiteral("K.MAINA_VEIDU_FINANS = 'T' AND HD.DATUMS_PARAKSTS BETWEEN :DAT_NO AND :DAT_LIDZ"),
         exmat + QStringLiteral(" AND COALESCE(HD.EXMATRIKUL_VEIDS, 0) = 0"),
         exmat + QStringLiteral(" AND COALESCE(HD.EXMATRIKUL_VEIDS, 0) <> 0"),
@@ -152,6 +180,8 @@ Koledza2Movement Koledza2MovementCounts(kv::db::Transaction& tr, const Koledza2R
             m.rows[static_cast<size_t>(i)] = q.value(i).toInt();
         m.rows[13] = q.value(12).toInt();
     }
+    // the other reasons: what rows 208 to 212 leave of row 207 (never below 0,
+    // since every student of those rows is one of row 207's)
     int others = m.row(207);
     for (int code = 208; code <= 212; ++code)
         others -= m.row(code);

@@ -23,6 +23,11 @@ struct LineRow {
     Expr value;    // empty: a cell left for the hand
     QString name;  // the value cell's name
     QString extra; // column C, where the table has one
+    bool bold = false; // code, caption and value cells in bold
+    QString lead;      // a text before an indented caption, at the cell's left
+
+    LineRow& setBold() { bold = true; return *this; }
+    LineRow& setLead(const QString& text) { lead = text; return *this; }
 };
 
 // Rows of code, caption, (C) and one value (or several blank ones), framed;
@@ -33,15 +38,17 @@ double AddLineTable(Band& b, double y, const QList<LineRow>& rows, bool withC, d
     const double captionW = 190 - codeW - valueW * std::max(1, blankValues) - cW;
     for (const LineRow& r : rows) {
         const double h = r.caption.contains(u'\n') || r.caption.size() > 90 ? rowHeight * 2 : rowHeight;
-        Cell(b, r.code, {0, y, codeW, h});
+        Cell(b, r.code, {0, y, codeW, h}).setBold(r.bold);
         b.addRect({codeW, y, captionW, h});
+        if (!r.lead.isEmpty())
+            b.addText(r.lead, {codeW + 1, y, r.indent * 5.0, h}).setFontSize(8).setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         b.addText(r.caption, {codeW + 1 + r.indent * 5.0, y, captionW - 2 - r.indent * 5.0, h})
-            .setFontSize(8).setWordWrap().setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            .setFontSize(8).setBold(r.bold).setWordWrap().setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         if (withC)
             Cell(b, r.extra, {codeW + captionW, y, cW, h});
         if (blankValues > 0)
             for (int i = 0; i < blankValues; ++i)
-                Cell(b, QString(), {codeW + captionW + i * valueW, y, valueW, h});
+                Cell(b, QString(), {codeW + captionW + i * valueW, y, valueW, h}).setBold(r.bold);
         else if (r.value)
             Cell(b, r.value, {190 - valueW, y, valueW, h}, r.name);
         else
@@ -311,25 +318,26 @@ TPrParskatsTabula8::TPrParskatsTabula8()
         Cell(t, letters[i], {xs[i], 17, xs[i + 1] - xs[i], 5});
     }
     const QList<LineRow> rows = {
-        {"7100", "Augstskolas personāls pamatdarbā \n", 0}, {"7110", "tai skaitā akadēmiskais personāls", 0},
-        {"7111", "profesori", 2}, {"7112", "asociētie profesori", 2}, {"7113", "docenti", 2}, {"7114", "lektori", 2},
-        {"7115", "asistent", 2}, {"7116", "vadošie pētnieki un pētnieki", 2},
+        LineRow("7100", "Augstskolas personāls pamatdarbā \n").setBold(),
+        LineRow("7110", "akadēmiskais personāls", 3).setBold().setLead("tai skaitā"),
+        {"7111", "profesori", 4}, {"7112", "asociētie profesori", 4}, {"7113", "docenti", 4}, {"7114", "lektori", 4},
+        {"7115", "asistent", 4}, {"7116", "vadošie pētnieki un pētnieki", 4},
         {"7117", "No akadēmiskā personāla profesori, asociētie profesori, docenti, lektori vai asistenti, kuri papildus "
                  "ievēlēti par vadošajiem pētniekiem un pētniekiem"},
-        {"7120", "vispārējais personāls (ar algas nodokļu grāmatiņām)", 1},
-        {"7121", "tai skaitā augstkolas rektors/ koledžas direktors", 2},
+        LineRow("7120", "vispārējais personāls (ar algas nodokļu grāmatiņām)", 3).setBold(),
+        {"7121", "tai skaitā augstkolas rektors/ koledžas direktors", 4},
         {"7200", "No akadēmiskā personāla personas ar zinātnisko grādu"},
         {"7300", "No akadēmiskā personāla personas no ārvalstīm"},
         {"", "Akadēmiskā personāla noslodze (no 7110. rindas darbinieku skaits)"},
-        {"7301", "mazāk kā 0.25 slodzes", 1}, {"7302", "0.25 līdz 0.49 slodzes", 1}, {"7303", "0.5 līdz 0.74 slodzes", 1},
-        {"7304", "0.75 līdz 0.99 slodzes", 1}, {"7305", "1 pilna slodze", 1}, {"7306", "1.01 līdz 1.49 slodzes", 1},
-        {"7307", "1.5 līdz 2.00 slodzes", 1},
+        {"7301", "mazāk kā 0.25 slodzes", 2}, {"7302", "0.25 līdz 0.49 slodzes", 2}, {"7303", "0.5 līdz 0.74 slodzes", 2},
+        {"7304", "0.75 līdz 0.99 slodzes", 2}, {"7305", "1 pilna slodze", 2}, {"7306", "1.01 līdz 1.49 slodzes", 2},
+        {"7307", "1.5 līdz 2.00 slodzes", 2},
         {"7400", "Akadēmiskais personāls, kuram augstskola nav pamatievēlēšanas vieta (viesprofesori, viesdocenti, vieslektori)"},
         {"7401", "no tiem ārvalstu viesprofesori, viesdocenti, vieslektori"},
         {"", "Akadēmiskā personāla sadalījums pēc vecuma (no 7110.rindas)"},
-        {"7701", "jaunāki par 25 gadiem", 1}, {"7702", "25 - 29 gadi", 1}, {"7703", "30 - 34 gadi", 1},
-        {"7704", "35 - 39 gadi", 1}, {"7705", "40 - 44 gadi", 1}, {"7706", "45 - 49 gadi", 1}, {"7707", "50 - 54 gadi", 1},
-        {"7708", "55 - 59 gadi", 1}, {"7709", "60 - 64 gadi", 1}, {"7710", "65 gadi un vairāk", 1},
+        {"7701", "jaunāki par 25 gadiem", 2}, {"7702", "25 - 29 gadi", 2}, {"7703", "30 - 34 gadi", 2},
+        {"7704", "35 - 39 gadi", 2}, {"7705", "40 - 44 gadi", 2}, {"7706", "45 - 49 gadi", 2}, {"7707", "50 - 54 gadi", 2},
+        {"7708", "55 - 59 gadi", 2}, {"7709", "60 - 64 gadi", 2}, {"7710", "65 gadi un vairāk", 2},
     };
     AddLineTable(t, 22, rows, false, 6, 2);
 }
@@ -346,7 +354,7 @@ TPrParskatsTabula9::TPrParskatsTabula9()
     Text(t, QStringLiteral("8. Telpu platība"), {0, 0, 190, 6}, 9, true);
     const double y = AddHeadings(t, 7, {QStringLiteral("Rindas kods"), QStringLiteral(" "), QStringLiteral("Platība m2")}, false);
     AddLineTable(t, y,
-                 {{"800", "Kopējā platība:"}, {"801", "Tai skaitā: studiju un zinātniskā darba telpu platība"},
+                 {LineRow("800", "Kopējā platība:").setBold(), {"801", "Tai skaitā: studiju un zinātniskā darba telpu platība"},
                   {"802", "sporta un atpūtas telpu platība", 2}, {"803", "saimnieciskās darbības telpu platība", 2},
                   {"804", "dienesta viesnīcu platība", 2}, {"805", "pārējo telpu platība", 2},
                   {"810", "No kopējās platības - citiem lietotājiem iznomāto telpu platība"}},

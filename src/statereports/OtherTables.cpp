@@ -8,11 +8,6 @@ namespace kv::statereports {
 using kv::db::Query;
 using kv::db::RowSet;
 
-DateWindow ResidenceAdmissionWindow(int year)
-{
-    return {QDate(year - 1, 10, 1), QDate(year, 9, 30)};
-}
-
 ResidenceTable AdmittedByResidence(kv::db::Transaction& tr, int studyMode, int year)
 {
     // the district is joined on the left: a student without one stays in the total
@@ -21,7 +16,7 @@ ResidenceTable AdmittedByResidence(kv::db::Transaction& tr, int studyMode, int y
         cols << QStringLiteral("SUM(CASE WHEN R.STAT_2400_1 = '%1' THEN 1 ELSE 0 END) AS R%2").arg(13000 + i).arg(i);
     cols << QStringLiteral("SUM(CASE WHEN S.ARZEMNIEKS = '1' AND (P.KODS STARTING WITH '41' OR P.KODS STARTING WITH '42' "
                            "OR P.KODS STARTING WITH '43') THEN 1 ELSE 0 END) AS ABROAD");
-    const DateWindow w = ResidenceAdmissionWindow(year);
+    const DateWindow w = AdmissionWindow(year);
     Query q(tr, QStringLiteral("SELECT ") + cols.join(QStringLiteral(", "))
                     + QStringLiteral(" FROM N_STUDENTS S JOIN N_STUDPROGR P ON P.ISN = S.ISSTUDPROGR "
                                      "LEFT JOIN N_RAJONS R ON R.ISN = S.ISRAJONS "

@@ -18,16 +18,14 @@ class Transaction;
 
 namespace kv::statereports {
 
-// The admission period of the residence table: 1 October of year-1 to
-// 30 September of year (this table's own period).
-DateWindow ResidenceAdmissionWindow(int year);
-
 struct ResidenceTable {
     qint64 total = 0;                 // "13000": every admitted student
     std::array<qint64, 14> regions{}; // "13001" … "13014" by the district's region code
     qint64 abroad = 0;                // "13015": admitted mobile students of codes 41 to 43
     qint64 unplaced = 0;              // in the total, in no region (no district, or a district without a code)
 };
+// The students admitted in the report year's admission window (the one
+// window of every admission table of the form).
 ResidenceTable AdmittedByResidence(kv::db::Transaction& tr, int studyMode, int year);
 
 // One country of previous education: column 1 all its mobile students, the

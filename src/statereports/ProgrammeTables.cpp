@@ -131,7 +131,7 @@ QList<ProgrammeCells> countByProgramme(kv::db::Transaction& tr, int studyMode, c
 
 QString StudentsByProgrammeAdmittedHeading(int year)
 {
-    return QStringLiteral("Imatrikulēti (uzņemti) (01.10.%1. - 01.10.%2.)").arg(year - 1).arg(year);
+    return QStringLiteral("Imatrikulēti (uzņemti) (%1)").arg(WindowText(AdmissionWindow(year), QStringLiteral(" - ")));
 }
 
 ProgrammeTable StudentsByProgramme(kv::db::Transaction& tr, int studyMode, int year)
@@ -150,14 +150,9 @@ QString EnrolledNowCondition()
     return QStringLiteral("S.IMATRIK_NR IS NOT NULL AND S.EKSMATRIK_NR IS NULL");
 }
 
-DateWindow LeavingWindow(int year)
-{
-    return {QDate(year - 1, 9, 1), QDate(year, 8, 31)};
-}
-
 QString LeftHeading(int year)
 {
-    return QStringLiteral("Atskaitīti no 01.09.%1. - 01.09.%2.").arg(year - 1).arg(year);
+    return QStringLiteral("Atskaitīti no ") + WindowText(LeavingWindow(year), QStringLiteral(" - "));
 }
 
 QStringList OtherEuCountries()
@@ -197,7 +192,7 @@ ProgrammeTable EnrolledByProgramme(kv::db::Transaction& tr, int studyMode, int y
 
 QString AdmissionResultsTitle(int year, bool continued)
 {
-    return QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.%1.-30.09.%2.)").arg(year - 1).arg(year)
+    return QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (%1)").arg(WindowText(AdmissionWindow(year), QStringLiteral("-")))
         + (continued ? QStringLiteral(" (turpinājums)") : QString());
 }
 
@@ -238,16 +233,9 @@ ProgrammeTable AdmittedByPreviousEducation(kv::db::Transaction& tr, int studyMod
                        QStringLiteral("S.IEPR_IZGLIT BETWEEN 4 AND 8"), QStringLiteral("S.IEPR_IZGLIT = 9")});
 }
 
-QString GraduateCondition()
-{
-    return QStringLiteral(
-        "S.DIPL_NR <> '' AND ((EXTRACT(YEAR FROM S.EKSMATRIK_DAT) = :GADS_NO AND EXTRACT(MONTH FROM S.EKSMATRIK_DAT) > 8) "
-        "OR (EXTRACT(YEAR FROM S.EKSMATRIK_DAT) = :GADS_LIDZ AND EXTRACT(MONTH FROM S.EKSMATRIK_DAT) < 9))");
-}
-
 QString GraduatesByProgrammeTitle(int year)
 {
-    return QStringLiteral("3. Grādu vai kvalifikāciju ieguvušie (01.10.%1.- 01.10.%2.)").arg(year - 1).arg(year);
+    return QStringLiteral("3. Grādu vai kvalifikāciju ieguvušie (%1)").arg(WindowText(LeavingWindow(year), QStringLiteral("- ")));
 }
 
 ProgrammeTable GraduatesByProgramme(kv::db::Transaction& tr, int studyMode, int year)
@@ -267,10 +255,12 @@ ProgrammeTable GraduatesByProgramme(kv::db::Transaction& tr, int studyMode, int 
     }
     const RowSet r = Query::select(tr,
         QStringLiteral("SELECT X.ISN, X.KODS, X.GNOS, X.FLAG2, ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-            + programmesOfMode() + QStringLiteral(" JOIN N_STUDENTS S ON S.ISSTUDPROGR = X.ISN AND ") + GraduateCondition()
+            + programmesOfMode()
+            + QStringLiteral(" JOIN N_STUDENTS S ON S.ISSTUDPROGR = X.ISN AND S.DIPL_NR <> '' "
+                             "AND S.EKSMATRIK_DAT BETWEEN :ATSK_NO AND :ATSK_LIDZ")
             + QStringLiteral(" GROUP BY X.ISN, X.KODS, X.GNOS, X.FLAG2 ORDER BY X.FLAG2, X.KODS, X.ISN"),
-        {{QStringLiteral("STUD_LAIKS"), studyMode}, {QStringLiteral("GADS_NO"), year - 1},
-         {QStringLiteral("GADS_LIDZ"), year}});
+        {{QStringLiteral("STUD_LAIKS"), studyMode}, {QStringLiteral("ATSK_NO"), LeavingWindow(year).from},
+         {QStringLiteral("ATSK_LIDZ"), LeavingWindow(year).to}});
     QList<ProgrammeCells> programmes;
     for (int i = 0; i < r.size(); ++i) {
         ProgrammeCells p = programmeOf(r, i);

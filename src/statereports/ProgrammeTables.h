@@ -45,9 +45,7 @@ QString StudentsByProgrammeAdmittedHeading(int year);
 
 // A student enrolled now: matriculated and not exmatriculated (over N_STUDENTS S).
 QString EnrolledNowCondition();
-// The exmatriculations of a report year: 1 September of year-1 to
-// 31 August of year, and the heading that names them.
-DateWindow LeavingWindow(int year);
+// The heading of the exmatriculations of a report year (its leaving window).
 QString LeftHeading(int year);
 // The EU countries other than Latvia, where a foreign student's previous
 // education counts as obtained in another EU country.
@@ -69,12 +67,10 @@ ProgrammeTable AdmittedByProgramme(kv::db::Transaction& tr, int studyMode, int y
 ProgrammeTable AdmittedByPreviousEducation(kv::db::Transaction& tr, int studyMode, int year);
 QString AdmissionResultsTitle(int year, bool continued);
 
-// Graduates by programme: graduates (diploma number set) exmatriculated from
-// September of year-1 to August of year; columns: graduates, women, state
+// Graduates by programme: graduates (diploma number set) exmatriculated in
+// the report year's leaving window; columns: graduates, women, state
 // budget, paying, mobile, mobile women. Only programmes with graduates.
 ProgrammeTable GraduatesByProgramme(kv::db::Transaction& tr, int studyMode, int year);
 QString GraduatesByProgrammeTitle(int year);
-// The graduate condition over N_STUDENTS S with :GADS_NO and :GADS_LIDZ.
-QString GraduateCondition();
 
 } // namespace kv::statereports

@@ -120,14 +120,24 @@ QString ActiveStudentCondition()
         "WHERE DT.ISSTUDENTS = S.ISN AND K.IMATRIKULACIJA = 'T' AND ") + LiveOrderCondition() + u')';
 }
 
-QString LiveOrderCondition()
+QString LiveOrderCondition(const QString& header, const QString& line)
 {
-    return QStringLiteral("COALESCE(HD.DZESTS, 0) = 0 AND COALESCE(DT.DZESTS, 0) = 0");
+    return QStringLiteral("COALESCE(%1.DZESTS, 0) = 0 AND COALESCE(%2.DZESTS, 0) = 0").arg(header, line);
 }
 
 DateWindow AdmissionWindow(int year)
 {
     return {QDate(year - 1, 10, 2), QDate(year, 10, 1)};
+}
+
+DateWindow LeavingWindow(int year)
+{
+    return {QDate(year - 1, 9, 1), QDate(year, 8, 31)};
+}
+
+QString WindowText(const DateWindow& w, const QString& separator)
+{
+    return w.from.toString(QStringLiteral("dd.MM.yyyy.")) + separator + w.to.toString(QStringLiteral("dd.MM.yyyy."));
 }
 
 qint64 LengthHundredths(double length)

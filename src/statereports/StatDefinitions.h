@@ -54,16 +54,23 @@ QString RowCode(int prefix, int number);
 // enrolment order line. The EXISTS keeps one row per student however many
 // enrolment lines name them.
 QString ActiveStudentCondition();
-// The live-order condition over O_PAVELE_HD HD and O_PAVELE_DT DT.
-QString LiveOrderCondition();
+// The live-order condition over an order header and its student line
+// (aliases HD and DT unless given).
+QString LiveOrderCondition(const QString& header = QStringLiteral("HD"), const QString& line = QStringLiteral("DT"));
 
-// The admission window of a report year y: the day after 1 October of y-1
-// up to 1 October of y, so that no 1 October falls into two report years.
 struct DateWindow {
     QDate from;
     QDate to; // both included
 };
+// The admission window of a report year y, for every table of the form that
+// counts admitted students: the day after 1 October of y-1 up to 1 October
+// of y, so that no 1 October falls into two report years.
 DateWindow AdmissionWindow(int year);
+// The leaving window of a report year y, for the tables that count
+// exmatriculated students and graduates: 1 September of y-1 to 31 August of y.
+DateWindow LeavingWindow(int year);
+// A window as its headings print it: "02.10.2025." + separator + "01.10.2026.".
+QString WindowText(const DateWindow& w, const QString& separator);
 
 // --- numbers and texts
 

@@ -178,7 +178,7 @@ void TPrKoledza2::buildSection2()
         }
         return true;
     });
-    d.addText(QStringLiteral("tajā skaitā"), {15, 0, 145, 5}).setFrame(FrameAll).setFontSize(8).setName(QStringLiteral("TajaSkaita"));
+    d.addText(QStringLiteral("tajā skaitā"), {15, 0, 145, 5}).setFrame(FrameAll).setPadding(CellPadding).setFontSize(8).setName(QStringLiteral("TajaSkaita"));
 
     Band& s = m_rep2.summary().setHeight(40);
     Text(s, QStringLiteral("Atbildīgais par informācijas aizpildi"), {0, 4, 100, 5}, 9, true);

@@ -2,6 +2,7 @@
 
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
+#include "platform/settings/Settings.h"
 #include "statereports/StatDefinitions.h"
 
 #include <QDir>
@@ -360,10 +361,8 @@ QString WriteViisFiles(const QString& folder, const QString& studyYear, const QL
         const QString tmp = target + QStringLiteral(".tmp");
         QFile::remove(tmp);
         QFile out(tmp);
-        // owner-only before the first byte: the files hold personal codes
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)
-            || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || out.write(f.bytes) != f.bytes.size()
-            || !out.flush()) {
+        // created owner-only by the creating call: the files hold personal codes
+        if (!kv::settings::openPrivateFile(out) || out.write(f.bytes) != f.bytes.size() || !out.flush()) {
             const QString why = out.errorString();
             out.close();
             QFile::remove(tmp);

@@ -1,33 +1,43 @@
 #include "teaching/ChangeMail.h"
 
-#include "core/SendEmail.h"
 #include "core/ui/Progress.h"
 #include "platform/db/Query.h"
 #include "platform/mail/MailMessage.h"
-#include "platform/prompts/Prompts.h"
 #include "teaching/LessonTime.h"
+
+#include <QThread>
 
 namespace kv::teaching {
 
 namespace {
 
-// Keeps what SendEmail would show, so that it becomes the reason in the report.
-class KeptPrompts : public kv::Prompts {
+// Progress of a worker thread: each step goes to the receiver's thread by a
+// queued call; cancelling is a flag the worker reads.
+class QueuedProgress : public kv::ui::Progress {
 public:
-    QStringList said;
-    void message(const QString& text, Icon, const QString&, QWidget*) override { said << text; }
-    void failure(const QString& text, const QString& detail, QWidget*) override
+    QueuedProgress(ChangeMailSending* receiver, std::shared_ptr<std::atomic<bool>> cancelled)
+        : m_receiver(receiver)
+        , m_cancelled(std::move(cancelled))
     {
-        said << (detail.isEmpty() ? text : text + u' ' + detail);
     }
-    Answer ask(const QString&, Buttons, const QString&, Icon, QWidget*, Answer) override { return Answer::No; }
-    QString openFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
-    QStringList openFiles(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
-    QString folder(const QString&, const QString&, QWidget*) override { return {}; }
-};
+    void start(int total) override { m_total = total; }
+    bool step(const QString& text) override
+    {
+        const int done = ++m_done, total = m_total;
+        // the receiver outlives the worker (its destructor waits); a call still
+        // queued when it goes is dropped with it
+        ChangeMailSending* to = m_receiver;
+        QMetaObject::invokeMethod(m_receiver, [to, done, total, text] { Q_EMIT to->progressed(done, total, text); },
+                                  Qt::QueuedConnection);
+        return !m_cancelled->load();
+    }
 
-const QString kSettingsHint = QStringLiteral("(Sistēmas iestādīšanā)");
+private:
+    ChangeMailSending* m_receiver;
+    std::shared_ptr<std::atomic<bool>> m_cancelled;
+    int m_total = 0;
+    int m_done = 0;
+};
 
 } // namespace
 
@@ -125,8 +135,7 @@ QList<ChangeMail> ChangeMails(kv::db::Transaction& tr, const QList<LessonChange>
     return out;
 }
 
-MailReport SendChangeMails(const QList<ChangeMail>& mails, kv::ui::Progress& progress, const MailSender& send,
-                           const std::function<bool(const QString& why)>& settingsMissing)
+MailReport SendChangeMails(const QList<ChangeMail>& mails, kv::ui::Progress& progress, const MailSender& send)
 {
     MailReport report;
     progress.start(int(mails.size()));
@@ -140,43 +149,73 @@ MailReport SendChangeMails(const QList<ChangeMail>& mails, kv::ui::Progress& pro
             report.failed << who + QStringLiteral(": nederīga e-pasta adrese");
             continue;
         }
-        QString why;
-        if (send(m, &why)) {
+        const kv::core::EmailResult result = send(m);
+        if (result.sent()) {
             ++report.sent;
             continue;
         }
-        if (settingsMissing && settingsMissing(why)) {
+        if (result.settingsMissing) {
             report.stoppedBySettings = true;
-            report.failed << why;
+            report.failed << result.message;
             break;
         }
-        report.failed << who + QStringLiteral(": ") + why;
+        report.failed << who + QStringLiteral(": ") + result.message;
     }
     return report;
 }
 
-bool SendThroughSystem(const ChangeMail& mail, QString* why)
+MailSender PreparedSender(const kv::core::EmailSetup& setup)
 {
-    KeptPrompts kept;
-    kv::Prompts* shown = &kv::prompts();
-    kv::setPrompts(&kept);
-    int result = kv::core::EmailOtherError;
-    try {
-        result = kv::core::SendEmail(QString(), mail.body, mail.to, mail.subject);
-    } catch (const std::exception& e) {
-        kept.said << QString::fromLocal8Bit(e.what());
-    }
-    kv::setPrompts(shown);
-    if (result == kv::core::EmailSent)
-        return true;
-    if (why)
-        *why = kept.said.join(u' ');
-    return false;
+    return [setup](const ChangeMail& m) {
+        return kv::core::SendPreparedEmail(setup, QString(), m.body, m.to, m.subject);
+    };
 }
 
-bool IsSettingsFailure(const QString& why)
+ChangeMailSending::ChangeMailSending(QList<ChangeMail> mails, MailSender send, QObject* parent)
+    : QObject(parent)
+    , m_mails(std::move(mails))
+    , m_send(std::move(send))
+    , m_cancelled(std::make_shared<std::atomic<bool>>(false))
 {
-    return why.contains(kSettingsHint);
+}
+
+ChangeMailSending::~ChangeMailSending()
+{
+    if (m_thread) {
+        m_cancelled->store(true);
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+void ChangeMailSending::start()
+{
+    if (m_running || m_thread)
+        return;
+    m_running = true;
+    auto report = std::make_shared<MailReport>();
+    auto progress = std::make_shared<QueuedProgress>(this, m_cancelled);
+    // the worker sees only its own copies: the messages and the prepared sender
+    m_thread = QThread::create([mails = m_mails, send = m_send, progress, report] {
+        try {
+            *report = SendChangeMails(mails, *progress, send);
+        } catch (const std::exception& e) {
+            report->failed << QString::fromLocal8Bit(e.what());
+        }
+    });
+    // the report comes back on this object's thread once the worker is done
+    connect(m_thread, &QThread::finished, this, [this, report] {
+        m_thread->deleteLater();
+        m_thread = nullptr;
+        m_running = false;
+        Q_EMIT finished(*report);
+    });
+    m_thread->start();
+}
+
+void ChangeMailSending::cancel()
+{
+    m_cancelled->store(true);
 }
 
 QString MailReportText(const MailReport& r)

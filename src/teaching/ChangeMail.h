@@ -4,11 +4,18 @@
 // the editor and the delete wrote), the students of a changed lesson's
 // group, and the sending of one message per student and change.
 
+#include "core/SendEmail.h"
+
 #include <QDateTime>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
+#include <memory>
+
+class QThread;
 
 namespace kv::db {
 class Transaction;
@@ -70,8 +77,8 @@ struct ChangeMail {
 // The messages for the marked changes, in their order: one per change and student.
 QList<ChangeMail> ChangeMails(kv::db::Transaction& tr, const QList<LessonChange>& marked, const QString& orgName);
 
-// Sends one message; answers whether it went, and why not.
-using MailSender = std::function<bool(const ChangeMail& mail, QString* why)>;
+// Sends one message; answers what came of it.
+using MailSender = std::function<kv::core::EmailResult(const ChangeMail& mail)>;
 
 struct MailReport {
     int sent = 0;
@@ -81,16 +88,38 @@ struct MailReport {
 };
 
 // Sends each message; an invalid address is reported as failed without
-// trying. When the sender says the settings are missing (`settingsMissing`),
-// the rest are not tried.
-MailReport SendChangeMails(const QList<ChangeMail>& mails, kv::ui::Progress& progress, const MailSender& send,
-                           const std::function<bool(const QString& why)>& settingsMissing = {});
+// trying. When the sender says the settings are missing, the rest are not
+// tried. Touches no window and no database: it may run on a worker thread.
+MailReport SendChangeMails(const QList<ChangeMail>& mails, kv::ui::Progress& progress, const MailSender& send);
 
-// The sender through the system's SendEmail: its messages are not shown but
-// kept as the reason of a failure.
-bool SendThroughSystem(const ChangeMail& mail, QString* why);
-// Whether a reason SendThroughSystem gave means the mail settings are missing.
-bool IsSettingsFailure(const QString& why);
+// The sender with the outgoing settings read before (network only).
+MailSender PreparedSender(const kv::core::EmailSetup& setup);
+
+// Sends on a worker thread of its own, which talks only to the mail server;
+// the progress and the report come back by queued signals to the thread that
+// started it (the window's), so the window stays responsive meanwhile.
+// Destroying it cancels the rest and waits for the message being sent.
+class ChangeMailSending : public QObject {
+    Q_OBJECT
+public:
+    ChangeMailSending(QList<ChangeMail> mails, MailSender send, QObject* parent = nullptr);
+    ~ChangeMailSending() override;
+    void start();
+    // Asks the sending to stop after the message being sent.
+    void cancel();
+    bool running() const { return m_running; }
+
+Q_SIGNALS:
+    void progressed(int done, int total, const QString& text);
+    void finished(const kv::teaching::MailReport& report);
+
+private:
+    QList<ChangeMail> m_mails;
+    MailSender m_send;
+    std::shared_ptr<std::atomic<bool>> m_cancelled;
+    QThread* m_thread = nullptr;
+    bool m_running = false;
+};
 
 // The closing message of a sending.
 QString MailReportText(const MailReport& report);

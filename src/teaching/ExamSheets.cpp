@@ -60,12 +60,12 @@ kv::documents::DocumentQuery ExamSheetQuery(const ExamSheetRequest& q)
         "FROM O_ATZIMES a JOIN N_STUDENTS s ON s.ISN = a.ISSTUDENTS JOIN N_STUDKURSS k ON k.ISN = a.ISSTUDKURSS "
         "JOIN N_SEMESTRI m ON m.ISN = a.ISSEMESTRIS WHERE ") + ActiveStudentSql() + QStringLiteral(
         " AND s.KURSS = :KURSS AND s.GRUPA = :GRUPA AND a.ISSTUDKURSS = :K AND a.ISSEMESTRIS = :SEM "
-        "AND a.MAC_GADS = :GADS AND a.LAPAS_NR = :L AND s.ISSTUDPROGR = :P "
+        "AND a.MAC_GADS = :GADS AND ") + SheetNumberSql() + QStringLiteral(" = :L AND s.ISSTUDPROGR = :P "
         "GROUP BY s.ISN, s.VARDS, s.UZVARDS, s.STUDAPL_NR, s.KURSS, s.GRUPA, k.GNOS, m.SEMESTRIS "
         "ORDER BY s.UZVARDS COLLATE WIN1257_LV, s.VARDS COLLATE WIN1257_LV, s.ISN");
     d.params = {{QStringLiteral("KURSS"), q.courseYear}, {QStringLiteral("GRUPA"), q.group},
                 {QStringLiteral("K"), q.studyCourse}, {QStringLiteral("SEM"), q.semester},
-                {QStringLiteral("GADS"), q.studyYear}, {QStringLiteral("L"), QString::number(q.sheetNo)},
+                {QStringLiteral("GADS"), q.studyYear}, {QStringLiteral("L"), q.sheetNo},
                 {QStringLiteral("P"), q.programme}};
     return d;
 }

@@ -1,12 +1,17 @@
 #pragma once
 
-// One grade row as the one-grade editor holds it, without widgets: loading,
-// a new grade, a copy, the save checks and the save itself. Works in the
-// transaction it is given and never commits.
+// One grade row as the one-grade editor edits it, without widgets: the
+// columns it writes and its rules as a record-editor description. The shared
+// record editing saves it: a new grade or a copy takes its key from
+// INSERT … RETURNING; an edit writes only the columns the user changed and
+// only while they still hold what the editor read; a copy is stored only
+// when it is saved.
+
+#include "core/RecordStore.h"
+#include "core/ui/RecordEditing.h"
 
 #include <QString>
-#include <QVariantMap>
-#include <optional>
+#include <functional>
 
 namespace kv::db {
 class Transaction;
@@ -14,29 +19,21 @@ class Transaction;
 
 namespace kv::teaching {
 
-// The columns the editor shows and writes.
-const QStringList& GradeRecordColumns();
+namespace tables {
+// O_ATZIMES as the one-grade editor writes it (the key, the editor's columns,
+// the audit columns).
+const kv::core::TableDef& O_ATZIMES();
+} // namespace tables
 
-// The stored grade's editor columns (ISN and SEMESTRIS included); nothing
-// when there is no such row.
-std::optional<QVariantMap> LoadGrade(kv::db::Transaction& tr, int isn);
-// A new grade of the student: only the student set.
-QVariantMap NewGrade(int student);
-// A copy of a stored grade: every editor column but the key; nothing is stored.
-std::optional<QVariantMap> CopyOfGrade(kv::db::Transaction& tr, int isn);
+// The editor's checks in their order: the course, the teacher, the mark
+// (0-10), credits and ECTS points (not negative), the sheet number (0 or
+// more), then a second grade of the student for the same course, semester
+// and study year (the row itself excluded). A new grade or a copy starts
+// with the student `student()` names. Each save writes two log rows ("J" or
+// "L"): the course's name, and the grade's values as a note.
+kv::ui::EditorSpec GradeEditorSpec(std::function<int()> student);
 
-struct GradeSaveResult {
-    bool saved = false;
-    int key = 0;
-    QString message; // refused: why
-    QString field;   // refused: the control that gets the focus
-};
-
-// Saves `current`: a new row (no ISN) or the columns changed against
-// `original`. Refuses a missing course or teacher, a mark, credits or ECTS
-// out of range, and a second grade of the student for the same course,
-// semester and study year (the row itself excluded). New rows take their key
-// from INSERT … RETURNING; the two log rows carry the real key.
-GradeSaveResult SaveGrade(kv::db::Transaction& tr, const QVariantMap& original, const QVariantMap& current);
+// The teacher's academic position (empty for none).
+QString TeacherPost(kv::db::Transaction& tr, int teacher);
 
 } // namespace kv::teaching

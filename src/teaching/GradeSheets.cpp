@@ -1,8 +1,10 @@
 #include "teaching/GradeSheets.h"
 
+#include "core/DateFormat.h"
 #include "core/MyProcStatus.h"
 #include "core/OperationLog.h"
 #include "core/Session.h"
+#include "core/ui/RecordBinder.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
 
@@ -78,6 +80,11 @@ int SheetNumberOf(const QString& text)
     return ok ? n : 0;
 }
 
+QString SheetNumberSql(const QString& a)
+{
+    return QStringLiteral("COALESCE(%1.LAPAS_NR, 0)").arg(a);
+}
+
 QString ActiveStudentSql(const QString& a)
 {
     return QStringLiteral("(%1.EKSMATRIK_NR IS NULL OR %1.EKSMATRIK_NR = '') AND %1.IMATRIK_NR IS NOT NULL "
@@ -97,8 +104,9 @@ QString PlanConditionSql(int planIndex, const QString& planText, QVariantMap& pa
 
 QStringList SheetNumbers(kv::db::Transaction& tr, const GradeFilter& f)
 {
-    QString sql = QStringLiteral("SELECT DISTINCT a.LAPAS_NR FROM O_ATZIMES a JOIN N_STUDENTS s ON s.ISN = a.ISSTUDENTS "
-                                 "WHERE ") + ActiveStudentSql() +
+    // rows without a number are sheet 0, so that sheet can be chosen too
+    QString sql = QStringLiteral("SELECT DISTINCT ") + SheetNumberSql() +
+                  QStringLiteral(" FROM O_ATZIMES a JOIN N_STUDENTS s ON s.ISN = a.ISSTUDENTS WHERE ") + ActiveStudentSql() +
                   QStringLiteral(" AND a.ISSEMESTRIS = :SEM AND a.MAC_GADS = :GADS");
     QVariantMap params{{QStringLiteral("SEM"), f.semester}, {QStringLiteral("GADS"), f.studyYear}};
     QVariantMap groupParams;
@@ -109,10 +117,9 @@ QStringList SheetNumbers(kv::db::Transaction& tr, const GradeFilter& f)
     g.planIndex = 0;
     if (groupCondition(g, group, groupParams)) {
         params.insert(groupParams);
-        const kv::db::RowSet rs = Query::select(tr, sql + group, params);
+        const kv::db::RowSet rs = Query::select(tr, sql + group + QStringLiteral(" ORDER BY 1"), params);
         for (const QVariantList& row : rs.rows)
-            if (row.value(0).isValid())
-                numbers << row.value(0).toString();
+            numbers << QString::number(row.value(0).toInt());
     }
     return WithNextSheetNumber(numbers);
 }
@@ -146,9 +153,8 @@ kv::db::RowSet GradeRows(kv::db::Transaction& tr, const GradeFilter& f)
     params.insert(QStringLiteral("SEM"), f.semester);
     params.insert(QStringLiteral("GADS"), f.studyYear);
     if (!f.allSheets) {
-        // rows without a sheet number belong to sheet 0
-        sql += QStringLiteral(" AND COALESCE(a.LAPAS_NR, '0') = :LAPA");
-        params.insert(QStringLiteral("LAPA"), QString::number(SheetNumberOf(f.sheetText)));
+        sql += QStringLiteral(" AND ") + SheetNumberSql() + QStringLiteral(" = :LAPA");
+        params.insert(QStringLiteral("LAPA"), SheetNumberOf(f.sheetText));
     }
     if (!f.allCourses) {
         sql += QStringLiteral(" AND a.ISSTUDKURSS = :KURSS_ID");
@@ -170,11 +176,11 @@ bool IsLate(const QVariant& deadline, const QVariant& handedIn)
 QString CheckGradeValues(const QVariant& mark, const QVariant& credits, const QVariant& ects)
 {
     if (mark.isValid() && !mark.isNull() && (mark.toInt() < 0 || mark.toInt() > 10))
-        return QStringLiteral("Atzīmei jābūt no 0 līdz 10 !!!");
+        return MarkOutOfRange;
     if (credits.isValid() && !credits.isNull() && credits.toDouble() < 0)
-        return QStringLiteral("Kredītpunkti nevar būt negatīvi !!!");
+        return CreditsNegative;
     if (ects.isValid() && !ects.isNull() && ects.toDouble() < 0)
-        return QStringLiteral("ECTS punkti nevar būt negatīvi !!!");
+        return EctsNegative;
     return {};
 }
 
@@ -186,7 +192,42 @@ const QStringList& EditableGradeColumns()
     return c;
 }
 
-void PostGradeChange(kv::db::Transaction& tr, int isn, const QVariantMap& changes)
+GradeCellValue ReadGradeCell(const QString& column, const QString& text)
+{
+    GradeCellValue r;
+    const QString t = text.trimmed();
+    if (!EditableGradeColumns().contains(column)) {
+        r.message = QStringLiteral("Šo lauku labot nevar !!!");
+        return r;
+    }
+    if (!t.isEmpty()) {
+        bool ok = true;
+        if (column == QLatin1String("DATUMS") || column == QLatin1String("TERMINS") || column == QLatin1String("IESUT_DAT")) {
+            const QDate d = kv::core::ReadDate(t);
+            ok = d.isValid();
+            r.value = d;
+        } else if (column == QLatin1String("KREDITPUNKTI") || column == QLatin1String("ECTS_PUNKTI")) {
+            double v = 0;
+            ok = kv::ui::RecordBinder::readNumber(t, &v);
+            r.value = v;
+        } else if (column == QLatin1String("MAC_GADS") || column == QLatin1String("ATZ_UZ_DIPLOMA")) {
+            r.value = t;
+        } else {
+            r.value = t.toInt(&ok);
+        }
+        if (!ok) {
+            r.value = QVariant();
+            r.message = QStringLiteral("Vērtība \"%1\" nav pareiza !!!").arg(t);
+            return r;
+        }
+    }
+    auto only = [&](const char* c) { return column == QLatin1String(c) ? r.value : QVariant(); };
+    r.message = CheckGradeValues(only("ATZIME"), only("KREDITPUNKTI"), only("ECTS_PUNKTI"));
+    r.ok = r.message.isEmpty();
+    return r;
+}
+
+GradePost PostGradeChange(kv::db::Transaction& tr, int isn, const QVariantMap& changes, const QVariantMap& read)
 {
     for (auto it = changes.begin(); it != changes.end(); ++it)
         if (!EditableGradeColumns().contains(it.key()))
@@ -195,13 +236,18 @@ void PostGradeChange(kv::db::Transaction& tr, int isn, const QVariantMap& change
                                          changes.value(QStringLiteral("ECTS_PUNKTI")));
     if (!bad.isEmpty())
         throw std::invalid_argument(bad.toStdString());
-    QString set;
+    QString set, guard;
     QVariantMap params{{QStringLiteral("ISN"), isn},
                        {QStringLiteral("USR"), kv::core::MainFormDati().UserIsn},
                        {QStringLiteral("NOW"), kv::clock::now()}};
     for (auto it = changes.begin(); it != changes.end(); ++it) {
         set += QStringLiteral("%1 = :V_%1, ").arg(it.key());
         params.insert(QStringLiteral("V_") + it.key(), it.value());
+        // only while the row still holds what the window showed
+        guard += QStringLiteral(" AND %1 IS NOT DISTINCT FROM :O_%1").arg(it.key());
+        const QVariant was = read.value(it.key());
+        params.insert(QStringLiteral("O_") + it.key(), was.isValid() && !(was.typeId() == QMetaType::QString && was.toString().isEmpty())
+                                                          ? was : QVariant());
     }
     // an empty date becomes today's; the older semester number follows the row's semester
     const QString dateSet = changes.contains(QStringLiteral("DATUMS")) && changes.value(QStringLiteral("DATUMS")).isValid()
@@ -210,14 +256,18 @@ void PostGradeChange(kv::db::Transaction& tr, int isn, const QVariantMap& change
     const std::optional<QVariantMap> rs = returningRow(tr, QStringLiteral(
         "UPDATE O_ATZIMES SET %1%2ISUSER_EDIT = :USR, IEVDAT_EDIT = :NOW, "
         "SEMESTRIS = (SELECT SEMESTRIS FROM N_SEMESTRI WHERE N_SEMESTRI.ISN = O_ATZIMES.ISSEMESTRIS) "
-        "WHERE ISN = :ISN RETURNING ISSTUDENTS, ISPASNIEDZEJS, ISSTUDKURSS, MAC_GADS, ATZIME, DATUMS")
-        .arg(set, dateSet), params);
-    if (!rs)
-        throw kv::db::DbError(QStringLiteral("Ieraksts vairs nav atrodams (to izdzēsa cits lietotājs)."));
+        "WHERE ISN = :ISN%3 RETURNING ISSTUDENTS, ISPASNIEDZEJS, ISSTUDKURSS, MAC_GADS, ATZIME, DATUMS")
+        .arg(set, dateSet, guard), params);
+    if (!rs) {
+        const bool there = Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM O_ATZIMES WHERE ISN = :ISN"),
+                                         {{QStringLiteral("ISN"), isn}}).toInt() > 0;
+        return there ? GradePost::Changed : GradePost::Gone;
+    }
     auto v = [&](const char* c) { return rs->value(QString::fromLatin1(c)); };
     kv::core::WriteOperationLog(tr, QStringLiteral("L"), {}, kTable, dayStart(v("DATUMS").toDate()), isn,
                                 logNote(v("ISSTUDENTS"), v("ISPASNIEDZEJS"), v("ISSTUDKURSS")) +
                                     QStringLiteral(" Mac.Gads=%1 Atzime=%2").arg(v("MAC_GADS").toString(), v("ATZIME").toString()));
+    return GradePost::Stored;
 }
 
 std::optional<GradeRefusal> CheckNewRows(const NewGradeRow& row, const QString& sheetText, bool withSheetNo)
@@ -244,7 +294,7 @@ int AddGradeRow(kv::db::Transaction& tr, int student, const NewGradeRow& row)
         return 0;
     QVariantMap p = key;
     p.insert({{QStringLiteral("T"), row.teacher}, {QStringLiteral("D"), row.date}, {QStringLiteral("V"), row.kind},
-              {QStringLiteral("L"), QString::number(row.sheetNo)},
+              {QStringLiteral("L"), row.sheetNo},
               {QStringLiteral("DIP"), row.diploma ? QStringLiteral("T") : QStringLiteral("F")},
               {QStringLiteral("USR"), kv::core::MainFormDati().UserIsn}, {QStringLiteral("NOW"), kv::clock::now()}});
     const int isn = Query::insertReturningIsn(tr, QStringLiteral(
@@ -287,6 +337,10 @@ AddRowsResult CreateSheet(kv::db::Transaction& tr, const GradeFilter& f, const N
         return result;
     }
     const kv::db::RowSet rs = Query::select(tr, sql + QStringLiteral(" ORDER BY s.ISN"), params);
+    if (rs.isEmpty()) {
+        result.refusal = GradeRefusal{NoActiveStudentsMessage, QStringLiteral("cmbGrupa")};
+        return result;
+    }
     const kv::core::StudentStatusMatcher status;
     for (const QVariantList& r : rs.rows) {
         const int student = r.value(0).toInt();

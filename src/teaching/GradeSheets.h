@@ -37,6 +37,10 @@ struct GradeFilter {
 
 // The sheet number a text names: the trimmed whole number, 0 for anything else.
 int SheetNumberOf(const QString& text);
+// The sheet of a grade row (alias a) as every list, printout, exam sheet and
+// e-learning link compares it: the whole number LAPAS_NR, a row without one
+// belonging to sheet 0.
+QString SheetNumberSql(const QString& alias = QStringLiteral("a"));
 
 // The active students' condition of every grade list (student table alias s).
 QString ActiveStudentSql(const QString& alias = QStringLiteral("s"));
@@ -61,17 +65,41 @@ bool IsLate(const QVariant& deadline, const QVariant& handedIn);
 // negative. The message for the first value out of range, empty when all are
 // fine (a missing value is fine).
 QString CheckGradeValues(const QVariant& mark, const QVariant& credits, const QVariant& ects);
+inline const QString MarkOutOfRange = QStringLiteral("Atzīmei jābūt no 0 līdz 10 !!!");
+inline const QString CreditsNegative = QStringLiteral("Kredītpunkti nevar būt negatīvi !!!");
+inline const QString EctsNegative = QStringLiteral("ECTS punkti nevar būt negatīvi !!!");
 
 // The grid columns a user may change, with the database columns they write.
 const QStringList& EditableGradeColumns();
 
-// Posts one grid change of row `isn`: only the changed columns, the editor
-// audit columns, the date when the row had none (today), and the older
-// semester number from the row's semester. The row's kind is never touched.
-// Writes the "L" log row after the update. Throws kv::db::DbError when the
-// database refuses (the caller's unit of work then leaves no log row) and
-// std::invalid_argument for a value out of range or a column not editable.
-void PostGradeChange(kv::db::Transaction& tr, int isn, const QVariantMap& changes);
+// What a user typed into an editable column of the grade grid (or into the
+// current row's boxes under the filters), read as the column's value: a date
+// ("dd.MM.yyyy", "d.M.yyyy"), credits and ECTS points ("2,5" or "2.5"), the
+// study year as text, a whole number otherwise; an empty text is no value.
+// `message` says why it was refused: a text that does not read, or a value
+// out of range (CheckGradeValues).
+struct GradeCellValue {
+    bool ok = false;
+    QVariant value;
+    QString message;
+};
+GradeCellValue ReadGradeCell(const QString& column, const QString& text);
+
+// Posts one grid change of row `isn`: only the changed columns, and only
+// while each still holds the value the window read (`read`, by column); the
+// editor audit columns, the date when the row had none (today), and the
+// older semester number from the row's semester. The row's kind is never
+// touched. Writes the "L" log row after the update. Changed: another
+// workstation stored another value meanwhile; Gone: the row was deleted
+// meanwhile; in both nothing is written. Throws kv::db::DbError when the
+// database refuses (a lock conflict included; the caller's unit of work then
+// leaves no log row) and std::invalid_argument for a value out of range or a
+// column not editable.
+enum class GradePost { Stored, Changed, Gone };
+GradePost PostGradeChange(kv::db::Transaction& tr, int isn, const QVariantMap& changes, const QVariantMap& read);
+inline const QString GradeChangedMeanwhileMessage =
+    QStringLiteral("Kamēr labojāt, šo vērtējumu saglabāja cits lietotājs – tagad redzama viņa saglabātā vērtība.\n"
+                   "Ja jūsu vērtība joprojām vajadzīga, ievadiet to vēlreiz.");
 
 // What a new grade row takes from the window.
 struct NewGradeRow {
@@ -106,7 +134,11 @@ struct AddRowsResult {
 };
 
 // "Pievienot lapu": a row for every active student of the filter's
-// programme, year of study, group and plan who is not on academic leave.
+// programme, year of study, group and plan who is not on academic leave. A
+// group without an active student is refused (NoActiveStudentsMessage), so
+// the user learns why no sheet appeared.
+inline const QString NoActiveStudentsMessage =
+    QStringLiteral("Izvēlētajā grupā nav neviena aktīva studenta – lapa netika pievienota !!!");
 AddRowsResult CreateSheet(kv::db::Transaction& tr, const GradeFilter& f, const NewGradeRow& row);
 
 // "Piev. studentu": rows for the picked students. Every student must belong

@@ -39,7 +39,7 @@ kv::db::RowSet SheetPrintRows(kv::db::Transaction& tr, const SheetPrintRequest& 
 {
     QVariantMap p{{QStringLiteral("KURSS"), q.courseYear}, {QStringLiteral("GRUPA"), q.group},
                   {QStringLiteral("K"), q.studyCourse}, {QStringLiteral("SEM"), q.semester},
-                  {QStringLiteral("L"), QString::number(q.sheetNo)}};
+                  {QStringLiteral("L"), q.sheetNo}};
     QString sql = QStringLiteral(
         "SELECT p.GNOS AS STUD_PROGR, k.GNOS AS STUD_KURSS, s.KURSS, s.GRUPA, s.VARDS, s.UZVARDS, s.ISN AS ISSTUDENTS, "
         "a.KREDITPUNKTI, a.ECTS_PUNKTI, a.ATZIME, a.VEIDS, m.MACIBU_GADS, a.DATUMS, a.ISPASNIEDZEJS "
@@ -47,7 +47,7 @@ kv::db::RowSet SheetPrintRows(kv::db::Transaction& tr, const SheetPrintRequest& 
         "JOIN N_STUDKURSS k ON k.ISN = a.ISSTUDKURSS AND k.ISSTUDPROGR = s.ISSTUDPROGR "
         "JOIN N_SEMESTRI m ON m.ISN = a.ISSEMESTRIS WHERE ") + ActiveStudentSql() + QStringLiteral(
         " AND s.KURSS = :KURSS AND s.GRUPA = :GRUPA AND a.ISSTUDKURSS = :K AND a.ISSEMESTRIS = :SEM "
-        "AND COALESCE(a.LAPAS_NR, '0') = :L");
+        "AND ") + SheetNumberSql() + QStringLiteral(" = :L");
     sql += PlanConditionSql(q.planIndex, q.planText, p);
     sql += QStringLiteral(" ORDER BY p.GNOS COLLATE WIN1257_LV, k.GNOS COLLATE WIN1257_LV, s.KURSS, s.GRUPA, "
                           "s.UZVARDS COLLATE WIN1257_LV, s.VARDS COLLATE WIN1257_LV, s.ISN, a.ISN");

@@ -6,6 +6,7 @@
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/TeachingRights.h"
+#include "core/ui/WriteFailure.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -303,7 +304,8 @@ void TEksLapuSar::linkAssignment()
         }
         AtlasitLapas();
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Moodle kodu neizdevās saglabāt !!!"), e.serverText(), this);
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e),
+                                   QStringLiteral("Moodle kodu neizdevās saglabāt !!!"));
     }
 }
 
@@ -321,7 +323,8 @@ void TEksLapuSar::clearAssignment()
         uow.commit();
         AtlasitLapas();
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Moodle kodu neizdevās dzēst !!!"), e.serverText(), this);
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e),
+                                   QStringLiteral("Moodle kodu neizdevās dzēst !!!"));
     }
 }
 

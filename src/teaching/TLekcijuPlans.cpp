@@ -2,6 +2,7 @@
 
 #include "core/Rights.h"
 #include "core/Session.h"
+#include "core/ui/WriteFailure.h"
 #include "documents/ReportOutput.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
@@ -10,6 +11,7 @@
 #include "teaching/TLekcijuIzmainasE_mail.h"
 #include "teaching/TLekcijuPlansConfig.h"
 #include "teaching/TO_StundasEdit.h"
+#include "teaching/TimetableRights.h"
 #include "teaching/TimetableExport.h"
 
 #include <QButtonGroup>
@@ -31,7 +33,7 @@ namespace kv::teaching {
 
 namespace {
 
-const QString kRight = QStringLiteral("34");
+const QString kRight = QString::fromLatin1(kv::teaching::rights::Timetable);
 // the main window's menu item opens the window with this right's view flag
 const QString kViewRight = QStringLiteral("29");
 
@@ -435,7 +437,8 @@ void TLekcijuPlans::deleteLesson()
         if (!deleted)
             say(this, QStringLiteral("Šī nodarbība jau ir dzēsta !!!"));
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Nodarbību neizdevās dzēst !!!"), e.serverText(), this);
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Delete, kv::ui::DescribeFailure(e),
+                                   QStringLiteral("Nodarbību neizdevās dzēst !!!"));
     }
     VeidotPlanaTabulu();
 }
@@ -459,7 +462,8 @@ void TLekcijuPlans::copyWeek()
         r = CopyWeek(uow.transaction(), m_weeks, currentWeek());
         uow.commit();
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Nedēļu neizdevās nokopēt; nekas nav saglabāts !!!"), e.serverText(), this);
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e),
+                                   QStringLiteral("Nedēļu neizdevās nokopēt; nekas nav saglabāts !!!"));
         return;
     }
     QString text = r.lessonsCopied > 0

@@ -8,37 +8,28 @@
 #include "core/StudentSelector.h"
 #include "core/TeachingRights.h"
 #include "core/ui/Progress.h"
+#include "core/ui/WriteFailure.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"
-#include "teaching/CourseResultsPrintout.h"
-#include "teaching/ExamSheets.h"
 #include "teaching/GradeImport.h"
 #include "teaching/GradeWindowParts.h"
-#include "teaching/GradeWorkbooks.h"
 #include "teaching/TEksLapuSar.h"
 #include "teaching/TPatstavDarbiImports.h"
+#include "ui_TO_AtzimesEdit.h"
 
 #include <QApplication>
-#include <QScopeGuard>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -49,17 +40,16 @@ namespace {
 
 using kv::teaching::rights::GradeSheets;
 
+// The grid's columns (their titles are the form's) and whether a user may change them.
 struct GridColumn {
-    const char* title;
     const char* column;
     bool editable;
 };
 
 const GridColumn kColumns[] = {
-    {"Uzvārds, vārds", "FIO", false},  {"Datums", "DATUMS", true},        {"Termiņš", "TERMINS", true},
-    {"Iesūt.datums", "IESUT_DAT", true}, {"Vertejums", "ATZIME", true},  {"Veids", "VEIDS", false},
-    {"Māc. gads", "MAC_GADS", true},   {"Semestris", "SEMESTRIS", false}, {"Stud.kurss", "STUDKURSS", false},
-    {"Kredītp.", "KREDITPUNKTI", true}, {"Moodle kods", "MDL_ASSIGN", true},
+    {"FIO", false},      {"DATUMS", true},    {"TERMINS", true},   {"IESUT_DAT", true},
+    {"ATZIME", true},    {"VEIDS", false},    {"MAC_GADS", true},  {"SEMESTRIS", false},
+    {"STUDKURSS", false}, {"KREDITPUNKTI", true}, {"MDL_ASSIGN", true},
 };
 
 bool isDateColumn(const QString& c)
@@ -98,158 +88,67 @@ void chooseText(QComboBox* box, const QString& text)
 
 TO_AtzimesEdit::TO_AtzimesEdit(QWidget* parent)
     : QDialog(parent)
+    , ui(std::make_unique<Ui::TO_AtzimesEdit>())
 {
-    setObjectName(QStringLiteral("TO_AtzimesEdit"));
-    setWindowTitle(QStringLiteral("Vērtējuma lapas"));
-    auto combo = [this](const char* name) {
-        auto* c = new QComboBox(this);
-        c->setObjectName(QString::fromLatin1(name));
-        return c;
-    };
-    cmbStudijuProgramma = combo("cmbStudijuProgramma");
-    cmbKurss = combo("cmbKurss");
-    cmbGrupa = combo("cmbGrupa");
-    cmbIndividPlans = combo("cmbIndividPlans");
-    cmbMacGads = combo("cmbMacGads");
-    ISSEMESTRIS = combo("ISSEMESTRIS");
-    ISSEMESTRIS->setMaxVisibleItems(20);
-    cmbStudKurss = combo("cmbStudKurss");
-    cmbStudKurss->setMaxVisibleItems(15);
-    cmbLapasNr = combo("cmbLapasNr");
-    cmbLapasNr->setEditable(true);
-    cmbDocetajs = combo("cmbDocetajs");
-    chkVisiStudKursi = new QCheckBox(QStringLiteral("Visi"), this);
-    chkVisiStudKursi->setObjectName(QStringLiteral("chkVisiStudKursi"));
-    chkVisasLapas = new QCheckBox(QStringLiteral("Visas"), this);
-    chkVisasLapas->setObjectName(QStringLiteral("chkVisasLapas"));
-    shDatums = new QDateEdit(kv::clock::today(), this);
-    shDatums->setObjectName(QStringLiteral("shDatums"));
-    shDatums->setDisplayFormat(kv::core::kDateFormat);
-    shDatums->setCalendarPopup(true);
-    chkATZ_UZ_DIPLOMA = new QCheckBox(
-        QStringLiteral("Atzīmi atspoguļot diplomā (nav obligāti atzīmēt, ja šis ir vienīgais vērtējums)"), this);
-    chkATZ_UZ_DIPLOMA->setObjectName(QStringLiteral("chkATZ_UZ_DIPLOMA"));
-    auto rowField = [this](const char* name) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(name));
-        return e;
-    };
-    KREDITPUNKTI = rowField("KREDITPUNKTI");
-    ECTS_PUNKTI = rowField("ECTS_PUNKTI");
-    TERMINS = rowField("TERMINS");
-    IESUT_DAT = rowField("IESUT_DAT");
-    for (QLineEdit* e : {TERMINS, IESUT_DAT})
-        e->setPlaceholderText(QStringLiteral("dd.mm.gggg"));
-
+    ui->setupUi(this);
+    cmbStudijuProgramma = ui->cmbStudijuProgramma;
+    cmbKurss = ui->cmbKurss;
+    cmbGrupa = ui->cmbGrupa;
+    cmbIndividPlans = ui->cmbIndividPlans;
+    cmbMacGads = ui->cmbMacGads;
+    ISSEMESTRIS = ui->ISSEMESTRIS;
+    cmbStudKurss = ui->cmbStudKurss;
+    chkVisiStudKursi = ui->chkVisiStudKursi;
+    cmbLapasNr = ui->cmbLapasNr;
+    chkVisasLapas = ui->chkVisasLapas;
+    cmbDocetajs = ui->cmbDocetajs;
+    shDatums = ui->shDatums;
+    chkATZ_UZ_DIPLOMA = ui->chkATZ_UZ_DIPLOMA;
+    KREDITPUNKTI = ui->KREDITPUNKTI;
+    ECTS_PUNKTI = ui->ECTS_PUNKTI;
+    TERMINS = ui->TERMINS;
+    IESUT_DAT = ui->IESUT_DAT;
+    grdVertejumi = ui->grdVertejumi;
+    btAddLapa = ui->btAddLapa;
+    btAddStudent = ui->btAddStudent;
+    btDelete = ui->btDelete;
+    btClose = ui->btClose;
+    DatuimportsnoCSVfaila1 = ui->DatuimportsnoCSVfaila1;
+    Importsnoemail1 = ui->Importsnoemail1;
+    Eksamenancijaslapusaraksts1 = ui->Eksamenancijaslapusaraksts1;
+    reportItems = {ui->Vrtjumulapa1, ui->Semestravrtjumulapabezatzimm1, ui->Semestravrtjumulapaaratzmm1,
+                   ui->Kursanoslgumavrtjumulapa1, ui->Kursanoslgumavrtejumulapabezatzimmarpielaianaskolonnu1,
+                   ui->Kursanoslgumavrtjumulapaaratzmm1, ui->EksmenalapanosagatavesEksamenalapadoc1,
+                   ui->IndividuleksamencijaslapanosagatavesIndividEksamenlapadoc1, ui->Studentusekmesparstudijukursiem1,
+                   ui->SekmesparstudijukursiemuzSekmesStudijuKursoscsv1, ui->Studentureitingsvismstudijuprogrammm1};
+    shDatums->setDate(kv::clock::today());
+    // the kind buttons are the grade windows' shared ones
     rdVeids = new QButtonGroup(this);
-    auto* kindBox = GradeKindBox(this, rdVeids, QStringLiteral("rdVeids"), QStringLiteral("Atzīts "), 2);
+    auto* kindPlace = new QVBoxLayout(ui->kindPlace);
+    kindPlace->setContentsMargins(0, 0, 0, 0);
+    kindPlace->addWidget(GradeKindBox(this, rdVeids, QStringLiteral("rdVeids"), QStringLiteral("Atzīts "), 2));
     rdVeids->button(0)->setChecked(true);
 
-    auto* filters = new QGridLayout;
-    auto label = [&](const char* text, int row, int col, QWidget* w, int span = 1) {
-        filters->addWidget(new QLabel(QString::fromUtf8(text), this), row, col);
-        filters->addWidget(w, row, col + 1, 1, span);
-    };
-    label("Studiju programma", 0, 0, cmbStudijuProgramma, 3);
-    label("Kurss", 1, 0, cmbKurss);
-    label("Grupa", 1, 2, cmbGrupa);
-    label("Ind.Plans", 1, 4, cmbIndividPlans);
-    label("Mācību gads", 2, 0, cmbMacGads);
-    label("Sem.", 2, 2, ISSEMESTRIS, 3);
-    label("Studiju kurss", 3, 0, cmbStudKurss, 3);
-    filters->addWidget(chkVisiStudKursi, 3, 4);
-    label("Lapas Nr", 4, 0, cmbLapasNr);
-    filters->addWidget(chkVisasLapas, 4, 2);
-    label("Docētajs", 5, 0, cmbDocetajs, 3);
-    label("Datums", 6, 0, shDatums);
-    filters->addWidget(kindBox, 0, 6, 5, 1);
-    filters->addWidget(chkATZ_UZ_DIPLOMA, 7, 0, 1, 7);
-    auto* rowFields = new QHBoxLayout;
-    const std::pair<const char*, QLineEdit*> fieldLabels[] = {{"Kredītpunkti :", KREDITPUNKTI}, {"ECTS punkti:", ECTS_PUNKTI},
-                                                              {"Termiņš :", TERMINS}, {"Iesūtīšanas datums", IESUT_DAT}};
-    for (const auto& [text, box] : fieldLabels) {
-        rowFields->addWidget(new QLabel(QString::fromUtf8(text), this));
-        rowFields->addWidget(box);
-    }
-    rowFields->addStretch();
-    filters->addLayout(rowFields, 8, 0, 1, 7);
-
-    grdVertejumi = new QTableWidget(this);
-    grdVertejumi->setObjectName(QStringLiteral("grdVertejumi"));
-    grdVertejumi->setColumnCount(int(std::size(kColumns)));
-    QStringList titles;
-    for (const GridColumn& c : kColumns)
-        titles << QString::fromUtf8(c.title);
-    grdVertejumi->setHorizontalHeaderLabels(titles);
-    grdVertejumi->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdVertejumi->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    grdVertejumi->verticalHeader()->hide();
-
-    btAddLapa = new QPushButton(QStringLiteral("Pievienot lapu"), this);
-    btAddLapa->setObjectName(QStringLiteral("btAddLapa"));
-    btAddStudent = new QPushButton(QStringLiteral("Piev. studentu"), this);
-    btAddStudent->setObjectName(QStringLiteral("btAddStudent"));
-    btDelete = new QPushButton(QStringLiteral("Dzēst"), this);
-    btDelete->setObjectName(QStringLiteral("btDelete"));
-    btClose = new QPushButton(QStringLiteral("Aizvērt"), this);
-    btClose->setObjectName(QStringLiteral("btClose"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btAddLapa);
-    buttons->addWidget(btAddStudent);
-    buttons->addWidget(btDelete);
-    buttons->addStretch();
-    buttons->addWidget(btClose);
-
-    auto* menu = new QMenuBar(this);
-    menu->setObjectName(QStringLiteral("MainMenu1"));
-    QMenu* reports = menu->addMenu(QStringLiteral("Atskaites"));
-    const char* reportTitles[] = {
-        "Semestra vērtējumu lapa (bez atzimēm)",
-        "Semestra vērtējumu lapa (bez atzimēm) ar pielaišanas kolonnu",
-        "Semestra vērtējumu lapa (ar atzimēm)",
-        "Kursa noslēguma vērtejumu lapa  (bez atzimēm)",
-        "Kursa noslēguma vērtejumu lapa  (bez atzimēm)  ar pielaišanas kolonnu",
-        "Kursa noslēguma vērtējumu lapa  (ar atzimēm)",
-        "Eksāmena lapa no sagataves (Eksamenalapa.doc)",
-        "Individuālā eksamenācijas lapa no sagataves (IndividEksamenlapa.doc)",
-        nullptr,
-        "Studentu sekmes par studiju kursiem",
-        "Sekmes par studiju kursiem uz SekmesStudijuKursos.xls",
-        "Studentu reitings - visām studiju programmām Reitings.xls failā",
-    };
-    for (const char* t : reportTitles) {
-        if (!t) {
-            reports->addSeparator();
-            continue;
-        }
-        QAction* a = reports->addAction(QString::fromUtf8(t));
-        reportItems << a;
-    }
     // the sheet printouts: kind, marks in words, admission column
     const struct {
-        int item, kind;
+        QAction* item;
+        int kind;
         bool marks, admission;
-    } sheets[] = {{0, 1, false, false}, {1, 1, false, true}, {2, 1, true, false},
-                  {3, 2, false, false}, {4, 2, false, true}, {5, 2, true, false}};
+    } sheets[] = {{ui->Vrtjumulapa1, 1, false, false},
+                  {ui->Semestravrtjumulapabezatzimm1, 1, false, true},
+                  {ui->Semestravrtjumulapaaratzmm1, 1, true, false},
+                  {ui->Kursanoslgumavrtjumulapa1, 2, false, false},
+                  {ui->Kursanoslgumavrtejumulapabezatzimmarpielaianaskolonnu1, 2, false, true},
+                  {ui->Kursanoslgumavrtjumulapaaratzmm1, 2, true, false}};
     for (const auto& sh : sheets)
-        connect(reportItems[sh.item], &QAction::triggered, this,
-                [this, sh] { printSheet(sh.kind, sh.marks, sh.admission); });
-    connect(reportItems[6], &QAction::triggered, this, [this] { makeExamSheet(false); });
-    connect(reportItems[7], &QAction::triggered, this, [this] { makeExamSheet(true); });
-    connect(reportItems[8], &QAction::triggered, this, &TO_AtzimesEdit::printCourseResults);
-    connect(reportItems[9], &QAction::triggered, this, &TO_AtzimesEdit::writeResultsWorkbook);
-    connect(reportItems[10], &QAction::triggered, this, &TO_AtzimesEdit::writeRatingWorkbook);
-    QMenu* imports = menu->addMenu(QStringLiteral("Imports"));
-    DatuimportsnoCSVfaila1 = imports->addAction(QStringLiteral("Datu imports no CSV faila"));
-    Importsnoemail1 = imports->addAction(QStringLiteral("Imports no e-mail"));
-    Eksamenancijaslapusaraksts1 = menu->addAction(QStringLiteral("Eksamenācijas lapu saraksts"));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setMenuBar(menu);
-    layout->addLayout(filters);
-    layout->addWidget(grdVertejumi, 1);
-    layout->addLayout(buttons);
-    resize(1000, 650);
+        connect(sh.item, &QAction::triggered, this, [this, sh] { printSheet(sh.kind, sh.marks, sh.admission); });
+    connect(ui->EksmenalapanosagatavesEksamenalapadoc1, &QAction::triggered, this, [this] { makeExamSheet(false); });
+    connect(ui->IndividuleksamencijaslapanosagatavesIndividEksamenlapadoc1, &QAction::triggered, this,
+            [this] { makeExamSheet(true); });
+    connect(ui->Studentusekmesparstudijukursiem1, &QAction::triggered, this, &TO_AtzimesEdit::printCourseResults);
+    connect(ui->SekmesparstudijukursiemuzSekmesStudijuKursoscsv1, &QAction::triggered, this,
+            &TO_AtzimesEdit::writeResultsWorkbook);
+    connect(ui->Studentureitingsvismstudijuprogrammm1, &QAction::triggered, this, &TO_AtzimesEdit::writeRatingWorkbook);
 
     auto guarded = [this](auto step) {
         return [this, step] {
@@ -522,39 +421,30 @@ bool TO_AtzimesEdit::postField(int row, const QString& name, const QString& text
     };
     if (!m_canEdit || !kv::core::HasRight(GradeSheets, kv::core::Edit))
         return refuse(QStringLiteral("Jums nav tiesību labot vērtējumus !!!"));
-    QVariant value;
-    if (!text.isEmpty()) {
-        bool ok = true;
-        if (isDateColumn(name)) {
-            const QDate d = kv::core::ReadDate(text);
-            ok = d.isValid();
-            value = d;
-        } else if (name == QLatin1String("KREDITPUNKTI") || name == QLatin1String("ECTS_PUNKTI")) {
-            value = QLocale::c().toDouble(QString(text).replace(u',', u'.'), &ok);
-        } else if (name == QLatin1String("MAC_GADS")) {
-            value = text;
-        } else {
-            value = text.toInt(&ok);
-        }
-        if (!ok)
-            return refuse(QStringLiteral("Vērtība \"%1\" nav pareiza !!!").arg(text));
-    }
-    const QString bad = name == QLatin1String("ATZIME")         ? CheckGradeValues(value, {}, {})
-                        : name == QLatin1String("KREDITPUNKTI") ? CheckGradeValues({}, value, {})
-                        : name == QLatin1String("ECTS_PUNKTI")  ? CheckGradeValues({}, {}, value)
-                                                                : QString();
-    if (!bad.isEmpty())
-        return refuse(bad);
+    const GradeCellValue cell = ReadGradeCell(name, text);
+    if (!cell.ok)
+        return refuse(cell.message);
+    GradePost outcome = GradePost::Stored;
     try {
         kv::db::UnitOfWork uow(kv::core::sessionConnection());
-        PostGradeChange(uow.transaction(), rowKey(row), {{name, value}});
-        uow.commit();
+        outcome = PostGradeChange(uow.transaction(), rowKey(row), {{name, cell.value}}, {{name, m_rows.value(row, name)}});
+        if (outcome == GradePost::Stored)
+            uow.commit();
     } catch (const kv::db::DbError& e) {
         // the unit of work took the log row with it
-        kv::prompts().failure(QStringLiteral("Vērtējumu neizdevās saglabāt !!!"), e.serverText(), this);
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e),
+                                   QStringLiteral("Vērtējumu neizdevās saglabāt !!!"));
         return false;
     }
-    return true;
+    if (outcome == GradePost::Stored)
+        return true;
+    // the user sees what is stored now
+    refuse(outcome == GradePost::Changed ? GradeChangedMeanwhileMessage : kv::ui::RowGoneMessage);
+    const int column = grdVertejumi->currentColumn();
+    AtlasitVertejumus();
+    if (row < grdVertejumi->rowCount())
+        grdVertejumi->setCurrentCell(row, std::max(column, 0));
+    return false;
 }
 
 void TO_AtzimesEdit::showRowFields(int row)
@@ -630,7 +520,8 @@ void TO_AtzimesEdit::addSheet()
         QApplication::restoreOverrideCursor();
     } catch (const kv::db::DbError& e) {
         QApplication::restoreOverrideCursor();
-        kv::prompts().failure(QStringLiteral("Lapu neizdevās pievienot !!!"), e.serverText(), this);
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e),
+                                   QStringLiteral("Lapu neizdevās pievienot !!!"));
         return;
     }
     if (result.refusal) {
@@ -669,7 +560,8 @@ void TO_AtzimesEdit::addStudents()
             if (!result.refusal)
                 uow.commit();
         } catch (const kv::db::DbError& e) {
-            kv::prompts().failure(QStringLiteral("Studentus neizdevās pievienot !!!"), e.serverText(), this);
+            kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e),
+                                       QStringLiteral("Studentus neizdevās pievienot !!!"));
             return;
         }
     }
@@ -698,7 +590,8 @@ void TO_AtzimesEdit::deleteSelected()
         DeleteGradeRows(uow.transaction(), keys);
         uow.commit();
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Vērtējumus neizdevās dzēst !!!"), e.serverText(), this);
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Delete, kv::ui::DescribeFailure(e),
+                                   QStringLiteral("Vērtējumus neizdevās dzēst !!!"));
     }
     AtlasitVertejumus();
 }
@@ -714,8 +607,12 @@ void TO_AtzimesEdit::importCsv()
                                                 QStringLiteral("CSV faili (*.csv *.CSV)"), this);
     if (!path.isEmpty()) {
         settings->setValue(QStringLiteral("Atzimes/AtzimesCSV"), path);
-        kv::ui::DialogProgress progress(this, QStringLiteral("Vērtējumu imports"));
-        const kv::ui::ImportReport report = ImportGradeFile(path, progress);
+        kv::ui::ImportReport report;
+        {
+            // the progress goes before the result is shown
+            kv::ui::DialogProgress progress(this, QStringLiteral("Vērtējumu imports"));
+            report = ImportGradeFile(path, progress);
+        }
         kv::prompts().message(GradeImportText(report), kv::Prompts::Icon::Information, {}, this);
     }
     AtlasitLapuNumurus();
@@ -737,178 +634,6 @@ void TO_AtzimesEdit::showSheetList()
         m_sheetList = new TEksLapuSar(this);
     m_sheetList->show();
     m_sheetList->raise();
-}
-
-std::optional<int> TO_AtzimesEdit::chosenSheetNumber()
-{
-    bool ok = false;
-    const int n = cmbLapasNr->currentText().trimmed().toInt(&ok);
-    if (ok)
-        return n;
-    // an empty or mistyped number would print a blank sheet
-    kv::prompts().message(QStringLiteral("Lūdzu izvēlaties lapas numuru !!!"), kv::Prompts::Icon::Warning, {}, this);
-    cmbLapasNr->setFocus();
-    return std::nullopt;
-}
-
-std::optional<SheetPrintRequest> TO_AtzimesEdit::sheetRequest(int sheetKind, bool withMarks, bool admission)
-{
-    bool ok = false;
-    const int year = cmbKurss->currentText().trimmed().toInt(&ok);
-    if (!ok) {
-        kv::prompts().message(QStringLiteral("Lūdzu izvēlaties kursu !!!"), kv::Prompts::Icon::Warning, {}, this);
-        cmbKurss->setFocus();
-        return std::nullopt;
-    }
-    const std::optional<int> sheetNo = chosenSheetNumber();
-    if (!sheetNo)
-        return std::nullopt;
-    SheetPrintRequest q;
-    q.sheetKind = sheetKind;
-    q.withMarks = withMarks;
-    q.admission = admission;
-    q.studyCourse = ComboKey(cmbStudKurss);
-    q.lecturer = ComboKey(cmbDocetajs);
-    q.courseYear = year;
-    q.group = cmbGrupa->currentText();
-    q.semester = ComboKey(ISSEMESTRIS);
-    q.sheetNo = *sheetNo;
-    q.planIndex = cmbIndividPlans->currentIndex();
-    q.planText = cmbIndividPlans->currentText();
-    q.sheetDate = shDatums->date();
-    return q;
-}
-
-void TO_AtzimesEdit::printSheet(int sheetKind, bool withMarks, bool admission)
-{
-    const std::optional<SheetPrintRequest> q = sheetRequest(sheetKind, withMarks, admission);
-    if (!q)
-        return;
-    if (!m_sheetPrintout)
-        m_sheetPrintout = std::make_unique<TPrVertejumuLapa>();
-    m_sheetPrintout->request = *q;
-    try {
-        m_sheetPrintout->Preview();
-    } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Vērtējumu lapu neizdevās sagatavot !!!"), e.serverText(), this);
-    }
-}
-
-// An exam sheet from the template the user picks: the sheet of the window's
-// selections, or the one grade row under the cursor.
-void TO_AtzimesEdit::makeExamSheet(bool individual)
-{
-    const QString templateName = individual ? QStringLiteral("IndividEksamenLapa.docx") : QStringLiteral("EksamenaLapa.docx");
-    kv::documents::DocumentQuery query;
-    if (individual) {
-        const int row = grdVertejumi->currentRow();
-        if (row < 0 || row >= m_rows.size() || rowKey(row) <= 0) {
-            kv::prompts().message(QStringLiteral("Lūdzu izvēlaties vērtējumu sarakstā !!!"), kv::Prompts::Icon::Warning, {}, this);
-            return;
-        }
-        query = IndividualExamSheetQuery(rowKey(row));
-    } else {
-        if (ComboKey(cmbStudijuProgramma) <= 0 || ComboKey(cmbStudKurss) <= 0 || ComboKey(ISSEMESTRIS) <= 0) {
-            kv::prompts().message(QStringLiteral("Lūdzu izvēlaties studiju programmu, studiju kursu un semestri !!!"),
-                                  kv::Prompts::Icon::Warning, {}, this);
-            return;
-        }
-        const std::optional<int> sheetNo = chosenSheetNumber();
-        if (!sheetNo)
-            return;
-        ExamSheetRequest q;
-        q.programme = ComboKey(cmbStudijuProgramma);
-        q.courseYear = cmbKurss->currentText().trimmed();
-        q.group = cmbGrupa->currentText();
-        q.studyCourse = ComboKey(cmbStudKurss);
-        q.semester = ComboKey(ISSEMESTRIS);
-        q.studyYear = cmbMacGads->currentText().trimmed();
-        q.sheetNo = *sheetNo;
-        query = ExamSheetQuery(q);
-    }
-    const QString file = kv::prompts().openFile(QStringLiteral("Izvēlaties šablona failu"),
-                                                QDir(kv::documents::TemplateFolder()).filePath(templateName),
-                                                QStringLiteral("Word sagataves (*.docx)"), this);
-    if (file.isEmpty())
-        return;
-    kv::documents::MakeDOC(file, QString(), query.sql, query.params);
-}
-
-void TO_AtzimesEdit::printCourseResults()
-{
-    const std::optional<SheetPrintRequest> sheet = sheetRequest(1, false, false);
-    if (!sheet)
-        return;
-    if (!m_courseResults)
-        m_courseResults = std::make_unique<TPrSekmesPrieksm>();
-    CourseResultsRequest& q = m_courseResults->request;
-    q.programme = ComboKey(cmbStudijuProgramma);
-    q.courseYear = sheet->courseYear;
-    q.group = sheet->group;
-    q.semester = sheet->semester;
-    q.planIndex = sheet->planIndex;
-    q.planText = sheet->planText;
-    try {
-        m_courseResults->Preview();
-    } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Atskaiti neizdevās sagatavot !!!"), e.serverText(), this);
-    }
-}
-
-// Runs one workbook: computed in a read transaction, written, and the outcome
-// said; a workbook that could not be written is never reported as made.
-void TO_AtzimesEdit::runWorkbook(const QString& fileName, const std::function<QString(const QString&)>& make)
-{
-    if (cmbMacGads->currentText().trimmed().isEmpty()) {
-        kv::prompts().message(QStringLiteral("Lūdzu izvēlaties mācību gadu !!!"), kv::Prompts::Icon::Warning, {}, this);
-        cmbMacGads->setFocus();
-        return;
-    }
-    QString error, serverError;
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        try {
-            error = make(fileName);
-        } catch (const kv::db::DbError& e) {
-            serverError = e.serverText();
-        }
-    }
-    if (!serverError.isEmpty()) {
-        kv::prompts().failure(QStringLiteral("Atskaiti neizdevās sagatavot !!!"), serverError, this);
-        return;
-    }
-    if (!error.isEmpty()) {
-        kv::prompts().failure(QStringLiteral("Atskaites failu %1 neizdevās izveidot !!!").arg(fileName), error, this);
-        return;
-    }
-    kv::prompts().message(QStringLiteral("Atskaites fails %1 izveidots !!!").arg(fileName), kv::Prompts::Icon::Information, {},
-                          this);
-}
-
-void TO_AtzimesEdit::writeResultsWorkbook()
-{
-    if (ComboKey(cmbStudijuProgramma) <= 0) {
-        kv::prompts().message(QStringLiteral("Lūdzu izvēlaties studiju programmu !!!"), kv::Prompts::Icon::Warning, {}, this);
-        cmbStudijuProgramma->setFocus();
-        return;
-    }
-    ResultsRequest q;
-    q.programme = ComboKey(cmbStudijuProgramma);
-    q.studyYear = cmbMacGads->currentText().trimmed();
-    q.planIndex = cmbIndividPlans->currentIndex();
-    q.planText = cmbIndividPlans->currentText();
-    runWorkbook(QStringLiteral("SekmesStudijuKursos.xlsx"), [q](const QString& file) {
-        return WriteResultsWorkbook(ResultsByCourse(kv::core::sessionTransaction(), q), file);
-    });
-}
-
-void TO_AtzimesEdit::writeRatingWorkbook()
-{
-    const QString year = cmbMacGads->currentText().trimmed();
-    runWorkbook(QStringLiteral("Reitings.xlsx"), [year](const QString& file) {
-        return WriteRatingWorkbook(Rating(kv::core::sessionTransaction(), year), file);
-    });
 }
 
 void TO_AtzimesEdit::selectSheet(int programme, const QString& courseYear, const QString& group, const QString& plan,

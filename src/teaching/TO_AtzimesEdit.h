@@ -21,6 +21,10 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
+namespace Ui {
+class TO_AtzimesEdit;
+}
+
 namespace kv::teaching {
 
 class TEksLapuSar;
@@ -110,6 +114,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    std::unique_ptr<Ui::TO_AtzimesEdit> ui; // the form: TO_AtzimesEdit.ui
     kv::db::RowSet m_rows;
     bool m_created = false;
     bool m_filling = false; // filters being refilled: their signals do nothing

@@ -1,36 +1,32 @@
 #pragma once
 
 #include "core/GradeEditor.h"
-
-#include <QDialog>
-#include <QVariantMap>
+#include "core/ui/RecordEditor.h"
 
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QPushButton;
 
 namespace kv::teaching {
 
-// "Sekmju dati": one grade of one student. EditKey 0 a new grade, -key a
-// copy of that grade (stored only when saved), key that grade. Saving needs
-// the edit flag of right "17" (a new grade or a copy the new flag).
-class To_atzimesSingle : public QDialog {
+// "Sekmju dati": one grade of one student, on the shared record editor.
+// EditKey 0 a new grade, -key a copy of that grade (stored only when saved),
+// key that grade. Saving needs the edit flag of right "17" (a new grade or a
+// copy the new flag). The rules are GradeEditorSpec's.
+class To_atzimesSingle : public kv::ui::RecordEditor {
     Q_OBJECT
 public:
     explicit To_atzimesSingle(QWidget* parent = nullptr);
 
-    int EditKey = 0;
     int ProgrammeIsn = 0;
     int StudentIsn = 0;
     QString StudentName;
 
-    // Fills the controls from the members (each showing does it).
-    void prepare();
-    // "Saglabāt": true when the grade was stored (the dialog then closes).
-    bool save();
-    int savedKey() const { return m_savedKey; }
+    // "&Saglabāt": true when the grade was stored (the dialog then closes).
+    bool save() { return trySave(); }
+    // The key of the grade stored by the last save.
+    int savedKey() const { return EditKey; }
     // The course drop-down closed: the course's credits, ECTS and kind.
     void courseChosen();
 
@@ -54,15 +50,10 @@ public:
     QPushButton* btClose = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void beforeFill() override;
 
 private:
-    QVariantMap m_original;
-    QVariantMap m_record;
-    int m_savedKey = 0;
-    void refreshSemesters();
-    // The record as the controls hold it; false (with a message) when a value does not read.
-    bool readControls(QVariantMap& record);
+    void refreshSemesters(const QString& studyYear);
 };
 
 // The editor as the student card opens it through the registry.

@@ -1,10 +1,12 @@
 #include "OrdersFixture.h"
 
+#include "affairs/AffairsTables.h"
 #include "affairs/OrderList.h"
 #include "affairs/OrderRules.h"
 #include "affairs/OrderStore.h"
 #include "platform/db/DbError.h"
 
+#include <QHash>
 #include <QSet>
 
 using namespace kv::affairs;
@@ -269,56 +271,100 @@ TEST_F(OrderRegister, KindFieldsAndTheirDefaults)
 TEST_F(OrderRegister, HeaderSaveWritesOnlyWhatChangedAndLogsInTheSameUnit)
 {
     const int k = kind({"MAINA_GRUPA"});
-    QVariantMap h{{"NUMURS", "R-15"}, {"DATUMS", QDate(2026, 12, 13)}, {"ISPAVELE", k}, {"GRUPA_UZ", "DS-2"},
-                  {"FORMULEJUMS", "Pārcelt"}, {"ISSTUDPROGR_UZ", 0}, {"KURSS_UZ", ""}};
-    int isn = 0;
-    {
-        kv::db::UnitOfWork uow(kv::core::sessionConnection());
-        isn = InsertOrderHeader(uow.transaction(), h, 7);
-        uow.commit();
-    }
-    // each save is a unit of its own, as the window runs it
-    const auto update = [isn](const QVariantMap& original, const QVariantMap& edited) {
-        return committed([&](kv::db::Transaction& tr) { return UpdateOrderHeader(tr, isn, original, edited, 7); });
-    };
-    const auto deleteOrder = [isn] { return committed([isn](kv::db::Transaction& tr) { return DeleteOrderHeader(tr, isn); }); };
+    const auto kinds = std::make_shared<OrderKinds>(OrderKinds::read(kv::core::sessionTransaction()));
+    const kv::ui::EditorSpec spec = OrderHeaderSpec(kinds, [] { return QStringLiteral("R-15"); });
+
+    // a new order: the number taken for it, today, the proposed kind, live
+    kv::ui::RecordEditing created(spec);
+    ASSERT_TRUE(created.open(0));
+    EXPECT_EQ(created.record().value("NUMURS").toString(), "R-15");
+    EXPECT_EQ(created.record().value("DATUMS").toDate(), QDate(2026, 12, 13));
+    EXPECT_EQ(created.record().value("ISPAVELE").toInt(), kinds->proposed());
+    EXPECT_EQ(created.record().value("DZESTS").toInt(), 0);
+    // the checks in their order, by the kind the record names
+    created.record()["ISPAVELE"] = k;
+    created.record()["NUMURS"] = QVariant();
+    kv::ui::SaveResult res = created.save();
+    EXPECT_EQ(res.message, "Nav aizpildīts rīkojuma numurs !!!");
+    EXPECT_EQ(res.focusField, "NUMURS");
+    created.record()["NUMURS"] = "R-15";
+    res = created.save();
+    EXPECT_EQ(res.message, "Nav aizpildīta jaunā grupa !!!");
+    EXPECT_EQ(res.focusField, "GRUPA_UZ");
+    created.record()["GRUPA_UZ"] = "DS-2";
+    created.record()["FORMULEJUMS"] = "Pārcelt";
+    res = created.save();
+    ASSERT_TRUE(res.ok) << res.error.toStdString();
+    const int isn = res.key;
     QVariantMap stored = row("O_PAVELE_HD", isn);
     EXPECT_EQ(stored.value("GRUPA_UZ").toString(), "DS-2");
     EXPECT_FALSE(stored.value("ISSTUDPROGR_UZ").isValid()); // nothing chosen is NULL, not 0
     EXPECT_FALSE(stored.value("DATUMS_PARAKSTS").isValid());
-    EXPECT_EQ(count("O_OPERACIJAS", QStringLiteral("TAUSTINS = 'J' AND BAZE = 'O_PAVELE_HD' AND ISN_BAZE = %1").arg(isn)), 1);
+    EXPECT_EQ(count("O_OPERACIJAS", QStringLiteral("TAUSTINS = 'J' AND BAZE = 'O_PAVELE_HD' AND NUMURS = 'R-15' "
+                                                   "AND DATUMS = '2026-12-13' AND ISN_BAZE = %1").arg(isn)),
+              1);
 
     // another workstation changes the wording meanwhile; this one the group
+    kv::ui::RecordEditing edited(spec);
+    ASSERT_TRUE(edited.open(isn));
     exec("UPDATE O_PAVELE_HD SET FORMULEJUMS = 'Cits' WHERE ISN = :I", {{"I", isn}});
-    QVariantMap edited = h;
-    edited.insert("GRUPA_UZ", "DS-3");
-    EXPECT_EQ(update(h, edited), SaveOutcome::Saved);
+    edited.record()["GRUPA_UZ"] = "DS-3";
+    ASSERT_TRUE(edited.save().ok);
     stored = row("O_PAVELE_HD", isn);
     EXPECT_EQ(stored.value("GRUPA_UZ").toString(), "DS-3");
     EXPECT_EQ(stored.value("FORMULEJUMS").toString(), "Cits"); // not written back
-    EXPECT_EQ(update(edited, edited), SaveOutcome::NothingChanged);
+    EXPECT_EQ(count("O_OPERACIJAS", QStringLiteral("TAUSTINS = 'L' AND ISN_BAZE = %1").arg(isn)), 1);
 
     // a value another workstation changed is not overwritten blindly
+    kv::ui::RecordEditing stale(spec);
+    ASSERT_TRUE(stale.open(isn));
     exec("UPDATE O_PAVELE_HD SET GRUPA_UZ = 'DS-9' WHERE ISN = :I", {{"I", isn}});
-    QVariantMap again = edited;
-    again.insert("GRUPA_UZ", "DS-4");
-    EXPECT_EQ(update(edited, again), SaveOutcome::ChangedMeanwhile);
+    stale.record()["GRUPA_UZ"] = "DS-4";
+    EXPECT_TRUE(stale.save().conflict);
+    EXPECT_EQ(row("O_PAVELE_HD", isn).value("GRUPA_UZ").toString(), "DS-9");
 
     // signed meanwhile: its number stays, its wording may still change
-    exec("UPDATE O_PAVELE_HD SET DATUMS_PARAKSTS = '2026-12-13', GRUPA_UZ = 'DS-3' WHERE ISN = :I", {{"I", isn}});
-    QVariantMap renumbered = edited;
-    renumbered.insert("NUMURS", "R-99");
-    EXPECT_EQ(update(edited, renumbered), SaveOutcome::SignedMeanwhile);
-    QVariantMap reworded = edited;
-    reworded.insert("FORMULEJUMS", "Jauns teksts");
-    EXPECT_EQ(update(edited, reworded), SaveOutcome::Saved);
+    kv::ui::RecordEditing late(spec);
+    ASSERT_TRUE(late.open(isn));
+    exec("UPDATE O_PAVELE_HD SET DATUMS_PARAKSTS = '2026-12-13' WHERE ISN = :I", {{"I", isn}});
+    late.record()["NUMURS"] = "R-99";
+    res = late.save();
+    EXPECT_FALSE(res.ok);
+    EXPECT_EQ(res.message, SignedMeanwhileText());
     EXPECT_EQ(row("O_PAVELE_HD", isn).value("NUMURS").toString(), "R-15");
+    late.record()["NUMURS"] = "R-15";
+    late.record()["FORMULEJUMS"] = "Jauns teksts";
+    ASSERT_TRUE(late.save().ok);
+    EXPECT_EQ(row("O_PAVELE_HD", isn).value("FORMULEJUMS").toString(), "Jauns teksts");
 
-    // deleting keeps the row, marks it and logs it
+    // deleting keeps the row, marks it and logs it; an editor open meanwhile saves nothing
+    kv::ui::RecordEditing open(spec);
+    ASSERT_TRUE(open.open(isn));
+    const auto deleteOrder = [isn] { return committed([isn](kv::db::Transaction& tr) { return DeleteOrderHeader(tr, isn); }); };
     EXPECT_TRUE(deleteOrder());
     EXPECT_FALSE(deleteOrder());
+    open.record()["FORMULEJUMS"] = "Pēc dzēšanas";
+    EXPECT_EQ(open.save().message, DeletedOrderText());
     EXPECT_EQ(row("O_PAVELE_HD", isn).value("DZESTS").toInt(), 1);
+    EXPECT_EQ(row("O_PAVELE_HD", isn).value("FORMULEJUMS").toString(), "Jauns teksts");
     EXPECT_EQ(count("O_OPERACIJAS", QStringLiteral("TAUSTINS = 'D' AND NUMURS = '13.12.2026' AND ISN_BAZE = %1").arg(isn)), 1);
+}
+
+TEST_F(OrderRegister, TheHeaderDescriptionMatchesTheSchema)
+{
+    // the editor's widths and names reach SQL only through the description
+    const kv::db::RowSet rs = Query::select(kv::core::sessionTransaction(),
+        "SELECT TRIM(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, f.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS rf "
+        "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE WHERE rf.RDB$RELATION_NAME = 'O_PAVELE_HD'");
+    QHash<QString, int> schema;
+    for (const QVariantList& r : rs.rows)
+        schema.insert(r.value(0).toString(), r.value(1).toInt() == 37 || r.value(1).toInt() == 14 ? r.value(2).toInt() : 0);
+    const kv::core::TableDef& t = tables::O_PAVELE_HD();
+    EXPECT_EQ(t.columns.first().name, "ISN");
+    for (const kv::core::ColumnDef& c : t.columns) {
+        ASSERT_TRUE(schema.contains(c.name)) << c.name.toStdString();
+        EXPECT_EQ(c.width, schema.value(c.name)) << c.name.toStdString();
+    }
 }
 
 TEST_F(OrderRegister, StudentsAreAddedRemovedAndRevived)

@@ -1,16 +1,20 @@
 #include "OrdersFixture.h"
 
 #include "affairs/OrderDialogs.h"
-#include "affairs/OrderHeaderForm.h"
+#include "affairs/OrderHeaderEditor.h"
 #include "affairs/RegisterAffairs.h"
 #include "affairs/TO_Pavele.h"
 #include "core/StudentSelector.h"
 #include "core/WindowIds.h"
 #include "core/Registry.h"
 #include "core/ui/KeyedGrid.h"
+#include "platform/db/Connection.h"
 
 #include <QDateEdit>
+#include <QAction>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -38,7 +42,14 @@ protected:
         kv::core::Registry::instance().provide<kv::core::StudentSelector>(nullptr);
         OrdersTest::TearDown();
     }
-    static QLineEdit* edit(QWidget* w, const char* name) { return w->findChild<QLineEdit*>(QString::fromLatin1(name)); }
+    // The editor's controls are named after their columns.
+    template <typename T>
+    static T* field(QWidget* editor, const char* name)
+    {
+        T* w = editor->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
 
     int courseKind = 0, leaveKind = 0, anna = 0, juris = 0;
 };
@@ -46,43 +57,54 @@ protected:
 TEST_F(OrderWindow, NewOrderStudentsAndSigning)
 {
     TO_Pavele w;
-    w.BtNewClick();
-    OrderHeaderForm* f = w.header();
-    EXPECT_EQ(f->NUMURS->text(), "R-15");
-    EXPECT_EQ(scalar("SELECT PAVNR_COUNTER FROM N_ISI").toInt(), 16); // used up at once
-    EXPECT_TRUE(f->DATUMS_PARAKSTS->isReadOnly());
-
-    // the number is checked before the kind's fields
-    f->setKindIsn(courseKind);
-    f->NUMURS->clear();
-    EXPECT_FALSE(w.BtSaveClick());
-    EXPECT_EQ(prompts.lastMessage(), "Nav aizpildīts rīkojuma numurs !!!");
-    f->NUMURS->setText("R-15");
-    EXPECT_FALSE(w.BtSaveClick());
-    EXPECT_EQ(prompts.lastMessage(), "Nav aizpildīts jaunais kurss !!!");
-    edit(f, "KURSS_UZ")->setText("2");
-    f->FORMULEJUMS->setPlainText("Pārcelt uz 2. kursu");
-    ASSERT_TRUE(w.BtSaveClick());
+    OrderHeaderEditor* e = w.headerEditor();
+    kv::test::whenModal([&](QDialog* d) {
+        EXPECT_EQ(d, e);
+        EXPECT_EQ(field<QLineEdit>(e, "NUMURS")->text(), "R-15");
+        EXPECT_EQ(scalar("SELECT PAVNR_COUNTER FROM N_ISI").toInt(), 16); // used up at once
+        EXPECT_TRUE(field<QLineEdit>(e, "DATUMS_PARAKSTS")->isReadOnly());
+        // the number is checked before the kind's fields
+        field<QComboBox>(e, "ISPAVELE")->setCurrentIndex(field<QComboBox>(e, "ISPAVELE")->findData(courseKind));
+        Q_EMIT field<QComboBox>(e, "ISPAVELE")->activated(field<QComboBox>(e, "ISPAVELE")->currentIndex());
+        EXPECT_FALSE(field<QWidget>(e, "kfCourse")->isHidden());
+        EXPECT_TRUE(field<QWidget>(e, "kfPeriod")->isHidden());
+        field<QLineEdit>(e, "NUMURS")->clear();
+        e->saveButton()->click();
+        EXPECT_EQ(prompts.lastMessage(), "Nav aizpildīts rīkojuma numurs !!!");
+        field<QLineEdit>(e, "NUMURS")->setText("R-15");
+        e->saveButton()->click();
+        EXPECT_EQ(prompts.lastMessage(), "Nav aizpildīts jaunais kurss !!!");
+        field<QLineEdit>(e, "KURSS_UZ")->setText("2");
+        field<QPlainTextEdit>(e, "FORMULEJUMS")->setPlainText("Pārcelt uz 2. kursu");
+        e->saveButton()->click();
+        EXPECT_FALSE(d->isVisible());
+    });
+    w.newRecord();
     const int hd = w.currentOrder();
     ASSERT_GT(hd, 0);
     EXPECT_EQ(row("O_PAVELE_HD", hd).value("KURSS_UZ").toInt(), 2);
+    EXPECT_EQ(row("O_PAVELE_HD", hd).value("NUMURS").toString(), "R-15");
     EXPECT_EQ(count("O_OPERACIJAS", QStringLiteral("TAUSTINS = 'J' AND BAZE = 'O_PAVELE_HD' AND ISN_BAZE = %1").arg(hd)), 1);
 
-    // students through the selection dialog
-    // the selection dialog as the test answers it
+    // students through the selection dialog, on the page "Studenti"
     struct Ticked final : kv::core::StudentSelector {
         QString keys;
         QString selectStudents(QWidget*) override { return keys; }
     } ticked;
     ticked.keys = QStringLiteral("%1,%2").arg(anna).arg(juris);
     kv::core::Registry::instance().provide<kv::core::StudentSelector>(&ticked);
-    w.pages()->setCurrentIndex(1);
-    w.spNewStudentiClick();
+    w.pages()->setCurrentIndex(w.pageOfList(w.studentsList()));
+    EXPECT_EQ(w.currentList(), w.studentsList());
+    EXPECT_EQ(w.newAction()->text(), "&Pievienot studentus");
+    EXPECT_TRUE(w.windowTitle().contains("R-15"));
+    w.newRecord();
     EXPECT_EQ(w.studentGrid()->count(), 2);
     EXPECT_EQ(w.studentGrid()->currentValue("SH_UZVARDS").toString(), "Čakste Juris");
+    EXPECT_EQ(w.studentGrid()->currentValue("SH_GRUPA").toString(), "DS 1-DS-1");
 
     // signing asks for the date and applies the kind
     w.pages()->setCurrentIndex(0);
+    EXPECT_EQ(w.windowTitle(), "Rīkojumi ");
     kv::test::whenModal([](QDialog* d) {
         d->findChild<QDateEdit*>("ApstDatums")->setDate(QDate(2026, 12, 14));
         d->findChild<QPushButton*>("BitBtn1")->click();
@@ -92,45 +114,152 @@ TEST_F(OrderWindow, NewOrderStudentsAndSigning)
     EXPECT_EQ(row("N_STUDENTS", juris).value("KURSS").toInt(), 2);
     EXPECT_EQ(w.currentOrder(), hd);
     EXPECT_EQ(w.orderGrid()->currentValue("DATUMS_PARAKSTS").toDate(), QDate(2026, 12, 14));
+    EXPECT_EQ(w.orderGrid()->currentValue("STUD_SKAITS").toInt(), 2);
     w.btParakstitClick();
     EXPECT_EQ(prompts.lastMessage(), "Rīkojums jau ir parakstīts !!!");
 
     // a signed order: students stay, its number is locked, deleting warns
-    w.pages()->setCurrentIndex(1);
-    w.spNewStudentiClick();
+    w.pages()->setCurrentIndex(w.pageOfList(w.studentsList()));
+    EXPECT_FALSE(w.newAction()->isEnabled());
+    EXPECT_FALSE(w.deleteAction()->isEnabled());
+    w.newRecord();
     EXPECT_EQ(prompts.lastMessage(), "Rīkojums ir parakstīts, tā studentus mainīt vairs nedrīkst !!!");
     w.pages()->setCurrentIndex(0);
-    w.BtEditClick();
-    EXPECT_TRUE(f->NUMURS->isReadOnly());
-    EXPECT_FALSE(f->FORMULEJUMS->isReadOnly());
-    f->FORMULEJUMS->setPlainText("Labots teksts");
-    ASSERT_TRUE(w.BtSaveClick());
+    kv::test::whenModal([&](QDialog*) {
+        EXPECT_TRUE(field<QLineEdit>(e, "NUMURS")->isReadOnly());
+        EXPECT_FALSE(field<QComboBox>(e, "ISPAVELE")->isEnabled());
+        EXPECT_FALSE(field<QPlainTextEdit>(e, "FORMULEJUMS")->isReadOnly());
+        field<QPlainTextEdit>(e, "FORMULEJUMS")->setPlainText("Labots teksts");
+        e->saveButton()->click();
+    });
+    w.editRecord();
     EXPECT_EQ(row("O_PAVELE_HD", hd).value("FORMULEJUMS").toString(), "Labots teksts");
     prompts.answers.push_back(Answer::Cancel);
-    w.BtDeleteClick();
+    w.deleteRecord();
     EXPECT_TRUE(prompts.questions.last().contains("NETIKS atceltas"));
     EXPECT_EQ(row("O_PAVELE_HD", hd).value("DZESTS").toInt(), 0);
 }
 
-TEST_F(OrderWindow, UnsavedEditsAreNotDroppedWithoutAsking)
+TEST_F(OrderWindow, StudentsAreRemovedWithTheirOwnQuestionAndTheOrderWithItsOwn)
+{
+    const int hd = order(courseKind, {anna, juris}, {{"KURSS_UZ", 2}}, "R-7");
+    TO_Pavele w;
+    w.RefreshOrderList(hd);
+    w.pages()->setCurrentIndex(w.pageOfList(w.studentsList()));
+    ASSERT_EQ(w.studentGrid()->count(), 2);
+    w.studentGrid()->selectAll();
+    prompts.answers.push_back(Answer::Yes);
+    w.deleteRecord();
+    EXPECT_EQ(prompts.questions.last(), "Vai vēlaties dzēst studentus no rīkojuma ? ");
+    EXPECT_EQ(count("O_PAVELE_DT", QStringLiteral("ISPAVELE_HD = %1 AND DZESTS = 1").arg(hd)), 2);
+    EXPECT_EQ(w.studentGrid()->count(), 0);
+
+    w.pages()->setCurrentIndex(0);
+    EXPECT_EQ(w.orderGrid()->currentValue("STUD_SKAITS").toInt(), 0); // read again on return
+    prompts.answers.push_back(Answer::Ok);
+    w.deleteRecord();
+    EXPECT_EQ(prompts.questions.last(), "Vai vēlaties dzēst ievadīto pavēli R-7 ?");
+    EXPECT_EQ(row("O_PAVELE_HD", hd).value("DZESTS").toInt(), 1);
+    EXPECT_EQ(w.orderGrid()->count(), 0);
+}
+
+TEST_F(OrderWindow, AnEmptyRegisterShowsNoDate)
+{
+    TO_Pavele w;
+    w.show();
+    ASSERT_TRUE(w.orderGrid()->isEmpty());
+    const auto shownTexts = [&w] {
+        QStringList texts{w.windowTitle()};
+        for (const QLineEdit* e : w.findChildren<QLineEdit*>())
+            if (e->isVisibleTo(&w))
+                texts << e->text();
+        for (const QDateEdit* e : w.findChildren<QDateEdit*>())
+            if (e->isVisibleTo(&w))
+                texts << e->text();
+        for (const QLabel* l : w.findChildren<QLabel*>())
+            if (l->isVisibleTo(&w))
+                texts << l->text();
+        return texts.join(u'|');
+    };
+    EXPECT_FALSE(shownTexts().contains("1900")) << shownTexts().toStdString();
+    w.pages()->setCurrentIndex(1);
+    EXPECT_FALSE(shownTexts().contains("1900")) << shownTexts().toStdString();
+    EXPECT_EQ(w.windowTitle(), "Rīkojumi ");
+    w.pages()->setCurrentIndex(0);
+    // signing an empty list asks for the date and changes nothing
+    EXPECT_TRUE(w.signAction()->isEnabled());
+    kv::test::whenModal([](QDialog* d) { d->findChild<QPushButton*>("BitBtn1")->click(); });
+    w.btParakstitClick();
+    EXPECT_EQ(count("O_PAVELE_HD"), 0);
+}
+
+TEST_F(OrderWindow, ClosingTheEditorAsksOnlyAboutRealChanges)
 {
     const int hd = order(leaveKind, {anna}, {{"DAT_NO", QDate(2027, 1, 1)}, {"DAT_LIDZ", QDate(2027, 6, 30)}});
     TO_Pavele w;
     w.RefreshOrderList(hd);
-    w.BtEditClick();
-    w.header()->NUMURS->setText("R-77");
-    prompts.answers.push_back(Answer::No);
-    EXPECT_FALSE(w.leaveEditing());
-    EXPECT_EQ(w.header()->NUMURS->text(), "R-77");
-    prompts.answers.push_back(Answer::Yes);
-    EXPECT_TRUE(w.leaveEditing());
-    EXPECT_EQ(w.header()->NUMURS->text(), "R-1");
-    EXPECT_EQ(row("O_PAVELE_HD", hd).value("NUMURS").toString(), "R-1");
+    OrderHeaderEditor* e = w.headerEditor();
     // nothing changed: no question
-    const int asked = prompts.questions.size();
-    w.BtEditClick();
-    EXPECT_TRUE(w.leaveEditing());
-    EXPECT_EQ(prompts.questions.size(), asked);
+    kv::test::whenModal([e](QDialog*) { e->closeButton()->click(); });
+    w.editRecord();
+    EXPECT_TRUE(prompts.questions.isEmpty());
+    // a change dropped with "No"
+    kv::test::whenModal([e](QDialog*) {
+        field<QLineEdit>(e, "NUMURS")->setText("R-77");
+        e->closeButton()->click();
+    });
+    prompts.answers.push_back(Answer::No);
+    w.editRecord();
+    ASSERT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(row("O_PAVELE_HD", hd).value("NUMURS").toString(), "R-1");
+    // and saved with "Yes"; the period the kind proposes is not forced on an old order
+    kv::test::whenModal([e](QDialog*) {
+        field<QLineEdit>(e, "NUMURS")->setText("R-78");
+        e->closeButton()->click();
+    });
+    prompts.answers.push_back(Answer::Yes);
+    w.editRecord();
+    EXPECT_EQ(row("O_PAVELE_HD", hd).value("NUMURS").toString(), "R-78");
+    EXPECT_EQ(row("O_PAVELE_HD", hd).value("DAT_NO").toDate(), QDate(2027, 1, 1));
+}
+
+TEST_F(OrderWindow, ASaveMeetingAnotherWorkstationsLockIsToldSo)
+{
+    const int hd = order(courseKind, {anna}, {{"KURSS_UZ", 2}}, "R-8");
+    TO_Pavele w;
+    w.RefreshOrderList(hd);
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    kv::db::UnitOfWork signing(other);
+    kv::db::Query::execute(signing.transaction(), "UPDATE O_PAVELE_HD SET NUMURS = NUMURS WHERE ISN = :I", {{"I", hd}});
+    OrderHeaderEditor* e = w.headerEditor();
+    kv::test::whenModal([e](QDialog*) {
+        field<QPlainTextEdit>(e, "FORMULEJUMS")->setPlainText("Jauns");
+        e->saveButton()->click();
+        EXPECT_TRUE(e->isVisible()); // the input stays
+    });
+    w.editRecord();
+    EXPECT_TRUE(prompts.lastMessage().contains("cits lietotājs")) << prompts.lastMessage().toStdString();
+    // signing meets the same lock and says so
+    kv::test::whenModal([](QDialog* d) { d->findChild<QPushButton*>("BitBtn1")->click(); });
+    w.btParakstitClick();
+    EXPECT_TRUE(prompts.lastMessage().contains("cits lietotājs")) << prompts.lastMessage().toStdString();
+    EXPECT_FALSE(prompts.lastMessage().contains("apstiprināšanu"));
+    // and so does adding students to it
+    struct Ticked final : kv::core::StudentSelector {
+        QString keys;
+        QString selectStudents(QWidget*) override { return keys; }
+    } ticked;
+    ticked.keys = QString::number(juris);
+    kv::core::Registry::instance().provide<kv::core::StudentSelector>(&ticked);
+    w.pages()->setCurrentIndex(w.pageOfList(w.studentsList()));
+    const int said = int(prompts.messages.size());
+    w.newRecord();
+    ASSERT_EQ(prompts.messages.size(), said + 1);
+    EXPECT_TRUE(prompts.lastMessage().contains("cits lietotājs")) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(count("O_PAVELE_DT", QStringLiteral("ISPAVELE_HD = %1").arg(hd)), 1);
+    signing.rollback();
+    EXPECT_FALSE(row("O_PAVELE_HD", hd).value("DATUMS_PARAKSTS").isValid());
 }
 
 TEST_F(OrderWindow, StudentCardOpensTheOrderAndTheSortIsKept)

@@ -24,6 +24,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped())
+            return;
         kv::clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(10, 0)));
         kv::core::MainFormDati().UserIsn = 7;
         committed([](kv::db::Transaction& tr) { kv::core::EnsurePlaceholderRows(tr); });

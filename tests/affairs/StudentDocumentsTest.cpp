@@ -581,7 +581,4 @@ TEST(FinalGradeRule, DiplomaMarkElseLatestGradedElseLatest)
         EXPECT_EQ(f->isn, c.isn) << c.what;
     }
     EXPECT_FALSE(FinalCourseGrade({}).has_value());
-    EXPECT_EQ(CsvField("a;b"), "\"a;b\"");
-    EXPECT_EQ(CsvField("a \"b\""), "\"a \"\"b\"\"\"");
-    EXPECT_EQ(CsvField("ab"), "ab");
 }

@@ -1,4 +1,5 @@
 #include "affairs/TO_paveleTable.h"
+#include "core/OrderPlacement.h"
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
@@ -203,6 +204,56 @@ TEST_F(OrderBuilder, RefusalsAndTheirAftermath)
     direct.StudentIsn = 6;
     EXPECT_EQ(direct.AddStudent(), OrderBuildDone);
     EXPECT_EQ(count("O_PAVELE_DT", "ISSTUDENTS = 6"), 1);
+}
+
+TEST_F(OrderBuilder, ASignedOrDeletedOrderTakesNoStudent)
+{
+    const QVariantMap at{{"D", kDate}};
+    // signed on the date that counts as signed, and deleted, each found by the caller's key
+    kv::db::Query::execute(work(), "INSERT INTO O_PAVELE_HD (ISN, DATUMS, NUMURS, ISPAVELE, DZESTS, DATUMS_PARAKSTS) "
+                                   "VALUES (200, :D, 'S', 1, 0, '01.01.1900')", at);
+    kv::db::Query::execute(work(), "INSERT INTO O_PAVELE_HD (ISN, DATUMS, NUMURS, ISPAVELE, DZESTS) "
+                                   "VALUES (201, :D, 'D', 1, 1)", at);
+    TO_paveleTable onSigned(work());
+    onSigned.HeaderIsn = 200;
+    onSigned.StudentIsn = 3;
+    EXPECT_EQ(onSigned.AddStudent(), OrderBuildSigned);
+    EXPECT_EQ(onSigned.Status, OrderBuildSigned);
+    EXPECT_EQ(OrderBuildStatusText(OrderBuildSigned), "rīkojums jau ir parakstīts");
+    TO_paveleTable onDeleted(work());
+    onDeleted.HeaderIsn = 201;
+    onDeleted.StudentIsn = 3;
+    EXPECT_EQ(onDeleted.AddStudent(), OrderBuildNoNumber);
+    EXPECT_EQ(count("O_PAVELE_DT"), 0);
+    EXPECT_EQ(count("O_OPERACIJAS"), 0);
+}
+
+TEST_F(OrderBuilder, PlacingThroughCoreReusesAKnownHeaderAndLooksUpADeletedOneAnew)
+{
+    kv::core::OrderPlacementRequest q;
+    q.kindIsn = 1;
+    q.orderDate = kDate;
+    q.number = QStringLiteral("9-i");
+    q.studentIsn = 3;
+    kv::core::OrderPlacer& placer = OrderBuilderPlacer();
+    const kv::core::OrderPlacement first = placer.placeStudent(work(), q);
+    ASSERT_EQ(first.outcome, kv::core::OrderPlacement::Placed);
+    ASSERT_GT(first.headerIsn, 0);
+    // the next student goes to the header given
+    q.studentIsn = 5;
+    q.headerIsn = first.headerIsn;
+    EXPECT_EQ(placer.placeStudent(work(), q).headerIsn, first.headerIsn);
+    EXPECT_EQ(count("O_PAVELE_DT", QStringLiteral("ISPAVELE_HD = %1").arg(first.headerIsn)), 2);
+    // deleted meanwhile: a new header of that date and number takes the student
+    kv::db::Query::execute(work(), "UPDATE O_PAVELE_HD SET DZESTS = 1 WHERE ISN = :H", {{"H", first.headerIsn}});
+    q.studentIsn = 6;
+    const kv::core::OrderPlacement later = placer.placeStudent(work(), q);
+    EXPECT_EQ(later.outcome, kv::core::OrderPlacement::Placed);
+    EXPECT_NE(later.headerIsn, first.headerIsn);
+    EXPECT_EQ(count("O_PAVELE_DT", QStringLiteral("ISPAVELE_HD = %1 AND ISSTUDENTS = 6").arg(later.headerIsn)), 1);
+    // without a number the student stays off any order
+    q.number.clear();
+    EXPECT_EQ(placer.placeStudent(work(), q).outcome, kv::core::OrderPlacement::NotOrdered);
 }
 
 TEST_F(OrderBuilder, LogNumberIsNumberAndDateCutToTen)

@@ -83,10 +83,16 @@ TEST_F(SendEmailTest, PreconditionsInTheirOrder)
     };
     for (const Case& c : cases) {
         mailSettings(c.host, c.user, c.sender);
-        prompts.messages.clear();
-        EXPECT_EQ(SendEmail(c.attachment, "b", c.recipients, "s"), c.expected) << c.message;
+        const EmailResult r = SendEmail(c.attachment, "b", c.recipients, "s");
+        EXPECT_EQ(r.code, c.expected) << c.message;
+        EXPECT_EQ(r.message, QString::fromUtf8(c.message));
+        // the routine only answers: what to show is the caller's business
+        EXPECT_TRUE(prompts.messages.isEmpty()) << c.message;
+        ShowEmailResult(r);
         ASSERT_EQ(prompts.messages.size(), 1) << c.message;
         EXPECT_EQ(prompts.lastMessage(), QString::fromUtf8(c.message));
+        EXPECT_EQ(prompts.messages.last().icon, kv::Prompts::Icon::Warning);
+        prompts.messages.clear();
     }
 }
 
@@ -101,7 +107,7 @@ TEST_F(SendEmailTest, LatvianTextAndAttachmentArriveWhole)
     const QString subject = "Rēķins par studijām — Ķeguma Ūdeņu koledža";
     const QString body = "Labdien, Jānis Bērziņš!\nPielikumā rēķins.\r\nAr cieņu, grāmatvedība";
 
-    EXPECT_EQ(SendEmail(file, body, "janis@example.lv, ilze@example.lv", subject), EmailSent);
+    EXPECT_EQ(SendEmail(file, body, "janis@example.lv, ilze@example.lv", subject).code, EmailSent);
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
     ASSERT_EQ(server.mails().size(), 1);
     const SmtpTestServer::Mail mail = server.mails().first();
@@ -124,7 +130,7 @@ TEST_F(SendEmailTest, NoAttachmentAndHostWithPort)
     SmtpTestServer server;
     ASSERT_TRUE(server.host().contains(':'));
     mailSettings(server.host(), "kolvara", "kolvara@example.lv");
-    EXPECT_EQ(SendEmail("", "Teksts", "janis@example.lv", "Temats"), EmailSent);
+    EXPECT_EQ(SendEmail("", "Teksts", "janis@example.lv", "Temats").code, EmailSent);
     ASSERT_EQ(server.mails().size(), 1);
     const MimePart message = parseMime(server.mails().first().data);
     EXPECT_FALSE(message.header("Content-Type").toLower().contains("multipart/mixed"));
@@ -136,44 +142,49 @@ TEST_F(SendEmailTest, RefusedMessageIsAFailureWithTheServersText)
     options.refuseMessage = true;
     SmtpTestServer server(options);
     mailSettings(server.host(), "kolvara", "kolvara@example.lv");
-    const int result = SendEmail("", "Teksts", "janis@example.lv", "Temats");
-    EXPECT_EQ(result, EmailNotSent);
-    EXPECT_NE(result, EmailSent);
+    const EmailResult result = SendEmail("", "Teksts", "janis@example.lv", "Temats");
+    EXPECT_EQ(result.code, EmailNotSent);
+    EXPECT_FALSE(result.sent());
+    EXPECT_FALSE(result.settingsMissing);
+    EXPECT_TRUE(result.message.startsWith("Neizdevās nosūtīt. Kļūda: 554")) << result.message.toStdString();
+    ShowEmailResult(result);
     ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_TRUE(prompts.lastMessage().startsWith("Neizdevās nosūtīt. Kļūda: 554")) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(prompts.messages.last().icon, kv::Prompts::Icon::Error);
     EXPECT_TRUE(server.mails().isEmpty());
 
     SmtpTestServer::Options refusing;
     refusing.refusedRecipients = {"nav@example.lv"};
     SmtpTestServer second(refusing);
     mailSettings(second.host(), "kolvara", "kolvara@example.lv");
-    EXPECT_EQ(SendEmail("", "Teksts", "nav@example.lv", "Temats"), EmailNotSent);
-    EXPECT_TRUE(prompts.lastMessage().startsWith("Neizdevās nosūtīt. Kļūda: ")) << prompts.lastMessage().toStdString();
+    const EmailResult refusedTo = SendEmail("", "Teksts", "nav@example.lv", "Temats");
+    EXPECT_EQ(refusedTo.code, EmailNotSent);
+    EXPECT_TRUE(refusedTo.message.startsWith("Neizdevās nosūtīt. Kļūda: ")) << refusedTo.message.toStdString();
 }
 
 TEST_F(SendEmailTest, UnreachableOrSilentServerFailsToConnect)
 {
     mailSettings(QStringLiteral("127.0.0.1:%1").arg(closedPort()), "kolvara", "kolvara@example.lv");
-    EXPECT_EQ(SendEmail("", "Teksts", "janis@example.lv", "Temats"), EmailConnectFailed);
-    EXPECT_TRUE(prompts.lastMessage().startsWith("Neizdevās piekonektēties. Kļūda: ")) << prompts.lastMessage().toStdString();
+    const EmailResult closed = SendEmail("", "Teksts", "janis@example.lv", "Temats");
+    EXPECT_EQ(closed.code, EmailConnectFailed);
+    EXPECT_TRUE(closed.message.startsWith("Neizdevās piekonektēties. Kļūda: ")) << closed.message.toStdString();
 
     SmtpTestServer::Options options;
     options.silent = true;
     SmtpTestServer silent(options);
     mailSettings(silent.host(), "kolvara", "kolvara@example.lv");
-    prompts.messages.clear();
-    EXPECT_EQ(SendEmail("", "Teksts", "janis@example.lv", "Temats"), EmailConnectFailed);
-    EXPECT_TRUE(prompts.lastMessage().startsWith("Neizdevās piekonektēties. Kļūda: ")) << prompts.lastMessage().toStdString();
+    const EmailResult silentResult = SendEmail("", "Teksts", "janis@example.lv", "Temats");
+    EXPECT_EQ(silentResult.code, EmailConnectFailed);
+    EXPECT_TRUE(silentResult.message.startsWith("Neizdevās piekonektēties. Kļūda: ")) << silentResult.message.toStdString();
 
     mailSettings("serveris ar atstarpi", "kolvara", "kolvara@example.lv");
-    EXPECT_EQ(SendEmail("", "Teksts", "janis@example.lv", "Temats"), EmailConnectFailed);
+    EXPECT_EQ(SendEmail("", "Teksts", "janis@example.lv", "Temats").code, EmailConnectFailed);
 }
 
 TEST_F(SendEmailTest, SubjectAndRecipientsCannotAddHeaders)
 {
     SmtpTestServer server;
     mailSettings(server.host(), "kolvara", "kolvara@example.lv");
-    EXPECT_EQ(SendEmail("", "Teksts", "janis@example.lv", "Temats\r\nBcc: zaglis@example.lv"), EmailSent);
+    EXPECT_EQ(SendEmail("", "Teksts", "janis@example.lv", "Temats\r\nBcc: zaglis@example.lv").code, EmailSent);
     ASSERT_EQ(server.mails().size(), 1);
     const SmtpTestServer::Mail mail = server.mails().first();
     EXPECT_EQ(mail.to, QStringList({"janis@example.lv"}));
@@ -181,9 +192,10 @@ TEST_F(SendEmailTest, SubjectAndRecipientsCannotAddHeaders)
     EXPECT_EQ(message.headerCount("Bcc"), 0);
     EXPECT_EQ(message.headerCount("Subject"), 1);
 
-    prompts.messages.clear();
-    EXPECT_EQ(SendEmail("", "Teksts", "janis@example.lv\r\nBcc: zaglis@example.lv", "Temats"), EmailOtherError);
-    EXPECT_TRUE(prompts.lastMessage().startsWith("Problēma ar E-mail sūtīšanu ")) << prompts.lastMessage().toStdString();
+    const EmailResult bad = SendEmail("", "Teksts", "janis@example.lv\r\nBcc: zaglis@example.lv", "Temats");
+    EXPECT_EQ(bad.code, EmailOtherError);
+    EXPECT_FALSE(bad.settingsMissing);
+    EXPECT_TRUE(bad.message.startsWith("Problēma ar E-mail sūtīšanu ")) << bad.message.toStdString();
     EXPECT_EQ(server.mails().size(), 1); // nothing more was sent
 }
 
@@ -201,7 +213,7 @@ TEST_F(SendEmailTest, TlsIsRequiredUnlessALocalRelayIsAllowed)
     SmtpTestServer server;
     mailSettings(server.host(), "kolvara", "kolvara@example.lv");
     ASSERT_TRUE(kv::settings::saveMailSecurity({{}, false}));
-    EXPECT_EQ(SendEmail("", "Jaunā parole: x", "janis@example.lv", "Parole"), EmailConnectFailed);
+    EXPECT_EQ(SendEmail("", "Jaunā parole: x", "janis@example.lv", "Parole").code, EmailConnectFailed);
     EXPECT_TRUE(server.mails().isEmpty());
 }
 
@@ -213,13 +225,14 @@ TEST_F(SendEmailTest, LogsInWhenTheInstallationHoldsTheMailPassword)
     SmtpTestServer server(options);
     mailSettings(server.host(), "kolvara", "kolvara@example.lv");
     // no password: the server that requires a login refuses
-    EXPECT_NE(SendEmail("", "Teksts", "janis@example.lv", "Temats"), EmailSent);
+    const EmailResult noLogin = SendEmail("", "Teksts", "janis@example.lv", "Temats");
+    EXPECT_FALSE(noLogin.sent());
+    EXPECT_FALSE(noLogin.message.contains(QStringLiteral("Sl3pen-s")));
     EXPECT_TRUE(server.mails().isEmpty());
     ASSERT_TRUE(kv::settings::saveMailSecurity({QStringLiteral("Sl3pen-s"), true}));
-    prompts.messages.clear();
-    EXPECT_EQ(SendEmail("", "Teksts", "janis@example.lv", "Temats"), EmailSent) << prompts.lastMessage().toStdString();
+    const EmailResult loggedIn = SendEmail("", "Teksts", "janis@example.lv", "Temats");
+    EXPECT_EQ(loggedIn.code, EmailSent) << loggedIn.message.toStdString();
     EXPECT_EQ(server.mails().size(), 1);
-    EXPECT_FALSE(prompts.lastMessage().contains(QStringLiteral("Sl3pen-s")));
 }
 
 TEST_F(SendEmailTest, APasswordSealedWithAnotherKeyIsToldAndNothingIsSent)
@@ -230,11 +243,11 @@ TEST_F(SendEmailTest, APasswordSealedWithAnotherKeyIsToldAndNothingIsSent)
     // another installation's key on this workstation
     ASSERT_TRUE(QFile::remove(kv::settings::secretKeyFile()));
     ASSERT_TRUE(kv::settings::writePrivateFile(kv::settings::secretKeyFile(), QByteArray(32, 'x')));
-    prompts.messages.clear();
-    EXPECT_EQ(SendEmail("", "Teksts", "janis@example.lv", "Temats"), EmailOtherError);
-    EXPECT_TRUE(prompts.lastMessage().contains(QStringLiteral("paroli šajā darbstacijā nevar nolasīt")))
-        << prompts.lastMessage().toStdString();
-    EXPECT_TRUE(prompts.lastMessage().contains(kv::settings::secretKeyFile()));
+    const EmailResult r = SendEmail("", "Teksts", "janis@example.lv", "Temats");
+    EXPECT_EQ(r.code, EmailOtherError);
+    EXPECT_TRUE(r.settingsMissing);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("paroli šajā darbstacijā nevar nolasīt"))) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains(kv::settings::secretKeyFile()));
     EXPECT_TRUE(server.mails().isEmpty());
 }
 
@@ -261,7 +274,7 @@ TEST_F(SendEmailTest, WindowsKeepPaintingWhileTheServerStalls)
     timer.start();
     QElapsedTimer clock;
     clock.start();
-    const int result = SendEmail("", "Teksts", "janis@example.lv", "Temats");
+    const int result = SendEmail("", "Teksts", "janis@example.lv", "Temats").code;
     timer.stop();
     EXPECT_TRUE(closedWhileStalled);
     EXPECT_GE(ticks, 1);

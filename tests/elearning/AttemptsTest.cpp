@@ -4,12 +4,15 @@
 #include "platform/settings/ProtectedText.h"
 #include "elearning/Attempts.h"
 #include "elearning/Grants.h"
+#include "elearning/Lookups.h"
 #include "elearning/Moodle.h"
 #include "elearning/Results.h"
+#include "elearning/TMoodleExchange.h"
 #include "platform/settings/Settings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QSet>
 
 using namespace kv::elearning;
@@ -94,9 +97,10 @@ TEST_F(ElearningTest, TakingATestAndItsResults)
     grant(student, test, 0, 0, 0, 10);
     grant(student, deletedTest, 0, 0, 0, 10);
 
-    const auto offered = kv::db::Query::select(kv::core::sessionTransaction(),
-        TakingListSql(kv::core::AccessibleTestsOrMaterials(kv::core::AccessTests)));
-    EXPECT_EQ(keysOf(offered), QStringList({QString::number(test)})); // the deleted test is not offered
+    const KeyedTexts offered = LiveTitles(kv::core::sessionTransaction(), tables::Tests(),
+                                          kv::core::AccessibleTestsOrMaterials(kv::core::AccessTests));
+    ASSERT_EQ(offered.size(), 1); // the deleted test is not offered
+    EXPECT_EQ(offered.first().first, test);
 
     const QDateTime stamp(today, QTime(14, 5, 7, 123));
     const Attempt a = committed([&](kv::db::Transaction& tr) { return StartAttempt(tr, student, test, stamp); });
@@ -156,7 +160,12 @@ TEST_F(ElearningTest, TakingATestAndItsResults)
 TEST_F(ElearningTest, MoodlePasswordIsSealedForTheWholeInstallation)
 {
     ensureRow("N_ISI", 1);
-    committed([&](kv::db::Transaction& tr) { ASSERT_TRUE(SaveMoodleCredentials(tr, {"moodle_db", "Slepens#1"})); });
+    auto save = [](const QString& user, const QString& password) {
+        return committed([&](kv::db::Transaction& tr) {
+            return SaveMoodleChanges(tr, ReadMoodleCredentials(tr), user, password);
+        });
+    };
+    EXPECT_EQ(save("moodle_db", "Slepens#1"), MoodleSave::Saved);
     const QString stored = scalar("SELECT MOODLE_PASWORD FROM N_ISI").toString();
     EXPECT_TRUE(stored.startsWith("kvs1:"));
     EXPECT_FALSE(stored.contains("Slepens"));
@@ -174,11 +183,65 @@ TEST_F(ElearningTest, MoodlePasswordIsSealedForTheWholeInstallation)
     EXPECT_EQ(there.userName, "moodle_db");
     EXPECT_EQ(there.password, "Slepens#1");
 
-    // an older clear value is read as it is and sealed by the next save
+    // an older clear value is read as it is and sealed by the next save, changed or not
     exec("UPDATE N_ISI SET MOODLE_PASWORD = 'vecais'");
     EXPECT_EQ(ReadMoodleCredentials(kv::core::sessionTransaction()).password, "vecais");
-    committed([&](kv::db::Transaction& tr) { SaveMoodleCredentials(tr, ReadMoodleCredentials(tr)); });
+    EXPECT_EQ(save("moodle_db", "vecais"), MoodleSave::Saved);
     EXPECT_TRUE(scalar("SELECT MOODLE_PASWORD FROM N_ISI").toString().startsWith("kvs1:"));
-    committed([&](kv::db::Transaction& tr) { SaveMoodleCredentials(tr, {"moodle_db", ""}); });
-    EXPECT_EQ(scalar("SELECT MOODLE_PASWORD FROM N_ISI").toString(), "");
+    EXPECT_EQ(ReadMoodleCredentials(kv::core::sessionTransaction()).password, "vecais");
+    EXPECT_EQ(save("moodle_db", "vecais"), MoodleSave::Unchanged);
+    // an empty password is saved as empty
+    EXPECT_EQ(save("moodle_db", ""), MoodleSave::Saved);
+    EXPECT_EQ(ReadMoodleCredentials(kv::core::sessionTransaction()).password, "");
+}
+
+TEST_F(ElearningTest, AWorkstationWithoutTheKeyLeavesTheMoodlePasswordAlone)
+{
+    logIn("ADMIN");
+    ensureRow("N_ISI", 1);
+    committed([](kv::db::Transaction& tr) { SaveMoodleChanges(tr, ReadMoodleCredentials(tr), "moodle_db", "Slepens#1"); });
+    const QString sealed = scalar("SELECT MOODLE_PASWORD FROM N_ISI").toString();
+    const QString firstRoot = tempPath("settings");
+    const QString keyless = tempPath("keyless-workstation");
+    QDir().mkpath(keyless);
+
+    struct Case {
+        const char* what;
+        QString userName;  // typed over what the window shows
+        QString password;  // typed; empty: the field left as shown
+        QString storedUser;
+        bool passwordKept;
+    } cases[] = {
+        {"opened and closed", {}, {}, "moodle_db", true},
+        {"only the user name changed", "moodle_jauns", {}, "moodle_jauns", true},
+    };
+    for (const Case& c : cases) {
+        kv::settings::setRoot(keyless);
+        {
+            TMoodleExchange w;
+            w.show();
+            EXPECT_TRUE(prompts.lastMessage().startsWith("Moodle paroli šajā darbstacijā nevar nolasīt")) << c.what;
+            EXPECT_EQ(w.password()->text(), "") << c.what;
+            if (!c.userName.isEmpty())
+                w.userName()->setText(c.userName);
+            w.btCloseClick();
+            EXPECT_FALSE(w.isVisible()) << c.what;
+        }
+        EXPECT_EQ(scalar("SELECT MOODLE_USERNAME FROM N_ISI").toString(), c.storedUser) << c.what;
+        EXPECT_EQ(scalar("SELECT MOODLE_PASWORD FROM N_ISI").toString() == sealed, c.passwordKept) << c.what;
+        // the workstation with the key still reads it
+        kv::settings::setRoot(firstRoot);
+        EXPECT_EQ(ReadMoodleCredentials(kv::core::sessionTransaction()).password, "Slepens#1") << c.what;
+    }
+
+    // another workstation saved the settings while this window was open: told, nothing overwritten
+    TMoodleExchange w;
+    w.show();
+    exec("UPDATE N_ISI SET MOODLE_USERNAME = 'cits'");
+    w.userName()->setText("mans");
+    w.btCloseClick();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(prompts.lastMessage().startsWith("Kamēr labojāt, Moodle iestatījumus saglabāja cits lietotājs"));
+    EXPECT_EQ(scalar("SELECT MOODLE_USERNAME FROM N_ISI").toString(), "cits");
+    EXPECT_EQ(w.userName()->text(), "cits");
 }

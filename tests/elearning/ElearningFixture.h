@@ -14,6 +14,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped())
+            return;
         today = scalar("SELECT CURRENT_DATE FROM RDB$DATABASE").toDate();
         ensureRow("N_STUDKURSS", 1);
         ensureRow("N_TEMA", 1);
@@ -76,6 +78,12 @@ protected:
         for (const auto& r : rs.rows)
             out << r[0].toString().trimmed() + ":" + r[1].toString().trimmed() + ":" + r[2].toString();
         return out;
+    }
+
+    // How many attempts the user has stored (distinct start moments).
+    int attemptsOf(int user)
+    {
+        return scalar("SELECT COUNT(DISTINCT DATUMS) FROM O_TEST_RESULT WHERE ISUSER = :U", {{"U", user}}).toInt();
     }
 
     QDate today;

@@ -1,7 +1,10 @@
 #include "ElearningFixture.h"
 
 #include "core/MyProcAccess.h"
+#include "elearning/Attempts.h"
 #include "elearning/Grants.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 
 using namespace kv::elearning;
 
@@ -91,6 +94,47 @@ TEST_F(ElearningTest, MaterialMinutesChargeOnlyTheOpenMaterial)
     EXPECT_EQ(used(g2).toInt(), 2);
 }
 
+// Which grant one minute of reading goes to: the current grant of the open
+// material that has been started (most minutes used) and still has time.
+TEST_F(ElearningTest, AMaterialMinuteGoesToTheStartedGrantFirst)
+{
+    const int student = logIn("JĀNIS");
+    const int m = addMaterial("Lasāmais");
+    const int other = addMaterial("Cits");
+    struct Grant {
+        int material, from, to;
+        QVariant minutes, used;
+    };
+    struct Case {
+        const char* what;
+        QList<Grant> grants;
+        int charged; // index into grants, -1: none
+    } cases[] = {
+        {"one current grant", {{m, 0, 0, 5, {}}}, 0},
+        {"a past and a current grant", {{m, -3, -1, 5, 1}, {m, -1, 1, 5, {}}}, 1},
+        {"a fresh grant before the started one", {{m, -1, 1, 5, {}}, {m, -1, 1, 5, 2}}, 1},
+        {"the started grant before a fresh one", {{m, -1, 1, 5, 3}, {m, -1, 1, 5, 0}}, 0},
+        {"a spent grant and a fresh one", {{m, -1, 1, 5, 5}, {m, -1, 1, 5, {}}}, 1},
+        {"only a grant of another material", {{other, -1, 1, 5, 1}}, -1},
+        {"only a future grant", {{m, 1, 3, 5, {}}}, -1},
+    };
+    for (const Case& c : cases) {
+        exec("DELETE FROM O_ACCESS_TESTMAT");
+        QList<int> keys;
+        QList<QVariant> before;
+        for (const Grant& g : c.grants) {
+            keys << grant(student, 0, g.material, g.from, g.to, g.minutes, g.used);
+            before << g.used;
+        }
+        const bool charged = committed([&](kv::db::Transaction& tr) { return ChargeMaterialMinute(tr, student, m); });
+        EXPECT_EQ(charged, c.charged >= 0) << c.what;
+        for (int i = 0; i < keys.size(); ++i) {
+            const int expected = before[i].toInt() + (i == c.charged ? 1 : 0);
+            EXPECT_EQ(used(keys[i]).toInt(), expected) << c.what << ", grant " << i;
+        }
+    }
+}
+
 TEST_F(ElearningTest, TestMinutesCountDownAndSpendTheGrant)
 {
     const int student = logIn("JĀNIS");
@@ -131,4 +175,77 @@ TEST_F(ElearningTest, TestMinutesCountDownAndSpendTheGrant)
     EXPECT_EQ(used(a).toInt() + used(b).toInt(), 2);
     EXPECT_TRUE(used(a).toInt() == 0 || !used(b).isValid());
     EXPECT_EQ(kv::core::AccessibleTestsOrMaterials(kv::core::AccessTests), "0," + QString::number(test));
+}
+
+// Two workstations (two connections) of one student starting the same test
+// on one grant: embedded and on the server.
+class TwoStarts : public ElearningTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        onServer = GetParam();
+        ElearningTest::SetUp();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Db, TwoStarts, ::testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "Server" : "Embedded"; });
+
+TEST_P(TwoStarts, OneGrantStartsOneAttempt)
+{
+    const int student = logIn("JĀNIS");
+    const int test = addTest("Tests");
+    addQuestion(test, "2+2", "3\r\n4", 2);
+    addQuestion(test, "3+3", "6\r\n7", 1);
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    const QDateTime t1 = QDateTime(today, QTime(10, 0));
+    const QDateTime t2 = QDateTime(today, QTime(10, 0, 1));
+
+    // one after the other: the second start finds the grant taken and stores nothing
+    int g = grant(student, test, 0, 0, 0, 10);
+    {
+        kv::db::UnitOfWork mine(sessionDb());
+        const StartedAttempt a = BeginAttempt(mine.transaction(), student, test, t1, true);
+        mine.commit();
+        EXPECT_EQ(a.outcome, StartOutcome::Started);
+        EXPECT_EQ(a.attempt.questions.size(), 2);
+        EXPECT_EQ((TestCharge{true, a.periods, a.used}.label()), "Atlikušais laiks : 10 min (1/10)");
+        kv::db::UnitOfWork theirs(other);
+        const StartedAttempt b = BeginAttempt(theirs.transaction(), student, test, t2, true);
+        theirs.commit();
+        EXPECT_EQ(b.outcome, StartOutcome::NoGrant);
+        EXPECT_TRUE(b.attempt.questions.isEmpty());
+    }
+    EXPECT_EQ(attemptsOf(student), 1);
+    EXPECT_EQ(used(g).toInt(), 1);
+
+    // at the same instant: while one start holds the grant, the other is refused
+    exec("DELETE FROM O_TEST_RESULT");
+    exec("DELETE FROM O_ACCESS_TESTMAT");
+    g = grant(student, test, 0, 0, 0, 10);
+    {
+        kv::db::UnitOfWork mine(sessionDb());
+        kv::db::UnitOfWork theirs(other);
+        EXPECT_EQ(BeginAttempt(mine.transaction(), student, test, t1, true).outcome, StartOutcome::Started);
+        bool refused = false;
+        try {
+            refused = BeginAttempt(theirs.transaction(), student, test, t2, true).outcome == StartOutcome::NoGrant;
+        } catch (const kv::db::DbError& e) {
+            refused = e.isLockConflict();
+        }
+        EXPECT_TRUE(refused);
+        theirs.rollback();
+        mine.commit();
+    }
+    EXPECT_EQ(attemptsOf(student), 1);
+    EXPECT_EQ(used(g).toInt(), 1);
+
+    // a second grant of the test is a second attempt
+    const int g2 = grant(student, test, 0, 0, 0, 10);
+    kv::db::UnitOfWork theirs(other);
+    EXPECT_EQ(BeginAttempt(theirs.transaction(), student, test, t2, true).outcome, StartOutcome::Started);
+    theirs.commit();
+    EXPECT_EQ(attemptsOf(student), 2);
+    EXPECT_EQ(used(g).toInt() + used(g2).toInt(), 2);
 }

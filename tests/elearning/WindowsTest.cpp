@@ -2,17 +2,31 @@
 
 #include "core/AssignmentPicker.h"
 #include "core/Registry.h"
+#include "core/admin/PickCombo.h"
 #include "core/ui/DateField.h"
 #include "core/ui/KeyedGrid.h"
 #include "elearning/RegisterElearning.h"
 #include "elearning/TMoodleExchange.h"
 #include "elearning/TO_Materiali.h"
+#include "elearning/QuestionEditor.h"
+#include "elearning/TJautajumuSkaits.h"
 #include "elearning/TO_Tests.h"
+#include "elearning/GrantEditor.h"
 #include "elearning/TPiekluveTestiemMaterialiem.h"
 #include "elearning/TTestsProcess.h"
 #include "elearning/TTestuRezultati.h"
 
+#include "core/WindowGuard.h"
+#include "core/ui/WriteFailure.h"
+#include "platform/db/Connection.h"
+
 #include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <memory>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -56,46 +70,212 @@ TEST_F(ElearningTest, MaterialsWindowChargesTheOpenMaterialAndDropsItWhenSpent)
     w.hide();
     w.tick();
     EXPECT_EQ(used(g2), before);
+
+    // another workstation of the same student charging the grant this very
+    // moment: no message, and the next minute counts again
+    w.show();
+    const int shownBefore = prompts.messages.size();
+    const int usedBefore = used(g2).toInt();
+    {
+        kv::db::Connection workstation;
+        workstation.open(databasePath(), connectionOptions());
+        kv::db::UnitOfWork theirs(workstation);
+        kv::db::Query::execute(theirs.transaction(),
+                               "UPDATE O_ACCESS_TESTMAT SET IZMANTOTS = COALESCE(IZMANTOTS, 0) + 1 WHERE ISN = :K", {{"K", g2}});
+        w.tick();
+        EXPECT_EQ(prompts.messages.size(), shownBefore);
+        theirs.commit();
+    }
+    w.tick();
+    EXPECT_EQ(used(g2).toInt(), usedBefore + 2);
+    EXPECT_EQ(prompts.messages.size(), shownBefore);
 }
 
-TEST_F(ElearningTest, MaterialsWindowKeepsUnsavedEditsAndOwnFiles)
+TEST_F(ElearningTest, MaterialsWindowEditsInItsEditorAndShowsEachMaterialsOwnFiles)
 {
     logIn("SKOLOTĀJS", 3);
     kv::core::MainFormDati().UserRights = "05_TTTT";
     const int a = addMaterial("A");
     const int b = addMaterial("B");
-    exec("UPDATE O_MATERIALS SET ATTACH_FILE = '/f/a1.pdf|/f/a2.pdf|' WHERE ISN = :K", {{"K", a}});
+    exec("UPDATE O_MATERIALS SET ATTACH_FILE = '/f/a1.pdf|/f/a2.pdf|', TEKSTS = 'par A' WHERE ISN = :K", {{"K", a}});
     exec("UPDATE O_MATERIALS SET ATTACH_FILE = '/f/b.pdf|' WHERE ISN = :K", {{"K", b}});
     TO_Materiali w;
     w.show();
     ASSERT_TRUE(w.grid()->selectKey(a));
+    w.pages()->setCurrentIndex(1);
     EXPECT_EQ(w.attachments(), QStringList({"/f/a1.pdf", "/f/a2.pdf"}));
+    EXPECT_EQ(w.findChild<QPlainTextEdit*>("edTeksts")->toPlainText(), "par A");
+    EXPECT_TRUE(w.findChild<QPlainTextEdit*>("edTeksts")->isReadOnly());
+    w.pages()->setCurrentIndex(0);
     ASSERT_TRUE(w.grid()->selectKey(b));
     EXPECT_EQ(w.attachments(), QStringList({"/f/b.pdf"}));
 
-    // an edit of B's title: the clock and the grid leave it alone unasked;
-    // the description takes typing only while editing
-    auto* text = w.findChild<QPlainTextEdit*>("edTeksts");
-    EXPECT_TRUE(text->isReadOnly());
-    w.editRow();
-    EXPECT_FALSE(text->isReadOnly());
-    auto* title = w.findChild<QLineEdit*>("edGnos");
-    title->setText("B labots");
-    w.tick();
-    EXPECT_EQ(w.state(), HeaderListWindow::State::Editing);
-    EXPECT_EQ(title->text(), "B labots");
-    prompts.answers = {Answer::Cancel};
-    EXPECT_FALSE(w.LoadList(a));
-    EXPECT_EQ(title->text(), "B labots");
-    prompts.answers = {Answer::Yes};
-    EXPECT_TRUE(w.LoadList(b));
+    // B's title changed in the editor while the clock ticks: the edit stays
+    // and is saved; B keeps its own files
+    kv::test::onModal([&](QWidget* ed) {
+        w.tick();
+        auto* title = ed->findChild<QLineEdit*>("GNOS");
+        title->setText("B labots");
+        QTest::mouseClick(ed->findChild<QPushButton*>("btSave"), Qt::LeftButton);
+    });
+    w.editRecord();
     EXPECT_EQ(scalar("SELECT GNOS FROM O_MATERIALS WHERE ISN = :K", {{"K", b}}).toString(), "B labots");
     EXPECT_EQ(scalar("SELECT ATTACH_FILE FROM O_MATERIALS WHERE ISN = :K", {{"K", b}}).toString(), "/f/b.pdf|");
+    EXPECT_EQ(w.grid()->currentKey(), b);
+    EXPECT_EQ(logRows("O_MATERIALS").size(), 1);
+
+    // closing the editor with a change asks first; "No" drops it, nothing written
+    kv::test::onModal([&](QWidget* ed) {
+        ed->findChild<QLineEdit*>("GNOS")->setText("B atkal");
+        prompts.answers = {Answer::No};
+        QTest::mouseClick(ed->findChild<QPushButton*>("btClose"), Qt::LeftButton);
+    });
+    w.editRecord();
+    EXPECT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(scalar("SELECT GNOS FROM O_MATERIALS WHERE ISN = :K", {{"K", b}}).toString(), "B labots");
+
+    // a new material: the topic first, then the title; saved with its log row
+    kv::test::onModal([&](QWidget* ed) {
+        auto* editor = static_cast<HeaderEditor*>(ed);
+        ed->findChild<QLineEdit*>("GNOS")->setText("Jauns");
+        QTest::mouseClick(ed->findChild<QPushButton*>("btSave"), Qt::LeftButton);
+        EXPECT_EQ(prompts.lastMessage(), "Nav izvēlēta mācību tēma !!!");
+        editor->chooseCourse(course);
+        ed->findChild<QComboBox*>("ISTEMA")->setCurrentIndex(ed->findChild<QComboBox*>("ISTEMA")->findData(topic));
+        QTest::mouseClick(ed->findChild<QPushButton*>("btSave"), Qt::LeftButton);
+    });
+    w.newRecord();
+    const int fresh = w.grid()->currentKey();
+    EXPECT_EQ(w.grid()->currentValue("GNOS").toString(), "Jauns");
+    EXPECT_EQ(scalar("SELECT DATUMS FROM O_MATERIALS WHERE ISN = :K", {{"K", fresh}}).toDate(), today);
+    EXPECT_EQ(logRows("O_MATERIALS").last(), "J:" + today.toString("dd.MM.yyyy") + ":" + QString::number(fresh));
+    EXPECT_TRUE(w.attachments().isEmpty());
+
+    // deleting asks its own question and only marks the row
+    prompts.answers = {Answer::Cancel};
+    w.deleteRecord();
+    EXPECT_EQ(prompts.questions.last(), "Vai vēlaties dzēst ievadīto mācību materiālu Jauns ?");
+    prompts.answers = {Answer::Ok};
+    w.deleteRecord();
+    EXPECT_EQ(scalar("SELECT DZESTS FROM O_MATERIALS WHERE ISN = :K", {{"K", fresh}}).toInt(), 1);
+    EXPECT_EQ(w.grid()->count(), 2);
 
     // attachments open only as documents
-    w.addAttachment(tempPath("palaid.sh"));
-    EXPECT_FALSE(w.viewAttachment(1));
+    ASSERT_TRUE(w.grid()->selectKey(b));
+    exec("UPDATE O_MATERIALS SET ATTACH_FILE = :F WHERE ISN = :K", {{"F", tempPath("palaid.sh") + "|"}, {"K", b}});
+    w.refreshList(b);
+    EXPECT_FALSE(w.viewAttachment(0));
     EXPECT_EQ(prompts.lastMessage(), "Šāda veida failus neatver (atver tikai dokumentus un attēlus) !!!");
+}
+
+TEST_F(ElearningTest, AnAttachedFileIsStoredWithTheMaterialAtOnce)
+{
+    logIn("SKOLOTĀJS", 3);
+    kv::core::MainFormDati().UserRights = "05_TTTT";
+    const int m = addMaterial("Ar pielikumu");
+    const QString first = tempPath("lekcija.pdf");
+    const QString second = tempPath("attels.jpg");
+    {
+        TO_Materiali w;
+        w.show();
+        w.pages()->setCurrentIndex(1);
+        prompts.files = {first};
+        QTest::mouseClick(w.findChild<QPushButton*>("btPievienot"), Qt::LeftButton);
+        // stored at once, with its log row: no later save is needed
+        EXPECT_EQ(scalar("SELECT ATTACH_FILE FROM O_MATERIALS WHERE ISN = :K", {{"K", m}}).toString(), first + "|");
+        EXPECT_EQ(w.attachments(), QStringList({first}));
+        EXPECT_EQ(logRows("O_MATERIALS"), QStringList({"L:" + today.toString("dd.MM.yyyy") + ":" + QString::number(m)}));
+
+        // another workstation attached a file meanwhile: both stay
+        exec("UPDATE O_MATERIALS SET ATTACH_FILE = ATTACH_FILE || '/cits/fails.doc|' WHERE ISN = :K", {{"K", m}});
+        ASSERT_TRUE(w.addAttachment(second));
+        EXPECT_EQ(scalar("SELECT ATTACH_FILE FROM O_MATERIALS WHERE ISN = :K", {{"K", m}}).toString(),
+                  first + "|/cits/fails.doc|" + second + "|");
+
+        // removing is stored at once too
+        w.findChild<QListWidget*>("lstFiles")->setCurrentRow(0);
+        QTest::mouseClick(w.findChild<QPushButton*>("btDzestFailu"), Qt::LeftButton);
+        EXPECT_EQ(scalar("SELECT ATTACH_FILE FROM O_MATERIALS WHERE ISN = :K", {{"K", m}}).toString(),
+                  "/cits/fails.doc|" + second + "|");
+    }
+    // reopened (a new window, as at the next session): the files are there
+    TO_Materiali again;
+    again.show();
+    ASSERT_TRUE(again.grid()->selectKey(m));
+    EXPECT_EQ(again.attachments(), QStringList({"/cits/fails.doc", second}));
+
+    // while another workstation is saving the material, the file is not
+    // stored and the user is told so, naming the file
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    kv::db::UnitOfWork theirs(other);
+    kv::db::Query::execute(theirs.transaction(), "UPDATE O_MATERIALS SET GNOS = 'Cits' WHERE ISN = :K", {{"K", m}});
+    EXPECT_FALSE(again.addAttachment(first));
+    EXPECT_TRUE(prompts.lastMessage().contains("to tieši tagad saglabā cits lietotājs")) << prompts.lastMessage().toStdString();
+    EXPECT_TRUE(prompts.lastMessage().contains(first));
+    EXPECT_EQ(again.attachments(), QStringList({"/cits/fails.doc", second}));
+}
+
+TEST_F(ElearningTest, EditorsWriteOnlyTheChangedColumnsWhileTheyHoldWhatWasRead)
+{
+    logIn("SKOLOTĀJS", 3);
+    kv::core::MainFormDati().UserRights = "05_TTTT06_TTTT";
+    const int material = addMaterial("Materiāls");
+    const int test = addTest("Tests");
+    const int question = addQuestion(test, "Jautājums", "a\r\nb", 1);
+    TO_Materiali materials;
+    TO_Tests tests;
+    QuestionEditor questions(nullptr);
+    questions.TestIsn = test;
+    struct Case {
+        const char* what;
+        kv::ui::RecordEditor* editor;
+        int key;
+        QString table, mine, theirs; // the column this user changes, the one the other changes
+    } cases[] = {
+        {"material", materials.headerEditor(), material, "O_MATERIALS", "GNOS", "NUMURS"},
+        {"test", tests.headerEditor(), test, "O_TEST_HD", "GNOS", "NUMURS"},
+        {"question", &questions, question, "O_TEST_DT", "JAUTAJUMS", "ATBILDES"},
+    };
+    auto stored = [](const Case& c, const QString& column) {
+        return scalar(QString("SELECT %1 FROM %2 WHERE ISN = :K").arg(column, c.table), {{"K", c.key}}).toString();
+    };
+    for (const Case& c : cases) {
+        auto field = [&](const QString& column) { return c.editor->findChild<QLineEdit*>(column); };
+        // another workstation changes another column meanwhile: both stay
+        c.editor->EditKey = c.key;
+        ASSERT_TRUE(c.editor->prepare()) << c.what;
+        exec(QString("UPDATE %1 SET %2 = 'viņu' WHERE ISN = :K").arg(c.table, c.theirs), {{"K", c.key}});
+        field(c.mine)->setText("mans");
+        EXPECT_TRUE(c.editor->trySave()) << c.what;
+        EXPECT_EQ(stored(c, c.mine), "mans") << c.what;
+        EXPECT_EQ(stored(c, c.theirs), "viņu") << c.what;
+
+        // both change the same column: refused and told, the other's value kept
+        c.editor->EditKey = c.key;
+        ASSERT_TRUE(c.editor->prepare());
+        exec(QString("UPDATE %1 SET %2 = 'viņu 2' WHERE ISN = :K").arg(c.table, c.mine), {{"K", c.key}});
+        field(c.mine)->setText("mans 2");
+        EXPECT_FALSE(c.editor->trySave()) << c.what;
+        EXPECT_EQ(prompts.lastMessage(), kv::ui::ChangedMeanwhileMessage) << c.what;
+        EXPECT_EQ(stored(c, c.mine), "viņu 2") << c.what;
+
+        // a workstation saving the row right now: told as such, nothing written
+        c.editor->EditKey = c.key;
+        ASSERT_TRUE(c.editor->prepare());
+        kv::db::Connection other;
+        other.open(databasePath(), connectionOptions());
+        {
+            kv::db::UnitOfWork theirs(other);
+            kv::db::Query::execute(theirs.transaction(), QString("UPDATE %1 SET DZESTS = 0 WHERE ISN = :K").arg(c.table),
+                                   {{"K", c.key}});
+            field(c.mine)->setText("mans 3");
+            EXPECT_FALSE(c.editor->trySave()) << c.what;
+            EXPECT_TRUE(prompts.lastMessage().contains("to tieši tagad saglabā cits lietotājs")) << c.what;
+        }
+        EXPECT_EQ(stored(c, c.mine), "viņu 2") << c.what;
+        c.editor->hide();
+    }
 }
 
 // Picks `text` in the combo's open list the way a user does (the list hides
@@ -116,11 +296,15 @@ TEST_F(ElearningTest, ChoosingACourseInTheListOffersItsTopics)
     kv::core::MainFormDati().UserRights = "05_TTTT";
     TO_Materiali w;
     w.show();
-    w.newRow();
-    auto* topics = w.findChild<QComboBox*>("cmbTema");
-    ASSERT_EQ(pickInList(w.findChild<QComboBox*>("cmbKurss"), "Matemātika"), course);
+    HeaderEditor* ed = w.headerEditor();
+    ed->EditKey = 0;
+    ASSERT_TRUE(ed->prepare());
+    auto* topics = ed->findChild<QComboBox*>("ISTEMA");
+    EXPECT_EQ(topics->currentIndex(), -1); // a new material has no topic yet
+    ASSERT_EQ(pickInList(ed->findChild<QComboBox*>("cmbKurss"), "Matemātika"), course);
     EXPECT_EQ(topics->count(), 2);
     EXPECT_GE(topics->findData(topic), 0);
+    EXPECT_EQ(topics->currentIndex(), -1);
 
     kv::core::MainFormDati().UserRights = "08_TFFF";
     TTestuRezultati results;
@@ -172,51 +356,251 @@ TEST_F(ElearningTest, StudentTakesATestAgainstTheClock)
     EXPECT_EQ(used(short1).toInt(), 1);
 }
 
+TEST_F(ElearningTest, TwoTakingWindowsOnOneGrantStartOneAttempt)
+{
+    const int student = logIn("JĀNIS");
+    kv::core::MainFormDati().UserRights = "07_TFFF";
+    const int test = addTest("Algebra");
+    addQuestion(test, "2+2", "3\r\n4", 2);
+    const int g = grant(student, test, 0, 0, 0, 10);
+    TTestsProcess first;
+    TTestsProcess second;
+    first.show();
+    second.show(); // both offer the test: its grant is unused
+    first.btStartClick();
+    ASSERT_TRUE(first.answering());
+    second.btStartClick();
+    EXPECT_FALSE(second.answering());
+    EXPECT_TRUE(prompts.lastMessage().startsWith("Šo testu jūs vairs nevarat pildīt")) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(attemptsOf(student), 1);
+    EXPECT_EQ(used(g).toInt(), 1);
+    EXPECT_EQ(second.findChild<QComboBox*>("cmbTestaIzvele")->count(), 0); // the list followed
+}
+
+TEST_F(ElearningTest, TheTestClockChargesOnlyAVisibleAttemptAndOneGrantAMinute)
+{
+    const int student = logIn("JĀNIS");
+    kv::core::MainFormDati().UserRights = "07_TFFF";
+    const int test = addTest("Algebra");
+    addQuestion(test, "2+2", "3\r\n4", 2);
+    const int a = grant(student, test, 0, 0, 0, 10);
+    const int b = grant(student, test, 0, 0, 0, 10);
+    auto total = [&] { return used(a).toInt() + used(b).toInt(); };
+    TTestsProcess w;
+    w.show();
+    w.btStartClick();
+    ASSERT_TRUE(w.answering());
+    EXPECT_EQ(total(), 1);
+    EXPECT_EQ(w.timeLabel(), "Atlikušais laiks : 10 min (1/10)");
+
+    // hidden or minimised, nobody is taking the test: no minute is charged
+    w.hide();
+    w.tmrLaiksTimer();
+    EXPECT_EQ(total(), 1);
+    w.showMinimized();
+    w.tmrLaiksTimer();
+    EXPECT_EQ(total(), 1);
+    EXPECT_TRUE(w.answering());
+
+    // visible again: one minute a tick, to the attempt's grant alone
+    w.showNormal();
+    w.tmrLaiksTimer();
+    EXPECT_EQ(total(), 2);
+    EXPECT_TRUE((used(a).toInt() == 2) != (used(b).toInt() == 2)) << "one grant took both minutes";
+    EXPECT_EQ(w.timeLabel(), "Atlikušais laiks : 9 min (2/10)");
+}
+
+TEST_F(ElearningTest, AnUnrestrictedUsersAttemptIsTimedFromTheFirstTick)
+{
+    const int teacher = logIn("SKOLOTĀJS", 3);
+    kv::core::MainFormDati().UserRights = "07_TFFF";
+    const int test = addTest("Algebra");
+    addQuestion(test, "2+2", "3\r\n4", 2);
+    addQuestion(test, "3+3", "6\r\n7", 1);
+    const int g = grant(teacher, test, 0, 0, 0, 5);
+    TTestsProcess w;
+    w.show();
+    w.btStartClick();
+    ASSERT_TRUE(w.answering());
+    EXPECT_FALSE(used(g).isValid()); // no minute at the start
+    EXPECT_EQ(w.timeLabel(), "");
+    EXPECT_TRUE(w.clockRunning());
+    w.tmrLaiksTimer();
+    EXPECT_EQ(used(g).toInt(), 1);
+    EXPECT_EQ(w.timeLabel(), "Atlikušais laiks : 5 min (1/5)");
+    w.answer(2);
+    w.answer(1);
+    EXPECT_FALSE(w.answering());
+
+    // without a grant with minutes the first tick ends the attempt
+    exec("DELETE FROM O_ACCESS_TESTMAT");
+    w.btStartClick();
+    ASSERT_TRUE(w.answering());
+    w.tmrLaiksTimer();
+    EXPECT_FALSE(w.answering());
+    EXPECT_EQ(prompts.lastMessage(), "Testa pildīšanas laiks beidzies !!!");
+    EXPECT_EQ(attemptsOf(teacher), 2);
+}
+
 TEST_F(ElearningTest, AccessPeriodsWindowGrantsAndWithdraws)
 {
     logIn("ADMIN");
     const int student = addUser("JĀNIS", {});
     const int test = addTest("Pirmais");
+    const int material = addMaterial("Lasāmviela");
     ASSERT_EQ(test, 1);
     TPiekluveTestiemMaterialiem w;
     w.show();
     ASSERT_TRUE(w.groups()->selectKey(1));
     ASSERT_TRUE(w.users()->selectKey(student));
-    w.btDzestClick(); // no grant listed: nothing asked, nothing done
+    // groups and users are only looked at; a grant is never changed or copied
+    EXPECT_FALSE(w.newAction()->isEnabled());
+    EXPECT_FALSE(w.deleteAction()->isEnabled());
+    EXPECT_FALSE(w.editAction()->isVisible());
+    EXPECT_FALSE(w.copyAction()->isVisible());
+    Q_EMIT w.grants()->focusEntered();
+    ASSERT_EQ(w.currentList(), 2);
+    w.deleteAction()->trigger(); // no grant listed: told, nothing asked
     EXPECT_TRUE(prompts.questions.isEmpty());
-    w.chooseTest(1);
-    w.minutes()->setText("abc");
-    EXPECT_FALSE(w.btAddClick());
-    w.minutes()->setText("10");
-    w.from()->setDate(today);
-    w.to()->setDate(today);
-    ASSERT_TRUE(w.btAddClick());
+    EXPECT_EQ(prompts.lastMessage(), kv::ui::NothingToDeleteMessage);
+
+    GrantEditor* e = w.grantEditor();
+    ASSERT_TRUE(w.newAction()->isEnabled());
+    w.newAction()->trigger();
+    ASSERT_TRUE(e->isEditing());
+    EXPECT_EQ(e->minutes()->text(), "60");
+    EXPECT_EQ(e->from()->date(), today);
+    EXPECT_EQ(e->to()->date(), today.addDays(1));
+    // the checks in their order, each stopping the save with its message
+    EXPECT_FALSE(w.saveEditing());
+    EXPECT_EQ(prompts.lastMessage(), "Jāizvēlas tests vai materiāls !!!");
+    e->chooseMaterial(material);
+    e->chooseTest(test); // the last pick wins
+    e->minutes()->setText("abc");
+    EXPECT_FALSE(w.saveEditing());
+    EXPECT_EQ(prompts.lastMessage(), "Piekļuves laikam jābūt veselam minūšu skaitam, lielākam par 0 !!!");
+    e->minutes()->setText("10");
+    e->from()->setDate(today.addDays(1));
+    e->to()->setDate(today);
+    EXPECT_FALSE(w.saveEditing());
+    EXPECT_EQ(prompts.lastMessage(), "Sākuma datums nevar būt liekāks par beigu datumu !!!");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_ACCESS_TESTMAT").toInt(), 0);
+    e->from()->setDate(today);
+    ASSERT_TRUE(w.saveEditing());
+    EXPECT_FALSE(e->isEditing());
     ASSERT_EQ(w.grants()->count(), 1);
+    const int first = w.grants()->currentKey();
     EXPECT_EQ(w.grants()->currentValue("SHTESTS").toString(), "Pirmais");
+    EXPECT_EQ(scalar("SELECT ISUSER FROM O_ACCESS_TESTMAT").toInt(), student);
+    EXPECT_EQ(scalar("SELECT PERIODS FROM O_ACCESS_TESTMAT").toInt(), 10);
+    EXPECT_FALSE(scalar("SELECT ISMATERIALS FROM O_ACCESS_TESTMAT").isValid());
+    EXPECT_EQ(logRows("O_ACCESS_TESTMAT"), QStringList({"J:1:" + QString::number(first)}));
+
+    // the next grant starts from the last one; going back to the list with a
+    // change asks first, and No drops the entry
+    w.newAction()->trigger();
+    EXPECT_EQ(e->tests()->key(), test);
+    EXPECT_EQ(e->minutes()->text(), "10");
+    EXPECT_EQ(e->to()->date(), today);
+    e->minutes()->setText("20");
+    prompts.answers = {Answer::No};
+    Q_EMIT w.grants()->focusEntered();
+    EXPECT_EQ(prompts.questions.size(), 1);
+    EXPECT_FALSE(e->isEditing());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_ACCESS_TESTMAT").toInt(), 1);
+
     prompts.answers = {Answer::Cancel};
-    w.btDzestClick();
+    w.deleteAction()->trigger();
+    EXPECT_EQ(prompts.questions.last(), "Vai tiešām vēlaties dzēst ?");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_ACCESS_TESTMAT").toInt(), 1);
     prompts.answers = {Answer::Ok};
-    w.btDzestClick();
+    w.deleteAction()->trigger();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_ACCESS_TESTMAT").toInt(), 0);
+    EXPECT_EQ(w.grants()->count(), 0);
+    EXPECT_EQ(logRows("O_ACCESS_TESTMAT").last(), "D::" + QString::number(first));
 }
 
-TEST_F(ElearningTest, WindowsRefuseUsersWithoutTheirRight)
+TEST_F(ElearningTest, AccessPeriodsWindowFollowsTheRightsAndAnotherWorkstation)
+{
+    logIn("VADĪTĀJS");
+    const int student = addUser("JĀNIS", {});
+    const int test = addTest("Pirmais");
+    const int key = grant(student, test, 0, 0, 1, 30);
+    // view and delete, but no new grants
+    kv::core::MainFormDati().UserRights = "13_TFFT";
+    TPiekluveTestiemMaterialiem w;
+    w.show();
+    ASSERT_TRUE(w.groups()->selectKey(1));
+    ASSERT_TRUE(w.users()->selectKey(student));
+    Q_EMIT w.grants()->focusEntered();
+    ASSERT_EQ(w.grants()->currentKey(), key);
+    EXPECT_FALSE(w.newAction()->isEnabled());
+    EXPECT_TRUE(w.deleteAction()->isEnabled());
+    // the entry shows the current grant and takes no typing
+    EXPECT_EQ(w.grantEditor()->tests()->key(), test);
+    EXPECT_EQ(w.grantEditor()->minutes()->text(), "30");
+    EXPECT_TRUE(w.grantEditor()->minutes()->isReadOnly());
+
+    // a clock of another workstation charging the grant right now: the
+    // delete is told as that, and nothing is deleted
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    {
+        kv::db::UnitOfWork theirs(other);
+        kv::db::Query::execute(theirs.transaction(), "UPDATE O_ACCESS_TESTMAT SET IZMANTOTS = 1 WHERE ISN = :K",
+                               {{"K", key}});
+        prompts.answers = {Answer::Ok};
+        w.deleteAction()->trigger();
+        EXPECT_TRUE(prompts.lastMessage().contains("to tieši tagad labo cits lietotājs")) << prompts.lastMessage().toStdString();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_ACCESS_TESTMAT").toInt(), 1);
+    EXPECT_TRUE(logRows("O_ACCESS_TESTMAT").isEmpty());
+}
+
+TEST_F(ElearningTest, EachWindowOpensByItsOwnRightOnly)
 {
     logIn("JĀNIS");
-    kv::core::MainFormDati().UserRights = "05_FFFF06_FFFF07_FFFF08_FFFF13_FFFF";
-    TO_Materiali materials;
-    TO_Tests tests;
-    TTestsProcess taking;
-    TPiekluveTestiemMaterialiem periods;
-    TTestuRezultati results;
-    TMoodleExchange moodle;
-    for (QWidget* w : std::initializer_list<QWidget*>{&materials, &tests, &taking, &periods, &results, &moodle}) {
+    struct Case {
+        std::function<QWidget*()> make;
+        QStringList codes; // the rights whose view flag opens it (any one)
+    } cases[] = {
+        {[] { return new TO_Materiali; }, {"05"}},
+        {[] { return new TO_Tests; }, {"06"}},
+        {[] { return new TTestsProcess; }, {"07"}},
+        {[] { return new TTestuRezultati; }, {"08", "09", "10"}},
+        {[] { return new TPiekluveTestiemMaterialiem; }, {"13"}},
+        {[] { return new TMoodleExchange; }, {"44"}},
+    };
+    const QStringList all = {"05", "06", "07", "08", "09", "10", "13", "44"};
+    auto rightsString = [&](const QStringList& open) {
+        QString r;
+        for (const QString& code : all)
+            r += code + (open.contains(code) ? "_TFFF" : "_FFFF");
+        return r;
+    };
+    for (const Case& c : cases) {
+        // every right but its own: refused, and told so
+        QStringList others = all;
+        for (const QString& code : c.codes)
+            others.removeAll(code);
+        kv::core::MainFormDati().UserRights = rightsString(others);
+        std::unique_ptr<QWidget> refused(c.make());
         prompts.messages.clear();
-        w->show();
+        refused->show();
         QCoreApplication::processEvents();
-        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
-        EXPECT_FALSE(prompts.messages.isEmpty()) << w->objectName().toStdString();
+        EXPECT_FALSE(refused->isVisible()) << refused->objectName().toStdString();
+        EXPECT_EQ(prompts.lastMessage(), kv::core::NoRightMessage()) << refused->objectName().toStdString();
+
+        // any one of its own rights alone: it opens
+        for (const QString& code : c.codes) {
+            kv::core::MainFormDati().UserRights = rightsString({code});
+            std::unique_ptr<QWidget> opened(c.make());
+            prompts.messages.clear();
+            opened->show();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(opened->isVisible()) << opened->objectName().toStdString() << " " << code.toStdString();
+            EXPECT_NE(prompts.lastMessage(), kv::core::NoRightMessage()) << opened->objectName().toStdString();
+        }
     }
 }
 
@@ -258,29 +642,93 @@ TEST_F(ElearningTest, AuthoringWindowQuestionsAndComposition)
     TO_Tests w;
     w.show();
     ASSERT_TRUE(w.grid()->selectKey(empty));
-    w.pages()->setCurrentIndex(1);
+    w.pages()->setCurrentIndex(w.pageOfList(w.questionList()));
+    EXPECT_EQ(w.currentList(), w.questionList());
+    EXPECT_TRUE(w.composeAction()->isVisible());
+    EXPECT_TRUE(w.windowTitle().endsWith("Tukšais"));
     w.composeTest("4");
     EXPECT_EQ(w.questionGrid()->count(), 4); // exactly the whole pool
-    w.newQuestion();
-    w.findChild<QLineEdit*>("edJautajums")->setText("Papildus");
-    w.findChild<QLineEdit*>("edPareiza")->setText("3");
-    w.findChild<QPlainTextEdit*>("edAtbildes")->setPlainText("x\ny");
-    EXPECT_FALSE(w.saveQuestion());
-    w.findChild<QLineEdit*>("edPareiza")->setText("2");
-    EXPECT_TRUE(w.saveQuestion());
+
+    // a question whose correct number names no option is refused; then saved
+    kv::test::onModal([&](QWidget* ed) {
+        ed->findChild<QLineEdit*>("JAUTAJUMS")->setText("Papildus");
+        ed->findChild<QLineEdit*>("PAREIZAATBILDE")->setText("3");
+        ed->findChild<QPlainTextEdit*>("ATBILDES")->setPlainText("x\ny");
+        QTest::mouseClick(ed->findChild<QPushButton*>("btSave"), Qt::LeftButton);
+        EXPECT_EQ(prompts.lastMessage(), "Pareizās atbildes numuram jābūt no 1 līdz 2 (atbilžu variantu skaits) !!!");
+        ed->findChild<QLineEdit*>("PAREIZAATBILDE")->setText("2");
+        QTest::mouseClick(ed->findChild<QPushButton*>("btSave"), Qt::LeftButton);
+    });
+    w.newRecord();
     EXPECT_EQ(w.questionGrid()->count(), 5);
     EXPECT_EQ(w.questionGrid()->currentValue("JAUTAJUMS").toString(), "Papildus");
     EXPECT_EQ(w.grid()->currentKey(), empty);
+    EXPECT_EQ(logRows("O_TEST_DT").size(), 4 + 1);
 
-    // answers stay listed after their question is deleted
+    // a question is deleted after its own question, only marked
+    prompts.answers = {Answer::Ok};
+    w.deleteRecord();
+    EXPECT_EQ(prompts.questions.last(), "Vai vēlaties dzēst ievadīto jautājumu : Papildus ?");
+    EXPECT_EQ(w.questionGrid()->count(), 4);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_TEST_DT WHERE ISTESTS_HD = :T AND DZESTS = 1", {{"T", empty}}).toInt(), 1);
+
+    // answers stay listed after their question is deleted; that page only shows them
     const int student = addUser("JĀNIS", {});
     exec("INSERT INTO O_TEST_RESULT (ISTESTS_DT, ISUSER, DATUMS, ATBILDE) VALUES (:Q, :U, CURRENT_TIMESTAMP, -1)",
          {{"Q", first}, {"U", student}});
     exec("UPDATE O_TEST_DT SET DZESTS = 1 WHERE ISN = :Q", {{"Q", first}});
     w.pages()->setCurrentIndex(0);
+    EXPECT_EQ(w.windowTitle(), "Testu sastādīšana");
     ASSERT_TRUE(w.grid()->selectKey(pool));
-    w.pages()->setCurrentIndex(2);
+    w.pages()->setCurrentIndex(w.pageOfList(w.answerList()));
     ASSERT_EQ(w.answerGrid()->count(), 1);
     EXPECT_EQ(w.answerGrid()->currentValue("JAUTAJUMS").toString(), "J1");
     EXPECT_EQ(w.answerGrid()->currentValue("IR_PAREIZI").toInt(), 0);
+    EXPECT_FALSE(w.newAction()->isEnabled());
+    EXPECT_FALSE(w.deleteAction()->isEnabled());
+}
+
+TEST_F(ElearningTest, CompositionRefusesATestWithQuestionsBeforeAskingTheCount)
+{
+    logIn("SKOLOTĀJS", 3);
+    kv::core::MainFormDati().UserRights = "06_TTTT";
+    const int pool = addTest("Krājums");
+    for (int i = 1; i <= 3; ++i)
+        addQuestion(pool, QString("J%1").arg(i), "a\r\nb", 1);
+    const int filled = addTest("Ar jautājumu");
+    addQuestion(filled, "Savs", "a\r\nb", 1);
+    const int empty = addTest("Tukšais");
+    TO_Tests w;
+    w.show();
+    w.pages()->setCurrentIndex(w.pageOfList(w.questionList()));
+
+    struct Case {
+        int test;
+        bool asked;
+        QString message;
+    } cases[] = {
+        {filled, false, "Jums jau ir savadīti jautājumi, automātiski aizpildīt nevar !!!"},
+        {empty, true, ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(w.grid()->selectKey(c.test));
+        prompts.messages.clear();
+        bool asked = false;
+        // the count dialog, if it comes, is answered with 2
+        QTimer::singleShot(0, [&] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                asked = true;
+                d->findChild<QLineEdit*>("edSkaits")->setText("2");
+                d->accept();
+            }
+        });
+        w.composeTest();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asked, c.asked) << c.test;
+        EXPECT_EQ(prompts.lastMessage(), c.message) << c.test;
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_TEST_DT WHERE ISTESTS_HD = :T", {{"T", filled}}).toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_TEST_DT WHERE ISTESTS_HD = :T", {{"T", empty}}).toInt(), 2);
+    // the dialog keeps the last number typed
+    EXPECT_EQ(w.countDialog()->count()->text(), "2");
 }

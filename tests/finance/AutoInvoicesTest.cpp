@@ -18,13 +18,13 @@ protected:
                                          {{"G", name}, {"P", gross}, {"V", vat}});
     }
     // months as "1,2" (billed months), "" none
-    static int tmpl(int s, int item, double summa, const QString& months, const QDate& from = {}, const QDate& to = {},
+    static int tmpl(int s, int item, const QString& summa, const QString& months, const QDate& from = {}, const QDate& to = {},
                     int kind = 0, int deleted = 0)
     {
         InvoiceTemplate t;
         t.student = s;
         t.prece = item;
-        t.summa = summa;
+        t.summa = dec(summa, kPriceScale);
         t.datNo = from;
         t.datLidz = to;
         t.kind = kind;
@@ -51,14 +51,14 @@ TEST_F(AutoInvoicesTest, TemplatesThatApply)
     const int fee = feeItem("Maksa", 121, 21);
     const int dorm = feeItem("Kopmītne", 50, 0);
     const QDate d(2025, 9, 1);
-    tmpl(a, fee, 121, "9");
-    tmpl(a, dorm, 50, "1,2");
-    tmpl(b, fee, 100, "");                                  // no months: only when none is ticked
-    tmpl(b, dorm, 50, "9", d, {});                          // starts on the date: not yet
-    tmpl(b, dorm, 60, "9", {}, d);                          // ends on the date: no longer
-    tmpl(b, dorm, 70, "9", d.addDays(-1), d.addDays(1));    // valid around it
-    tmpl(b, fee, 80, "9", {}, {}, 1);                       // accounting
-    tmpl(a, fee, 90, "9", {}, {}, 0, 1);                    // deleted
+    tmpl(a, fee, "121", "9");
+    tmpl(a, dorm, "50", "1,2");
+    tmpl(b, fee, "100", "");                                  // no months: only when none is ticked
+    tmpl(b, dorm, "50", "9", d, {});                          // starts on the date: not yet
+    tmpl(b, dorm, "60", "9", {}, d);                          // ends on the date: no longer
+    tmpl(b, dorm, "70", "9", d.addDays(-1), d.addDays(1));    // valid around it
+    tmpl(b, fee, "80", "9", {}, {}, 1);                       // accounting
+    tmpl(a, fee, "90", "9", {}, {}, 0, 1);                    // deleted
     struct Case { QList<int> months; int kind; QStringList rows; } cases[] = {
         {{9}, 0, {"Ābele/Maksa", "Bērziņa/Kopmītne"}},
         {{1, 2}, 0, {"Ābele/Kopmītne"}},                      // billed in both: once
@@ -77,9 +77,9 @@ TEST_F(AutoInvoicesTest, ARunMakesOneInvoicePerStudentWithNumbersFromTheSeries)
     const int b = student("2", "Bērziņa");
     const int fee = feeItem("Maksa", 121, 21);
     const int dorm = feeItem("Kopmītne", 50, 0);
-    tmpl(a, fee, 121, "9");
-    tmpl(a, dorm, 50, "9");
-    tmpl(b, fee, 121, "9");
+    tmpl(a, fee, "121", "9");
+    tmpl(a, dorm, "50", "9");
+    tmpl(b, fee, "121", "9");
     const QDate d(2025, 2, 28);
     ASSERT_TRUE(InsertInvoice(tr(), [&] {
         InvoiceHeader h; h.student = a; h.datums = d; h.numurs = "AR-1"; h.serija = "S"; return h; }(), 0).ok());
@@ -111,8 +111,8 @@ TEST_F(AutoInvoicesTest, AFailureInTheMiddleLeavesNothing)
     const int a = student("1", "Ābele");
     const int b = student("2", "Bērziņa");
     const int fee = feeItem("Maksa", 10, 0);
-    tmpl(a, fee, 10, "");
-    tmpl(b, fee, 10, "");
+    tmpl(a, fee, "10", "");
+    tmpl(b, fee, "10", "");
     commitWork();
     const QList<TemplateRow> rows = SelectTemplates(tr(), QDate(2025, 9, 1), {}, 0);
     commitWork();
@@ -135,19 +135,19 @@ TEST_F(AutoInvoicesTest, TemplateEditorRules)
     const int a = student("1", "Ābele");
     const int b = student("2", "Bērziņa");
     const int fee = feeItem("Maksa", 10, 0);
-    struct Case { int item; QDate from, to; double summa; const char* message; TemplateField field; } cases[] = {
-        {0, {}, {}, 5, "Nav ievadīta prece !!!", TemplateField::Item},
-        {fee, QDate(2025, 9, 1), QDate(2025, 9, 1), 5, "Datumam \"No\" jābūt pirms datuma \"Līdz\" !!!", TemplateField::DateFrom},
-        {fee, {}, {}, 0, "Summai jābūt lielākai par 0 !!!", TemplateField::Amount},
-        {fee, {}, {}, -3, "Summai jābūt lielākai par 0 !!!", TemplateField::Amount},
-        {fee, QDate(2025, 9, 1), {}, 5, "", TemplateField::None},
+    struct Case { int item; QDate from, to; const char* summa; const char* message; TemplateField field; } cases[] = {
+        {0, {}, {}, "5", "Nav ievadīta prece !!!", TemplateField::Item},
+        {fee, QDate(2025, 9, 1), QDate(2025, 9, 1), "5", "Datumam \"No\" jābūt pirms datuma \"Līdz\" !!!", TemplateField::DateFrom},
+        {fee, {}, {}, "0", "Summai jābūt lielākai par 0 !!!", TemplateField::Amount},
+        {fee, {}, {}, "-3", "Summai jābūt lielākai par 0 !!!", TemplateField::Amount},
+        {fee, QDate(2025, 9, 1), {}, "5", "", TemplateField::None},
     };
     for (const auto& c : cases) {
         InvoiceTemplate t;
         t.prece = c.item;
         t.datNo = c.from;
         t.datLidz = c.to;
-        t.summa = c.summa;
+        t.summa = dec(c.summa, kPriceScale);
         TemplateField f = TemplateField::Item;
         EXPECT_EQ(CheckTemplate(t, &f), QString::fromUtf8(c.message));
         EXPECT_EQ(f, c.field);
@@ -155,7 +155,7 @@ TEST_F(AutoInvoicesTest, TemplateEditorRules)
     InvoiceTemplate t = PrepareTemplate(tr(), 0, a);
     EXPECT_EQ(t.student, a);
     t.prece = fee;
-    t.summa = 12.5;
+    t.summa = dec("12.5", kPriceScale);
     t.months[0] = true;
     t.months[2] = true;
     const int isn = SaveTemplate(tr(), {}, t);
@@ -164,7 +164,7 @@ TEST_F(AutoInvoicesTest, TemplateEditorRules)
     const InvoiceTemplate copy = PrepareTemplate(tr(), -isn, b);
     EXPECT_EQ(copy.isn, 0);
     EXPECT_EQ(copy.student, b);
-    EXPECT_EQ(copy.summa, 12.5);
+    EXPECT_EQ(copy.summa, dec("12.5", kPriceScale));
     const int copyIsn = SaveTemplate(tr(), {}, copy);
     EXPECT_EQ(scalar("SELECT ISSTUDENTS || '/' || DEL_FLAG FROM O_AUTOREKINI WHERE ISN=:I", {{"I", copyIsn}}).toString(),
               QStringLiteral("%1/0").arg(b));

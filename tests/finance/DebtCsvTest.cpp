@@ -33,7 +33,7 @@ TEST_F(DebtCsvTest, BytesOfTheReport)
     payment(a, QDate(2020, 3, 2), "30", "0");
     inProgramme("020202-22222", "Bērziņš", p, "D1"); // nothing: not written, its number used
     const int c = inProgramme("030303-33333", "Cīrulis", p, "D1");
-    payment(c, QDate(2020, 4, 1), "0", "-40");   // a refund, counted once
+    payment(c, QDate(2020, 4, 1), "0", "-40");   // a refund not placed: lowers the payments, shows as refunded
     invoice(c, QDate(2020, 6, 1), "70", 1);       // accounting: not in a student report
 
     const QByteArray csv = DebtReportCsv(tr(), QDate(2020, 1, 1), QDate(2020, 12, 31), 0, {}, kv::core::StatusAll);
@@ -42,9 +42,9 @@ TEST_F(DebtCsvTest, BytesOfTheReport)
         "PVN|Summa kopā|Cik jāmaksā|Stud.maksa(kopā)|Atgrieztā stud. maksa (banka)|Parāds perioda beigās|"
         "Pārmaksa beigās perioda|Parāda dzēšana|Parāda palielinājums|Pārmaksas pieaugums|Pārmaksas samazinājums\r\n"
         "1|Jānis|Ābele|010101-11111|1|\"D;1\"|0.00|50.00|100.00|0.00|100.00|50.00|30.00|0.00|20.00|0.00|0.00|20.00|0.00|50.00|\r\n"
-        "3|Jānis|Cīrulis|030303-33333|1|D1|0.00|0.00|0.00|0.00|0.00|0.00|0.00|40.00|40.00|0.00|0.00|40.00|0.00|0.00|\r\n"
+        "3|Jānis|Cīrulis|030303-33333|1|D1|0.00|0.00|0.00|0.00|0.00|0.00|-40.00|40.00|40.00|0.00|0.00|40.00|0.00|0.00|\r\n"
         "\r\n"
-        "||||||0.00|50.00|100.00|0.00|100.00|50.00|30.00|40.00|60.00|0.00|0.00|60.00|0.00|50.00|\r\n"));
+        "||||||0.00|50.00|100.00|0.00|100.00|50.00|-10.00|40.00|60.00|0.00|0.00|60.00|0.00|50.00|\r\n"));
     EXPECT_EQ(csv, golden) << csv.toStdString();
 
     // only the chosen keys

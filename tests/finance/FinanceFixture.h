@@ -82,15 +82,23 @@ protected:
     static void line(int hd, const QString& price, const QString& quantity, const QString& vat,
                      const QString& discount = "0")
     {
+        using kv::finance::Exact;
         exec("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, CENA, DAUDZUMS, NODOKLIS, ATLAIDE) VALUES (:H, :C, :Q, :V, :A)",
-             {{"H", hd}, {"C", price.toDouble()}, {"Q", quantity.toDouble()}, {"V", vat.toDouble()},
-              {"A", discount.toDouble()}});
+             {{"H", hd}, {"C", Exact(dec(price, kv::finance::kPriceScale))},
+              {"Q", Exact(dec(quantity, kv::finance::kQuantityScale))},
+              {"V", Exact(dec(vat, kv::finance::kPercentScale))},
+              {"A", Exact(dec(discount, kv::finance::kPercentScale))}});
+    }
+    // An exact decimal written in the test ("102.024793", "-12.5").
+    static kv::core::Decimal dec(const QString& text, int scale)
+    {
+        const kv::core::AmountReading r = kv::core::ReadAmount(text, {QStringLiteral("test"), 12, scale, true});
+        EXPECT_TRUE(r.ok()) << text.toStdString() << ": " << r.error.toStdString();
+        return r.value.value_or(kv::core::Decimal{0, scale});
     }
     static kv::finance::Cents cents(const QString& text)
     {
-        kv::finance::Cents c = 0;
-        EXPECT_TRUE(kv::finance::ParseAmount(text, &c)) << text.toStdString();
-        return c;
+        return dec(text, 2).units;
     }
     static kv::finance::Cents centsOf(const QString& sql, const QVariantMap& params = {})
     {

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QUrlQuery>
 
@@ -53,6 +54,13 @@ protected:
              {{"H", host}});
         // the test listener speaks clear text on this host: allowed as a local relay
         ASSERT_TRUE(kv::settings::saveMailSecurity({{}, true}));
+    }
+    // The test FTP server speaks plain FTP on this host: allowed only by the
+    // installation setting for a server on the workstation itself.
+    static void allowPlainLocalFtp(bool allow = true)
+    {
+        QSettings s(kv::settings::credentialsFile(), QSettings::IniFormat);
+        s.setValue("Ftp/AllowPlainLocalServer", allow);
     }
     static InvoiceFtpSettings ftpTo(const FtpTestServer& ftp)
     {
@@ -108,6 +116,7 @@ TEST_F(InvoiceMail, UploadsFirstThenMailsTheSameBytesAndRemovesTheFile)
     SmtpTestServer smtp;
     FtpTestServer ftp;
     mailSettings(smtp.host());
+    allowPlainLocalFtp();
     commitWork();
 
     TPrRekinsForm form;
@@ -188,6 +197,7 @@ TEST_F(InvoiceMail, DialogReportsARefusedAddressAndKeepsThePasswordSealed)
     SmtpTestServer smtp(refusing);
     FtpTestServer ftp;
     mailSettings(smtp.host());
+    allowPlainLocalFtp();
     commitWork();
 
     TRekiniE_Mail dialog;
@@ -230,11 +240,115 @@ TEST_F(InvoiceMail, DialogReportsARefusedAddressAndKeepsThePasswordSealed)
         s->setValue("RekiniE_Mail/Pasword", "vecaParole");
     }
     EXPECT_EQ(LoadInvoiceFtpSettings().password, "vecaParole");
-    dialog.reject();
     {
+        // read once, it is sealed at once
         const auto s = kv::settings::kolvara();
         EXPECT_TRUE(s->value("RekiniE_Mail/Pasword").toString().startsWith("kvs1:"));
     }
-    EXPECT_EQ(LoadInvoiceFtpSettings().password, "parole");
+    // closing writes only what the user changed here: the value stored meanwhile stays
+    dialog.reject();
+    EXPECT_EQ(LoadInvoiceFtpSettings().password, "vecaParole");
     EXPECT_EQ(LoadInvoiceFtpSettings().linkBase, f.linkBase);
+}
+
+TEST_F(InvoiceMail, PlainFtpIsRefusedWithoutTheLocalSettingAndGetsNoPassword)
+{
+    SmtpTestServer smtp;
+    mailSettings(smtp.host());
+    commitWork();
+    TPrRekinsForm form;
+    InvoiceSendSteps steps = StandardInvoiceSendSteps(form, hd);
+    steps.openLink = [](const QUrl&) {};
+    const InvoiceMailData data = ReadInvoiceMailData(tr(), hd);
+
+    // a plain server, even on this workstation, without the installation's leave
+    for (const bool setting : {false, true}) {
+        SCOPED_TRACE(setting ? "setting present but false" : "no setting");
+        if (setting)
+            allowPlainLocalFtp(false);
+        FtpTestServer plain;
+        const InvoiceSendResult r = SendInvoicePdf(data, {data.email}, ftpTo(plain), steps);
+        EXPECT_EQ(r.message(), "Rēķinu neizdevās novietot uz FTP, nekas netika nosūtīts.\n"
+                               "FTP serveris nepiedāvā šifrētu savienojumu (TLS), tāpēc lietotāja vārds un parole tam "
+                               "netika sūtīti.\nLūdziet servera administratoram ieslēgt FTPS (AUTH TLS).");
+        EXPECT_FALSE(r.uploaded);
+        EXPECT_TRUE(plain.files().isEmpty());
+        EXPECT_TRUE(plain.commands().filter(QRegularExpression("^(USER|PASS)\\b")).isEmpty())
+            << plain.commands().join(' ').toStdString();
+        EXPECT_TRUE(smtp.mails().isEmpty());
+    }
+
+    // the installation allows plain FTP on this workstation: it is used
+    allowPlainLocalFtp();
+    FtpTestServer local;
+    const InvoiceSendResult r = SendInvoicePdf(data, {data.email}, ftpTo(local), steps);
+    EXPECT_EQ(r.message(), "");
+    EXPECT_EQ(local.files().keys(), QStringList{"/Rekini/B000045.pdf"});
+    // but never to another machine: the same setting does not open plain FTP there
+    EXPECT_EQ(kv::mail::TlsForServer("ftp.koledza.lv", true), kv::mail::TlsMode::Required);
+    EXPECT_EQ(kv::mail::TlsForServer("127.0.0.1.koledza.lv:21", true), kv::mail::TlsMode::Required);
+    EXPECT_EQ(kv::mail::TlsForServer(local.host(), true), kv::mail::TlsMode::IfOffered);
+}
+
+TEST_F(InvoiceMail, AWorkstationWithoutTheKeyNeverOverwritesTheFtpSecrets)
+{
+    // saved on a workstation with the installation key
+    InvoiceFtpSettings saved;
+    saved.put = true;
+    saved.host = "ftp.koledza.lv";
+    saved.user = "rekini";
+    saved.password = "slepena";
+    saved.folder = "Rekini";
+    saved.linkBase = "https://faili.koledza.lv/Rekini/";
+    ASSERT_TRUE(SaveInvoiceFtpSettings(saved, InvoiceFtpSettings()));
+    auto stored = [] {
+        const auto s = kv::settings::kolvara();
+        return QStringList{s->value("RekiniE_Mail/Pasword").toString(), s->value("RekiniE_Mail/DownloadLink").toString(),
+                           s->value("RekiniE_Mail/HostName").toString()};
+    };
+    const QStringList before = stored();
+    ASSERT_TRUE(before[0].startsWith("kvs1:"));
+
+    // this workstation lacks the key
+    ASSERT_TRUE(QFile::remove(kv::settings::secretKeyFile()));
+    const InvoiceFtpSettings read = LoadInvoiceFtpSettings();
+    EXPECT_TRUE(read.passwordUnreadable);
+    EXPECT_TRUE(read.linkUnreadable);
+    {
+        TRekiniE_Mail dialog;
+        dialog.InvoiceIsn = hd;
+        dialog.show();
+        EXPECT_TRUE(prompts.lastMessage().startsWith("Šajā darbstacijā nevar nolasīt saglabāto FTP paroli un "
+                                                     "lejupielādes saiti"))
+            << prompts.lastMessage().toStdString();
+        EXPECT_EQ(dialog.edPassword->text(), "");
+        EXPECT_EQ(dialog.edPassword->placeholderText(), "saglabātā parole nav nolasāma");
+        dialog.reject();
+    }
+    EXPECT_EQ(stored(), before);
+
+    // a change of the host alone is written, the secrets still untouched
+    {
+        TRekiniE_Mail dialog;
+        dialog.InvoiceIsn = hd;
+        dialog.show();
+        dialog.edHost->setText("ftp2.koledza.lv");
+        dialog.reject();
+    }
+    EXPECT_EQ(stored()[0], before[0]);
+    EXPECT_EQ(stored()[1], before[1]);
+    EXPECT_EQ(stored()[2], "ftp2.koledza.lv");
+
+    // a password typed in anew replaces it (sealed with this workstation's key)
+    {
+        TRekiniE_Mail dialog;
+        dialog.InvoiceIsn = hd;
+        dialog.show();
+        dialog.edPassword->setText("jauna");
+        dialog.reject();
+    }
+    EXPECT_NE(stored()[0], before[0]);
+    EXPECT_TRUE(stored()[0].startsWith("kvs1:"));
+    EXPECT_EQ(stored()[1], before[1]);
+    EXPECT_EQ(LoadInvoiceFtpSettings().password, "jauna");
 }

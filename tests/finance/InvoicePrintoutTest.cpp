@@ -1,6 +1,6 @@
 #include "FinanceFixture.h"
 
-#include "finance/AmountWords.h"
+#include "documents/AmountWords.h"
 #include "finance/TIzrakstisana.h"
 #include "finance/TPrRekinsForm.h"
 #include "core/ui/KeyedGrid.h"
@@ -38,7 +38,7 @@ TEST(AmountInWordsTest, WordsOfTotals)
                       "simti deviņdesmit deviņi EUR deviņdesmit  deviņi  centi"},
     };
     for (const auto& c : cases) {
-        const auto words = AmountInWords(c.amount);
+        const auto words = kv::documents::InvoiceAmountInWords(c.amount);
         ASSERT_TRUE(words.has_value()) << c.amount;
         EXPECT_EQ(words->toStdString(), c.words) << c.amount;
     }
@@ -47,11 +47,27 @@ TEST(AmountInWordsTest, WordsOfTotals)
 TEST(AmountInWordsTest, RoundsToCentsFirstAndRefusesTooLarge)
 {
     // the split into euros and cents comes after rounding, never before
-    EXPECT_EQ(AmountInWords(ToCents(49.996)).value_or("?").toStdString(), " Piecdesmit EUR  00 centi");
-    EXPECT_EQ(AmountInWords(ToCents(0.996)).value_or("?").toStdString(), " Viens EUR  00 centi");
-    EXPECT_EQ(AmountInWords(ToCents(0.004)).value_or("?").toStdString(), "0 EUR 0 centi");
-    EXPECT_FALSE(AmountInWords(kLargestAmountInWords + 1).has_value());
-    EXPECT_FALSE(AmountInWords(-kLargestAmountInWords - 1).has_value());
+    EXPECT_EQ(kv::documents::InvoiceAmountInWords(ToCents(49.996)).value_or("?").toStdString(), " Piecdesmit EUR  00 centi");
+    EXPECT_EQ(kv::documents::InvoiceAmountInWords(ToCents(0.996)).value_or("?").toStdString(), " Viens EUR  00 centi");
+    EXPECT_EQ(kv::documents::InvoiceAmountInWords(ToCents(0.004)).value_or("?").toStdString(), "0 EUR 0 centi");
+    EXPECT_FALSE(kv::documents::InvoiceAmountInWords(kv::documents::kLargestInvoiceAmountInWords + 1).has_value());
+    EXPECT_FALSE(kv::documents::InvoiceAmountInWords(-kv::documents::kLargestInvoiceAmountInWords - 1).has_value());
+}
+
+// One routine with the template function SumLat: the same words, and the
+// three results in which the printout's form differs from it.
+TEST(AmountInWordsTest, ThePrintoutsFormAndSumLatDifferOnlyWhereTheyShould)
+{
+    using kv::documents::InvoiceAmountInWords;
+    using kv::documents::SumLat;
+    for (Cents c : {Cents(123456), Cents(2100), Cents(50), Cents(99999999999)})
+        EXPECT_EQ(*InvoiceAmountInWords(c), SumLat(double(c) / 100, "EUR")) << c;
+    EXPECT_EQ(*InvoiceAmountInWords(2101), " Divdesmit viens EUR  viens  centi");
+    EXPECT_EQ(SumLat(21.01, "EUR"), " Divdesmit viens EUR  viens  cents");
+    EXPECT_EQ(*InvoiceAmountInWords(0), "0 EUR 0 centi");
+    EXPECT_EQ(SumLat(0, "EUR"), " 0 EUR 0 centi");
+    EXPECT_FALSE(InvoiceAmountInWords(100000000000).has_value());
+    EXPECT_THROW(SumLat(1000000000, "EUR"), kv::documents::AmountWordsError);
 }
 
 TEST(AmountInWordsTest, VatCaptionFollowsTheLines)

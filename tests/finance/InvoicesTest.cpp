@@ -30,14 +30,15 @@ protected:
         h.serija = series;
         return h;
     }
-    static InvoiceLine lineOf(int invoice, int item, double price, double quantity = 1, double vat = 0)
+    static InvoiceLine lineOf(int invoice, int item, const QString& price, const QString& quantity = "1",
+                              const QString& vat = "0")
     {
         InvoiceLine l;
         l.invoice = invoice;
         l.prece = item;
-        l.cena = price;
-        l.daudzums = quantity;
-        l.nodoklis = vat;
+        l.cena = dec(price, kPriceScale);
+        l.daudzums = dec(quantity, kQuantityScale);
+        l.nodoklis = dec(vat, kPercentScale);
         return l;
     }
     static int logRows(const QString& key, const QString& table)
@@ -148,18 +149,20 @@ TEST_F(InvoicesTest, LinesKeepTheTotalsAndNeedAFeeItem)
     const int s = student("010101-11111");
     const int item = feeItem("Mācību maksa", 121.00, 21);
     const FeeItem f = ReadFeeItem(tr(), item);
-    EXPECT_NEAR(f.netPrice, 100.0, 1e-9);
+    EXPECT_EQ(f.netPrice, dec("100", kPriceScale));
     const SaveOutcome h = InsertInvoice(tr(), header(s, "1"), 0);
     ASSERT_TRUE(h.ok());
     EXPECT_EQ(total(h.isn), 0);
 
-    EXPECT_EQ(SaveInvoiceLine(tr(), lineOf(h.isn, 0, 10), 0).refusal, "Nav izvēlēta prece !!!");
+    EXPECT_EQ(SaveInvoiceLine(tr(), lineOf(h.isn, 0, "10"), 0).refusal, "Nav izvēlēta prece !!!");
     EXPECT_EQ(count("O_PAVOUT_DT"), 0);
 
-    const SaveOutcome l1 = SaveInvoiceLine(tr(), lineOf(h.isn, item, f.netPrice, 1, f.vat), 0);
+    InvoiceLine first = lineOf(h.isn, 0, "0");
+    ChooseFeeItem(first, f);
+    const SaveOutcome l1 = SaveInvoiceLine(tr(), first, 0);
     ASSERT_TRUE(l1.ok());
-    InvoiceLine second = lineOf(h.isn, item, 50, 2, 0);
-    second.atlaide = -10; // 90.00
+    InvoiceLine second = lineOf(h.isn, item, "50", "2", "0");
+    second.atlaide = dec("-10", kPercentScale); // 90.00
     const SaveOutcome l2 = SaveInvoiceLine(tr(), second, 0);
     ASSERT_TRUE(l2.ok());
     InvoiceHeader r = ReadInvoice(tr(), h.isn);
@@ -168,7 +171,7 @@ TEST_F(InvoicesTest, LinesKeepTheTotalsAndNeedAFeeItem)
     EXPECT_EQ(r.pvn, cents("21.00"));
 
     second.isn = l2.isn;
-    second.daudzums = 1; // 45.00
+    second.daudzums = dec("1", kQuantityScale); // 45.00
     ASSERT_TRUE(SaveInvoiceLine(tr(), second, 0).ok());
     EXPECT_EQ(total(h.isn), cents("166.00"));
     EXPECT_EQ(DeleteInvoiceLines(tr(), h.isn, {l1.isn}), "");
@@ -188,7 +191,7 @@ TEST_F(InvoicesTest, AnInvoiceWithPaymentsIsLocked)
     const int other = student("020202-22222", "Ozols");
     const int item = feeItem("Maksa", 100, 0);
     const int inv = InsertInvoice(tr(), header(s, "7"), 0).isn;
-    const int lineIsn = SaveInvoiceLine(tr(), lineOf(inv, item, 100), 0).isn;
+    const int lineIsn = SaveInvoiceLine(tr(), lineOf(inv, item, "100"), 0).isn;
     const int payment = Query::insertReturningIsn(
         tr(), "INSERT INTO O_APMAKS_HD (ISSTUDENTS, DATUMS, NUMURS, SUMMA, PARPALIKUMS) VALUES (:S, :D, 'P1', 0, 40) RETURNING ISN",
         {{"S", s}, {"D", QDate(2025, 9, 2)}});
@@ -196,9 +199,9 @@ TEST_F(InvoicesTest, AnInvoiceWithPaymentsIsLocked)
 
     const QString locked = "Rēķinam ir apmaksas: tā rindas mainīt un dzēst nedrīkst !!!\n(Vispirms jāatceļ tā apmaksas)";
     InvoiceLine change = ReadInvoiceLine(tr(), lineIsn);
-    change.cena = 1;
+    change.cena = dec("1", kPriceScale);
     EXPECT_EQ(SaveInvoiceLine(tr(), change, 0).refusal, locked);
-    EXPECT_EQ(SaveInvoiceLine(tr(), lineOf(inv, item, 5), 0).refusal, locked);
+    EXPECT_EQ(SaveInvoiceLine(tr(), lineOf(inv, item, "5"), 0).refusal, locked);
     EXPECT_EQ(DeleteInvoiceLines(tr(), inv, {lineIsn}), locked);
     EXPECT_EQ(DeleteInvoice(tr(), inv), "Pavadzīmi ar apmaksu dzēst nedrīkst !!!");
     EXPECT_EQ(total(inv), cents("100"));
@@ -239,8 +242,8 @@ TEST_F(InvoicesTest, CopyKeepsKindAndLinesNotPayments)
     h.kind = AccountingDocs;
     h.komentars = "Komentārs";
     const int inv = InsertInvoice(tr(), h, 0).isn;
-    SaveInvoiceLine(tr(), lineOf(inv, item, 100, 2, 21), 0);
-    SaveInvoiceLine(tr(), lineOf(inv, item, 10, 1, 0), 0);
+    SaveInvoiceLine(tr(), lineOf(inv, item, "100", "2", "21"), 0);
+    SaveInvoiceLine(tr(), lineOf(inv, item, "10", "1", "0"), 0);
     exec("UPDATE O_PAVOUT_HD SET APMAKS_SUM = 5, APMAKS_NR = 'X' WHERE ISN=:I", {{"I", inv}});
 
     const int copy = CopyInvoice(tr(), inv, 3);
@@ -269,11 +272,11 @@ TEST_F(InvoicesTest, ListFilterAndOverdue)
     const int s = student("010101-11111");
     const int item = feeItem("Maksa", 10, 0);
     const int a = InsertInvoice(tr(), header(s, "1"), 0).isn;
-    SaveInvoiceLine(tr(), lineOf(a, item, 10), 0);
+    SaveInvoiceLine(tr(), lineOf(a, item, "10"), 0);
     InvoiceHeader acc = header(s, "2");
     acc.kind = AccountingDocs;
     const int b = InsertInvoice(tr(), acc, 0).isn;
-    SaveInvoiceLine(tr(), lineOf(b, item, 10), 0);
+    SaveInvoiceLine(tr(), lineOf(b, item, "10"), 0);
     const int c = InsertInvoice(tr(), header(s, "3"), 0).isn; // no lines: 0.00, paid
     auto keys = [&](const InvoiceFilter& f) {
         QVariantMap p;
@@ -364,6 +367,49 @@ TEST_F(InvoicesTest, ImportStoresGoodLinesAndReportsTheRest)
     }
     EXPECT_EQ(r.imported, 0);
     EXPECT_EQ(r.skipped, 3);
+}
+
+// Every number of an invoice line goes through the one amount reader: what
+// is no number (empty text included) is refused with its field, never read as
+// 0 or as a value that breaks the totals; a number too long for its column
+// is refused, not cut.
+TEST_F(InvoicesTest, ImportReadsEveryNumberExactlyOrRefusesIt)
+{
+    student("020202-22222");
+    feeItem("Maksa", 100, 0);
+    commitWork();
+    const struct {
+        const char* tail; // fields 9 to 12: price; quantity; VAT; discount
+        const char* reason;
+    } cases[] = {
+        {"nan;1;21;0", "9. lauks (cena bez PVN): \"nan\" nav skaitlis"},
+        {"inf;1;21;0", "9. lauks (cena bez PVN): \"inf\" nav skaitlis"},
+        {"1e308;1;21;0", "9. lauks (cena bez PVN): \"1e308\" nav skaitlis"},
+        {";1;21;0", "9. lauks (cena bez PVN): nav norādīts skaitlis"},
+        {"3,50;;21;0", "10. lauks (daudzums): nav norādīts skaitlis"},
+        {"3,50;1;-21;0", "11. lauks (PVN likme): \"-21\""},
+        {"20000000000;1;21;0", "9. lauks (cena bez PVN): \"20000000000\" ir pārāk daudz ciparu"},
+    };
+    QStringList lines;
+    int n = 0;
+    for (const auto& c : cases)
+        lines << QStringLiteral("020202-22222;01.09.2025;N;%1;06.09.2025;;0;Maksa;%2;").arg(++n).arg(QString::fromUtf8(c.tail));
+    lines << QStringLiteral("020202-22222;01.09.2025;N;123456789012345678901;06.09.2025;;0;Maksa;1;1;0;0;");
+    lines << QStringLiteral("020202-22222;01.09.2025;N;OK;06.09.2025;;0;Maksa;3,50;1;21;0;");
+    kv::ui::NullProgress progress;
+    kv::ui::ImportReport r;
+    {
+        kv::db::UnitOfWork unit(sessionDb());
+        r = ImportInvoiceLines(unit.transaction(), lines, progress, 0);
+        unit.commit();
+    }
+    ASSERT_EQ(r.refused.size(), int(std::size(cases)) + 1);
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_TRUE(r.refused[i].text.contains(QString::fromUtf8(cases[i].reason))) << r.refused[i].text.toStdString();
+    EXPECT_TRUE(r.refused.last().text.contains("ir 21 zīmes garš")) << r.refused.last().text.toStdString();
+    ASSERT_EQ(r.imported, 1);
+    EXPECT_EQ(ReadInvoice(tr(), r.keys[0]).kopsumma, cents("4.24")); // 3.50 + 21 % = 4.235, half away from zero
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_HD").toInt(), 1);
 }
 
 } // namespace

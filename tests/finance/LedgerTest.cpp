@@ -17,7 +17,7 @@ PaymentEntry entry(int studentIsn, const QString& amount, int kind = 0)
     e.datums = QDate(2020, 12, 5);
     e.numurs = QStringLiteral("B-17");
     e.student = studentIsn;
-    ParseAmount(amount, &e.amount);
+    ReadMoney(amount, QStringLiteral("Summa"), true, &e.amount, nullptr);
     e.apmaksveids = Cash;
     e.kind = kind;
     return e;
@@ -35,18 +35,25 @@ TEST(Money, AmountsAreReadRoundedAndWrittenInWholeCents)
         {"100", true, 10000},    {"100.003", true, 10000}, {"0,004", true, 0},  {"0.005", true, 1},
         {"0.01", true, 1},       {" 75,5 ", true, 7550},   {"-5", true, -500},  {"-0.005", true, -1},
         {"1.995", true, 200},    {"abc", false, 0},        {"", false, 0},      {"1.2.3", false, 0},
-        {"12 000", false, 0},    {"1e3", false, 0},
+        {"12 000", false, 0},    {"1e3", false, 0},        {"nan", false, 0},   {"20000000000", false, 0},
     };
     for (const auto& c : cases) {
         Cents got = -1;
-        EXPECT_EQ(ParseAmount(QString::fromUtf8(c.text), &got), c.ok) << c.text;
+        QString why;
+        EXPECT_EQ(ReadMoney(QString::fromUtf8(c.text), QStringLiteral("Summa"), true, &got, &why), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(got, c.cents) << c.text;
+        } else {
+            EXPECT_TRUE(why.startsWith(QStringLiteral("Summa: "))) << why.toStdString();
         }
     }
+    Cents got = 0;
+    EXPECT_FALSE(ReadMoney(QStringLiteral("-5"), QStringLiteral("Summa"), false, &got, nullptr)); // no refunds here
     EXPECT_EQ(ToCents(1.005), 101); // held as 1.00499…, still a half
     EXPECT_EQ(ToCents(-1.005), -101);
     EXPECT_EQ(ToCents(0.004), 0);
+    EXPECT_EQ(ToCents(Decimal{4235, 3}), 424);
+    EXPECT_EQ(ToCents(Decimal{-4235, 3}), -424);
     EXPECT_EQ(FormatAmountPoint(-5), "-0.05");
     EXPECT_EQ(FormatAmountPoint(9000), "90.00");
     EXPECT_EQ(UnpaidOrderFromKey(" O_PAVOUT_HD.NUMURS "), UnpaidOrder::ByNumber);
@@ -54,23 +61,26 @@ TEST(Money, AmountsAreReadRoundedAndWrittenInWholeCents)
     EXPECT_EQ(UnpaidOrderFromKey("1; DROP TABLE X"), UnpaidOrder::Default);
 }
 
-TEST(Money, QuantitiesAndPricesAreReadAsTypedWithEitherDecimalPoint)
+TEST(Money, NetPricesAreWorkedBackExactly)
 {
     const struct {
-        const char* text;
-        bool ok;
-        double value;
+        qint64 gross;  // units of 10^-6
+        qint64 vat;    // units of 10^-4
+        qint64 net;    // written by hand: gross / (1 + vat/100) to six decimals, half away from zero
     } cases[] = {
-        {"2", true, 2},       {" 1,5 ", true, 1.5}, {"10.004", true, 10.004}, {"", true, 0},
-        {"  ", true, 0},      {"-3,25", true, -3.25}, {"abc", false, 0},      {"1.2.3", false, 0},
-        {"12 000", false, 0},
+        {121000000, 210000, 100000000},   // 121.00 at 21 % → 100
+        {123450000, 210000, 102024793},   // 102.0247933884…
+        {100000000, 0, 100000000},
+        {10000000, 220000, 8196721},      // 8.19672131…
+        {-123450000, 210000, -102024793}, // a credit keeps its sign
+        {1, 0, 1},
+        {5, 1000000, 3},                  // 0.0000025: half a unit, away from zero
+        {-5, 1000000, -3},
     };
     for (const auto& c : cases) {
-        double got = -99;
-        EXPECT_EQ(ParseNumber(QString::fromUtf8(c.text), &got), c.ok) << c.text;
-        if (c.ok) {
-            EXPECT_DOUBLE_EQ(got, c.value) << c.text;
-        }
+        const Decimal net = NetPrice(Decimal{c.gross, 6}, Decimal{c.vat, 4});
+        EXPECT_EQ(net.scale, kPriceScale);
+        EXPECT_EQ(net.units, c.net) << c.gross << " at " << c.vat;
     }
 }
 

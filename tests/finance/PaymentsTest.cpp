@@ -31,7 +31,7 @@ protected:
     int logRows(const QString& key) { return count("O_OPERACIJAS", QStringLiteral("TAUSTINS='%1' AND BAZE='O_APMAKS_HD'").arg(key)); }
 };
 
-TEST_F(Payments, EntryChecksComeInTheirOrderAndRefuseNonPositiveAmounts)
+TEST_F(Payments, EntryChecksComeInTheirOrderAndRefuseZeroAndTextsTooLongForTheirColumn)
 {
     PaymentEntry ok = entry(5, 100);
     EXPECT_EQ(CheckPaymentEntry(ok), "");
@@ -45,7 +45,11 @@ TEST_F(Payments, EntryChecksComeInTheirOrderAndRefuseNonPositiveAmounts)
         {[](PaymentEntry& e) { e.numurs = "  "; e.student = 0; }, "Nav ievadīts apmaksas dokumenta numurs !!!", EntryField::Number},
         {[](PaymentEntry& e) { e.student = 0; e.amount = 0; }, "Nav izvēlēts studējošais !!!", EntryField::Student},
         {[](PaymentEntry& e) { e.amount = 0; }, "Nav ievadīta apmaksas summa !!!", EntryField::Amount},
-        {[](PaymentEntry& e) { e.amount = -1; }, "Apmaksas summai jābūt lielākai par 0 !!!", EntryField::Amount},
+        {[](PaymentEntry& e) { e.numurs = QString(21, u'7'); }, // refused, not cut to 20
+         "Apmaksas dokumenta numurs \"777777777777777777777\" ir 21 zīmes garš, bet var būt ne garāks par 20 zīmēm !!!",
+         EntryField::Number},
+        {[](PaymentEntry& e) { e.maksatRegNr = "123456-123456"; },
+         "Maksātāja kods \"123456-123456\" ir 13 zīmes garš, bet var būt ne garāks par 11 zīmēm !!!", EntryField::PayerCode},
     };
     for (const auto& c : cases) {
         PaymentEntry e = ok;
@@ -54,6 +58,10 @@ TEST_F(Payments, EntryChecksComeInTheirOrderAndRefuseNonPositiveAmounts)
         EXPECT_EQ(CheckPaymentEntry(e, &f), QString::fromUtf8(c.message));
         EXPECT_EQ(f, c.field) << c.message;
     }
+    // a refund: an amount below 0 is a payment too
+    PaymentEntry refund = ok;
+    refund.amount = -1;
+    EXPECT_EQ(CheckPaymentEntry(refund), "");
 }
 
 TEST_F(Payments, NewPaymentIsPlacedOnOpenInvoicesOrKeptAsAdvance)
@@ -222,7 +230,7 @@ TEST_F(Payments, PayOneInvoiceUsesTheInvoicesKindAndWhatIsOpenNow)
         req.invoice = inv;
         req.amount = cents(c.typed);
         req.datums = payDay;
-        req.document = "DOKUMENTS-12345678901234"; // 24 characters
+        req.document = "DOKUMENTS-1234567890"; // the column's 20 characters
         req.apmaksveids = Cash;
         const PayOneResult r = PayOneInvoice(tr(), req);
         ASSERT_EQ(r.refusal, "");
@@ -241,10 +249,10 @@ TEST_F(Payments, PayOneInvoiceUsesTheInvoicesKindAndWhatIsOpenNow)
     const int s = student("PAY-X");
     const int inv = invoice(s, d1, "50");
     const int before = count("O_APMAKS_HD");
-    for (Cents bad : {Cents(0), Cents(-500)}) {
-        PayOneRequest req{inv, bad, payDay, "D", Bank};
-        EXPECT_EQ(PayOneInvoice(tr(), req).refusal, NonPositiveAmountMessage());
-    }
+    PayOneRequest zero{inv, 0, payDay, "D", Bank};
+    EXPECT_EQ(PayOneInvoice(tr(), zero).refusal, ZeroAmountMessage());
+    PayOneRequest longNumber{inv, 500, payDay, "DOKUMENTS-12345678901", Bank}; // 21 characters: refused, not cut
+    EXPECT_TRUE(PayOneInvoice(tr(), longNumber).refusal.contains("20 zīmēm"));
     exec("UPDATE O_PAVOUT_HD SET APMAKS_SUM = 50 WHERE ISN=:I", {{"I", inv}}); // paid meanwhile elsewhere
     PayOneRequest late{inv, 5000, payDay, "D", Bank};
     EXPECT_EQ(PayOneInvoice(tr(), late).refusal, "Rēķins jau ir apmaksāts !!!");

@@ -3,6 +3,7 @@
 #include "finance/Balance.h"
 #include "finance/Statement.h"
 #include "finance/TPrKlBilance.h"
+#include "platform/report/Fonts.h"
 #include "support/ReportTexts.h"
 
 using namespace kv::finance;
@@ -151,9 +152,65 @@ TEST_F(StatementTest, PrintoutShowsThePrintedRowsAndBalances)
     EXPECT_EQ(namedTexts(r.document, "BEIGU_ATLIKUMS"), QStringList{"75.00"});
     EXPECT_EQ(namedTexts(r.document, "SUM_PZSUMMA"), QStringList{"0.00"});
     EXPECT_TRUE(r.document.pages[0].find("Soda nauda uz 31.12.2020") != nullptr);
+    EXPECT_EQ(namedTexts(r.document, "STUDENTS"), QStringList{"Jānis Liepa"});
+    // the report's summary band under the student's, the same sums
+    const kv::report::Page& page = r.document.pages[0];
+    ASSERT_NE(page.find("Kopā studentam:"), nullptr);
+    ASSERT_NE(page.find("Kopā atskaitē:"), nullptr);
+    ASSERT_NE(page.find("Beigu atlikums :"), nullptr);
+    EXPECT_GT(page.find("Kopā atskaitē:")->rect.top(), page.find("Kopā studentam:")->rect.top());
+    EXPECT_EQ(namedTexts(r.document, "KOPA_BEIGU_ATLIKUMS"), QStringList{"75.00"});
+    EXPECT_EQ(namedTexts(r.document, "KOPA_BANKA"), QStringList{"40.00"});
+    EXPECT_EQ(namedTexts(r.document, "KOPA_PZSUMMA"), QStringList{"0.00"});
+    // "APMAKSĀTS" over the four paid columns' captions
+    const kv::report::TextItem* paid = page.findNamed("APMAKSATS");
+    ASSERT_NE(paid, nullptr);
+    EXPECT_EQ(paid->text, "APMAKSĀTS");
+    QList<const kv::report::TextItem*> captions = page.findAllNamed("CAPTION");
+    ASSERT_EQ(captions.size(), 14);
+    for (const char* under : {"Datums", "Banka", "Kase", "Cits apmaksas veids"}) {
+        const kv::report::TextItem* c = page.find(QString::fromUtf8(under));
+        ASSERT_NE(c, nullptr) << under;
+        EXPECT_GE(c->rect.left(), paid->rect.left() - 0.01) << under;
+        EXPECT_LE(c->rect.right(), paid->rect.right() + 0.01) << under;
+        EXPECT_GE(c->rect.top(), paid->rect.bottom()) << under;
+    }
+    // every caption whole inside its own column: no line wider than it, no
+    // line cut off below it, no caption over its neighbour
+    for (const kv::report::TextItem* c : captions) {
+        const QStringList lines = kv::report::wrapLines(c->text, c->font, c->rect.width(), true);
+        for (const QString& l : lines)
+            EXPECT_LE(kv::report::textWidth(l, c->font), c->rect.width()) << c->text.toStdString() << ": " << l.toStdString();
+        EXPECT_LE(lines.size() * kv::report::fontMetrics(c->font).lineHeight, c->rect.height() + 0.01)
+            << c->text.toStdString();
+        EXPECT_EQ(c->lines, lines) << c->text.toStdString();
+        for (const kv::report::TextItem* other : captions) {
+            if (other != c) {
+                EXPECT_FALSE(c->rect.intersects(other->rect)) << c->text.toStdString() << " / " << other->text.toStdString();
+            }
+        }
+    }
 
     // nothing up to the end: nothing to print
     form.StudentIsn = student("050505-55555");
     commitWork();
     EXPECT_EQ(form.layout().status, kv::report::LayoutResult::Status::NoData);
+}
+
+// An accounting statement's title says "+ Studenta apmaksas": the student's
+// own payments reduce it, as they reduce its opening balance.
+TEST_F(StatementTest, AnAccountingStatementTakesTheStudentsPaymentsAsItsTitleSays)
+{
+    const int s = student("060606-66666", "Kalna");
+    invoice(s, QDate(2019, 12, 1), "300", 1); // accounting, before the period
+    invoice(s, QDate(2020, 2, 1), "100", 1);  // accounting, in the period
+    pay(s, QDate(2019, 12, 5), 0, {}, "50");  // a student payment before the period
+    pay(s, QDate(2020, 3, 1), 0, {}, "70");   // and one in it
+    const QDate from(2020, 1, 1), to(2020, 12, 31);
+    const Statement st = BuildStatement(tr(), s, from, to, 1, to);
+    EXPECT_EQ(st.title, "STUDENTA BILANCE 01.01.2020-31.12.2020 - Grāmatvedības rēķini + Studenta apmaksas");
+    EXPECT_EQ(st.opening, cents("250"));
+    EXPECT_EQ(st.closing, cents("280"));
+    EXPECT_EQ(st.closing, StudentBalance(tr(), s, 1, to));
+    EXPECT_EQ(StudentBalance(tr(), s, 0, to), cents("-120")); // the student invoices' balance takes them too
 }

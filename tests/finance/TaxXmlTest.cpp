@@ -1,5 +1,7 @@
 #include "FinanceFixture.h"
 
+#include "core/Amounts.h"
+
 #include "finance/TaxXml.h"
 #include "finance/TFinAtsk.h"
 #include "platform/codepage/Cp1257.h"
@@ -8,9 +10,11 @@
 #include <QButtonGroup>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 
-#include <QXmlStreamReader>
+#include <QDir>
+#include <QProcess>
 
 using namespace kv::finance;
 
@@ -25,9 +29,40 @@ protected:
     }
 };
 
-TEST_F(TaxXmlTest, ParsedBackEveryPayerAndTotal)
+namespace {
+
+// The document read back by Python's XML parser (expat, with its own
+// Windows-1257 decoder): "NmrKods|TaksGads" then one line per R element.
+QStringList parsedByPython(const QString& path)
 {
-    const int a = student("01010--11111", "Ābele & Co");
+    QProcess py;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
+    py.setProcessEnvironment(env);
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import sys, xml.etree.ElementTree as E\n"
+                             "r = E.parse(sys.argv[1]).getroot()\n"
+                             "print(r.tag + '|' + r.findtext('NmrKods') + '|' + r.findtext('TaksGads'))\n"
+                             "for x in r.find('Tab').findall('R'):\n"
+                             "    print('|'.join(x.findtext(n) for n in ('PersonasKods', 'VardsUzvards', 'Summa', 'SamKods')))\n"
+                             "f = r.find('Fails')\n"
+                             "print('Fails|' + repr(f.findtext('DokDatnesNos')) + '|' + repr(f.findtext('DokDatne')))\n"),
+              path});
+    if (!py.waitForFinished(60000) || py.exitCode() != 0)
+        return {QStringLiteral("error:") + QString::fromUtf8(py.readAllStandardError())};
+    return QString::fromUtf8(py.readAllStandardOutput()).trimmed().split(u'\n');
+}
+
+} // namespace
+
+// The file as the tax authority's system takes it, byte for byte: declared
+// and encoded Windows-1257, no byte-order mark, CR LF, tabs, the decimal
+// separator the workstation uses, escaped special characters; and read back
+// by an independent XML parser.
+TEST_F(TaxXmlTest, BytesAsTheGoldenFileAndParsedBack)
+{
+    const int a = student("01010--11111", "Ābele & <Co>");
     payment(a, QDate(2023, 2, 1), "100.50", QVariant());
     payment(a, QDate(2023, 3, 1), "20", "");          // empty payer: the student's own, one group
     payment(a, QDate(2023, 4, 1), "-5", "0101-011111"); // a refund of the student's own, same group
@@ -36,42 +71,72 @@ TEST_F(TaxXmlTest, ParsedBackEveryPayerAndTotal)
     payment(a, QDate(2023, 7, 1), "999", QVariant(), 2); // a debt cancellation: no tuition paid
     payment(a, QDate(2023, 8, 1), "888", QVariant(), 0, 1); // accounting
     payment(a, QDate(2022, 12, 31), "777", QVariant()); // another year
+    const int k = student("030303-33333", QString::fromUtf8("Kļava\x0BOzola")); // a vertical tab from a pasted name
+    payment(k, QDate(2023, 9, 1), "-12.30", QVariant()); // only a refund: a negative total
     const int f = student("020202-22222", "Foreign");
     exec("UPDATE N_STUDENTS SET ARZEMNIEKS='1' WHERE ISN=:S", {{"S", f}});
     payment(f, QDate(2023, 2, 1), "50", QVariant());
 
-    const QByteArray xml = TaxPaymentsXml(tr(), 2023, "LV9000");
-    QXmlStreamReader r(xml);
-    QStringList rows;
-    QString current, reg, year;
-    while (!r.atEnd()) {
-        r.readNext();
-        if (!r.isStartElement())
-            continue;
-        const QString n = r.name().toString();
-        if (n == "NmrKods")
-            reg = r.readElementText();
-        else if (n == "TaksGads")
-            year = r.readElementText();
-        else if (n == "PersonasKods" || n == "VardsUzvards" || n == "Summa")
-            current += r.readElementText() + '|';
-        else if (n == "SamKods") {
-            rows << current + r.readElementText();
-            current.clear();
-        }
+    const TaxXmlResult xml = TaxPaymentsXml(tr(), 2023, "LV9000", u',');
+    ASSERT_TRUE(xml.ok()) << xml.refusal.toStdString();
+    QFile golden(QStringLiteral(KV_FIXTURES_DIR "/finance/DokAIISv1_XML_A.xml"));
+    if (qEnvironmentVariableIsSet("KV_WRITE_GOLDEN")) { // to be reviewed by hand before it is committed
+        ASSERT_TRUE(golden.open(QIODevice::WriteOnly));
+        golden.write(xml.bytes);
+        golden.close();
     }
-    ASSERT_FALSE(r.hasError()) << r.errorString().toStdString();
-    EXPECT_EQ(reg, "LV9000");
-    EXPECT_EQ(year, "2023");
-    EXPECT_EQ(rows, QStringList({"0101011111|Jānis Ābele & Co|115.50|0101011111",
-                                 "0101011111|Jānis Ābele & Co|600.00|40003"}));
-    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
-    EXPECT_TRUE(xml.contains("Ābele &amp; Co"));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    EXPECT_EQ(xml.bytes, golden.readAll());
+    EXPECT_FALSE(xml.bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(xml.bytes.count("\r\n"), xml.bytes.count('\n')); // every line ends CR LF
+    EXPECT_TRUE(xml.bytes.endsWith("</DokAIISv1>\r\n"));
 
-    // a year without payments: an empty table
-    const QByteArray none = TaxPaymentsXml(tr(), 2019, "LV9000");
-    EXPECT_FALSE(none.contains("<R>"));
-    EXPECT_TRUE(none.contains("<Tab>") || none.contains("<Tab/>"));
+    const QString path = tempPath("DokAIISv1_XML_A.xml");
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(xml.bytes);
+    }
+    EXPECT_EQ(parsedByPython(path),
+              QStringList({QStringLiteral("DokAIISv1|LV9000|2023"),
+                           QString::fromUtf8("0101011111|Jānis Ābele & <Co>|115,50|0101011111"),
+                           QString::fromUtf8("0101011111|Jānis Ābele & <Co>|600,00|40003"),
+                           QString::fromUtf8("03030333333|Jānis Kļava Ozola|-12,30|03030333333"),
+                           QStringLiteral("Fails|''|''")}));
+}
+
+TEST_F(TaxXmlTest, AYearWithoutPaymentsHasAnEmptyTableOnTwoLines)
+{
+    const TaxXmlResult xml = TaxPaymentsXml(tr(), 2019, "LV9000", u'.');
+    ASSERT_TRUE(xml.ok());
+    EXPECT_EQ(xml.bytes,
+              QByteArray("<?xml version=\"1.0\" encoding=\"Windows-1257\"?>\r\n"
+                         "<DokAIISv1 xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+                         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n"
+                         "\t<NmrKods>LV9000</NmrKods>\r\n"
+                         "\t<TaksGads>2019</TaksGads>\r\n"
+                         "\t<Tab>\r\n"
+                         "\t</Tab>\r\n"
+                         "\t<Fails>\r\n"
+                         "\t\t<DokDatnesNos></DokDatnesNos>\r\n"
+                         "\t\t<DokDatne></DokDatne>\r\n"
+                         "\t</Fails>\r\n"
+                         "</DokAIISv1>\r\n"));
+}
+
+// A text the code page cannot carry is reported with whose it is before
+// anything is written; the file is never written with a letter changed.
+// (The register's own columns are code page 1257: what comes from outside
+// them, as the institution's number handed in here, is checked the same way.)
+TEST_F(TaxXmlTest, ATextOutsideTheCodePageIsReportedAndNothingIsMade)
+{
+    const int a = student("040404-44444", "Ozols");
+    payment(a, QDate(2023, 2, 1), "10", QVariant());
+    const TaxXmlResult xml = TaxPaymentsXml(tr(), 2023, QString::fromUtf8("LV9000-Ж"), u'.');
+    EXPECT_FALSE(xml.ok());
+    EXPECT_TRUE(xml.bytes.isEmpty());
+    EXPECT_TRUE(xml.refusal.startsWith("XML failu neveidoju")) << xml.refusal.toStdString();
+    EXPECT_TRUE(xml.refusal.contains(QString::fromUtf8("LV9000-Ж"))) << xml.refusal.toStdString();
 }
 
 TEST_F(TaxXmlTest, ReportsDialogWritesBothFiles)
@@ -81,16 +146,24 @@ TEST_F(TaxXmlTest, ReportsDialogWritesBothFiles)
     exec("UPDATE N_STUDENTS SET ISSTUDPROGR=:P WHERE ISN=:S", {{"P", p}, {"S", a}});
     payment(a, QDate(2023, 2, 1), "10", QVariant());
     commitWork();
-    QFile::remove(kv::finance::TFinAtsk::debtFilePath());
-    QFile::remove(kv::finance::TFinAtsk::taxFilePath());
+    // both go to the user's own report output folder, under their names
+    const QString out = kv::core::MainFormDati().ReportOutDir;
+    EXPECT_EQ(kv::finance::TFinAtsk::debtFilePath(), QDir(out).filePath("FinParadi.csv"));
+    EXPECT_EQ(kv::finance::TFinAtsk::taxFilePath(), QDir(out).filePath("DokAIISv1_XML_A.xml"));
 
     kv::finance::TFinAtsk dialog;
     dialog.Sem_1_DatNo->setDate(QDate(2023, 1, 1));
     dialog.Sem_2_DatLidz->setDate(QDate(2023, 12, 31));
     dialog.rgAtskVeids->button(5)->click();
     dialog.findChild<QPushButton*>("btAtskaite")->click();
+    // in this user's report folder (here the test's own), readable by its owner only
+    const QString outDir = QDir(kv::core::MainFormDati().ReportOutDir).absolutePath();
+    for (const QString& path : {kv::finance::TFinAtsk::debtFilePath(), kv::finance::TFinAtsk::taxFilePath()})
+        EXPECT_EQ(QFileInfo(path).absolutePath(), outDir) << path.toStdString();
     QFile csv(kv::finance::TFinAtsk::debtFilePath());
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
     EXPECT_TRUE(kv::cp1257::decode(csv.readAll()).contains("1|Jānis|Ābele|010101-11111||"));
     EXPECT_TRUE(prompts.lastMessage().startsWith("CSV faila veidošana pabeigta."));
 
@@ -98,7 +171,16 @@ TEST_F(TaxXmlTest, ReportsDialogWritesBothFiles)
     dialog.findChild<QPushButton*>("btAtskaite")->click();
     QFile xml(kv::finance::TFinAtsk::taxFilePath());
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(xml.readAll().contains("<Summa>10.00</Summa>"));
+    const QString point = kv::core::WorkstationDecimalPoint();
+    EXPECT_TRUE(xml.readAll().contains((QStringLiteral("<Summa>10") + point + QStringLiteral("00</Summa>")).toLatin1()));
+    // personal codes: readable and writable by the owner alone
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const QString& path : {kv::finance::TFinAtsk::debtFilePath(), kv::finance::TFinAtsk::taxFilePath()}) {
+        const QFileDevice::Permissions mode = QFile::permissions(path);
+        EXPECT_TRUE(mode.testFlag(QFileDevice::ReadOwner) && mode.testFlag(QFileDevice::WriteOwner)) << path.toStdString();
+        EXPECT_FALSE(mode & others) << path.toStdString();
+    }
 
     // the dates are kept for the next showing
     kv::finance::TFinAtsk again;

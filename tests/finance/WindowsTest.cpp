@@ -60,10 +60,10 @@ TEST_F(FinanceWindows, PaymentsWindowEntersPlacesSpendsAndDeletes)
     w.newPayment();
     child<QLineEdit>(&w, "DATUMS")->setText("05.12.2020");
     child<QLineEdit>(&w, "NUMURS")->setText("K-1");
-    child<QLineEdit>(&w, "SUMMA")->setText("-5");
+    child<QLineEdit>(&w, "SUMMA")->setText("nan");
     w.setEntryStudent(s);
     w.savePayment();
-    EXPECT_EQ(prompts.lastMessage(), NonPositiveAmountMessage());
+    EXPECT_TRUE(prompts.lastMessage().startsWith("Summa: \"nan\" nav skaitlis")) << prompts.lastMessage().toStdString();
     EXPECT_EQ(count("O_APMAKS_HD"), 0);
     child<QLineEdit>(&w, "SUMMA")->setText("200");
     w.savePayment();
@@ -149,7 +149,6 @@ TEST_F(FinanceWindows, PaymentsWindowFollowsTheUsersRights)
 
 TEST_F(FinanceWindows, FinancialReportsDialogTurnsAwayAUserWithoutItsRight)
 {
-    QFile::remove(TFinAtsk::debtFilePath());
     kv::core::MainFormDati().UserName = "KASIERE";
     kv::core::MainFormDati().UserRights = kv::core::RightsEntry("32", true, true, true, true);
     TFinAtsk refused;

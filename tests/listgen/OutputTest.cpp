@@ -5,6 +5,8 @@
 #include "listgen/ListPrintout.h"
 #include "listgen/ListRun.h"
 #include "platform/codepage/Cp1257.h"
+#include "support/QStringPrinting.h"
+#include "support/ReportTexts.h"
 
 #include <QFile>
 #include <QProcess>
@@ -192,6 +194,40 @@ TEST_F(ListGenTest, PrintoutLaysOutColumnsSubtotalsPerGroupTupleAndTotals)
         plainTexts << page.textList();
     EXPECT_FALSE(plainTexts.contains("Grupā"));
     EXPECT_TRUE(plainTexts.contains("Rindu skaits: 5"));
+}
+
+// The zero date prints as nothing, as a date and as a text of any column;
+// every other date prints as the day.
+TEST_F(ListGenTest, PrintoutLeavesTheZeroDateEmpty)
+{
+    college();
+    exec("UPDATE N_STUDENTS SET DZIM_DAT = '1899-12-30', GRUPA = '30.12.1899' WHERE UZVARDS = 'Ozols'");
+    exec("UPDATE N_STUDENTS SET DZIM_DAT = '2001-02-03' WHERE UZVARDS = 'Čakste'");
+    const FieldDictionary d = load("D_STUDENTS");
+    ListChoices c;
+    tick(c, d, "N_STUDENTS.UZVARDS");
+    tick(c, d, "N_STUDENTS.DZIM_DAT");
+    tick(c, d, "N_STUDENTS.GRUPA");
+    check(c.sort, "N_STUDENTS.UZVARDS");
+    FilterGrid f;
+    f.rows = {cond(d, "N_STUDENTS.UZVARDS", "Vienāds", "Ozols"), marker(OrMarker), cond(d, "N_STUDENTS.UZVARDS", "Vienāds", "Čakste"),
+              FilterRow{}};
+    const GeneratedList g = GenerateSql(c, {}, f, d.fieldList);
+    ASSERT_TRUE(g.ok()) << g.error.toStdString();
+    kv::db::RowSet rows;
+    kv::db::Transaction tr(sessionDb(), kv::db::Transaction::Access::ReadOnly);
+    ASSERT_TRUE(FetchList(tr, g.sql, g.params, rows));
+    ASSERT_EQ(rows.size(), 2);
+    PrintInput in;
+    in.choices = c;
+    ListPrintout p(in, rows);
+    const kv::report::LayoutResult r = p.report().layout();
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(kv::test::namedTexts(r.document, "QRDBText1"), (QStringList{"Čakste", "Ozols"}));
+    // an empty text leaves no item on the page: Ozols has no date and no group
+    EXPECT_EQ(kv::test::namedTexts(r.document, "QRDBText2"), QStringList{"03.02.2001"});
+    EXPECT_EQ(kv::test::namedTexts(r.document, "QRDBText3"), QStringList{"G2"});
+    EXPECT_FALSE(r.document.pages.value(0).textList().join(' ').contains("1899"));
 }
 
 TEST(ListGenPrint, ColumnsThatDoNotFitAreNarrowedWithAWarningNeverDropped)

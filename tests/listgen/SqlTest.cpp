@@ -3,6 +3,7 @@
 #include "listgen/BrvFile.h"
 #include "listgen/ListRun.h"
 #include "listgen/SqlGeneration.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 
 using namespace kv::listgen;
@@ -23,6 +24,15 @@ QStringList run(const GeneratedList& g)
             cells << ValueText(v);
         out << cells.join('|');
     }
+    return out;
+}
+
+// The first value of each row run.
+QStringList firstColumn(const QStringList& rows)
+{
+    QStringList out;
+    for (const QString& r : rows)
+        out << r.section('|', 0, 0);
     return out;
 }
 
@@ -236,4 +246,152 @@ TEST(ListGenFilterGrid, MarkersNeverDropARowAndDeleteKeepsTheEntryRow)
     EXPECT_EQ(ParseExampleSource("a;;b;").items, QStringList({"a", "", "b"}));
     EXPECT_EQ(ParseExampleSource("a-N_RAJONS-GNOS; DROP-ISN").kind, ExampleSource::Kind::List);
     EXPECT_EQ(ParseExampleSource("a-N_RAJONS-GNOS X-ISN").kind, ExampleSource::Kind::Free);
+}
+
+// Whatever the filter grid holds (blank rows between conditions, markers
+// with nothing on one side, parentheses without their pair) the list runs
+// with one well-formed filter inside its own parentheses, so the joins hold
+// for every alternative, or it is refused before it runs, naming the row.
+TEST_F(ListGenTest, FilterGridGivesOneWellFormedConditionOrIsRefusedNamingTheRow)
+{
+    college();
+    const FieldDictionary d = load("D_STUDENTS");
+    const FilterRow blank;
+    const FilterRow k1 = cond(d, "N_STUDENTS.KURSS", "Vienāds", "1");
+    const FilterRow k3 = cond(d, "N_STUDENTS.KURSS", "Vienāds", "3");
+    const FilterRow p2 = cond(d, "N_STUDENTS.GRUPA", "Vienāds", "P2");
+    const FilterRow acc = cond(d, "N_STUDPROGR.GNOS", "Vienāds", "Grāmatvedība");
+    const FilterRow ozols = cond(d, "N_STUDENTS.UZVARDS", "Vienāds", "Ozols");
+    const FilterRow vai = marker(OrMarker), open = marker(OpenMarker), close = marker(CloseMarker);
+    // "VAI" pressed on the blank second row of [kurss 1, blank, kurss 3, blank]
+    FilterGrid pressed;
+    pressed.rows = {k1, blank, k3, blank};
+    pressed.insertOr(1);
+    ASSERT_EQ(pressed.count(), 4); // [kurss 1, VAI, blank, kurss 3]
+    const struct {
+        const char* what;
+        std::vector<FilterRow> rows;
+        QStringList students; // the list's rows; empty with a refusal
+        const char* refusal;
+    } cases[] = {
+        {"VAI on a blank row between two conditions", pressed.rows, {"Kalniņš", "O'Neil", "Ozols"}, nullptr},
+        {"blank rows between conditions", {k1, blank, blank, acc, blank}, {"Kalniņš"}, nullptr},
+        {"only blank rows", {blank, blank}, {"Bērziņa", "Čakste", "Kalniņš", "O'Neil", "Ozols"}, nullptr},
+        {"alternatives on a joined table", {acc, vai, ozols, blank}, {"Čakste", "Kalniņš", "Ozols"}, nullptr},
+        {"parentheses, then a condition", {open, k1, vai, k3, close, p2}, {"O'Neil"}, nullptr},
+        {"a condition, VAI, a parenthesis", {k1, vai, blank, open, p2, close}, {"Bērziņa", "Kalniņš", "O'Neil", "Ozols"}, nullptr},
+        {"nested parentheses", {open, open, k1, close, vai, k3, close}, {"Kalniņš", "O'Neil", "Ozols"}, nullptr},
+        {"closing its own parentheses", {acc, close, vai, open, ozols}, {}, "Filtra 2. rindā aizverošajai iekavai nav atverošās iekavas."},
+        {"VAI first", {vai, k1}, {}, "Filtra 1. rindā \"VAI\" nav nosacījuma pirms tā."},
+        {"VAI after a blank first row", {blank, vai, k1}, {}, "Filtra 2. rindā \"VAI\" nav nosacījuma pirms tā."},
+        {"VAI last", {k1, vai, blank}, {}, "Filtra 2. rindā \"VAI\" nav nosacījuma aiz tā."},
+        {"VAI twice", {k1, vai, blank, vai, k3}, {}, "Filtra 4. rindā \"VAI\" nav nosacījuma pirms tā."},
+        {"VAI before a closing parenthesis", {open, k1, vai, close}, {}, "Filtra 3. rindā \"VAI\" nav nosacījuma aiz tā."},
+        {"VAI after an opening parenthesis", {open, vai, k1, close}, {}, "Filtra 2. rindā \"VAI\" nav nosacījuma pirms tā."},
+        {"a parenthesis not closed", {k1, open, p2, vai, k3}, {}, "Filtra 2. rindā atverošā iekava nav aizvērta."},
+        {"empty parentheses", {k1, open, blank, close}, {}, "Filtra 2. rindā iekavās nav neviena nosacījuma."},
+        {"a closing parenthesis first", {close, k1, open}, {}, "Filtra 1. rindā aizverošajai iekavai nav atverošās iekavas."},
+    };
+    for (const auto& c : cases) {
+        ListChoices choices;
+        tick(choices, d, "N_STUDENTS.UZVARDS");
+        tick(choices, d, "N_STUDPROGR.GNOS");
+        check(choices.sort, "N_STUDENTS.UZVARDS");
+        FilterGrid f;
+        f.rows = c.rows;
+        const GeneratedList g = GenerateSql(choices, {}, f, d.fieldList);
+        if (c.refusal) {
+            EXPECT_EQ(g.error, QString::fromUtf8(c.refusal)) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(g.ok()) << c.what << ": " << g.error.toStdString();
+        // the joins, then the filter in parentheses of its own
+        const QString where = g.sql.section("  WHERE ", 1).section('\n', 0, 0);
+        EXPECT_TRUE(where.startsWith("N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN")) << c.what << ": " << where.toStdString();
+        if (where.contains(" AND (")) {
+            EXPECT_TRUE(where.endsWith(")")) << c.what << ": " << where.toStdString();
+        }
+        EXPECT_EQ(firstColumn(run(g)), c.students) << c.what << "\n" << g.sql.toStdString();
+    }
+}
+
+// A definition file is outside input: its filter is read into the grid and
+// goes through the same check before the list runs.
+TEST_F(ListGenTest, DefinitionFiltersAreCheckedBeforeTheyRun)
+{
+    college();
+    const FieldDictionary d = load("D_STUDENTS");
+    const struct {
+        const char* where;
+        QStringList students;
+        const char* refusal;
+    } cases[] = {
+        {"N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN  AND  N_STUDPROGR.GNOS = 'Grāmatvedība' OR  N_STUDENTS.UZVARDS = 'Ozols'",
+         {"Čakste", "Kalniņš", "Ozols"}, nullptr},
+        {"N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN  AND  (  N_STUDENTS.KURSS = 1 OR  N_STUDENTS.KURSS = 3 ) ",
+         {"Kalniņš", "O'Neil", "Ozols"}, nullptr},
+        {"N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN  AND  N_STUDPROGR.GNOS = 'Grāmatvedība' )  OR  (  N_STUDENTS.UZVARDS = 'Ozols'",
+         {}, "Filtra 2. rindā aizverošajai iekavai nav atverošās iekavas."},
+        {"N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN  AND  N_STUDENTS.KURSS = 1 OR ", {}, "Filtra 2. rindā \"VAI\" nav nosacījuma aiz tā."},
+        {"N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN  AND  (  N_STUDENTS.KURSS = 1", {}, "Filtra 1. rindā atverošā iekava nav aizvērta."},
+    };
+    for (const auto& c : cases) {
+        const QByteArray file = "/* SAKUMS=D_STUDENTS */\r\nSELECT N_STUDENTS.UZVARDS, N_STUDPROGR.GNOS\r\n"
+                                "  FROM N_STUDENTS, N_STUDPROGR\r\n  WHERE "
+            + QString::fromUtf8(c.where).toUtf8() + "\r\n  ORDER BY 1\r\n";
+        const LoadResult r = ParseDefinition(QByteArray("\xEF\xBB\xBF") + file, "D_STUDENTS", d, {});
+        ASSERT_TRUE(r.ok) << c.where << ": " << r.message.toStdString();
+        const GeneratedList g = GenerateSql(r.definition.choices, r.definition.settings, r.definition.filter, d.fieldList);
+        if (c.refusal) {
+            EXPECT_EQ(g.error, QString::fromUtf8(c.refusal)) << c.where;
+            continue;
+        }
+        ASSERT_TRUE(g.ok()) << c.where << ": " << g.error.toStdString();
+        EXPECT_EQ(firstColumn(run(g)), c.students) << c.where;
+    }
+}
+
+// A filter value longer than its column is refused in Latvian, naming the
+// field and its length, before the server answers in English; numbers out
+// of a small column's range compare instead of overflowing.
+TEST_F(ListGenTest, FilterValuesMustFitTheirColumns)
+{
+    college();
+    const FieldDictionary d = load("D_STUDENTS");
+    const struct {
+        const char* field;
+        QString value;
+        const char* refusal; // empty: runs and finds nobody
+    } cases[] = {
+        {"N_STUDENTS.UZVARDS", QString(201, u'Ā'),
+         "Filtra laukam \"Uzvārds\" vērtība ir par garu: laukā ietilpst ne vairāk kā 200 zīmes."},
+        {"N_STUDENTS.UZVARDS", QString(200, u'Ā'), ""},
+        {"N_STUDENTS.PERS_KODS", "123456-123456", "Filtra laukam \"Personas kods\" vērtība ir par garu: laukā ietilpst ne vairāk kā 12 zīmes."},
+        {"N_STUDENTS.ARZEMNIEKS", "11", "Filtra laukam \"Ārzemnieks (1 jā, 0 nē)\" vērtība ir par garu: laukā ietilpst ne vairāk kā 1 zīme."},
+        {"N_STUDENTS.KURSS", "99999", ""},
+        {"N_STUDENTS.KURSS", "-2147483649", ""},
+    };
+    for (const auto& c : cases) {
+        ListChoices choices;
+        tick(choices, d, "N_STUDENTS.UZVARDS");
+        FilterGrid f;
+        f.rows = {cond(d, c.field, "Vienāds", c.value), FilterRow{}};
+        const GeneratedList g = GenerateSql(choices, {}, f, d.fieldList);
+        ASSERT_TRUE(g.ok()) << c.field << ": " << g.error.toStdString();
+        kv::db::Transaction tr(sessionDb(), kv::db::Transaction::Access::ReadOnly);
+        EXPECT_EQ(FilterValueTooLong(tr, f), QString::fromUtf8(c.refusal)) << c.field;
+        if (*c.refusal) {
+            kv::db::RowSet rs;
+            EXPECT_THROW(FetchList(tr, g.sql, g.params, rs), kv::db::DbError) << c.field << ": what the check spares the user";
+        } else {
+            EXPECT_TRUE(run(g).isEmpty()) << c.field;
+        }
+    }
+    // a whole number beyond 64 bits is no number of any column
+    ListChoices choices;
+    tick(choices, d, "N_STUDENTS.UZVARDS");
+    FilterGrid f;
+    f.rows = {cond(d, "N_STUDENTS.KURSS", "Vienāds", "9999999999999999999"), FilterRow{}};
+    EXPECT_EQ(GenerateSql(choices, {}, f, d.fieldList).error,
+              "Filtra laukam \"Kurss\" vērtība \"9999999999999999999\" nav skaitlis.");
 }

@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "listgen/ListPrintout.h"
+#include "listgen/ListRun.h"
 #include "listgen/TKaltepMain.h"
 #include "listgen/TSQLBrow.h"
 #include "platform/codepage/Cp1257.h"
@@ -16,6 +17,11 @@
 #include <QRadioButton>
 #include <QButtonGroup>
 #include <QTableView>
+#include <QTableWidget>
+
+#include <sys/stat.h>
+#include <QComboBox>
+#include <QAbstractItemView>
 
 using namespace kv::listgen;
 
@@ -183,4 +189,99 @@ TEST_F(ListGenWindow, PrintoutWithSubtotalsIsWrittenToPdfAndReadBack)
     EXPECT_TRUE(out.contains("Kopā"));
     EXPECT_LT(out.indexOf("Bērziņa"), out.indexOf("Kalniņš")); // Ogres novads first, by surname within
     EXPECT_LT(out.indexOf("Kalniņš"), out.indexOf("Čakste"));
+}
+
+// A look-up offers every value of its table, read page by page as the
+// picker's list is scrolled, and takes the one picked into the filter.
+TEST_F(ListGenWindow, LookupOffersEveryValueAsTheListIsScrolled)
+{
+    exec("INSERT INTO N_RAJONS (GNOS) SELECT FIRST 450 'Novads ' || LPAD(ROW_NUMBER() OVER () - 1, 3, '0') "
+         "FROM RDB$TYPES A CROSS JOIN RDB$TYPES B");
+    const int all = scalar("SELECT COUNT(*) FROM N_RAJONS").toInt();
+    ASSERT_GT(all, 450);
+
+    // the model: the first page at once, all of them in the end, in order
+    {
+        LookupValuesModel m(sessionDb(), "N_RAJONS", "GNOS");
+        EXPECT_EQ(m.rowCount(), LookupValuesModel::PageRows);
+        while (m.canFetchMore({}))
+            m.fetchMore({});
+        ASSERT_EQ(m.rowCount(), all);
+        EXPECT_EQ(m.data(m.index(all - 1), Qt::DisplayRole).toString(), "Rīga");
+        QStringList values;
+        for (int i = 0; i < m.rowCount(); ++i)
+            values << m.data(m.index(i), Qt::DisplayRole).toString();
+        EXPECT_TRUE(values.contains("Novads 449"));
+    }
+
+    // the window: the example cell of a district row
+    auto w = window();
+    w->toggleNode("N_STUDENTS.UZVARDS");
+    w->filter().rows = {test::cond(w->dictionary(), "N_RAJONS.GNOS", "Vienāds", ""), FilterRow{}};
+    w->refreshFilterGrid();
+    auto* grid = w->findChild<QTableWidget*>("FiltraTikls");
+    Q_EMIT grid->cellClicked(0, 2);
+    auto* cbo = w->findChild<QComboBox*>("cboPiemers");
+    ASSERT_NE(cbo, nullptr);
+    EXPECT_EQ(cbo->count(), LookupValuesModel::PageRows);
+    // scrolling the open list to its end reads on until every value is there
+    cbo->showPopup();
+    for (int i = 0; i < 10 && cbo->count() < all; ++i) {
+        cbo->view()->scrollToBottom();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(cbo->count(), all);
+    cbo->hidePopup();
+    const int last = cbo->findText("Rīga");
+    ASSERT_GE(last, 0);
+    cbo->setCurrentIndex(last);
+    Q_EMIT cbo->activated(last);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->filter().rows[0].value, "Rīga");
+}
+
+// A value longer than its field stops the list before it runs, with the
+// field and its length named in Latvian.
+TEST_F(ListGenWindow, AValueLongerThanItsFieldIsRefusedBeforeTheListRuns)
+{
+    auto w = window();
+    w->toggleNode("N_STUDENTS.UZVARDS");
+    const FilterRow row = test::cond(w->dictionary(), "N_STUDENTS.PERS_KODS", "Vienāds", "010101-123456");
+    w->filter().rows = {row, FilterRow{}};
+    w->refreshFilterGrid();
+    w->MakeAtskaite();
+    EXPECT_EQ(browsed, -1);
+    EXPECT_EQ(prompts.lastMessage(), "Filtra laukam \"Personas kods\" vērtība ir par garu: laukā ietilpst ne vairāk kā 12 zīmes.");
+    // and a filter that is no condition is refused, naming the row
+    w->filter().rows = {row, FilterRow{}};
+    w->filter().rows[0].value = "010101-12345";
+    w->filter().insertOr(1);
+    w->refreshFilterGrid();
+    w->MakeAtskaite();
+    EXPECT_EQ(browsed, -1);
+    EXPECT_EQ(prompts.lastMessage(), "Filtra 2. rindā \"VAI\" nav nosacījuma aiz tā.");
+}
+
+// A list may hold personal codes: its workbook, its CSV file and the run's
+// definition are readable only by their owner, whatever the user's mask.
+TEST_F(ListGenWindow, ExportsAreReadableOnlyByTheirOwner)
+{
+    const mode_t mask = ::umask(0);
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    auto w = window();
+    w->toggleNode("N_STUDENTS.UZVARDS");
+    w->toggleNode("N_STUDENTS.PERS_KODS");
+    for (int kind : {1, 2}) {
+        w->findChild<QButtonGroup*>("rdOutputFile")->button(kind)->click();
+        w->findChild<QLineEdit*>("NameDBF")->setText(kind == 1 ? "personas.xlsx" : "personas.csv");
+        w->MakeAtskaite();
+        const QString file = tempPath(kind == 1 ? "out/personas.xlsx" : "out/personas.csv");
+        EXPECT_EQ(modeOf(file), 0600) << file.toStdString();
+    }
+    EXPECT_EQ(csv("personas.csv").count("\r\n"), 6);
+    EXPECT_EQ(modeOf(tempPath("out/W_TmpBrivAtsk.BRV")), 0600);
+    ::umask(mask);
 }

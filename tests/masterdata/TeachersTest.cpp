@@ -126,7 +126,7 @@ TEST_F(Teachers, TheImportTakesGoodLinesAndReportsEveryOtherOne)
     EXPECT_EQ(count("SELECT COUNT(*) FROM N_PASNIEDZEJS"), 5);
 }
 
-TEST_F(Teachers, EachLineIsItsOwnTransactionAndCancelStops)
+TEST_F(Teachers, ARefusedLineLeavesNothingAndCancelKeepsWhatCameBefore)
 {
     // the second line is too long for its column: it alone is refused
     const QString text = QStringLiteral("1;Aija;Ābele;;01.09.2020;;\n2;Baiba;%1;;01.09.2020;;\n3;Cilda;Cīrule;;01.09.2020;;\n")
@@ -219,6 +219,21 @@ TEST_F(Teachers, ReimportingTeachersWithoutAPersonalCodeAddsNothing)
     EXPECT_TRUE(again.refused.isEmpty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM N_PASNIEDZEJS WHERE UZVARDS = 'Ābele'"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM N_PASNIEDZEJS WHERE UZVARDS = 'Bērziņš'"), 2);
+}
+
+TEST_F(Teachers, AFileNamingATeacherTwiceStoresHimOnce)
+{
+    // the lines are committed together: the second look-up must see the first line's teacher
+    const QString text = QStringLiteral("1;Aija;Ābele;;01.09.2020;;\n"
+                                        ";Bruno;Bērziņš;;01.09.2020;;;;;01.02.1980\n"
+                                        "1;Aija;Ābele;;01.09.2021;;\n"
+                                        ";Bruno;Bērziņš;;01.09.2021;;;;;01.02.1980\n");
+    kv::ui::NullProgress progress;
+    const TeacherImportReport r = ImportTeachers(text, progress);
+    EXPECT_EQ(r.imported, 2);
+    EXPECT_EQ(r.skipped, 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM N_PASNIEDZEJS WHERE UZVARDS IN ('Ābele', 'Bērziņš')"), 2);
+    EXPECT_EQ(r.keys.size(), 2);
 }
 
 TEST_F(Teachers, FileThatCannotBeOpenedSaysSo)

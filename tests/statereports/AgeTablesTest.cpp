@@ -43,6 +43,9 @@ protected:
         st("Ivars", progC, 1995, 0, {{"EKSMATRIK_NR", "E-3"}, {"DIPL_NR", ""}, {"EKSMATRIK_DAT", QDate(2026, 1, 1)}});
         st("Jānis", progC, 1995, 0, {{"EKSMATRIK_NR", "E-4"}, {"DIPL_NR", "D-4"}, {"EKSMATRIK_DAT", QDate(2026, 9, 1)}});
         st("Kārlis", progG, 1990, 0, {});                                                 // part-time
+        // graduated on the last day of the year before: never in this year's table
+        st("Aug2025", progC, 1990, 0, {{"EKSMATRIK_NR", "E-5"}, {"DIPL_NR", "D-5"}, {"EKSMATRIK_DAT", QDate(2025, 8, 31)},
+                                       {"IMATRIK_DAT", QDate(2023, 9, 1)}});
         student("Lauma", {{"ISSTUDPROGR", progA}, {"DZIM_DAT", QDate(2000, 1, 1)}});     // never enrolled
     }
     static AgeTable counts(AgeSelection s, bool mobile = false, int page = 1, int mode = 0)
@@ -115,43 +118,54 @@ TEST_F(AgeTest, AdmissionAndGraduationPeriods)
     EXPECT_EQ(counts(AgeSelection::Enrolled, false, 1, 1).totals[0], 1);
 }
 
-// Every cell equals a count of its own over the students, as the form defines it.
-TEST_F(AgeTest, SetBasedCountsEqualThePerCellDefinition)
+// Every cell of the three tables and both parts, fixed from the college:
+// the rows named hold the counts given, every other row none.
+TEST_F(AgeTest, EveryCellOfEachTableAndPart)
 {
     college();
-    const QString g42 = "P.KODS LIKE '42%' AND P.STUD_ILGUMS ";
-    const QStringList four = {"1=1", "P.KODS LIKE '41%'", "(P.KODS LIKE '42%' OR P.KODS LIKE '44%' OR P.KODS LIKE '46%')",
-                              "P.KODS LIKE '43%'", "P.KODS LIKE '45%'", "(P.KODS LIKE '47%' OR P.KODS LIKE '49%')",
-                              "P.KODS LIKE '51%'"};
-    const QStringList six = {"1=1", "P.KODS LIKE '41%'", "((" + g42 + "<= 4) OR P.KODS LIKE '44%')", "(" + g42 + "> 4)",
-                             "P.KODS LIKE '43%'"};
-    const struct {
+    struct Case {
         AgeSelection s;
-        const char* selection;
-        QStringList groups;
-    } tables[] = {
-        {AgeSelection::Admitted, "S.IMATRIK_NR IS NOT NULL AND S.IMATRIK_DAT BETWEEN '2025-10-02' AND '2026-10-01'", four},
-        {AgeSelection::Enrolled, "S.IMATRIK_NR IS NOT NULL AND S.EKSMATRIK_NR IS NULL", four},
-        {AgeSelection::Graduated, "S.IMATRIK_NR IS NOT NULL AND S.DIPL_NR <> '' AND ((EXTRACT(YEAR FROM S.EKSMATRIK_DAT) = 2025 "
-                                  "AND EXTRACT(MONTH FROM S.EKSMATRIK_DAT) > 8) OR (EXTRACT(YEAR FROM S.EKSMATRIK_DAT) = 2026 "
-                                  "AND EXTRACT(MONTH FROM S.EKSMATRIK_DAT) < 9))", six},
+        bool mobile;
+        QMap<QString, L> rows;
+        L totals;
     };
-    for (const auto& tb : tables)
-        for (bool mobile : {false, true}) {
-            const AgeTable t = counts(tb.s, mobile);
-            for (const AgeRow& r : t.rows)
-                for (int c = 0; c < r.cells.size(); ++c) {
-                    const QString column = tb.groups[c / 2] + (c % 2 ? " AND S.DZIMUMS = 1" : "");
-                    const QString age = "DATEDIFF(YEAR FROM S.DZIM_DAT TO CAST('2026-12-13' AS DATE))";
-                    const qint64 expected =
-                        scalar("SELECT COUNT(*) FROM N_STUDENTS S JOIN N_STUDPROGR P ON P.ISN = S.ISSTUDPROGR "
-                               "WHERE P.STUD_LAIKS = 0 AND " + QString::fromLatin1(tb.selection) + " AND " + column
-                                   + (mobile ? " AND S.ARZEMNIEKS = '1'" : "")
-                                   + QStringLiteral(" AND %1 >= %2 AND %1 <= %3").arg(age).arg(r.from).arg(r.to))
-                            .toLongLong();
-                    ASSERT_EQ(r.cells[c], expected) << r.code.toStdString() << " column " << c + 1;
-                }
-        }
+    const Case cases[] = {
+        // all, women, 41, 41 w, 42/44/46, w, 43, w, 45, w, 47/49, w, 51, w
+        {AgeSelection::Admitted, false,
+         {{"401", L{1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},  // Anna, 17
+          {"402", L{1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},  // Bruno, 18
+          {"410", L{1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}},  // Helēna, 26
+          {"415", L{2, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}},  // Ivars and Jānis, 31
+          {"420", L{1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},  // Gatis (44), 36
+          {"433", L{1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}},  // Cilda, 49
+          {"437", L{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}}}, // Elza, 65
+         L{9, 4, 2, 1, 6, 2, 0, 0, 0, 0, 0, 0, 1, 1}},          // and Fricis without a birth date
+        {AgeSelection::Admitted, true,
+         {{"410", L{1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}}, {"433", L{1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}}},
+         L{2, 2, 0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {AgeSelection::Enrolled, false,
+         {{"501", L{1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+          {"502", L{1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+          {"533", L{1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+          {"534", L{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}},  // Dainis (49), 50
+          {"537", L{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}}},
+         L{6, 3, 2, 1, 2, 1, 0, 0, 0, 0, 1, 0, 1, 1}},
+        {AgeSelection::Enrolled, true, {{"533", L{1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}}},
+         L{1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // all, women, 41, w, 42(1)/44, w, 42(2), w, 43, w
+        {AgeSelection::Graduated, false,
+         {{"610", L{1, 1, 0, 0, 0, 0, 1, 1, 0, 0}}, {"620", L{1, 0, 0, 0, 1, 0, 0, 0, 0, 0}}},
+         L{2, 1, 0, 0, 1, 0, 1, 1, 0, 0}},
+        {AgeSelection::Graduated, true, {{"610", L{1, 1, 0, 0, 0, 0, 1, 1, 0, 0}}}, L{1, 1, 0, 0, 0, 0, 1, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const AgeTable t = counts(c.s, c.mobile);
+        const std::string what = t.totalCode.toStdString() + (c.mobile ? " mobile" : "");
+        ASSERT_EQ(t.rows.size(), 37) << what;
+        for (const AgeRow& r : t.rows)
+            EXPECT_EQ(r.cells, c.rows.value(r.code, L(c.totals.size(), 0))) << what << " row " << r.code.toStdString();
+        EXPECT_EQ(t.totals, c.totals) << what;
+    }
 }
 
 // The statistics window previews both parts of every age page; a missing

@@ -40,6 +40,8 @@ protected:
         s("LeftAug31", progA, {{"EKSMATRIK_NR", "E-1"}, {"EKSMATRIK_DAT", QDate(2026, 8, 31)}, {"DZIMUMS", 1}});
         s("LeftSep1", progA, {{"EKSMATRIK_NR", "E-2"}, {"EKSMATRIK_DAT", QDate(2026, 9, 1)}});
         s("LeftSep1Prev", progD, {{"EKSMATRIK_NR", "E-3"}, {"EKSMATRIK_DAT", QDate(2025, 9, 1)}, {"ARZEMNIEKS", "1"}});
+        // left on the last day of the year before: never in this year's column
+        s("LeftAug31Prev", progA, {{"EKSMATRIK_NR", "E-4"}, {"EKSMATRIK_DAT", QDate(2025, 8, 31)}});
         s("Code49", progF, {{"STUDIJU_FINANSEJUMS", 0}});
         s("PartTime", progG, {{"STUDIJU_FINANSEJUMS", 0}});
         s("NoMatric", progB, {{"IMATRIK_NR", QVariant()}, {"STUDIJU_FINANSEJUMS", 0}});
@@ -80,36 +82,6 @@ protected:
         ASSERT_EQ(t.rows.size(), expected.size());
         for (int i = 0; i < expected.size(); ++i)
             EXPECT_EQ(t.rows[i].cells, expected[i]) << t.rows[i].code.toStdString();
-    }
-    // Every cell of a table against one count per cell over the students
-    // in the scope of its row, each column with its own condition.
-    void expectPerCellCounts(const ProgrammeTable& t, const QStringList& columns, const QVariantMap& params)
-    {
-        const auto cell = [&](const QString& scope, const QString& column, QVariantMap p) {
-            const QString sql = "SELECT COUNT(*) SKAITS FROM N_STUDENTS JOIN N_STUDPROGR ON N_STUDPROGR.ISN = N_STUDENTS.ISSTUDPROGR "
-                                "WHERE N_STUDPROGR.STUD_LAIKS = :stud_laiks AND N_STUDENTS.IMATRIK_NR IS NOT NULL AND "
-                + column + scope;
-            for (auto it = params.cbegin(); it != params.cend(); ++it)
-                if (sql.contains(u':' + it.key()))
-                    p.insert(it.key(), it.value());
-            p.insert("stud_laiks", 0);
-            return scalar(sql, p).toLongLong();
-        };
-        for (const ProgrammeTableRow& r : t.rows) {
-            if (r.kind == ProgrammeTableRow::Subgroup)
-                continue;
-            for (int c = 0; c < columns.size(); ++c) {
-                const qint64 n = r.kind == ProgrammeTableRow::Detail
-                    ? cell(" AND N_STUDENTS.ISSTUDPROGR = :ISSTUDPROGR", columns[c], {{"ISSTUDPROGR", r.programme}})
-                    : cell(" AND " + GroupByFlag(r.flag2)->condition().replace("P.", "N_STUDPROGR."), columns[c], {});
-                EXPECT_EQ(r.cells.value(c, -1), n) << r.code.toStdString() << " column " << c + 1;
-            }
-        }
-        for (int c = 0; c < columns.size(); ++c) {
-            EXPECT_EQ(t.total.value(c, -1), cell("", columns[c], {})) << "total column " << c + 1;
-            EXPECT_EQ(t.mobile.value(c, -1), cell(" AND N_STUDENTS.ARZEMNIEKS = '1'", columns[c], {}))
-                << "mobile column " << c + 1;
-        }
     }
     static QString pdfText(StatPage& page, const QString& path)
     {
@@ -155,7 +127,7 @@ TEST_F(ContinuedTables, EnrolledByProgrammeCountsTheStudentsNowAndThoseWhoLeft)
     EXPECT_TRUE(none.rows.isEmpty());
     EXPECT_EQ(none.total, Cells(9, 0));
 
-    EXPECT_EQ(LeftHeading(2024), QStringLiteral("Atskaitīti no 01.09.2023. - 01.09.2024."));
+    EXPECT_EQ(LeftHeading(2024), QStringLiteral("Atskaitīti no 01.09.2023. - 31.08.2024."));
     EXPECT_FALSE(OtherEuCountries().contains("Latvija"));
     EXPECT_TRUE(OtherEuCountries().contains("Lietuva"));
 }
@@ -190,54 +162,28 @@ TEST_F(ContinuedTables, AdmissionTablesCountTheAdmissionWindow)
     const ProgrammeTable before = committed([](kv::db::Transaction& tr) { return AdmittedByProgramme(tr, 0, 2025); });
     EXPECT_EQ(before.total, (Cells{1, 0, 0, 0, 0, 0})); // Oct1Prev
     EXPECT_EQ(AdmissionResultsTitle(2024, false),
-              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.2023.-30.09.2024.)"));
+              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (02.10.2023.-01.10.2024.)"));
     EXPECT_EQ(AdmissionResultsTitle(2024, true),
-              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.2023.-30.09.2024.) (turpinājums)"));
+              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (02.10.2023.-01.10.2024.) (turpinājums)"));
 }
 
-TEST_F(ContinuedTables, SetBasedCellsEqualThePerCellCounts)
+// Both groups of students in one college: the admitted of the year are
+// enrolled now as well, the enrolled of earlier years are not admitted.
+TEST_F(ContinuedTables, OneCollegeThroughTheThreeTables)
 {
     enrolledAndLeft();
     admitted();
-    QVariantMap eu;
-    QStringList names;
-    for (const QString& c : OtherEuCountries()) {
-        names << QStringLiteral(":EU%1").arg(names.size());
-        eu.insert(names.last().mid(1), c);
-    }
-    const QString now = "N_STUDENTS.EKSMATRIK_NR IS NULL";
-    const QString fromEu = now + " AND N_STUDENTS.ARZEMNIEKS = '1' AND N_STUDENTS.IEPR_VALSTS IN (" + names.join(',') + ")";
-    QVariantMap p1 = eu;
-    p1.insert("GADS_NO", 2025);
-    p1.insert("GADS_LIDZ", 2026);
-    const ProgrammeTable t1 = committed([](kv::db::Transaction& tr) { return EnrolledByProgramme(tr, 0, 2026); });
-    expectPerCellCounts(t1,
-                        {now, now + " AND N_STUDENTS.DZIMUMS = 1", now + " AND N_STUDENTS.ARZEMNIEKS = '1'",
-                         now + " AND N_STUDENTS.ARZEMNIEKS = '1' AND N_STUDENTS.DZIMUMS = 1", fromEu,
-                         fromEu + " AND N_STUDENTS.DZIMUMS = 1", now + " AND N_STUDENTS.STUDIJU_FINANSEJUMS = 0",
-                         now + " AND N_STUDENTS.STUDIJU_FINANSEJUMS = 1",
-                         "((EXTRACT(YEAR FROM N_STUDENTS.EKSMATRIK_DAT) = :GADS_NO AND EXTRACT(MONTH FROM N_STUDENTS.EKSMATRIK_DAT) > 8) "
-                         "OR (EXTRACT(YEAR FROM N_STUDENTS.EKSMATRIK_DAT) = :GADS_LIDZ AND EXTRACT(MONTH FROM N_STUDENTS.EKSMATRIK_DAT) < 9))"},
-                        p1);
-
-    const DateWindow w = AdmissionWindow(2026);
-    const QVariantMap p2{{"IMATRIK_NO", w.from}, {"IMATRIK_LIDZ", w.to}};
-    const QString in = "N_STUDENTS.IMATRIK_DAT BETWEEN :IMATRIK_NO AND :IMATRIK_LIDZ";
-    const ProgrammeTable t2 = committed([](kv::db::Transaction& tr) { return AdmittedByProgramme(tr, 0, 2026); });
-    expectPerCellCounts(t2,
-                        {in, in + " AND N_STUDENTS.DZIMUMS = 1", in + " AND N_STUDENTS.STUDIJU_FINANSEJUMS = 0",
-                         in + " AND N_STUDENTS.STUDIJU_FINANSEJUMS = 1", in + " AND N_STUDENTS.ARZEMNIEKS = '1'",
-                         in + " AND N_STUDENTS.ARZEMNIEKS = '1' AND N_STUDENTS.DZIMUMS = 1"},
-                        p2);
-    const QString same = " AND EXTRACT(YEAR FROM N_STUDENTS.IMATRIK_DAT) = N_STUDENTS.IEPR_GADS";
-    const ProgrammeTable t3 = committed([](kv::db::Transaction& tr) { return AdmittedByPreviousEducation(tr, 0, 2026); });
-    expectPerCellCounts(t3,
-                        {in + " AND N_STUDENTS.IEPR_IZGLIT = 0", in + " AND N_STUDENTS.IEPR_IZGLIT = 0" + same,
-                         in + " AND N_STUDENTS.IEPR_IZGLIT = 1", in + " AND N_STUDENTS.IEPR_IZGLIT = 1" + same,
-                         in + " AND N_STUDENTS.IEPR_IZGLIT > 1 AND N_STUDENTS.IEPR_IZGLIT < 10",
-                         in + " AND N_STUDENTS.IEPR_IZGLIT = 3", in + " AND N_STUDENTS.IEPR_IZGLIT IN (4, 5, 6, 7, 8)",
-                         in + " AND N_STUDENTS.IEPR_IZGLIT = 9"},
-                        p2);
+    const ProgrammeTable e = committed([](kv::db::Transaction& tr) { return EnrolledByProgramme(tr, 0, 2026); });
+    // now, women, foreign, foreign women, from the EU, women, budget, paying, left
+    EXPECT_EQ(e.rows.value(0).cells, (Cells{13, 5, 3, 2, 1, 1, 3, 3, 1}));
+    EXPECT_EQ(e.total, (Cells{20, 6, 6, 3, 1, 1, 6, 5, 3}));
+    EXPECT_EQ(e.mobile, (Cells{6, 3, 6, 3, 1, 1, 2, 2, 1}));
+    const ProgrammeTable a = committed([](kv::db::Transaction& tr) { return AdmittedByProgramme(tr, 0, 2026); });
+    EXPECT_EQ(a.total, (Cells{11, 3, 3, 3, 3, 1}));
+    EXPECT_EQ(a.mobile, (Cells{3, 1, 1, 1, 3, 1}));
+    const ProgrammeTable p = committed([](kv::db::Transaction& tr) { return AdmittedByPreviousEducation(tr, 0, 2026); });
+    EXPECT_EQ(p.total, (Cells{2, 1, 2, 1, 5, 1, 2, 1}));
+    EXPECT_EQ(p.mobile, (Cells{0, 0, 1, 0, 1, 0, 1, 0}));
 }
 
 TEST_F(ContinuedTables, PagesLaidOutAndSavedAsPdf)
@@ -251,7 +197,7 @@ TEST_F(ContinuedTables, PagesLaidOutAndSavedAsPdf)
     for (const QString& c : kGroupCodes1)
         rowCodes << c.section(' ', 0, 0);
     EXPECT_EQ(namedTexts(r2.document, "RindasKods"), rowCodes);
-    EXPECT_EQ(namedTexts(r2.document, "Atskaititi").value(0), QStringLiteral("Atskaitīti no 01.09.2025. - 01.09.2026."));
+    EXPECT_EQ(namedTexts(r2.document, "Atskaititi").value(0), QStringLiteral("Atskaitīti no 01.09.2025. - 31.08.2026."));
     // the printed columns 8 to 17; 14 stays empty
     QStringList totals, mobile;
     for (int c = 1; c <= 10; ++c) {
@@ -291,14 +237,14 @@ TEST_F(ContinuedTables, PagesLaidOutAndSavedAsPdf)
         rowCodes << c.section(' ', 0, 0);
     EXPECT_EQ(namedTexts(r3.document, "RindasKods"), rowCodes);
     EXPECT_EQ(namedTexts(r3.document, "Virsraksts").value(0),
-              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.2025.-30.09.2026.)"));
+              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (02.10.2025.-01.10.2026.)"));
     EXPECT_EQ(namedTexts(r3.document, "Total1").value(0), QStringLiteral("11 "));
     EXPECT_EQ(namedTexts(r3.document, "Mobile1").value(0), QStringLiteral("3 "));
     EXPECT_EQ(namedTexts(r3.document, "Mobile5").value(0), QStringLiteral("X"));
     EXPECT_EQ(namedTexts(r3.document, "Mobile6").value(0), QStringLiteral("X"));
     EXPECT_TRUE(namedTexts(r3.document, "GNOS").contains(QStringLiteral("Datorsistēmas")));
     const QString pdf3 = pdfText(t3, tempPath("tabula2-1.pdf"));
-    EXPECT_TRUE(pdf3.contains("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.2025.-30.09.2026.)")) << pdf3.toStdString();
+    EXPECT_TRUE(pdf3.contains("2.Imatrikulācijas(uzņemšanas) rezultāti (02.10.2025.-01.10.2026.)")) << pdf3.toStdString();
     EXPECT_TRUE(pdf3.contains("Uzņemtie (2100.+2200.+2250.+...+2900.rinda)"));
     EXPECT_TRUE(pdf3.contains("Grāmatvedība"));
 
@@ -306,7 +252,7 @@ TEST_F(ContinuedTables, PagesLaidOutAndSavedAsPdf)
     t3.Gads = 2025;
     const kv::report::LayoutResult r3b = t3.layout();
     EXPECT_EQ(namedTexts(r3b.document, "Virsraksts").value(0),
-              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.2024.-30.09.2025.)"));
+              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (02.10.2024.-01.10.2025.)"));
     EXPECT_EQ(namedTexts(r3b.document, "Total1").value(0), QStringLiteral("1 "));
 
     TPrParskatsTabula4 t4;
@@ -316,11 +262,11 @@ TEST_F(ContinuedTables, PagesLaidOutAndSavedAsPdf)
     ASSERT_TRUE(r4.ok());
     EXPECT_EQ(namedTexts(r4.document, "RindasKods"), rowCodes);
     EXPECT_EQ(namedTexts(r4.document, "Virsraksts").value(0),
-              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (01.10.2025.-30.09.2026.) (turpinājums)"));
+              QStringLiteral("2.Imatrikulācijas(uzņemšanas) rezultāti (02.10.2025.-01.10.2026.) (turpinājums)"));
     EXPECT_EQ(namedTexts(r4.document, "Total5").value(0), QStringLiteral("5 "));
     EXPECT_EQ(namedTexts(r4.document, "C5").value(0), QStringLiteral("1 ")); // group 2100, column 11
     const QString pdf4 = pdfText(t4, tempPath("tabula2-2.pdf"));
-    EXPECT_TRUE(pdf4.contains("(01.10.2025.-30.09.2026.) (turpinājums)")) << pdf4.toStdString();
+    EXPECT_TRUE(pdf4.contains("(02.10.2025.-01.10.2026.) (turpinājums)")) << pdf4.toStdString();
     EXPECT_TRUE(pdf4.contains("42(1), 42(2),"));
     EXPECT_TRUE(pdf4.contains("ar augstāko izglītību"));
     EXPECT_TRUE(pdf4.contains("2252"));

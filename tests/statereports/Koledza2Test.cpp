@@ -110,21 +110,37 @@ TEST_F(Koledza2, GroupSectionCountsStudentsOnTheLastDay)
     EXPECT_TRUE(Koledza2Heading({QDate(), QDate(2026, 9, 30), 1}).endsWith("juridisko personu finansējuma) uz 30.09.2026"));
 }
 
-TEST_F(Koledza2, GroupCountsEqualTheirPerCellDefinition)
+// The active students of each day, fixed from the college above: on the
+// day of an enrolment or later, until the day before the exmatriculation.
+TEST_F(Koledza2, GroupCountsFollowTheDayCounted)
 {
-    // each cell by itself, straight from the definition of an active student
-    const auto cell = [](const Koledza2Group& g, const QString& extra) {
-        return scalar("SELECT COUNT(*) FROM N_STUDENTS S WHERE S.KURSS IS NOT DISTINCT FROM :K "
-                      "AND S.GRUPA IS NOT DISTINCT FROM :G AND S.ISSTUDPROGR = :P AND " + ActiveStudentCondition() + extra,
-                      {{"K", g.course}, {"G", g.group}, {"P", g.programme}, {"D", QDate(2026, 9, 30)}, {"F", 0}})
-            .toInt();
+    struct Row {
+        QString group;
+        int total, women, dormitory;
     };
-    const QList<Koledza2Group> groups = committed([&](kv::db::Transaction& tr) { return Koledza2Groups(tr, september()); });
-    ASSERT_FALSE(groups.isEmpty());
-    for (const Koledza2Group& g : groups) {
-        EXPECT_EQ(g.total, cell(g, ""));
-        EXPECT_EQ(g.women, cell(g, " AND S.DZIMUMS = 1"));
-        EXPECT_EQ(g.dormitory, cell(g, " AND S.KOPMITNE = '1'"));
+    const struct {
+        QDate day;
+        QList<Row> rows;
+    } cases[] = {
+        // Kārlis, Gatis, Olga and Ilze still there; Anna, Pēteris, Rasma not yet
+        {QDate(2026, 8, 31), {{" - ", 1, 1, 1}, {"DS-1 - 1", 5, 0, 0}, {"GR-1 - 1", 1, 0, 0}}},
+        // Kārlis left on the 1st, Gatis on the 15th; Anna and Pēteris came
+        {QDate(2026, 9, 15), {{" - ", 1, 1, 1}, {"DS-1 - 1", 5, 1, 1}, {"GR-1 - 1", 1, 0, 0}}},
+        // Olga and Ilze left; Rasma came on the last day
+        {QDate(2026, 9, 30), {{" - ", 1, 1, 1}, {"DS-1 - 1", 3, 1, 1}, {"DS-1 - 2", 1, 1, 0}, {"GR-1 - 1", 1, 0, 0}}},
+        {QDate(2024, 8, 31), {}},
+    };
+    for (const auto& c : cases) {
+        const QList<Koledza2Group> groups =
+            committed([&](kv::db::Transaction& tr) { return Koledza2Groups(tr, {QDate(2024, 1, 1), c.day, 0}); });
+        ASSERT_EQ(groups.size(), c.rows.size()) << c.day.toString().toStdString();
+        for (int i = 0; i < groups.size(); ++i) {
+            SCOPED_TRACE(c.day.toString().toStdString() + " " + c.rows[i].group.toStdString());
+            EXPECT_EQ(groups[i].groupText(), c.rows[i].group);
+            EXPECT_EQ(groups[i].total, c.rows[i].total);
+            EXPECT_EQ(groups[i].women, c.rows[i].women);
+            EXPECT_EQ(groups[i].dormitory, c.rows[i].dormitory);
+        }
     }
 }
 
@@ -141,6 +157,49 @@ TEST_F(Koledza2, MovementSectionRows)
     for (const Koledza2Group& g : groups)
         total += g.total;
     EXPECT_EQ(m.row(214), total);
+}
+
+// Paid students with two orders of one kind in the period each count once,
+// by their latest order: the rows under "tajā skaitā" add up to row 207,
+// and the two course rows to row 202.
+TEST_F(Koledza2, MovementCountsEachStudentOnceByTheirLatestOrder)
+{
+    const auto paid = [this](const char* name, const QDate& in, const QVariant& out = QVariant()) {
+        const int s = student(name, {{"ISSTUDPROGR", progA}, {"KURSS", 1}, {"GRUPA", "DS-1"}, {"STUDIJU_FINANSEJUMS", 1},
+                                     {"IMATRIK_DAT", in}, {"EKSMATRIK_DAT", out}});
+        order(enrolKind, {s}, in.addDays(-5), {}, 1);
+        return s;
+    };
+    const auto exmatriculated = [this](int s, const QDate& signedOn, const QVariant& reason) {
+        order(exmatKind, {s}, signedOn, {{"DATUMS_PARAKSTS", signedOn}, {"EXMATRIKUL_VEIDS", reason}});
+    };
+    // illness first, then missing results
+    const int twice = paid("Divreiz", QDate(2024, 9, 1), QDate(2026, 9, 25));
+    exmatriculated(twice, QDate(2026, 9, 10), 1);
+    exmatriculated(twice, QDate(2026, 9, 25), 2);
+    // graduated, then exmatriculated for another reason
+    const int both = paid("Abi", QDate(2024, 9, 1), QDate(2026, 9, 20));
+    exmatriculated(both, QDate(2026, 9, 5), 0);
+    exmatriculated(both, QDate(2026, 9, 20), 6);
+    // enrolled on a line of course 1, then on one of course 2
+    const int later = paid("Otrais", QDate(2026, 9, 5));
+    order(enrolKind, {later}, QDate(2026, 9, 5), {}, 2);
+
+    const Koledza2Movement m = committed(
+        [&](kv::db::Transaction& tr) { return Koledza2MovementCounts(tr, {QDate(2026, 9, 1), QDate(2026, 9, 30), 1}); });
+    //                       201 202 203 204 205 206 207 208 209 210 211 212 213 214
+    const std::array<int, 14> expected = {3, 1, 0, 1, 0, 0, 2, 0, 1, 0, 0, 0, 1, 2};
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(m.rows[static_cast<size_t>(i)], expected[static_cast<size_t>(i)]) << "row " << 201 + i;
+
+    TPrKoledza2 p;
+    p.AtskDatNo = QDate(2026, 9, 1);
+    p.AtskDatLidz = QDate(2026, 9, 30);
+    p.Finansejums = 1;
+    const kv::report::LayoutResult r = p.layout();
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(namedTexts(r.document, "Skaits"),
+              (QStringList{"3", "1", "", "1", "", "", "2", "", "1", "", "", "", "1", "2"}));
 }
 
 TEST_F(Koledza2, PrintedReportShowsBothSections)

@@ -25,9 +25,9 @@ protected:
             more.insert("IMATRIK_DAT", day);
             return student(name, more);
         };
-        admitted("FirstDay", progA, QDate(2025, 10, 1), {{"ISRAJONS", riga}, {"KOPMITNE", "1"}});
+        admitted("Oct1Before", progA, QDate(2025, 10, 1), {{"ISRAJONS", riga}, {"KOPMITNE", "1"}});
         admitted("LastDay", progA, QDate(2026, 9, 30), {{"ISRAJONS", jurmala}, {"APMAC_VALODA", "Krievu"}});
-        admitted("NextYear", progA, QDate(2026, 10, 1), {{"ISRAJONS", riga}});
+        admitted("Oct1", progA, QDate(2026, 10, 1), {{"ISRAJONS", riga}});
         admitted("NoDistrict", progB, QDate(2026, 1, 1), {{"APMAC_VALODA", "Angļu"}});
         admitted("NoCode", progB, QDate(2026, 1, 1), {{"ISRAJONS", noCode}, {"APMAC_VALODA", "Vācu"}});
         admitted("OddCode", progB, QDate(2026, 1, 1), {{"ISRAJONS", odd}, {"APMAC_VALODA", ""}});
@@ -51,6 +51,7 @@ protected:
 
 TEST_F(OtherTables, AdmittedByResidence)
 {
+    // admitted 2 October 2025 to 1 October 2026: Oct1Before is last year's
     const ResidenceTable t = committed([](kv::db::Transaction& tr) { return AdmittedByResidence(tr, 0, 2026); });
     EXPECT_EQ(t.total, 7);
     std::array<qint64, 14> regions{};
@@ -130,15 +131,129 @@ TEST_F(OtherTables, PagesLaidOut)
     EXPECT_EQ(namedTexts(r9.document, "Virsraksts9"), QStringList{"9. Iestādes ieņēmumi 2025. gadā"});
     EXPECT_EQ(namedTexts(r9.document, "Virsraksts10"), QStringList{"10. Iestādes budžeta izdevumi 2025. gadā"});
 
-    // the staff and floor-space grids read nothing and print with any study mode
+}
+
+namespace {
+
+// One row of the staff or floor-space grid as printed: its code, caption,
+// caption's left edge and bold, and its value cells.
+struct GridRow {
+    QString code, caption;
+    double top = 0, captionLeft = 0;
+    bool bold = false;
+    QStringList values;
+};
+
+QList<GridRow> gridRows(const kv::report::Page& p, double valuesFrom)
+{
+    QList<GridRow> rows;
+    for (const kv::report::TextItem& t : p.texts) {
+        // the code column: 20 mm wide at the left margin, under the headings
+        if (qAbs(t.rect.left() - 10) > 0.01 || qAbs(t.rect.width() - 20) > 0.01 || t.text == "Rindas kods" || t.text == "A")
+            continue;
+        GridRow r;
+        r.code = t.text;
+        r.top = t.rect.top();
+        for (const kv::report::TextItem& o : p.texts) {
+            if (qAbs(o.rect.top() - t.rect.top()) > 0.01 || &o == &t)
+                continue;
+            if (o.rect.left() >= valuesFrom) {
+                r.values << o.text;
+            } else if (o.rect.left() > r.captionLeft) {
+                // the caption stands right of a lead text ("tai skaitā")
+                r.caption = o.text;
+                r.captionLeft = o.rect.left();
+                r.bold = o.font.bold;
+            }
+        }
+        rows << r;
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const GridRow& a, const GridRow& b) { return a.top < b.top; });
+    return rows;
+}
+
+} // namespace
+
+// The staff and floor-space pages print the form's grid: every row's code
+// and caption, with the indents and bold type of the form, and empty value
+// cells; they read nothing and print the same with either study mode.
+TEST_F(OtherTables, StaffAndFloorSpacePagesPrintTheFormsGrid)
+{
+    const QStringList staffCodes = {"7100", "7110", "7111", "7112", "7113", "7114", "7115", "7116", "7117", "7120", "7121",
+                                    "7200", "7300", "", "7301", "7302", "7303", "7304", "7305", "7306", "7307", "7400",
+                                    "7401", "", "7701", "7702", "7703", "7704", "7705", "7706", "7707", "7708", "7709", "7710"};
     for (int mode : {0, 1}) {
         TPrParskatsTabula8 t7;
         t7.StudLaiks = mode;
         const kv::report::LayoutResult r7 = t7.layout();
         ASSERT_TRUE(r7.ok());
+        ASSERT_EQ(r7.document.pageCount(), 1);
+        const kv::report::Page& p = r7.document.pages[0];
+        EXPECT_NE(p.find("7. Augstskolas personāls pārskata gada 1.oktobrī"), nullptr);
+        for (const char* head : {"Rindas kods", "Rādītāja nosaukums", "Pavisam", "tai skaitā sievietes", "B", "1", "2"})
+            EXPECT_NE(p.find(QString::fromUtf8(head)), nullptr) << head;
+        const QList<GridRow> rows = gridRows(p, 139);
+        QStringList codes;
+        for (const GridRow& r : rows)
+            codes << r.code;
+        EXPECT_EQ(codes, staffCodes);
+        const auto row = [&rows](const QString& code) {
+            for (const GridRow& r : rows)
+                if (r.code == code)
+                    return r;
+            return GridRow{};
+        };
+        const struct {
+            const char* code;
+            const char* caption;
+            bool bold;
+        } cases[] = {
+            {"7100", "Augstskolas personāls pamatdarbā \n", true},
+            {"7110", "akadēmiskais personāls", true},
+            {"7111", "profesori", false},
+            {"7120", "vispārējais personāls (ar algas nodokļu grāmatiņām)", true},
+            {"7121", "tai skaitā augstkolas rektors/ koledžas direktors", false},
+            {"7301", "mazāk kā 0.25 slodzes", false},
+            {"7710", "65 gadi un vairāk", false},
+            {"7200", "No akadēmiskā personāla personas ar zinātnisko grādu", false},
+        };
+        for (const auto& c : cases) {
+            const GridRow r = row(c.code);
+            EXPECT_EQ(r.caption, QString::fromUtf8(c.caption)) << c.code;
+            EXPECT_EQ(r.bold, c.bold) << c.code;
+            EXPECT_EQ(r.values, (QStringList{"", ""})) << c.code; // "Pavisam" and women, for the hand
+        }
+        EXPECT_NE(p.find("tai skaitā"), nullptr); // before the bold part of 7110
+        // indents: the academic staff under 7110, the loads and ages one step in
+        EXPECT_LT(row("7200").captionLeft, row("7301").captionLeft);
+        EXPECT_LT(row("7301").captionLeft, row("7110").captionLeft);
+        EXPECT_EQ(row("7110").captionLeft, row("7120").captionLeft);
+        EXPECT_LT(row("7110").captionLeft, row("7111").captionLeft);
+        EXPECT_EQ(row("7111").captionLeft, row("7121").captionLeft);
         EXPECT_EQ(namedTexts(r7.document, "FormFooter"), QStringList{"1-augstskola, koledža 2026"});
+
         TPrParskatsTabula9 t8;
         t8.StudLaiks = mode;
-        ASSERT_TRUE(t8.layout().ok());
+        const kv::report::LayoutResult r8 = t8.layout();
+        ASSERT_TRUE(r8.ok());
+        const kv::report::Page& q = r8.document.pages.value(0);
+        EXPECT_NE(q.find("8. Telpu platība"), nullptr);
+        EXPECT_NE(q.find("Platība m2"), nullptr);
+        const QList<GridRow> space = gridRows(q, 169);
+        QStringList spaceCodes, captions;
+        for (const GridRow& r : space) {
+            spaceCodes << r.code;
+            captions << r.caption;
+            EXPECT_EQ(r.values, QStringList{""}) << r.code.toStdString();
+            EXPECT_EQ(r.bold, r.code == "800") << r.code.toStdString();
+        }
+        EXPECT_EQ(spaceCodes, (QStringList{"800", "801", "802", "803", "804", "805", "810"}));
+        EXPECT_EQ(captions, (QStringList{"Kopējā platība:", "Tai skaitā: studiju un zinātniskā darba telpu platība",
+                                         "sporta un atpūtas telpu platība", "saimnieciskās darbības telpu platība",
+                                         "dienesta viesnīcu platība", "pārējo telpu platība",
+                                         "No kopējās platības - citiem lietotājiem iznomāto telpu platība"}));
+        EXPECT_LT(space[1].captionLeft, space[2].captionLeft);
+        EXPECT_TRUE(q.textList().join(' ').contains("Printed : "));
+        EXPECT_EQ(namedTexts(r8.document, "FormFooter"), QStringList{"1-augstskola, koledža 2026"});
     }
 }

@@ -56,6 +56,8 @@ protected:
         grad("NoDiploma", progB, "", QDate(2026, 3, 1), {});
         grad("NoMatric", progB, "D5", QDate(2026, 1, 10), {{"IMATRIK_NR", QVariant()}});
         grad("Funds", progC, "D6", QDate(2026, 2, 1), {{"STUDIJU_FINANSEJUMS", 2}});
+        // the last day of the year before: never in this year's table
+        grad("Aug31Prev", progC, "D7", QDate(2025, 8, 31), {{"DZIMUMS", 1}, {"STUDIJU_FINANSEJUMS", 0}});
     }
     static QStringList codes(const ProgrammeTable& t)
     {
@@ -92,38 +94,32 @@ TEST_F(ProgrammeTables, StudentsByProgrammeAndStudyYear)
     EXPECT_EQ(part.total, (Cells{0, 1, 0, 0, 0, 0, 0}));
 }
 
-TEST_F(ProgrammeTables, SetBasedCellsEqualThePerCellCounts)
+// The report year before: admitted 2 October 2024 to 1 October 2025,
+// graduated 1 September 2024 to 31 August 2025.
+TEST_F(ProgrammeTables, TheYearBeforeCountsItsOwnWindows)
 {
-    const ProgrammeTable t = committed([](kv::db::Transaction& tr) { return StudentsByProgramme(tr, 0, 2026); });
-    const auto cell = [](const QString& filter, int column, const QVariantMap& more) {
-        QVariantMap p = more;
-        p.insert("stud_laiks", 0);
-        QString sql = "SELECT COUNT(*) AS SKAITS FROM N_STUDENTS JOIN N_STUDPROGR ON N_STUDPROGR.ISN = N_STUDENTS.ISSTUDPROGR "
-                      "WHERE N_STUDPROGR.stud_laiks = :stud_laiks AND N_STUDENTS.imatrik_nr IS NOT NULL" + filter;
-        if (column == 0) {
-            sql += " AND N_STUDENTS.IMATRIK_DAT BETWEEN :IMATRIK_NO AND :IMATRIK_LIDZ";
-            p.insert("IMATRIK_NO", QDate(2025, 10, 2));
-            p.insert("IMATRIK_LIDZ", QDate(2026, 10, 1));
-        } else {
-            sql += " AND N_STUDENTS.eksmatrik_nr IS NULL AND N_STUDENTS.KURSS = :KURSS";
-            p.insert("KURSS", column);
-        }
-        return scalar(sql, p).toLongLong();
+    const ProgrammeTable t = committed([](kv::db::Transaction& tr) { return StudentsByProgramme(tr, 0, 2025); });
+    EXPECT_EQ(codes(t), (QStringList{"1100 41....", "1101 ", "1102 41000", "1103 41345", "1104 41481", "1200 42(1)..",
+                                     "1201 ", "1202 42345", "1250 42(2)..", "1251 ", "1252 42346"}));
+    // column 1 holds LastYears (1 October 2025) alone; the study years do not move
+    const QList<Cells> expected = {
+        {1, 2, 1, 0, 0, 0, 0}, {}, {0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0},
+        {0, 0, 0, 1, 0, 0, 0}, {}, {0, 0, 0, 1, 0, 0, 0},
+        {0, 1, 0, 0, 0, 0, 0}, {}, {0, 1, 0, 0, 0, 0, 0},
     };
-    for (const ProgrammeTableRow& r : t.rows) {
-        if (r.kind == ProgrammeTableRow::Subgroup)
-            continue;
-        for (int c = 0; c < 7; ++c) {
-            const qint64 n = r.kind == ProgrammeTableRow::Detail
-                ? cell(" AND N_STUDENTS.ISSTUDPROGR = :ISSTUDPROGR", c, {{"ISSTUDPROGR", r.programme}})
-                : cell(" AND " + GroupByFlag(r.flag2)->condition().replace("P.", "N_STUDPROGR."), c, {});
-            EXPECT_EQ(r.cells[c], n) << r.code.toStdString() << " column " << c + 1;
-        }
-    }
-    for (int c = 0; c < 7; ++c) {
-        EXPECT_EQ(t.total[c], cell("", c, {}));
-        EXPECT_EQ(t.mobile[c], cell(" AND N_STUDENTS.ARZEMNIEKS = '1'", c, {}));
-    }
+    ASSERT_EQ(t.rows.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(t.rows[i].cells, expected[i]) << t.rows[i].code.toStdString();
+    EXPECT_EQ(t.total, (Cells{1, 4, 2, 1, 0, 0, 0}));
+    EXPECT_EQ(t.mobile, (Cells{1, 1, 1, 0, 0, 0, 0}));
+
+    // Aug31Prev alone graduated in that year
+    const ProgrammeTable g = committed([](kv::db::Transaction& tr) { return GraduatesByProgramme(tr, 0, 2025); });
+    EXPECT_EQ(codes(g), (QStringList{"3200 42(1)..", "3201 ", "3202 42345"}));
+    EXPECT_EQ(g.rows[0].cells, (Cells{1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(g.rows[2].cells, (Cells{1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(g.total, (Cells{1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(g.mobile, (Cells{0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(ProgrammeTables, GraduatesByProgramme)
@@ -139,7 +135,7 @@ TEST_F(ProgrammeTables, GraduatesByProgramme)
         EXPECT_EQ(t.rows[i].cells, expected[i]) << t.rows[i].code.toStdString();
     EXPECT_EQ(t.total, (Cells{3, 2, 1, 1, 1, 1}));
     EXPECT_EQ(t.mobile, (Cells{1, 1, 0, 1, 1, 1}));
-    EXPECT_EQ(GraduatesByProgrammeTitle(2024), QStringLiteral("3. Grādu vai kvalifikāciju ieguvušie (01.10.2023.- 01.10.2024.)"));
+    EXPECT_EQ(GraduatesByProgrammeTitle(2024), QStringLiteral("3. Grādu vai kvalifikāciju ieguvušie (01.09.2023.- 31.08.2024.)"));
     // a study mode without graduates: no rows, zero totals
     const ProgrammeTable none = committed([](kv::db::Transaction& tr) { return GraduatesByProgramme(tr, 1, 2026); });
     EXPECT_TRUE(none.rows.isEmpty());
@@ -154,7 +150,7 @@ TEST_F(ProgrammeTables, PagesLaidOutAndSavedAsPdf)
     ASSERT_TRUE(r1.ok());
     EXPECT_EQ(namedTexts(r1.document, "RindasKods"),
               (QStringList{"1100", "1101", "1102", "1103", "1104", "1200", "1201", "1202", "1250", "1251", "1252"}));
-    EXPECT_EQ(namedTexts(r1.document, "Imatrikuleti").value(0), QStringLiteral("Imatrikulēti (uzņemti) (01.10.2025. - 01.10.2026.)"));
+    EXPECT_EQ(namedTexts(r1.document, "Imatrikuleti").value(0), QStringLiteral("Imatrikulēti (uzņemti) (02.10.2025. - 01.10.2026.)"));
     EXPECT_EQ(namedTexts(r1.document, "Total2").value(0), QStringLiteral("4 "));
     EXPECT_EQ(namedTexts(r1.document, "C1").value(0), QStringLiteral("2 "));
 
@@ -183,7 +179,7 @@ TEST_F(ProgrammeTables, PagesLaidOutAndSavedAsPdf)
     p.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
     ASSERT_TRUE(p.waitForFinished(30000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_TRUE(text.contains("3. Grādu vai kvalifikāciju ieguvušie (01.10.2025.- 01.10.2026.)")) << text.toStdString();
+    EXPECT_TRUE(text.contains("3. Grādu vai kvalifikāciju ieguvušie (01.09.2025.- 31.08.2026.)")) << text.toStdString();
     EXPECT_TRUE(text.contains("Datorsistēmas"));
     EXPECT_TRUE(text.contains("3202"));
 }

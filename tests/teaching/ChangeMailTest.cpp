@@ -2,9 +2,19 @@
 #include "support/MimeReader.h"
 #include "support/SmtpTestServer.h"
 #include "teaching/ChangeMail.h"
+#include "teaching/TLekcijuIzmainasE_mail.h"
+#include "core/Rights.h"
 #include "core/ui/Progress.h"
+#include "platform/db/Query.h"
 #include "platform/clock/Clock.h"
 #include "platform/settings/Settings.h"
+
+#include <QEventLoop>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QThread>
+#include <QTimer>
 
 using namespace kv::teaching;
 
@@ -34,9 +44,9 @@ protected:
     int saveOn(const QDate& day, Lesson x, const Lesson& original = {})
     {
         kv::clock::setFixed(QDateTime(day, QTime(9, 0)));
-        const LessonSaveResult r = committed([&](kv::db::Transaction& t) {
-            return SaveLesson(t, x, original, [](const QString&) { return true; });
-        });
+        kv::ui::RecordEditing editor(LessonEditorSpec([x] { return x; }));
+        editor.open(original.isn);
+        const LessonSave r = saveLesson(editor, x, {true, true, true});
         kv::clock::reset();
         return r.key;
     }
@@ -55,6 +65,7 @@ protected:
         // the test listener speaks clear text on this host: allowed as a local relay
         ASSERT_TRUE(kv::settings::saveMailSecurity({{}, true}));
     }
+    static MailSender sender() { return PreparedSender(kv::core::ReadEmailSetup(tr())); }
 };
 
 TEST_F(ChangeMailTest, ChangesListedNewestFirstWithTheBodyOfTheExample)
@@ -116,7 +127,7 @@ TEST_F(ChangeMailTest, TwoMarkedChangesToAGroupOfThreeSendFourMessages)
     const QList<ChangeMail> mails = ChangeMails(tr(), ReadLessonChanges(tr()), "Koledža");
     ASSERT_EQ(mails.size(), 4);
     kv::ui::NullProgress progress;
-    const MailReport report = SendChangeMails(mails, progress, &SendThroughSystem, &IsSettingsFailure);
+    const MailReport report = SendChangeMails(mails, progress, sender());
     EXPECT_EQ(report.sent, 4);
     EXPECT_TRUE(report.failed.isEmpty());
     EXPECT_TRUE(prompts.messages.isEmpty()); // nothing shown while sending
@@ -146,7 +157,7 @@ TEST_F(ChangeMailTest, ARefusedOrImpossibleSendIsReportedNotCalledSuccess)
     const QList<ChangeMail> mails = ChangeMails(tr(), ReadLessonChanges(tr()), "Koledža");
     ASSERT_EQ(mails.size(), 3);
     kv::ui::NullProgress progress;
-    const MailReport report = SendChangeMails(mails, progress, &SendThroughSystem, &IsSettingsFailure);
+    const MailReport report = SendChangeMails(mails, progress, sender());
     EXPECT_EQ(report.sent, 1);
     ASSERT_EQ(report.failed.size(), 2);
     EXPECT_TRUE(report.failed[0].startsWith("a@example.lv,b@example.lv (Viltus Adrese): nederīga e-pasta adrese"));
@@ -158,10 +169,83 @@ TEST_F(ChangeMailTest, ARefusedOrImpossibleSendIsReportedNotCalledSuccess)
 
     // without mail settings the first failure stops the rest
     exec("UPDATE N_ISI SET HOST_OUT = NULL");
-    const MailReport none = SendChangeMails(mails, progress, &SendThroughSystem, &IsSettingsFailure);
+    const MailReport none = SendChangeMails(mails, progress, sender());
     EXPECT_EQ(none.sent, 0);
     EXPECT_TRUE(none.stoppedBySettings);
     ASSERT_EQ(none.failed.size(), 2); // the invalid address, then the settings
     EXPECT_TRUE(none.failed[1].startsWith("Nav ievadīts HOST vārds !!!"));
     EXPECT_EQ(server.mails().size(), 1);
+}
+
+// The messages go out on a worker thread: the window's thread is free while
+// the server is slow, the sending can be stopped, and the report comes at
+// the end, after the progress has gone.
+TEST_F(ChangeMailTest, TheWindowSendsOffItsThreadAndReportsAtTheEnd)
+{
+    kv::test::SmtpTestServer::Options stalling;
+    stalling.stallOn = "DATA";
+    auto server = std::make_unique<kv::test::SmtpTestServer>(stalling);
+    mailSettings(server->host());
+    groupOfThree();
+    saveOn(d(2024, 3, 11), l);
+
+    TLekcijuIzmainasE_mail w;
+    w.show();
+    ASSERT_EQ(w.grdIzmainas->rowCount(), 1);
+    w.grdIzmainas->selectRow(0);
+    QSignalSpy finished(&w, &TLekcijuIzmainasE_mail::sendingFinished);
+    w.send();
+    // back at once, with the first message still on its way
+    EXPECT_TRUE(w.sending());
+    EXPECT_FALSE(w.btSend->isEnabled());
+    EXPECT_TRUE(w.btPartraukt->isVisible());
+    EXPECT_TRUE(prompts.messages.isEmpty());
+
+    // the window's thread keeps turning while the server has stopped answering
+    int ticks = 0;
+    bool stalled = false;
+    QTimer timer;
+    timer.setInterval(20);
+    QEventLoop loop;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (server && server->commands().contains("DATA") && ticks > 5) {
+            stalled = true;
+            w.btPartraukt->click(); // stop after this message
+            server.reset();         // the stalled message fails
+            loop.quit();
+        }
+    });
+    timer.start();
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    timer.stop();
+    ASSERT_TRUE(stalled);
+    EXPECT_TRUE(w.sending() || finished.size() == 1);
+    ASSERT_TRUE(finished.size() == 1 || finished.wait(60000));
+    EXPECT_FALSE(w.sending());
+    EXPECT_FALSE(w.btPartraukt->isVisible());
+    EXPECT_TRUE(w.btSend->isEnabled());
+    ASSERT_EQ(prompts.messages.size(), 1);
+    const QString report = prompts.lastMessage();
+    EXPECT_TRUE(report.startsWith("Nosūtīti e-pasti: 0.\nSūtīšana pārtraukta.\nNeizdevās nosūtīt (1):\nanna@example.lv"))
+        << report.toStdString();
+    EXPECT_EQ(finished.first().first().toString(), report);
+
+    // a second sending goes through whole
+    kv::test::SmtpTestServer good;
+    mailSettings(good.host());
+    prompts.messages.clear();
+    w.grdIzmainas->selectRow(0);
+    w.send();
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(good.mails().size(), 2);
+    EXPECT_EQ(prompts.lastMessage(), "Informācija studentiem nosūtīta !!!\nNosūtīti e-pasti: 2.");
+
+    // no mail settings: said before anything starts
+    exec("UPDATE N_ISI SET HOST_OUT = NULL");
+    prompts.messages.clear();
+    w.send();
+    EXPECT_FALSE(w.sending());
+    EXPECT_EQ(prompts.lastMessage(), "Nav ievadīts HOST vārds !!!\n(Sistēmas iestādīšanā)");
 }

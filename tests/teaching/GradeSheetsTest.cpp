@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "teaching/GradeRecord.h"
+#include "platform/db/Query.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,8 @@ TEST_F(GradeTest, PostKeepsTheKindFillsTheDateAndLogs)
 {
     const int a = student("Ieva", "Kalna");
     const int row = grade(a, sem1, "1", 0, QVariant(), 3);
-    committed([&](kv::db::Transaction& t) { PostGradeChange(t, row, {{"ATZIME", 8}}); });
+    EXPECT_EQ(committed([&](kv::db::Transaction& t) { return PostGradeChange(t, row, {{"ATZIME", 8}}, {{"ATZIME", 0}}); }),
+              GradePost::Stored);
     EXPECT_EQ(count("SELECT VEIDS FROM O_ATZIMES WHERE ISN = :I", {{"I", row}}), 3);
     EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISN = :I", {{"I", row}}), 8);
     EXPECT_EQ(scalar("SELECT DATUMS FROM O_ATZIMES WHERE ISN = :I", {{"I", row}}).toDate(), kv::clock::today());
@@ -122,7 +124,9 @@ TEST_F(GradeTest, PostKeepsTheKindFillsTheDateAndLogs)
     EXPECT_EQ(scalar("SELECT PIEZIMES FROM O_OPERACIJAS WHERE ISN_BAZE = :I AND TAUSTINS = 'L'", {{"I", row}}).toString(),
               QString("Isstudents=%1 Ispasniedzejs=%2 Isstudkurss=%3 Mac.Gads=2024/2025 Atzime=8").arg(a).arg(teacher).arg(course));
     // a date the user typed is kept
-    committed([&](kv::db::Transaction& t) { PostGradeChange(t, row, {{"DATUMS", QDate(2025, 2, 1)}}); });
+    committed([&](kv::db::Transaction& t) {
+        return PostGradeChange(t, row, {{"DATUMS", QDate(2025, 2, 1)}}, {{"DATUMS", kv::clock::today()}});
+    });
     EXPECT_EQ(scalar("SELECT DATUMS FROM O_ATZIMES WHERE ISN = :I", {{"I", row}}).toDate(), QDate(2025, 2, 1));
 }
 
@@ -130,16 +134,93 @@ TEST_F(GradeTest, RefusedPostLeavesNoLogRowAndOutOfRangeIsRefused)
 {
     const int row = grade(student("Ieva", "Kalna"), sem1);
     // a study year longer than the column: the server refuses the update
-    EXPECT_THROW(committed([&](kv::db::Transaction& t) { PostGradeChange(t, row, {{"MAC_GADS", "2024/20255"}}); }),
+    EXPECT_THROW(committed([&](kv::db::Transaction& t) {
+                     return PostGradeChange(t, row, {{"MAC_GADS", "2024/20255"}}, {{"MAC_GADS", "2024/2025"}});
+                 }),
                  kv::db::DbError);
     EXPECT_EQ(logRows("L", row), 0);
     for (const QVariantMap& bad : {QVariantMap{{"ATZIME", 11}}, QVariantMap{{"ATZIME", -1}}, QVariantMap{{"KREDITPUNKTI", -0.5}},
                                    QVariantMap{{"ECTS_PUNKTI", -1}}, QVariantMap{{"VEIDS", 2}}})
-        EXPECT_THROW(committed([&](kv::db::Transaction& t) { PostGradeChange(t, row, bad); }), std::invalid_argument)
+        EXPECT_THROW(committed([&](kv::db::Transaction& t) { return PostGradeChange(t, row, bad, {}); }), std::invalid_argument)
             << bad.firstKey().toStdString();
     EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISN = :I", {{"I", row}}), 0);
     EXPECT_EQ(logRows("L", row), 0);
     EXPECT_EQ(CheckGradeValues(10, 0.0, 0.0), QString());
+}
+
+TEST(GradeCells, WhatIsTypedIntoTheGridReadsAsTheColumnsValue)
+{
+    struct Case {
+        const char* column;
+        const char* typed;
+        QVariant value; // invalid: no value
+        QString message; // empty: taken
+    } cases[] = {
+        {"ATZIME", "8", 8, ""},
+        {"ATZIME", " 10 ", 10, ""},
+        {"ATZIME", "", QVariant(), ""},
+        {"ATZIME", "11", 11, "Atzīmei jābūt no 0 līdz 10 !!!"},
+        {"ATZIME", "-1", -1, "Atzīmei jābūt no 0 līdz 10 !!!"},
+        {"ATZIME", "8,5", QVariant(), "Vērtība \"8,5\" nav pareiza !!!"},
+        {"KREDITPUNKTI", "2,5", 2.5, ""},
+        {"KREDITPUNKTI", "2.5", 2.5, ""},
+        {"KREDITPUNKTI", "-0.5", -0.5, "Kredītpunkti nevar būt negatīvi !!!"},
+        {"ECTS_PUNKTI", "x", QVariant(), "Vērtība \"x\" nav pareiza !!!"},
+        {"ECTS_PUNKTI", "-1", -1.0, "ECTS punkti nevar būt negatīvi !!!"},
+        {"DATUMS", "1.2.2025", QDate(2025, 2, 1), ""},
+        {"TERMINS", "31.02.2025", QVariant(), "Vērtība \"31.02.2025\" nav pareiza !!!"},
+        {"IESUT_DAT", "", QVariant(), ""},
+        {"MAC_GADS", "2024/2025", "2024/2025", ""},
+        {"MDL_ASSIGN", "17", 17, ""},
+        {"MDL_ASSIGN", "17a", QVariant(), "Vērtība \"17a\" nav pareiza !!!"},
+        {"VEIDS", "2", QVariant(), "Šo lauku labot nevar !!!"},
+    };
+    for (const Case& c : cases) {
+        const GradeCellValue v = ReadGradeCell(QString::fromLatin1(c.column), QString::fromUtf8(c.typed));
+        EXPECT_EQ(v.ok, c.message.isEmpty()) << c.column << " " << c.typed;
+        EXPECT_EQ(v.message, c.message) << c.column << " " << c.typed;
+        if (c.value.isValid()) {
+            EXPECT_EQ(v.value, c.value) << c.column << " " << c.typed;
+        } else {
+            EXPECT_FALSE(v.value.isValid()) << c.column << " " << c.typed;
+        }
+    }
+}
+
+// Two workstations on one grade row of the grid: a change is written only
+// while the row still holds what this window showed.
+TEST_F(GradeTest, AGridChangeNeverWritesOverAnotherWorkstationsValue)
+{
+    const int row = grade(student("Ieva", "Kalna"), sem1, "1", 0, QDate(2025, 1, 10), 0, 6);
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    auto post = [&](const QVariantMap& changes, const QVariantMap& read) {
+        return committed([&](kv::db::Transaction& t) { return PostGradeChange(t, row, changes, read); });
+    };
+    {
+        kv::db::UnitOfWork theirs(other);
+        kv::db::Query::execute(theirs.transaction(), "UPDATE O_ATZIMES SET ATZIME = 9, TERMINS = '2025-02-01' WHERE ISN = :I",
+                               {{"I", row}});
+        // they are writing it right now: refused at once, nothing kept
+        EXPECT_THROW(post({{"ATZIME", 7}}, {{"ATZIME", 6}}), kv::db::DbError);
+        theirs.commit();
+    }
+    // they stored 9 while we showed 6: ours is not written
+    EXPECT_EQ(post({{"ATZIME", 7}}, {{"ATZIME", 6}}), GradePost::Changed);
+    EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISN = :I", {{"I", row}}), 9);
+    EXPECT_EQ(logRows("L", row), 0);
+    // another column they did not touch is written, theirs stays
+    EXPECT_EQ(post({{"KREDITPUNKTI", 3.5}}, {{"KREDITPUNKTI", QVariant()}}), GradePost::Stored);
+    EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISN = :I", {{"I", row}}), 9);
+    EXPECT_EQ(logRows("L", row), 1);
+    // a row they deleted
+    {
+        kv::db::UnitOfWork theirs(other);
+        kv::db::Query::execute(theirs.transaction(), "DELETE FROM O_ATZIMES WHERE ISN = :I", {{"I", row}});
+        theirs.commit();
+    }
+    EXPECT_EQ(post({{"ATZIME", 7}}, {{"ATZIME", 9}}), GradePost::Gone);
+    other.close();
 }
 
 TEST(GradeLate, DeadlineAgainstHandIn)
@@ -279,55 +360,122 @@ TEST_F(GradeTest, OneGradeEditorDuplicateRuleAndCopy)
 {
     const int a = student("Ieva", "Kalna");
     const int stored = grade(a, sem1, "1", 0, QDate(2025, 1, 10), 0, 7);
-    auto save = [&](const QVariantMap& original, const QVariantMap& current) {
-        return committed([&](kv::db::Transaction& t) { return SaveGrade(t, original, current); });
-    };
+    kv::ui::RecordEditing e(GradeEditorSpec([a] { return a; }));
     // editing the grade itself is no duplicate, and writes only what changed
-    QVariantMap original = *LoadGrade(tr(), stored);
-    exec("UPDATE O_ATZIMES SET LAPAS_NR = '4' WHERE ISN = :I", {{"I", stored}}); // another workstation
-    QVariantMap edited = original;
-    edited["ATZIME"] = 9;
-    GradeSaveResult r = save(original, edited);
-    EXPECT_TRUE(r.saved) << r.message.toStdString();
+    ASSERT_TRUE(e.open(stored));
+    exec("UPDATE O_ATZIMES SET LAPAS_NR = 4 WHERE ISN = :I", {{"I", stored}}); // another workstation
+    e.record()["ATZIME"] = 9;
+    kv::ui::SaveResult r = e.save();
+    EXPECT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_EQ(r.key, stored);
     EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISN = :I", {{"I", stored}}), 9);
-    EXPECT_EQ(scalar("SELECT LAPAS_NR FROM O_ATZIMES WHERE ISN = :I", {{"I", stored}}).toString(), "4");
+    EXPECT_EQ(count("SELECT LAPAS_NR FROM O_ATZIMES WHERE ISN = :I", {{"I", stored}}), 4);
     EXPECT_EQ(logRows("L", stored), 2);
 
     // a copy is nothing until saved, and unchanged it is a duplicate
-    QVariantMap copy = *CopyOfGrade(tr(), stored);
-    EXPECT_FALSE(copy.contains("ISN"));
+    ASSERT_TRUE(e.open(-stored));
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 1);
-    r = save(NewGrade(a), copy);
-    EXPECT_FALSE(r.saved);
+    r = e.save();
+    EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "Šāds studiju kurss šajā semestrī un mācību gadā jau ir ievadīts !");
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 1);
-    copy["ISSEMESTRIS"] = sem2;
-    r = save(NewGrade(a), copy);
-    ASSERT_TRUE(r.saved) << r.message.toStdString();
+    e.record()["ISSEMESTRIS"] = sem2;
+    r = e.save();
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_NE(r.key, stored);
     EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISN = :I", {{"I", r.key}}), 9);
+    EXPECT_EQ(count("SELECT ISSTUDENTS FROM O_ATZIMES WHERE ISN = :I", {{"I", r.key}}), a);
     EXPECT_EQ(logRows("J", r.key), 2);
 
     struct Case {
         QVariantMap values;
         QString message;
+        QString field;
     } refused[] = {
-        {{{"ISSTUDENTS", a}, {"ISPASNIEDZEJS", teacher}}, "Nav ievadīts studiju kursa nosaukums !!!"},
-        {{{"ISSTUDENTS", a}, {"ISSTUDKURSS", course}}, "Nav ievadīts docētājs !!!"},
-        {{{"ISSTUDENTS", a}, {"ISSTUDKURSS", course}, {"ISPASNIEDZEJS", teacher}, {"ATZIME", 11}}, "Atzīmei jābūt no 0 līdz 10 !!!"},
-        {{{"ISSTUDENTS", a}, {"ISSTUDKURSS", course}, {"ISPASNIEDZEJS", teacher}, {"KREDITPUNKTI", -1.0}},
-         "Kredītpunkti nevar būt negatīvi !!!"},
-        {{{"ISSTUDENTS", a}, {"ISSTUDKURSS", course}, {"ISPASNIEDZEJS", teacher}, {"ISSEMESTRIS", sem1}, {"MAC_GADS", "2024/2025"}},
-         "Šāds studiju kurss šajā semestrī un mācību gadā jau ir ievadīts !"},
+        {{{"ISPASNIEDZEJS", teacher}}, "Nav ievadīts studiju kursa nosaukums !!!", "ISSTUDKURSS"},
+        {{{"ISSTUDKURSS", course}}, "Nav ievadīts docētājs !!!", "ISPASNIEDZEJS"},
+        {{{"ISSTUDKURSS", course}, {"ISPASNIEDZEJS", teacher}, {"ATZIME", 11}}, "Atzīmei jābūt no 0 līdz 10 !!!", "ATZIME"},
+        {{{"ISSTUDKURSS", course}, {"ISPASNIEDZEJS", teacher}, {"KREDITPUNKTI", -1.0}},
+         "Kredītpunkti nevar būt negatīvi !!!", "KREDITPUNKTI"},
+        {{{"ISSTUDKURSS", course}, {"ISPASNIEDZEJS", teacher}, {"LAPAS_NR", -2}}, "Lapas numurs nevar būt negatīvs !!!",
+         "LAPAS_NR"},
+        {{{"ISSTUDKURSS", course}, {"ISPASNIEDZEJS", teacher}, {"ISSEMESTRIS", sem1}, {"MAC_GADS", "2024/2025"}},
+         "Šāds studiju kurss šajā semestrī un mācību gadā jau ir ievadīts !", "ISSTUDKURSS"},
     };
-    for (const Case& c : refused)
-        EXPECT_EQ(save(NewGrade(a), c.values).message, c.message);
+    for (const Case& c : refused) {
+        ASSERT_TRUE(e.open(0));
+        EXPECT_EQ(e.record().value("ISSTUDENTS").toInt(), a);
+        for (auto it = c.values.cbegin(); it != c.values.cend(); ++it)
+            e.record()[it.key()] = it.value();
+        r = e.save();
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(r.focusField, c.field);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 2);
     // a new one in another study year is stored
-    r = save(NewGrade(a), {{"ISSTUDENTS", a}, {"ISSTUDKURSS", course}, {"ISPASNIEDZEJS", teacher}, {"ISSEMESTRIS", semOld},
-                           {"MAC_GADS", "2023/2024"}, {"ATZIME", 5}});
-    EXPECT_TRUE(r.saved) << r.message.toStdString();
+    ASSERT_TRUE(e.open(0));
+    for (const auto& [column, value] : std::initializer_list<std::pair<const char*, QVariant>>{
+             {"ISSTUDKURSS", course}, {"ISPASNIEDZEJS", teacher}, {"ISSEMESTRIS", semOld}, {"MAC_GADS", "2023/2024"},
+             {"ATZIME", 5}, {"LAPAS_NR", 3}})
+        e.record()[column] = value;
+    r = e.save();
+    EXPECT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 3);
+    EXPECT_EQ(logRows("J", r.key), 2);
+}
+
+// Two workstations on one grade: the editor writes only what its user
+// changed, refuses to write over what the other stored meanwhile, and a row
+// the other is writing right now is told as such, never as bad input.
+TEST_F(GradeTest, OneGradeEditorAgainstAnotherWorkstation)
+{
+    const int stored = grade(student("Ieva", "Kalna"), sem1, "1", 0, QDate(2025, 1, 10), 0, 7);
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    auto theirs = [&](const QString& sql) {
+        kv::db::UnitOfWork unit(other);
+        kv::db::Query::execute(unit.transaction(), sql, {{"I", stored}});
+        unit.commit();
+    };
+    kv::ui::RecordEditing e(GradeEditorSpec([] { return 0; }));
+
+    // they change the date, we the mark: both stay
+    ASSERT_TRUE(e.open(stored));
+    theirs("UPDATE O_ATZIMES SET DATUMS = '2025-01-20' WHERE ISN = :I");
+    e.record()["ATZIME"] = 9;
+    ASSERT_TRUE(e.save().ok);
+    EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISN = :I", {{"I", stored}}), 9);
+    EXPECT_EQ(scalar("SELECT DATUMS FROM O_ATZIMES WHERE ISN = :I", {{"I", stored}}).toDate(), QDate(2025, 1, 20));
+
+    // both change the mark: ours is refused, theirs stays and is shown, our other change kept in the editor
+    ASSERT_TRUE(e.open(stored));
+    theirs("UPDATE O_ATZIMES SET ATZIME = 5 WHERE ISN = :I");
+    e.record()["ATZIME"] = 10;
+    e.record()["KREDITPUNKTI"] = 3.0;
+    kv::ui::SaveResult r = e.save();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.conflict);
+    EXPECT_EQ(r.conflictColumns, QStringList{"ATZIME"});
+    EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISN = :I", {{"I", stored}}), 5);
+    EXPECT_EQ(e.record().value("ATZIME").toInt(), 5);
+    EXPECT_DOUBLE_EQ(e.record().value("KREDITPUNKTI").toDouble(), 3.0);
+    EXPECT_EQ(logRows("L", stored), 2); // only the first save's
+
+    // they are writing the row right now: told as another workstation saving
+    {
+        kv::db::UnitOfWork busy(other);
+        kv::db::Query::execute(busy.transaction(), "UPDATE O_ATZIMES SET TERMINS = '2025-02-01' WHERE ISN = :I",
+                               {{"I", stored}});
+        r = e.save();
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.failure.kind, kv::ui::WriteFailure::Kind::LockConflict) << r.error.toStdString();
+        EXPECT_TRUE(kv::ui::WriteFailureText(kv::ui::WriteAction::Save, r.failure).contains("cits lietotājs"));
+    }
+    // once they are done, the save goes through
+    EXPECT_TRUE(e.save().ok);
+    EXPECT_DOUBLE_EQ(scalar("SELECT KREDITPUNKTI FROM O_ATZIMES WHERE ISN = :I", {{"I", stored}}).toDouble(), 3.0);
+    other.close();
 }
 
 TEST_F(GradeTest, CourseDefaultsAndTheTeacherNamedByTheCourse)

@@ -1,5 +1,6 @@
 #include "GradeFixture.h"
 #include "WorkbookReader.h"
+#include "platform/db/Connection.h"
 #include "platform/word/Document.h"
 #include "platform/word/DocxFixture.h"
 #include "documents/WordEngine.h"
@@ -22,6 +23,8 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFile>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -146,6 +149,92 @@ TEST_F(GradeWindowTest, SheetCreatedForAGroupAndMarksTypedInTheGrid)
     w.grdVertejumi->item(0, 2)->setText("01.03.2025");
     EXPECT_EQ(w.grdVertejumi->item(0, 0)->foreground().color(), QColor(Qt::red));
     EXPECT_NE(w.grdVertejumi->item(1, 0)->foreground().color(), QColor(Qt::red));
+}
+
+// Another workstation on the same grade: a mark it is writing right now, or
+// stored after this window read the row, is told in plain words and shown;
+// nothing of its work is overwritten.
+TEST_F(GradeWindowTest, AMarkAnotherWorkstationIsWritingOrChangedIsToldAndShown)
+{
+    const int a = student("Ieva", "Kalna");
+    TO_AtzimesEdit w;
+    w.show();
+    QCoreApplication::processEvents();
+    choose(w);
+    prompts.answers = {kv::Prompts::Answer::Yes};
+    w.addSheet();
+    ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    {
+        kv::db::UnitOfWork theirs(other);
+        kv::db::Query::execute(theirs.transaction(), "UPDATE O_ATZIMES SET ATZIME = 4 WHERE ISSTUDENTS = :S", {{"S", a}});
+        prompts.messages.clear();
+        w.grdVertejumi->item(0, 4)->setText("9");
+        ASSERT_FALSE(prompts.messages.isEmpty());
+        EXPECT_TRUE(prompts.lastMessage().startsWith("Ierakstu neizdevās saglabāt: to tieši tagad saglabā cits lietotājs."))
+            << prompts.lastMessage().toStdString();
+        EXPECT_EQ(w.grdVertejumi->item(0, 4)->text(), "0");
+        theirs.commit();
+    }
+    // they stored 4 while the window still shows 0
+    prompts.messages.clear();
+    w.grdVertejumi->item(0, 4)->setText("9");
+    EXPECT_EQ(prompts.lastMessage(), GradeChangedMeanwhileMessage);
+    EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}), 4);
+    EXPECT_EQ(w.grdVertejumi->item(0, 4)->text(), "4");
+    // now that the window shows theirs, a change goes through
+    w.grdVertejumi->item(0, 4)->setText("9");
+    EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}), 9);
+    other.close();
+}
+
+// The import's result is shown once its progress has gone, so the result's
+// OK is the only thing the user has to answer.
+TEST_F(GradeWindowTest, TheImportsProgressIsGoneBeforeItsResultIsShown)
+{
+    student("Ieva", "Kalna", "A", {}, "010101-10101");
+    const QString file = tempPath("atzimes.csv");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QString("010101-10101;K1;111111-11111;12.01.2025;8;0;%1;2024/2025\r\n").arg(sem1).toUtf8());
+    }
+    TO_AtzimesEdit w;
+    w.show();
+    QCoreApplication::processEvents();
+    struct Watching : ScriptedPrompts {
+        QWidget* window = nullptr;
+        int progressAtMessage = -1;
+        void message(const QString& text, Icon icon, const QString& caption, QWidget* parent) override
+        {
+            progressAtMessage = int(window->findChildren<QProgressDialog*>().size());
+            ScriptedPrompts::message(text, icon, caption, parent);
+        }
+    } watching;
+    watching.window = &w;
+    watching.files = {file};
+    kv::setPrompts(&watching);
+    w.importCsv();
+    kv::setPrompts(&prompts);
+    ASSERT_EQ(watching.messages.size(), 1);
+    EXPECT_TRUE(watching.lastMessage().startsWith("Importēti vērtējumi: 1")) << watching.lastMessage().toStdString();
+    EXPECT_EQ(watching.progressAtMessage, 0);
+}
+
+TEST_F(GradeWindowTest, ANewSheetForAGroupWithoutActiveStudentsSaysSo)
+{
+    student("Aiga", "Bite", "A", "E-3"); // exmatriculated: the group has no active student
+    TO_AtzimesEdit w;
+    w.show();
+    QCoreApplication::processEvents();
+    choose(w);
+    prompts.answers = {kv::Prompts::Answer::Yes};
+    prompts.messages.clear();
+    w.addSheet();
+    EXPECT_EQ(prompts.questions.value(0), "Vai tiešām vēlaties pievienot jaunu lapu ?");
+    EXPECT_EQ(prompts.lastMessage(), NoActiveStudentsMessage);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 0);
 }
 
 TEST_F(GradeWindowTest, TheCurrentRowsCreditsEctsAndDatesAreEditedInTheirBoxes)
@@ -302,6 +391,17 @@ TEST_F(GradeWindowTest, OneGradeEditorNewCopyAndEdit)
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 1);
     EXPECT_FALSE(e.save());
     EXPECT_EQ(prompts.lastMessage(), "Šāds studiju kurss šajā semestrī un mācību gadā jau ir ievadīts !");
+    // a sheet number is a whole number
+    e.LAPAS_NR->setText("1a");
+    EXPECT_FALSE(e.save());
+    EXPECT_EQ(prompts.lastMessage(), "Nav korekts vesels skaitlis !!!");
+    e.LAPAS_NR->setText("02");
+    e.ISSEMESTRIS->setCurrentIndex(e.ISSEMESTRIS->findData(sem2));
+    ASSERT_TRUE(e.save()) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(count("SELECT LAPAS_NR FROM O_ATZIMES WHERE ISN = :I", {{"I", e.savedKey()}}), 2);
+    exec("DELETE FROM O_ATZIMES WHERE ISN = :I", {{"I", e.savedKey()}});
+    e.EditKey = -stored;
+    e.prepare();
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 1);
     // copying needs the same right as saving a new grade
     kv::core::MainFormDati().UserName = "LIETOTAJS";

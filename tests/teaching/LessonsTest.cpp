@@ -1,5 +1,6 @@
 #include "TimetableFixture.h"
 #include "teaching/LessonTime.h"
+#include "teaching/LessonLists.h"
 #include "teaching/Lessons.h"
 
 using namespace kv::teaching;
@@ -36,22 +37,12 @@ protected:
         l.to = 10.05;
         return l;
     }
-    // Saves in a unit of work of its own and commits it whatever the outcome
-    // (so that a refusal that wrote anything would show), answering the
-    // questions from `answers`.
-    LessonSaveResult save(const Lesson& l, const Lesson& original, QList<bool> answers, QStringList* asked = nullptr)
+    LessonSave saveNew(const Lesson& l, QList<bool> answers = {}, QStringList* asked = nullptr)
     {
-        return committed([&](kv::db::Transaction& t) {
-            return SaveLesson(t, l, original, [&](const QString& q) {
-                if (asked)
-                    *asked << q;
-                return answers.isEmpty() ? false : answers.takeFirst();
-            });
-        });
-    }
-    LessonSaveResult saveNew(const Lesson& l, QList<bool> answers = {}, QStringList* asked = nullptr)
-    {
-        return save(l, Lesson{}, std::move(answers), asked);
+        const LessonSave r = saveNewLesson(l, std::move(answers));
+        if (asked)
+            *asked = r.asked;
+        return r;
     }
 };
 
@@ -73,10 +64,10 @@ TEST_F(LessonsTest, RequiredFieldsRefusedInTheEditorsOrder)
     for (const Case& c : cases) {
         Lesson l = complete();
         c.spoil(l);
-        const LessonSaveResult r = saveNew(l);
-        EXPECT_EQ(r.outcome, LessonSaveResult::Refused);
-        EXPECT_EQ(r.refusal.message, QString::fromUtf8(c.message));
-        EXPECT_EQ(r.refusal.field, QString::fromUtf8(c.field));
+        const LessonSave r = saveNew(l);
+        EXPECT_EQ(r.outcome, LessonSave::Refused);
+        EXPECT_EQ(r.message, QString::fromUtf8(c.message));
+        EXPECT_EQ(r.field, QString::fromUtf8(c.field));
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_STUNDAS"), 0);
     EXPECT_FALSE(CheckRequiredFields(complete()).has_value());
@@ -90,27 +81,26 @@ TEST_F(LessonsTest, ANewLessonGetsItsOwnKeyAndALogRow)
     l.room = r202;
     l.group = "B";
     l.notes = "Līdzi klēpjdatoru";
-    const LessonSaveResult r = saveNew(l);
-    ASSERT_EQ(r.outcome, LessonSaveResult::Saved);
+    const LessonSave r = saveNew(l);
+    ASSERT_EQ(r.outcome, LessonSave::Saved);
     EXPECT_GT(r.key, other);
     const auto stored = LoadLesson(tr(), r.key);
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->group, "B");
     EXPECT_EQ(stored->notes, "Līdzi klēpjdatoru");
     EXPECT_EQ(stored->topic, 1);
+    EXPECT_FALSE(scalar("SELECT ISTEMA FROM O_STUNDAS WHERE ISN = :I", {{"I", r.key}}).isValid()); // no topic: NULL
+    EXPECT_EQ(scalar("SELECT DZESTS FROM O_STUNDAS WHERE ISN = :I", {{"I", r.key}}).toInt(), 0);
     EXPECT_EQ(scalar("SELECT ISUSER_NEW FROM O_STUNDAS WHERE ISN = :I", {{"I", r.key}}).toInt(), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE BAZE = 'O_STUNDAS' AND TAUSTINS = 'J' AND ISN_BAZE = :I "
                     "AND NUMURS = '13.02.2024'",
                     {{"I", r.key}}),
               1);
 
-    // a unit left without commit keeps neither the lesson nor its log row
-    {
-        kv::db::UnitOfWork unit(sessionDb());
-        l.group = "C";
-        ASSERT_EQ(SaveLesson(unit.transaction(), l, Lesson{}, [](const QString&) { return true; }).outcome,
-                  LessonSaveResult::Saved);
-    }
+    // a save the database refuses keeps neither the lesson nor its log row
+    l.group = QString(31, 'G');
+    const LessonSave refused = saveNew(l, {true, true, true});
+    EXPECT_EQ(refused.outcome, LessonSave::Failed);
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_STUNDAS"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE BAZE = 'O_STUNDAS'"), 1);
 }
@@ -136,7 +126,7 @@ TEST_F(LessonsTest, TeacherBlockedByDateOrWeekdayIsRefused)
         EXPECT_EQ(refusal ? refusal->message : QString(), QString::fromUtf8(c.message)) << c.dates << c.days;
     }
     exec("UPDATE N_PASNIEDZEJS SET NELASA_DATUMS = 'VISI|VISI|' WHERE ISN = :I", {{"I", ozols}});
-    EXPECT_EQ(saveNew(complete(), {true, true, true}).outcome, LessonSaveResult::Refused);
+    EXPECT_EQ(saveNew(complete(), {true, true, true}).outcome, LessonSave::Refused);
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_STUNDAS"), 0);
 
     // the check reads in the transaction it is given: a mark made in this
@@ -150,8 +140,6 @@ TEST_F(LessonsTest, TeacherBlockedByDateOrWeekdayIsRefused)
         const auto refusal = CheckTeacherAvailable(unit.transaction(), complete());
         ASSERT_TRUE(refusal.has_value());
         EXPECT_EQ(refusal->message, "Pasniedzējs šajā laikā nelasa (aizņemta nedēļas diena) !!!");
-        EXPECT_EQ(SaveLesson(unit.transaction(), complete(), Lesson{}, [](const QString&) { return true; }).outcome,
-                  LessonSaveResult::Refused);
     }
 }
 
@@ -179,6 +167,13 @@ TEST_F(LessonsTest, EachClashIsAskedAndANoStoresNothing)
         {[&](Lesson& l) { l.from = 10.15; l.to = 11.50; }, {}, {}, true},
         {[&](Lesson& l) { l.room = r202; l.group = "C"; l.from = 9.00; l.to = 10.30; }, {false}, {teacherQ}, false},
         {[](Lesson& l) { l.date = l.date.addDays(1); }, {}, {}, true},
+        // lessons that meet end to start do not clash, in either order
+        {[](Lesson& l) { l.from = 10.05; l.to = 11.40; }, {}, {}, true},
+        {[](Lesson& l) { l.from = 7.00; l.to = 8.30; }, {}, {}, true},
+        // a group of the same name in another course year is another group
+        {[&](Lesson& l) { l.teacher = liepa; l.room = r202; l.courseYear = 2; }, {}, {}, true},
+        // and of another programme too
+        {[&](Lesson& l) { l.teacher = liepa; l.room = r202; l.programme = addProgramme("ITX"); }, {}, {}, true},
         {[](Lesson&) {}, {true, true, true}, {teacherQ, roomQ, groupQ}, true},
     };
     for (const Case& c : cases) {
@@ -186,9 +181,9 @@ TEST_F(LessonsTest, EachClashIsAskedAndANoStoresNothing)
         c.change(l);
         QStringList asked;
         const int before = count("SELECT COUNT(*) FROM O_STUNDAS");
-        const LessonSaveResult r = saveNew(l, c.answers, &asked);
+        const LessonSave r = saveNew(l, c.answers, &asked);
         EXPECT_EQ(asked, c.asked);
-        EXPECT_EQ(r.outcome, c.saved ? LessonSaveResult::Saved : LessonSaveResult::Declined);
+        EXPECT_EQ(r.outcome, c.saved ? LessonSave::Saved : LessonSave::Declined);
         EXPECT_EQ(count("SELECT COUNT(*) FROM O_STUNDAS"), before + (c.saved ? 1 : 0));
         if (c.saved) { // keep each case to itself
             exec("DELETE FROM O_STUNDAS WHERE ISN = :I", {{"I", r.key}});
@@ -203,49 +198,62 @@ TEST_F(LessonsTest, ADeletedLessonOrTheLessonItselfIsNoClash)
     deleted.teacher = liepa;
     deleted.group = "B";
     addLesson(deleted, 1);
+    kv::ui::RecordEditing editor(LessonEditorSpec({}));
+    ASSERT_TRUE(editor.open(own));
     Lesson l = *LoadLesson(tr(), own);
-    const Lesson original = l;
     l.notes = "jauna piezīme";
-    QStringList asked;
-    EXPECT_EQ(save(l, original, {}, &asked).outcome, LessonSaveResult::Saved);
-    EXPECT_TRUE(asked.isEmpty());
+    LessonSave r = saveLesson(editor, l);
+    EXPECT_EQ(r.outcome, LessonSave::Saved);
+    EXPECT_TRUE(r.asked.isEmpty());
     l = complete();
     l.teacher = liepa;
     l.room = r202;
     l.group = "B";
-    EXPECT_EQ(saveNew(l, {}, &asked).outcome, LessonSaveResult::Saved);
-    EXPECT_TRUE(asked.isEmpty());
+    r = saveNew(l);
+    EXPECT_EQ(r.outcome, LessonSave::Saved);
+    EXPECT_TRUE(r.asked.isEmpty());
 }
 
 TEST_F(LessonsTest, AnEditWritesOnlyWhatChangedWhileTheRowIsAsRead)
 {
     const int key = addLesson(complete());
+    kv::ui::RecordEditing editor(LessonEditorSpec({}));
+    ASSERT_TRUE(editor.open(key));
     const Lesson read = *LoadLesson(tr(), key);
 
     // meanwhile another workstation moves the lesson to another room
     exec("UPDATE O_STUNDAS SET ISTELPA = :R WHERE ISN = :I", {{"R", r202}, {"I", key}});
     Lesson mine = read;
     mine.studyCourse = web;
-    EXPECT_EQ(save(mine, read, {}).outcome, LessonSaveResult::Saved);
+    mine.room = editor.record().value("ISTELPA").toInt(); // what the editor shows
+    EXPECT_EQ(saveLesson(editor, mine).outcome, LessonSave::Saved);
     Lesson now = *LoadLesson(tr(), key);
     EXPECT_EQ(now.studyCourse, web);
     EXPECT_EQ(now.room, r202); // the other change stays
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS = 'L' AND ISN_BAZE = :I", {{"I", key}}), 1);
 
-    // a change of a column that the other side changed too is refused
+    // a change of a column that the other side changed too is refused, and the editor shows theirs
     const int r303 = addRoom("303");
-    Lesson edit = now; // read while the room was 202
+    ASSERT_TRUE(editor.open(key)); // read while the room was 202
+    Lesson edit = now;
     edit.room = r303;
     exec("UPDATE O_STUNDAS SET ISTELPA = :R WHERE ISN = :I", {{"R", r101}, {"I", key}});
-    const LessonSaveResult r = save(edit, now, {true, true, true});
-    EXPECT_EQ(r.outcome, LessonSaveResult::Changed);
+    const LessonSave r = saveLesson(editor, edit, {true, true, true});
+    EXPECT_EQ(r.outcome, LessonSave::Changed);
     EXPECT_FALSE(r.message.isEmpty());
     EXPECT_EQ(LoadLesson(tr(), key)->room, r101);
+    EXPECT_EQ(editor.record().value("ISTELPA").toInt(), r101);
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS = 'L' AND ISN_BAZE = :I", {{"I", key}}), 1);
 
-    // nothing changed: nothing written
-    EXPECT_EQ(save(*LoadLesson(tr(), key), *LoadLesson(tr(), key), {}).outcome, LessonSaveResult::Saved);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS = 'L' AND ISN_BAZE = :I", {{"I", key}}), 1);
+    // a lesson another workstation deleted meanwhile is not changed
+    ASSERT_TRUE(editor.open(key));
+    exec("UPDATE O_STUNDAS SET DZESTS = 1 WHERE ISN = :I", {{"I", key}});
+    Lesson late = *LoadLesson(tr(), key);
+    late.notes = "vēlu";
+    const LessonSave gone = saveLesson(editor, late);
+    EXPECT_EQ(gone.outcome, LessonSave::Refused);
+    EXPECT_EQ(gone.message, "Šo nodarbību pa to laiku ir dzēsis cits lietotājs; izmaiņas nav saglabātas !!!");
+    EXPECT_TRUE(scalar("SELECT PIEZIMES FROM O_STUNDAS WHERE ISN = :I", {{"I", key}}).toString().isEmpty());
 }
 
 TEST_F(LessonsTest, DeleteMarksTheRowThenLogsItOnce)
@@ -265,11 +273,12 @@ TEST_F(LessonsTest, DeleteMarksTheRowThenLogsItOnce)
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE BAZE = 'O_STUNDAS'"), 1);
 }
 
-TEST_F(LessonsTest, ARowAnotherWorkstationIsChangingIsRefusedAtOnceAndNothingIsKept)
+TEST_F(LessonsTest, ARowAnotherWorkstationIsWritingIsToldSoAndNothingIsKept)
 {
     const int key = addLesson(complete());
-    const Lesson read = *LoadLesson(tr(), key);
-    Lesson mine = read;
+    kv::ui::RecordEditing editor(LessonEditorSpec({}));
+    ASSERT_TRUE(editor.open(key));
+    Lesson mine = *LoadLesson(tr(), key);
     mine.room = r202;
 
     kv::db::Connection other;
@@ -277,14 +286,46 @@ TEST_F(LessonsTest, ARowAnotherWorkstationIsChangingIsRefusedAtOnceAndNothingIsK
     {
         kv::db::UnitOfWork theirs(other);
         kv::db::Query::execute(theirs.transaction(), "UPDATE O_STUNDAS SET PIEZIMES = 'cits' WHERE ISN = :I", {{"I", key}});
-        // not waited for: the save fails, and its unit keeps nothing
-        EXPECT_THROW(save(mine, read, {}), kv::db::DbError);
+        // the save fails as another workstation writing, and its unit keeps nothing
+        const LessonSave r = saveLesson(editor, mine);
+        EXPECT_EQ(r.outcome, LessonSave::Failed);
+        EXPECT_EQ(r.failure.kind, kv::ui::WriteFailure::Kind::LockConflict);
         EXPECT_THROW(committed([&](kv::db::Transaction& t) { return DeleteLesson(t, key); }), kv::db::DbError);
         EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE BAZE = 'O_STUNDAS'"), 0);
         // the other workstation gives up its change
     }
-    EXPECT_EQ(save(mine, read, {}).outcome, LessonSaveResult::Saved);
+    EXPECT_EQ(saveLesson(editor, mine).outcome, LessonSave::Saved);
     EXPECT_EQ(LoadLesson(tr(), key)->room, r202);
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE BAZE = 'O_STUNDAS'"), 1);
     other.close();
+}
+
+TEST_F(LessonsTest, TheEditorsListsLeaveOutThePlaceholdersAndSortInLatvian)
+{
+    using kv::teaching::LessonChoice;
+    const int kods = addCourse(itp, "Algoritmi", "ALG1");
+    addTopic(db, "Ievads");
+    const int sql = addTopic(db, "SQL");
+    addTopic(web, "HTML");
+    const int cers = addTeacher("Ilze", "Cers");
+    const int cakste = addTeacher("Jānis", "Čakste");
+    addStudent(itp, 2, "Č", "A", "A", QVariant());
+    addStudent(itp, 1, "C", "B", "B", QVariant());
+    addStudent(itp, 0, "", "C", "C", QVariant());
+
+    EXPECT_EQ(LessonCourseYears(tr()), (QStringList{"1", "2"}));
+    EXPECT_EQ(LessonGroups(tr()), (QStringList{"C", "Č"}));
+    EXPECT_EQ(LessonProgrammes(tr()), (QList<LessonChoice>{{itp, "ITP ITP programma"}}));
+    EXPECT_EQ(LessonStudyCourses(tr()), (QList<LessonChoice>{{kods, "ALG1 Algoritmi"}, {db, "Datu bāzes"},
+                                                             {web, "Tīmekļa tehnoloģijas"}}));
+    const QList<LessonChoice> topics = LessonTopics(tr(), db);
+    ASSERT_EQ(topics.size(), 2);
+    EXPECT_EQ(topics.last(), (LessonChoice{sql, "SQL"}));
+    const QList<LessonChoice> teachers = LessonTeachers(tr());
+    QList<int> order;
+    for (const LessonChoice& t : teachers)
+        order << t.key;
+    EXPECT_EQ(order, (QList<int>{cers, cakste, liepa, ozols}));
+    EXPECT_EQ(teachers.first().text, "Cers Ilze");
+    EXPECT_EQ(LessonRooms(tr()), (QList<LessonChoice>{{r101, "101 Telpa 101"}, {r202, "202 Telpa 202"}}));
 }

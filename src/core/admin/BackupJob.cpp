@@ -172,10 +172,10 @@ void BackupJob::packed(const QString& error)
     }
     // the copy is no longer needed once it is in the archive
     m_tempDir.reset();
-    // the mail procedure shows its own messages; the archive stands either way
+    // a mail that did not go is told; the archive stands either way
     if (m_request.email) {
         Q_EMIT progress(QStringLiteral("Arhīva nosūtīšana pa e-mail ..."));
-        SendEmail(m_archive, QStringLiteral("Datu bāzes kopija"), m_request.recipients, QString());
+        ShowEmailResult(SendEmail(m_archive, QStringLiteral("Datu bāzes kopija"), m_request.recipients, QString()));
     }
     finish(true, {});
 }

@@ -170,6 +170,26 @@ DeleteResult DeleteRow(const TableDef& table, int key, bool log, const QString& 
     return r;
 }
 
+DeleteResult RemoveRow(const std::function<bool(kv::db::Transaction&)>& remove)
+{
+    DeleteResult r;
+    try {
+        kv::db::UnitOfWork unit(kv::core::sessionConnection());
+        if (!remove(unit.transaction())) {
+            r.failure.kind = WriteFailure::Kind::Gone;
+            r.error = RowGoneMessage;
+            return r;
+        }
+        unit.commit();
+        r.ok = true;
+    } catch (const kv::db::DbError& e) {
+        r.referenced = IsReferenceRefusal(e);
+        r.error = r.referenced ? RefusalText(e) : e.serverText();
+        r.failure = DescribeFailure(e);
+    }
+    return r;
+}
+
 DeleteOutcome ConfirmAndDelete(QWidget* parent, const DeleteRequest& request)
 {
     auto& p = kv::prompts();
@@ -177,15 +197,20 @@ DeleteOutcome ConfirmAndDelete(QWidget* parent, const DeleteRequest& request)
         p.message(NothingToDeleteMessage, Prompts::Icon::Warning, {}, parent);
         return DeleteOutcome::Nothing;
     }
-    if (request.key == 1) {
+    if (request.key == 1 && request.keyOneProtected) {
         p.message(SystemRowDeleteMessage, Prompts::Icon::Warning, {}, parent);
         return DeleteOutcome::Protected;
     }
-    if (p.ask(QStringLiteral("Vai tiešām vēlaties dzēst ") + request.name + QStringLiteral(" ?"), Prompts::Buttons::YesNo,
-              {}, Prompts::Icon::Question, parent)
-        != Prompts::Answer::Yes)
+    const QString question = request.question.isEmpty()
+        ? QStringLiteral("Vai tiešām vēlaties dzēst ") + request.name + QStringLiteral(" ?")
+        : request.question;
+    const Prompts::Answer yes = request.okCancel ? Prompts::Answer::Ok : Prompts::Answer::Yes;
+    if (p.ask(question, request.okCancel ? Prompts::Buttons::OkCancel : Prompts::Buttons::YesNo, {},
+              Prompts::Icon::Question, parent)
+        != yes)
         return DeleteOutcome::Declined;
-    const DeleteResult r = DeleteRow(*request.table, request.key, request.log, request.logNumber);
+    const DeleteResult r = request.remove ? RemoveRow(request.remove)
+                                          : DeleteRow(*request.table, request.key, request.log, request.logNumber);
     if (r.ok)
         return DeleteOutcome::Deleted;
     if (r.referenced) {

@@ -11,6 +11,13 @@
 //   kv::ui::DeleteRequest d{&kPasniedzejs, key, surname + " " + name};
 //   d.logNumber = surname + " " + name;           // d.log = false: no log row
 //   if (kv::ui::ConfirmAndDelete(this, d) == kv::ui::DeleteOutcome::Deleted) reload();
+//
+// A table whose rows are only marked deleted gives its own question and the
+// marking (which writes its own log row) instead of the DELETE:
+//
+//   d.question = "Vai vēlaties dzēst ievadīto testu " + title + " ?"; d.okCancel = true;
+//   d.keyOneProtected = false;                     // no placeholder row in this table
+//   d.remove = [key](kv::db::Transaction& tr) { return MarkDeleted(tr, key); };
 
 #include "core/RecordStore.h"
 #include "core/ui/WriteFailure.h"
@@ -20,6 +27,10 @@
 #include <functional>
 
 class QWidget;
+
+namespace kv::db {
+class Transaction;
+}
 
 namespace kv::ui {
 
@@ -53,6 +64,9 @@ struct DeleteResult {
 // DELETE of the row and, when `log` is set, its log row ("D", `logNumber`,
 // the table's name, today, the key) in one unit of work.
 DeleteResult DeleteRow(const kv::core::TableDef& table, int key, bool log, const QString& logNumber);
+// The request's own removal (DeleteRequest::remove) in one unit of work,
+// with the same refusal handling; a row already gone is a Gone failure.
+DeleteResult RemoveRow(const std::function<bool(kv::db::Transaction&)>& remove);
 
 struct DeleteRequest {
     const kv::core::TableDef* table = nullptr;
@@ -62,6 +76,14 @@ struct DeleteRequest {
     QString logNumber;   // the log's number (its first 10 characters are kept)
     // Text put between the refusal message and the server's text (e.g. who has grades).
     std::function<QString()> refusalDetail = {};
+    // The whole question; empty: "Vai tiešām vēlaties dzēst <name> ?".
+    QString question = {};
+    bool okCancel = false;        // the question's buttons are OK/Cancel instead of Yes/No
+    bool keyOneProtected = true;  // key 1 is the table's placeholder row, never deleted
+    // Instead of the DELETE and its log row, inside the same unit of work
+    // (e.g. marking the row deleted with a log row of its own); false when
+    // the row is gone.
+    std::function<bool(kv::db::Transaction&)> remove = {};
 };
 
 enum class DeleteOutcome { Deleted, Nothing, Protected, Declined, Refused, Failed };

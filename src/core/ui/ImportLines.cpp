@@ -2,6 +2,9 @@
 
 #include "core/DateFormat.h"
 #include "platform/codepage/Cp1257.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/KeptStatements.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -113,6 +116,8 @@ QString UnstorableField(const QStringList& fields)
     for (int i = 0; i < fields.size(); ++i) {
         const QString& f = fields[i];
         for (const QChar c : f) {
+            if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
+                continue; // plain ASCII text is stored as it is (most of every file)
             if (c.category() == QChar::Other_Control && c != u'\t')
                 return QStringLiteral("%1. laukā ir vadības zīme (kods %2); rinda nav nolasāma")
                     .arg(i + 1)
@@ -132,6 +137,71 @@ std::optional<QDate> ReadImportDate(const QString& text)
     if (!d.isValid())
         return std::nullopt;
     return d;
+}
+
+ImportBatch::ImportBatch(kv::db::Connection& connection, ImportReport& report, int batchLines)
+    : m_connection(connection)
+    , m_report(report)
+    , m_batchLines(batchLines > 0 ? batchLines : 1)
+{
+}
+
+ImportBatch::~ImportBatch()
+{
+    m_kept.reset();
+}
+
+kv::db::Transaction& ImportBatch::transaction()
+{
+    if (!m_unit) {
+        m_unit = std::make_unique<kv::db::UnitOfWork>(m_connection);
+        // every line runs the same look-ups and writes the same rows
+        m_kept = std::make_unique<kv::db::KeptStatements>(m_unit->transaction());
+    }
+    return m_unit->transaction();
+}
+
+bool ImportBatch::accepted(int lineNo, const QString& line, std::function<void()> taken)
+{
+    m_pending.append({lineNo, line, std::move(taken)});
+    if (m_pending.size() >= m_batchLines)
+        return finish();
+    return true;
+}
+
+bool ImportBatch::finish()
+{
+    if (!m_unit)
+        return true;
+    m_kept.reset();
+    try {
+        m_unit->commit();
+        m_unit.reset();
+    } catch (const kv::db::DbError& e) {
+        m_unit.reset();
+        for (const Pending& p : m_pending)
+            m_report.refuse(p.lineNo, p.line, ImportWriteRefusal(e));
+        m_pending.clear();
+        m_report.stopped = true;
+        return false;
+    }
+    const QList<Pending> done = std::exchange(m_pending, {});
+    for (const Pending& p : done)
+        if (p.taken)
+            p.taken();
+    return true;
+}
+
+QString ImportWriteRefusal(const std::exception& error)
+{
+    if (const auto* db = dynamic_cast<const kv::db::DbError*>(&error)) {
+        // the person at the other workstation is not at fault, nor is the file
+        if (db->isLockConflict())
+            return QStringLiteral("Šos datus tieši tagad saglabā cits lietotājs; rinda nav saglabāta, "
+                                  "pēc brīža importējiet to vēlreiz.");
+        return QStringLiteral("Kaut kas nav kārtībā !!! ") + db->serverText();
+    }
+    return QStringLiteral("Kaut kas nav kārtībā !!! ") + QString::fromUtf8(error.what());
 }
 
 } // namespace kv::ui

@@ -11,7 +11,7 @@
 //       QStringList fields = …;                          // the line's fields, by position
 //       if (QString why = UnstorableField(fields); !why.isEmpty()) { report.refuse(number, line, why); return true; }
 //       std::optional<QDate> d = ReadImportDate(fields[4]);
-//       … store the line in its own unit of work, or report.refuse(number, line, reason) …
+//       … store the line in its savepoint of an ImportBatch (below), or report.refuse(number, line, reason) …
 //       ++report.imported;
 //       return true;                                      // false stops the import (report.stopped)
 //   });
@@ -29,7 +29,15 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace kv::db {
+class Connection;
+class KeptStatements;
+class Transaction;
+class UnitOfWork;
+} // namespace kv::db
 
 namespace kv::ui {
 
@@ -104,5 +112,64 @@ QString UnstorableField(const QStringList& fields);
 // A date of an import file: "dd.MM.yyyy" or "d.M.yyyy", blanks around it
 // ignored; nothing for anything else, an empty field included.
 std::optional<QDate> ReadImportDate(const QString& text);
+
+// Lines stored in batches, for every import alike: one unit of work on the
+// connection, committed every `batchLines` accepted lines and by finish(),
+// with the statements of a line kept prepared for the batch. Each line runs
+// in a savepoint of its own on transaction(), so a refused line leaves
+// nothing; an accepted line counts (its `taken` runs) only once its batch is
+// committed. A crash loses at most the batch not yet committed, which
+// importing the file again adds (lines already stored are skipped).
+// Every look-up of a line reads through transaction() too, so it sees the
+// rows the batch has stored already (a file that names a person twice).
+//
+//   kv::ui::ImportBatch batch(kv::core::sessionConnection(), report);
+//   … for each line:
+//       kv::db::Savepoint unit(batch.transaction());
+//       … look-ups and writes on batch.transaction(); a refusal returns, undoing the line …
+//       unit.commit();
+//       if (!batch.accepted(number, line, [&report, key] { ++report.imported; report.keys << key; }))
+//           return false; // the commit failed: the batch's lines are refused, report.stopped
+//   batch.finish();     // also after a cancel: what was accepted is kept
+class ImportBatch {
+public:
+    static constexpr int DefaultLines = 250;
+
+    ImportBatch(kv::db::Connection& connection, ImportReport& report, int batchLines = DefaultLines);
+    // A batch not finished is rolled back.
+    ~ImportBatch();
+    ImportBatch(const ImportBatch&) = delete;
+    ImportBatch& operator=(const ImportBatch&) = delete;
+
+    // The batch's transaction, begun with the first line of a batch.
+    kv::db::Transaction& transaction();
+    // The line's savepoint was released: the line waits for its batch's
+    // commit, which runs when the batch is full. False when that commit
+    // failed: the batch's lines are then refused with the server's text
+    // (nothing of them is stored) and report.stopped is set.
+    bool accepted(int lineNo, const QString& line, std::function<void()> taken);
+    // Commits the lines still waiting; false as for accepted().
+    bool finish();
+    // Accepted lines not yet committed.
+    int pending() const { return int(m_pending.size()); }
+
+private:
+    struct Pending {
+        int lineNo;
+        QString line;
+        std::function<void()> taken;
+    };
+    kv::db::Connection& m_connection;
+    ImportReport& m_report;
+    int m_batchLines;
+    std::unique_ptr<kv::db::UnitOfWork> m_unit;
+    std::unique_ptr<kv::db::KeptStatements> m_kept; // of m_unit, ends before it
+    QList<Pending> m_pending;
+};
+
+// Why a line's writes were refused, as the report says it: a lock held by
+// another workstation in plain words, else "Kaut kas nav kārtībā !!!" and the
+// server's text.
+QString ImportWriteRefusal(const std::exception& error);
 
 } // namespace kv::ui

@@ -3,15 +3,19 @@
 #include "core/GridLayouts.h"
 #include "core/Rights.h"
 #include "core/Session.h"
+#include "core/ui/RecordEditor.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QEvent>
+#include <QSignalBlocker>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -62,9 +66,12 @@ ListWindow::ListWindow(QWidget* parent)
     layout->addWidget(m_bar);
     layout->addLayout(m_filters);
     m_listCaption->hide();
+    m_listPage = new QWidget(this);
+    m_listPage->setLayout(m_lists);
+    m_lists->setContentsMargins(0, 0, 0, 0);
     m_lists->addWidget(m_listCaption);
     m_lists->addWidget(m_grid, 1);
-    layout->addLayout(m_lists, 1);
+    layout->addWidget(m_listPage, 1);
     layout->addLayout(bottom);
 
     // the search follows the field's text, so corrections (Backspace) search again
@@ -87,10 +94,20 @@ ListWindow::~ListWindow()
 void ListWindow::setConfig(const Config& config)
 {
     m_config = config;
+    if (config.embedded) {
+        // a page of its owner: no frame of its own, nothing to close
+        setWindowFlags(Qt::Widget);
+        m_closeAct->setVisible(false);
+        m_closeSeparator->setVisible(false);
+        layout()->setContentsMargins(0, 0, 0, 0);
+    }
     setWindowTitle(config.caption);
     m_edit->setText(config.editCaption);
     m_listCaption->setText(config.listCaption);
-    m_listCaption->setVisible(!config.listCaption.isEmpty());
+    // with pages the caption is the first page's title
+    m_listCaption->setVisible(!config.listCaption.isEmpty() && !m_pages);
+    if (m_pages)
+        m_pages->setTabText(0, config.listCaption);
     m_lists->setStretchFactor(m_grid, config.listStretch);
     for (QWidget* w : {static_cast<QWidget*>(m_searchLabel), static_cast<QWidget*>(m_search), static_cast<QWidget*>(m_count)})
         w->setVisible(config.quickSearch);
@@ -101,6 +118,10 @@ void ListWindow::watchGrid(KeyedGrid* grid, int index)
     connect(grid, &KeyedGrid::currentKeyChanged, this, [this] { updateActions(); });
     connect(grid, &KeyedGrid::focusEntered, this, [this, index] {
         m_currentList = index;
+        // entering a list gives up the entry of its own panel
+        const RecordEditor* open = editingPanel();
+        if (open && open == editorPanel(index))
+            leaveEditing();
         updateActions();
     });
 }
@@ -110,15 +131,104 @@ int ListWindow::addDetailList(const DetailList& detail)
     auto* caption = new QLabel(detail.caption, this);
     auto* grid = new KeyedGrid(this);
     grid->setObjectName(detail.gridName);
-    m_lists->addWidget(caption);
-    m_lists->addWidget(grid, detail.stretch);
+    if (detail.page.isEmpty()) {
+        m_lists->addWidget(caption);
+        m_lists->addWidget(grid, detail.stretch);
+    } else {
+        ensurePages();
+        auto* page = new QWidget(m_pages);
+        auto* v = new QVBoxLayout(page);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(caption);
+        caption->setVisible(!detail.caption.isEmpty());
+        v->addWidget(grid, 1);
+        m_pages->addTab(page, detail.page);
+    }
     const int index = listCount();
-    KeyedGrid* above = listGrid(index - 1);
     m_details.append({detail, grid, {}});
+    KeyedGrid* master = listGrid(masterOf(index));
     watchGrid(grid, index);
-    // the list follows the current row of the list above, keeping its own row
-    connect(above, &KeyedGrid::currentKeyChanged, this, [this, index] { refreshDetail(index, listGrid(index)->currentKey()); });
+    // the list follows the current row of the list it belongs to, keeping its own row
+    connect(master, &KeyedGrid::currentKeyChanged, this, [this, index] { refreshDetail(index, listGrid(index)->currentKey()); });
     return index;
+}
+
+int ListWindow::masterOf(int index) const
+{
+    if (index <= 0 || index > m_details.size())
+        return 0;
+    const int master = m_details[index - 1].spec.master;
+    return master >= 0 && master < index ? master : index - 1;
+}
+
+void ListWindow::ensurePages()
+{
+    if (m_pages)
+        return;
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("pgLapas"));
+    delete layout()->replaceWidget(m_listPage, m_pages); // the item that held the lists is ours to delete
+    m_pages->addTab(m_listPage, m_config.listCaption.isEmpty() ? m_config.caption : m_config.listCaption);
+    m_listCaption->hide();
+    connect(m_pages, &QTabWidget::currentChanged, this, &ListWindow::pageChanged);
+}
+
+int ListWindow::addPage(const QString& title, QWidget* page)
+{
+    ensurePages();
+    return m_pages->addTab(page, title);
+}
+
+int ListWindow::pageOfList(int index) const
+{
+    if (!m_pages || index <= 0 || index > m_details.size())
+        return 0;
+    const Detail& d = m_details[index - 1];
+    if (d.spec.page.isEmpty())
+        return 0;
+    for (QWidget* p = d.grid->parentWidget(); p; p = p->parentWidget()) {
+        const int at = m_pages->indexOf(p);
+        if (at >= 0)
+            return at;
+    }
+    return 0;
+}
+
+void ListWindow::pageChanged(int page)
+{
+    if (RecordEditor* open = editingPanel()) {
+        const EditorPanel* p = nullptr;
+        for (const EditorPanel& each : m_panels)
+            if (each.editor == open)
+                p = &each;
+        if (p && !p->keepAcrossPages && pageOfList(p->list) != page && !leaveEditing()) {
+            // the entry stays (its save failed): back to its page
+            const QSignalBlocker block(m_pages);
+            m_pages->setCurrentIndex(m_shownPage);
+            return;
+        }
+    }
+    m_shownPage = page;
+    // the list of the page turned to is the one the tool bar acts on, read anew
+    int list = -1;
+    for (int i = 1; i < listCount(); ++i)
+        if (!m_details[i - 1].spec.page.isEmpty() && pageOfList(i) == page)
+            list = i;
+    if (list > 0) {
+        m_currentList = list;
+        refreshDetail(list, listGrid(list)->currentKey());
+    } else if (pageOfList(m_currentList) != page) {
+        m_currentList = 0;
+    }
+    updateActions();
+    pageShown(page);
+}
+
+bool ListWindow::currentListReadOnly() const
+{
+    if (m_currentList == 0)
+        return m_config.readOnly;
+    return m_currentList <= m_details.size() && m_details[m_currentList - 1].spec.readOnly;
 }
 
 KeyedGrid* ListWindow::listGrid(int index) const
@@ -191,10 +301,15 @@ void ListWindow::updateActions()
 {
     const int key = currentGrid()->currentKey();
     const bool row = key != 0;
-    m_new->setEnabled(m_canNew);
-    m_copy->setEnabled(m_canNew && row);
-    m_edit->setEnabled(m_canEdit && row);
-    m_delete->setEnabled(m_canDelete);
+    const RecordEditor* open = editingPanel();
+    // while an entry is open the tool bar only saves it
+    const bool writable = !currentListReadOnly() && !open;
+    if (m_saveAct)
+        m_saveAct->setEnabled(open && open->canSave());
+    m_new->setEnabled(m_canNew && writable);
+    m_copy->setEnabled(m_canNew && row && writable);
+    m_edit->setEnabled(m_canEdit && row && writable);
+    m_delete->setEnabled(m_canDelete && writable);
     m_search->setEnabled(m_canView);
     actionsUpdated();
 }
@@ -238,7 +353,7 @@ void ListWindow::refreshDetail(int index, int key)
     if (index <= 0 || index > m_details.size())
         return;
     KeyedGrid* grid = m_details[index - 1].grid;
-    const int master = listGrid(index - 1)->currentKey();
+    const int master = listGrid(masterOf(index))->currentKey();
     if (!m_canView || master == 0) {
         grid->clearRows();
         return;
@@ -258,11 +373,16 @@ void ListWindow::refreshCurrent(int key)
 
 void ListWindow::newRecord()
 {
-    if (!m_canNew)
+    if (!m_canNew || currentListReadOnly())
         return;
     // a detail row needs its row in the list above
-    if (m_currentList > 0 && listGrid(m_currentList - 1)->currentKey() == 0) {
+    if (m_currentList > 0 && listGrid(masterOf(m_currentList))->currentKey() == 0) {
         kv::prompts().message(m_details[m_currentList - 1].spec.missingMasterMessage, Prompts::Icon::Warning, {}, this);
+        return;
+    }
+    if (panelOf(m_currentList)) {
+        if (leaveEditing())
+            beginEditing(m_currentList, 0);
         return;
     }
     const int saved = runEditor(0);
@@ -272,8 +392,13 @@ void ListWindow::newRecord()
 void ListWindow::copyRecord()
 {
     const int key = currentGrid()->currentKey();
-    if (!m_canNew || key == 0)
+    if (!m_canNew || key == 0 || currentListReadOnly())
         return;
+    if (panelOf(m_currentList)) {
+        if (leaveEditing())
+            beginEditing(m_currentList, -key);
+        return;
+    }
     const int saved = runEditor(-key);
     refreshCurrent(saved != 0 ? saved : key);
 }
@@ -281,10 +406,15 @@ void ListWindow::copyRecord()
 void ListWindow::editRecord()
 {
     const int key = currentGrid()->currentKey();
-    if (!m_canEdit || key == 0)
+    if (!m_canEdit || key == 0 || currentListReadOnly())
         return;
     if (key == 1 && !m_config.placeholderEditable) {
         kv::prompts().message(SystemRowEditMessage, Prompts::Icon::Warning, {}, this);
+        return;
+    }
+    if (panelOf(m_currentList)) {
+        if (leaveEditing())
+            beginEditing(m_currentList, key);
         return;
     }
     runEditor(key);
@@ -293,12 +423,12 @@ void ListWindow::editRecord()
 
 void ListWindow::deleteRecord()
 {
-    if (!m_canDelete)
+    if (!m_canDelete || currentListReadOnly() || editingPanel())
         return;
     KeyedGrid* grid = currentGrid();
     const int key = grid->currentKey();
     const int next = m_config.deleteSelectsNeighbour ? grid->neighbourKey() : 0;
-    if (ConfirmAndDelete(this, deleteRequest(key)) != DeleteOutcome::Deleted)
+    if (deleteCurrent(key) != DeleteOutcome::Deleted)
         return;
     if (m_currentList == 0)
         refreshList(next);
@@ -306,9 +436,132 @@ void ListWindow::deleteRecord()
         refreshDetail(m_currentList, next);
 }
 
+DeleteOutcome ListWindow::deleteCurrent(int key)
+{
+    return ConfirmAndDelete(this, deleteRequest(key));
+}
+
+QVBoxLayout* ListWindow::listArea(int index) const
+{
+    if (index > 0 && index <= m_details.size() && !m_details[index - 1].spec.page.isEmpty())
+        if (auto* v = qobject_cast<QVBoxLayout*>(m_details[index - 1].grid->parentWidget()->layout()))
+            return v;
+    return m_lists;
+}
+
+const ListWindow::EditorPanel* ListWindow::panelOf(int list) const
+{
+    for (const EditorPanel& p : m_panels)
+        if (p.list == list)
+            return &p;
+    return nullptr;
+}
+
+RecordEditor* ListWindow::editorPanel(int list) const
+{
+    const EditorPanel* p = panelOf(list);
+    return p ? p->editor : nullptr;
+}
+
+RecordEditor* ListWindow::editingPanel() const
+{
+    for (const EditorPanel& p : m_panels)
+        if (p.editor->isEditing())
+            return p.editor;
+    return nullptr;
+}
+
+void ListWindow::useEditorPanel(const EditorPanel& panel)
+{
+    m_panels.append(panel);
+    RecordEditor* e = panel.editor;
+    e->setPanel();
+    if (!m_saveAct) {
+        m_saveAct = new QAction(QStringLiteral("Saglabāt"), this);
+        m_saveAct->setObjectName(QStringLiteral("actSave"));
+        m_saveAct->setToolTip(QStringLiteral("Saglabāt ierakstu"));
+        m_saveAct->setStatusTip(m_saveAct->toolTip());
+        m_bar->insertAction(m_closeSeparator, m_saveAct);
+        connect(m_saveAct, &QAction::triggered, this, &ListWindow::saveEditing);
+    }
+    const int list = panel.list;
+    // while browsed, the panel shows the current row
+    connect(listGrid(list), &KeyedGrid::currentKeyChanged, e, [e](int key) { e->showRecord(key); });
+    connect(e, &RecordEditor::editingChanged, this, [this, e, list](bool editing) {
+        if (!editing)
+            e->showRecord(listGrid(list)->currentKey());
+        updateActions();
+    });
+    connect(e, &RecordEditor::saved, this, [this, list](int key, bool inserted) {
+        if (list == 0)
+            refreshList(key);
+        else
+            refreshDetail(list, key);
+        panelSaved(list, key, inserted);
+    });
+    e->showRecord(listGrid(list)->currentKey());
+    updateActions();
+}
+
+bool ListWindow::beginEditing(int list, int editKey)
+{
+    RecordEditor* e = editorPanel(list);
+    return e && e->begin(editKey);
+}
+
+bool ListWindow::saveEditing()
+{
+    RecordEditor* e = editingPanel();
+    return e && e->trySave();
+}
+
+bool ListWindow::leaveEditing()
+{
+    RecordEditor* e = editingPanel();
+    if (!e)
+        return true;
+    if (m_leaving)
+        return false; // already being asked (the question's own focus changes)
+    m_leaving = true;
+    const bool left = e->leave();
+    m_leaving = false;
+    updateActions();
+    return left;
+}
+
+void ListWindow::closeEvent(QCloseEvent* event)
+{
+    // an entry is never lost by closing the window: asked first, kept when its save fails
+    if (!leaveEditing()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void ListWindow::reject()
+{
+    if (m_config.embedded) {
+        // Escape gives the entry up; without one it is the owner's
+        if (editingPanel()) {
+            leaveEditing();
+            return;
+        }
+        QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        if (auto* dialog = qobject_cast<QDialog*>(owner))
+            dialog->reject();
+        else if (owner)
+            owner->close();
+        return;
+    }
+    if (!leaveEditing())
+        return;
+    QDialog::reject();
+}
+
 void ListWindow::choose(int key)
 {
-    if (!m_config.closeOnChoice)
+    if (!m_config.closeOnChoice || m_config.embedded)
         return;
     SelectedIsn = key;
     close();
@@ -317,6 +570,8 @@ void ListWindow::choose(int key)
 void ListWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (m_config.embedded)
+        return; // the owner reads the lists: it knows whose rows they are
     refreshRights();
     refreshList(SelectedIsn);
     if (SelectedIsn != 0 && !m_config.keepChoice)

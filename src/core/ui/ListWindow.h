@@ -32,6 +32,45 @@
 // (currentList(), currentTable()); "New" in a detail list whose list above
 // has no row is refused with the detail's message. The programmes, courses
 // and topics window is built this way.
+//
+// Pages: a detail list may have a page of its own (DetailList::page), and
+// addPage() adds a page that is not a list; the lists then sit in a tab
+// widget whose first page holds the main list (titled Config::listCaption).
+// Turning to a list's page makes it the current list and reads it again;
+// on a page without a list the tool bar acts on the main list. A detail
+// list may follow another list than the one above it (DetailList::master),
+// and one that is only looked at (DetailList::readOnly) leaves New, Copy,
+// Edit and Delete off. The test authoring window (tests, their questions,
+// the answers given) is built this way.
+//
+// Editor panels: a list's editor may sit in the window under its list instead
+// of opening as a modal dialog (useEditorPanel, a kv::ui::RecordEditor in
+// panel use). While the list is browsed the panel shows its current row
+// read-only; "New", "Copy" and "Edit" open the panel for typing
+// (beginEditing), and the tool bar's "Saglabāt" (saveAction) saves it; New,
+// Copy, Edit and Delete stay off meanwhile. Entering the list's grid again,
+// turning the page (unless the panel keeps its entry across pages) and
+// closing the window give the entry up, asking first when the user changed
+// something (RecordEditor::leave). After a save the list is read again on
+// the saved row and panelSaved() runs. The invoices window (invoices and
+// their lines) and the payments window are built this way:
+//
+//   m_header = new InvoiceHeaderEditor(this);
+//   listArea(0)->addWidget(m_header);             // under the invoice list
+//   useEditorPanel({0, m_header});
+//
+// Look-only main list: Config::readOnly leaves New, Copy, Edit and Delete off
+// while the main list is current, as DetailList::readOnly does for a detail
+// list (the access periods window: groups and users are only looked at, the
+// grants of the user are added and deleted).
+//
+// Embedded lists: with Config::embedded the list window is a part of another
+// window (a page of the student card) instead of a window of its own: no
+// frame, no "Aizvērt", a double click or Enter chooses nothing, and the lists
+// are read when the owner says so (refreshRights(), refreshList()) and when
+// the owner's window is activated, not when the page is shown (the owner
+// knows whose rows the page lists). Escape gives an open entry up, else
+// passes to the owner's window. The owner asks leaveEditing() before it closes.
 
 #include "core/ListReading.h"
 #include "core/ui/DeleteRecord.h"
@@ -42,10 +81,13 @@
 class QAction;
 class QLabel;
 class QLineEdit;
+class QTabWidget;
 class QToolBar;
 class QVBoxLayout;
 
 namespace kv::ui {
+
+class RecordEditor;
 
 using kv::core::ListReadFailedMessage;
 
@@ -71,6 +113,10 @@ public:
     KeyedGrid* currentGrid() const { return listGrid(m_currentList); }
     // The table of the current list (Config::table, DetailList::table).
     QString currentTable() const;
+    // The tab widget of the pages; nullptr while the window has none.
+    QTabWidget* pages() const { return m_pages; }
+    // The page of a list (0 for the main list and the lists under it).
+    int pageOfList(int index) const;
 
     // Reads the list again; the row with `key` becomes current (0 or a missing
     // key: the current row when it is still listed, else the first). A
@@ -88,6 +134,21 @@ public:
     void editRecord();
     void deleteRecord();
 
+    // --- editor panels (see above)
+    // "Saglabāt": on only while a panel's entry is open.
+    QAction* saveAction() const { return m_saveAct; }
+    // The panel whose entry is open, else nullptr.
+    RecordEditor* editingPanel() const;
+    // The panel of a list, else nullptr.
+    RecordEditor* editorPanel(int list) const;
+    // Saves the open entry (what "Saglabāt" does); true when it was saved.
+    bool saveEditing();
+    // Gives the open entry up (asking when something was changed); true when
+    // no entry is open any more.
+    bool leaveEditing();
+    // Escape: an open entry is offered for saving first.
+    void reject() override;
+
 protected:
     struct Config {
         QString caption;
@@ -104,6 +165,15 @@ protected:
         QString table;                    // the main list's table, for currentTable()
         QString listCaption;              // a caption above the main list (master/detail)
         int listStretch = 1;
+        bool readOnly = false;            // the main list is only looked at (see above)
+        bool embedded = false;            // a part of another window (see above)
+    };
+    struct EditorPanel {
+        int list = 0;
+        RecordEditor* editor = nullptr; // in panel use (set here); the subclass places it
+        // Turning the page keeps the entry open (a payment whose invoices are
+        // chosen on another page); by default turning the page gives it up.
+        bool keepAcrossPages = false;
     };
     struct DetailList {
         QString caption;              // shown above the list
@@ -111,6 +181,9 @@ protected:
         QString table;                // currentTable() while this list is current
         QString missingMasterMessage; // "New" without a row in the list above
         int stretch = 1;
+        QString page = {};    // when set: the list has a page of its own with this title
+        int master = -1;      // the list it follows: -1 the list above, else its index
+        bool readOnly = false; // New, Copy, Edit and Delete stay off while it is current
     };
 
     explicit ListWindow(QWidget* parent = nullptr);
@@ -127,8 +200,17 @@ protected:
     int addDetailList(const DetailList& detail);
     // Sets a list's columns and restores their saved layout.
     void setListColumns(int index, const QList<GridColumn>& columns);
+    // Adds a page that is not a list (after the pages added so far); returns
+    // its index among the pages. The first call puts the lists on page 0.
+    int addPage(const QString& title, QWidget* page);
+
     // Adds an action to the tool bar, before "Aizvērt".
     QAction* addToolAction(const char* name, const QString& text, const QString& hint = {});
+    // The layout that holds a list's grid (the first page's, or the list's own
+    // page's), for what belongs under the list: its editor panel, totals.
+    QVBoxLayout* listArea(int index) const;
+    // Gives a list its editor panel (see above).
+    void useEditorPanel(const EditorPanel& panel);
 
     // The list statement; parameters go into `params`.
     virtual QString listSql(QVariantMap& params) const = 0;
@@ -145,6 +227,19 @@ protected:
     virtual DeleteRequest deleteRequest(int key) const = 0;
     // Called after updateActions(), for a subclass's own actions.
     virtual void actionsUpdated() {}
+    // Opens a list's panel for `editKey` (0 new, -key copy, key edit); a
+    // subclass may refuse first (telling the user why) or prepare what the
+    // entry starts from. True when the entry is open.
+    virtual bool beginEditing(int list, int editKey);
+    // After a panel's entry was saved and its list read again on the row.
+    virtual void panelSaved(int list, int key, bool inserted) {}
+    // Deleting the current list's row `key` (the tool bar's "Dzēst"); by
+    // default the usual dialogue over deleteRequest(). A list whose delete is
+    // a road of its own (several selected rows, money taken back) gives it
+    // here; Deleted makes the list read again on the neighbour row.
+    virtual DeleteOutcome deleteCurrent(int key);
+    // After the page `page` was turned to.
+    virtual void pageShown(int page) {}
     // The name under which the grid layout is kept (default: the object name).
     virtual QString layoutName() const { return objectName(); }
     // Called before the window closes (its close box, Escape, "Aizvērt", and
@@ -163,6 +258,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     Config m_config;
@@ -173,8 +269,14 @@ private:
     QAction* m_delete;
     QAction* m_closeAct;
     QAction* m_closeSeparator;
+    QAction* m_saveAct = nullptr;
+    QList<EditorPanel> m_panels;
+    bool m_leaving = false;
+    int m_shownPage = 0;
     QVBoxLayout* m_filters;
     QVBoxLayout* m_lists;
+    QWidget* m_listPage;
+    QTabWidget* m_pages = nullptr;
     QLabel* m_listCaption;
     KeyedGrid* m_grid;
     struct Detail {
@@ -194,6 +296,11 @@ private:
     void saveLayout();
     void refreshCurrent(int key);
     void watchGrid(KeyedGrid* grid, int index);
+    void ensurePages();
+    void pageChanged(int page);
+    int masterOf(int index) const;
+    bool currentListReadOnly() const;
+    const EditorPanel* panelOf(int list) const;
 };
 
 } // namespace kv::ui

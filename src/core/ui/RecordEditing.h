@@ -11,6 +11,11 @@
 // "L" for an update) and commits. A failure rolls the unit back and leaves
 // the record as the user left it.
 //
+// Another workstation saving the same rows at this moment holds them only
+// for its own short unit of work: a save refused for that (a lock conflict)
+// is run again after a short pause for a few seconds before the refusal is
+// told (WriteFailure), so two saves one after the other both succeed.
+//
 // An update writes only the columns that differ from what open() read (and
 // the edit stamps), and only while each of them still holds what was read:
 // the row is locked, and a column another workstation changed meanwhile
@@ -40,6 +45,15 @@ struct FieldCheck {
     QString field;
     QString message;
     std::function<bool(const kv::core::Record&)> fails;
+    // The message when it depends on the values (used instead of `message`).
+    std::function<QString(const kv::core::Record&)> describe = {};
+};
+
+// What a check that needs the database answers: empty `message` when the
+// save may go on, else why not and the field the user is sent to.
+struct Refusal {
+    QString message;
+    QString field;
 };
 
 // A value counts as empty when it is NULL or an empty text (a text of blanks is not empty).
@@ -57,10 +71,24 @@ struct EditorSpec {
     QList<FieldCheck> checks = {};
     // Inside the unit of work (its transaction given), before the row is written.
     std::function<void(kv::db::Transaction&, kv::core::Record&)> beforeWrite = {};
+    // Checks that need the database (a number another row has, a row that
+    // money is placed on, a document signed or deleted meanwhile), inside
+    // the unit of work after beforeWrite; a
+    // refusal stops the save with its message, nothing written. `loaded` is
+    // the row as the editor read it (empty for a new row).
+    std::function<Refusal(kv::db::Transaction&, const kv::core::Record& record, const kv::core::Record& loaded)> verify = {};
+    // How a new row is written, instead of the store's INSERT … RETURNING of
+    // the record (e.g. a payment placed on invoices, which writes several
+    // rows and their log rows); returns the key of the row the editor shows.
+    std::function<int(kv::db::Transaction&, kv::core::Record&)> insert = {};
     // Inside the unit of work, after the row is written, with its key.
     std::function<void(kv::db::Transaction&, const kv::core::Record&, int key)> afterWrite = {};
     // Whether the operation log gets a row for each save.
     bool log = true;
+    // With `log` set: writes the log row itself instead of the standard one
+    // (its own number and date), inside the unit of work after the row;
+    // `inserted` tells a new row from a change.
+    std::function<void(kv::db::Transaction&, const kv::core::Record&, int key, bool inserted)> writeLog = {};
 };
 
 enum class EditMode { None, New, Copy, Edit };
@@ -108,6 +136,15 @@ public:
     SaveResult check() const;
     // Checks, then writes, logs and commits as one unit.
     SaveResult save();
+    // The same checks and writes inside a unit of work the caller owns: the
+    // caller commits (or rolls back, after which the editing's key and
+    // record no longer say what is stored). For logic that writes a record
+    // as part of a larger unit, and for the rules' tests.
+    SaveResult saveIn(kv::db::Transaction& tr);
+    // Prepares an edit of a row as the caller read it earlier (its key in the
+    // key column), without reading it again: a save then writes what differs
+    // from `read`, and only while the row still holds it.
+    void openRead(const kv::core::Record& read);
 
     // Writes only the given columns of a stored row at once (its own unit of
     // work, no log row) and keeps them in the record. While the row is not
@@ -125,7 +162,10 @@ private:
     kv::core::Record m_record;
     kv::core::Record m_loaded;
     bool isStamp(const QString& column) const;
-    void takeChangedRow(const QStringList& clash);
+    SaveResult saveOnce();
+    SaveResult writeIn(kv::db::Transaction& tr, kv::core::Record& work);
+    void finishSave(const kv::core::Record& work, int key);
+    void takeChangedRow(kv::db::Transaction& tr, const QStringList& clash);
 };
 
 } // namespace kv::ui

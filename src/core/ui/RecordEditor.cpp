@@ -104,7 +104,7 @@ bool isKeyOrStamp(const QString& column, const QString& key)
 
 bool RecordEditor::hasUnsavedChanges()
 {
-    if (m_editing.mode() == EditMode::None)
+    if (m_editing.mode() == EditMode::None || (m_panel && !m_editingNow))
         return false;
     if (m_forceUnsaved)
         return true;
@@ -121,6 +121,11 @@ bool RecordEditor::hasUnsavedChanges()
 
 void RecordEditor::reject()
 {
+    if (m_panel) {
+        // Escape in a panel gives the entry up, as closing the dialog would
+        leave();
+        return;
+    }
     if (isVisible() && saveAllowed() && hasUnsavedChanges()
         && kv::prompts().ask(m_discardQuestion, Prompts::Buttons::YesNo, {}, Prompts::Icon::Question, this)
                == Prompts::Answer::Yes) {
@@ -156,6 +161,8 @@ bool RecordEditor::trySave()
 {
     if (!saveAllowed())
         return false;
+    if (m_panel && !m_editingNow)
+        return false;
     Record& r = m_editing.record();
     Record probe = r;
     QString message;
@@ -172,6 +179,14 @@ bool RecordEditor::trySave()
         m_binder.focus(bad);
         return false;
     }
+    if (const SaveResult pre = m_editing.check(); !pre.ok) {
+        kv::prompts().message(pre.message, Prompts::Icon::Warning, {}, this);
+        m_binder.focus(pre.focusField);
+        return false;
+    }
+    if (!confirmSave())
+        return false;
+    const bool inserted = m_editing.mode() != EditMode::Edit;
     const SaveResult res = m_editing.save();
     if (!res.ok) {
         if (res.conflict) {
@@ -188,8 +203,95 @@ bool RecordEditor::trySave()
     m_baseline = collectedRecord();
     m_forceUnsaved = false;
     EditKey = res.key;
+    if (m_panel) {
+        m_editingNow = false;
+        m_binder.setReadOnly(true);
+        Q_EMIT editingChanged(false);
+        Q_EMIT saved(res.key, inserted);
+        return true;
+    }
     accept();
     return true;
+}
+
+void RecordEditor::setValues(const Record& values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        m_editing.record()[it.key()] = it.value();
+        m_filled[it.key()] = it.value();
+    }
+    m_binder.fillColumns(values);
+    // what the controls show now is the baseline of those columns
+    const Record shown = collectedRecord();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        m_baseline[it.key()] = shown.value(it.key());
+    m_forceUnsaved = true;
+}
+
+void RecordEditor::setPanel()
+{
+    if (m_panel)
+        return;
+    m_panel = true;
+    setModal(false);
+    setWindowFlags(Qt::Widget);
+    m_save->hide();
+    m_close->hide();
+    layout()->setContentsMargins(0, 0, 0, 0);
+    showRecord(0);
+}
+
+void RecordEditor::showRecord(int key)
+{
+    if (m_editingNow)
+        return;
+    // the row as stored, never an entry: every control read-only
+    if (key > 0 && m_editing.open(key)) {
+        beforeFill();
+        m_binder.fill(m_editing.record());
+        fillExtra(m_editing.record());
+    } else {
+        m_editing.open(0);
+        const Record blank = m_editing.store().blank();
+        beforeFill();
+        m_binder.fill(blank);
+        fillExtra(blank);
+    }
+    m_binder.setReadOnly(false);
+    m_binder.setReadOnly(true);
+}
+
+bool RecordEditor::begin(int editKey)
+{
+    EditKey = editKey;
+    m_binder.setReadOnly(false);
+    if (!prepare())
+        return false;
+    m_editingNow = true;
+    Q_EMIT editingChanged(true);
+    return true;
+}
+
+bool RecordEditor::leave()
+{
+    if (!m_editingNow)
+        return true;
+    if (saveAllowed() && hasUnsavedChanges()
+        && kv::prompts().ask(m_discardQuestion, Prompts::Buttons::YesNo, {}, Prompts::Icon::Question, this)
+               == Prompts::Answer::Yes)
+        return saveRequested() || !m_editingNow;
+    discard();
+    return true;
+}
+
+void RecordEditor::discard()
+{
+    if (!m_editingNow)
+        return;
+    m_editingNow = false;
+    m_forceUnsaved = false;
+    m_binder.setReadOnly(true);
+    Q_EMIT editingChanged(false);
 }
 
 } // namespace kv::ui

@@ -25,6 +25,16 @@
 //
 // Save is allowed by the right `rightsCode`: flag "edit" for an existing row,
 // "new" for a new row or a copy (an empty code allows both).
+//
+// Panel use: an editor can also sit inside a list window under its list
+// instead of being a dialog of its own (kv::ui::ListWindow::useEditorPanel,
+// which calls setPanel()). The panel then shows the list's current row
+// read-only (showRecord); begin() prepares EditKey and opens the controls for
+// typing; the window's "Saglabāt" runs trySave(), after which the panel shows
+// the saved row again; leave() gives the entry up, asking first when the
+// user changed something (the same question and rule as closing the dialog).
+// The invoices window (header and lines) and the payments window are built
+// this way.
 
 #include "core/ui/RecordBinder.h"
 #include "core/ui/RecordEditing.h"
@@ -52,6 +62,35 @@ public:
     virtual bool hasUnsavedChanges();
     // Closing: unsaved changes are offered for saving first.
     void reject() override;
+
+    // --- panel use (see above)
+    // Turns the dialog into a panel: a plain child widget without its own
+    // "Saglabāt" and "Aizvērt" (the window's tool bar has them).
+    void setPanel();
+    bool isPanel() const { return m_panel; }
+    // Shows the row `key` read-only (0 or a row gone: empty controls).
+    void showRecord(int key);
+    // Prepares EditKey = `editKey` (0 new, -key copy, key edit) and opens the
+    // controls for typing; false when the row is gone (the user has been told).
+    bool begin(int editKey);
+    // Whether an entry is open (a panel between begin() and its save or leave()).
+    bool isEditing() const { return m_panel && m_editingNow; }
+    // Gives the entry up. With unsaved changes the user is asked first: Yes
+    // saves (false when that save fails: the entry stays open with the
+    // user's input), No drops them. True when no entry is open any more.
+    bool leave();
+    // Drops the entry without asking.
+    void discard();
+    // Whether the user may save the entry now (right of the mode).
+    bool canSave() const { return saveAllowed(); }
+
+Q_SIGNALS:
+    // A panel's entry was opened or closed (saved, left or dropped).
+    void editingChanged(bool editing);
+    // A panel's entry was saved: the row's key and whether it was a new row.
+    void saved(int key, bool inserted);
+
+public:
 
     RecordEditing& editing() { return m_editing; }
     RecordBinder& binder() { return m_binder; }
@@ -83,6 +122,14 @@ protected:
     void setDiscardQuestion(const QString& text) { m_discardQuestion = text; }
     // The record with the controls' current values copied in (what a save would write).
     kv::core::Record collectedRecord(bool* readable = nullptr);
+    // Values a picker or a rule sets (a fee item's price, a student chosen):
+    // into the record and their controls as if filled, so a control left as
+    // shown keeps the exact value; the entry counts as changed.
+    void setValues(const kv::core::Record& values);
+    // After the checks passed, before the unit of work: a last word with the
+    // user (e.g. which invoices a payment goes to). False: nothing is saved
+    // (the subclass may drop the entry itself with discard()).
+    virtual bool confirmSave() { return true; }
 
 private:
     RecordEditing m_editing;
@@ -96,6 +143,8 @@ private:
     kv::core::Record m_baseline;
     kv::core::Record m_filled; // the record the controls were filled from
     bool m_forceUnsaved = false;
+    bool m_panel = false;
+    bool m_editingNow = false;
     QString m_discardQuestion = QStringLiteral("Ir veiktas korekcijas.\n Vai saglabāt izmaiņas ?");
     void showChangedMeanwhile(const SaveResult& res);
 };

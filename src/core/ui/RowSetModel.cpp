@@ -1,5 +1,6 @@
 #include "core/ui/RowSetModel.h"
 
+#include "core/Amounts.h"
 #include "core/Session.h"
 
 #include <QDate>
@@ -10,9 +11,7 @@ namespace kv::ui {
 
 QString FormatNumber(double value, int decimals)
 {
-    QLocale l;
-    l.setNumberOptions(QLocale::OmitGroupSeparator);
-    return l.toString(value, 'f', decimals);
+    return kv::core::FixedText(value, decimals, kv::core::WorkstationDecimalPoint());
 }
 
 QString FormatCell(const QVariant& value, CellFormat format)

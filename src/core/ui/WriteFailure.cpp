@@ -34,4 +34,10 @@ void ReportWriteFailure(QWidget* parent, WriteAction action, const WriteFailure&
     kv::prompts().failure(WriteFailureText(action, failure), failure.detail, parent);
 }
 
+void ReportWriteFailure(QWidget* parent, WriteAction action, const WriteFailure& failure, const QString& otherText)
+{
+    kv::prompts().failure(failure.kind == WriteFailure::Kind::Other ? otherText : WriteFailureText(action, failure),
+                          failure.detail, parent);
+}
+
 } // namespace kv::ui

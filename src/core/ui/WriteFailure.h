@@ -32,6 +32,10 @@ QString WriteFailureText(WriteAction action, const WriteFailure& failure);
 
 // Shows the sentence with the detail behind it through the prompts seam.
 void ReportWriteFailure(QWidget* parent, WriteAction action, const WriteFailure& failure);
+// The same, with the window's own sentence for a failure that is neither a
+// lock conflict nor a row gone ("Nedēļu neizdevās nokopēt …"): a lock
+// conflict is still told as another workstation writing.
+void ReportWriteFailure(QWidget* parent, WriteAction action, const WriteFailure& failure, const QString& otherText);
 
 inline const QString RowGoneMessage = QStringLiteral("Ieraksts nav atrasts (to, iespējams, izdzēsis cits lietotājs) !!!");
 

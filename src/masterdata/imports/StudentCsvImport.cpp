@@ -5,14 +5,13 @@
 
 #include "core/ui/ImportLines.h"
 
-#include "affairs/TO_paveleTable.h"
 #include "core/MyProcLookups.h"
 #include "core/OperationLog.h"
+#include "core/OrderPlacement.h"
 #include "core/Session.h"
 #include "core/ui/Progress.h"
 #include "platform/clock/Clock.h"
 #include "platform/codepage/Cp1257.h"
-#include "platform/db/KeptStatements.h"
 #include "platform/db/Query.h"
 
 #include <QFile>
@@ -48,15 +47,15 @@ int MatriculationOrderKind()
 namespace {
 
 
-// Lines are written in batches: one transaction committed every kBatchLines
-// accepted lines, each line in a savepoint of its own, so a refused line
-// leaves nothing while the import does not pay a commit per line.
-constexpr int kBatchLines = 250;
-
+// Lines are written in batches (kv::ui::ImportBatch): a transaction
+// committed every few hundred accepted lines, each line in a savepoint of its
+// own, so a refused line leaves nothing while the import does not pay a
+// commit per line.
 class LineImporter {
 public:
     LineImporter(StudentImportReport& report, int orderKind, const DuplicateStudentAnswer& addAgain)
         : m_report(report)
+        , m_batch(kv::core::sessionConnection(), report)
         , m_kind(orderKind)
         , m_addAgain(addAgain)
         , m_students(tables::N_STUDENTS())
@@ -64,49 +63,13 @@ public:
     {
     }
 
-    ~LineImporter() = default;
-
-    // Makes the accepted lines of the current batch permanent. False (and the
-    // lines refused, the import stopped) when the commit fails.
-    bool commitBatch()
-    {
-        if (!m_batch)
-            return true;
-        m_kept.reset();
-        try {
-            m_batch->commit();
-            m_batch.reset();
-        } catch (const kv::db::DbError& e) {
-            m_batch.reset();
-            for (const Accepted& a : m_pending)
-                refuse(a.lineNo, QStringLiteral("Kaut kas nav kārtībā !!! %1: %2").arg(a.start, e.serverText()));
-            m_pending.clear();
-            m_report.stopped = true;
-            return false;
-        }
-        for (const Accepted& a : m_pending) {
-            m_report.keys << a.key;
-            ++m_report.imported;
-            for (const QString& w : a.warnings)
-                m_report.notes << ImportNote{a.lineNo, w};
-            if (!a.remark.isEmpty()) {
-                ++m_report.incomplete;
-                m_report.notes << ImportNote{a.lineNo, a.remark};
-            }
-        }
-        m_pending.clear();
-        return true;
-    }
+    // Makes the accepted lines of the current batch permanent.
+    bool commitBatch() { return m_batch.finish(); }
 
     // Whether to go on with the next line.
     bool run(int lineNo, const QString& line)
     {
-        if (!m_batch) {
-            m_batch = std::make_unique<kv::db::UnitOfWork>(kv::core::sessionConnection());
-            // every line runs the same look-ups and writes the same rows
-            m_kept = std::make_unique<kv::db::KeptStatements>(m_batch->transaction());
-        }
-        auto& tr = m_batch->transaction();
+        auto& tr = m_batch.transaction();
         StudentCsvRecord rec = ParseStudentCsvLine(line);
         if (rec.refusal.isEmpty())
             rec.refusal = tooLong(rec);
@@ -144,11 +107,13 @@ public:
             return stop(lineNo, line, e);
         }
         QString remark;
+        int key = 0;
         try {
-            const int key = insertStudent(tr, rec.values);
+            key = insertStudent(tr, rec.values);
             kv::core::WriteOperationLog(tr, QStringLiteral("J"), first + u' ' + last, QStringLiteral("N_STUDENTS"),
                                         kv::clock::today().startOfDay(), key, QStringLiteral("No CSV"));
-            const QString refusal = putOnOrder(tr, key, rec.values, &remark);
+            std::pair<QString, int> header;
+            const QString refusal = putOnOrder(tr, key, rec.values, &remark, &header);
             if (!refusal.isEmpty()) {
                 refuse(lineNo, lineStart(line) + QStringLiteral(": ") + refusal);
                 return true;
@@ -156,29 +121,33 @@ public:
             unit.commit();
             if (newDistrictKey != 0)
                 m_districts.insert(newDistrict, newDistrictKey);
-            m_pending << Accepted{lineNo, lineStart(line), key, rec.warnings, remark};
+            if (header.second != 0)
+                m_headers.insert(header.first, header.second);
+        } catch (const kv::db::DbError& e) {
+            // a lock is another workstation's doing, not the file's
+            refuse(lineNo, e.isLockConflict()
+                               ? QStringLiteral("%1: %2").arg(lineStart(line), kv::ui::ImportWriteRefusal(e))
+                               : QStringLiteral("Kaut kas nav kārtībā !!! %1: %2").arg(lineStart(line), e.serverText()));
+            return true;
         } catch (const std::exception& e) {
             refuse(lineNo, QStringLiteral("Kaut kas nav kārtībā !!! %1: %2").arg(lineStart(line), errorText(e)));
             return true;
         }
-        if (m_pending.size() >= kBatchLines)
-            return commitBatch();
-        return true;
+        return m_batch.accepted(lineNo, line, [this, lineNo, key, warnings = rec.warnings, remark] {
+            m_report.keys << key;
+            ++m_report.imported;
+            for (const QString& w : warnings)
+                m_report.notes << ImportNote{lineNo, w};
+            if (!remark.isEmpty()) {
+                ++m_report.incomplete;
+                m_report.notes << ImportNote{lineNo, remark};
+            }
+        });
     }
 
 private:
-    struct Accepted {
-        int lineNo;
-        QString start;
-        int key;
-        QStringList warnings;
-        QString remark;
-    };
-
     StudentImportReport& m_report;
-    std::unique_ptr<kv::db::UnitOfWork> m_batch;
-    std::unique_ptr<kv::db::KeptStatements> m_kept; // of m_batch, ends before it
-    QList<Accepted> m_pending;
+    kv::ui::ImportBatch m_batch;
     int m_kind;
     const DuplicateStudentAnswer& m_addAgain;
     // the widths of the table descriptions the editors write with too
@@ -223,6 +192,8 @@ private:
     // line is prepared once per batch (m_kept).
     QHash<QString, int> m_districts;
     QHash<QString, int> m_programmes;
+    // the order header of each date and number, once a line put a student on it
+    QHash<QString, int> m_headers;
 
     int programme(kv::db::Transaction& tr, const QString& code)
     {
@@ -263,28 +234,30 @@ private:
     // Puts the new student on the matriculation order of its number and date.
     // Returns why it could not (the line is then refused); a line without a
     // number or date is taken without an order and says so in `remark`.
-    QString putOnOrder(kv::db::Transaction& tr, int studentKey, const QVariantMap& values, QString* remark) const
+    QString putOnOrder(kv::db::Transaction& tr, int studentKey, const QVariantMap& values, QString* remark,
+                       std::pair<QString, int>* header) const
     {
-        kv::affairs::TO_paveleTable b(tr);
-        b.StudentIsn = studentKey;
-        b.KindIsn = m_kind;
-        b.OrderDate = values.value(QStringLiteral("IMATRIK_DAT")).toDate();
-        b.Number = values.value(QStringLiteral("IMATRIK_NR")).toString();
-        b.Wording = QStringLiteral("Ieskaitīt studentos");
-        b.Grounds = QStringLiteral("Uzņemšanas komisijas protokols...");
-        b.ProgrammeIsn = values.value(QStringLiteral("ISSTUDPROGR")).toInt();
-        b.Course = values.value(QStringLiteral("KURSS")).toInt();
-        b.Group = values.value(QStringLiteral("GRUPA")).toString();
-        b.FindOrCreateHeader();
-        if (b.Status == kv::affairs::OrderBuildNoNumber || b.Status == kv::affairs::OrderBuildNoDate) {
-            *remark = QStringLiteral("Students importēts bez imatrikulācijas rīkojuma: %1")
-                          .arg(kv::affairs::OrderBuildStatusText(b.Status));
+        kv::core::OrderPlacementRequest q;
+        q.studentIsn = studentKey;
+        q.kindIsn = m_kind;
+        q.orderDate = values.value(QStringLiteral("IMATRIK_DAT")).toDate();
+        q.number = values.value(QStringLiteral("IMATRIK_NR")).toString();
+        q.wording = QStringLiteral("Ieskaitīt studentos");
+        q.grounds = QStringLiteral("Uzņemšanas komisijas protokols...");
+        q.programmeIsn = values.value(QStringLiteral("ISSTUDPROGR")).toInt();
+        q.course = values.value(QStringLiteral("KURSS")).toInt();
+        q.group = values.value(QStringLiteral("GRUPA")).toString();
+        // the many students of one order need its header looked up once
+        header->first = q.orderDate.toString(Qt::ISODate) + u'|' + q.number;
+        q.headerIsn = m_headers.value(header->first);
+        const kv::core::OrderPlacement p = kv::core::PlaceStudentOnOrder(tr, q);
+        header->second = p.headerIsn;
+        if (p.outcome == kv::core::OrderPlacement::NotOrdered) {
+            *remark = QStringLiteral("Students importēts bez imatrikulācijas rīkojuma: %1").arg(p.reason);
             return {};
         }
-        const int status = b.AddStudent();
-        if (status != kv::affairs::OrderBuildDone)
-            return QStringLiteral("studentu neizdevās ielikt imatrikulācijas rīkojumā (%1)")
-                .arg(kv::affairs::OrderBuildStatusText(status));
+        if (p.outcome == kv::core::OrderPlacement::Refused)
+            return QStringLiteral("studentu neizdevās ielikt imatrikulācijas rīkojumā (%1)").arg(p.reason);
         return {};
     }
 };

@@ -52,7 +52,7 @@ StudentSelection SelectStudents(QWidget* owner)
 }
 
 namespace {
-// the selection dialog for the orders register
+// the selection dialog for the orders register, the student list as a picker for finance
 class SelectionDialogSelector final : public kv::core::StudentSelector {
 public:
     QString selectStudents(QWidget* owner) override { return SelectStudents(owner).IsnList; }
@@ -61,6 +61,13 @@ public:
         TStudentuAtlase* dialog = SharedStudentSelection(owner);
         dialog->execFrom(preset.programme, preset.courseYear, preset.group);
         return dialog->result().IsnList;
+    }
+    int pickStudent(QWidget* owner, int preset) override
+    {
+        // the list keeps its last choice: only a row chosen now counts
+        TStudentuKlasif* list = SharedStudentList(owner);
+        list->SelectedIsn = 0;
+        return list->pick(preset);
     }
 };
 } // namespace

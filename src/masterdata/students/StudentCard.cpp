@@ -129,8 +129,9 @@ void AnnounceStudentSaved(StudentSaveState& state, QWidget* parent)
         if (state.mailTo.isEmpty()) {
             kv::prompts().message(QStringLiteral("Studentam nav e-pasta adreses, jaunā parole viņam netika nosūtīta !!!"),
                                   kv::Prompts::Icon::Warning, {}, parent);
-        } else if (kv::core::SendEmail({}, body, state.mailTo, subject) != kv::core::EmailSent) {
-            // SendEmail has shown why; the user must know the student did not get it
+        } else if (const kv::core::EmailResult mail = kv::core::SendEmail({}, body, state.mailTo, subject); !mail.sent()) {
+            // why it did not go, and that the student did not get the password
+            kv::core::ShowEmailResult(mail, parent);
             kv::prompts().message(QStringLiteral("Parole ir saglabāta, bet e-pasts ar paroli studentam netika nosūtīts !!!"),
                                   kv::Prompts::Icon::Warning, {}, parent);
         }

@@ -86,6 +86,9 @@ TStudentuKlasif::TStudentuKlasif(QWidget* parent)
         r.studentKeys = selectedKeys();
         r.currentKey = grid()->currentKey();
         r.filterIsnList = FilterIsnList;
+        r.programmeText = m_selectionTexts.ProgrammeText;
+        r.courseText = m_selectionTexts.CourseText;
+        r.groupText = m_selectionTexts.GroupText;
         r.sortOrder = SortOrder;
         r.statusIndex = status();
         r.parent = this;
@@ -144,7 +147,8 @@ kv::ui::DeleteRequest TStudentuKlasif::deleteRequest(int key) const
 
 void TStudentuKlasif::chooseSelection()
 {
-    FilterIsnList = SelectStudents(this).IsnList;
+    m_selectionTexts = SelectStudents(this);
+    FilterIsnList = m_selectionTexts.IsnList;
     refreshList();
 }
 

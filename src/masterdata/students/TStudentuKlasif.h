@@ -6,6 +6,7 @@
 // student picker of other windows (SelectedIsn).
 
 #include "core/ui/ListWindow.h"
+#include "masterdata/students/StudentSelection.h"
 
 class QAction;
 class QButtonGroup;
@@ -56,6 +57,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // the selection's texts (programme, course, group), handed to the finance reports
+    StudentSelection m_selectionTexts;
     QButtonGroup* m_status;
     QPushButton* m_selection;
     QMenu* m_operations;

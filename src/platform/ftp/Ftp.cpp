@@ -31,6 +31,8 @@ UploadResult classify(int code, const net::Transfer& transfer)
         return {UploadStatus::Uploaded, {}, {}};
     if (code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_READ_ERROR)
         return {UploadStatus::LocalFileUnreadable, transfer.errorText(code), {}};
+    if (code == CURLE_USE_SSL_FAILED)
+        return {UploadStatus::TlsUnavailable, transfer.errorText(code), {}};
 
     const net::Reply* last = transfer.lastReply();
     if (last && last->isError()) {
@@ -113,7 +115,7 @@ UploadResult upload(const FtpSettings& settings, const QString& localFile, const
     curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
     // "-": the data connection is offered on the control connection's own address.
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(settings.tlsIfOffered ? CURLUSESSL_TRY : CURLUSESSL_NONE));
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, net::useSslOption(settings.tls));
     curl_easy_setopt(curl, CURLOPT_FTPPORT, settings.passive ? nullptr : "-");
     curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/mail/TlsMode.h"
+
 #include <QString>
 
 namespace kv::ftp {
@@ -9,9 +11,11 @@ struct FtpSettings {
     QString user;     // empty: anonymous
     QString password; // never logged, never part of a result's text
     bool passive = true;              // the client opens the data connection
-    // Explicit TLS (FTPS, "AUTH TLS") whenever the server offers it, for the
-    // login and the file alike; plain FTP only with a server that has none.
-    bool tlsIfOffered = true;
+    // Explicit TLS (FTPS, "AUTH TLS") for the login and the file alike.
+    // Required by default: a server without it (or one whose "AUTH TLS" is
+    // stripped on the way) never sees the user name or password. Plain FTP
+    // only where the caller allows it (kv::mail::TlsForServer).
+    kv::mail::TlsMode tls = kv::mail::TlsMode::Required;
     int connectTimeoutSeconds = 15;   // reaching the server, its greeting and the login
     int transferTimeoutSeconds = 300; // the whole exchange
 };
@@ -22,6 +26,7 @@ enum class UploadStatus {
     InvalidName,         // nothing is left of the remote name once cleaned
     LocalFileUnreadable, // the local file is missing or cannot be read; nothing was sent
     ConnectFailed,       // unknown host, refused, no greeting in time
+    TlsUnavailable,      // TLS is required and the server did not agree to it; no login was sent
     LoginFailed,         // the server refused the user name or password
     FolderFailed,        // the folder could neither be entered nor created
     UploadFailed,        // the server refused the file or the data connection failed

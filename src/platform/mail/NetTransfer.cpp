@@ -7,6 +7,16 @@
 
 namespace kv::net {
 
+long useSslOption(kv::mail::TlsMode mode)
+{
+    switch (mode) {
+    case kv::mail::TlsMode::Off: return CURLUSESSL_NONE;
+    case kv::mail::TlsMode::IfOffered: return CURLUSESSL_TRY;
+    case kv::mail::TlsMode::Required: break;
+    }
+    return CURLUSESSL_ALL;
+}
+
 namespace {
 
 void globalInit()

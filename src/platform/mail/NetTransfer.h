@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/mail/TlsMode.h"
+
 #include <curl/curl.h>
 
 #include <optional>
@@ -32,6 +34,9 @@ struct Endpoint {
 // non-ASCII letters are turned into their ASCII form. Refuses anything that
 // could change the URL built from it: spaces, "/", "@", "?", "#", a bad port.
 std::optional<Endpoint> parseEndpoint(const QString& text, int defaultPort);
+
+// The CURLOPT_USE_SSL value of a TLS mode (mail and FTP alike).
+long useSslOption(kv::mail::TlsMode mode);
 
 // One complete numbered reply of an SMTP or FTP server.
 struct Reply {

@@ -76,8 +76,7 @@ SendResult sendPrepared(const SmtpSettings& settings, const net::Endpoint& endpo
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
     transfer.setTimeouts(settings.connectTimeoutSeconds, settings.transferTimeoutSeconds);
-    const long tls = settings.tls == TlsMode::Off ? CURLUSESSL_NONE : settings.tls == TlsMode::IfOffered ? CURLUSESSL_TRY : CURLUSESSL_ALL;
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, tls);
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, net::useSslOption(settings.tls));
 
     const QByteArray user = settings.user.toUtf8();
     const QByteArray password = settings.password.toUtf8();

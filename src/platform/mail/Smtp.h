@@ -1,16 +1,11 @@
 #pragma once
 
 #include "platform/mail/MailMessage.h"
+#include "platform/mail/TlsMode.h"
 
 #include <QString>
 
 namespace kv::mail {
-
-enum class TlsMode {
-    Off,       // plain SMTP
-    IfOffered, // STARTTLS when the server offers it, plain otherwise
-    Required,  // STARTTLS or no sending at all
-};
 
 struct SmtpSettings {
     QString host;     // "name" or "name:port"; port 25 when none is given

@@ -1,5 +1,6 @@
 #include "platform/report/BandLayout.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -47,7 +48,17 @@ TextItem evaluateLabel(const Label& label, const Context& context)
         item.value = item.text;
     }
     const QRectF& r = label.rect();
-    item.lines = wrapLines(item.text, item.font, r.width(), label.wordWrap());
+    item.padding = std::clamp(label.padding(), 0.0, r.width() / 4);
+    if (item.padding > 0 && label.wordWrap()) {
+        // the margin gives way rather than break a word that fits the box
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        double widest = 0;
+        for (const QString& word : item.text.split(blanks, Qt::SkipEmptyParts))
+            widest = std::max(widest, textWidth(word, item.font));
+        if (widest > r.width() - 2 * item.padding)
+            item.padding = std::max(0.0, (r.width() - widest) / 2);
+    }
+    item.lines = wrapLines(item.text, item.font, r.width() - 2 * item.padding, label.wordWrap());
     const double lineHeight = fontMetrics(item.font).lineHeight;
     double height = r.height();
     if (label.autoStretch()) {

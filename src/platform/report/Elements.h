@@ -50,6 +50,10 @@ public:
     // it on the band moves down with it.
     Label& setAutoStretch(bool on = true) { m_autoStretch = on; return *this; }
     Label& setFrame(int sides, double width = 0.2) { m_frame = {sides, width}; return *this; }
+    // An inner margin left and right (mm): the text is broken and aligned
+    // inside the label less this on each side, clear of its frame. With word
+    // wrap the margin narrows where it alone would break a word in two.
+    Label& setPadding(double mm) { m_padding = mm; return *this; }
     Label& setName(const QString& name) { m_name = name; return *this; }
     Label& setVisible(bool on) { m_visible = on; return *this; }
     Label& setRect(const QRectF& rect) { m_rect = rect; return *this; }
@@ -63,6 +67,7 @@ public:
     bool wordWrap() const { return m_wordWrap || m_autoStretch; }
     bool autoStretch() const { return m_autoStretch; }
     const Frame& frame() const { return m_frame; }
+    double padding() const { return m_padding; }
 
 private:
     QString m_text;
@@ -74,6 +79,7 @@ private:
     bool m_wordWrap = false;
     bool m_autoStretch = false;
     Frame m_frame;
+    double m_padding = 0;
 };
 
 // A line (from the rect's top left to its bottom right) or a rectangle.

@@ -67,7 +67,8 @@ void Document::append(const Document& other)
 bool operator==(const TextItem& a, const TextItem& b)
 {
     return a.name == b.name && a.rect == b.rect && a.text == b.text && a.lines == b.lines && a.font == b.font
-        && a.alignment == b.alignment && a.frame.sides == b.frame.sides && a.frame.width == b.frame.width;
+        && a.alignment == b.alignment && a.frame.sides == b.frame.sides && a.frame.width == b.frame.width
+        && a.padding == b.padding;
 }
 
 bool operator==(const LineItem& a, const LineItem& b)

@@ -32,6 +32,10 @@ struct TextItem {
     FontSpec font;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
     Frame frame;
+    // The inner margin left and right (mm): the lines are broken, aligned
+    // and drawn inside rect less this on each side, so a text never touches
+    // its frame. rect itself is the label's box, where its frame stands.
+    double padding = 0;
     QVariant value;    // the value before formatting (numbers go to workbooks as numbers)
     QString pageTemplate; // "%1" page number, "%2" page count; filled once the pages are known
     // Which part of the report printed it: a workbook made from the pages

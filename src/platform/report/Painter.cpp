@@ -35,7 +35,7 @@ void paintText(QPainter& painter, const TextItem& item)
         return;
     painter.setFont(layoutFont(item.font));
     const FontMetricsMm m = fontMetrics(item.font);
-    const QRectF r = item.rect;
+    const QRectF r = item.rect.adjusted(item.padding, 0, -item.padding, 0);
     const double block = item.lines.size() * m.lineHeight;
     double top = r.top();
     if (item.alignment & Qt::AlignVCenter)

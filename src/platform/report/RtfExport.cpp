@@ -49,7 +49,7 @@ QByteArray frame(double x, double y, double w, double h)
 
 QByteArray text(const TextItem& t)
 {
-    QByteArray out = "{" + frame(t.rect.left(), t.rect.top(), t.rect.width(), t.rect.height());
+    QByteArray out = "{" + frame(t.rect.left() + t.padding, t.rect.top(), t.rect.width() - 2 * t.padding, t.rect.height());
     out += (t.alignment & Qt::AlignRight) ? "\\qr" : (t.alignment & Qt::AlignHCenter) ? "\\qc" : "\\ql";
     out += "\\f" + QByteArray::number(fontIndex(t.font.family));
     out += "\\fs" + QByteArray::number(std::lround(t.font.pointSize * 2));

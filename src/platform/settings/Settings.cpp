@@ -5,8 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
+#include <cstdio>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -161,6 +162,14 @@ bool saveMailSecurity(const MailSecurity& mail)
     return writeCredentials({{kMailPassword, *sealed}, {kMailPlainRelay, mail.allowPlainLocalRelay}});
 }
 
+bool ftpAllowsPlainLocalServer()
+{
+    if (!QFile::exists(credentialsFile()))
+        return false;
+    QSettings s(credentialsFile(), QSettings::IniFormat);
+    return s.value(QStringLiteral("Ftp/AllowPlainLocalServer")).toBool();
+}
+
 DatabaseCredentials databaseCredentials()
 {
     DatabaseCredentials c;
@@ -223,17 +232,32 @@ QString privateTempFolder()
     return own;
 }
 
+bool openPrivateFile(QFile& file)
+{
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 bool writePrivateFile(const QString& path, const QByteArray& data)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    const QFileInfo target(path);
+    QString temporary;
+    QFile f;
+    // a name of its own beside the target, so the rename stays on one disk
+    for (int attempt = 0; attempt < 16 && !f.isOpen(); ++attempt) {
+        temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".")
+            + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".kvtmp");
+        f.setFileName(temporary);
+        openPrivateFile(f);
+    }
+    if (!f.isOpen())
         return false;
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (f.write(data) != data.size())
+    const bool written = f.write(data) == data.size() && f.flush() && ::fsync(f.handle()) == 0;
+    f.close();
+    if (!written || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(temporary);
         return false;
-    if (!f.commit())
-        return false;
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    return true;
 }
 
 } // namespace kv::settings

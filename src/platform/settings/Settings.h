@@ -4,6 +4,8 @@
 #include <QString>
 #include <memory>
 
+class QFile;
+
 namespace kv::settings {
 
 // The per-user settings store that stands where the old registry stood.
@@ -50,6 +52,11 @@ struct MailSecurity {
 };
 MailSecurity mailSecurity();
 bool saveMailSecurity(const MailSecurity& mail);
+// Whether an FTP server on this very workstation may be used without TLS
+// (installation file, "Ftp/AllowPlainLocalServer"; false when unset). Every
+// other FTP server must agree to TLS before the login is sent.
+bool ftpAllowsPlainLocalServer();
+
 // The database credentials file or the installation key file exists and
 // others than its owner may read it (a password and a key in the open).
 bool credentialsReadableByOthers();
@@ -64,7 +71,15 @@ QString secretKeyFile();
 QString privateTempFolder();
 
 // Writes a file readable and writable only by its owner (for files holding
-// secrets or personal codes).
+// secrets or personal codes). The bytes go to a new file beside it that is
+// created owner-only by the creating call itself, which then replaces the
+// file: no other user can open it at any moment, even empty, and a failed
+// write leaves the earlier file as it was.
 bool writePrivateFile(const QString& path, const QByteArray& data);
+
+// Creates `file` (its name set, no such file yet) readable and writable only
+// by its owner and opens it for writing; the mode is given by the creating
+// call, never set afterwards. False when it exists or cannot be created.
+bool openPrivateFile(QFile& file);
 
 } // namespace kv::settings

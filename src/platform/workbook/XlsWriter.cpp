@@ -3,6 +3,7 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -13,7 +14,8 @@ namespace {
 constexpr int kMaxRows = 65536;
 constexpr int kMaxColumns = 256;
 constexpr int kMaxText = 32767;
-constexpr int kMaxRecordData = 8224;
+constexpr int kMaxRecordData = 8224; // a record's data, continued in CONTINUE records beyond
+constexpr size_t kMaxBuckets = 128;  // the shared-string index's buckets
 constexpr quint16 kCellXf = 15; // the first cell format after the 15 style formats
 constexpr quint16 kDateXf = 16;
 constexpr quint16 kDateFormat = 164; // the first number format a workbook may define
@@ -73,6 +75,10 @@ public:
         put32(current, m_total);
         put32(current, quint32(m_strings.size()));
         quint16 type = 0x00FC; // SST, then CONTINUE
+        // The index holds at most 128 buckets, so it stays one small record
+        // however many strings there are: each bucket is every n-th string,
+        // n at least 8.
+        const size_t perBucket = std::max<size_t>(8, (m_strings.size() + kMaxBuckets - 1) / kMaxBuckets);
         QByteArray buckets;
         const auto flush = [&] {
             record(out, type, current);
@@ -84,7 +90,7 @@ public:
             // a string's header never splits: it starts a new record when it does not fit
             if (current.size() + 3 + 2 > kMaxRecordData)
                 flush();
-            if (i % 8 == 0) {
+            if (i % perBucket == 0) {
                 put32(buckets, quint32(out.size() + 4 + current.size()));
                 put16(buckets, quint16(4 + current.size()));
                 put16(buckets, 0);
@@ -106,7 +112,7 @@ public:
         }
         flush();
         QByteArray ext;
-        put16(ext, 8);
+        put16(ext, quint16(perBucket));
         ext += buckets;
         record(out, 0x00FF, ext);
     }

@@ -1,5 +1,7 @@
 #include "platform/workbook/XlsxWriter.h"
 
+#include "platform/settings/Settings.h"
+
 #include <QFile>
 #include <QList>
 #include <cstdio>
@@ -13,15 +15,26 @@ struct XlsxWriter::Impl {
     QString temporary;
 };
 
-XlsxWriter::XlsxWriter(const QString& path) : d(std::make_unique<Impl>()), m_path(path)
+XlsxWriter::XlsxWriter(const QString& path, Access access) : d(std::make_unique<Impl>()), m_path(path)
 {
     d->temporary = path + QStringLiteral(".kvpart");
+    if (access == Access::OwnerOnly) {
+        // made owner-only here; the library's writer truncates it and keeps its mode
+        QFile::remove(d->temporary);
+        QFile part(d->temporary);
+        if (!kv::settings::openPrivateFile(part)) {
+            m_error = QStringLiteral("Darbgrāmatu \"%1\" nevar izveidot !!!").arg(path);
+            return;
+        }
+    }
     lxw_workbook_options options{};
     options.constant_memory = LXW_FALSE;
     options.use_zip64 = LXW_FALSE;
     d->workbook = workbook_new_opt(QFile::encodeName(d->temporary).constData(), &options);
-    if (!d->workbook)
+    if (!d->workbook) {
+        QFile::remove(d->temporary);
         m_error = QStringLiteral("Darbgrāmatu \"%1\" nevar izveidot !!!").arg(path);
+    }
 }
 
 XlsxWriter::~XlsxWriter()

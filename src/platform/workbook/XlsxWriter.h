@@ -11,7 +11,10 @@ namespace kv::workbook {
 // failure (false, with errorText() in Latvian); nothing is shown to the user.
 class XlsxWriter {
 public:
-    explicit XlsxWriter(const QString& path);
+    // OwnerOnly: the file (it holds personal codes) is created readable and
+    // writable only by its owner before its first byte is written.
+    enum class Access { Shared, OwnerOnly };
+    explicit XlsxWriter(const QString& path, Access access = Access::Shared);
     ~XlsxWriter();
     XlsxWriter(const XlsxWriter&) = delete;
     XlsxWriter& operator=(const XlsxWriter&) = delete;

@@ -15,6 +15,7 @@
 #include <QPalette>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -261,6 +262,85 @@ TEST_F(ListWindowTest, TheColumnLayoutIsKeptBetweenRuns)
     Districts again;
     again.show();
     EXPECT_EQ(again.grid()->horizontalHeader()->sectionSize(0), 213);
+}
+
+
+// Districts with two lists on pages of their own: the codes of the current
+// district (one can be added, no row needed), and the log rows of the
+// district, which follow the main list too and are only looked at; and a
+// page with no list.
+class PagedDistricts : public Districts {
+public:
+    PagedDistricts()
+    {
+        Config c = config();
+        c.listCaption = "Novadi";
+        setConfig(c);
+        codes = addDetailList({"", "grdKodi", "N_RAJONS", "Nav izvēlēts novads !!!", 1, "Kodi"});
+        log = addDetailList({"Žurnāls", "grdZurnals", "O_OPERACIJAS", {}, 1, "Žurnāls", 0, true});
+        setListColumns(codes, {{"Kods", "KODS"}});
+        setListColumns(log, {{"Darbība", "TAUSTINS"}});
+        notes = addPage("Piezīmes", new QLabel("…"));
+    }
+    int codes = 0, log = 0, notes = 0;
+    QList<int> detailReads;
+
+protected:
+    QString detailSql(int index, int masterKey, QVariantMap& params) const override
+    {
+        const_cast<PagedDistricts*>(this)->detailReads << index;
+        params.insert("K", masterKey);
+        return index == codes ? QStringLiteral("SELECT ISN + 1000 AS ISN, KODS FROM N_RAJONS WHERE ISN = :K")
+                              : QStringLiteral("SELECT ISN, TAUSTINS FROM O_OPERACIJAS WHERE ISN_BAZE = :K");
+    }
+};
+
+TEST_F(ListWindowTest, PagedListsFollowTheMainListAndALookOnlyListWritesNothing)
+{
+    const int a = add("Alūksne", "A");
+    const int b = add("Balvi", "B");
+    exec("INSERT INTO O_OPERACIJAS (TAUSTINS, BAZE, ISN_BAZE) VALUES ('J', 'N_RAJONS', :K)", {{"K", b}});
+    kv::core::MainFormDati().UserName = "LIETOTAJS";
+    kv::core::MainFormDati().UserRights = "15_TTTT";
+    PagedDistricts w;
+    w.show();
+    ASSERT_NE(w.pages(), nullptr);
+    EXPECT_EQ(w.pages()->count(), 4);
+    EXPECT_EQ(w.pages()->tabText(0), "Novadi");
+    EXPECT_EQ(w.pageOfList(w.log), 2);
+    ASSERT_TRUE(w.grid()->selectKey(a));
+    EXPECT_EQ(w.listGrid(w.codes)->currentValue("KODS").toString(), "A");
+    EXPECT_EQ(w.listGrid(w.log)->count(), 0);
+
+    // the look-only list follows the main list, not the list before it
+    ASSERT_TRUE(w.grid()->selectKey(b));
+    w.pages()->setCurrentIndex(w.pageOfList(w.log));
+    EXPECT_EQ(w.currentList(), w.log);
+    EXPECT_EQ(w.listGrid(w.log)->count(), 1);
+    EXPECT_FALSE(w.newAction()->isEnabled());
+    EXPECT_FALSE(w.editAction()->isEnabled());
+    EXPECT_FALSE(w.deleteAction()->isEnabled());
+    w.newRecord();
+    w.editRecord();
+    w.deleteRecord();
+    EXPECT_EQ(w.editorRuns, 0);
+    EXPECT_TRUE(prompts.questions.isEmpty());
+
+    // turning to a page reads its list again: a row added meanwhile appears
+    exec("INSERT INTO O_OPERACIJAS (TAUSTINS, BAZE, ISN_BAZE) VALUES ('L', 'N_RAJONS', :K)", {{"K", b}});
+    w.pages()->setCurrentIndex(0);
+    EXPECT_EQ(w.currentList(), 0);
+    EXPECT_TRUE(w.editAction()->isEnabled());
+    w.pages()->setCurrentIndex(w.pageOfList(w.log));
+    EXPECT_EQ(w.listGrid(w.log)->count(), 2);
+
+    // a page without a list: the tool bar acts on the main list
+    w.pages()->setCurrentIndex(w.pages()->count() - 1);
+    EXPECT_EQ(w.currentList(), 0);
+    EXPECT_TRUE(w.editAction()->isEnabled());
+    w.pages()->setCurrentIndex(w.pageOfList(w.codes));
+    EXPECT_EQ(w.currentList(), w.codes);
+    EXPECT_TRUE(w.newAction()->isEnabled());
 }
 
 

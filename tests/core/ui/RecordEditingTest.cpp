@@ -1,5 +1,6 @@
 // The record editor protocol on a real table: what new, copy and edit write,
 // the log rows they leave, the ordered checks, and refusals that keep the input.
+#include "core/OperationLog.h"
 #include "core/Session.h"
 #include "core/ui/DeleteRecord.h"
 #include "core/ui/RecordEditing.h"
@@ -121,6 +122,31 @@ TEST_F(RecordEditingTest, CopyIsWrittenOnlyOnSaveAndCarriesEveryColumn)
     EXPECT_EQ(logRows(), 1);
 }
 
+TEST_F(RecordEditingTest, AnEditorMayWriteItsOwnLogRowWithTheRealKey)
+{
+    EditorSpec spec = districtSpec();
+    spec.writeLog = [](kv::db::Transaction& tr, const Record& r, int key, bool inserted) {
+        kv::core::WriteOperationLog(tr, inserted ? "J" : "L", r.value("KODS").toString(), "N_RAJONS",
+                                    QDateTime(QDate(2030, 5, 6), QTime(0, 0)), key);
+    };
+    RecordEditing e(spec);
+    ASSERT_TRUE(e.open(0));
+    e.record()["GNOS"] = "Talsi";
+    e.record()["KODS"] = "T7";
+    const SaveResult first = e.save();
+    ASSERT_TRUE(first.ok);
+    ASSERT_TRUE(e.open(first.key));
+    e.record()["KODS"] = "T8";
+    ASSERT_TRUE(e.save().ok);
+    const auto rs = kv::db::Query::select(kv::core::sessionTransaction(),
+        "SELECT TAUSTINS, NUMURS, ISN_BAZE, DATUMS FROM O_OPERACIJAS ORDER BY ISN");
+    ASSERT_EQ(rs.size(), 2); // its own rows only, none of the standard ones
+    EXPECT_EQ(rs.value(0, "TAUSTINS").toString().trimmed() + rs.value(0, "NUMURS").toString().trimmed(), "JT7");
+    EXPECT_EQ(rs.value(1, "TAUSTINS").toString().trimmed() + rs.value(1, "NUMURS").toString().trimmed(), "LT8");
+    EXPECT_EQ(rs.value(1, "ISN_BAZE").toInt(), first.key);
+    EXPECT_EQ(rs.value(1, "DATUMS").toDateTime().date(), QDate(2030, 5, 6));
+}
+
 TEST_F(RecordEditingTest, EditKeepsCreationStampsAndTakesTheOpeningTime)
 {
     const int key = addDistrict("Cēsis", "C1");
@@ -165,6 +191,16 @@ TEST_F(RecordEditingTest, ChecksRunInOrderAndStopAtTheFirstFailure)
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_RAJONS").toInt(), 2);
     EXPECT_EQ(logRows(), 1);
+
+    // a message that names the values it is about
+    EditorSpec spec = districtSpec();
+    spec.checks.append({"KODS", {}, [](const Record& r) { return r["KODS"].toString().size() > 3; },
+                        [](const Record& r) { return QString("Kods \"%1\" ir par garu !!!").arg(r["KODS"].toString()); }});
+    RecordEditing e(spec);
+    ASSERT_TRUE(e.open(0));
+    e.record()["GNOS"] = "Ogre";
+    e.record()["KODS"] = "OGRE";
+    EXPECT_EQ(e.save().message, "Kods \"OGRE\" ir par garu !!!");
 }
 
 TEST_F(RecordEditingTest, RefusedWriteLeavesNothingAndKeepsTheInput)
@@ -184,6 +220,36 @@ TEST_F(RecordEditingTest, RefusedWriteLeavesNothingAndKeepsTheInput)
     e.record()["KODS"] = "J1";
     EXPECT_TRUE(e.save().ok);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_RAJONS").toInt(), 2);
+}
+
+TEST_F(RecordEditingTest, ARefusalFromTheStoredRowWritesNothingAndKeepsTheInput)
+{
+    const int key = addDistrict("Talsi", "T1");
+    EditorSpec s = districtSpec();
+    // refused while the stored row carries a mark another workstation set
+    s.verify = [](kv::db::Transaction& tr, const Record& work, const Record& loaded) {
+        const QString stored = kv::db::Query::scalar(tr, QStringLiteral("SELECT KODS FROM N_RAJONS WHERE ISN = :K"),
+                                                     {{QStringLiteral("K"), work.value(QStringLiteral("ISN"))}})
+                                   .toString();
+        return stored == QStringLiteral("SLĒGTS") && loaded.value(QStringLiteral("KODS")) != stored
+            ? kv::ui::Refusal{QStringLiteral("Novads pa to laiku ir slēgts !!!"), QStringLiteral("GNOS")}
+            : kv::ui::Refusal{};
+    };
+    RecordEditing e(s);
+    ASSERT_TRUE(e.open(key));
+    exec("UPDATE N_RAJONS SET KODS = 'SLĒGTS' WHERE ISN = :K", {{"K", key}});
+    e.record()["GNOS"] = "Talsu novads";
+    const SaveResult r = e.save();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "Novads pa to laiku ir slēgts !!!");
+    EXPECT_EQ(e.record()["GNOS"].toString(), "Talsu novads");
+    EXPECT_EQ(scalar("SELECT GNOS FROM N_RAJONS WHERE ISN = :K", {{"K", key}}).toString(), "Talsi");
+    EXPECT_EQ(logRows(), 0);
+    // a new row reads no stored mark: saved
+    RecordEditing fresh(s);
+    ASSERT_TRUE(fresh.open(0));
+    fresh.record()["GNOS"] = "Kuldīga";
+    EXPECT_TRUE(fresh.save().ok);
 }
 
 TEST_F(RecordEditingTest, OpeningAMissingRowFails)
@@ -263,6 +329,55 @@ TEST_F(DeleteRowTest, TheDialogueRefusesKeysZeroAndOneAndAsksFirst)
     prompts.answers.push_back(kv::Prompts::Answer::Yes);
     EXPECT_EQ(ConfirmAndDelete(nullptr, d), DeleteOutcome::Deleted);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_RAJONS").toInt(), 1);
+}
+
+TEST_F(DeleteRowTest, ARowOnlyMarkedDeletedGetsItsOwnQuestionAndMarking)
+{
+    // a table without a placeholder row: key 1 is an ordinary row
+    const int key = addDistrict("Valka", "V1");
+    exec("UPDATE N_RAJONS SET ISN = 100 WHERE ISN = 1");
+    exec("UPDATE N_RAJONS SET ISN = 1 WHERE ISN = :K", {{"K", key}});
+    int marks = 0;
+    DeleteRequest d{&kDistricts, 1, "Valka", true, {}};
+    d.question = "Vai vēlaties dzēst ievadīto novadu Valka ?";
+    d.okCancel = true;
+    d.keyOneProtected = false;
+    d.remove = [&marks](kv::db::Transaction& tr) {
+        ++marks;
+        return kv::db::Query::execute(tr, "UPDATE N_RAJONS SET KODS = 'DZESTS' WHERE ISN = 1") > 0;
+    };
+    prompts.answers.push_back(kv::Prompts::Answer::Cancel);
+    EXPECT_EQ(ConfirmAndDelete(nullptr, d), DeleteOutcome::Declined);
+    EXPECT_EQ(prompts.questions.last(), "Vai vēlaties dzēst ievadīto novadu Valka ?");
+    EXPECT_EQ(marks, 0);
+    prompts.answers.push_back(kv::Prompts::Answer::Ok);
+    EXPECT_EQ(ConfirmAndDelete(nullptr, d), DeleteOutcome::Deleted);
+    EXPECT_EQ(committedCount("SELECT COUNT(*) FROM N_RAJONS WHERE ISN = 1 AND KODS = 'DZESTS'"), 1);
+    EXPECT_EQ(logRows(), 0); // the marking writes its own log row, the dialogue none
+
+    // a row another workstation removed meanwhile is told as gone, nothing committed
+    d.remove = [](kv::db::Transaction& tr) {
+        kv::db::Query::execute(tr, "UPDATE N_RAJONS SET GNOS = 'x' WHERE ISN = 1");
+        return false;
+    };
+    prompts.answers.push_back(kv::Prompts::Answer::Ok);
+    EXPECT_EQ(ConfirmAndDelete(nullptr, d), DeleteOutcome::Failed);
+    EXPECT_EQ(prompts.lastMessage(), RowGoneMessage);
+    EXPECT_EQ(committedCount("SELECT COUNT(*) FROM N_RAJONS WHERE GNOS = 'x'"), 0);
+
+    // another workstation writing the row right now: told in plain words
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    kv::db::Transaction theirs(other);
+    kv::db::Query::execute(theirs, "UPDATE N_RAJONS SET GNOS = 'viņu' WHERE ISN = 1");
+    d.remove = [](kv::db::Transaction& tr) {
+        return kv::db::Query::execute(tr, "UPDATE N_RAJONS SET KODS = 'DZ' WHERE ISN = 1") > 0;
+    };
+    prompts.answers.push_back(kv::Prompts::Answer::Ok);
+    EXPECT_EQ(ConfirmAndDelete(nullptr, d), DeleteOutcome::Failed);
+    EXPECT_TRUE(prompts.lastMessage().startsWith("Ierakstu neizdevās izdzēst: to tieši tagad labo cits lietotājs."))
+        << prompts.lastMessage().toStdString();
+    theirs.rollback();
 }
 
 TEST_F(DeleteRowTest, TheRefusalMessageNamesTheReasonAfterTheFixedSentence)

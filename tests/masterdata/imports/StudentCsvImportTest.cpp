@@ -1,4 +1,6 @@
 #include "affairs/OrderKinds.h"
+#include "affairs/TO_paveleTable.h"
+#include "core/OrderPlacement.h"
 #include "core/Registry.h"
 #include "core/MyProcLookups.h"
 #include "core/Session.h"
@@ -7,6 +9,7 @@
 #include "masterdata/imports/StudentImportDialogs.h"
 #include "platform/clock/Clock.h"
 #include "platform/codepage/Cp1257.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "masterdata/CommittedOps.h"
 #include "support/TestSupport.h"
@@ -59,6 +62,8 @@ protected:
         DbTest::SetUp();
         kv::clock::setFixed(QDateTime(QDate(2024, 9, 2), QTime(9, 0)));
         committed([](kv::db::Transaction& tr) { kv::affairs::SeedOrderKinds(tr); });
+        // student affairs puts the students on their orders, as the program registers it
+        kv::core::Registry::instance().provide<kv::core::OrderPlacer>(&kv::affairs::OrderBuilderPlacer());
         exec("INSERT INTO N_STUDPROGR (ISN, GNOS, INOS) VALUES (1, 'Nav noteikts', '-')");
         exec("INSERT INTO N_STUDPROGR (ISN, GNOS, INOS) VALUES (5, 'Programmēšana', 'PR')");
         exec("INSERT INTO N_RAJONS (ISN, GNOS) VALUES (1, 'Nav noteikts')");
@@ -66,6 +71,7 @@ protected:
     void TearDown() override
     {
         kv::core::Registry::instance().provide<kv::core::PersonalCodeChooser>(nullptr);
+        kv::core::Registry::instance().provide<kv::core::OrderPlacer>(nullptr);
         kv::clock::reset();
         DbTest::TearDown();
     }
@@ -311,6 +317,44 @@ TEST_F(StudentCsvImport, OrdersGoToLiveHeadersOfTheMatriculationKind)
     // with no kind marked, the seeded matriculation kind 1
     exec("UPDATE N_PAVELES SET IMATRIKULACIJA = 'F'");
     EXPECT_EQ(MatriculationOrderKind(), 1);
+}
+
+TEST_F(StudentCsvImport, ASignedOrBusyMatriculationOrderRefusesItsLineWhole)
+{
+    // a student put on a signed order would never be matriculated by it
+    const QVariantMap d{{"D", QDate(2024, 9, 1)}};
+    exec("INSERT INTO O_PAVELE_HD (ISN, DATUMS, NUMURS, ISPAVELE, DZESTS, DATUMS_PARAKSTS) "
+         "VALUES (300, :D, 'S-1', 1, 0, :D)", d);
+    exec("INSERT INTO O_PAVELE_HD (ISN, DATUMS, NUMURS, ISPAVELE, DZESTS) VALUES (301, :D, 'B-1', 1, 0)", d);
+    // another workstation is signing order B-1 right now
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    kv::db::UnitOfWork signing(other);
+    kv::db::Query::execute(signing.transaction(), "UPDATE O_PAVELE_HD SET DATUMS_PARAKSTS = :D WHERE ISN = 301", d);
+
+    const StudentImportReport r = import({student("050505-1", "Uz", "Parakstīto", "S-1"),
+                                          student("050505-2", "Uz", "Aizņemto", "B-1"),
+                                          student("050505-3", "Uz", "Jauno", "N-1")});
+    EXPECT_EQ(r.imported, 1);
+    ASSERT_EQ(r.refused.size(), 2);
+    EXPECT_TRUE(r.refused[0].text.endsWith("(rīkojums jau ir parakstīts)")) << r.refused[0].text.toStdString();
+    EXPECT_TRUE(r.refused[1].text.contains("cits lietotājs")) << r.refused[1].text.toStdString();
+    EXPECT_FALSE(r.refused[1].text.contains("Kaut kas nav kārtībā")) << r.refused[1].text.toStdString();
+    EXPECT_EQ(count("N_STUDENTS", "UZVARDS IN ('Parakstīto', 'Aizņemto')"), 0);
+    EXPECT_EQ(count("O_PAVELE_DT", "ISPAVELE_HD IN (300, 301)"), 0);
+    EXPECT_EQ(count("N_STUDENTS", "UZVARDS = 'Jauno'"), 1);
+    signing.rollback();
+}
+
+TEST_F(StudentCsvImport, WithoutTheOrdersStudentsAreTakenWithoutAnOrderAndSaySo)
+{
+    kv::core::Registry::instance().provide<kv::core::OrderPlacer>(nullptr);
+    const StudentImportReport r = import({student("060606-1", "Bez", "Rīkojumiem", "7-i")});
+    EXPECT_EQ(r.imported, 1);
+    EXPECT_EQ(r.incomplete, 1);
+    ASSERT_EQ(r.notes.size(), 1);
+    EXPECT_TRUE(r.notes[0].text.startsWith("Students importēts bez imatrikulācijas rīkojuma")) << r.notes[0].text.toStdString();
+    EXPECT_EQ(count("O_PAVELE_HD"), 0);
 }
 
 TEST_F(StudentCsvImport, DistrictsProgrammesAndDates)

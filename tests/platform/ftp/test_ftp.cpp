@@ -41,6 +41,8 @@ protected:
         s.host = server.host();
         s.user = QStringLiteral("kolvara");
         s.password = QStringLiteral("parole");
+        // the test server speaks plain FTP only
+        s.tls = kv::mail::TlsMode::IfOffered;
         s.connectTimeoutSeconds = 2;
         s.transferTimeoutSeconds = 10;
         return s;
@@ -154,6 +156,21 @@ TEST_F(FtpUploadTest, RemoteNameIsCleanedToOneSafeFileName)
     const UploadResult refused = upload(settingsFor(server), localFile(), "", "..");
     EXPECT_EQ(refused.status, UploadStatus::InvalidName);
     EXPECT_EQ(server.files().size(), 1);
+}
+
+TEST_F(FtpUploadTest, AServerWithoutTlsNeverSeesTheLoginWhenTlsIsRequired)
+{
+    FtpTestServer server;
+    FtpSettings settings = settingsFor(server);
+    settings.tls = kv::mail::TlsMode::Required;
+    ASSERT_EQ(FtpSettings().tls, kv::mail::TlsMode::Required); // what every caller gets unless it says otherwise
+    const UploadResult result = upload(settings, localFile(), "/Rekini", "B000045.pdf");
+    EXPECT_EQ(result.status, UploadStatus::TlsUnavailable) << result.detail.toStdString();
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_TRUE(server.files().isEmpty());
+    EXPECT_TRUE(server.commands().filter(QRegularExpression(QStringLiteral("^AUTH "))).size() >= 1);
+    EXPECT_TRUE(server.commands().filter(QRegularExpression(QStringLiteral("^(USER|PASS)\\b"))).isEmpty())
+        << server.commands().join(u' ').toStdString();
 }
 
 TEST_F(FtpUploadTest, EachFailureHasItsOwnStatusAndTheServersText)

@@ -3,7 +3,11 @@
 #include "platform/clock/Clock.h"
 #include "platform/report/CompositeReport.h"
 
+#include "platform/report/Painter.h"
+
 #include <QBuffer>
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace kv::report;
@@ -326,4 +330,72 @@ TEST(ReportLayout, CompositePrintsReportsInARowWithPagesNumberedThrough)
     EXPECT_EQ(both.layout().status, LayoutResult::Status::Cancelled);
     EXPECT_EQ(compositeCancelled, 1);
     EXPECT_EQ(partCancelled, 1);
+}
+
+// A label's inner margin: its lines are broken inside the box less the
+// margin on each side, while the frame stays on the box itself.
+TEST(ReportLayout, InnerMarginKeepsTheTextClearOfTheFrame)
+{
+    Report r;
+    r.setPrintIfEmpty(true);
+    // a text that just fits its box, but not the box less its margins
+    const QString text = "Datu bāzes";
+    FontSpec font;
+    font.family = mapFamily(font.family);
+    font.pointSize = 8;
+    const double w = textWidth(text, font) + 1;
+    Band& t = r.titleBand().setHeight(20);
+    t.addText(text, {0, 0, w, 20}).setName("Tight").setFrame(FrameAll).setWordWrap().setFontSize(8);
+    t.addText(text, {40, 0, w, 20}).setName("Padded").setFrame(FrameAll).setWordWrap().setFontSize(8).setPadding(1.5);
+    t.addText("12", {80, 0, 20, 6}).setName("Figure").setFrame(FrameAll).setPadding(1).setAlignment(Qt::AlignRight);
+    // one word that fits its box only without the margin: the margin narrows
+    t.addText("Datu", {120, 0, textWidth("Datu", font) + 1, 6}).setName("Word").setFrame(FrameAll).setWordWrap()
+        .setFontSize(8).setPadding(1.5);
+    const LayoutResult res = r.layout();
+    ASSERT_TRUE(res.ok());
+    const Page& p = res.document.pages[0];
+    const TextItem* tight = p.findNamed("Tight");
+    const TextItem* padded = p.findNamed("Padded");
+    ASSERT_TRUE(tight && padded);
+    EXPECT_EQ(tight->padding, 0);
+    EXPECT_EQ(padded->padding, 1.5);
+    // the box (and so the frame) is the label's; only the text moves in
+    EXPECT_EQ(padded->rect, QRectF(50, 10, w, 20)); // left margin 10 mm
+    for (const QString& line : padded->lines)
+        EXPECT_LE(textWidth(line, padded->font), w - 2 * 1.5 + 1e-9) << line.toStdString();
+    // the narrower room breaks the text, none of it lost
+    EXPECT_EQ(tight->lines, QStringList{text});
+    EXPECT_EQ(padded->lines.size(), 2);
+    EXPECT_EQ(padded->lines.join(' ').simplified(), text);
+    // the frame lines stand on the box
+    const auto frameAt = [&p](double x) {
+        return std::any_of(p.lines.begin(), p.lines.end(), [x](const LineItem& l) {
+            return qFuzzyCompare(l.from.x(), x) && qFuzzyCompare(l.to.x(), x);
+        });
+    };
+    EXPECT_TRUE(frameAt(50));
+    EXPECT_TRUE(frameAt(50 + w));
+    EXPECT_EQ(p.findNamed("Figure")->padding, 1);
+    EXPECT_EQ(p.findNamed("Word")->lines, QStringList{"Datu"});
+    EXPECT_NEAR(p.findNamed("Word")->padding, 0.5, 1e-9);
+
+    // drawn: the right-aligned figure ends a margin short of its frame
+    const double dpmm = 10; // pixels per millimetre
+    QImage image(int(210 * dpmm), int(60 * dpmm), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.scale(dpmm * 25.4 / kLayoutDpi, dpmm * 25.4 / kLayoutDpi);
+        paintPage(painter, p);
+    }
+    const auto inkBetween = [&](double x1, double x2, double y1, double y2) {
+        for (int x = int(x1 * dpmm); x < int(x2 * dpmm); ++x)
+            for (int y = int(y1 * dpmm); y < int(y2 * dpmm); ++y)
+                if (qGray(image.pixel(x, y)) < 128)
+                    return true;
+        return false;
+    };
+    // the cell spans 90 to 110 mm; the frame line stands at 110
+    EXPECT_TRUE(inkBetween(95, 109, 10.5, 15.5)) << "the figure is drawn";
+    EXPECT_FALSE(inkBetween(109.2, 109.8, 10.5, 15.5)) << "nothing in the margin before the frame";
 }

@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace kv::workbook;
 
@@ -150,4 +153,146 @@ TEST(Xls, ABigSheetNeedsMoreThanTheHeadersTableOfSectors)
     nowhere.writeText(0, 0, QStringLiteral("a"));
     EXPECT_FALSE(nowhere.close());
     EXPECT_TRUE(nowhere.errorText().contains(QStringLiteral("x.xls")));
+}
+
+namespace {
+
+quint16 u16(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
+quint32 u32(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
+
+// The "Workbook" stream of a compound file, found through its directory and
+// read along its chain in the allocation table (512-byte sectors).
+QByteArray workbookStream(const QByteArray& file)
+{
+    if (file.size() < 512 || !file.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")))
+        return {};
+    auto sector = [&](quint32 n) { return file.mid(512 + qsizetype(n) * 512, 512); };
+    QList<quint32> fatSectors;
+    for (int i = 0; i < 109 && i < int(u32(file, 0x2C)); ++i)
+        fatSectors << u32(file, 0x4C + i * 4);
+    for (quint32 d = u32(file, 0x44), left = u32(file, 0x48); left > 0 && d < 0xFFFFFFFA; --left) {
+        const QByteArray s = sector(d);
+        for (int i = 0; i < 127 && fatSectors.size() < int(u32(file, 0x2C)); ++i)
+            fatSectors << u32(s, i * 4);
+        d = u32(s, 127 * 4);
+    }
+    QByteArray fat;
+    for (quint32 f : fatSectors)
+        fat += sector(f);
+    const auto chain = [&](quint32 start, quint32 size) {
+        QByteArray out;
+        for (quint32 s = start; s < 0xFFFFFFFA && quint32(out.size()) < size; s = u32(fat, qsizetype(s) * 4))
+            out += sector(s);
+        return out.left(size);
+    };
+    const QByteArray dir = chain(u32(file, 0x30), 512 * 4);
+    for (qsizetype e = 0; e + 128 <= dir.size(); e += 128) {
+        const QString name = QString::fromUtf16(reinterpret_cast<const char16_t*>(dir.constData() + e),
+                                                u16(dir, e + 64) / 2 - 1);
+        if (name == QStringLiteral("Workbook"))
+            return chain(u32(dir, e + 116), u32(dir, e + 120));
+    }
+    return {};
+}
+
+struct Record {
+    quint16 type;
+    QByteArray data;
+};
+
+} // namespace
+
+// Seventy thousand different texts: the shared strings and their index
+// are written within the format's record limits, so a reader that walks
+// the records one by one reaches the end of both parts of the workbook.
+TEST(Xls, SeventyThousandDifferentTextsKeepEveryRecordWithinItsLimit)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("KzqExp.xls"));
+    XlsWriter writer(file);
+    constexpr int kTexts = 70000;
+    for (int i = 0; i < kTexts; ++i)
+        ASSERT_TRUE(writer.writeText(i / 2, i % 2, QStringLiteral("Students Nr. %1 — Ābele").arg(i)));
+    ASSERT_TRUE(writer.close()) << writer.errorText().toStdString();
+
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray stream = workbookStream(f.readAll());
+    ASSERT_FALSE(stream.isEmpty());
+    QList<Record> records;
+    qsizetype at = 0;
+    int eofs = 0;
+    while (eofs < 2) {
+        ASSERT_LE(at + 4, stream.size()) << "the records run past the stream after " << records.size();
+        const quint16 type = u16(stream, at);
+        const quint16 length = u16(stream, at + 2);
+        ASSERT_LE(length, 8224) << "record " << records.size() << " of type " << type;
+        ASSERT_LE(at + 4 + length, stream.size());
+        records << Record{type, stream.mid(at + 4, length)};
+        at += 4 + length;
+        if (type == 0x000A)
+            ++eofs;
+    }
+    // after the sheet's end only padding
+    EXPECT_EQ(stream.mid(at).count('\0'), stream.size() - at);
+    EXPECT_EQ(records.first().type, 0x0809);
+    int sst = -1, extsst = -1, labels = 0;
+    for (int i = 0; i < records.size(); ++i) {
+        if (records[i].type == 0x00FC)
+            sst = i;
+        if (records[i].type == 0x00FF)
+            extsst = i;
+        if (records[i].type == 0x00FD) {
+            ++labels;
+            EXPECT_LT(u32(records[i].data, 6), quint32(kTexts));
+        }
+    }
+    ASSERT_GE(sst, 0);
+    EXPECT_EQ(u32(records[sst].data, 0), quint32(kTexts)); // used
+    EXPECT_EQ(u32(records[sst].data, 4), quint32(kTexts)); // different
+    EXPECT_EQ(labels, kTexts);
+    // the index: at least 8 strings a bucket, at most 128 buckets, each pointing
+    // at a string's start in the SST or one of its continuations
+    ASSERT_GT(extsst, sst);
+    const quint16 perBucket = u16(records[extsst].data, 0);
+    const int buckets = int((records[extsst].data.size() - 2) / 8);
+    EXPECT_GE(perBucket, 8);
+    EXPECT_LE(buckets, 128);
+    EXPECT_EQ(buckets, (kTexts + perBucket - 1) / perBucket);
+
+    const auto lines = kv::test::ReadXlsWithXlrd(file);
+    if (!lines)
+        return;
+    ASSERT_EQ(lines->size(), kTexts / 2 + 1) << lines->first().toStdString();
+    EXPECT_EQ((*lines)[1], "'Students Nr. 0 — Ābele'|'Students Nr. 1 — Ābele'");
+    EXPECT_EQ(lines->last(), "'Students Nr. 69998 — Ābele'|'Students Nr. 69999 — Ābele'");
+}
+
+// A workbook that may hold personal codes is created owner-only before its
+// first byte: the file the library writes into already has that mode.
+TEST(Xlsx, OwnerOnlyWorkbookHasItsModeFromTheStart)
+{
+    const mode_t mask = ::umask(0); // the default mode would then be 0666
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("personas.xlsx"));
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    {
+        XlsxWriter writer(file, XlsxWriter::Access::OwnerOnly);
+        EXPECT_EQ(modeOf(file + QStringLiteral(".kvpart")), 0600); // exists, empty, owner-only
+        const int sheet = writer.addSheet(QStringLiteral("Sheet"));
+        ASSERT_TRUE(writer.writeText(sheet, 0, 0, QStringLiteral("010101-12345")));
+        ASSERT_TRUE(writer.close()) << writer.errorText().toStdString();
+    }
+    EXPECT_EQ(modeOf(file), 0600);
+    EXPECT_EQ(readXlsx(file).value(0).cell(0, 0).text, QStringLiteral("010101-12345"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("personas.xlsx")});
+    // an abandoned workbook leaves nothing behind
+    {
+        XlsxWriter abandoned(dir.filePath(QStringLiteral("b.xlsx")), XlsxWriter::Access::OwnerOnly);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("personas.xlsx")});
+    ::umask(mask);
 }

@@ -1,0 +1,172 @@
+#pragma once
+
+// The checks of the three readers that take outside text: the amount reader
+// (core/Amounts.h), the date reader (core/DateFormat.h) and the reading of
+// an import file into lines and fields (core/ui/ImportLines.h and CsvField).
+// Each takes raw bytes and answers what is wrong, or nothing. The fuzz
+// targets beside this file call them with generated inputs (clang's
+// libFuzzer, fuzz/run); the ordinary tests feed them every seed file of
+// fuzz/corpus, compiled with the normal compiler.
+//
+// Each compares the reader with a reference written here independently of
+// it, or with an invariant every answer must keep.
+
+#include "core/Amounts.h"
+#include "core/DateFormat.h"
+#include "core/MyProcStrings.h"
+#include "core/ui/ImportLines.h"
+#include "platform/codepage/Cp1257.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kv::fuzz {
+
+using Problem = std::optional<std::string>;
+
+inline std::string show(const QString& s) { return "\"" + s.toStdString() + "\""; }
+
+// ---- amounts ---------------------------------------------------------------
+
+// The first byte chooses the field's whole digits (1 … 12) and scale
+// (0 … 9), the second whether it takes a sign; the rest is the text, as UTF-8.
+inline Problem CheckAmount(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return std::nullopt;
+    kv::core::AmountField field{QStringLiteral("Lauks"), 1 + data[0] % 12, (data[0] / 12) % 10, (data[1] & 1) != 0};
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
+    const kv::core::AmountReading r = kv::core::ReadAmount(text, field);
+    if (r.ok() == !r.error.isEmpty())
+        return "a reading must be a value or a reason: " + show(text);
+    if (!r.ok() && !r.error.startsWith(field.name + QStringLiteral(": ")))
+        return "the reason does not name the field: " + show(r.error);
+
+    // The reference: the grammar as a pattern, the value as an exact
+    // fraction rounded by division.
+    static const QRegularExpression grammar(QStringLiteral("^([+-]?)([0-9]*)(?:[.,]([0-9]*))?$"));
+    const QString t = text.trimmed();
+    const QRegularExpressionMatch m = grammar.match(t);
+    bool valid = m.hasMatch() && (!m.captured(2).isEmpty() || !m.captured(3).isEmpty())
+        && (m.captured(1).isEmpty() || field.signAllowed);
+    QString whole = m.captured(2);
+    while (whole.startsWith(u'0'))
+        whole.remove(0, 1);
+    const QString frac = m.captured(3);
+    // a field takes at most 18 digits in all, whatever it asks for
+    const int wholeLimit = std::min(field.wholeDigits, kv::core::kMaxDigits - field.scale);
+    valid = valid && whole.size() <= wholeLimit && frac.size() <= kv::core::kMaxTypedDecimals;
+    if (valid != r.ok())
+        return std::string("the reader ") + (r.ok() ? "took " : "refused ") + show(text) + " (" + r.error.toStdString()
+            + ")";
+    if (!valid)
+        return std::nullopt;
+    // numerator / 10^frac digits, then × 10^scale, rounded half away from zero
+    __int128 num = 0;
+    for (QChar c : whole + frac)
+        num = num * 10 + (c.unicode() - u'0');
+    __int128 den = 1;
+    for (qsizetype i = 0; i < frac.size(); ++i)
+        den *= 10;
+    for (int i = 0; i < field.scale; ++i)
+        num *= 10;
+    __int128 q = num / den;
+    if ((num % den) * 2 >= den)
+        ++q;
+    if (m.captured(1) == QLatin1String("-"))
+        q = -q;
+    if (r.value->scale != field.scale || __int128(r.value->units) != q)
+        return "the value of " + show(text) + " is " + std::to_string(r.value->units) + " at scale "
+            + std::to_string(r.value->scale);
+    // the one text of the value reads back as the same value
+    const QString written = kv::core::FixedText(*r.value, field.scale, u',');
+    kv::core::AmountField wide = field;
+    wide.wholeDigits = 12;
+    wide.signAllowed = true;
+    const kv::core::AmountReading back = kv::core::ReadAmount(written, wide);
+    if (!back.ok() || back.value->units != r.value->units)
+        return "the text " + show(written) + " of " + show(text) + " does not read back";
+    return std::nullopt;
+}
+
+// ---- dates -----------------------------------------------------------------
+
+inline Problem CheckDate(const uint8_t* data, size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QDate d = kv::core::ReadDate(text);
+    // The reference: day and month of one or two digits, a four-digit year,
+    // optionally a time of hours and minutes (seconds, milliseconds) that is
+    // ignored, blanks around it.
+    static const QRegularExpression form(QStringLiteral(
+        "^([0-9]{1,2})\\.([0-9]{1,2})\\.([0-9]{4})(?: ([0-9]{1,2}):([0-9]{2})(?::([0-9]{2})(?:\\.([0-9]{3}))?)?)?$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    QDate expected;
+    if (m.hasMatch()) {
+        const QDate candidate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+        const bool timeOk = m.captured(4).isEmpty()
+            || (m.captured(4).toInt() < 24 && m.captured(5).toInt() < 60
+                && (m.captured(6).isEmpty() || m.captured(6).toInt() < 60));
+        if (candidate.isValid() && timeOk)
+            expected = candidate;
+    }
+    if (d != expected)
+        return "ReadDate(" + show(text) + ") gave " + d.toString(kv::core::kDateFormat).toStdString() + ", expected "
+            + expected.toString(kv::core::kDateFormat).toStdString();
+    if (d.isValid() && kv::core::ReadDate(d.toString(kv::core::kDateFormat)) != d)
+        return "a date read does not read back from its own text: " + show(text);
+    return std::nullopt;
+}
+
+// ---- import lines and fields -----------------------------------------------
+
+inline Problem CheckImportText(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString text = kv::cp1257::decodeFile(bytes);
+    if (!bytes.isEmpty() && text.isEmpty() && !bytes.startsWith("\xEF\xBB\xBF") && !bytes.startsWith("\xFF\xFE")
+        && !bytes.startsWith("\xFE\xFF"))
+        return std::string("bytes decoded to nothing");
+    const QStringList lines = kv::ui::SplitImportLines(text);
+    // lines hold no line end, and joined again give the text with every
+    // line end made one LF (less a last one)
+    QString normal = text;
+    normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    if (normal.endsWith(u'\n'))
+        normal.chop(1);
+    if (lines.join(u'\n') != normal && !(lines.isEmpty() && normal.isEmpty()))
+        return std::string("the lines do not make the text again");
+    for (const QString& line : lines) {
+        if (line.contains(u'\n') || line.contains(u'\r'))
+            return "a line holds a line end: " + show(line);
+        // the fields, by position, make the line again; past the last one they are empty
+        const int count = int(line.count(u';')) + 1;
+        QStringList fields;
+        for (int n = 1; n <= count; ++n)
+            fields << kv::core::CsvField(line, n, kv::core::CsvText).toString();
+        if (fields.join(u';') != line)
+            return "the fields do not make the line again: " + show(line);
+        if (!kv::core::CsvField(line, count + 1, kv::core::CsvText).toString().isEmpty())
+            return "a field past the last one is not empty: " + show(line);
+        bool blank = true;
+        for (QChar c : line)
+            blank = blank && (c == u';' || c.isSpace() || c.category() == QChar::Other_Control);
+        if (blank != kv::ui::IsBlankImportLine(line))
+            return "blank or not, wrongly: " + show(line);
+        // a field the database cannot store is named by its number
+        const QString why = kv::ui::UnstorableField(fields);
+        if (!why.isEmpty() && !why.front().isDigit())
+            return "an unstorable field is not named: " + show(why);
+    }
+    return std::nullopt;
+}
+
+} // namespace kv::fuzz

@@ -1,0 +1,13 @@
+#include "FuzzChecks.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (const kv::fuzz::Problem p = kv::fuzz::CheckDate(data, size)) {
+        std::fprintf(stderr, "date reader: %s\n", p->c_str());
+        std::abort();
+    }
+    return 0;
+}

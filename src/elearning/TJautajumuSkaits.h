@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+
+namespace kv::elearning {
+
+// "Jautājumu skaits": the number of questions of an automatic composition.
+// Made once and kept, so the box holds the last number typed ("10" at first).
+class TJautajumuSkaits : public QDialog {
+    Q_OBJECT
+public:
+    explicit TJautajumuSkaits(QWidget* owner);
+    // Shows the dialog modally; its text, however it was closed.
+    QString ask();
+    QLineEdit* count() const { return edSkaits; }
+
+private:
+    QLineEdit* edSkaits;
+};
+
+} // namespace kv::elearning

@@ -1,0 +1,283 @@
+#include "FinanceFixture.h"
+
+#include "core/Schema.h"
+#include "finance/Invoices.h"
+#include "finance/TPrRekinsForm.h"
+#include "platform/db/Migrations.h"
+
+#include <QRandomGenerator>
+#include <cmath>
+#include <limits>
+
+using namespace kv::finance;
+using kv::db::Query;
+
+namespace {
+
+using Wide = __int128;
+
+// The exact amount of a line in units of 10^-22, computed here on its own
+// (128-bit integers) from the four columns' units: price (6 decimals) ×
+// quantity (4) × (10^6 + discount units (4)) × (10^6 + VAT units (4)).
+Wide exactLine(qint64 price6, qint64 quantity4, qint64 discount4, qint64 vat4, bool withVat)
+{
+    return Wide(price6) * quantity4 * (1000000 + discount4) * (withVat ? 1000000 + vat4 : 1000000);
+}
+
+// units of 10^-22 rounded to cents, half away from zero
+qint64 toCents(Wide v)
+{
+    const Wide unit = Wide(10000000000LL) * 10000000000LL; // 10^20
+    Wide q = v / unit;
+    const Wide r = v % unit;
+    if ((r < 0 ? -r : r) * 2 >= unit)
+        q += v < 0 ? -1 : 1;
+    return qint64(q);
+}
+
+class ExactMoney : public kv::test::FinanceTest {
+protected:
+    static int feeItem(const QString& name, const QString& gross, const QString& vat)
+    {
+        return Query::insertReturningIsn(tr(),
+                                         "INSERT INTO N_PRECE (GNOS, PARDCENA1, NODOKLIS) VALUES (:G, :P, :V) RETURNING ISN",
+                                         {{"G", name}, {"P", Exact(dec(gross, kPriceScale))}, {"V", vat.toInt()}});
+    }
+    static int header(int student)
+    {
+        return Query::insertReturningIsn(tr(),
+                                         "INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, NUMURS) VALUES (:S, :D, :N) RETURNING ISN",
+                                         {{"S", student}, {"D", QDate(2025, 9, 1)}, {"N", QStringLiteral("E-%1").arg(++s_invoiceNumber)}});
+    }
+    static Cents column(int invoice, const char* name)
+    {
+        return centsOf(QStringLiteral("SELECT %1 FROM O_PAVOUT_HD WHERE ISN=:I").arg(QLatin1String(name)), {{"I", invoice}});
+    }
+};
+
+} // namespace
+
+// The totals round as RoundDigits rounds: half a cent goes away from zero,
+// where the floating sums used to round it down.
+TEST_F(ExactMoney, TotalsRoundHalfAwayFromZero)
+{
+    const int s = student("010101-10101");
+    const struct {
+        const char* price;
+        const char* quantity;
+        const char* vat;
+        const char* discount;
+        const char* total; // written by hand
+        const char* net;
+        const char* vatSum;
+    } cases[] = {
+        {"3.50", "1", "21", "0", "4.24", "3.50", "0.74"},        // 4.235
+        {"2.50", "3", "21", "0", "9.08", "7.50", "1.58"},        // 9.075
+        {"0.70", "3", "5", "0", "2.21", "2.10", "0.11"},         // 2.205
+        {"-3.50", "1", "21", "0", "-4.24", "-3.50", "-0.74"},    // a credit line: away from zero too
+        {"100", "2", "21", "-10", "217.80", "180.00", "37.80"},  // surcharge or discount before VAT
+        {"102.024793", "1", "21", "0", "123.45", "102.02", "21.43"}, // a net price worked back from 123.45
+        {"0.001", "5", "0", "0", "0.01", "0.01", "0.00"},        // 0.005
+        {"0.0049", "1", "0", "0", "0.00", "0.00", "0.00"},
+        {"9999999.999999", "999.9999", "21", "50", "18149998185.00", "14999998500.00", "3149999685.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.price);
+        const int h = header(s);
+        line(h, c.price, c.quantity, c.vat, c.discount);
+        EXPECT_EQ(column(h, "KOPSUMMA"), cents(c.total));
+        EXPECT_EQ(column(h, "BEZPVNSUMMA"), cents(c.net));
+        EXPECT_EQ(column(h, "PVNSUMMA"), cents(c.vatSum));
+    }
+    // two lines of 4.235 are 8.47 exactly, not 4.24 + 4.24: the invoice rounds once
+    const int two = header(s);
+    line(two, "3.50", "1", "21");
+    line(two, "3.50", "1", "21");
+    EXPECT_EQ(column(two, "KOPSUMMA"), 847);
+    // each line's own amount, for the list and the printout, rounds the same way
+    const kv::db::RowSet lines = Query::select(tr(), InvoiceLinesSql(LineOrder::Key), {{"H", two}});
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(kv::core::UnitsOf(lines.value(0, "ARPVN").toDouble(), 2), 424);
+    const kv::db::RowSet printed = InvoicePrintRows(tr(), two);
+    ASSERT_EQ(printed.size(), 2);
+    EXPECT_EQ(kv::core::UnitsOf(printed.value(0, "CENA_PVN").toDouble(), 3), 4235);
+    EXPECT_EQ(kv::core::UnitsOf(printed.value(0, "SUMMA_PVN").toDouble(), 3), 4235);
+}
+
+// The database's exact arithmetic against an independent one, on many
+// random invoices of one to four lines, small and large amounts alike.
+TEST_F(ExactMoney, TotalsAgreeWithAnExactReferenceOnRandomInvoices)
+{
+    const int s = student("020202-20202");
+    QRandomGenerator rng(20250901);
+    auto pick = [&](qint64 limit) { return qint64(rng.bounded(quint64(limit))); };
+    for (int n = 0; n < 120; ++n) {
+        const int h = header(s);
+        Wide net = 0, gross = 0;
+        const int lines = 1 + int(pick(4));
+        for (int i = 0; i < lines; ++i) {
+            // mostly tuition-sized figures, now and then the largest the fields take
+            const bool large = pick(10) == 0;
+            const qint64 price6 = (pick(2) ? -1 : 1) * pick(large ? 9999999999999LL : 99999999999LL);
+            const qint64 quantity4 = pick(large ? 9999999999LL : 1000000LL);
+            const qint64 discount4 = pick(2000000) - 1000000; // -100 % … +100 %
+            const qint64 vat4 = pick(4) == 0 ? 0 : pick(300000);
+            exec("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, CENA, DAUDZUMS, ATLAIDE, NODOKLIS) VALUES (:H, :C, :Q, :A, :V)",
+                 {{"H", h},
+                  {"C", Exact({price6, 6})},
+                  {"Q", Exact({quantity4, 4})},
+                  {"A", Exact({discount4, 4})},
+                  {"V", Exact({vat4, 4})}});
+            net += exactLine(price6, quantity4, discount4, vat4, false);
+            gross += exactLine(price6, quantity4, discount4, vat4, true);
+        }
+        ASSERT_EQ(column(h, "KOPSUMMA"), toCents(gross)) << "invoice " << n;
+        ASSERT_EQ(column(h, "BEZPVNSUMMA"), toCents(net)) << "invoice " << n;
+        ASSERT_EQ(column(h, "PVNSUMMA"), toCents(gross) - toCents(net)) << "invoice " << n;
+    }
+}
+
+// Choosing a fee item sets the line's VAT rate and net price; editing the
+// quantity of an old line later keeps the rate it was made with, and a
+// price left as the field shows it keeps its exact value.
+TEST_F(ExactMoney, TheVatRateFollowsTheFeeItemOnlyWhenItIsChosen)
+{
+    const int s = student("030303-30303");
+    const int item = feeItem("Mācību maksa", "123.45", "21");
+    const SaveOutcome h = InsertInvoice(tr(), [&] {
+        InvoiceHeader x;
+        x.student = s;
+        x.datums = QDate(2025, 9, 1);
+        x.numurs = "V-1";
+        return x;
+    }(), 0);
+    ASSERT_TRUE(h.ok()) << h.refusal.toStdString();
+
+    InvoiceLine fresh;
+    fresh.invoice = h.isn;
+    ChooseFeeItem(fresh, ReadFeeItem(tr(), item));
+    EXPECT_EQ(fresh.cena, dec("102.024793", kPriceScale));
+    EXPECT_EQ(fresh.nodoklis, dec("21", kPercentScale));
+    // the editor shows the mask "#0.00"; left so, the exact price stays
+    const QChar point = kv::core::WorkstationDecimalPoint();
+    EXPECT_EQ(LineFieldTexts(fresh).price, QStringLiteral("102") + point + QStringLiteral("02"));
+    InvoiceLine typed = fresh;
+    ASSERT_EQ(TakeLineTexts(typed, LineFieldTexts(fresh)), "");
+    EXPECT_EQ(typed.cena, fresh.cena);
+    const SaveOutcome l = SaveInvoiceLine(tr(), InvoiceLine{}, typed, 0);
+    ASSERT_TRUE(l.ok()) << l.refusal.toStdString();
+    EXPECT_EQ(total(h.isn), 12345);
+
+    // the fee item's rate changes; the old line is edited: only its quantity
+    exec("UPDATE N_PRECE SET NODOKLIS = 12 WHERE ISN=:I", {{"I", item}});
+    const InvoiceLine read = ReadInvoiceLine(tr(), l.isn);
+    InvoiceLine edited = read;
+    LineTexts t = LineFieldTexts(read);
+    t.quantity = "2";
+    ASSERT_EQ(TakeLineTexts(edited, t), "");
+    ASSERT_TRUE(SaveInvoiceLine(tr(), read, edited, 0).ok());
+    const InvoiceLine after = ReadInvoiceLine(tr(), l.isn);
+    EXPECT_EQ(after.nodoklis, dec("21", kPercentScale));        // kept
+    EXPECT_EQ(after.cena, dec("102.024793", kPriceScale));      // exact, not 102.02
+    EXPECT_EQ(after.daudzums, dec("2", kQuantityScale));
+    EXPECT_EQ(total(h.isn), 24690);
+
+    // choosing the fee item again takes today's rate and price
+    InvoiceLine again = after;
+    ChooseFeeItem(again, ReadFeeItem(tr(), item));
+    ASSERT_TRUE(SaveInvoiceLine(tr(), after, again, 0).ok());
+    EXPECT_EQ(ReadInvoiceLine(tr(), l.isn).nodoklis, dec("12", kPercentScale));
+    EXPECT_EQ(ReadInvoiceLine(tr(), l.isn).cena, dec("110.223214", kPriceScale)); // 123.45 / 1.12
+    EXPECT_EQ(total(h.isn), 24690);
+
+    // a typed text that is no number is refused with its field; the line is unchanged
+    InvoiceLine bad = again;
+    LineTexts b = LineFieldTexts(again);
+    b.price = "nan";
+    EXPECT_TRUE(TakeLineTexts(bad, b).startsWith("Cena bez PVN: \"nan\" nav skaitlis"));
+    EXPECT_EQ(bad.cena, again.cena);
+}
+
+// Another workstation changed the line meanwhile: the editor's stale copy
+// is refused instead of writing over it.
+TEST_F(ExactMoney, ALineChangedMeanwhileIsNotOverwritten)
+{
+    const int s = student("040404-40404");
+    const int item = feeItem("Maksa", "100", "0");
+    const int h = header(s);
+    InvoiceLine l;
+    l.invoice = h;
+    ChooseFeeItem(l, ReadFeeItem(tr(), item));
+    const int isn = SaveInvoiceLine(tr(), InvoiceLine{}, l, 0).isn;
+    const InvoiceLine read = ReadInvoiceLine(tr(), isn);
+    exec("UPDATE O_PAVOUT_DT SET DAUDZUMS = 3 WHERE ISN=:I", {{"I", isn}}); // the other workstation
+    InvoiceLine mine = read;
+    mine.daudzums = dec("2", kQuantityScale);
+    const SaveOutcome out = SaveInvoiceLine(tr(), read, mine, 0);
+    EXPECT_FALSE(out.ok());
+    EXPECT_TRUE(out.refusal.contains("cits lietotājs")) << out.refusal.toStdString();
+    EXPECT_EQ(ReadInvoiceLine(tr(), isn).daudzums, dec("3", kQuantityScale));
+    EXPECT_EQ(total(h), 30000);
+}
+
+// An older database: the floating columns become exact, the totals are
+// counted again from them, and a value that is no number becomes empty
+// rather than stopping the upgrade.
+TEST(ExactMoneyUpgrade, FloatingLineColumnsBecomeExactAndTotalsAreRecounted)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("old.fdb");
+    kv::db::Connection::createDatabase(file);
+    kv::db::Connection c;
+    c.open(file);
+    kv::db::createSchemaVersionTable(c);
+    const QList<kv::db::Migration> all = kv::db::loadMigrations(QStringLiteral(":/migrations"));
+    QList<kv::db::Migration> before, after;
+    for (const kv::db::Migration& m : all)
+        (m.number < 1030 ? before : after) << m;
+    kv::db::applyMigrations(c, before);
+    int invoice = 0, line = 0, broken = 0, item = 0, tmpl = 0;
+    {
+        kv::db::UnitOfWork w(c);
+        auto& t = w.transaction();
+        const int s = Query::insertReturningIsn(t, "INSERT INTO N_STUDENTS (VARDS, UZVARDS, PERS_KODS) VALUES ('A', 'B', '1') RETURNING ISN");
+        item = Query::insertReturningIsn(t, "INSERT INTO N_PRECE (GNOS, PARDCENA1, NODOKLIS) VALUES ('Maksa', :P, 21) RETURNING ISN",
+                                         {{"P", 123.45}});
+        tmpl = Query::insertReturningIsn(t, "INSERT INTO O_AUTOREKINI (ISSTUDENTS, ISPRECE, SUMMA) VALUES (:S, :P, :A) RETURNING ISN",
+                                         {{"S", s}, {"P", item}, {"A", 142.28718106319258}});
+        invoice = Query::insertReturningIsn(t, "INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, NUMURS) VALUES (:S, :D, '1') RETURNING ISN",
+                                            {{"S", s}, {"D", QDate(2020, 1, 1)}});
+        line = Query::insertReturningIsn(t, "INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, ATLAIDE, NODOKLIS) "
+                                            "VALUES (:H, :P, :C, 1, 0, 21) RETURNING ISN",
+                                         {{"H", invoice}, {"P", item}, {"C", 3.5}});
+        const int other = Query::insertReturningIsn(t, "INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, NUMURS) VALUES (:S, :D, '2') RETURNING ISN",
+                                                    {{"S", s}, {"D", QDate(2020, 1, 2)}});
+        // a price that is no number, as an import of "nan" once stored
+        broken = Query::insertReturningIsn(t, "INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, CENA, DAUDZUMS, NODOKLIS) VALUES (:H, :C, 1, 0) RETURNING ISN",
+                                           {{"H", other}, {"C", std::numeric_limits<double>::quiet_NaN()}});
+        w.commit();
+    }
+    auto units = [&](kv::db::Transaction& t, const QString& sql, int key, int scale) {
+        Query q(t, sql);
+        q.bind("I", key);
+        q.exec();
+        return q.next() ? q.scaledValue(0, scale) : std::nullopt;
+    };
+    {
+        kv::db::Transaction t(c);
+        // the floating sum rounded half a cent down
+        EXPECT_EQ(units(t, "SELECT KOPSUMMA FROM O_PAVOUT_HD WHERE ISN=:I", invoice, 2), 423);
+    }
+    kv::db::applyMigrations(c, after);
+    kv::db::Transaction t(c);
+    EXPECT_EQ(units(t, "SELECT KOPSUMMA FROM O_PAVOUT_HD WHERE ISN=:I", invoice, 2), 424);
+    EXPECT_EQ(units(t, "SELECT CENA FROM O_PAVOUT_DT WHERE ISN=:I", line, 6), 3500000);
+    EXPECT_EQ(units(t, "SELECT NODOKLIS FROM O_PAVOUT_DT WHERE ISN=:I", line, 4), 210000);
+    EXPECT_EQ(units(t, "SELECT PARDCENA1 FROM N_PRECE WHERE ISN=:I", item, 6), 123450000);
+    EXPECT_EQ(units(t, "SELECT SUMMA FROM O_AUTOREKINI WHERE ISN=:I", tmpl, 6), 142287181);
+    EXPECT_FALSE(units(t, "SELECT CENA FROM O_PAVOUT_DT WHERE ISN=:I", broken, 6).has_value());
+    EXPECT_EQ(Query::scalar(t, "SELECT RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F "
+                               "ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = 'O_PAVOUT_DT' "
+                               "AND RF.RDB$FIELD_NAME = 'CENA'").toInt(), 16); // a scaled 64-bit integer
+}
