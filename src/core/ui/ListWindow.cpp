@@ -585,6 +585,13 @@ void ListWindow::showEvent(QShowEvent* event)
     m_grid->setFocus(Qt::OtherFocusReason);
 }
 
+void ListWindow::reject()
+{
+    if (isVisible() && !settleEdits())
+        return;
+    QDialog::reject();
+}
+
 void ListWindow::hideEvent(QHideEvent* event)
 {
     saveLayout();
