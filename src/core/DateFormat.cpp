@@ -3,23 +3,31 @@
 #include "platform/settings/Settings.h"
 
 #include <QDateTime>
+#include <QTime>
+#include <QRegularExpression>
 
 namespace kv::core {
 
 QDate ReadDate(const QString& text)
 {
     const QString t = text.trimmed();
-    for (const char* format : {"dd.MM.yyyy", "d.M.yyyy"}) {
-        const QDate d = QDate::fromString(t, QLatin1String(format));
-        if (d.isValid())
-            return d;
+    // digits only where the formats have them (the date parser would also
+    // take a signed year, "05.09.-2020"); the time is checked, then ignored,
+    // so no local-time quirk of a date-time parser can refuse a date
+    static const QRegularExpression shape(QStringLiteral(
+        "^([0-9]{1,2}\\.[0-9]{1,2}\\.[0-9]{4})(?: ([0-9]{1,2}:[0-9]{2}(?::[0-9]{2}(?:\\.[0-9]{3})?)?))?$"));
+    const QRegularExpressionMatch m = shape.match(t);
+    if (!m.hasMatch())
+        return {};
+    const QString time = m.captured(2);
+    if (!time.isEmpty()) {
+        bool valid = false;
+        for (const char* format : {"H:mm", "H:mm:ss", "H:mm:ss.zzz"})
+            valid = valid || QTime::fromString(time, QLatin1String(format)).isValid();
+        if (!valid)
+            return {};
     }
-    for (const char* format : {"d.M.yyyy H:mm", "d.M.yyyy H:mm:ss", "d.M.yyyy H:mm:ss.zzz"}) {
-        const QDateTime moment = QDateTime::fromString(t, QLatin1String(format));
-        if (moment.isValid())
-            return moment.date();
-    }
-    return {};
+    return QDate::fromString(m.captured(1), QStringLiteral("d.M.yyyy"));
 }
 
 QString CheckShortDateFormat()

@@ -1,7 +1,11 @@
 #include "finance/Ledger.h"
 
+#include "platform/db/KeptStatements.h"
 #include "platform/db/Query.h"
 
+#include <memory>
+
+using kv::db::KeptStatements;
 using kv::db::Query;
 
 namespace kv::finance {
@@ -63,7 +67,9 @@ QString UnpaidListSql(int kind, UnpaidOrder order)
 
 QList<OpenInvoice> AtlasitParadus(kv::db::Transaction& tr, int student, int kind, UnpaidOrder order)
 {
-    Query q(tr, UnpaidListSql(kind, order));
+    // kept prepared while an import keeps its statements
+    std::unique_ptr<Query> own;
+    Query& q = KeptStatements::statementFor(tr, UnpaidListSql(kind, order), own);
     q.bind(QStringLiteral("ISSTUDENTS"), student);
     q.exec();
     QList<OpenInvoice> list;
@@ -84,8 +90,9 @@ QList<OpenInvoice> AtlasitParadus(kv::db::Transaction& tr, int student, int kind
 PaymentStamp ReadPaymentStamp(kv::db::Transaction& tr, int payment)
 {
     PaymentStamp s;
-    Query q(tr, QStringLiteral("SELECT ISN, ISSTUDENTS, STUD_GRAMATV, NUMURS, APMAKSVEIDS, DATUMS "
-                               "FROM O_APMAKS_HD WHERE ISN=:ISN"));
+    std::unique_ptr<Query> own;
+    Query& q = KeptStatements::statementFor(tr, QStringLiteral("SELECT ISN, ISSTUDENTS, STUD_GRAMATV, NUMURS, APMAKSVEIDS, DATUMS "
+                                                              "FROM O_APMAKS_HD WHERE ISN=:ISN"), own);
     q.bind(QStringLiteral("ISN"), payment);
     q.exec();
     if (!q.next())
@@ -110,14 +117,15 @@ Cents ApplyToInvoice(kv::db::Transaction& tr, int invoice, const PaymentStamp& s
     const QString move = amount > 0
         ? QStringLiteral("MINVALUE(:X, COALESCE(KOPSUMMA,0) - COALESCE(APMAKS_SUM,0))")
         : QStringLiteral("MAXVALUE(:X, -COALESCE(APMAKS_SUM,0))");
-    Query up(tr, QStringLiteral(
+    std::unique_ptr<Query> ownUp, ownLink;
+    Query& up = KeptStatements::statementFor(tr, QStringLiteral(
         "UPDATE O_PAVOUT_HD SET "
         "APMAKS_SUM = COALESCE(APMAKS_SUM,0) + %1, "
         "APMAKS_NR = :NR, APMAKSVEIDS = :VEIDS, APMAKS_DAT = :DAT "
         "WHERE ISN = :ISN AND COALESCE(KOPSUMMA,0) - COALESCE(APMAKS_SUM,0) >= 0.01 %2 AND").arg(
                      move, amount > 0 ? QString() : QStringLiteral("AND COALESCE(APMAKS_SUM,0) > 0"))
                  + KindCondition(QStringLiteral("O_PAVOUT_HD"), stamp.kind)
-                 + QStringLiteral("RETURNING NEW.APMAKS_SUM - COALESCE(OLD.APMAKS_SUM,0) AS APPLIED, DATUMS, NUMURS"));
+                 + QStringLiteral("RETURNING NEW.APMAKS_SUM - COALESCE(OLD.APMAKS_SUM,0) AS APPLIED, DATUMS, NUMURS"), ownUp);
     up.bind(QStringLiteral("X"), Money(amount));
     up.bind(QStringLiteral("NR"), stamp.numurs.left(20));
     up.bind(QStringLiteral("VEIDS"), stamp.apmaksveids);
@@ -129,8 +137,8 @@ Cents ApplyToInvoice(kv::db::Transaction& tr, int invoice, const PaymentStamp& s
     const Cents applied = CentsOf(up, QStringLiteral("APPLIED"));
     const QVariant datums = up.value(QStringLiteral("DATUMS"));
     const QVariant numurs = up.value(QStringLiteral("NUMURS"));
-    Query link(tr, QStringLiteral("INSERT INTO O_APMAKS_DT (DATUMS, ISAPMAKSHD, ISPAVOUTHD, NUMURS, SUMMA) "
-                                  "VALUES (:DATUMS, :ISAPMAKSHD, :ISPAVOUTHD, :NUMURS, :SUMMA)"));
+    Query& link = KeptStatements::statementFor(tr, QStringLiteral("INSERT INTO O_APMAKS_DT (DATUMS, ISAPMAKSHD, ISPAVOUTHD, NUMURS, SUMMA) "
+                                                                 "VALUES (:DATUMS, :ISAPMAKSHD, :ISPAVOUTHD, :NUMURS, :SUMMA)"), ownLink);
     link.bind(QStringLiteral("DATUMS"), datums);
     link.bind(QStringLiteral("ISAPMAKSHD"), stamp.payment);
     link.bind(QStringLiteral("ISPAVOUTHD"), invoice);

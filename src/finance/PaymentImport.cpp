@@ -100,11 +100,15 @@ int FindStudentByPersonalCode(kv::db::Transaction& tr, const QString& code)
     return kv::core::FindIsnByCode(tr, other, kv::core::CodeStudentPersonal);
 }
 
-kv::ui::ImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringList& lines, kv::ui::Progress& progress)
+kv::ui::ImportReport ImportPaymentLines(kv::db::Connection& connection, const QStringList& lines,
+                                        kv::ui::Progress& progress)
 {
     kv::ui::ImportReport report;
     report.lines = int(lines.size());
     const int user = kv::core::MainFormDati().UserIsn;
+    // a savepoint a line, a commit every few hundred lines and the line's
+    // statements kept prepared for its batch (kv::ui::ImportBatch)
+    kv::ui::ImportBatch batch(connection, report);
     const bool done = kv::ui::ForEachImportLine(lines, progress, [&](int number, const QString& line) {
         if (kv::ui::IsBlankImportLine(line)) {
             ++report.emptyLines;
@@ -116,7 +120,9 @@ kv::ui::ImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringLi
             report.refuse(number, line, reason);
             return true;
         }
+        int isn = 0;
         try {
+            kv::db::Transaction& tr = batch.transaction();
             // one nested unit per line: a refused line undoes only its own work
             kv::db::Savepoint unit(tr);
             const int student = FindStudentByPersonalCode(tr, p.personalCode);
@@ -124,6 +130,7 @@ kv::ui::ImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringLi
                 report.refuse(number, line, QStringLiteral("Nav studenta ar personas kodu %1").arg(p.personalCode));
                 return true;
             }
+            // (read in the batch: a payment twice in one file is seen too)
             const int twins = Query::scalar(tr,
                                             QStringLiteral("SELECT COUNT(*) FROM O_APMAKS_HD WHERE ISSTUDENTS=:S "
                                                            "AND DATUMS=:D AND NUMURS=:N"),
@@ -137,7 +144,7 @@ kv::ui::ImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringLi
                                                                   .arg(p.numurs, p.datums.toString(QStringLiteral("dd.MM.yyyy")))};
                 return true;
             }
-            const int isn = Query::insertReturningIsn(
+            isn = Query::insertReturningIsn(
                 tr,
                 QStringLiteral("INSERT INTO O_APMAKS_HD (ISSTUDENTS, DATUMS, NUMURS, SUMMA, PARPALIKUMS, "
                                "APMAKSVEIDS, STUD_GRAMATV, ISUSER_NEW, IEVDAT_NEW) VALUES (:S, :D, :N, 0, :A, :V, "
@@ -161,24 +168,30 @@ kv::ui::ImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringLi
             const Cents placed = AllocateFifo(tr, student, stamp, p.amount, StudentDocs);
             MovePlaced(tr, isn, placed);
             unit.commit();
+        } catch (const kv::db::DbError& e) {
+            report.refuse(number, line, kv::ui::ImportWriteRefusal(e));
+            return true;
+        }
+        // counted once its batch is committed
+        return batch.accepted(number, line, [&report, isn] {
             ++report.imported;
             report.keys << isn;
-        } catch (const kv::db::DbError& e) {
-            report.refuse(number, line, e.serverText());
-        }
-        return true;
+        });
     });
     report.cancelled = !done;
+    // what was accepted before a cancel is kept, as the report says
+    batch.finish();
     return report;
 }
 
-kv::ui::ImportReport ImportPaymentsFile(kv::db::Transaction& tr, const QString& path, kv::ui::Progress& progress)
+kv::ui::ImportReport ImportPaymentsFile(kv::db::Connection& connection, const QString& path,
+                                        kv::ui::Progress& progress)
 {
     QStringList lines;
     const kv::ui::ImportReport read = kv::ui::ReadImportFile(path, &lines);
     if (!read.fileError.isEmpty())
         return read;
-    return ImportPaymentLines(tr, lines, progress);
+    return ImportPaymentLines(connection, lines, progress);
 }
 
 } // namespace kv::finance

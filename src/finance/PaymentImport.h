@@ -7,7 +7,7 @@
 //   2 payment date "dd.MM.yyyy", 3 payment document number,
 //   4 amount ("," or "." as the decimal point), 5 payment type 0, 1 or 2.
 // Each line becomes a student payment placed at once on the student's open
-// student invoices, oldest first, in a transaction of its own: the payment,
+// student invoices, oldest first, in a savepoint of its own: the payment,
 // its links and its log row land together or not at all. A line that cannot
 // be taken is refused with its reason, a payment already entered (same
 // student, date and number) is skipped, and the rest goes on; the report at
@@ -45,9 +45,14 @@ bool ParsePaymentLine(const QString& line, PaymentLine* out, QString* reason);
 // or taken out (123456-12345 / 12345612345); 0 when none.
 int FindStudentByPersonalCode(kv::db::Transaction& tr, const QString& code);
 
-// Each line in a nested unit (a savepoint) of `tr`: a refused line undoes only
-// its own work. The caller's unit of work commits the whole file.
-kv::ui::ImportReport ImportPaymentLines(kv::db::Transaction& tr, const QStringList& lines, kv::ui::Progress& progress);
-kv::ui::ImportReport ImportPaymentsFile(kv::db::Transaction& tr, const QString& path, kv::ui::Progress& progress);
+// Each line in a savepoint of its own: a refused line undoes only its own
+// work. The lines are committed a few hundred at a time (kv::ui::ImportBatch):
+// a line counts as imported once its batch is committed, and a crash loses at
+// most the batch not yet committed, which importing the file again adds
+// (payments already entered are skipped).
+kv::ui::ImportReport ImportPaymentLines(kv::db::Connection& connection, const QStringList& lines,
+                                        kv::ui::Progress& progress);
+kv::ui::ImportReport ImportPaymentsFile(kv::db::Connection& connection, const QString& path,
+                                        kv::ui::Progress& progress);
 
 } // namespace kv::finance

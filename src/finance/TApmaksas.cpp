@@ -681,13 +681,9 @@ void TApmaksas::importCsv()
     s->sync();
     kv::ui::ImportReport report;
     try {
-        // one unit for the file, a nested unit per line (a refused line undoes only itself)
-        kv::db::UnitOfWork uow(kv::core::sessionConnection());
-        {
-            kv::ui::DialogProgress progress(this, QStringLiteral("Apmaksu imports"));
-            report = ImportPaymentsFile(uow.transaction(), path, progress);
-        }
-        uow.commit();
+        // a savepoint a line, committed a few hundred lines at a time
+        kv::ui::DialogProgress progress(this, QStringLiteral("Apmaksu imports"));
+        report = ImportPaymentsFile(kv::core::sessionConnection(), path, progress);
     } catch (const kv::db::DbError& e) {
         failed(QStringLiteral("Apmaksu importēt neizdevās !!! \n"), e.serverText());
         AtlasitApmaksas(0, true);

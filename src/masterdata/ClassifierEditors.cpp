@@ -56,7 +56,8 @@ TSimpleClassifierEditor::TSimpleClassifierEditor(const QString& caption, const k
         case SimpleField::Kind::Money: {
             auto* e = new QLineEdit;
             e->setAlignment(Qt::AlignRight);
-            binder().number(e, f.column, 2);
+            // the one amount reader: a price "0.00" as shown, exact as typed
+            binder().amount(e, f.column, kv::core::PriceField(f.label.trimmed().remove(u':').trimmed()), 2);
             w = e;
             break;
         }

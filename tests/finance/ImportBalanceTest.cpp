@@ -38,7 +38,7 @@ TEST_F(PaymentImport, FixtureFileIsTakenLineByLineWithEveryRefusalReported)
         f.write(kv::cp1257::encode(text));
     }
     kv::ui::NullProgress progress;
-    const kv::ui::ImportReport r = ImportPaymentsFile(tr(), path, progress);
+    const kv::ui::ImportReport r = ImportPaymentsFile(sessionDb(), path, progress);
     EXPECT_EQ(r.imported, 3) << PaymentImportText(r).toStdString();
     ASSERT_EQ(r.skipped, 1);
     ASSERT_EQ(r.notes.size(), 1);
@@ -76,7 +76,7 @@ TEST_F(PaymentImport, FixtureFileIsTakenLineByLineWithEveryRefusalReported)
     EXPECT_EQ(count("O_OPERACIJAS", "PIEZIMES='No CSV'"), 3);
 
     // the same file again adds nothing
-    const kv::ui::ImportReport again = ImportPaymentsFile(tr(), path, progress);
+    const kv::ui::ImportReport again = ImportPaymentsFile(sessionDb(), path, progress);
     EXPECT_EQ(again.imported, 0);
     EXPECT_EQ(again.skipped, 4);
     EXPECT_EQ(count("O_APMAKS_HD"), 3);
@@ -95,12 +95,12 @@ TEST_F(PaymentImport, ALineThatFailsHalfWayLeavesNothingAndTheRestGoesOn)
     Query::execute(otherWork, "UPDATE O_PAVOUT_HD SET APMAKS_NR='X' WHERE ISN=:I", {{"I", inv}});
     kv::ui::NullProgress progress;
     const kv::ui::ImportReport r = ImportPaymentLines(
-        tr(), {"141414-14141;05.09.2020;L-1;20;0", "151515-15151;05.09.2020;L-2;20;0"}, progress);
+        sessionDb(), {"141414-14141;05.09.2020;L-1;20;0", "151515-15151;05.09.2020;L-2;20;0"}, progress);
     otherWork.rollback();
     EXPECT_EQ(r.imported, 1);
     ASSERT_EQ(r.refused.size(), 1);
     EXPECT_EQ(r.refused[0].line, 1);
-    // the import's unit commits: the refused line's nested unit left nothing in it
+    // the import commits: the refused line's savepoint left nothing in it
     commitWork();
     auto committedCount = [](const QString& table, const QString& where) {
         return committedValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where)).toInt();
@@ -116,7 +116,7 @@ TEST_F(PaymentImport, AFileThatCannotBeOpenedSaysSoAndBlankLinesAreCounted)
 {
     kv::ui::NullProgress progress;
     const QString missing = tempPath("nav/apmaksas.csv");
-    const kv::ui::ImportReport none = ImportPaymentsFile(tr(), missing, progress);
+    const kv::ui::ImportReport none = ImportPaymentsFile(sessionDb(), missing, progress);
     EXPECT_EQ(none.imported, 0);
     EXPECT_TRUE(none.refused.isEmpty());
     const QString text = PaymentImportText(none);
@@ -124,8 +124,9 @@ TEST_F(PaymentImport, AFileThatCannotBeOpenedSaysSoAndBlankLinesAreCounted)
     EXPECT_FALSE(text.contains("rinda"));
 
     student("161616-16161");
+    commitWork();
     const kv::ui::ImportReport r =
-        ImportPaymentLines(tr(), {"", ";;;;", "161616-16161;05.09.2020;K-1;3;0", "   "}, progress);
+        ImportPaymentLines(sessionDb(), {"", ";;;;", "161616-16161;05.09.2020;K-1;3;0", "   "}, progress);
     EXPECT_EQ(r.imported, 1);
     EXPECT_EQ(r.emptyLines, 3);
     EXPECT_EQ(r.lines, 4);

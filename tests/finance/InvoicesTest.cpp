@@ -369,4 +369,47 @@ TEST_F(InvoicesTest, ImportStoresGoodLinesAndReportsTheRest)
     EXPECT_EQ(r.skipped, 3);
 }
 
+// Every number of an invoice line goes through the one amount reader: what
+// is no number (empty text included) is refused with its field, never read as
+// 0 or as a value that breaks the totals; a number too long for its column
+// is refused, not cut.
+TEST_F(InvoicesTest, ImportReadsEveryNumberExactlyOrRefusesIt)
+{
+    student("020202-22222");
+    feeItem("Maksa", 100, 0);
+    commitWork();
+    const struct {
+        const char* tail; // fields 9 to 12: price; quantity; VAT; discount
+        const char* reason;
+    } cases[] = {
+        {"nan;1;21;0", "9. lauks (cena bez PVN): \"nan\" nav skaitlis"},
+        {"inf;1;21;0", "9. lauks (cena bez PVN): \"inf\" nav skaitlis"},
+        {"1e308;1;21;0", "9. lauks (cena bez PVN): \"1e308\" nav skaitlis"},
+        {";1;21;0", "9. lauks (cena bez PVN): nav norādīts skaitlis"},
+        {"3,50;;21;0", "10. lauks (daudzums): nav norādīts skaitlis"},
+        {"3,50;1;-21;0", "11. lauks (PVN likme): \"-21\""},
+        {"20000000000;1;21;0", "9. lauks (cena bez PVN): \"20000000000\" ir pārāk daudz ciparu"},
+    };
+    QStringList lines;
+    int n = 0;
+    for (const auto& c : cases)
+        lines << QStringLiteral("020202-22222;01.09.2025;N;%1;06.09.2025;;0;Maksa;%2;").arg(++n).arg(QString::fromUtf8(c.tail));
+    lines << QStringLiteral("020202-22222;01.09.2025;N;123456789012345678901;06.09.2025;;0;Maksa;1;1;0;0;");
+    lines << QStringLiteral("020202-22222;01.09.2025;N;OK;06.09.2025;;0;Maksa;3,50;1;21;0;");
+    kv::ui::NullProgress progress;
+    kv::ui::ImportReport r;
+    {
+        kv::db::UnitOfWork unit(sessionDb());
+        r = ImportInvoiceLines(unit.transaction(), lines, progress, 0);
+        unit.commit();
+    }
+    ASSERT_EQ(r.refused.size(), int(std::size(cases)) + 1);
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_TRUE(r.refused[i].text.contains(QString::fromUtf8(cases[i].reason))) << r.refused[i].text.toStdString();
+    EXPECT_TRUE(r.refused.last().text.contains("ir 21 zīmes garš")) << r.refused.last().text.toStdString();
+    ASSERT_EQ(r.imported, 1);
+    EXPECT_EQ(ReadInvoice(tr(), r.keys[0]).kopsumma, cents("4.24")); // 3.50 + 21 % = 4.235, half away from zero
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_HD").toInt(), 1);
+}
+
 } // namespace

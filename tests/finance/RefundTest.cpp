@@ -145,7 +145,7 @@ TEST_F(Refunds, PayOneInvoiceTakesBackAtMostWhatWasPaid)
 }
 
 // The payment file takes refunds too: a line below 0 places the refund,
-// a line of 0 is refused.
+// a line of 0 is refused; its dates are read as every date is ("1.2.2023").
 TEST_F(Refunds, TheImportTakesARefundAndRefusesNothing)
 {
     const int s = student("101010-10101");
@@ -153,7 +153,7 @@ TEST_F(Refunds, TheImportTakesARefundAndRefusesNothing)
     commitWork();
     kv::ui::NullProgress progress;
     const kv::ui::ImportReport r = ImportPaymentLines(
-        tr(), {"101010-10101;01.02.2023;P-1;60;0", "101010-10101;02.02.2023;R-1;-15,5;0", "101010-10101;03.02.2023;Z-1;0;0"},
+        sessionDb(), {"101010-10101;1.2.2023;P-1;60;0", "101010-10101;02.02.2023;R-1;-15,5;0", "101010-10101;03.02.2023;Z-1;0;0"},
         progress);
     EXPECT_EQ(r.imported, 2);
     ASSERT_EQ(r.refused.size(), 1);

@@ -3,10 +3,25 @@
 #include "core/MyProcStatus.h"
 #include "finance/Balance.h"
 #include "finance/SummaryBalance.h"
+#include "core/PrintoutOpeners.h"
+#include "core/Registry.h"
+#include "finance/RegisterFinance.h"
+#include "finance/TFinAtsk.h"
 #include "finance/TPrKlBilanceSum.h"
+#include "platform/report/Printout.h"
+#include "support/ReportTexts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDateEdit>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
 
 using namespace kv::finance;
 using kv::db::Query;
+using kv::test::namedTexts;
 
 class SummaryBalanceTest : public kv::test::FinanceTest {
 protected:
@@ -97,4 +112,60 @@ TEST_F(SummaryBalanceTest, PrintoutGroupsByProgrammeAndTotals)
     EXPECT_EQ(r.document.pages[0].findNamed("KOPA_PARADS")->text, "40.00");
     EXPECT_TRUE(r.document.pages[0].find("Tikai parādnieki") != nullptr);
     EXPECT_EQ(r.document.pages[0].findNamed("PROGRAMMA")->text, "Visas");
+}
+
+// The student list opens "Finansu atskaites" modeless (the previews it opens
+// take clicks) and hands it the selection's programme, course and group,
+// which the summary balance and the sums print under their headings.
+TEST_F(SummaryBalanceTest, TheReportsDialogOpensModelessWithTheSelectionsTexts)
+{
+    const int a = student("010101-11111", "Ābele");
+    invoice(a, QDate(2020, 2, 1), "40");
+    commitWork();
+    kv::core::Registry::instance().clear();
+    RegisterFinance(kv::core::Registry::instance());
+    // a modal loop would stop here: close whatever modal window opens, and say so
+    bool modalLoop = false;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            modalLoop = true;
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+        }
+    });
+    guard.start(200);
+    kv::core::PrintoutRequest request;
+    request.filterIsnList = QString::number(a);
+    request.programmeText = "Datorika";
+    request.courseText = "2";
+    request.groupText = "D2";
+    request.statusIndex = kv::core::StatusAll;
+    ASSERT_TRUE(kv::core::Registry::instance().openPrintout(kv::core::printout_ids::StudentSums, request));
+    EXPECT_FALSE(modalLoop);
+    TFinAtsk* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TFinAtsk*>(w))
+            dialog = d;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isModal());
+
+    QStringList seen;
+    kv::report::SetPreviewFunction([&](kv::report::Printable& p) {
+        const auto r = p.layout();
+        seen << namedTexts(r.document, "PROGRAMMA").join('|') + '/' + namedTexts(r.document, "KURSS_T").join('|') + '/'
+                    + namedTexts(r.document, "GRUPA_T").join('|');
+        return kv::report::PreviewResult::Closed;
+    });
+    dialog->Sem_1_DatNo->setDate(QDate(2020, 1, 1));
+    dialog->Sem_2_DatLidz->setDate(QDate(2020, 12, 31));
+    for (int kind : {0, 2, 3}) {
+        dialog->rgAtskVeids->button(kind)->click();
+        dialog->findChild<QPushButton*>("btAtskaite")->click();
+    }
+    kv::report::SetPreviewFunction({});
+    EXPECT_EQ(seen, QStringList({"Datorika/2/D2", "Datorika/2/D2", "Datorika/2/D2"}));
+    dialog->close();
+    kv::core::Registry::instance().clear();
 }

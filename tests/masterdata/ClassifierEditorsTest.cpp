@@ -3,6 +3,7 @@
 // editors' own rules.
 #include "MasterDataFixture.h"
 
+#include "core/Amounts.h"
 #include "core/MyProcDates.h"
 #include "masterdata/ClassifierEditors.h"
 #include "masterdata/Tn_pavele.h"
@@ -333,3 +334,32 @@ TEST_F(ClassifierEditors, OrderKindFlagsAreStoredAsTickedClearedOrUntouched)
 }
 
 } // namespace
+
+// A fee item's price goes through the one amount reader: "nan" and the like
+// are refused with the field's name, and a price shown rounded keeps its
+// exact value when only another field is changed.
+TEST_F(ClassifierEditors, FeeItemPriceIsReadExactly)
+{
+    Tn_prece fee;
+    fee.EditKey = 0;
+    ASSERT_TRUE(fee.prepare());
+    nameOf(fee)->setText("Kopmītne");
+    auto* price = fee.findChild<QLineEdit*>("PARDCENA1");
+    for (const char* bad : {"nan", "inf", "1e5", "12 000", "20000000000"}) {
+        price->setText(bad);
+        EXPECT_FALSE(fee.trySave()) << bad;
+        EXPECT_TRUE(prompts.lastMessage().startsWith("Cena ar nodokli: ")) << prompts.lastMessage().toStdString();
+    }
+    price->setText("123,456789");
+    ASSERT_TRUE(fee.trySave());
+    const int key = fee.EditKey;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM N_PRECE WHERE ISN = :I AND PARDCENA1 = 123.456789", {{"I", key}}), 1);
+
+    Tn_prece edit;
+    edit.EditKey = key;
+    ASSERT_TRUE(edit.prepare());
+    EXPECT_EQ(edit.findChild<QLineEdit*>("PARDCENA1")->text(), QStringLiteral("123") + kv::core::WorkstationDecimalPoint() + "46");
+    nameOf(edit)->setText("Kopmītne (2)");
+    ASSERT_TRUE(edit.trySave());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM N_PRECE WHERE ISN = :I AND PARDCENA1 = 123.456789", {{"I", key}}), 1);
+}

@@ -1,5 +1,7 @@
 #include "core/ui/RecordBinder.h"
 
+#include "platform/db/Query.h"
+
 #include "core/ui/DateField.h"
 #include "platform/clock/Clock.h"
 
@@ -108,6 +110,25 @@ void RecordBinder::number(QLineEdit* edit, const QString& column, int decimals)
     add(Kind::Number, edit, column, decimals);
 }
 
+void RecordBinder::amount(QLineEdit* edit, const QString& column, const kv::core::AmountField& field, int shownDecimals)
+{
+    edit->setAlignment(Qt::AlignRight);
+    add(Kind::Amount, edit, column, shownDecimals);
+    m_bindings.last().field = field;
+}
+
+QString RecordBinder::amountText(const QVariant& value, int decimals)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    const QChar point = kv::core::WorkstationDecimalPoint();
+    if (value.metaType() == QMetaType::fromType<kv::db::ScaledInt>()) {
+        const auto x = value.value<kv::db::ScaledInt>();
+        return kv::core::FixedText(x.units, x.scale, decimals, point);
+    }
+    return kv::core::FixedText(value.toDouble(), decimals, point);
+}
+
 void RecordBinder::date(QLineEdit* edit, const QString& column)
 {
     // the program's date field takes typing without a mask (also after a click)
@@ -136,8 +157,20 @@ void RecordBinder::focusTarget(QWidget* widget, const QString& name)
 void RecordBinder::fill(const Record& record)
 {
     m_original = record;
+    fillBindings(record, false);
+}
+
+void RecordBinder::fillColumns(const Record& values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        m_original[it.key()] = it.value();
+    fillBindings(values, true);
+}
+
+void RecordBinder::fillBindings(const Record& record, bool onlyGiven)
+{
     for (const Binding& b : m_bindings) {
-        if (b.kind == Kind::FocusOnly)
+        if (b.kind == Kind::FocusOnly || (onlyGiven && !record.contains(b.column)))
             continue;
         const QVariant v = record.value(b.column);
         switch (b.kind) {
@@ -173,6 +206,9 @@ void RecordBinder::fill(const Record& record)
             break;
         case Kind::Number:
             static_cast<QLineEdit*>(b.widget)->setText(numberText(v, b.decimals));
+            break;
+        case Kind::Amount:
+            static_cast<QLineEdit*>(b.widget)->setText(amountText(v, b.decimals));
             break;
         case Kind::Date: {
             const QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
@@ -271,6 +307,22 @@ QString RecordBinder::collect(Record& record, QString* message) const
                 out = d;
             else
                 fail(b, QStringLiteral("Nav korekts skaitlis !!!"));
+            break;
+        }
+        case Kind::Amount: {
+            const QString t = static_cast<QLineEdit*>(b.widget)->text();
+            const QVariant original = m_original.value(b.column);
+            if (t.trimmed().isEmpty()) {
+                out = QVariant();
+            } else if (t.trimmed() == amountText(original, b.decimals)) {
+                out = original; // shown rounded, kept exact
+            } else {
+                const kv::core::AmountReading r = kv::core::ReadAmount(t, b.field);
+                if (r.ok())
+                    out = QVariant::fromValue(kv::db::ScaledInt{r.value->units, r.value->scale});
+                else
+                    fail(b, r.error + QStringLiteral(" !!!"));
+            }
             break;
         }
         case Kind::Date: {

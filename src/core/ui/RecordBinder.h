@@ -6,13 +6,15 @@
 // as its object name (so checks can put the focus on it and tests can find it).
 //
 //   binder.text(new QLineEdit, "GNOS", 250);     // empty text → NULL
-//   binder.number(edCena, "PARDCENA1", 2);       // "12,50" or "12.50"; empty → NULL
+//   binder.number(edCena, "KREDITPUNKTI", 2);    // "12,50" or "12.50"; empty → NULL
+//   binder.amount(edCena, "PARDCENA1", PriceField("Cena"), 2); // read exactly by the one amount reader
 //   binder.flag(chk, "MAINA_GRUPA");             // 'T'/'F'; a box never touched keeps NULL
 //   binder.date(edDat, "SAK_DAT");               // "dd.MM.yyyy" typed through a mask
 //   binder.choice(group, "IZVELE");              // QButtonGroup ids; none → NULL
 //   binder.comboKey(cmb, "ISSTUDPROGR");         // item data is the key
 //   QString bad = binder.collect(record, &msg);  // a field whose text does not read
 
+#include "core/Amounts.h"
 #include "core/RecordStore.h"
 
 #include <QList>
@@ -40,6 +42,13 @@ public:
     void comboKey(QComboBox* combo, const QString& column);
     void integer(QLineEdit* edit, const QString& column);
     void number(QLineEdit* edit, const QString& column, int decimals);
+    // An amount, price, quantity or percent: shown with `shownDecimals`,
+    // read by the one amount reader (core/Amounts.h) into an exact value
+    // (kv::db::ScaledInt at the field's scale), refused with the reader's
+    // reason. A text still showing what fill() showed keeps the stored value
+    // exactly (a price of 102.024793 shown as 102.02 stays as it is). Empty
+    // is NULL.
+    void amount(QLineEdit* edit, const QString& column, const kv::core::AmountField& field, int shownDecimals);
     void date(QLineEdit* edit, const QString& column);
     void flag(QCheckBox* box, const QString& column);
     void choice(QButtonGroup* group, const QString& column);
@@ -47,6 +56,9 @@ public:
     void focusTarget(QWidget* widget, const QString& name);
 
     void fill(const kv::core::Record& record);
+    // Fills only the controls of the given columns (a value a picker set),
+    // as fill() would: a text left as shown keeps the value exactly.
+    void fillColumns(const kv::core::Record& values);
     // Copies every control into the record. Returns the column of the first
     // control whose text does not read (and its message); empty when all read.
     QString collect(kv::core::Record& record, QString* message = nullptr) const;
@@ -61,20 +73,23 @@ public:
 
     // Reading and writing the texts the controls use.
     static QString numberText(const QVariant& value, int decimals);
+    static QString amountText(const QVariant& value, int decimals);
     static bool readNumber(const QString& text, double* value);
     static bool readDate(const QString& text, QDate* date, bool* empty);
 
 private:
-    enum class Kind { Text, Memo, ComboText, ComboInteger, ComboKey, Integer, Number, Date, Flag, Choice, FocusOnly };
+    enum class Kind { Text, Memo, ComboText, ComboInteger, ComboKey, Integer, Number, Amount, Date, Flag, Choice, FocusOnly };
     struct Binding {
         Kind kind;
         QString column;
         QWidget* widget = nullptr;
         QButtonGroup* group = nullptr;
         int decimals = 0;
+        kv::core::AmountField field = {}; // Amount
     };
     QList<Binding> m_bindings;
     kv::core::Record m_original;
+    void fillBindings(const kv::core::Record& record, bool onlyGiven);
     void add(Kind kind, QWidget* w, const QString& column, int decimals = 0, QButtonGroup* group = nullptr);
 };
 

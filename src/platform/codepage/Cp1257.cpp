@@ -89,7 +89,9 @@ QString decodeFile(const QByteArray& bytes)
     }
     const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii) {
-        QStringDecoder utf8(QStringDecoder::Utf8);
+        // stateless: a sequence cut off at the end is an error too, not
+        // input held back for more (which would drop the file's last letter)
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
         const QString text = utf8.decode(bytes);
         if (!utf8.hasError())
             return text;

@@ -46,4 +46,15 @@ KeptStatements* KeptStatements::of(const Transaction& transaction)
     return keptByTransaction().value(&transaction);
 }
 
+Query& KeptStatements::statementFor(Transaction& transaction, const QString& sql, std::unique_ptr<Query>& own)
+{
+    if (KeptStatements* kept = of(transaction)) {
+        Query& q = kept->statement(sql);
+        q.clearBindings();
+        return q;
+    }
+    own = std::make_unique<Query>(transaction, sql);
+    return *own;
+}
+
 } // namespace kv::db

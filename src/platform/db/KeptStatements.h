@@ -34,6 +34,13 @@ public:
 
     // The statements kept for a transaction, if any.
     static KeptStatements* of(const Transaction& transaction);
+    // The statement of `sql` for one use: the transaction's kept one (its
+    // bindings cleared) while statements are kept for it, else a new one
+    // made in `own`. What the one-call helpers of Query use, and code that
+    // needs a statement's cursor or exact values on the same terms:
+    //   std::unique_ptr<Query> own;
+    //   Query& q = KeptStatements::statementFor(tr, sql, own);
+    static Query& statementFor(Transaction& transaction, const QString& sql, std::unique_ptr<Query>& own);
 
 private:
     Transaction& m_tr;

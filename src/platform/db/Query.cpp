@@ -707,13 +707,7 @@ namespace {
 // keeps them, else a new one held in `own`.
 Query& helperStatement(Transaction& tr, const QString& sql, std::unique_ptr<Query>& own)
 {
-    if (KeptStatements* kept = KeptStatements::of(tr)) {
-        Query& q = kept->statement(sql);
-        q.clearBindings();
-        return q;
-    }
-    own = std::make_unique<Query>(tr, sql);
-    return *own;
+    return KeptStatements::statementFor(tr, sql, own);
 }
 
 } // namespace

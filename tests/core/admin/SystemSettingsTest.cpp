@@ -256,12 +256,12 @@ TEST_F(EurConversionTest, ConvertsOnceEvenWhenPressedAgainOrAfterRestart)
     const Amounts a = amounts();
     EXPECT_DOUBLE_EQ(a.price, 14.23);      // rounded to cents
     EXPECT_DOUBLE_EQ(a.paid, 10.0);        // 7.03 / 0.702804 = 10.0028 -> 10.00
-    EXPECT_NEAR(a.line, 14.2287181, 1e-7); // full precision
+    EXPECT_NEAR(a.line, 14.228718, 1e-9); // the exact line price's six decimals
     EXPECT_GT(std::abs(a.line - 14.23), 1e-4);
     EXPECT_DOUBLE_EQ(a.paymentSum, 142.29);
     EXPECT_DOUBLE_EQ(a.overpaid, 4.98);
     EXPECT_DOUBLE_EQ(a.allocated, 10.0);
-    EXPECT_NEAR(a.template_, 28.4574362, 1e-7);
+    EXPECT_NEAR(a.template_, 28.457436, 1e-9); // six decimals, as the line price
     EXPECT_EQ(scalar("SELECT EUR_FLAG FROM N_ISI").toInt(), 1);
     EXPECT_EQ(scalar("SELECT BANKNOS FROM N_ISI").toString(), "Banka A");
     EXPECT_EQ(logRows(), 1);
@@ -331,5 +331,5 @@ TEST_F(EurConversionTest, FailedStatementRollsEverythingBack)
     prompts.answers = {kv::Prompts::Answer::Yes};
     EXPECT_EQ(EurConversion::run(nullptr, nullptr, {}, &EurConversion::askUser), EurConversion::Outcome::Converted);
     EXPECT_DOUBLE_EQ(amounts().price, 14.23);
-    EXPECT_NEAR(amounts().template_, 28.4574362, 1e-7);
+    EXPECT_NEAR(amounts().template_, 28.457436, 1e-9);
 }

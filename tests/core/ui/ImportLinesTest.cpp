@@ -43,6 +43,8 @@ TEST(ImportLines, EncodingIsToldApartAndEveryLineEndSplits)
         {"plain ASCII", "x;y\n", {"x;y"}},
         // code page 1257 text of Latvian words is never valid UTF-8
         {"code page 1257 that is not UTF-8", kv::cp1257::encode("Bērziņš\n"), {"Bērziņš"}},
+        // its one Latvian letter last, a lone byte that begins a UTF-8 sequence
+        {"code page 1257 ending in a letter", kv::cp1257::encode("1;Kalē"), {"1;Kalē"}},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
@@ -113,6 +115,10 @@ TEST(ImportLines, OneDateReaderForEveryImport)
         {"2020-09-01", QDate()},
         {"01/09/2020", QDate()},
         {"01.09.20", QDate()},
+        {"05.09.-2020", QDate()}, // a signed year
+        {"05.09.+2020", QDate()},
+        {"5.9.2020 25:00", QDate()},
+        {"15.6.2023 9:05:07.123", QDate(2023, 6, 15)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(kv::core::ReadDate(QString::fromUtf8(c.text)), c.expected) << c.text;
