@@ -565,6 +565,8 @@ void ListWindow::reject()
     }
     if (!leaveEditing())
         return;
+    if (isVisible() && !settleEdits())
+        return;
     QDialog::reject();
 }
 
@@ -590,13 +592,6 @@ void ListWindow::showEvent(QShowEvent* event)
     if (SelectedIsn != 0 && !m_config.keepChoice)
         SelectedIsn = 0;
     m_grid->setFocus(Qt::OtherFocusReason);
-}
-
-void ListWindow::reject()
-{
-    if (isVisible() && !settleEdits())
-        return;
-    QDialog::reject();
 }
 
 void ListWindow::hideEvent(QHideEvent* event)

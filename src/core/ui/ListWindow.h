@@ -146,7 +146,8 @@ public:
     // Gives the open entry up (asking when something was changed); true when
     // no entry is open any more.
     bool leaveEditing();
-    // Escape: an open entry is offered for saving first.
+    // Escape, the close box, "Aizvērt" and the end of work: an open entry
+    // is offered for saving first, then settleEdits() is asked.
     void reject() override;
 
 protected:
@@ -257,12 +258,6 @@ protected:
     // saves, No drops them) and returns false to stay open (Cancel, or a
     // save that failed). By default there is nothing to settle.
     virtual bool settleEdits() { return true; }
-
-public:
-    // Closing goes through settleEdits().
-    void reject() override;
-
-protected:
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
