@@ -1,7 +1,9 @@
 // Timing of one automatic-invoice run for every student of a generated
 // college with templates (each student one or two templates) against the raw
-// insert of the same invoice headers and lines in one unit of work.
-// Run by hand: kolvara_autoinvoice_bench [--students N]
+// insert of the same invoice headers and lines in one unit of work. The two
+// take turns (each followed by removing what it wrote), best of three each,
+// so a change in the machine's load falls on both.
+// Run by hand: kolvara_autoinvoice_bench [--students N] [--rounds R]
 
 #include "CollegeGenerator.h"
 
@@ -17,6 +19,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -34,8 +37,10 @@ int main(int argc, char** argv)
     QCommandLineParser cli;
     cli.addHelpOption();
     cli.addOption({"students", "Students of the generated college.", "n", "12000"});
+    cli.addOption({"rounds", "Turns of the raw insert and the run.", "r", "3"});
     cli.process(app);
     const int studentCount = cli.value("students").toInt();
+    const int rounds = std::max(1, cli.value("rounds").toInt());
 
     kv::bench::BenchFolder dir;
     const QString dbPath = dir.filePath(QStringLiteral("college.fdb"));
@@ -75,7 +80,7 @@ int main(int argc, char** argv)
             unit.commit();
         };
         // raw: the same headers and lines in one unit, prepared statements, numbers counted in memory
-        const double raw = kv::bench::Seconds([&] {
+        auto rawInsert = [&] {
             kv::db::UnitOfWork unit(kv::core::sessionConnection());
             Query hd(unit.transaction(), QStringLiteral("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, SERIJA, NUMURS, "
                                                         "APMAKS_LIDZ, STUD_GRAMATV, ISUSER_NEW, IEVDAT_NEW) "
@@ -104,19 +109,26 @@ int main(int argc, char** argv)
                 dt.exec();
             }
             unit.commit();
-        });
-        cleanUp();
+        };
         QList<int> made;
-        const double run = kv::bench::Seconds([&] {
+        auto autoRun = [&] {
             kv::db::UnitOfWork unit(kv::core::sessionConnection());
             made = kv::finance::CreateAutoInvoices(unit.transaction(), rows, date, QStringLiteral("A"),
                                                    QStringLiteral("AR-"), 0, 1);
             unit.commit();
-        });
+        };
+        double raw = 1e100, run = 1e100;
+        for (int i = 0; i < rounds; ++i) {
+            raw = std::min(raw, kv::bench::Seconds(rawInsert));
+            cleanUp();
+            run = std::min(run, kv::bench::Seconds(autoRun));
+            cleanUp();
+        }
         std::printf("college: %d students; %d templates, %d invoices\n", college.students, int(rows.size()),
                     int(made.size()));
-        std::printf("raw insert of the same rows, one commit   %9.3f s\n", raw);
-        std::printf("automatic-invoice run (one unit)          %9.3f s   ratio %5.1f\n", run, run / raw);
+        std::printf("raw insert of the same rows, one commit   %9.3f s   (best of %d, taking turns)\n", raw, rounds);
+        std::printf("automatic-invoice run (one unit)          %9.3f s   ratio %5.2f\n", run, run / raw);
+        kv::bench::PrintPeakMemory();
         s.STUDENTS_DB.close();
     } catch (const kv::db::DbError& e) {
         std::fprintf(stderr, "database error: %s\n", qUtf8Printable(e.serverText()));

@@ -325,7 +325,7 @@ College GenerateCollege(const CollegeSize& size)
                        .bind(QStringLiteral("SEM"), semesterOf[p * 6 + k % 6])
                        .bind(QStringLiteral("A"), 4 + int(rng.bounded(7)))
                        .bind(QStringLiteral("V"), k % 4)
-                       .bind(QStringLiteral("L"), QStringLiteral("%1/%2").arg(p + 1).arg(k));
+                       .bind(QStringLiteral("L"), k + 1);
                });
     c.grades = size.students * grades;
     return c;

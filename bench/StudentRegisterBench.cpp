@@ -3,7 +3,7 @@
 //   - the student CSV import against a plain INSERT of the same rows;
 //   - opening the student list (statement, rows, grid model) in each of its
 //     sort orders against a plain SELECT of the same rows.
-// Run by hand: kolvara_bench [--students N] [--import N] [--db path] [--college path]
+// Run by hand: kolvara_bench [--students N] [--import N] [--runs N] [--db path] [--college path]
 // (--college keeps the generated college in a file and starts later runs
 // from a copy of it instead of generating it again.)
 
@@ -67,20 +67,25 @@ double rawInsert(const QStringList& lines, const kv::bench::College& college)
     QStringList params;
     for (const QString& c : cols)
         params << u':' + c;
-    const QString sql = QStringLiteral("INSERT INTO N_STUDENTS (ISN, %1) VALUES (:ISN, %2)")
+    const QString sql = QStringLiteral("INSERT INTO N_STUDENTS (%1) VALUES (%2)")
                             .arg(cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
+    // the rows after the last one stored now are the raw run's, taken away after it
+    const int before = Query::scalar(kv::core::sessionTransaction(), QStringLiteral("SELECT MAX(ISN) FROM N_STUDENTS")).toInt();
     const double t = kv::bench::Seconds([&] {
         Query q(kv::bench::BatchTransaction(), sql);
-        int key = 900000;
         for (const QVariantMap& row : rows) {
             q.clearBindings();
-            q.bind(row).bind(QStringLiteral("ISN"), key++);
+            q.bind(row);
             q.exec();
         }
         kv::bench::BatchTransaction().commit();
     });
-    Query::execute(kv::bench::BatchTransaction(), QStringLiteral("DELETE FROM N_STUDENTS WHERE ISN >= 900000"));
+    Query::execute(kv::bench::BatchTransaction(), QStringLiteral("DELETE FROM N_STUDENTS WHERE ISN > :K"),
+                   {{QStringLiteral("K"), before}});
     kv::bench::CommitBatch();
+    // the engine collects the deleted rows while they are read, so the next
+    // run does not meet them in the table and its indexes
+    Query::scalar(kv::core::sessionTransaction(), QStringLiteral("SELECT COUNT(*) FROM N_STUDENTS"));
     return t;
 }
 
@@ -94,12 +99,14 @@ int main(int argc, char** argv)
     cli.addHelpOption();
     cli.addOption({"students", "Students of the generated college.", "n", "20000"});
     cli.addOption({"import", "Lines of the imported student file.", "n", "2000"});
+    cli.addOption({"runs", "Runs of the import and of the raw insert, taking turns.", "n", "3"});
     cli.addOption({"db", "Database file to create (default: a temporary one).", "path"});
     cli.addOption({"college", "A generated college kept for later runs: copied when it exists, else generated and "
                               "saved there.", "path"});
     cli.process(app);
     const int studentCount = cli.value("students").toInt();
     const int importCount = cli.value("import").toInt();
+    const int runs = std::max(1, cli.value("runs").toInt());
 
     kv::bench::BenchFolder dir;
     const QString dbPath = cli.isSet("db") ? cli.value("db") : dir.filePath(QStringLiteral("college.fdb"));
@@ -147,23 +154,38 @@ int main(int argc, char** argv)
             }
         }
 
-        // the import, then the same rows inserted raw
-        const QStringList lines = kv::bench::StudentFileLines(college, importCount, 700000);
-        const QString file = dir.filePath(QStringLiteral("studenti.csv"));
-        {
-            QFile f(file);
-            f.open(QIODevice::WriteOnly);
-            f.write(kv::cp1257::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        // the import and the raw insert of the same rows take turns, each run
+        // with new students (the import's orders are the same few headers)
+        double importBest = 1e100, rawBest = 1e100;
+        for (int run = 0; run < runs; ++run) {
+            const QStringList lines = kv::bench::StudentFileLines(college, importCount, 700000 + run * importCount);
+            const QString file = dir.filePath(QStringLiteral("studenti%1.csv").arg(run));
+            {
+                QFile f(file);
+                f.open(QIODevice::WriteOnly);
+                f.write(kv::cp1257::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+            }
+            kv::ui::NullProgress progress;
+            kv::masterdata::StudentImportReport report;
+            const double p = kv::bench::Seconds(
+                [&] { report = kv::masterdata::ImportStudentCsvFile(file, progress, &kv::masterdata::AskAddDuplicateStudent); });
+            if (report.imported != importCount || !report.refused.isEmpty()) {
+                std::fprintf(stderr, "import took %d of %d lines:\n%s\n", report.imported, importCount,
+                             qUtf8Printable(kv::masterdata::StudentImportDetails(report)));
+                return 1;
+            }
+            const double r = rawInsert(lines, college);
+            std::printf("run %d: student CSV import %8.3f s   raw insert %8.3f s   ratio %5.2f\n", run + 1, p, r, p / r);
+            std::fflush(stdout);
+            importBest = std::min(importBest, p);
+            rawBest = std::min(rawBest, r);
         }
-        kv::ui::NullProgress progress;
-        kv::masterdata::StudentImportReport report;
-        const double imported = kv::bench::Seconds([&] { report = kv::masterdata::ImportStudentCsvFile(file, progress, &kv::masterdata::AskAddDuplicateStudent); });
-        if (report.imported != importCount || !report.refused.isEmpty()) {
-            std::fprintf(stderr, "import took %d of %d lines:\n%s\n", report.imported, importCount,
-                         qUtf8Printable(kv::masterdata::StudentImportDetails(report)));
-            return 1;
-        }
-        line("student CSV import (batched, savepoint a line)", importCount, imported, "raw insert", rawInsert(lines, college));
+        line("student CSV import (batched, savepoint a line)", importCount, importBest, "raw insert", rawBest);
+        std::printf("(best of %d each)\n", runs);
+        // the import holds its file's lines, its report and a batch of lines;
+        // nothing of the students already stored is read into memory
+        std::printf("after the imports: ");
+        kv::bench::PrintPeakMemory();
 
         // opening the list in each order the user can choose
         struct Variant {
@@ -214,5 +236,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "database error: %s\n", qUtf8Printable(e.serverText()));
         return 1;
     }
+    kv::bench::PrintPeakMemory();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "affairs/FinalGradesCsv.h"
 
 #include "affairs/StudentDocuments.h"
+#include "core/GradeAverages.h"
 #include "core/MyProcStrings.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
@@ -106,23 +107,21 @@ QByteArray FinalGradesCsv(kv::db::Transaction& tr, const QList<int>& studentKeys
         }
         QString line = kv::core::CsvQuoted(first.value(1).toString() + u' ' + first.value(2).toString()) + u';'
             + kv::core::CsvQuoted(first.value(3).toString()) + u';';
-        double credits = 0;
-        double product = 0;
+        kv::core::GradeAverage average(kv::core::AverageRule::FinalGrades);
         for (const QString& code : columns) {
             const std::optional<CourseGrade> f = FinalCourseGrade(byCode.value(code));
             if (f) {
+                average.add(f->grade, f->kind, f->credits);
                 if (IsMarkedKind(f->kind)) {
                     line += QString::number(f->grade);
-                    credits += f->credits;
-                    product += f->grade * f->credits;
                 } else {
                     line += f->grade != 0 ? QStringLiteral("i") : QStringLiteral("n");
                 }
             }
             line += u';';
         }
-        if (credits != 0)
-            line += number(product / credits, 2, decimalPoint);
+        if (const std::optional<double> mean = average.value())
+            line += number(*mean, 2, decimalPoint);
         out += line + u';' + end;
     }
     return kv::cp1257::encode(out);

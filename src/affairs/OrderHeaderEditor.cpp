@@ -14,7 +14,9 @@
 #include "ui_OrderHeaderEditor.h"
 
 #include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QIntValidator>
+#include <QPalette>
 #include <QRadioButton>
 
 namespace kv::affairs {
@@ -54,6 +56,9 @@ OrderHeaderEditor::OrderHeaderEditor(std::shared_ptr<Shared> shared, QWidget* pa
         grid->addWidget(r, i / 2, i % 2);
     }
     f.KURSS_UZ->setValidator(new QIntValidator(1, 99, f.KURSS_UZ));
+    // a short field keeps its caption beside it
+    for (QWidget* box : {f.kfImatrikDat, f.kfPeriod, f.kfCourse, f.kfStudyYear})
+        static_cast<QHBoxLayout*>(box->layout())->addStretch();
     f.ISPAVELE->setMinimumContentsLength(40);
     f.ISPAVELE->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
@@ -128,10 +133,18 @@ void OrderHeaderEditor::afterPrepare()
     // a signed order keeps its date, number and kind
     const bool isSigned = IsOrderSigned(editing().record().value(QStringLiteral("DATUMS_PARAKSTS")));
     const bool canWrite = saveAllowed();
-    f.dtDatums->setReadOnly(isSigned || !canWrite);
-    f.NUMURS->setReadOnly(isSigned || !canWrite);
+    // a field that cannot be changed looks so
+    const auto lock = [](QLineEdit* e, bool locked) {
+        e->setReadOnly(locked);
+        QPalette p;
+        if (locked)
+            p.setColor(QPalette::Base, p.color(QPalette::Window));
+        e->setPalette(p);
+    };
+    lock(f.dtDatums, isSigned || !canWrite);
+    lock(f.NUMURS, isSigned || !canWrite);
+    lock(f.DATUMS_PARAKSTS, true);
     f.ISPAVELE->setEnabled(!isSigned && canWrite);
-    f.DATUMS_PARAKSTS->setReadOnly(true);
     showKindFields();
     if (isSigned)
         f.FORMULEJUMS->setFocus(Qt::OtherFocusReason);

@@ -1,5 +1,6 @@
 #include "affairs/StudentDocuments.h"
 
+#include "core/GradeAverages.h"
 #include "core/MyProcStrings.h"
 #include "core/MyProcTexts.h"
 #include "documents/Numbers.h"
@@ -420,7 +421,7 @@ RowSet TransferProtocolRows(kv::db::Transaction& tr, int studentIsn)
 
 bool IsMarkedKind(int kind)
 {
-    return kind == 0 || kind == 1 || kind == 2;
+    return kv::core::IsMarkedGradeKind(kind);
 }
 
 SupplementCourse SupplementCourseOf(const QList<SupplementGrade>& rows)
@@ -445,25 +446,23 @@ SupplementCourse SupplementCourseOf(const QList<SupplementGrade>& rows)
         if (g.forDiploma || IsMarkedKind(g.kind) || !IsMarkedKind(held.kind))
             finalRow[g.course] = g;
     }
-    double credits = 0;
-    double product = 0;
+    kv::core::GradeAverage average(kv::core::AverageRule::FinalGrades);
     int diplomaGrade = 0;
     for (const int c : courses) {
         const SupplementGrade& g = finalRow[c];
         out.credits += g.credits;
         out.ects += g.ects;
+        average.add(g.grade, g.kind, g.credits);
         if (IsMarkedKind(g.kind)) {
             out.kind = g.kind;
-            credits += g.credits;
-            product += g.grade * g.credits;
             if (g.forDiploma && g.grade != 0)
                 diplomaGrade = g.grade;
         }
     }
     if (diplomaGrade != 0)
         out.grade = diplomaGrade;
-    else if (credits != 0)
-        out.grade = static_cast<int>(kv::core::RoundDigits(0, product / credits));
+    else if (const std::optional<double> mean = average.value())
+        out.grade = static_cast<int>(kv::core::RoundDigits(0, *mean));
     return out;
 }
 
@@ -540,8 +539,7 @@ RowSet SupplementRows(kv::db::Transaction& tr, int studentIsn, SupplementLanguag
     const int credits = rs.columnIndex(QStringLiteral("KREDITPUNKTI"));
     const int ects = rs.columnIndex(QStringLiteral("ECTS_PUNKTI"));
     const int thesis = rs.columnIndex(QStringLiteral("DIPLOMD_TEMA"));
-    double sumCredits = 0;
-    double sumProduct = 0;
+    kv::core::GradeAverage average(kv::core::AverageRule::FinalGrades);
     for (QVariantList& row : rs.rows) {
         QList<SupplementGrade> rows;
         QString name;
@@ -562,12 +560,8 @@ RowSet SupplementRows(kv::db::Transaction& tr, int studentIsn, SupplementLanguag
         row[ects] = c.ects;
         row << c.grade << c.kind
             << kv::core::GradeText(c.grade, c.kind, en ? kv::core::GradeEnglish : kv::core::GradeLatvian) << name;
-        if (IsMarkedKind(c.kind)) {
-            sumCredits += c.credits;
-            sumProduct += c.grade * c.credits;
-        }
+        average.add(c.grade, c.kind, c.credits);
     }
-    const double average = sumCredits != 0 ? sumProduct / sumCredits : 0;
     std::array<double, 10> percent{};
     if (!rs.isEmpty()) {
         const QVariantList& last = rs.rows.last();
@@ -580,7 +574,7 @@ RowSet SupplementRows(kv::db::Transaction& tr, int studentIsn, SupplementLanguag
     for (const double p : percent)
         shares << kv::documents::FixedNumber(p, 2, kv::documents::DocumentDecimalPoint());
     for (QVariantList& row : rs.rows) {
-        row << average;
+        row << average.value().value_or(0);
         for (const QString& share : shares)
             row << share;
     }

@@ -225,15 +225,6 @@ void TO_Pavele::BtFiltrsClick()
     RefreshOrderList(0);
 }
 
-void TO_Pavele::reportFailure(const QString& what, const DbError& error)
-{
-    // another workstation at the same order is no fault of the user's
-    if (error.isLockConflict())
-        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(error));
-    else
-        kv::prompts().failure(what, error.serverText(), this);
-}
-
 int TO_Pavele::runEditor(int editKey)
 {
     if (currentList() == m_students) {
@@ -311,7 +302,8 @@ void TO_Pavele::addStudents()
         else
             uow.commit();
     } catch (const DbError& e) {
-        reportFailure(QStringLiteral("Studentus pievienot neizdevās !!!"), e);
+        // another workstation at the same order is no fault of the user's
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e), QStringLiteral("Studentus pievienot neizdevās !!!"));
     }
 }
 
@@ -334,6 +326,7 @@ void TO_Pavele::btParakstitClick()
         else
             uow.commit();
     } catch (const DbError& e) {
+        // another workstation at the same order is no fault of the user's
         if (e.isLockConflict())
             kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e));
         else

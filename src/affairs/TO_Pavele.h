@@ -14,10 +14,6 @@
 
 #include <memory>
 
-namespace kv::db {
-class DbError;
-}
-
 namespace kv::affairs {
 
 class OrderHeaderEditor;
@@ -68,7 +64,6 @@ private:
     void pageTurned(int page);
     void addStudents();
     bool currentOrderSigned() const;
-    void reportFailure(const QString& what, const kv::db::DbError& error);
 
     int m_students = 0;
     OrderSort m_sort = OrderSort::Default;

@@ -134,13 +134,20 @@ public:
         b.ProgrammeIsn = q.programmeIsn;
         b.Course = q.course;
         b.Group = q.group;
-        b.FindOrCreateHeader();
-        if (b.Status == OrderBuildNoNumber || b.Status == OrderBuildNoDate)
-            return {kv::core::OrderPlacement::NotOrdered, OrderBuildStatusText(b.Status)};
-        const int status = b.AddStudent();
+        int status = OrderBuildNoNumber;
+        if (q.headerIsn > 0 && !b.Number.trimmed().isEmpty() && b.OrderDate.isValid()) {
+            b.HeaderIsn = q.headerIsn;
+            status = b.AddStudent(); // -1 when that header was deleted meanwhile
+        }
+        if (status == OrderBuildNoNumber) {
+            b.FindOrCreateHeader();
+            if (b.Status == OrderBuildNoNumber || b.Status == OrderBuildNoDate)
+                return {kv::core::OrderPlacement::NotOrdered, OrderBuildStatusText(b.Status), 0};
+            status = b.AddStudent();
+        }
         if (status != OrderBuildDone)
-            return {kv::core::OrderPlacement::Refused, OrderBuildStatusText(status)};
-        return {kv::core::OrderPlacement::Placed, QString()};
+            return {kv::core::OrderPlacement::Refused, OrderBuildStatusText(status), 0};
+        return {kv::core::OrderPlacement::Placed, QString(), b.HeaderIsn};
     }
 };
 

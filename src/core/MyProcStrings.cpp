@@ -68,7 +68,18 @@ QVariant CsvField(const QString& line, int field, int kind, const QString& delim
     }
     if (kind == CsvText)
         return text;
+    return CsvNumberValue(text, ok);
+}
 
+QStringList CsvFields(const QString& line, QChar delimiter)
+{
+    return line.split(delimiter);
+}
+
+QVariant CsvNumberValue(const QString& text, bool* ok)
+{
+    if (ok)
+        *ok = true;
     const QString number = QString(text).replace(u',', u'.').trimmed();
     if (number.isEmpty())
         return 0.0;

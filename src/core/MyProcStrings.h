@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace kv::core {
@@ -26,6 +27,14 @@ enum CsvKind { CsvText = 1, CsvNumber = 2 };
 //    can refuse the line instead of storing 0.
 //  - any other kind: an invalid QVariant.
 QVariant CsvField(const QString& line, int field, int kind, const QString& delimiter = {}, bool* ok = nullptr);
+
+// Every field of a line at once, as CsvField reads them one by one: field n
+// is element n - 1 (value(n - 1) is empty for a field the line lacks). An
+// import reading many fields of a line splits it once with this.
+QStringList CsvFields(const QString& line, QChar delimiter = u';');
+// A field's text read as CsvField reads a CsvNumber (empty is 0; anything
+// that is not a number is invalid with *ok = false).
+QVariant CsvNumberValue(const QString& text, bool* ok = nullptr);
 
 // A field as every CSV file the system writes puts it: as it stands, or,
 // when it holds the separator ";", a quote or a line break, in double

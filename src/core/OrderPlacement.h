@@ -32,6 +32,10 @@ struct OrderPlacementRequest {
     int programmeIsn = 0; // the line's snapshot of the student
     int course = 0;
     QString group;
+    // The header an earlier placement of the same kind, date and number went
+    // to (OrderPlacement::headerIsn), so it is not looked up again; 0: look
+    // it up. A header deleted meanwhile is looked up anew.
+    int headerIsn = 0;
 };
 
 struct OrderPlacement {
@@ -42,6 +46,7 @@ struct OrderPlacement {
     };
     Outcome outcome = NotOrdered;
     QString reason; // why not, in Latvian words, for NotOrdered and Refused
+    int headerIsn = 0; // the header the student went on (Placed)
 };
 
 class OrderPlacer {
@@ -60,7 +65,7 @@ inline OrderPlacement PlaceStudentOnOrder(kv::db::Transaction& tr, const OrderPl
 {
     if (OrderPlacer* p = Registry::instance().provided<OrderPlacer>())
         return p->placeStudent(tr, request);
-    return {OrderPlacement::NotOrdered, QStringLiteral("rīkojumi šajā programmā nav pieejami")};
+    return {OrderPlacement::NotOrdered, QStringLiteral("rīkojumi šajā programmā nav pieejami"), 0};
 }
 
 } // namespace kv::core

@@ -87,7 +87,12 @@ Record RecordStore::blank() const
 
 Record RecordStore::load(int key) const
 {
-    const kv::db::RowSet rs = Query::select(kv::core::sessionTransaction(),
+    return load(kv::core::sessionTransaction(), key);
+}
+
+Record RecordStore::load(kv::db::Transaction& tr, int key) const
+{
+    const kv::db::RowSet rs = Query::select(tr,
         QStringLiteral("SELECT %1 FROM %2 WHERE %3=:KEY").arg(m_table.columnNames().join(QStringLiteral(", ")), m_table.name,
                                                               m_table.keyColumn),
         {{QStringLiteral("KEY"), key}});

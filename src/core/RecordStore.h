@@ -65,6 +65,9 @@ public:
     // The row with that key (read in the session's list transaction); an
     // empty Record when there is none.
     Record load(int key) const;
+    // The same read in the caller's transaction (it sees the caller's own
+    // uncommitted rows too).
+    Record load(kv::db::Transaction& tr, int key) const;
     // The writers work in the caller's transaction and never commit.
     // Inserts every column but the key; returns the key the database gave the row.
     int insert(kv::db::Transaction& tr, const Record& record) const;

@@ -6,6 +6,7 @@
 #include "platform/workbook/XlsxWriter.h"
 
 #include <QFileInfo>
+#include <utility>
 
 namespace kv::documents {
 
@@ -55,12 +56,24 @@ bool TExcelExport::fail(const QString& text)
 
 QList<int> TExcelExport::slotsOf(const QString& sheet) const
 {
-    QList<int> out;
-    for (int i = 0; i < m_slots.size(); ++i)
-        if (m_slots[i].sheet == sheet)
-            out << i;
-    return out;
+    return m_sheetSlots.value(sheet);
 }
+
+const QString& TExcelExport::normalized(const QString& name)
+{
+    auto at = m_normalized.constFind(name);
+    if (at == m_normalized.cend())
+        at = m_normalized.insert(name, NormalizeColumnName(name));
+    return *at;
+}
+
+namespace {
+// The key of a (sheet, column) pair; the separator is a character no name holds.
+QString slotKey(const QString& sheet, const QString& column)
+{
+    return sheet + QChar(0x1F) + column;
+}
+} // namespace
 
 bool TExcelExport::AddColumn(const QString& name, int typeCode)
 {
@@ -70,7 +83,14 @@ bool TExcelExport::AddColumn(const QString& name, int typeCode)
         return fail(QStringLiteral("Darbgrāmatā var būt ne vairāk kā %1 kolonnu; kolonna \"%2\" netika pievienota !!!")
                         .arg(kMaxColumns)
                         .arg(name));
-    m_slots.append({m_sheetName, NormalizeColumnName(name), {}, typeCode});
+    const QString& column = normalized(name);
+    const int at = int(m_slots.size());
+    m_slots.append({m_sheetName, column, {}, typeCode});
+    // a name added twice keeps its first slot: SetValue fills that one
+    const QString key = slotKey(m_sheetName, column);
+    if (!m_firstSlot.contains(key))
+        m_firstSlot.insert(key, at);
+    m_sheetSlots[m_sheetName] << at;
     return true;
 }
 
@@ -81,14 +101,11 @@ void TExcelExport::SetSheet(const QString& name)
 
 bool TExcelExport::SetValue(const QString& name, const QString& value)
 {
-    const QString column = NormalizeColumnName(name);
-    for (Slot& slot : m_slots) {
-        if (slot.sheet == m_sheetName && slot.column == column) {
-            slot.value = value;
-            return true;
-        }
-    }
-    return false;
+    const auto at = m_firstSlot.constFind(slotKey(m_sheetName, normalized(name)));
+    if (at == m_firstSlot.cend())
+        return false;
+    m_slots[*at].value = value;
+    return true;
 }
 
 // Creates the sheet on its first row and writes the heading of every column
@@ -124,25 +141,19 @@ bool TExcelExport::WriteRow()
     if (columns.isEmpty())
         return fail(QStringLiteral("Lapai \"%1\" nav nevienas kolonnas !!!").arg(m_sheetName));
 
+    // the row's values leave their slots (the next row starts empty)
     QStringList values;
+    values.reserve(columns.size());
     QString refusal;
     for (int i : columns) {
-        values << m_slots[i].value;
-        if (refusal.isEmpty() && isNumeric(m_slots[i].typeCode) && !m_slots[i].value.trimmed().isEmpty()
-            && !ReadNumber(m_slots[i].value))
-            refusal = QStringLiteral("Kolonnas %1 vērtība \"%2\" nav skaitlis").arg(m_slots[i].column, m_slots[i].value);
+        values << std::exchange(m_slots[i].value, QString());
+        if (refusal.isEmpty() && isNumeric(m_slots[i].typeCode) && !values.last().trimmed().isEmpty()
+            && !ReadNumber(values.last()))
+            refusal = QStringLiteral("Kolonnas %1 vērtība \"%2\" nav skaitlis").arg(m_slots[i].column, values.last());
     }
-    const QString rowText = values.join(QLatin1Char(';'));
-    const QList<Slot> row = [&] {
-        QList<Slot> out;
-        for (int i : columns) {
-            out << m_slots[i];
-            m_slots[i].value.clear();
-        }
-        return out;
-    }();
     auto rowFailure = [&](const QString& why) {
-        return fail(QStringLiteral("Kļūda ievietojot XLS failā !\nLapa: %1\nRinda: %2\n%3").arg(m_sheetName, rowText, why));
+        return fail(QStringLiteral("Kļūda ievietojot XLS failā !\nLapa: %1\nRinda: %2\n%3")
+                        .arg(m_sheetName, values.join(QLatin1Char(';')), why));
     };
     if (!refusal.isEmpty())
         return rowFailure(refusal);
@@ -151,12 +162,13 @@ bool TExcelExport::WriteRow()
 
     SheetState& state = m_sheets[m_sheetName];
     const int r = ++state.rowsWritten;
-    for (int c = 0; c < row.size(); ++c) {
-        const Slot& slot = row[c];
-        if (slot.value.trimmed().isEmpty() && (isNumeric(slot.typeCode) || slot.value.isEmpty()))
+    for (int c = 0; c < columns.size(); ++c) {
+        const int type = m_slots[columns[c]].typeCode;
+        const QString& value = values[c];
+        if (value.trimmed().isEmpty() && (isNumeric(type) || value.isEmpty()))
             continue;
-        const bool ok = isNumeric(slot.typeCode) ? m_writer->writeNumber(state.index, r, c, *ReadNumber(slot.value))
-                                                 : m_writer->writeText(state.index, r, c, slot.value);
+        const bool ok = isNumeric(type) ? m_writer->writeNumber(state.index, r, c, *ReadNumber(value))
+                                        : m_writer->writeText(state.index, r, c, value);
         if (!ok)
             return rowFailure(m_writer->errorText());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -88,6 +89,13 @@ private:
     bool m_closedOk = false;
     int m_rowCount = 0;
     QList<Slot> m_slots;
+    // Found by name without searching every slot: the first slot of each
+    // (sheet, column), each sheet's slots in order, and names already
+    // normalised (a workbook of thousands of rows sets the same few again).
+    QHash<QString, int> m_firstSlot;
+    QHash<QString, QList<int>> m_sheetSlots;
+    QHash<QString, QString> m_normalized;
+    const QString& normalized(const QString& name);
     QMap<QString, SheetState> m_sheets;
     std::unique_ptr<kv::workbook::XlsxWriter> m_writer;
 };

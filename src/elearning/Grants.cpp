@@ -23,6 +23,20 @@ const char* kCurrentWithTime = "DAT_NO <= CURRENT_DATE AND DAT_LIDZ >= CURRENT_D
 
 } // namespace
 
+namespace tables {
+
+const kv::core::TableDef& Grants()
+{
+    static const kv::core::TableDef t = kv::core::DescribeTable(kGrantTable,
+        {{QStringLiteral("ISUSER")}, {QStringLiteral("ISMATERIALS")}, {QStringLiteral("ISTESTS")},
+         {QStringLiteral("DAT_NO")}, {QStringLiteral("DAT_LIDZ")}, {QStringLiteral("PERIODS")},
+         {QStringLiteral("IZMANTOTS")}},
+        false);
+    return t;
+}
+
+} // namespace tables
+
 Refusal CheckGrant(const GrantRequest& r)
 {
     if (r.test < 1 && r.material < 1)
@@ -40,6 +54,30 @@ Refusal CheckGrant(const GrantRequest& r)
     if (!r.from.isValid() || !r.to.isValid() || r.from > r.to)
         return {QStringLiteral("Sākuma datums nevar būt liekāks par beigu datumu !!!"), QStringLiteral("DAT_NO")};
     return {};
+}
+
+GrantRequest GrantRequestOf(const kv::core::Record& r)
+{
+    return {r.value(QStringLiteral("ISUSER")).toInt(), r.value(QStringLiteral("ISTESTS")).toInt(),
+            r.value(QStringLiteral("ISMATERIALS")).toInt(), r.value(QStringLiteral("DAT_NO")).toDate(),
+            r.value(QStringLiteral("DAT_LIDZ")).toDate(), r.value(QStringLiteral("PERIODS")).toString()};
+}
+
+kv::ui::EditorSpec GrantEditorSpec()
+{
+    kv::ui::EditorSpec s{&tables::Grants()};
+    // CheckGrant gives the first refusal; each check stands for one of its fields
+    const QList<QPair<QString, QString>> fields = {{QStringLiteral("TEST"), QStringLiteral("ISTESTS")},
+                                                   {QStringLiteral("MINUTES"), QStringLiteral("PERIODS")},
+                                                   {QStringLiteral("USER"), QStringLiteral("ISUSER")},
+                                                   {QStringLiteral("DAT_NO"), QStringLiteral("DAT_NO")}};
+    for (const auto& [field, column] : fields)
+        s.checks.append({column, {},
+                         [field](const kv::core::Record& r) { return CheckGrant(GrantRequestOf(r)).field == field; },
+                         [](const kv::core::Record& r) { return CheckGrant(GrantRequestOf(r)).message; }});
+    s.insert = [](kv::db::Transaction& tr, kv::core::Record& r) { return AddGrant(tr, GrantRequestOf(r)); };
+    s.log = false; // AddGrant writes the grant's own log row
+    return s;
 }
 
 int AddGrant(kv::db::Transaction& tr, const GrantRequest& r)

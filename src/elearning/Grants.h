@@ -24,9 +24,21 @@ struct GrantRequest {
     QString minutes;  // as typed
 };
 
+namespace tables {
+const kv::core::TableDef& Grants(); // O_ACCESS_TESTMAT
+} // namespace tables
+
 // The checks of a new grant in their order; the field names the control
 // ("TEST", "MINUTES", "USER", "DAT_NO").
 Refusal CheckGrant(const GrantRequest& request);
+
+// The grant an editor's record asks for: ISUSER, ISTESTS, ISMATERIALS,
+// DAT_NO, DAT_LIDZ, and PERIODS holding the minutes as typed.
+GrantRequest GrantRequestOf(const kv::core::Record& record);
+// The grant editor's rules: CheckGrant's checks in their order (each sending
+// the focus to its column), and the insert of AddGrant with its "J" log row.
+// A grant is never changed: a wrong one is deleted and added again.
+kv::ui::EditorSpec GrantEditorSpec();
 // Inserts the grant and its "J" log row; returns its key. Check it first.
 int AddGrant(kv::db::Transaction& tr, const GrantRequest& request);
 // Deletes the grant and writes its "D" log row; false when it is gone.

@@ -1,189 +1,106 @@
 #include "elearning/TPiekluveTestiemMaterialiem.h"
 
 #include "core/Passwords.h"
-#include "core/Rights.h"
-#include "core/Session.h"
 #include "core/WindowGuard.h"
-#include "core/admin/PickCombo.h"
-#include "core/ui/DateField.h"
-#include "core/ui/KeyedGrid.h"
-#include "core/ui/WriteFailure.h"
 #include "elearning/ElearningRights.h"
-#include "elearning/Widgets.h"
-#include "platform/clock/Clock.h"
-#include "platform/db/Connection.h"
-#include "platform/prompts/Prompts.h"
+#include "elearning/GrantEditor.h"
+#include "elearning/Grants.h"
 
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
+#include <QAction>
 #include <QVBoxLayout>
 
 namespace kv::elearning {
 
 TPiekluveTestiemMaterialiem::TPiekluveTestiemMaterialiem(QWidget* owner)
-    : QWidget(owner, Qt::Window)
+    : ListWindow(owner)
 {
     setObjectName(QStringLiteral("TPiekluveTestiemMaterialiem"));
-    setWindowTitle(QStringLiteral("Piekļuve testiem/materiāliem"));
-    auto* v = new QVBoxLayout(this);
-    auto* lists = new QHBoxLayout;
-    auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel(QStringLiteral("Grupa :"), this));
-    grdGrupas = new kv::ui::KeyedGrid(this);
-    grdGrupas->setObjectName(QStringLiteral("grdGrupas"));
-    grdGrupas->setColumns({{QStringLiteral("Grupa"), QStringLiteral("GNOS")}});
-    left->addWidget(grdGrupas);
-    left->addWidget(new QLabel(QStringLiteral("Lietotāji"), this));
-    grdUsers = new kv::ui::KeyedGrid(this);
-    grdUsers->setObjectName(QStringLiteral("grdUsers"));
-    grdUsers->setColumns({{QStringLiteral("Lietotāji"), QStringLiteral("GNOS"), kv::ui::AlignLeft, kv::ui::CellFormat::Text,
-                           [](const QVariant& g) { return kv::core::UnscrambleUserName(g.toByteArray()).left(50); }}});
-    left->addWidget(grdUsers);
-    lists->addLayout(left, 1);
-    grdTesti = new kv::ui::KeyedGrid(this);
-    grdTesti->setObjectName(QStringLiteral("grdTesti"));
-    grdTesti->setColumns({{QStringLiteral("Tests"), QStringLiteral("SHTESTS")},
-                          {QStringLiteral("Materiāls"), QStringLiteral("SHMATERIALS")},
-                          {QStringLiteral("Dat.No"), QStringLiteral("DAT_NO"), kv::ui::AlignLeft, kv::ui::CellFormat::Date},
-                          {QStringLiteral("Dat.Līdz"), QStringLiteral("DAT_LIDZ"), kv::ui::AlignLeft, kv::ui::CellFormat::Date},
-                          {QStringLiteral("Periods"), QStringLiteral("PERIODS"), kv::ui::AlignRight},
-                          {QStringLiteral("Izmantots"), QStringLiteral("IZMANTOTS"), kv::ui::AlignRight}});
-    lists->addWidget(grdTesti, 3); // the six grant columns whole, names included
-    v->addLayout(lists, 1);
+    const QString right = QString::fromLatin1(rights::AccessPeriods);
+    Config c;
+    c.caption = QStringLiteral("Piekļuve testiem/materiāliem");
+    c.rightsCode = right;
+    c.viewRight = right;
+    c.readOnly = true; // groups and users are only looked at
+    c.quickSearch = false;
+    c.closeOnChoice = false;
+    c.table = QStringLiteral("N_USERGROUP");
+    c.listCaption = QStringLiteral("Grupa :");
+    setConfig(c);
+    grid()->setObjectName(QStringLiteral("grdGrupas"));
+    setColumns({{QStringLiteral("Grupa"), QStringLiteral("GNOS")}});
 
-    auto* box = new QGroupBox(QStringLiteral("Testa / Materiāla piekļuve"), this);
-    auto* g = new QGridLayout(box);
-    cmbTests = new kv::core::PickCombo(box);
-    cmbTests->setObjectName(QStringLiteral("cmbTests"));
-    cmbMaterials = new kv::core::PickCombo(box);
-    cmbMaterials->setObjectName(QStringLiteral("cmbMaterials"));
-    DatNo = new kv::ui::DateField(box);
-    DatLidz = new kv::ui::DateField(box);
-    shLaiks = new QLineEdit(QStringLiteral("60"), box);
-    shLaiks->setObjectName(QStringLiteral("shLaiks"));
-    btAdd = new QPushButton(QStringLiteral("Pievienot"), box);
-    btDzest = new QPushButton(QStringLiteral("Dzēst"), box);
-    g->addWidget(new QLabel(QStringLiteral("Tests"), box), 0, 0);
-    g->addWidget(cmbTests, 0, 1, 1, 3);
-    g->addWidget(new QLabel(QStringLiteral("Materiāls"), box), 1, 0);
-    g->addWidget(cmbMaterials, 1, 1, 1, 3);
-    g->addWidget(new QLabel(QStringLiteral("Piekļuves periods :"), box), 2, 0);
-    g->addWidget(DatNo, 2, 1);
-    g->addWidget(DatLidz, 2, 2);
-    g->addWidget(new QLabel(QStringLiteral("Piekļuves laiks (min) :"), box), 3, 0);
-    g->addWidget(shLaiks, 3, 1);
-    g->addWidget(btAdd, 4, 1);
-    g->addWidget(btDzest, 4, 2);
-    v->addWidget(box);
-    auto* close = new QPushButton(QStringLiteral("Aizvērt"), this);
-    v->addWidget(close, 0, Qt::AlignRight);
+    m_users = addDetailList({QStringLiteral("Lietotāji"), QStringLiteral("grdUsers"), QStringLiteral("N_USER"), {}, 2,
+                             {}, -1, true});
+    setListColumns(m_users, {{QStringLiteral("Lietotāji"), QStringLiteral("GNOS"), kv::ui::AlignLeft,
+                              kv::ui::CellFormat::Text,
+                              [](const QVariant& g) { return kv::core::UnscrambleUserName(g.toByteArray()).left(50); }}});
+    m_grants = addDetailList({{}, QStringLiteral("grdTesti"), tables::Grants().name,
+                              QStringLiteral("Nav izvēlēts lietotājs !!!"), 3});
+    // the six grant columns whole, names included
+    setListColumns(m_grants,
+                   {{QStringLiteral("Tests"), QStringLiteral("SHTESTS")},
+                    {QStringLiteral("Materiāls"), QStringLiteral("SHMATERIALS")},
+                    {QStringLiteral("Dat.No"), QStringLiteral("DAT_NO"), kv::ui::AlignLeft, kv::ui::CellFormat::Date},
+                    {QStringLiteral("Dat.Līdz"), QStringLiteral("DAT_LIDZ"), kv::ui::AlignLeft, kv::ui::CellFormat::Date},
+                    {QStringLiteral("Periods"), QStringLiteral("PERIODS"), kv::ui::AlignRight},
+                    {QStringLiteral("Izmantots"), QStringLiteral("IZMANTOTS"), kv::ui::AlignRight}});
 
-    DatNo->setDate(kv::clock::today());
-    DatLidz->setDate(kv::clock::today().addDays(1));
-    btAdd->setEnabled(kv::core::HasRight(QString::fromLatin1(rights::AccessPeriods), 2));
-    btDzest->setEnabled(kv::core::HasRight(QString::fromLatin1(rights::AccessPeriods), 3));
-    connect(grdGrupas, &kv::ui::KeyedGrid::currentKeyChanged, this, [this](int) { OpenGroupUsers(); });
-    connect(grdUsers, &kv::ui::KeyedGrid::currentKeyChanged, this, [this](int) { OpenUserGrants(); });
-    connect(cmbTests, &kv::core::PickCombo::closedUp, this, [this] { cmbMaterials->setCurrentIndex(-1); });
-    connect(cmbMaterials, &kv::core::PickCombo::closedUp, this, [this] { cmbTests->setCurrentIndex(-1); });
-    connect(btAdd, &QPushButton::clicked, this, [this] { btAddClick(); });
-    connect(btDzest, &QPushButton::clicked, this, &TPiekluveTestiemMaterialiem::btDzestClick);
-    connect(close, &QPushButton::clicked, this, &QWidget::hide);
-    resize(1000, 600);
+    m_editor = new GrantEditor([this] { return users()->currentKey(); }, this);
+    m_editor->binder().focusTarget(users(), QStringLiteral("ISUSER"));
+    listArea(m_grants)->addWidget(m_editor);
+    useEditorPanel({m_grants, m_editor});
+
+    newAction()->setText(QStringLiteral("Pievienot"));
+    newAction()->setToolTip(QStringLiteral("Pievienot piekļuvi"));
+    copyAction()->setVisible(false);
+    editAction()->setVisible(false);
+    resize(1000, 720);
 }
 
 void TPiekluveTestiemMaterialiem::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
-    if (!kv::core::AllowShowing(this, QString::fromLatin1(rights::AccessPeriods)))
-        return;
-    const int test = cmbTests->key();
-    const int material = cmbMaterials->key();
-    FillKeyedCombo(cmbTests, LiveTitles(kv::core::sessionTransaction(), tables::Tests()));
-    FillKeyedCombo(cmbMaterials, LiveTitles(kv::core::sessionTransaction(), tables::Materials()));
-    cmbTests->setKey(test);
-    cmbMaterials->setKey(material);
-    grdGrupas->reload(QStringLiteral("SELECT ISN, GNOS FROM N_USERGROUP ORDER BY GNOS COLLATE WIN1257_LV"), {},
-                      grdGrupas->currentKey());
-    OpenGroupUsers();
-}
-
-void TPiekluveTestiemMaterialiem::OpenGroupUsers()
-{
-    grdUsers->reload(QStringLiteral("SELECT ISN, GNOS FROM N_USER WHERE ISUSERGROUP = :G ORDER BY GNOS"),
-                     {{QStringLiteral("G"), grdGrupas->currentKey()}}, grdUsers->currentKey());
-    OpenUserGrants();
-}
-
-void TPiekluveTestiemMaterialiem::OpenUserGrants()
-{
-    grdTesti->reload(UserGrantsSql(), {{QStringLiteral("ISUSER"), grdUsers->currentKey()}}, grdTesti->currentKey());
-}
-
-void TPiekluveTestiemMaterialiem::chooseTest(int key)
-{
-    cmbTests->setKey(key);
-    cmbMaterials->setCurrentIndex(-1);
-}
-
-void TPiekluveTestiemMaterialiem::chooseMaterial(int key)
-{
-    cmbMaterials->setKey(key);
-    cmbTests->setCurrentIndex(-1);
-}
-
-bool TPiekluveTestiemMaterialiem::btAddClick()
-{
-    if (!btAdd->isEnabled())
-        return false;
-    const GrantRequest request{grdUsers->currentKey(), cmbTests->key(), cmbMaterials->key(), DatNo->date(), DatLidz->date(),
-                               shLaiks->text()};
-    const Refusal r = CheckGrant(request);
-    if (r.refused()) {
-        kv::prompts().message(r.message, kv::Prompts::Icon::Warning, {}, this);
-        if (r.field == QLatin1String("MINUTES"))
-            shLaiks->setFocus();
-        else if (r.field == QLatin1String("USER"))
-            grdUsers->setFocus();
-        else if (r.field == QLatin1String("DAT_NO"))
-            DatNo->setFocus();
-        return false;
-    }
-    int key = 0;
-    try {
-        kv::db::UnitOfWork uow(kv::core::sessionConnection());
-        key = AddGrant(uow.transaction(), request);
-        uow.commit();
-    } catch (const kv::db::DbError& e) {
-        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e));
-        return false;
-    }
-    grdTesti->reload(UserGrantsSql(), {{QStringLiteral("ISUSER"), grdUsers->currentKey()}}, key);
-    return true;
-}
-
-void TPiekluveTestiemMaterialiem::btDzestClick()
-{
-    const int key = grdTesti->currentKey();
-    if (!btDzest->isEnabled() || key < 1)
-        return; // nothing selected: nothing to ask about
-    if (kv::prompts().ask(QStringLiteral("Vai tiešām vēlaties dzēst ?"), kv::Prompts::Buttons::OkCancel, {},
-                          kv::Prompts::Icon::Question, this)
-        != kv::Prompts::Answer::Ok)
-        return;
-    try {
-        kv::db::UnitOfWork uow(kv::core::sessionConnection());
-        DeleteGrant(uow.transaction(), key);
-        uow.commit();
-    } catch (const kv::db::DbError& e) {
-        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Delete, kv::ui::DescribeFailure(e));
+    if (!kv::core::AllowShowing(this, QString::fromLatin1(rights::AccessPeriods))) {
+        QDialog::showEvent(event);
         return;
     }
-    OpenUserGrants();
+    m_editor->refillLists();
+    ListWindow::showEvent(event);
+}
+
+QString TPiekluveTestiemMaterialiem::listSql(QVariantMap&) const
+{
+    return QStringLiteral("SELECT ISN, GNOS FROM N_USERGROUP ORDER BY GNOS COLLATE WIN1257_LV");
+}
+
+QString TPiekluveTestiemMaterialiem::detailSql(int index, int masterKey, QVariantMap& params) const
+{
+    if (index == m_users) {
+        params.insert(QStringLiteral("G"), masterKey);
+        return QStringLiteral("SELECT ISN, GNOS FROM N_USER WHERE ISUSERGROUP = :G ORDER BY GNOS");
+    }
+    params.insert(QStringLiteral("ISUSER"), masterKey);
+    return UserGrantsSql();
+}
+
+bool TPiekluveTestiemMaterialiem::beginEditing(int list, int editKey)
+{
+    // a grant is only added: never changed, never copied
+    return list == m_grants && editKey == 0 && ListWindow::beginEditing(list, editKey);
+}
+
+int TPiekluveTestiemMaterialiem::runEditor(int)
+{
+    return 0; // the grant's entry is the panel under its list
+}
+
+kv::ui::DeleteRequest TPiekluveTestiemMaterialiem::deleteRequest(int key) const
+{
+    kv::ui::DeleteRequest d{&tables::Grants(), key, {}, false, {}};
+    d.question = QStringLiteral("Vai tiešām vēlaties dzēst ?");
+    d.okCancel = true;
+    d.keyOneProtected = false; // no placeholder grant
+    d.remove = [key](kv::db::Transaction& tr) { return DeleteGrant(tr, key); };
+    return d;
 }
 
 } // namespace kv::elearning

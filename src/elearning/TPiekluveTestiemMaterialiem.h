@@ -1,57 +1,37 @@
 #pragma once
 
-#include "elearning/Grants.h"
-
-#include <QWidget>
-
-class QLineEdit;
-class QPushButton;
-
-namespace kv::core {
-class PickCombo;
-}
-namespace kv::ui {
-class DateField;
-class KeyedGrid;
-} // namespace kv::ui
+#include "core/ui/ListWindow.h"
 
 namespace kv::elearning {
 
-// "Piekļuve testiem/materiāliem": grants users minutes of a test or a
-// material for a span of days, and withdraws grants.
-class TPiekluveTestiemMaterialiem : public QWidget {
+class GrantEditor;
+
+// "Piekļuve testiem/materiāliem": the user groups, the users of the current
+// group and the grants of the current user, one under the other; the groups
+// and users are only looked at. A grant is added in the entry under its list
+// and deleted; it is never changed (a wrong one is deleted and added again).
+class TPiekluveTestiemMaterialiem : public kv::ui::ListWindow {
     Q_OBJECT
 public:
     explicit TPiekluveTestiemMaterialiem(QWidget* owner = nullptr);
 
-    void OpenGroupUsers();
-    void OpenUserGrants();
-    void chooseTest(int key);
-    void chooseMaterial(int key);
-    bool btAddClick();
-    void btDzestClick();
-
-    kv::ui::KeyedGrid* groups() const { return grdGrupas; }
-    kv::ui::KeyedGrid* users() const { return grdUsers; }
-    kv::ui::KeyedGrid* grants() const { return grdTesti; }
-    kv::ui::DateField* from() const { return DatNo; }
-    kv::ui::DateField* to() const { return DatLidz; }
-    QLineEdit* minutes() const { return shLaiks; }
+    kv::ui::KeyedGrid* groups() const { return listGrid(0); }
+    kv::ui::KeyedGrid* users() const { return listGrid(m_users); }
+    kv::ui::KeyedGrid* grants() const { return listGrid(m_grants); }
+    GrantEditor* grantEditor() const { return m_editor; }
 
 protected:
+    QString listSql(QVariantMap& params) const override;
+    QString detailSql(int index, int masterKey, QVariantMap& params) const override;
+    int runEditor(int editKey) override;
+    kv::ui::DeleteRequest deleteRequest(int key) const override;
+    bool beginEditing(int list, int editKey) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    kv::ui::KeyedGrid* grdGrupas;
-    kv::ui::KeyedGrid* grdUsers;
-    kv::ui::KeyedGrid* grdTesti;
-    kv::core::PickCombo* cmbTests;
-    kv::core::PickCombo* cmbMaterials;
-    kv::ui::DateField* DatNo;
-    kv::ui::DateField* DatLidz;
-    QLineEdit* shLaiks;
-    QPushButton* btAdd;
-    QPushButton* btDzest;
+    int m_users = 0;
+    int m_grants = 0;
+    GrantEditor* m_editor = nullptr;
 };
 
 } // namespace kv::elearning

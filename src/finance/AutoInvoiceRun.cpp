@@ -4,9 +4,11 @@
 #include "finance/Invoices.h"
 #include "finance/Ledger.h"
 #include "platform/clock/Clock.h"
+#include "platform/db/DbError.h"
+#include "platform/db/KeptStatements.h"
 #include "platform/db/Query.h"
 
-#include <QSet>
+#include <QHash>
 
 namespace kv::finance {
 
@@ -79,44 +81,54 @@ QList<int> CreateAutoInvoices(kv::db::Transaction& tr, const QList<TemplateRow>&
                               const QString& series, const QString& fixedPart, int kind, int user,
                               const std::function<void(const QString&)>& onStudent)
 {
-    QList<int> made;
+    // the students in list order, each with the rows of its own templates
     QList<int> students;
-    for (const TemplateRow& r : rows)
-        if (!students.contains(r.student))
+    QHash<int, QList<const TemplateRow*>> ofStudent;
+    for (const TemplateRow& r : rows) {
+        auto it = ofStudent.find(r.student);
+        if (it == ofStudent.end()) {
             students << r.student;
+            it = ofStudent.insert(r.student, {});
+        }
+        it->append(&r);
+    }
+    QList<int> made;
+    if (students.isEmpty())
+        return made;
+    // the statements of an invoice are prepared once for the run (the log row's too)
+    kv::db::KeptStatements kept(tr);
+    const QStringList numbers =
+        TakeNumbers(tr, series, int(students.size()), [&](qint64 n) { return fixedPart + QString::number(n); });
     const QDateTime now = kv::clock::now();
     const QVariant who = user > 0 ? QVariant(user) : QVariant();
+    Query header(tr, QStringLiteral("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, SERIJA, NUMURS, APMAKS_LIDZ, STUD_GRAMATV, "
+                                    "APMAKS_SUM, ISUSER_NEW, IEVDAT_NEW) VALUES (:S, :D, :SER, :N, :L, :K, 0, :U, :T) "
+                                    "RETURNING ISN"));
     Query line(tr, QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, NODOKLIS, ATLAIDE, "
                                   "ISUSER_NEW, IEVDAT_NEW) VALUES (:H, :P, :C, 1, :V, 0, :U, :T)"));
-    for (const int student : students) {
-        const TemplateRow* first = nullptr;
-        for (const TemplateRow& r : rows)
-            if (r.student == student) {
-                first = &r;
-                break;
-            }
+    for (int i = 0; i < students.size(); ++i) {
+        const QList<const TemplateRow*>& own = ofStudent[students[i]];
         if (onStudent)
-            onStudent(first->shFio());
-        const QString number = TakeNumber(tr, series, [&](qint64 n) { return fixedPart + QString::number(n); });
-        const int hd = Query::insertReturningIsn(
-            tr,
-            QStringLiteral("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, SERIJA, NUMURS, APMAKS_LIDZ, STUD_GRAMATV, "
-                           "APMAKS_SUM, ISUSER_NEW, IEVDAT_NEW) VALUES (:S, :D, :SER, :N, :L, :K, 0, :U, :T) RETURNING ISN"),
-            {{QStringLiteral("S"), student},
-             {QStringLiteral("D"), date},
-             {QStringLiteral("SER"), series},
-             {QStringLiteral("N"), number},
-             {QStringLiteral("L"), DueDateFor(date)},
-             {QStringLiteral("K"), NormalKind(kind)},
-             {QStringLiteral("U"), who},
-             {QStringLiteral("T"), now}});
-        for (const TemplateRow& r : rows) {
-            if (r.student != student)
-                continue;
+            onStudent(own.first()->shFio());
+        const QString& number = numbers[i];
+        header.bind(QStringLiteral("S"), students[i])
+            .bind(QStringLiteral("D"), date)
+            .bind(QStringLiteral("SER"), series)
+            .bind(QStringLiteral("N"), number)
+            .bind(QStringLiteral("L"), DueDateFor(date))
+            .bind(QStringLiteral("K"), NormalKind(kind))
+            .bind(QStringLiteral("U"), who)
+            .bind(QStringLiteral("T"), now);
+        header.exec();
+        if (!header.next())
+            throw kv::db::DbError(QStringLiteral("Rēķina galvas ieraksts netika izveidots"));
+        const int hd = header.value(0).toInt();
+        header.close();
+        for (const TemplateRow* r : own) {
             line.bind(QStringLiteral("H"), hd)
-                .bind(QStringLiteral("P"), r.preceIsn)
-                .bind(QStringLiteral("C"), Exact(r.bezPvn))
-                .bind(QStringLiteral("V"), Exact(r.nodoklis))
+                .bind(QStringLiteral("P"), r->preceIsn)
+                .bind(QStringLiteral("C"), Exact(r->bezPvn))
+                .bind(QStringLiteral("V"), Exact(r->nodoklis))
                 .bind(QStringLiteral("U"), who)
                 .bind(QStringLiteral("T"), now);
             line.exec();

@@ -1,13 +1,13 @@
 #include "finance/Invoices.h"
 
-#include "finance/ChangedColumns.h"
-
 #include "core/OperationLog.h"
+#include "finance/FinanceTables.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/DbError.h"
 #include "platform/db/LockRetry.h"
 #include "platform/db/Query.h"
 
+#include <QSet>
 #include <QThread>
 #include <limits>
 
@@ -55,7 +55,6 @@ void ensureSeries(kv::db::Transaction& tr, const QString& series)
     }
 }
 
-bool refusedAsDuplicate(const kv::db::DbError& e) { return e.isUniqueViolation(); }
 
 } // namespace
 
@@ -83,32 +82,70 @@ std::optional<qint64> NumberTail(const QString& number)
     return value;
 }
 
-QString TakeNumber(kv::db::Transaction& tr, const QString& series, const std::function<QString(qint64)>& format)
+namespace {
+
+// Moves the series' counter on by `count` in one statement and gives the
+// value it had: the numbers first … first + count - 1 are this caller's.
+// Another workstation taking a number of the same series holds the row for
+// a moment: it is waited for, never failed on.
+qint64 reserveNumbers(kv::db::Transaction& tr, const QString& series, qint64 count)
 {
     const kv::db::LockRetryPolicy policy;
     for (int unseen = 0;;) {
-        // another workstation taking a number of the same series holds the
-        // row for a moment: it is waited for, never failed on
         const std::optional<qint64> counter = kv::db::RetryOnLockConflict(tr, [&]() -> std::optional<qint64> {
             ensureSeries(tr, series);
-            Query up(tr, QStringLiteral("UPDATE O_PAVOUT_SERIJA SET TEKNR = TEKNR + 1 WHERE SERIJA=:S RETURNING OLD.TEKNR"));
-            up.bind(QStringLiteral("S"), series);
+            Query up(tr, QStringLiteral("UPDATE O_PAVOUT_SERIJA SET TEKNR = TEKNR + :N WHERE SERIJA=:S RETURNING OLD.TEKNR"));
+            up.bind(QStringLiteral("S"), series).bind(QStringLiteral("N"), count);
             up.exec();
             if (up.rowsAffected() != 1 || !up.next())
                 return std::nullopt;
             return up.value(0).toLongLong();
         }, policy);
-        if (!counter) {
-            // the series row another workstation is making is not committed yet
-            if (++unseen >= policy.attempts)
-                throw kv::db::DbError(kBusyText);
-            QThread::msleep(static_cast<unsigned long>(policy.pauseMs));
-            continue;
-        }
-        const QString number = format(*counter);
+        if (counter)
+            return *counter;
+        // the series row another workstation is making is not committed yet
+        if (++unseen >= policy.attempts)
+            throw kv::db::DbError(kBusyText);
+        QThread::msleep(static_cast<unsigned long>(policy.pauseMs));
+    }
+}
+
+} // namespace
+
+QString TakeNumber(kv::db::Transaction& tr, const QString& series, const std::function<QString(qint64)>& format)
+{
+    for (;;) {
+        const QString number = format(reserveNumbers(tr, series, 1));
         if (!InvoiceNumberTaken(tr, series, number))
             return number;
     }
+}
+
+QStringList TakeNumbers(kv::db::Transaction& tr, const QString& series, int count,
+                        const std::function<QString(qint64)>& format)
+{
+    QStringList numbers;
+    if (count <= 0)
+        return numbers;
+    // the series' numbers in use, read once rather than asked about one by one
+    QSet<QString> used;
+    Query q(tr, QStringLiteral("SELECT NUMURS FROM O_PAVOUT_HD WHERE SERIJA = :S"));
+    q.bind(QStringLiteral("S"), series);
+    q.exec();
+    while (q.next())
+        used.insert(q.value(0).toString());
+    while (numbers.size() < count) {
+        const qint64 want = count - numbers.size();
+        const qint64 first = reserveNumbers(tr, series, want);
+        for (qint64 n = first; n < first + want; ++n) {
+            const QString number = format(n);
+            if (!used.contains(number)) {
+                numbers << number;
+                used.insert(number);
+            }
+        }
+    }
+    return numbers;
 }
 
 QString TakeInvoiceNumber(kv::db::Transaction& tr, const QString& series)
@@ -227,106 +264,153 @@ bool InvoiceHasPayments(kv::db::Transaction& tr, int isn)
         == 1;
 }
 
-SaveOutcome InsertInvoice(kv::db::Transaction& tr, const InvoiceHeader& h, int user)
+// ---- the header's editor ---------------------------------------------------
+
+namespace {
+
+const QString kPaidLockText = QStringLiteral("Rēķinam ir apmaksas: studentu un rēķina tipu mainīt nedrīkst !!!\n"
+                                             "(Vispirms jāatceļ tā apmaksas)");
+
+QVariant textOrNull(const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t); }
+
+HeaderField headerFieldOf(const QString& column)
+{
+    if (column == QLatin1String("DATUMS"))
+        return HeaderField::Date;
+    if (column == QLatin1String("NUMURS"))
+        return HeaderField::Number;
+    if (column == QLatin1String("ISSTUDENTS"))
+        return HeaderField::Student;
+    return HeaderField::None;
+}
+
+SaveOutcome outcomeOf(const kv::ui::SaveResult& r)
 {
     SaveOutcome out;
-    out.refusal = CheckInvoiceHeader(h, &out.field);
-    if (!out.ok())
-        return out;
-    if (h.numurs.size() > kNumberLength || InvoiceNumberTaken(tr, h.serija, h.numurs)) {
-        out.refusal = h.numurs.size() > kNumberLength ? QStringLiteral("Rēķina numurs ir garāks par 20 zīmēm !!!")
-                                                      : DuplicateNumberMessage(h.serija, h.numurs);
-        out.field = HeaderField::Number;
+    if (r.ok) {
+        out.isn = r.key;
         return out;
     }
-    try {
-        // the same number typed on another workstation and not yet committed: waited for, then refused below
-        out.isn = kv::db::RetryOnLockConflict(tr, [&] { return Query::insertReturningIsn(
-            tr,
-            QStringLiteral("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, SERIJA, NUMURS, APMAKS_LIDZ, STUD_GRAMATV, "
-                           "APMAKSVEIDS, KOMENTARS, APMAKS_SUM, ISUSER_NEW, IEVDAT_NEW) "
-                           "VALUES (:S, :D, :SER, :N, :L, :K, :V, :KOM, 0, :U, :T) RETURNING ISN"),
-            {{QStringLiteral("S"), h.student},
-             {QStringLiteral("D"), h.datums},
-             {QStringLiteral("SER"), h.serija},
-             {QStringLiteral("N"), h.numurs},
-             {QStringLiteral("L"), dateOrNull(h.apmaksLidz)},
-             {QStringLiteral("K"), h.kind},
-             {QStringLiteral("V"), h.apmaksveids},
-             {QStringLiteral("KOM"), h.komentars.isEmpty() ? QVariant() : QVariant(h.komentars)},
-             {QStringLiteral("U"), user > 0 ? QVariant(user) : QVariant()},
-             {QStringLiteral("T"), kv::clock::now()}}); });
-    } catch (const kv::db::DbError& e) {
-        if (!refusedAsDuplicate(e))
-            throw;
-        out.refusal = DuplicateNumberMessage(h.serija, h.numurs);
-        out.field = HeaderField::Number;
-        out.isn = 0;
-        return out;
-    }
-    MoveCounterPast(tr, h.serija, h.numurs);
-    log(tr, "J", h, kHeaderTable, out.isn);
+    out.refusal = !r.message.isEmpty() ? r.message : !r.error.isEmpty() ? r.error : QStringLiteral("Ierakstu neizdevās saglabāt !!!");
+    out.field = headerFieldOf(r.focusField);
     return out;
+}
+
+} // namespace
+
+kv::core::Record InvoiceRecord(const InvoiceHeader& h)
+{
+    kv::core::RecordStore store(tables::O_PAVOUT_HD());
+    kv::core::Record r = store.blank();
+    r[QStringLiteral("ISN")] = h.isn > 0 ? QVariant(h.isn) : QVariant();
+    r[QStringLiteral("ISSTUDENTS")] = h.student > 0 ? QVariant(h.student) : QVariant();
+    r[QStringLiteral("DATUMS")] = dateOrNull(h.datums);
+    r[QStringLiteral("SERIJA")] = h.serija;
+    r[QStringLiteral("NUMURS")] = h.numurs;
+    r[QStringLiteral("APMAKS_LIDZ")] = dateOrNull(h.apmaksLidz);
+    r[QStringLiteral("STUD_GRAMATV")] = h.kind;
+    r[QStringLiteral("APMAKSVEIDS")] = h.apmaksveids;
+    r[QStringLiteral("KOMENTARS")] = textOrNull(h.komentars);
+    r[QStringLiteral("APMAKS_SUM")] = Money(h.apmaksSum);
+    return r;
+}
+
+InvoiceHeader InvoiceHeaderOf(const kv::core::Record& r)
+{
+    InvoiceHeader h;
+    h.isn = r.value(QStringLiteral("ISN")).toInt();
+    h.student = r.value(QStringLiteral("ISSTUDENTS")).toInt();
+    const QVariant d = r.value(QStringLiteral("DATUMS"));
+    h.datums = d.typeId() == QMetaType::QDateTime ? d.toDateTime().date() : d.toDate();
+    h.serija = r.value(QStringLiteral("SERIJA")).toString();
+    h.numurs = r.value(QStringLiteral("NUMURS")).toString();
+    h.apmaksLidz = r.value(QStringLiteral("APMAKS_LIDZ")).toDate();
+    h.kind = NormalKind(r.value(QStringLiteral("STUD_GRAMATV")).toInt());
+    h.apmaksveids = r.value(QStringLiteral("APMAKSVEIDS")).toInt();
+    h.komentars = r.value(QStringLiteral("KOMENTARS")).toString();
+    return h;
+}
+
+kv::ui::Refusal VerifyInvoiceHeader(kv::db::Transaction& tr, const kv::core::Record& record, const kv::core::Record& read)
+{
+    const InvoiceHeader h = InvoiceHeaderOf(record);
+    const bool isNew = read.isEmpty();
+    const InvoiceHeader before = isNew ? InvoiceHeader{} : InvoiceHeaderOf(read);
+    if (h.numurs.size() > kNumberLength)
+        return {QStringLiteral("Rēķina numurs ir garāks par 20 zīmēm !!!"), QStringLiteral("NUMURS")};
+    if ((isNew || h.numurs != before.numurs || h.serija != before.serija)
+        && InvoiceNumberTaken(tr, h.serija, h.numurs, h.isn))
+        return {DuplicateNumberMessage(h.serija, h.numurs), QStringLiteral("NUMURS")};
+    if (!isNew && (h.student != before.student || h.kind != before.kind) && InvoiceHasPayments(tr, before.isn))
+        return {kPaidLockText, QStringLiteral("ISSTUDENTS")};
+    return {};
+}
+
+kv::ui::EditorSpec InvoiceHeaderSpec(std::function<InvoiceStart()> start)
+{
+    kv::ui::EditorSpec s{&tables::O_PAVOUT_HD()};
+    s.startValues = [start](kv::core::Record& r) {
+        const QDate today = kv::clock::today();
+        r[QStringLiteral("DATUMS")] = today;
+        r[QStringLiteral("APMAKS_LIDZ")] = DueDateFor(today);
+        r[QStringLiteral("STUD_GRAMATV")] = StudentDocs;
+        r[QStringLiteral("APMAKS_SUM")] = Money(0);
+        if (start) {
+            const InvoiceStart st = start();
+            r[QStringLiteral("NUMURS")] = st.number;
+            r[QStringLiteral("SERIJA")] = st.series;
+        }
+    };
+    // the header checks in their order, each sending the user to its field
+    auto check = [](HeaderField mine, const char* column) {
+        kv::ui::FieldCheck c;
+        c.field = QString::fromLatin1(column);
+        c.fails = [mine](const kv::core::Record& r) {
+            HeaderField f = HeaderField::None;
+            return !CheckInvoiceHeader(InvoiceHeaderOf(r), &f).isEmpty() && f == mine;
+        };
+        c.describe = [](const kv::core::Record& r) { return CheckInvoiceHeader(InvoiceHeaderOf(r)); };
+        return c;
+    };
+    s.checks = {check(HeaderField::Date, "DATUMS"), check(HeaderField::Number, "NUMURS"),
+                check(HeaderField::Student, "ISSTUDENTS")};
+    s.verify = &VerifyInvoiceHeader;
+    // a number typed by hand moves its series past it (never back)
+    s.afterWrite = [](kv::db::Transaction& tr, const kv::core::Record& r, int) {
+        MoveCounterPast(tr, r.value(QStringLiteral("SERIJA")).toString(), r.value(QStringLiteral("NUMURS")).toString());
+    };
+    s.writeLog = [](kv::db::Transaction& tr, const kv::core::Record& r, int key, bool inserted) {
+        log(tr, inserted ? "J" : "L", InvoiceHeaderOf(r), kHeaderTable, key);
+    };
+    return s;
+}
+
+SaveOutcome InsertInvoice(kv::db::Transaction& tr, const InvoiceHeader& h, int user)
+{
+    kv::ui::RecordEditing e(InvoiceHeaderSpec());
+    e.open(0);
+    kv::core::Record& r = e.record();
+    const kv::core::Record given = InvoiceRecord(h);
+    for (const char* c : {"ISSTUDENTS", "DATUMS", "SERIJA", "NUMURS", "APMAKS_LIDZ", "STUD_GRAMATV", "APMAKSVEIDS", "KOMENTARS"})
+        r[QLatin1String(c)] = given.value(QLatin1String(c));
+    r[QStringLiteral("ISUSER_NEW")] = user > 0 ? QVariant(user) : QVariant();
+    r[QStringLiteral("ISUSER_EDIT")] = QVariant();
+    r[QStringLiteral("IEVDAT_EDIT")] = QVariant();
+    return outcomeOf(e.saveIn(tr));
 }
 
 SaveOutcome UpdateInvoice(kv::db::Transaction& tr, const InvoiceHeader& before, const InvoiceHeader& after)
 {
-    SaveOutcome out;
-    out.isn = before.isn;
-    out.refusal = CheckInvoiceHeader(after, &out.field);
-    if (!out.ok())
-        return out;
-    if ((after.student != before.student || after.kind != before.kind) && InvoiceHasPayments(tr, before.isn)) {
-        out.refusal = QStringLiteral("Rēķinam ir apmaksas: studentu un rēķina tipu mainīt nedrīkst !!!\n"
-                                     "(Vispirms jāatceļ tā apmaksas)");
-        out.field = HeaderField::Student;
-        return out;
-    }
-    if (after.numurs.size() > kNumberLength) {
-        out.refusal = QStringLiteral("Rēķina numurs ir garāks par 20 zīmēm !!!");
-        out.field = HeaderField::Number;
-        return out;
-    }
-    if ((after.numurs != before.numurs || after.serija != before.serija)
-        && InvoiceNumberTaken(tr, after.serija, after.numurs, before.isn)) {
-        out.refusal = DuplicateNumberMessage(after.serija, after.numurs);
-        out.field = HeaderField::Number;
-        return out;
-    }
-    QStringList sets;
-    QVariantMap params{{QStringLiteral("ISN"), before.isn}};
-    auto change = [&](bool differs, const char* column, const QVariant& value) {
-        if (!differs)
-            return;
-        const QString c = QString::fromLatin1(column);
-        sets << QStringLiteral("%1 = :%1").arg(c);
-        params.insert(c, value);
-    };
-    change(after.datums != before.datums, "DATUMS", after.datums);
-    change(after.apmaksLidz != before.apmaksLidz, "APMAKS_LIDZ", dateOrNull(after.apmaksLidz));
-    change(after.numurs != before.numurs, "NUMURS", after.numurs);
-    change(after.serija != before.serija, "SERIJA", after.serija);
-    change(after.student != before.student, "ISSTUDENTS", after.student);
-    change(after.kind != before.kind, "STUD_GRAMATV", after.kind);
-    change(after.komentars != before.komentars, "KOMENTARS",
-           after.komentars.isEmpty() ? QVariant() : QVariant(after.komentars));
-    if (sets.isEmpty())
-        return out;
-    kv::db::Savepoint sp(tr);
-    try {
-        Query::execute(tr, QStringLiteral("UPDATE O_PAVOUT_HD SET %1 WHERE ISN = :ISN").arg(sets.join(QStringLiteral(", "))),
-                       params);
-    } catch (const kv::db::DbError& e) {
-        if (!refusedAsDuplicate(e))
-            throw;
-        out.refusal = DuplicateNumberMessage(after.serija, after.numurs);
-        out.field = HeaderField::Number;
-        return out;
-    }
-    sp.commit();
-    if (after.numurs != before.numurs || after.serija != before.serija)
-        MoveCounterPast(tr, after.serija, after.numurs);
-    log(tr, "L", after, kHeaderTable, before.isn);
+    kv::ui::RecordEditing e(InvoiceHeaderSpec());
+    e.openRead(InvoiceRecord(before));
+    kv::core::Record& r = e.record();
+    const kv::core::Record given = InvoiceRecord(after);
+    // what the user can edit; the ledger's columns are never written back
+    for (const char* c : {"ISSTUDENTS", "DATUMS", "SERIJA", "NUMURS", "APMAKS_LIDZ", "STUD_GRAMATV", "KOMENTARS"})
+        r[QLatin1String(c)] = given.value(QLatin1String(c));
+    SaveOutcome out = outcomeOf(e.saveIn(tr));
+    if (out.ok())
+        out.isn = before.isn;
     return out;
 }
 
@@ -341,6 +425,8 @@ QString DeleteInvoice(kv::db::Transaction& tr, int isn)
     try {
         Query::execute(tr, QStringLiteral("DELETE FROM O_PAVOUT_HD WHERE ISN=:I"), {{QStringLiteral("I"), isn}});
     } catch (const kv::db::DbError& e) {
+        if (e.isLockConflict())
+            throw; // another workstation writing the invoice: told as such, not as its lines
         return QStringLiteral("Dzēst nevar (Iespējams, ka nav izdzēsts rēķina saturs) !!! \n\n (") + e.serverText()
             + QStringLiteral(")");
     }
@@ -492,73 +578,80 @@ QString LinesLockedRefusal(kv::db::Transaction& tr, int invoice)
     return InvoiceHasPayments(tr, invoice) ? QString::fromUtf8(kLockedText) : QString();
 }
 
-namespace {
-
-// The checks every save of a line makes; the empty text when they pass.
-QString lineRefusal(kv::db::Transaction& tr, const InvoiceHeader& h, const InvoiceLine& line)
+QString InvoiceLineRefusal(kv::db::Transaction& tr, int invoice, int feeItem)
 {
-    if (h.isn == 0)
+    if (ReadInvoice(tr, invoice).isn == 0)
         return QStringLiteral("Rēķins nav atrasts !!!");
-    if (line.prece <= 0 || ReadFeeItem(tr, line.prece).isn == 0)
+    if (feeItem <= 0 || ReadFeeItem(tr, feeItem).isn == 0)
         return QStringLiteral("Nav izvēlēta prece !!!");
-    return LinesLockedRefusal(tr, h.isn);
+    return LinesLockedRefusal(tr, invoice);
 }
 
-} // namespace
+kv::core::Record InvoiceLineRecord(const InvoiceLine& l)
+{
+    kv::core::RecordStore store(tables::O_PAVOUT_DT());
+    kv::core::Record r = store.blank();
+    r[QStringLiteral("ISN")] = l.isn > 0 ? QVariant(l.isn) : QVariant();
+    r[QStringLiteral("ISPAVOUTHD")] = l.invoice;
+    r[QStringLiteral("ISPRECE")] = l.prece > 0 ? QVariant(l.prece) : QVariant();
+    r[QStringLiteral("CENA")] = Exact(l.cena);
+    r[QStringLiteral("DAUDZUMS")] = Exact(l.daudzums);
+    r[QStringLiteral("ATLAIDE")] = Exact(l.atlaide);
+    r[QStringLiteral("NODOKLIS")] = Exact(l.nodoklis);
+    r[QStringLiteral("KOMENTARS")] = commentValue(l.komentars);
+    return r;
+}
+
+kv::core::Record FeeItemValues(const FeeItem& item)
+{
+    InvoiceLine l;
+    ChooseFeeItem(l, item);
+    return {{QStringLiteral("ISPRECE"), l.prece > 0 ? QVariant(l.prece) : QVariant()},
+            {QStringLiteral("CENA"), Exact(l.cena)},
+            {QStringLiteral("NODOKLIS"), Exact(l.nodoklis)}};
+}
+
+kv::ui::EditorSpec InvoiceLineSpec(std::function<int()> invoice)
+{
+    kv::ui::EditorSpec s{&tables::O_PAVOUT_DT()};
+    s.startValues = [invoice](kv::core::Record& r) {
+        const InvoiceLine fresh; // quantity 1, no surcharge
+        r[QStringLiteral("ISPAVOUTHD")] = invoice ? invoice() : 0;
+        r[QStringLiteral("DAUDZUMS")] = Exact(fresh.daudzums);
+        r[QStringLiteral("ATLAIDE")] = Exact(fresh.atlaide);
+        r[QStringLiteral("CENA")] = Exact(fresh.cena);
+    };
+    s.checks = {{QStringLiteral("ISPRECE"), QStringLiteral("Nav izvēlēta prece !!!"),
+                 [](const kv::core::Record& r) { return r.value(QStringLiteral("ISPRECE")).toInt() <= 0; }}};
+    s.verify = [](kv::db::Transaction& tr, const kv::core::Record& r, const kv::core::Record&) {
+        const QString why = InvoiceLineRefusal(tr, r.value(QStringLiteral("ISPAVOUTHD")).toInt(),
+                                               r.value(QStringLiteral("ISPRECE")).toInt());
+        return why.isEmpty() ? kv::ui::Refusal{} : kv::ui::Refusal{why, QStringLiteral("ISPRECE")};
+    };
+    // the invoice's number and date; a new line's key is not logged
+    s.writeLog = [](kv::db::Transaction& tr, const kv::core::Record& r, int key, bool inserted) {
+        log(tr, inserted ? "J" : "L", ReadInvoice(tr, r.value(QStringLiteral("ISPAVOUTHD")).toInt()), kLineTable,
+            inserted ? 0 : key);
+    };
+    return s;
+}
 
 SaveOutcome SaveInvoiceLine(kv::db::Transaction& tr, const InvoiceLine& before, const InvoiceLine& after, int user)
 {
-    SaveOutcome out;
-    const InvoiceHeader h = ReadInvoice(tr, after.invoice);
-    out.refusal = lineRefusal(tr, h, after);
-    if (!out.ok())
-        return out;
+    kv::ui::RecordEditing e(InvoiceLineSpec([&] { return after.invoice; }));
     if (before.isn == 0) {
-        out.isn = Query::insertReturningIsn(
-            tr,
-            QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, ATLAIDE, NODOKLIS, KOMENTARS, "
-                           "ISUSER_NEW, IEVDAT_NEW) VALUES (:H, :P, :C, :Q, :A, :V, :KOM, :U, :T) RETURNING ISN"),
-            {{QStringLiteral("H"), h.isn},
-             {QStringLiteral("P"), after.prece},
-             {QStringLiteral("C"), Exact(after.cena)},
-             {QStringLiteral("Q"), Exact(after.daudzums)},
-             {QStringLiteral("A"), Exact(after.atlaide)},
-             {QStringLiteral("V"), Exact(after.nodoklis)},
-             {QStringLiteral("KOM"), commentValue(after.komentars)},
-             {QStringLiteral("U"), user > 0 ? QVariant(user) : QVariant()},
-             {QStringLiteral("T"), kv::clock::now()}});
-        log(tr, "J", h, kLineTable, 0);
-        return out;
+        e.open(0);
+        e.record()[QStringLiteral("ISUSER_NEW")] = user > 0 ? QVariant(user) : QVariant();
+        e.record()[QStringLiteral("ISUSER_EDIT")] = QVariant();
+        e.record()[QStringLiteral("IEVDAT_EDIT")] = QVariant();
+    } else {
+        e.openRead(InvoiceLineRecord(before));
     }
-    // only the columns the user changed, and only while they still hold
-    // what the editor read
-    ChangedColumns cols;
-    auto same = [](const Decimal& a, const Decimal& b) { return a.units == kv::core::RoundUnits(b.units, b.scale, a.scale); };
-    cols.change("ISPRECE", before.prece, after.prece, before.prece != after.prece);
-    // an empty amount column reads as 0 in the editor: the guard compares the same way
-    cols.change("CENA", Exact(before.cena), Exact(after.cena), !same(before.cena, after.cena), "COALESCE(CENA,0)");
-    cols.change("DAUDZUMS", Exact(before.daudzums), Exact(after.daudzums), !same(before.daudzums, after.daudzums),
-                "COALESCE(DAUDZUMS,0)");
-    cols.change("ATLAIDE", Exact(before.atlaide), Exact(after.atlaide), !same(before.atlaide, after.atlaide),
-                "COALESCE(ATLAIDE,0)");
-    cols.change("NODOKLIS", Exact(before.nodoklis), Exact(after.nodoklis), !same(before.nodoklis, after.nodoklis),
-                "COALESCE(NODOKLIS,0)");
-    if (before.komentars != after.komentars)
-        cols.write("KOMENTARS", commentValue(after.komentars));
-    out.isn = before.isn;
-    if (cols.isEmpty())
-        return out;
-    const qint64 n = Query::execute(tr, cols.statement("O_PAVOUT_DT", QStringLiteral("ISN=:I AND ISPAVOUTHD=:H")),
-                                    cols.params({{QStringLiteral("I"), before.isn}, {QStringLiteral("H"), h.isn}}));
-    if (n != 1) {
-        out.isn = 0;
-        out.refusal = ReadInvoiceLine(tr, before.isn).isn == 0
-            ? QStringLiteral("Rēķina rinda nav atrasta (iespējams, to izdzēsa cits lietotājs) !!!")
-            : QStringLiteral("Kamēr labojāt, šo rēķina rindu saglabāja cits lietotājs. "
-                             "Aizveriet labošanu, pārbaudiet rindu un labojiet vēlreiz !!!");
-        return out;
-    }
-    log(tr, "L", h, kLineTable, before.isn);
+    const kv::core::Record given = InvoiceLineRecord(after);
+    for (const char* c : {"ISPAVOUTHD", "ISPRECE", "CENA", "DAUDZUMS", "ATLAIDE", "NODOKLIS", "KOMENTARS"})
+        e.record()[QLatin1String(c)] = given.value(QLatin1String(c));
+    SaveOutcome out = outcomeOf(e.saveIn(tr));
+    out.field = HeaderField::None;
     return out;
 }
 

@@ -16,12 +16,15 @@
 // placed on it keeps its lines, student and kind until its payments are
 // taken back in the payments window.
 
+#include "core/RecordStore.h"
+#include "core/ui/RecordEditing.h"
 #include "finance/Ledger.h"
 #include "finance/Money.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
@@ -40,6 +43,11 @@ std::optional<qint64> NumberTail(const QString& number);
 // moves by one in one statement per try, and a number already used under the
 // series is passed over.
 QString TakeNumber(kv::db::Transaction& tr, const QString& series, const std::function<QString(qint64)>& format);
+// `count` numbers of the series at once, as `count` calls of TakeNumber
+// would give them (the counter moves on by one for each number, numbers in
+// use are passed over), with one statement for the counter however many.
+QStringList TakeNumbers(kv::db::Transaction& tr, const QString& series, int count,
+                        const std::function<QString(qint64)>& format);
 // The next number of a new invoice under the series (FormatInvoiceNumber).
 QString TakeInvoiceNumber(kv::db::Transaction& tr, const QString& series);
 // A number typed by hand moves the series' counter past its tail (never back).
@@ -95,12 +103,35 @@ struct SaveOutcome {
     bool ok() const { return refusal.isEmpty(); }
 };
 
-// A new header: checks, number uniqueness, insert; the series' counter moves
-// past its number; log row "J".
+// ---- the header's editor: its rules as a record-editor specification ------
+// The invoices window's header panel saves through it (kv::ui::RecordEditing:
+// only the columns the user changed, only while they still hold what the
+// window read); InsertInvoice and UpdateInvoice run the same specification
+// inside the caller's unit of work.
+
+// A new invoice's number and series, as "Jauns" took them.
+struct InvoiceStart {
+    QString number;
+    QString series;
+};
+// New: today, due in five days, a student invoice, nothing paid, the number
+// and series `start` gives. Checks: the header checks in their order; then,
+// in the unit of work: a number no longer than 20 characters and not used
+// under its series by another invoice; student and kind unchanged while
+// money is placed on it. After the write the series' counter moves past the
+// number; log row "J" or "L" with the number and the invoice's date.
+kv::ui::EditorSpec InvoiceHeaderSpec(std::function<InvoiceStart()> start = {});
+// The checks of the specification that need the database.
+kv::ui::Refusal VerifyInvoiceHeader(kv::db::Transaction& tr, const kv::core::Record& record,
+                                    const kv::core::Record& read);
+kv::core::Record InvoiceRecord(const InvoiceHeader& header);
+InvoiceHeader InvoiceHeaderOf(const kv::core::Record& record);
+
+// A new header (the specification's save in the caller's unit).
 SaveOutcome InsertInvoice(kv::db::Transaction& tr, const InvoiceHeader& header, int user);
-// A changed header: only the columns the user can edit that differ from
-// `before` are written; student and kind stay while money is placed on it;
-// log row "L".
+// A changed header: the columns the user can edit that differ from `before`
+// (as the window read it), only while they still hold it; the ledger's
+// columns are never written back.
 SaveOutcome UpdateInvoice(kv::db::Transaction& tr, const InvoiceHeader& before, const InvoiceHeader& after);
 // Deletes a header without payments and without lines; log row "D" after
 // the delete. The empty text when it was deleted.
@@ -159,10 +190,21 @@ LineTexts LineFieldTexts(const InvoiceLine& line);
 // reason of the first that could not be (the line is then unchanged).
 QString TakeLineTexts(InvoiceLine& line, const LineTexts& typed);
 
+// The line's editor as a record-editor specification: a new line of
+// `invoice()` with quantity 1 and no surcharge; a fee item needed; in the
+// unit of work the invoice must exist and have no payments; log row "J"
+// (key 0) or "L" with the invoice's number and date.
+kv::ui::EditorSpec InvoiceLineSpec(std::function<int()> invoice = {});
+// Why a line of `invoice` with `feeItem` cannot be saved; empty when it can.
+QString InvoiceLineRefusal(kv::db::Transaction& tr, int invoice, int feeItem);
+kv::core::Record InvoiceLineRecord(const InvoiceLine& line);
+// What choosing a fee item sets on a line (ChooseFeeItem) as record values.
+kv::core::Record FeeItemValues(const FeeItem& item);
+
 // Saves a new line (before.isn 0) or writes the columns of a changed line
 // that differ from `before` (as the editor read it), and only while they
-// still hold what was read; an invoice with payments keeps its lines. A line
-// needs a fee item. Log row "J" or "L" with the invoice's number and date.
+// still hold what was read (the line specification's save in the caller's
+// unit); an invoice with payments keeps its lines.
 SaveOutcome SaveInvoiceLine(kv::db::Transaction& tr, const InvoiceLine& before, const InvoiceLine& after, int user);
 // A new line, or a line written whole over what is stored now.
 SaveOutcome SaveInvoiceLine(kv::db::Transaction& tr, const InvoiceLine& line, int user);

@@ -1,7 +1,5 @@
 #include "finance/Payments.h"
 
-#include "finance/ChangedColumns.h"
-
 #include "core/Amounts.h"
 #include "core/OperationLog.h"
 #include "core/Session.h"
@@ -190,19 +188,35 @@ QString EditPayment(kv::db::Transaction& tr, const PaymentRow& before, const Pay
     }
     // only the columns the user changed, and only while they still hold
     // what the window read
-    ChangedColumns cols;
+    QStringList sets;
+    QStringList guards;
+    QVariantMap params{{QStringLiteral("ISN"), before.isn}};
+    auto change = [&](const char* column, const QVariant& oldValue, const QVariant& newValue, bool changed) {
+        if (!changed)
+            return;
+        const QString c = QString::fromLatin1(column);
+        sets << QStringLiteral("%1 = :N_%1").arg(c);
+        guards << QStringLiteral("%1 IS NOT DISTINCT FROM :O_%1").arg(c);
+        params.insert(QStringLiteral("N_") + c, newValue);
+        params.insert(QStringLiteral("O_") + c, oldValue);
+    };
     auto text = [](const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t); };
-    cols.change("DATUMS", dateParam(before.datums), dateParam(after.datums), before.datums != after.datums);
-    cols.change("NUMURS", text(before.numurs), text(after.numurs.left(20)), before.numurs != after.numurs.left(20));
-    // an empty payment type reads as 0
-    cols.change("APMAKSVEIDS", before.apmaksveids, after.apmaksveids, before.apmaksveids != after.apmaksveids,
-                "COALESCE(APMAKSVEIDS,0)");
-    cols.change("MAKSAT_REGNR", text(before.maksatRegNr), text(after.maksatRegNr.left(11)),
-                before.maksatRegNr != after.maksatRegNr.left(11));
-    cols.change("ISSTUDENTS", before.student, after.student, before.student != after.student);
-    if (!cols.isEmpty()) {
-        const qint64 n = Query::execute(tr, cols.statement("O_APMAKS_HD", QStringLiteral("ISN = :ISN")),
-                                        cols.params({{QStringLiteral("ISN"), before.isn}}));
+    change("DATUMS", dateParam(before.datums), dateParam(after.datums), before.datums != after.datums);
+    change("NUMURS", text(before.numurs), text(after.numurs.left(20)), before.numurs != after.numurs.left(20));
+    change("APMAKSVEIDS", before.apmaksveids, after.apmaksveids, before.apmaksveids != after.apmaksveids);
+    change("MAKSAT_REGNR", text(before.maksatRegNr), text(after.maksatRegNr.left(11)),
+           before.maksatRegNr != after.maksatRegNr.left(11));
+    change("ISSTUDENTS", before.student, after.student, before.student != after.student);
+    if (!sets.isEmpty()) {
+        // an empty payment type reads as 0
+        for (QString& g : guards)
+            if (g.startsWith(QStringLiteral("APMAKSVEIDS")))
+                g = QStringLiteral("COALESCE(APMAKSVEIDS,0) = :O_APMAKSVEIDS");
+        const qint64 n = Query::execute(tr,
+                                        QStringLiteral("UPDATE O_APMAKS_HD SET ") + sets.join(QStringLiteral(", "))
+                                            + QStringLiteral(" WHERE ISN = :ISN AND ")
+                                            + guards.join(QStringLiteral(" AND ")),
+                                        params);
         if (n != 1)
             return QStringLiteral("Apmaksu pa to laiku ir mainījis vai dzēsis cits lietotājs !!!");
     }

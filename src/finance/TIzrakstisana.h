@@ -1,58 +1,42 @@
 #pragma once
 
-#include "core/admin/AdminWindow.h"
+#include "core/ui/ListWindow.h"
 #include "finance/Invoices.h"
 
 #include <memory>
 
 class QAction;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
-class QTabWidget;
-
-namespace kv::ui {
-class DateField;
-class KeyedGrid;
-}
 
 namespace kv::finance {
 
+class InvoiceHeaderEditor;
+class InvoiceLineEditor;
 class TAutoRekiniNoSar;
 class TPrRekinsForm;
 class TRekiniE_Mail;
 class TIzrakstisanaFiltrs;
 
-// "Rēķini par studijām": the invoice list with its filter and orders, the
-// header's fields, and on the second tab the lines of one invoice. Every
-// save, delete, copy, import and automatic run is a unit of work of its own;
-// the rules live in Invoices.h, InvoiceImport.h and AutoInvoiceRun.h.
-class TIzrakstisana : public kv::core::AdminWindow {
+// "Rēķini par studijām": the invoices chosen by the filter, with the header's
+// fields under the list, and on the page "Izrakstītās preces" the lines of
+// the current invoice with their fields and totals. One list window with a
+// detail list on its own page; the header and the line are editor panels
+// (their rules in Invoices.h), so the save that writes only what the user
+// changed, the question before an entry is given up and the message of a
+// lock all come from the shared pattern. Every other operation (copy,
+// payment, import, automatic run) is one unit of work of its own.
+class TIzrakstisana : public kv::ui::ListWindow {
     Q_OBJECT
 public:
     explicit TIzrakstisana(QWidget* parent = nullptr);
     ~TIzrakstisana() override;
 
-    enum class Mode { Browse, New, Edit };
-    Mode mode() const { return m_mode; }
-    Mode lineMode() const { return m_lineMode; }
-
-    // The window's operations (buttons and menu items call these).
+    // Reads the list again on `key`; with `moveFilter`, an invoice the filter
+    // hides moves the filter to its date (saying so).
     void AtlasitRekinus(int key, bool moveFilter);
-    void newInvoice();
-    void editInvoice();
-    void saveInvoice();
-    void deleteInvoice();
-    void copyInvoice();
-    void setEntryStudent(int student);
+    // The lines page of the current invoice.
     void showLines();
-    void newLine();
-    void editLine();
-    void saveLine();
-    void deleteLines();
-    void chooseFeeItem(int item);
+    void copyInvoice();
     void importCsv();
     void autoInvoices();
     void payInvoice();
@@ -65,95 +49,57 @@ public:
     // The current invoice's student's statement, after the period dialog.
     void studentStatement();
 
-    kv::ui::KeyedGrid* invoiceGrid() const { return m_list; }
-    kv::ui::KeyedGrid* lineGrid() const { return m_lines; }
+    int linesList() const { return m_linesList; }
+    kv::ui::KeyedGrid* invoiceGrid() const { return grid(); }
+    kv::ui::KeyedGrid* lineGrid() const { return listGrid(m_linesList); }
+    InvoiceHeaderEditor* headerEditor() const { return m_header; }
+    InvoiceLineEditor* lineEditor() const { return m_line; }
     TIzrakstisanaFiltrs* filterDialog() const { return m_filter; }
     TAutoRekiniNoSar* autoDialog();
-    kv::ui::DateField* dateField() const { return m_date; }
-    kv::ui::DateField* dueField() const { return m_due; }
-    QLineEdit* numberField() const { return m_number; }
-    QLineEdit* seriesField() const { return m_series; }
-    QLineEdit* quantityField() const { return m_quantity; }
-    QLineEdit* priceField() const { return m_price; }
-    QLineEdit* discountField() const { return m_discount; }
     QLabel* totalLabel() const { return m_total; }
-    QTabWidget* tabs() const { return m_tabs; }
     QString savedSeries() const { return m_series0; }
     QAction* importAction() const { return m_importAction; }
     QAction* autoAction() const { return m_autoAction; }
+    QAction* payAction() const { return m_payAction; }
 
 protected:
-    void shown() override;
+    QString listSql(QVariantMap& params) const override;
+    QString detailSql(int index, int masterKey, QVariantMap& params) const override;
+    int runEditor(int) override { return 0; } // both lists edit in their panels
+    kv::ui::DeleteRequest deleteRequest(int) const override { return {}; }
+    kv::ui::DeleteOutcome deleteCurrent(int key) override;
+    bool beginEditing(int list, int editKey) override;
+    void panelSaved(int list, int key, bool inserted) override;
+    void pageShown(int page) override;
+    void actionsUpdated() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    bool linesLocked();
-    void buildListTab(QWidget* tab);
-    void buildLinesTab(QWidget* tab);
-    void IestatitPogas();
-    void IestatitPrecuPogas();
-    void fillFromCurrent();
-    void fillLine();
-    void AtlasitPreces(int key = 0);
+    kv::ui::DeleteOutcome deleteInvoice(int key);
+    kv::ui::DeleteOutcome deleteLines();
     void RaditSummas();
-    void dateLeft();
-    void pickStudent();
-    void pickFeeItem();
-    bool readHeader(InvoiceHeader* h);
     void sortList(int section);
     void sortLines(int section);
+    int currentStudent() const;
 
-    Mode m_mode = Mode::Browse;
-    Mode m_lineMode = Mode::Browse;
-    InvoiceHeader m_snapshot;   // the header as "Labot" found it
-    int m_entryStudent = 0;
-    int m_shownInvoice = 0;     // whose lines the lines tab shows
-    int m_lineItem = 0;
-    InvoiceLine m_lineRead;     // the line as the editor read it
-    InvoiceLine m_line;         // and with the fee item chosen since
     InvoiceOrder m_order = InvoiceOrder::Default;
     LineOrder m_lineOrder = LineOrder::Key;
-    QString m_series0;          // the series of the next new invoice
+    QString m_series0; // the series of the next new invoice
     QString m_caption;
-    bool m_canEdit = false;
-    bool m_canNew = false;
-    bool m_canDelete = false;
+    int m_linesList = 0;
 
-    TIzrakstisanaFiltrs* m_filter;
+    TIzrakstisanaFiltrs* m_filter = nullptr;
+    InvoiceHeaderEditor* m_header = nullptr;
+    InvoiceLineEditor* m_line = nullptr;
     TAutoRekiniNoSar* m_auto = nullptr;
     std::unique_ptr<TPrRekinsForm> m_printout; // made on first use, kept
     TRekiniE_Mail* m_mail = nullptr;           // made on first use, kept (a child)
-    QTabWidget* m_tabs;
-    kv::ui::KeyedGrid* m_list;
-    kv::ui::KeyedGrid* m_lines;
-    kv::ui::DateField* m_date;
-    kv::ui::DateField* m_due;
-    QLineEdit* m_number;
-    QLineEdit* m_series;
-    QPushButton* m_studentButton;
-    QLineEdit* m_studentName;
-    QRadioButton* m_kindStudent;
-    QRadioButton* m_kindAccounting;
-    QPushButton* m_btNew;
-    QPushButton* m_btCopy;
-    QPushButton* m_btEdit;
-    QPushButton* m_btDelete;
-    QPushButton* m_btSave;
-    QPushButton* m_btNewPR;
-    QPushButton* m_btEditPR;
-    QPushButton* m_btDeletePR;
-    QPushButton* m_btSavePR;
-    QPushButton* m_itemButton;
-    QLineEdit* m_itemName;
-    QLineEdit* m_quantity;
-    QLineEdit* m_discount;
-    QLineEdit* m_price;
-    QPlainTextEdit* m_lineComment;
-    QLabel* m_net;
-    QLabel* m_vat;
-    QLabel* m_total;
-    QAction* m_payAction;
-    QAction* m_autoAction;
-    QAction* m_importAction;
+    QLabel* m_net = nullptr;
+    QLabel* m_vat = nullptr;
+    QLabel* m_total = nullptr;
+    QAction* m_payAction = nullptr;
+    QAction* m_autoAction = nullptr;
+    QAction* m_importAction = nullptr;
 };
 
 } // namespace kv::finance

@@ -18,11 +18,6 @@ namespace kv::masterdata {
 using kv::core::Record;
 
 namespace {
-QString field(const QString& line, int n)
-{
-    return kv::core::CsvField(line, n, kv::core::CsvText).toString();
-}
-
 QDate readDate(const QString& text)
 {
     return kv::ui::ReadImportDate(text).value_or(QDate());
@@ -34,9 +29,9 @@ const char* const kFieldColumns[] = {"PERS_KODS", "VARDS", "UZVARDS", "AKADEM_AM
 
 QStringList fieldsOf(const QString& line)
 {
-    QStringList fields;
-    for (int n = 1; n <= 10; ++n)
-        fields << field(line, n);
+    // split once; fields beyond the tenth are ignored
+    QStringList fields = kv::core::CsvFields(line);
+    fields.resize(10);
     return fields;
 }
 
@@ -77,23 +72,24 @@ QVariant textOrNull(const QString& s)
 
 Record ParseTeacherLine(const QString& line, QString* reason)
 {
-    const QString name = field(line, 2), surname = field(line, 3);
+    const QStringList f = fieldsOf(line);
+    const QString name = f[1], surname = f[2];
     if (name.trimmed().isEmpty() || surname.trimmed().isEmpty()) {
         *reason = QStringLiteral("Nav norādīts vārds vai uzvārds");
         return {};
     }
-    const QDate hired = readDate(field(line, 5));
+    const QDate hired = readDate(f[4]);
     if (!hired.isValid()) {
         *reason = QStringLiteral("Nav korekts pieņemšanas datums (5. lauks)");
         return {};
     }
-    const QString leftText = field(line, 6);
+    const QString leftText = f[5];
     const QDate left = readDate(leftText);
     if (!leftText.trimmed().isEmpty() && !left.isValid()) {
         *reason = QStringLiteral("Nav korekts atbrīvošanas datums (6. lauks)");
         return {};
     }
-    const QString bornText = field(line, 10);
+    const QString bornText = f[9];
     const QDate born = readDate(bornText);
     if (!bornText.trimmed().isEmpty() && !born.isValid()) {
         *reason = QStringLiteral("Nav korekts dzimšanas datums (10. lauks)");
@@ -102,15 +98,15 @@ Record ParseTeacherLine(const QString& line, QString* reason)
     const int user = kv::core::MainFormDati().UserIsn;
     const QDateTime now = kv::clock::now();
     return Record{
-        {QStringLiteral("PERS_KODS"), textOrNull(field(line, 1))},
+        {QStringLiteral("PERS_KODS"), textOrNull(f[0])},
         {QStringLiteral("VARDS"), name},
         {QStringLiteral("UZVARDS"), surname},
-        {QStringLiteral("AKADEM_AMATS"), textOrNull(field(line, 4))},
+        {QStringLiteral("AKADEM_AMATS"), textOrNull(f[3])},
         {QStringLiteral("SAK_DAT"), hired},
         {QStringLiteral("BEIG_DAT"), left.isValid() ? QVariant(left) : QVariant()},
-        {QStringLiteral("BEIG_IEMESLS"), textOrNull(field(line, 7))},
-        {QStringLiteral("ZINGRADSGNOS"), textOrNull(field(line, 8))},
-        {QStringLiteral("ZINGRADSINOS"), textOrNull(field(line, 9))},
+        {QStringLiteral("BEIG_IEMESLS"), textOrNull(f[6])},
+        {QStringLiteral("ZINGRADSGNOS"), textOrNull(f[7])},
+        {QStringLiteral("ZINGRADSINOS"), textOrNull(f[8])},
         {QStringLiteral("DZIMS_DAT"), born.isValid() ? QVariant(born) : QVariant()},
         {QStringLiteral("ISUSER_NEW"), user},
         {QStringLiteral("ISUSER_EDIT"), user},

@@ -1,5 +1,6 @@
 #include "teaching/CourseResultsPrintout.h"
 
+#include "core/GradeAverages.h"
 #include "core/MyProcLookups.h"
 #include "core/MyProcStrings.h"
 #include "core/MyProcTexts.h"
@@ -8,6 +9,7 @@
 #include "teaching/GradeSheets.h"
 
 #include <QHash>
+#include <unordered_map>
 
 namespace kv::teaching {
 
@@ -124,7 +126,7 @@ CourseResults ReadCourseResults(kv::db::Transaction& tr, const CourseResultsRequ
         finals.insert(key, {rows.value(i, QStringLiteral("ATZIME")).toInt(), rows.value(i, QStringLiteral("VEIDS")).toInt(),
                             rows.value(i, QStringLiteral("KREDITPUNKTI")).toDouble()});
     }
-    QHash<int, QPair<double, int>> marks; // student → sum, count
+    std::unordered_map<int, kv::core::GradeAverage> averages; // by student
     for (const auto& key : std::as_const(order)) {
         const auto at = rowOf.constFind(key.first);
         if (at == rowOf.cend())
@@ -137,14 +139,11 @@ CourseResults ReadCourseResults(kv::db::Transaction& tr, const CourseResultsRequ
         row.credits += f.credits;
         if (CourseResultPassed(f.mark, f.kind))
             row.creditsPassed += f.credits;
-        if (f.kind < 3 && f.mark > 0) {
-            marks[key.first].first += f.mark;
-            marks[key.first].second += 1;
-        }
+        averages.try_emplace(key.first, kv::core::AverageRule::CourseResults).first->second.add(f.mark, f.kind, f.credits);
     }
     for (CourseResultsRow& row : r.rows)
-        if (marks.value(row.student).second > 0)
-            row.average = marks.value(row.student).first / marks.value(row.student).second;
+        if (const auto at = averages.find(row.student); at != averages.end())
+            row.average = at->second.value();
     return r;
 }
 

@@ -1,14 +1,13 @@
 #include "teaching/GradeImport.h"
 
 #include "core/MyProcLookups.h"
+#include "core/MyProcStrings.h"
 #include "core/OperationLog.h"
 #include "core/Session.h"
-#include "core/ui/WriteFailure.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
-#include "teaching/GradeSheets.h"
 
 #include <QHash>
 
@@ -25,44 +24,86 @@ std::optional<int> wholeNumber(const QString& text)
     return ok ? std::optional<int>(v) : std::nullopt;
 }
 
+// A key looked up once per file: the same code on many lines is read once.
+class Lookups {
+public:
+    explicit Lookups(kv::ui::ImportBatch& batch)
+        : m_batch(batch)
+    {
+    }
+    int byCode(const QString& code, int kind)
+    {
+        QHash<QString, int>& known = m_byCode[kind];
+        const auto at = known.constFind(code);
+        if (at != known.cend())
+            return *at;
+        // a personal code shared by several students is asked about once
+        const int key = kv::core::FindIsnByCode(m_batch.transaction(), code, kind);
+        known.insert(code, key);
+        return key;
+    }
+    bool semesterExists(int key)
+    {
+        const auto at = m_semesters.constFind(key);
+        if (at != m_semesters.cend())
+            return *at;
+        const bool there = Query::scalar(m_batch.transaction(), QStringLiteral("SELECT COUNT(*) FROM N_SEMESTRI WHERE ISN = :ISN"),
+                                         {{QStringLiteral("ISN"), key}}).toInt() > 0;
+        m_semesters.insert(key, there);
+        return there;
+    }
+
+private:
+    kv::ui::ImportBatch& m_batch;
+    QHash<int, QHash<QString, int>> m_byCode;
+    QHash<int, bool> m_semesters;
+};
+
 } // namespace
 
 kv::ui::ImportReport ImportGradeLines(const QStringList& lines, kv::ui::Progress& progress)
 {
     kv::ui::ImportReport report;
     report.lines = int(lines.size());
-    // a personal code shared by several students is asked about once
-    QHash<QString, int> students;
-    auto& session = kv::core::sessionTransaction();
+    // A commit every few hundred lines instead of one a line: a line still
+    // lands whole or not at all (its savepoint), and a grade counts as
+    // imported only once committed.
+    kv::ui::ImportBatch batch(kv::core::sessionConnection(), report);
+    Lookups lookups(batch);
+    const int user = kv::core::MainFormDati().UserIsn;
+    const QDateTime now = kv::clock::now();
+    const QDateTime today(kv::clock::today(), QTime(0, 0));
     report.cancelled = !kv::ui::ForEachImportLine(lines, progress, [&](int number, const QString& line) {
         if (kv::ui::IsBlankImportLine(line)) {
             ++report.emptyLines;
             return true;
         }
+        if (line.count(u';') < 7) {
+            report.refuse(number, line, QStringLiteral("rindā nav 8 lauku"));
+            return true;
+        }
+        QStringList f;
+        for (int n = 1; n <= 8; ++n)
+            f << kv::core::CsvField(line, n, kv::core::CsvText).toString();
+        const QString why = kv::ui::UnstorableField(f);
+        if (!why.isEmpty()) {
+            report.refuse(number, line, why);
+            return true;
+        }
+        int key = 0;
         try {
-            const QStringList f = line.split(u';');
-            if (f.size() < 8) {
-                report.refuse(number, line, QStringLiteral("rindā nav 8 lauku"));
-                return true;
-            }
-            const QString why = kv::ui::UnstorableField(f);
-            if (!why.isEmpty()) {
-                report.refuse(number, line, why);
-                return true;
-            }
-            if (!students.contains(f[0]))
-                students.insert(f[0], kv::core::FindIsnByCode(session, f[0], kv::core::CodeStudentPersonal));
-            const int student = students.value(f[0]);
+            // codes are taken as they stand in the file (not trimmed)
+            const int student = lookups.byCode(f[0], kv::core::CodeStudentPersonal);
             if (student <= 0) {
                 report.refuse(number, line, QStringLiteral("nav studenta ar personas kodu \"%1\"").arg(f[0]));
                 return true;
             }
-            const int course = kv::core::FindIsnByCode(session, f[1], kv::core::CodeCourse);
+            const int course = lookups.byCode(f[1], kv::core::CodeCourse);
             if (course <= 0) {
                 report.refuse(number, line, QStringLiteral("nav studiju kursa ar kodu \"%1\"").arg(f[1]));
                 return true;
             }
-            const int teacher = kv::core::FindIsnByCode(session, f[2], kv::core::CodeTeacherPersonal);
+            const int teacher = lookups.byCode(f[2], kv::core::CodeTeacherPersonal);
             if (teacher <= 0) {
                 report.refuse(number, line, QStringLiteral("nav docētāja ar personas kodu \"%1\"").arg(f[2]));
                 return true;
@@ -83,9 +124,7 @@ kv::ui::ImportReport ImportGradeLines(const QStringList& lines, kv::ui::Progress
                 return true;
             }
             const std::optional<int> semester = wholeNumber(f[6]);
-            if (!semester || *semester <= 0
-                || Query::scalar(session, QStringLiteral("SELECT COUNT(*) FROM N_SEMESTRI WHERE ISN = :ISN"),
-                                 {{QStringLiteral("ISN"), *semester}}).toInt() == 0) {
+            if (!semester || *semester <= 0 || !lookups.semesterExists(*semester)) {
                 report.refuse(number, line, QStringLiteral("nav semestra ar atslēgu \"%1\"").arg(f[6]));
                 return true;
             }
@@ -94,8 +133,8 @@ kv::ui::ImportReport ImportGradeLines(const QStringList& lines, kv::ui::Progress
                 report.refuse(number, line, QStringLiteral("mācību gads \"%1\" nav formā gggg/gggg").arg(f[7]));
                 return true;
             }
-            kv::db::UnitOfWork unit(kv::core::sessionConnection());
-            auto& tr = unit.transaction();
+            auto& tr = batch.transaction();
+            // the duplicate test sees the lines this file stored before
             if (Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM O_ATZIMES WHERE ISSTUDENTS = :S AND ISSTUDKURSS = :K "
                                                  "AND ISSEMESTRIS = :SEM"),
                               {{QStringLiteral("S"), student}, {QStringLiteral("K"), course}, {QStringLiteral("SEM"), *semester}})
@@ -104,27 +143,28 @@ kv::ui::ImportReport ImportGradeLines(const QStringList& lines, kv::ui::Progress
                 report.notes << kv::ui::ImportNote{number, QStringLiteral("izlaista: studentam jau ir vērtējums šajā kursā un semestrī")};
                 return true;
             }
-            const int key = Query::insertReturningIsn(tr, QStringLiteral(
+            kv::db::Savepoint unit(tr); // each line lands whole or not at all
+            key = Query::insertReturningIsn(tr, QStringLiteral(
                 "INSERT INTO O_ATZIMES (ISSTUDENTS, ISSTUDKURSS, ISPASNIEDZEJS, DATUMS, ATZIME, VEIDS, ISSEMESTRIS, MAC_GADS, "
                 "ISUSER_NEW, IEVDAT_NEW) VALUES (:S, :K, :T, :D, :A, :V, :SEM, :G, :USR, :NOW) RETURNING ISN"),
                 {{QStringLiteral("S"), student}, {QStringLiteral("K"), course}, {QStringLiteral("T"), teacher},
                  {QStringLiteral("D"), *date}, {QStringLiteral("A"), *mark}, {QStringLiteral("V"), *kind},
                  {QStringLiteral("SEM"), *semester}, {QStringLiteral("G"), year},
-                 {QStringLiteral("USR"), kv::core::MainFormDati().UserIsn}, {QStringLiteral("NOW"), kv::clock::now()}});
-            kv::core::WriteOperationLog(tr, QStringLiteral("J"), {}, QStringLiteral("O_ATZIMES"),
-                                        QDateTime(kv::clock::today(), QTime(0, 0)), key, QStringLiteral("No CSV"));
+                 {QStringLiteral("USR"), user}, {QStringLiteral("NOW"), now}});
+            kv::core::WriteOperationLog(tr, QStringLiteral("J"), {}, QStringLiteral("O_ATZIMES"), today, key,
+                                        QStringLiteral("No CSV"));
             unit.commit();
+        } catch (const std::exception& e) {
+            report.refuse(number, line, kv::ui::ImportWriteRefusal(e));
+            return true;
+        }
+        return batch.accepted(number, line, [&report, key] {
             ++report.imported;
             report.keys << key;
-        } catch (const kv::db::DbError& e) {
-            // a lock conflict is another workstation writing, not a fault of the line
-            report.refuse(number, line, e.isLockConflict()
-                                            ? kv::ui::WriteFailureText(kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e))
-                                                  .replace(u'\n', u' ')
-                                            : QStringLiteral("Kaut kas nav kārtībā !!! ") + e.serverText());
-        }
-        return true;
+        });
     });
+    // what was accepted before a cancel is kept, as the report says
+    batch.finish();
     return report;
 }
 

@@ -2,10 +2,14 @@
 
 // The grade import from a ";"-separated file, without widgets. Fields:
 // student's personal code, course code, teacher's personal code, date
-// "dd.MM.yyyy", mark, kind, semester key, study year. Each line is stored in
-// a unit of work of its own; every line not stored is reported with its
-// reason (unknown student, course or teacher, a duplicate, a field that does
-// not read); blank lines are passed over.
+// "dd.MM.yyyy", mark, kind, semester key, study year, read by the one CSV
+// field reader. Each line lands whole or not at all (a savepoint of its
+// own); the lines are committed a few hundred at a time (the shared import
+// batch), so a crash loses at most the batch not yet committed, which
+// importing the file again adds (duplicates are skipped). Every line not
+// stored is reported with its reason (unknown student, course or teacher, a
+// duplicate, a field that does not read, another workstation writing); blank
+// lines are passed over.
 
 #include "core/ui/ImportLines.h"
 

@@ -6,7 +6,6 @@
 #include "platform/db/Query.h"
 #include "teaching/GradeSheets.h"
 
-#include <memory>
 
 namespace kv::teaching {
 
@@ -88,12 +87,9 @@ kv::ui::EditorSpec GradeEditorSpec(std::function<int()> student)
         {QStringLiteral("ISSTUDKURSS"), QStringLiteral("Šāds studiju kurss šajā semestrī un mācību gadā jau ir ievadīts !"),
          &duplicate},
     };
-    // the log rows carry the real key: written after the row, "J" for a new row
-    auto inserting = std::make_shared<bool>(false);
-    s.beforeWrite = [inserting](kv::db::Transaction&, Record& r) { *inserting = isEmptyKey(r.value(QStringLiteral("ISN"))); };
-    s.log = false;
-    s.afterWrite = [inserting](kv::db::Transaction& tr, const Record& r, int key) {
-        const QString logKey = *inserting ? QStringLiteral("J") : QStringLiteral("L");
+    // two log rows, each with the row's real key: the course's name, and the grade's values
+    s.writeLog = [](kv::db::Transaction& tr, const Record& r, int key, bool inserted) {
+        const QString logKey = inserted ? QStringLiteral("J") : QStringLiteral("L");
         auto v = [&](const char* c) { return r.value(QString::fromLatin1(c)); };
         const QString course = Query::scalar(tr, QStringLiteral("SELECT GNOS FROM N_STUDKURSS WHERE ISN = :K"),
                                              {{QStringLiteral("K"), v("ISSTUDKURSS")}}).toString();

@@ -1,5 +1,7 @@
 #include "teaching/GradeWorkbooks.h"
 
+#include "core/GradeAverages.h"
+
 #include "documents/Numbers.h"
 #include "documents/TExcelExport.h"
 #include "platform/db/Query.h"
@@ -7,7 +9,11 @@
 
 #include <QHash>
 #include <QLocale>
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <set>
+#include <tuple>
 
 namespace kv::teaching {
 
@@ -124,21 +130,19 @@ ResultsTable ResultsByCourse(kv::db::Transaction& tr, const ResultsRequest& q)
 
     for (ResultsStudent& s : t.students) {
         bool running = true;
-        double markCredits = 0, credits = 0;
+        kv::core::GradeAverage average(kv::core::AverageRule::ResultsWorkbook);
         for (int i = 0; i < s.cells.size(); ++i) {
             const ResultsCell& c = s.cells[i];
             running = running && c.inTime;
-            if (c.graded && c.mark > 0 && c.kind < 3) {
-                markCredits += c.mark * c.credits;
-                credits += c.credits;
-            }
+            if (c.graded)
+                average.add(c.mark, c.kind, c.credits);
             if (i == t.split) {
                 s.firstInTime = running;
                 running = true;
             }
         }
         s.restInTime = running;
-        s.average = credits > 0 ? markCredits / credits : 0;
+        s.average = average.value().value_or(0);
     }
     return t;
 }
@@ -215,63 +219,160 @@ QString RatingAverageText(double average)
     return kv::documents::FixedNumber(rounded, 2, decimalPoint());
 }
 
+namespace {
+
+// One grade row of the rating, as little as the computation needs.
+struct RatingRow {
+    int programme = 0;
+    int courseYear = 0;
+    int student = 0;
+    int studentRank = 0; // the student's place in group and name order
+    int course = 0;
+    int semesterNo = 0;
+    int mark = 0;
+    int kind = 0;
+    int isn = 0;
+    QDate date;
+    QDate semesterEnd;
+    double credits = 0;       // as stored on the grade row
+    double courseCredits = 0; // the course's own
+    bool excused = false;     // IRTERMINA = "T"
+};
+
+// The rank of each key in the order of `sql` (its first column the key).
+QHash<int, int> ranks(kv::db::Transaction& tr, const QString& sql)
+{
+    QHash<int, int> out;
+    Query q(tr, sql);
+    q.exec();
+    while (q.next())
+        out.insert(q.value(0).toInt(), int(out.size()));
+    return out;
+}
+
+} // namespace
+
+// The rows are read once, unsorted, into compact records; the Latvian order
+// of programmes, courses and students comes from three small statements
+// over those tables, and the rows are put in order here. (Sorting the wide
+// rows in the server, and reading their layout with a second pass of
+// DISTINCT over the same join, cost more than reading the rows themselves.)
 RatingBook Rating(kv::db::Transaction& tr, const QString& studyYear)
 {
-    const QVariantMap p{{QStringLiteral("G"), studyYear}};
-    const QString ratingRows = QStringLiteral(
-        " FROM O_ATZIMES a JOIN N_STUDENTS s ON s.ISN = a.ISSTUDENTS JOIN N_STUDPROGR p ON p.ISN = s.ISSTUDPROGR "
-        "JOIN N_STUDKURSS k ON k.ISN = a.ISSTUDKURSS JOIN N_SEMESTRI m ON m.ISN = a.ISSEMESTRIS WHERE ") + ActiveStudentSql() +
-        QStringLiteral(" AND COALESCE(s.STUDIJU_VEIDS, 0) = 0 AND COALESCE(s.STUDIJU_FORMA, 0) = 0 "
-                       "AND (a.MAC_GADS = :G OR a.TERM_MAC_GADS = :G) AND COALESCE(a.VEIDS, 0) <> 3");
-    RatingBook book;
+    const QString students = ActiveStudentSql() +
+        QStringLiteral(" AND COALESCE(s.STUDIJU_VEIDS, 0) = 0 AND COALESCE(s.STUDIJU_FORMA, 0) = 0");
+    const QHash<int, int> programmeRank = ranks(tr, QStringLiteral(
+        "SELECT ISN FROM N_STUDPROGR ORDER BY INOS COLLATE WIN1257_LV, ISN"));
+    const QHash<int, int> courseRank = ranks(tr, QStringLiteral(
+        "SELECT ISN FROM N_STUDKURSS ORDER BY GNOS COLLATE WIN1257_LV, ISN"));
+    struct StudentInfo {
+        int rank = 0;
+        QString name, card, group;
+    };
+    QHash<int, StudentInfo> studentInfo;
+    {
+        Query q(tr, QStringLiteral("SELECT s.ISN, s.UZVARDS, s.VARDS, s.STUDAPL_NR, s.GRUPA FROM N_STUDENTS s WHERE ") + students +
+                        QStringLiteral(" ORDER BY s.GRUPA, s.UZVARDS COLLATE WIN1257_LV, s.VARDS COLLATE WIN1257_LV, s.ISN"));
+        q.exec();
+        while (q.next())
+            studentInfo.insert(q.value(0).toInt(), {int(studentInfo.size()), q.value(1).toString() + u' ' + q.value(2).toString(),
+                                                    q.value(3).toString(), q.value(4).toString()});
+    }
+    QHash<int, QString> programmeShort;
+    {
+        Query q(tr, QStringLiteral("SELECT ISN, INOS FROM N_STUDPROGR"));
+        q.exec();
+        while (q.next())
+            programmeShort.insert(q.value(0).toInt(), q.value(1).toString().trimmed());
+    }
+    QHash<int, QString> courseName;
 
+    QList<RatingRow> rows;
+    {
+        Query q(tr, QStringLiteral(
+            "SELECT s.ISSTUDPROGR, s.KURSS, a.ISSTUDENTS, a.ISSTUDKURSS, COALESCE(m.SEMESTRIS, 0), m.DATUMS_LIDZ, a.DATUMS, "
+            "a.ATZIME, COALESCE(a.VEIDS, 0), a.KREDITPUNKTI, a.IRTERMINA, k.KREDITPUNKTI, a.ISN, k.GNOS "
+            "FROM O_ATZIMES a JOIN N_STUDENTS s ON s.ISN = a.ISSTUDENTS JOIN N_STUDPROGR p ON p.ISN = s.ISSTUDPROGR "
+            "JOIN N_STUDKURSS k ON k.ISN = a.ISSTUDKURSS JOIN N_SEMESTRI m ON m.ISN = a.ISSEMESTRIS WHERE ") + students +
+            QStringLiteral(" AND (a.MAC_GADS = :G OR a.TERM_MAC_GADS = :G) AND COALESCE(a.VEIDS, 0) <> 3"));
+        q.bind(QStringLiteral("G"), studyYear);
+        q.exec();
+        while (q.next()) {
+            RatingRow r;
+            r.programme = q.value(0).toInt();
+            r.courseYear = q.value(1).toInt();
+            r.student = q.value(2).toInt();
+            const auto info = studentInfo.constFind(r.student);
+            if (info == studentInfo.cend())
+                continue; // a student who became active between the statements
+            r.studentRank = info->rank;
+            r.course = q.value(3).toInt();
+            r.semesterNo = q.value(4).toInt();
+            r.semesterEnd = q.value(5).toDate();
+            r.date = q.value(6).toDate();
+            r.mark = q.value(7).toInt();
+            r.kind = q.value(8).toInt();
+            r.credits = q.value(9).toDouble();
+            r.excused = q.value(10).toString() == QLatin1String("T");
+            r.courseCredits = q.value(11).toDouble();
+            r.isn = q.value(12).toInt();
+            if (!courseName.contains(r.course))
+                courseName.insert(r.course, q.value(13).toString());
+            rows << r;
+        }
+    }
+    // a student's rows together, by semester, course and date (undated first)
+    auto programmeOrder = [&](int programme) { return std::pair{programmeRank.value(programme, INT_MAX), programme}; };
+    std::sort(rows.begin(), rows.end(), [&](const RatingRow& a, const RatingRow& b) {
+        return std::tuple{a.programme, a.courseYear, a.studentRank, a.semesterNo, a.course, a.date.isValid(), a.date, a.isn}
+             < std::tuple{b.programme, b.courseYear, b.studentRank, b.semesterNo, b.course, b.date.isValid(), b.date, b.isn};
+    });
+
+    RatingBook book;
     // The layout: sheets per programme and year of study, their course columns.
-    const RowSet layout = Query::select(tr,
-        QStringLiteral("SELECT x.* FROM (SELECT DISTINCT p.INOS, s.ISSTUDPROGR, s.KURSS, COALESCE(m.SEMESTRIS, 0) AS SEMESTRIS, "
-                       "k.GNOS, a.ISSTUDKURSS") + ratingRows +
-        QStringLiteral(") x ORDER BY x.INOS COLLATE WIN1257_LV, x.ISSTUDPROGR, x.KURSS, x.SEMESTRIS, x.GNOS COLLATE WIN1257_LV, "
-                       "x.ISSTUDKURSS"), p);
+    struct LayoutKey {
+        int programme, courseYear, semesterNo, course;
+    };
+    QList<LayoutKey> layout;
+    {
+        std::set<std::tuple<int, int, int, int>> seen;
+        for (const RatingRow& r : std::as_const(rows))
+            if (seen.insert({r.programme, r.courseYear, r.semesterNo, r.course}).second)
+                layout << LayoutKey{r.programme, r.courseYear, r.semesterNo, r.course};
+    }
+    std::sort(layout.begin(), layout.end(), [&](const LayoutKey& a, const LayoutKey& b) {
+        return std::tuple{programmeOrder(a.programme), a.courseYear, a.semesterNo, courseRank.value(a.course, INT_MAX), a.course}
+             < std::tuple{programmeOrder(b.programme), b.courseYear, b.semesterNo, courseRank.value(b.course, INT_MAX), b.course};
+    });
     QHash<int, QString> shortNames;
     QHash<QString, int> shortNameOwner;
     QHash<QPair<int, int>, int> sheetOf;
     QHash<int, int> summaryOf;
-    for (int i = 0; i < layout.size(); ++i) {
-        const int programme = layout.value(i, QStringLiteral("ISSTUDPROGR")).toInt();
-        const int year = layout.value(i, QStringLiteral("KURSS")).toInt();
-        if (!shortNames.contains(programme)) {
+    for (const LayoutKey& k : std::as_const(layout)) {
+        if (!shortNames.contains(k.programme)) {
             // two programmes of one short name would share sheets and mix their students
-            QString shortName = layout.value(i, QStringLiteral("INOS")).toString().trimmed();
+            QString shortName = programmeShort.value(k.programme);
             if (shortNameOwner.contains(shortName))
-                shortName += QStringLiteral("_%1").arg(programme);
-            shortNameOwner.insert(shortName, programme);
-            shortNames.insert(programme, shortName);
-            summaryOf.insert(programme, int(book.summaries.size()));
-            book.summaries << RatingSummary{programme, shortName + QStringLiteral("_Kopā"), {}};
+                shortName += QStringLiteral("_%1").arg(k.programme);
+            shortNameOwner.insert(shortName, k.programme);
+            shortNames.insert(k.programme, shortName);
+            summaryOf.insert(k.programme, int(book.summaries.size()));
+            book.summaries << RatingSummary{k.programme, shortName + QStringLiteral("_Kopā"), {}};
         }
-        auto sheet = sheetOf.constFind({programme, year});
+        auto sheet = sheetOf.constFind({k.programme, k.courseYear});
         if (sheet == sheetOf.cend()) {
-            sheet = sheetOf.insert({programme, year}, int(book.sheets.size()));
-            book.summaries[summaryOf.value(programme)].sheets << int(book.sheets.size());
-            book.sheets << RatingSheet{programme, year, QString::number(year) + shortNames.value(programme), {}, {}};
+            sheet = sheetOf.insert({k.programme, k.courseYear}, int(book.sheets.size()));
+            book.summaries[summaryOf.value(k.programme)].sheets << int(book.sheets.size());
+            book.sheets << RatingSheet{k.programme, k.courseYear, QString::number(k.courseYear) + shortNames.value(k.programme), {}, {}};
         }
-        book.sheets[*sheet].columns << RatingColumn{layout.value(i, QStringLiteral("ISSTUDKURSS")).toInt(),
-                                                    layout.value(i, QStringLiteral("GNOS")).toString(),
-                                                    layout.value(i, QStringLiteral("SEMESTRIS")).toInt()};
+        book.sheets[*sheet].columns << RatingColumn{k.course, courseName.value(k.course), k.semesterNo};
     }
     QHash<QPair<int, int>, QHash<QPair<int, int>, int>> columnOf; // sheet → (course, semester) → column
-    for (int s = 0; s < book.sheets.size(); ++s) {
-        const RatingSheet& sh = book.sheets[s];
+    for (const RatingSheet& sh : std::as_const(book.sheets))
         for (int c = 0; c < sh.columns.size(); ++c)
             columnOf[{sh.programme, sh.courseYear}].insert({sh.columns[c].course, sh.columns[c].semesterNo}, c);
-    }
 
     // The grade rows, one pass: a student's rows come together, by semester.
-    const RowSet rows = Query::select(tr,
-        QStringLiteral("SELECT s.ISSTUDPROGR, s.KURSS, s.ISN AS STUDENT, s.VARDS, s.UZVARDS, s.STUDAPL_NR, s.GRUPA, "
-                       "a.ISSTUDKURSS, COALESCE(m.SEMESTRIS, 0) AS SEMESTRIS, m.DATUMS_LIDZ, a.DATUMS, a.ATZIME, "
-                       "a.KREDITPUNKTI, a.IRTERMINA, k.KREDITPUNKTI AS COURSE_KP") + ratingRows +
-        QStringLiteral(" ORDER BY s.ISSTUDPROGR, s.KURSS, s.GRUPA, s.UZVARDS COLLATE WIN1257_LV, s.VARDS COLLATE WIN1257_LV, "
-                       "s.ISN, 9, a.ISSTUDKURSS, a.DATUMS NULLS FIRST, a.ISN"), p);
     RatingSheet* sheet = nullptr;
     const QHash<QPair<int, int>, int>* columns = nullptr;
     RatingStudent* st = nullptr;
@@ -280,62 +381,47 @@ RatingBook Rating(kv::db::Transaction& tr, const QString& studyYear)
     auto finishStudent = [&] {
         if (!st)
             return;
-        double markCredits = 0, credits = 0;
-        for (const auto& cell : std::as_const(st->cells)) {
-            if (cell && cell->mark > 0) {
-                markCredits += cell->mark * cell->credits;
-                credits += cell->credits;
-            }
-        }
-        if (credits > 0)
-            st->average = markCredits / credits;
-        for (const auto& [mark, credit] : std::as_const(courseCredits)) {
-            if (mark > 0) {
-                st->summaryMarkCredits += mark * credit;
-                st->summaryCredits += credit;
-            }
-        }
+        // a sheet weighs by the grade rows' credits, the summary by the courses' own
+        kv::core::GradeAverage sheetAverage(kv::core::AverageRule::Rating), summaryAverage(kv::core::AverageRule::Rating);
+        for (const auto& cell : std::as_const(st->cells))
+            if (cell)
+                sheetAverage.add(cell->mark, cell->kind, cell->credits);
+        st->average = sheetAverage.value();
+        for (const auto& [mark, credit] : std::as_const(courseCredits))
+            summaryAverage.add(mark, 0, credit);
+        st->summaryAverage = summaryAverage.value();
         for (const auto& [semesterNo, inTime] : std::as_const(st->semesterInTime))
             st->allInTime = st->allInTime && inTime;
         courseCredits.clear();
     };
-    for (int i = 0; i < rows.size(); ++i) {
-        const int programme = rows.value(i, QStringLiteral("ISSTUDPROGR")).toInt();
-        const int year = rows.value(i, QStringLiteral("KURSS")).toInt();
-        const int student = rows.value(i, QStringLiteral("STUDENT")).toInt();
-        if (!sheet || sheet->programme != programme || sheet->courseYear != year) {
+    for (const RatingRow& r : std::as_const(rows)) {
+        if (!sheet || sheet->programme != r.programme || sheet->courseYear != r.courseYear) {
             finishStudent();
             st = nullptr;
-            const int at = sheetOf.value({programme, year}, -1);
-            if (at < 0)
-                continue; // a row written between the two statements
-            sheet = &book.sheets[at];
-            columns = &columnOf[{programme, year}];
+            sheet = &book.sheets[sheetOf.value({r.programme, r.courseYear})];
+            columns = &columnOf[{r.programme, r.courseYear}];
         }
-        if (!st || st->student != student) {
+        if (!st || st->student != r.student) {
             finishStudent();
+            const StudentInfo& info = *studentInfo.constFind(r.student);
             RatingStudent next;
-            next.student = student;
-            next.name = rows.value(i, QStringLiteral("UZVARDS")).toString() + u' ' + rows.value(i, QStringLiteral("VARDS")).toString();
-            next.card = rows.value(i, QStringLiteral("STUDAPL_NR")).toString();
-            next.group = rows.value(i, QStringLiteral("GRUPA")).toString();
+            next.student = r.student;
+            next.name = info.name;
+            next.card = info.card;
+            next.group = info.group;
             next.cells.resize(sheet->columns.size());
             sheet->students << next;
             st = &sheet->students.last();
         }
-        const int semesterNo = rows.value(i, QStringLiteral("SEMESTRIS")).toInt();
-        const int column = columns->value({rows.value(i, QStringLiteral("ISSTUDKURSS")).toInt(), semesterNo}, -1);
+        const int column = columns->value({r.course, r.semesterNo}, -1);
         if (column < 0)
             continue;
-        if (st->semesterInTime.isEmpty() || st->semesterInTime.last().first != semesterNo)
-            st->semesterInTime << std::pair<int, bool>{semesterNo, true};
-        const int mark = rows.value(i, QStringLiteral("ATZIME")).toInt();
-        st->cells[column] = RatingCell{mark, rows.value(i, QStringLiteral("KREDITPUNKTI")).toDouble()};
-        courseCredits.insert(column, {mark, rows.value(i, QStringLiteral("COURSE_KP")).toDouble()});
-        const bool inTime = GradeInTime(rows.value(i, QStringLiteral("DATUMS")).toDate(),
-                                        rows.value(i, QStringLiteral("DATUMS_LIDZ")).toDate());
-        const bool excused = rows.value(i, QStringLiteral("IRTERMINA")).toString() == QLatin1String("T");
-        if (!inTime && !excused)
+        if (st->semesterInTime.isEmpty() || st->semesterInTime.last().first != r.semesterNo)
+            st->semesterInTime << std::pair<int, bool>{r.semesterNo, true};
+        st->cells[column] = RatingCell{r.mark, r.credits, r.kind};
+        courseCredits.insert(column, {r.mark, r.courseCredits});
+        const bool inTime = GradeInTime(r.date, r.semesterEnd);
+        if (!inTime && !r.excused)
             st->semesterInTime.last().second = false;
         if (!inTime)
             st->summaryInTime = false;
@@ -417,8 +503,8 @@ QString WriteRatingWorkbook(const RatingBook& book, const QString& fileName)
         xls.SetSheet(sum.name);
         for (const RatingStudent* s : students) {
             setNames(sum.name, *s);
-            if (s->summaryCredits > 0)
-                xls.SetValue(QStringLiteral("VIDĒJĀ_ATZĪME_") + sum.name, RatingAverageText(s->summaryMarkCredits / s->summaryCredits));
+            if (s->summaryAverage)
+                xls.SetValue(QStringLiteral("VIDĒJĀ_ATZĪME_") + sum.name, RatingAverageText(*s->summaryAverage));
             xls.SetValue(QStringLiteral("KOPĀ_Termiņš_") + sum.name, yesNo(s->summaryInTime));
             f.note(xls.WriteRow(), xls);
         }

@@ -82,6 +82,7 @@ struct RatingColumn {
 struct RatingCell {
     int mark = 0;
     double credits = 0; // as stored on the grade row
+    int kind = 0;
 };
 
 struct RatingStudent {
@@ -93,8 +94,7 @@ struct RatingStudent {
     std::optional<double> average;                 // weighed by the grade rows' credits
     // the programme summary: weighed by the courses' credits, nothing excused
     bool summaryInTime = true;
-    double summaryMarkCredits = 0;
-    double summaryCredits = 0;
+    std::optional<double> summaryAverage;           // weighed by the courses' credits
 };
 
 struct RatingSheet {

@@ -27,22 +27,6 @@ QVariant topicValue(int topic)
     return topic > 1 ? QVariant(topic) : QVariant();
 }
 
-// The columns the editor writes, with the lesson's value of each.
-QList<QPair<QString, QVariant>> editorColumns(const Lesson& l)
-{
-    return {{QStringLiteral("ISSTUDPROGR"), l.programme},
-            {QStringLiteral("KURSS"), l.courseYear},
-            {QStringLiteral("GRUPA"), l.group},
-            {QStringLiteral("ISSTUDKURSS"), l.studyCourse},
-            {QStringLiteral("ISTEMA"), topicValue(l.topic)},
-            {QStringLiteral("ISPASNIEDZEJS"), l.teacher},
-            {QStringLiteral("ISTELPA"), l.room},
-            {QStringLiteral("DATUMS"), l.date},
-            {QStringLiteral("LAIKS_NO"), l.from},
-            {QStringLiteral("LAIKS_LIDZ"), l.to},
-            {QStringLiteral("PIEZIMES"), orNull(l.notes)}};
-}
-
 bool overlaps(double from1, double to1, double from2, double to2)
 {
     const int a1 = MinutesOf(from1), b1 = MinutesOf(to1), a2 = MinutesOf(from2), b2 = MinutesOf(to2);
@@ -157,91 +141,125 @@ QString LessonLogNumber(const Lesson& l)
     return l.date.toString(QStringLiteral("dd.MM.yyyy")) + u' ' + SlotText(l.from, l.to);
 }
 
-LessonSaveResult SaveLesson(kv::db::Transaction& tr, const Lesson& input, const Lesson& original,
-                            const std::function<bool(const QString& question)>& confirm)
-{
-    LessonSaveResult result;
-    Lesson l = input;
-    l.group = l.group.trimmed();
-    if (auto r = CheckRequiredFields(l)) {
-        result.refusal = *r;
-        return result;
-    }
-    if (auto r = CheckTeacherAvailable(tr, l)) {
-        result.refusal = *r;
-        return result;
-    }
-    for (ClashKind kind : FindClashes(tr, l)) {
-        if (!confirm || !confirm(ClashQuestion(kind))) {
-            result.outcome = LessonSaveResult::Declined;
-            return result;
-        }
-    }
-    const int user = kv::core::MainFormDati().UserIsn;
-    const QDateTime now = kv::clock::now();
-    const QDateTime today(kv::clock::today(), QTime(0, 0));
-    if (l.isn == 0) {
-        QStringList names, params;
-        QVariantMap values;
-        for (const auto& [column, value] : editorColumns(l)) {
-            names << column;
-            params << u':' + column;
-            values.insert(column, value);
-        }
-        names << QStringLiteral("APAKSGRUPA") << QStringLiteral("DZESTS") << QStringLiteral("ISUSER_NEW")
-              << QStringLiteral("IEVDAT_NEW") << QStringLiteral("ISUSER_EDIT") << QStringLiteral("IEVDAT_EDIT");
-        params << QStringLiteral(":APAKSGRUPA, 0, :U, :T, :U, :T");
-        values.insert(QStringLiteral("APAKSGRUPA"), orNull(l.subgroup));
-        values.insert(QStringLiteral("U"), user);
-        values.insert(QStringLiteral("T"), now);
-        result.key = Query::insertReturningIsn(tr,
-            QStringLiteral("INSERT INTO O_STUNDAS (%1) VALUES (%2) RETURNING ISN")
-                .arg(names.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
-            values);
-        kv::core::WriteOperationLog(tr, QStringLiteral("J"), LessonLogNumber(l), kTable, today, result.key);
-        result.outcome = LessonSaveResult::Saved;
-        return result;
-    }
+namespace tables {
 
-    // an edit: only the columns the user changed, only while the row still
-    // holds what the editor read
-    const auto now_ = editorColumns(l);
-    const auto was = editorColumns(original);
-    QStringList sets, guards;
-    QVariantMap values;
-    for (int i = 0; i < now_.size(); ++i) {
-        const QString& column = now_.at(i).first;
-        if (now_.at(i).second == was.at(i).second)
-            continue;
-        sets << column + QStringLiteral(" = :N_") + column;
-        values.insert(QStringLiteral("N_") + column, now_.at(i).second);
-        if (column != QLatin1String("PIEZIMES")) { // blobs are not compared
-            guards << column + QStringLiteral(" IS NOT DISTINCT FROM :O_") + column;
-            values.insert(QStringLiteral("O_") + column, was.at(i).second);
-        }
+const kv::core::TableDef& O_STUNDAS()
+{
+    static const kv::core::TableDef t = kv::core::DescribeTable(QStringLiteral("O_STUNDAS"), {
+        {QStringLiteral("ISSTUDPROGR")}, {QStringLiteral("KURSS")},         {QStringLiteral("GRUPA"), 30},
+        {QStringLiteral("APAKSGRUPA"), 30}, {QStringLiteral("ISSTUDKURSS")}, {QStringLiteral("ISTEMA")},
+        {QStringLiteral("ISPASNIEDZEJS")}, {QStringLiteral("ISTELPA")},     {QStringLiteral("DATUMS")},
+        {QStringLiteral("LAIKS_NO")},    {QStringLiteral("LAIKS_LIDZ")},    {QStringLiteral("PIEZIMES")},
+        {QStringLiteral("DZESTS")},
+    });
+    return t;
+}
+
+} // namespace tables
+
+namespace {
+
+QVariant keyOrNull(int key)
+{
+    return key > 1 ? QVariant(key) : QVariant();
+}
+
+int keyOf(const QVariant& v)
+{
+    return v.isValid() && !v.isNull() && v.toInt() > 1 ? v.toInt() : 1;
+}
+
+} // namespace
+
+kv::core::Record LessonRecord(const Lesson& l)
+{
+    kv::core::Record r;
+    r.insert(QStringLiteral("ISSTUDPROGR"), keyOrNull(l.programme));
+    r.insert(QStringLiteral("KURSS"), l.courseYear > 0 ? QVariant(l.courseYear) : QVariant());
+    r.insert(QStringLiteral("GRUPA"), orNull(l.group.trimmed()));
+    r.insert(QStringLiteral("APAKSGRUPA"), orNull(l.subgroup));
+    r.insert(QStringLiteral("ISSTUDKURSS"), keyOrNull(l.studyCourse));
+    r.insert(QStringLiteral("ISTEMA"), topicValue(l.topic));
+    r.insert(QStringLiteral("ISPASNIEDZEJS"), keyOrNull(l.teacher));
+    r.insert(QStringLiteral("ISTELPA"), keyOrNull(l.room));
+    r.insert(QStringLiteral("DATUMS"), l.date.isValid() ? QVariant(l.date) : QVariant());
+    r.insert(QStringLiteral("LAIKS_NO"), MinutesOf(l.from) > 0 ? QVariant(l.from) : QVariant());
+    r.insert(QStringLiteral("LAIKS_LIDZ"), MinutesOf(l.to) > 0 ? QVariant(l.to) : QVariant());
+    r.insert(QStringLiteral("PIEZIMES"), orNull(l.notes));
+    return r;
+}
+
+Lesson LessonOf(const kv::core::Record& r)
+{
+    auto v = [&](const char* c) { return r.value(QString::fromLatin1(c)); };
+    Lesson l;
+    l.isn = v("ISN").toInt();
+    l.programme = keyOf(v("ISSTUDPROGR"));
+    l.courseYear = v("KURSS").toInt();
+    l.group = v("GRUPA").toString().trimmed();
+    l.subgroup = v("APAKSGRUPA").toString();
+    l.studyCourse = keyOf(v("ISSTUDKURSS"));
+    l.topic = keyOf(v("ISTEMA"));
+    l.teacher = keyOf(v("ISPASNIEDZEJS"));
+    l.room = keyOf(v("ISTELPA"));
+    l.date = v("DATUMS").toDate();
+    l.from = v("LAIKS_NO").toDouble();
+    l.to = v("LAIKS_LIDZ").toDouble();
+    l.notes = v("PIEZIMES").toString();
+    return l;
+}
+
+QStringList ClashQuestions(kv::db::Transaction& tr, const Lesson& lesson)
+{
+    QStringList out;
+    for (ClashKind kind : FindClashes(tr, lesson))
+        out << ClashQuestion(kind);
+    return out;
+}
+
+kv::ui::EditorSpec LessonEditorSpec(std::function<Lesson()> preset)
+{
+    kv::ui::EditorSpec s{&tables::O_STUNDAS()};
+    s.startValues = [preset](kv::core::Record& r) {
+        Lesson start = preset ? preset() : Lesson{};
+        if (!start.date.isValid())
+            start.date = kv::clock::today();
+        const kv::core::Record values = LessonRecord(start);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            r[it.key()] = it.value();
+        r[QStringLiteral("DZESTS")] = 0;
+    };
+    // the required fields in the editor's order, each sending the user to its control
+    for (const char* field : {"shLaiks", "ISSTUDPROGR", "KURSS", "GRUPA", "ISSTUDKURSS", "ISPASNIEDZEJS", "ISTELPA", "shDatums"}) {
+        const QString name = QString::fromLatin1(field);
+        s.checks << kv::ui::FieldCheck{name, {},
+                                       [name](const kv::core::Record& r) {
+                                           const auto refusal = CheckRequiredFields(LessonOf(r));
+                                           return refusal && refusal->field == name;
+                                       },
+                                       [](const kv::core::Record& r) { return CheckRequiredFields(LessonOf(r))->message; }};
     }
-    result.key = l.isn;
-    if (sets.isEmpty()) {
-        result.outcome = LessonSaveResult::Saved;
-        return result;
-    }
-    sets << QStringLiteral("ISUSER_EDIT = :U") << QStringLiteral("IEVDAT_EDIT = :T");
-    values.insert(QStringLiteral("U"), user);
-    values.insert(QStringLiteral("T"), now);
-    values.insert(QStringLiteral("ISN"), l.isn);
-    QString sql = QStringLiteral("UPDATE O_STUNDAS SET %1 WHERE ISN = :ISN AND ").arg(sets.join(QStringLiteral(", ")))
-        + kLive;
-    for (const QString& g : guards)
-        sql += QStringLiteral(" AND ") + g;
-    if (Query::execute(tr, sql, values) == 0) {
-        result.outcome = LessonSaveResult::Changed;
-        result.message = QStringLiteral(
-            "Šo nodarbību pa to laiku ir mainījis vai dzēsis cits lietotājs; izmaiņas nav saglabātas !!!");
-        return result;
-    }
-    kv::core::WriteOperationLog(tr, QStringLiteral("L"), LessonLogNumber(l), kTable, today, l.isn);
-    result.outcome = LessonSaveResult::Saved;
-    return result;
+    // the teacher's blocked times, read as they stand now
+    s.checks << kv::ui::FieldCheck{QStringLiteral("ISPASNIEDZEJS"), {},
+                                   [](const kv::core::Record& r) {
+                                       return CheckTeacherAvailable(kv::core::sessionTransaction(), LessonOf(r)).has_value();
+                                   },
+                                   [](const kv::core::Record& r) {
+                                       return CheckTeacherAvailable(kv::core::sessionTransaction(), LessonOf(r))->message;
+                                   }};
+    // a lesson another workstation deleted meanwhile is not brought back by a change
+    s.verify = [](kv::db::Transaction& tr, const kv::core::Record& r, const kv::core::Record& loaded) -> kv::ui::Refusal {
+        if (loaded.isEmpty())
+            return {};
+        const QVariant deleted = Query::scalar(tr, QStringLiteral("SELECT DZESTS FROM O_STUNDAS WHERE ISN = :ISN"),
+                                               {{QStringLiteral("ISN"), r.value(QStringLiteral("ISN"))}});
+        if (deleted.toInt() == 0)
+            return {};
+        return {QStringLiteral("Šo nodarbību pa to laiku ir dzēsis cits lietotājs; izmaiņas nav saglabātas !!!"),
+                QStringLiteral("shDatums")};
+    };
+    s.logNumber = [](const kv::core::Record& r) { return LessonLogNumber(LessonOf(r)); };
+    return s;
 }
 
 bool DeleteLesson(kv::db::Transaction& tr, int isn)

@@ -5,6 +5,8 @@
 // delete and the week copy. Each function works in the transaction it is
 // given and never commits; the caller owns the unit of work.
 
+#include "core/RecordStore.h"
+#include "core/ui/RecordEditing.h"
 #include "teaching/Semesters.h"
 
 #include <QDate>
@@ -67,21 +69,28 @@ QString ClashQuestion(ClashKind kind);
 // The operation-log number of a lesson: its date and slot text.
 QString LessonLogNumber(const Lesson& lesson);
 
-struct LessonSaveResult {
-    enum Outcome { Saved, Refused, Declined, Changed } outcome = Refused;
-    int key = 0;
-    LessonRefusal refusal; // Refused: what is missing or blocked
-    QString message;       // Changed: why nothing was written
-};
+namespace tables {
+// O_STUNDAS as the lesson editor writes it (the key, the editor's columns,
+// the subgroup and the soft-delete mark, the audit columns).
+const kv::core::TableDef& O_STUNDAS();
+} // namespace tables
 
-// Saves a new lesson (isn 0) or the changes of a stored one against what the
-// editor read (`original`): required fields, the teacher's blocked times,
-// then each clash question through `confirm` (false stops with nothing
-// written). A new row takes its key from INSERT … RETURNING; an edit writes
-// only the changed columns and only while the row still holds what was read.
-// The log row ("J" or "L") is written after the row, in the same transaction.
-LessonSaveResult SaveLesson(kv::db::Transaction& tr, const Lesson& lesson, const Lesson& original,
-                            const std::function<bool(const QString& question)>& confirm);
+// A lesson as a record of the editor (keys of 1, "none", and an empty text
+// or time as NULL), and back.
+kv::core::Record LessonRecord(const Lesson& lesson);
+Lesson LessonOf(const kv::core::Record& record);
+
+// The questions to ask before a lesson is stored, one per clash, in order.
+QStringList ClashQuestions(kv::db::Transaction& tr, const Lesson& lesson);
+
+// The lesson editor's rules for the shared record editor: the required
+// fields in the editor's order, the teacher's blocked times, a lesson deleted
+// meanwhile refused, the log number (the date and the slot). A new lesson
+// starts from `preset` and live. An edit writes only the columns the user
+// changed, only while they still hold what the editor read. The clash
+// questions (ClashQuestions) come after the checks, before the write: the
+// editor asks them.
+kv::ui::EditorSpec LessonEditorSpec(std::function<Lesson()> preset);
 
 // Marks a live lesson deleted and then writes its "D" log row. False when the
 // lesson is gone or deleted already (nothing is written).

@@ -1,5 +1,6 @@
 #include "teaching/Semesters.h"
 
+#include "core/DateFormat.h"
 #include "platform/db/Query.h"
 
 #include <QRegularExpression>
@@ -10,9 +11,8 @@ namespace {
 
 QDate readDay(const QString& text)
 {
-    // a date may carry a time after it
-    const QString day = text.trimmed().section(u' ', 0, 0);
-    return QDate::fromString(day, QStringLiteral("dd.MM.yyyy"));
+    // the one date reader: "dd.MM.yyyy" or "d.M.yyyy", a time after it ignored
+    return kv::core::ReadDate(text);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
 #include "teaching/LessonTime.h"
+#include "teaching/TimetableRights.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -72,7 +73,7 @@ TLekcijuIzmainasE_mail::TLekcijuIzmainasE_mail(QWidget* parent)
 void TLekcijuIzmainasE_mail::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    btSend->setEnabled(!sending() && kv::core::HasRight(QStringLiteral("34"), kv::core::Edit));
+    btSend->setEnabled(!sending() && kv::core::HasRight(QString::fromLatin1(rights::Timetable), kv::core::Edit));
     reload();
 }
 
@@ -96,7 +97,7 @@ void TLekcijuIzmainasE_mail::send()
 {
     if (sending())
         return;
-    if (!kv::core::HasRight(QStringLiteral("34"), kv::core::Edit)) {
+    if (!kv::core::HasRight(QString::fromLatin1(rights::Timetable), kv::core::Edit)) {
         kv::prompts().message(QStringLiteral("Jums nav tiesību sūtīt lekciju izmaiņas !!!"), kv::Prompts::Icon::Warning,
                               QString(), this);
         return;
@@ -165,7 +166,7 @@ void TLekcijuIzmainasE_mail::sent(const MailReport& report)
         w->hide();
     m_sending->deleteLater();
     m_sending = nullptr;
-    btSend->setEnabled(kv::core::HasRight(QStringLiteral("34"), kv::core::Edit));
+    btSend->setEnabled(kv::core::HasRight(QString::fromLatin1(rights::Timetable), kv::core::Edit));
     const QString text = MailReportText(report);
     kv::prompts().message(text,
                           report.failed.isEmpty() && !report.cancelled ? kv::Prompts::Icon::Information

@@ -11,6 +11,7 @@
 #include "teaching/TLekcijuIzmainasE_mail.h"
 #include "teaching/TLekcijuPlansConfig.h"
 #include "teaching/TO_StundasEdit.h"
+#include "teaching/TimetableRights.h"
 #include "teaching/TimetableExport.h"
 
 #include <QButtonGroup>
@@ -32,7 +33,7 @@ namespace kv::teaching {
 
 namespace {
 
-const QString kRight = QStringLiteral("34");
+const QString kRight = QString::fromLatin1(kv::teaching::rights::Timetable);
 // the main window's menu item opens the window with this right's view flag
 const QString kViewRight = QStringLiteral("29");
 

@@ -607,8 +607,12 @@ void TO_AtzimesEdit::importCsv()
                                                 QStringLiteral("CSV faili (*.csv *.CSV)"), this);
     if (!path.isEmpty()) {
         settings->setValue(QStringLiteral("Atzimes/AtzimesCSV"), path);
-        kv::ui::DialogProgress progress(this, QStringLiteral("Vērtējumu imports"));
-        const kv::ui::ImportReport report = ImportGradeFile(path, progress);
+        kv::ui::ImportReport report;
+        {
+            // the progress goes before the result is shown
+            kv::ui::DialogProgress progress(this, QStringLiteral("Vērtējumu imports"));
+            report = ImportGradeFile(path, progress);
+        }
         kv::prompts().message(GradeImportText(report), kv::Prompts::Icon::Information, {}, this);
     }
     AtlasitLapuNumurus();

@@ -1,37 +1,29 @@
 #pragma once
 
+#include "core/ui/RecordEditor.h"
 #include "teaching/Lessons.h"
-
-#include <QDialog>
 
 class QComboBox;
 class QDateEdit;
 class QPlainTextEdit;
-class QPushButton;
 
 namespace kv::teaching {
 
-// "Lekcijas/Nodarbības pievienošana/labošana stundu sarakstā": adds a lesson
-// (EditKey 0, starting from Preset) or changes the stored lesson EditKey.
-// The lists are read anew at each showing; the checks and the writing are
-// SaveLesson's. A refusal keeps the dialog open with the user's input.
-class TO_StundasEdit : public QDialog {
+// "Lekcijas/Nodarbības pievienošana/labošana stundu sarakstā", on the shared
+// record editor: adds a lesson (EditKey 0, starting from Preset) or changes
+// the stored lesson EditKey. The lists are read anew at each showing; the
+// rules (required fields, the teacher's blocked times, the clash questions)
+// are LessonEditorSpec's. A refusal keeps the dialog open with the user's
+// input; closing with changes asks first.
+class TO_StundasEdit : public kv::ui::RecordEditor {
     Q_OBJECT
 public:
     explicit TO_StundasEdit(QWidget* parent = nullptr);
 
-    int EditKey = 0;
     // The starting values of a new lesson (the timetable sets them from the grid).
     Lesson Preset;
-
-    int exec() override;
-    // The preparation alone; false when the lesson to edit is gone (the user has been told).
-    bool prepare();
-    // What "Saglabāt" does; true when the lesson was stored (the dialog is then accepted).
-    bool trySave();
-    // The lesson as the controls hold it.
-    Lesson lesson() const;
-    int savedKey() const { return m_savedKey; }
+    // The key of the lesson stored by the last save.
+    int savedKey() const { return EditKey; }
 
     QDateEdit* shDatums = nullptr;
     QComboBox* shLaiks = nullptr;
@@ -46,13 +38,16 @@ public:
     QPushButton* btSave = nullptr;
     QPushButton* btClose = nullptr;
 
+protected:
+    void beforeFill() override;
+    void fillExtra(const kv::core::Record& record) override;
+    void collectExtra(kv::core::Record& record) override;
+    void afterPrepare() override;
+    // The clash questions, each answered Yes or the lesson is not stored.
+    bool confirmSave() override;
+
 private:
-    Lesson m_original;
-    int m_savedKey = 0;
-    void fillLists();
-    void fillTopics(int course, int selected);
-    void showLesson(const Lesson& l);
-    QWidget* field(const QString& name) const;
+    void fillTopics(int course);
 };
 
 } // namespace kv::teaching

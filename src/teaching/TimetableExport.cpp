@@ -1,5 +1,6 @@
 #include "teaching/TimetableExport.h"
 
+#include "core/MyProcStrings.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
@@ -79,13 +80,6 @@ QHash<int, ExportLesson> ReadExportLessons(kv::db::Transaction& tr, const QList<
     return out;
 }
 
-QString CsvField(const QString& value)
-{
-    if (!value.contains(u';') && !value.contains(u'"') && !value.contains(u'\n') && !value.contains(u'\r'))
-        return value;
-    return u'"' + QString(value).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
-}
-
 QStringList TimetableCsvLines(const WeekGrid& grid, const ExportOptions& o, const QHash<int, ExportLesson>& lessons)
 {
     QStringList out;
@@ -94,9 +88,9 @@ QStringList TimetableCsvLines(const WeekGrid& grid, const ExportOptions& o, cons
         return out;
     // row 0 is the first day's heading and holds the column headings
     if (mainLine) {
-        QString m = CsvField(grid.rows.first().text) + u';';
+        QString m = kv::core::CsvQuoted(grid.rows.first().text) + u';';
         for (const GridColumn& c : grid.columns)
-            m += CsvField(c.heading) + u';';
+            m += kv::core::CsvQuoted(c.heading) + u';';
         out << m;
     }
     int lastWeekday = 0;
@@ -106,7 +100,7 @@ QStringList TimetableCsvLines(const WeekGrid& grid, const ExportOptions& o, cons
             out << QStringLiteral(";");
             lastWeekday = row.weekday;
         }
-        QString m = CsvField(row.text) + u';';
+        QString m = kv::core::CsvQuoted(row.text) + u';';
         QString p = QStringLiteral(";"), t = p, n = p, l = p;
         bool hasP = false, hasT = false, hasN = false, hasL = false;
         for (int c = 0; c < grid.columns.size(); ++c) {
@@ -127,7 +121,7 @@ QStringList TimetableCsvLines(const WeekGrid& grid, const ExportOptions& o, cons
                 for (const QString& v : values)
                     filled = filled || !v.isEmpty();
                 *flag = *flag || filled;
-                return CsvField(values.join(u'/')) + u';';
+                return kv::core::CsvQuoted(values.join(u'/')) + u';';
             };
             if (!any) {
                 m += u';';

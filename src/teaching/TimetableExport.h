@@ -1,7 +1,8 @@
 #pragma once
 
 // "Uz EXCEL": the shown week grid as the text file NODARBIBAS.CSV (code page
-// 1257, CR LF, fields ended by ";"), and its options, kept in the settings
+// 1257, CR LF, fields ended by ";", each quoted by the system's one CSV
+// quoting so the columns never shift), and its options, kept in the settings
 // group "LekcijuPlans" and written whenever they change.
 
 #include <QHash>
@@ -44,10 +45,6 @@ struct ExportLesson {
 // The lessons by key (live ones only; a lesson without topic, teacher or
 // room still gives its other values).
 QHash<int, ExportLesson> ReadExportLessons(kv::db::Transaction& tr, const QList<int>& keys);
-
-// One field as written: a value holding ";", a quote or a line break is put
-// in quotes (quotes inside doubled), so the columns never shift.
-QString CsvField(const QString& value);
 
 // The file's lines, without line ends. Row by row: a ";" line before the
 // first slot row and before each later day; then the main line (unless

@@ -245,6 +245,19 @@ TEST_F(OrderWindow, ASaveMeetingAnotherWorkstationsLockIsToldSo)
     w.btParakstitClick();
     EXPECT_TRUE(prompts.lastMessage().contains("cits lietotājs")) << prompts.lastMessage().toStdString();
     EXPECT_FALSE(prompts.lastMessage().contains("apstiprināšanu"));
+    // and so does adding students to it
+    struct Ticked final : kv::core::StudentSelector {
+        QString keys;
+        QString selectStudents(QWidget*) override { return keys; }
+    } ticked;
+    ticked.keys = QString::number(juris);
+    kv::core::Registry::instance().provide<kv::core::StudentSelector>(&ticked);
+    w.pages()->setCurrentIndex(w.pageOfList(w.studentsList()));
+    const int said = int(prompts.messages.size());
+    w.newRecord();
+    ASSERT_EQ(prompts.messages.size(), said + 1);
+    EXPECT_TRUE(prompts.lastMessage().contains("cits lietotājs")) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(count("O_PAVELE_DT", QStringLiteral("ISPAVELE_HD = %1").arg(hd)), 1);
     signing.rollback();
     EXPECT_FALSE(row("O_PAVELE_HD", hd).value("DATUMS_PARAKSTS").isValid());
 }

@@ -1,4 +1,5 @@
 #include "affairs/TO_paveleTable.h"
+#include "core/OrderPlacement.h"
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
@@ -225,6 +226,34 @@ TEST_F(OrderBuilder, ASignedOrDeletedOrderTakesNoStudent)
     EXPECT_EQ(onDeleted.AddStudent(), OrderBuildNoNumber);
     EXPECT_EQ(count("O_PAVELE_DT"), 0);
     EXPECT_EQ(count("O_OPERACIJAS"), 0);
+}
+
+TEST_F(OrderBuilder, PlacingThroughCoreReusesAKnownHeaderAndLooksUpADeletedOneAnew)
+{
+    kv::core::OrderPlacementRequest q;
+    q.kindIsn = 1;
+    q.orderDate = kDate;
+    q.number = QStringLiteral("9-i");
+    q.studentIsn = 3;
+    kv::core::OrderPlacer& placer = OrderBuilderPlacer();
+    const kv::core::OrderPlacement first = placer.placeStudent(work(), q);
+    ASSERT_EQ(first.outcome, kv::core::OrderPlacement::Placed);
+    ASSERT_GT(first.headerIsn, 0);
+    // the next student goes to the header given
+    q.studentIsn = 5;
+    q.headerIsn = first.headerIsn;
+    EXPECT_EQ(placer.placeStudent(work(), q).headerIsn, first.headerIsn);
+    EXPECT_EQ(count("O_PAVELE_DT", QStringLiteral("ISPAVELE_HD = %1").arg(first.headerIsn)), 2);
+    // deleted meanwhile: a new header of that date and number takes the student
+    kv::db::Query::execute(work(), "UPDATE O_PAVELE_HD SET DZESTS = 1 WHERE ISN = :H", {{"H", first.headerIsn}});
+    q.studentIsn = 6;
+    const kv::core::OrderPlacement later = placer.placeStudent(work(), q);
+    EXPECT_EQ(later.outcome, kv::core::OrderPlacement::Placed);
+    EXPECT_NE(later.headerIsn, first.headerIsn);
+    EXPECT_EQ(count("O_PAVELE_DT", QStringLiteral("ISPAVELE_HD = %1 AND ISSTUDENTS = 6").arg(later.headerIsn)), 1);
+    // without a number the student stays off any order
+    q.number.clear();
+    EXPECT_EQ(placer.placeStudent(work(), q).outcome, kv::core::OrderPlacement::NotOrdered);
 }
 
 TEST_F(OrderBuilder, LogNumberIsNumberAndDateCutToTen)

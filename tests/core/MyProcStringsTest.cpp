@@ -66,6 +66,20 @@ TEST(CsvField, FieldsByPositionAndKind)
     }
 }
 
+TEST(CsvField, AllFieldsAtOnceReadAsOneByOne)
+{
+    for (const char* text : {"a;b;;d", "", ";", "Bērziņš;;12,5;", "x; 12,50 ;y;;;", "vienīgais"}) {
+        const QString line = QString::fromUtf8(text);
+        const QStringList all = CsvFields(line);
+        for (int n = 1; n <= 8; ++n) {
+            EXPECT_EQ(all.value(n - 1), CsvField(line, n, CsvText).toString()) << text << " #" << n;
+            bool okOne = false, okAll = false;
+            EXPECT_EQ(CsvNumberValue(all.value(n - 1), &okAll), CsvField(line, n, CsvNumber, {}, &okOne)) << text << " #" << n;
+            EXPECT_EQ(okAll, okOne) << text << " #" << n;
+        }
+    }
+}
+
 TEST(CsvField, UnreadableNumberIsReportedNotZero)
 {
     for (const char* line : {"x;abc;y", "x;12a;y", "x;1.2.3;y", "x;nan;y", "x;inf;y"}) {

@@ -2,6 +2,7 @@
 
 #include "core/AssignmentPicker.h"
 #include "core/Registry.h"
+#include "core/admin/PickCombo.h"
 #include "core/ui/DateField.h"
 #include "core/ui/KeyedGrid.h"
 #include "elearning/RegisterElearning.h"
@@ -10,6 +11,7 @@
 #include "elearning/QuestionEditor.h"
 #include "elearning/TJautajumuSkaits.h"
 #include "elearning/TO_Tests.h"
+#include "elearning/GrantEditor.h"
 #include "elearning/TPiekluveTestiemMaterialiem.h"
 #include "elearning/TTestsProcess.h"
 #include "elearning/TTestuRezultati.h"
@@ -445,28 +447,114 @@ TEST_F(ElearningTest, AccessPeriodsWindowGrantsAndWithdraws)
     logIn("ADMIN");
     const int student = addUser("JĀNIS", {});
     const int test = addTest("Pirmais");
+    const int material = addMaterial("Lasāmviela");
     ASSERT_EQ(test, 1);
     TPiekluveTestiemMaterialiem w;
     w.show();
     ASSERT_TRUE(w.groups()->selectKey(1));
     ASSERT_TRUE(w.users()->selectKey(student));
-    w.btDzestClick(); // no grant listed: nothing asked, nothing done
+    // groups and users are only looked at; a grant is never changed or copied
+    EXPECT_FALSE(w.newAction()->isEnabled());
+    EXPECT_FALSE(w.deleteAction()->isEnabled());
+    EXPECT_FALSE(w.editAction()->isVisible());
+    EXPECT_FALSE(w.copyAction()->isVisible());
+    Q_EMIT w.grants()->focusEntered();
+    ASSERT_EQ(w.currentList(), 2);
+    w.deleteAction()->trigger(); // no grant listed: told, nothing asked
     EXPECT_TRUE(prompts.questions.isEmpty());
-    w.chooseTest(1);
-    w.minutes()->setText("abc");
-    EXPECT_FALSE(w.btAddClick());
-    w.minutes()->setText("10");
-    w.from()->setDate(today);
-    w.to()->setDate(today);
-    ASSERT_TRUE(w.btAddClick());
+    EXPECT_EQ(prompts.lastMessage(), kv::ui::NothingToDeleteMessage);
+
+    GrantEditor* e = w.grantEditor();
+    ASSERT_TRUE(w.newAction()->isEnabled());
+    w.newAction()->trigger();
+    ASSERT_TRUE(e->isEditing());
+    EXPECT_EQ(e->minutes()->text(), "60");
+    EXPECT_EQ(e->from()->date(), today);
+    EXPECT_EQ(e->to()->date(), today.addDays(1));
+    // the checks in their order, each stopping the save with its message
+    EXPECT_FALSE(w.saveEditing());
+    EXPECT_EQ(prompts.lastMessage(), "Jāizvēlas tests vai materiāls !!!");
+    e->chooseMaterial(material);
+    e->chooseTest(test); // the last pick wins
+    e->minutes()->setText("abc");
+    EXPECT_FALSE(w.saveEditing());
+    EXPECT_EQ(prompts.lastMessage(), "Piekļuves laikam jābūt veselam minūšu skaitam, lielākam par 0 !!!");
+    e->minutes()->setText("10");
+    e->from()->setDate(today.addDays(1));
+    e->to()->setDate(today);
+    EXPECT_FALSE(w.saveEditing());
+    EXPECT_EQ(prompts.lastMessage(), "Sākuma datums nevar būt liekāks par beigu datumu !!!");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_ACCESS_TESTMAT").toInt(), 0);
+    e->from()->setDate(today);
+    ASSERT_TRUE(w.saveEditing());
+    EXPECT_FALSE(e->isEditing());
     ASSERT_EQ(w.grants()->count(), 1);
+    const int first = w.grants()->currentKey();
     EXPECT_EQ(w.grants()->currentValue("SHTESTS").toString(), "Pirmais");
+    EXPECT_EQ(scalar("SELECT ISUSER FROM O_ACCESS_TESTMAT").toInt(), student);
+    EXPECT_EQ(scalar("SELECT PERIODS FROM O_ACCESS_TESTMAT").toInt(), 10);
+    EXPECT_FALSE(scalar("SELECT ISMATERIALS FROM O_ACCESS_TESTMAT").isValid());
+    EXPECT_EQ(logRows("O_ACCESS_TESTMAT"), QStringList({"J:1:" + QString::number(first)}));
+
+    // the next grant starts from the last one; going back to the list with a
+    // change asks first, and No drops the entry
+    w.newAction()->trigger();
+    EXPECT_EQ(e->tests()->key(), test);
+    EXPECT_EQ(e->minutes()->text(), "10");
+    EXPECT_EQ(e->to()->date(), today);
+    e->minutes()->setText("20");
+    prompts.answers = {Answer::No};
+    Q_EMIT w.grants()->focusEntered();
+    EXPECT_EQ(prompts.questions.size(), 1);
+    EXPECT_FALSE(e->isEditing());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_ACCESS_TESTMAT").toInt(), 1);
+
     prompts.answers = {Answer::Cancel};
-    w.btDzestClick();
+    w.deleteAction()->trigger();
+    EXPECT_EQ(prompts.questions.last(), "Vai tiešām vēlaties dzēst ?");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_ACCESS_TESTMAT").toInt(), 1);
     prompts.answers = {Answer::Ok};
-    w.btDzestClick();
+    w.deleteAction()->trigger();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_ACCESS_TESTMAT").toInt(), 0);
+    EXPECT_EQ(w.grants()->count(), 0);
+    EXPECT_EQ(logRows("O_ACCESS_TESTMAT").last(), "D::" + QString::number(first));
+}
+
+TEST_F(ElearningTest, AccessPeriodsWindowFollowsTheRightsAndAnotherWorkstation)
+{
+    logIn("VADĪTĀJS");
+    const int student = addUser("JĀNIS", {});
+    const int test = addTest("Pirmais");
+    const int key = grant(student, test, 0, 0, 1, 30);
+    // view and delete, but no new grants
+    kv::core::MainFormDati().UserRights = "13_TFFT";
+    TPiekluveTestiemMaterialiem w;
+    w.show();
+    ASSERT_TRUE(w.groups()->selectKey(1));
+    ASSERT_TRUE(w.users()->selectKey(student));
+    Q_EMIT w.grants()->focusEntered();
+    ASSERT_EQ(w.grants()->currentKey(), key);
+    EXPECT_FALSE(w.newAction()->isEnabled());
+    EXPECT_TRUE(w.deleteAction()->isEnabled());
+    // the entry shows the current grant and takes no typing
+    EXPECT_EQ(w.grantEditor()->tests()->key(), test);
+    EXPECT_EQ(w.grantEditor()->minutes()->text(), "30");
+    EXPECT_TRUE(w.grantEditor()->minutes()->isReadOnly());
+
+    // a clock of another workstation charging the grant right now: the
+    // delete is told as that, and nothing is deleted
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    {
+        kv::db::UnitOfWork theirs(other);
+        kv::db::Query::execute(theirs.transaction(), "UPDATE O_ACCESS_TESTMAT SET IZMANTOTS = 1 WHERE ISN = :K",
+                               {{"K", key}});
+        prompts.answers = {Answer::Ok};
+        w.deleteAction()->trigger();
+        EXPECT_TRUE(prompts.lastMessage().contains("to tieši tagad labo cits lietotājs")) << prompts.lastMessage().toStdString();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_ACCESS_TESTMAT").toInt(), 1);
+    EXPECT_TRUE(logRows("O_ACCESS_TESTMAT").isEmpty());
 }
 
 TEST_F(ElearningTest, EachWindowOpensByItsOwnRightOnly)

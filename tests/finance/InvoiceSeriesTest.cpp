@@ -96,3 +96,21 @@ TEST_P(InvoiceSeries, TwoWorkstationsIssueFiftyEachInOneSeriesAllStoredWithoutGa
 
 INSTANTIATE_TEST_SUITE_P(Workstations, InvoiceSeries, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "OnServer" : "Embedded"; });
+
+class InvoiceNumberBlock : public kv::test::FinanceTest {};
+
+TEST_F(InvoiceNumberBlock, ABlockGivesWhatSingleTakesWouldGive)
+{
+    const int s = student("010101-11111");
+    auto fixed = [](qint64 n) { return QStringLiteral("AR-") + QString::number(n); };
+    // numbers typed by hand earlier are passed over, in the block as one by one
+    for (const char* typed : {"AR-2", "AR-3", "AR-6"})
+        exec("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, SERIJA, NUMURS) VALUES (:S, 'A', :N)", {{"S", s}, {"N", typed}});
+    // another series' numbers are no obstacle
+    exec("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, SERIJA, NUMURS) VALUES (:S, 'B', 'AR-1')", {{"S", s}});
+    EXPECT_EQ(TakeNumbers(tr(), "A", 4, fixed).join(u' '), "AR-1 AR-4 AR-5 AR-7");
+    EXPECT_EQ(TakeNumber(tr(), "A", fixed), "AR-8");
+    EXPECT_EQ(TakeNumbers(tr(), "A", 2, fixed).join(u' '), "AR-9 AR-10");
+    EXPECT_TRUE(TakeNumbers(tr(), "A", 0, fixed).isEmpty());
+    EXPECT_EQ(TakeNumbers(tr(), "C", 2, fixed).join(u' '), "AR-1 AR-2");
+}

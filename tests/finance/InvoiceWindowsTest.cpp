@@ -2,11 +2,14 @@
 
 #include "core/AutoInvoiceTemplates.h"
 #include "core/Registry.h"
+#include "core/StudentSelector.h"
+#include "core/ui/RecordEditing.h"
 #include "core/ui/DateField.h"
 #include "core/ui/KeyedGrid.h"
 #include "finance/Invoices.h"
 #include "finance/RegisterFinance.h"
 #include "finance/TAutoRekiniNoSar.h"
+#include "finance/InvoiceEditors.h"
 #include "finance/TIzrakstisana.h"
 #include "finance/TIzrakstisanaFiltrs.h"
 #include "finance/TO_AUTOREKINI_Edit.h"
@@ -14,6 +17,7 @@
 #include "platform/settings/Settings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +43,7 @@ protected:
         EXPECT_NE(c, nullptr) << name;
         return c;
     }
+    static QLineEdit* field(QWidget* w, const char* name) { return child<QLineEdit>(w, name); }
 };
 
 TEST_F(InvoiceWindows, NewInvoiceWithLinesCopyAndDelete)
@@ -49,34 +54,36 @@ TEST_F(InvoiceWindows, NewInvoiceWithLinesCopyAndDelete)
     kv::settings::kolvara()->setValue("IzrakstOrder/Serija", "RZ");
     TIzrakstisana w;
     w.show();
-    EXPECT_TRUE(child<QPushButton>(&w, "BtNew")->isEnabled());
-    EXPECT_FALSE(child<QPushButton>(&w, "BtSave")->isEnabled());
+    EXPECT_TRUE(w.newAction()->isEnabled());
+    EXPECT_FALSE(w.saveAction()->isEnabled());
 
-    w.newInvoice();
-    EXPECT_EQ(w.numberField()->text(), "000001");
-    EXPECT_EQ(w.seriesField()->text(), "RZ");
-    EXPECT_EQ(w.dueField()->date(), kv::clock::today().addDays(5));
-    w.saveInvoice();
+    w.newRecord();
+    ASSERT_TRUE(w.headerEditor()->isEditing());
+    EXPECT_EQ(field(&w, "NUMURS")->text(), "000001");
+    EXPECT_EQ(field(&w, "SERIJA")->text(), "RZ");
+    EXPECT_EQ(child<kv::ui::DateField>(&w, "APMAKS_LIDZ")->date(), kv::clock::today().addDays(5));
+    EXPECT_FALSE(w.saveEditing());
     EXPECT_EQ(prompts.lastMessage(), "Nav izvēlēts students !!!");
     EXPECT_EQ(count("O_PAVOUT_HD"), 0);
-    w.setEntryStudent(s);
-    w.saveInvoice();
+    w.headerEditor()->setStudent(s);
+    EXPECT_EQ(field(&w, "shStudents")->text(), "Jānis Kalniņa");
+    ASSERT_TRUE(w.saveEditing());
     ASSERT_EQ(count("O_PAVOUT_HD"), 1);
-    // the lines tab opens with a new line of quantity 1
-    EXPECT_EQ(w.tabs()->currentIndex(), 1);
-    ASSERT_EQ(w.lineMode(), TIzrakstisana::Mode::New);
-    EXPECT_EQ(w.quantityField()->text(), "1.00");
-    w.saveLine();
+    // the lines page opens with a new line of quantity 1
+    EXPECT_EQ(w.pages()->currentIndex(), w.pageOfList(w.linesList()));
+    ASSERT_TRUE(w.lineEditor()->isEditing());
+    EXPECT_EQ(field(&w, "DAUDZUMS")->text(), "1.00");
+    EXPECT_FALSE(w.saveEditing());
     EXPECT_EQ(prompts.lastMessage(), "Nav izvēlēta prece !!!");
-    w.chooseFeeItem(item);
-    w.saveLine();
+    w.lineEditor()->chooseFeeItem(item);
+    ASSERT_TRUE(w.saveEditing());
     EXPECT_EQ(w.lineGrid()->count(), 1);
     EXPECT_EQ(w.totalLabel()->text(), "121.00");
     const int inv = scalar("SELECT ISN FROM O_PAVOUT_HD").toInt();
     EXPECT_EQ(total(inv), 12100);
 
     // back on the list, a copy; then the next new number follows on
-    w.tabs()->setCurrentIndex(0);
+    w.pages()->setCurrentIndex(0);
     ASSERT_EQ(w.invoiceGrid()->currentKey(), inv);
     w.copyInvoice();
     EXPECT_EQ(count("O_PAVOUT_HD"), 2);
@@ -86,11 +93,11 @@ TEST_F(InvoiceWindows, NewInvoiceWithLinesCopyAndDelete)
 
     // delete: refused while it has lines; the refusal names the reason
     prompts.answers = {Answer::Yes};
-    w.deleteInvoice();
+    w.deleteRecord();
     EXPECT_TRUE(prompts.lastMessage().startsWith("Dzēst nevar")) << prompts.lastMessage().toStdString();
     EXPECT_EQ(count("O_PAVOUT_HD"), 2);
-    w.newInvoice();
-    EXPECT_EQ(w.numberField()->text(), "000002");
+    w.newRecord();
+    EXPECT_EQ(field(&w, "NUMURS")->text(), "000002");
 }
 
 TEST_F(InvoiceWindows, FilterMovesToASavedInvoiceAndRightsGuardTheButtons)
@@ -99,15 +106,12 @@ TEST_F(InvoiceWindows, FilterMovesToASavedInvoiceAndRightsGuardTheButtons)
     commitWork();
     TIzrakstisana w;
     w.show();
-    w.newInvoice();
-    w.dateField()->setDate(QDate(1999, 5, 5));
-    w.setEntryStudent(s);
-    {
-        // the filter shows only 2020
-        auto* f = w.filterDialog();
-        f->moveToDate(QDate(2020, 1, 1));
-    }
-    w.saveInvoice();
+    w.newRecord();
+    child<kv::ui::DateField>(&w, "DATUMS")->setDate(QDate(1999, 5, 5));
+    w.headerEditor()->setStudent(s);
+    // the filter shows only 2020
+    w.filterDialog()->moveToDate(QDate(2020, 1, 1));
+    ASSERT_TRUE(w.saveEditing());
     EXPECT_EQ(prompts.messages.first().text, "Esošais filtrs tiek pārlikts uz pavadzīmes datumu !!!");
     EXPECT_EQ(w.filterDialog()->filter().from, QDate(1999, 5, 5));
     EXPECT_EQ(w.invoiceGrid()->count(), 1);
@@ -116,12 +120,12 @@ TEST_F(InvoiceWindows, FilterMovesToASavedInvoiceAndRightsGuardTheButtons)
     kv::core::MainFormDati().UserRights = "27_TFFF";
     TIzrakstisana viewer;
     viewer.show();
-    EXPECT_FALSE(child<QPushButton>(&viewer, "BtNew")->isEnabled());
-    EXPECT_FALSE(child<QPushButton>(&viewer, "BtEdit")->isEnabled());
+    EXPECT_FALSE(viewer.newAction()->isEnabled());
+    EXPECT_FALSE(viewer.editAction()->isEnabled());
     EXPECT_FALSE(viewer.importAction()->isEnabled());
     EXPECT_FALSE(viewer.autoAction()->isEnabled());
-    viewer.newInvoice();
-    EXPECT_EQ(viewer.mode(), TIzrakstisana::Mode::Browse);
+    viewer.newRecord();
+    EXPECT_FALSE(viewer.headerEditor()->isEditing());
 }
 
 TEST_F(InvoiceWindows, AutomaticInvoicesDialogWarnsAboutASecondRun)
@@ -197,19 +201,166 @@ TEST_F(InvoiceWindows, LinesOfAPaidInvoiceAreNotOpenedForChange)
     commitWork();
     TIzrakstisana w;
     w.show();
-    w.newInvoice();
-    w.setEntryStudent(s);
-    w.saveInvoice();
-    w.chooseFeeItem(item);
-    w.saveLine();
+    w.newRecord();
+    w.headerEditor()->setStudent(s);
+    ASSERT_TRUE(w.saveEditing());
+    w.lineEditor()->chooseFeeItem(item);
+    ASSERT_TRUE(w.saveEditing());
     ASSERT_EQ(w.lineGrid()->count(), 1);
     exec("UPDATE O_PAVOUT_HD SET APMAKS_SUM = 121");
     commitWork();
     // neither a changed nor a new line is begun: the user is told at once
-    for (void (TIzrakstisana::*open)() : {&TIzrakstisana::editLine, &TIzrakstisana::newLine}) {
+    for (void (TIzrakstisana::*open)() : {&TIzrakstisana::editRecord, &TIzrakstisana::newRecord}) {
         prompts.messages.clear();
         (w.*open)();
-        EXPECT_EQ(w.lineMode(), TIzrakstisana::Mode::Browse);
+        EXPECT_FALSE(w.lineEditor()->isEditing());
         EXPECT_TRUE(prompts.lastMessage().startsWith("Rēķinam ir apmaksas")) << prompts.lastMessage().toStdString();
     }
+}
+
+namespace {
+
+// Another workstation: its own connection, each statement committed at once.
+void otherWorkstation(const QString& path, const kv::db::ConnectionOptions& options, const QString& sql,
+                      const QVariantMap& params = {})
+{
+    kv::db::Connection other;
+    other.open(path, options);
+    kv::db::Transaction t(other);
+    Query::execute(t, sql, params);
+    t.commit();
+}
+
+// The student list as core hands it to finance, answering with one student.
+class OneStudentPicker final : public kv::core::StudentSelector {
+public:
+    int student = 0;
+    int asked = 0;
+    QString selectStudents(QWidget*) override { return {}; }
+    int pickStudent(QWidget*, int) override
+    {
+        ++asked;
+        return student;
+    }
+};
+
+} // namespace
+
+// Two workstations edit one invoice header: both read an empty due date; one
+// saves 10.10, the other then 11.11 from its stale copy. The second is told
+// and sees the first one's date; nothing is overwritten unseen.
+TEST_F(InvoiceWindows, AStaleHeaderNeverOverwritesAnotherWorkstationsChange)
+{
+    const int s = student("010101-11111", "Kalniņa");
+    const int inv = invoice(s, QDate(2026, 9, 1), "100", 0, "55");
+    exec("UPDATE O_PAVOUT_HD SET APMAKS_LIDZ = NULL WHERE ISN = :I", {{"I", inv}});
+    commitWork();
+    TIzrakstisana w;
+    w.show();
+    ASSERT_TRUE(w.invoiceGrid()->selectKey(inv));
+    w.editRecord();
+    ASSERT_TRUE(w.headerEditor()->isEditing());
+    EXPECT_EQ(child<kv::ui::DateField>(&w, "APMAKS_LIDZ")->text(), "");
+
+    otherWorkstation(databasePath(), connectionOptions(), "UPDATE O_PAVOUT_HD SET APMAKS_LIDZ = :D WHERE ISN = :I",
+                     {{"D", QDate(2026, 10, 10)}, {"I", inv}});
+    child<kv::ui::DateField>(&w, "APMAKS_LIDZ")->setDate(QDate(2026, 11, 11));
+    field(&w, "SERIJA")->setText("RZ"); // a change of this user's own, not touched by the other
+    EXPECT_FALSE(w.saveEditing());
+    EXPECT_EQ(prompts.lastMessage(), kv::ui::ChangedMeanwhileMessage);
+    EXPECT_EQ(committedValue("SELECT APMAKS_LIDZ FROM O_PAVOUT_HD WHERE ISN = :I", {{"I", inv}}).toDate(), QDate(2026, 10, 10));
+    EXPECT_EQ(committedValue("SELECT SERIJA FROM O_PAVOUT_HD WHERE ISN = :I", {{"I", inv}}).toString(), "");
+    // the entry stays open, showing the other's date and keeping this user's series
+    ASSERT_TRUE(w.headerEditor()->isEditing());
+    EXPECT_EQ(child<kv::ui::DateField>(&w, "APMAKS_LIDZ")->date(), QDate(2026, 10, 10));
+    EXPECT_EQ(field(&w, "SERIJA")->text(), "RZ");
+
+    // seen, and saved again: the user's decision is written
+    child<kv::ui::DateField>(&w, "APMAKS_LIDZ")->setDate(QDate(2026, 11, 11));
+    ASSERT_TRUE(w.saveEditing());
+    EXPECT_EQ(committedValue("SELECT APMAKS_LIDZ FROM O_PAVOUT_HD WHERE ISN = :I", {{"I", inv}}).toDate(), QDate(2026, 11, 11));
+    EXPECT_EQ(committedValue("SELECT SERIJA FROM O_PAVOUT_HD WHERE ISN = :I", {{"I", inv}}).toString(), "RZ");
+
+    // what the other changed elsewhere meanwhile stays: only changed columns are written
+    w.editRecord();
+    otherWorkstation(databasePath(), connectionOptions(), "UPDATE O_PAVOUT_HD SET NUMURS = '56' WHERE ISN = :I", {{"I", inv}});
+    child<kv::ui::DateField>(&w, "APMAKS_LIDZ")->setDate(QDate(2026, 12, 12));
+    ASSERT_TRUE(w.saveEditing());
+    EXPECT_EQ(committedValue("SELECT NUMURS FROM O_PAVOUT_HD WHERE ISN = :I", {{"I", inv}}).toString(), "56");
+    EXPECT_EQ(committedValue("SELECT APMAKS_LIDZ FROM O_PAVOUT_HD WHERE ISN = :I", {{"I", inv}}).toDate(), QDate(2026, 12, 12));
+}
+
+// A row another workstation is writing right now: the save waits a moment,
+// then says so in plain words, never as the user's fault, and keeps the input.
+TEST_F(InvoiceWindows, ALockIsToldAsAnotherWorkstationSaving)
+{
+    const int s = student("010101-11111", "Kalniņa");
+    const int inv = invoice(s, QDate(2026, 9, 1), "100", 0, "55");
+    commitWork();
+    TIzrakstisana w;
+    w.show();
+    ASSERT_TRUE(w.invoiceGrid()->selectKey(inv));
+    w.editRecord();
+    field(&w, "NUMURS")->setText("57");
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    kv::db::Transaction holding(other);
+    Query::execute(holding, "UPDATE O_PAVOUT_HD SET KOMENTARS = 'x' WHERE ISN = :I", {{"I", inv}});
+    EXPECT_FALSE(w.saveEditing());
+    EXPECT_TRUE(prompts.lastMessage().contains("to tieši tagad saglabā cits lietotājs")) << prompts.lastMessage().toStdString();
+    EXPECT_FALSE(prompts.lastMessage().contains("nav korekti aizpildīti"));
+    EXPECT_TRUE(w.headerEditor()->isEditing());
+    EXPECT_EQ(field(&w, "NUMURS")->text(), "57");
+    holding.rollback();
+    EXPECT_TRUE(w.saveEditing());
+    EXPECT_EQ(committedValue("SELECT NUMURS FROM O_PAVOUT_HD WHERE ISN = :I", {{"I", inv}}).toString(), "57");
+}
+
+// Payments placed meanwhile on another workstation show when the window is
+// activated again, without "Atlasīt".
+TEST_F(InvoiceWindows, PaymentsMadeMeanwhileShowOnReturnToTheWindow)
+{
+    const int s = student("010101-11111", "Kalniņa");
+    const int inv = invoice(s, QDate(2026, 9, 1), "100");
+    commitWork();
+    TIzrakstisana w;
+    w.show();
+    ASSERT_TRUE(w.invoiceGrid()->selectKey(inv));
+    EXPECT_EQ(w.invoiceGrid()->currentValue("APMAKS_SUM").toDouble(), 0.0);
+    otherWorkstation(databasePath(), connectionOptions(), "UPDATE O_PAVOUT_HD SET APMAKS_SUM = 40 WHERE ISN = :I",
+                     {{"I", inv}});
+    QApplication::setActiveWindow(&w);
+    QEvent activation(QEvent::ActivationChange);
+    QApplication::sendEvent(&w, &activation);
+    EXPECT_EQ(w.invoiceGrid()->currentKey(), inv);
+    EXPECT_EQ(w.invoiceGrid()->currentValue("APMAKS_SUM").toDouble(), 40.0);
+}
+
+// The header's student comes from the student list through core; an entry
+// with a change is not dropped by turning to the lines without a question.
+TEST_F(InvoiceWindows, TheStudentIsPickedThroughCoreAndAnEntryIsNotDroppedUnasked)
+{
+    const int s = student("010101-11111", "Kalniņa");
+    commitWork();
+    OneStudentPicker picker;
+    picker.student = s;
+    kv::core::Registry::instance().provide<kv::core::StudentSelector>(&picker);
+    TIzrakstisana w;
+    w.show();
+    w.newRecord();
+    child<QPushButton>(&w, "btStudents")->click();
+    EXPECT_EQ(picker.asked, 1);
+    EXPECT_EQ(field(&w, "shStudents")->text(), "Jānis Kalniņa");
+    prompts.answers = {Answer::No};
+    w.pages()->setCurrentIndex(w.pageOfList(w.linesList()));
+    EXPECT_EQ(prompts.questions.size(), 1);
+    EXPECT_FALSE(w.headerEditor()->isEditing());
+    EXPECT_EQ(count("O_PAVOUT_HD"), 0);
+    w.pages()->setCurrentIndex(0);
+    w.newRecord();
+    child<QPushButton>(&w, "btStudents")->click();
+    prompts.answers = {Answer::Yes};
+    w.close();
+    EXPECT_EQ(count("O_PAVOUT_HD"), 1);
+    kv::core::Registry::instance().provide<kv::core::StudentSelector>(nullptr);
 }

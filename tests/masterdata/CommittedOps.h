@@ -18,9 +18,9 @@ inline int addRememberedCourses(const QString& keys, int student)
 {
     return DbTest::committed([&](kv::db::Transaction& tr) { return kv::masterdata::AddRememberedCourses(tr, keys, student, &kv::masterdata::AskAddPlanCourseAgain); });
 }
-inline void updatePlanCell(int plan, const QString& column, const QVariant& value)
+inline bool updatePlanCell(int plan, const QString& column, const QVariant& value, const QVariant& read)
 {
-    DbTest::committed([&](kv::db::Transaction& tr) { kv::masterdata::UpdatePlanCell(tr, plan, column, value); });
+    return DbTest::committed([&](kv::db::Transaction& tr) { return kv::masterdata::UpdatePlanCell(tr, plan, column, value, read); });
 }
 inline int copyAutoInvoices(int from, const QList<int>& to)
 {

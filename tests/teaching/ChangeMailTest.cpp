@@ -44,9 +44,9 @@ protected:
     int saveOn(const QDate& day, Lesson x, const Lesson& original = {})
     {
         kv::clock::setFixed(QDateTime(day, QTime(9, 0)));
-        const LessonSaveResult r = committed([&](kv::db::Transaction& t) {
-            return SaveLesson(t, x, original, [](const QString&) { return true; });
-        });
+        kv::ui::RecordEditing editor(LessonEditorSpec([x] { return x; }));
+        editor.open(original.isn);
+        const LessonSave r = saveLesson(editor, x, {true, true, true});
         kv::clock::reset();
         return r.key;
     }

@@ -99,6 +99,38 @@ TEST_F(GradeImportTest, EveryLineNotStoredIsReportedWithItsReason)
     EXPECT_TRUE(shown.contains("nav semestra ar atslēgu \"987654\"")) << shown.toStdString();
 }
 
+// The lines are committed in batches: a file that names one grade twice
+// stores it once, and an import stopped half-way keeps exactly what its
+// report counts.
+TEST_F(GradeImportTest, BatchesSeeTheirOwnLinesAndACancelKeepsWhatWasCounted)
+{
+    QStringList lines;
+    for (int i = 0; i < 600; ++i) {
+        const QString code = QString("%1-%2").arg(100000 + i).arg(10000 + i);
+        student("S", QString("Students%1").arg(i), "A", {}, code);
+        lines << code + ";K1;111111-11111;12.01.2025;7;0;" + QString::number(sem1) + ";2024/2025";
+    }
+    lines << lines.first(); // the same grade again, in the same batch as its first
+    struct StopAt : kv::ui::Progress {
+        int stopAt = 0, done = 0;
+        void start(int) override {}
+        bool step(const QString&) override { return stopAt == 0 || ++done < stopAt; }
+    };
+    StopAt cancelled;
+    cancelled.stopAt = 400;
+    kv::ui::ImportReport r = ImportGradeLines(lines, cancelled);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.imported, 399);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), r.imported);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE PIEZIMES = 'No CSV'"), r.imported);
+    // the rest of the file: what is there is skipped, the rest stored
+    StopAt whole;
+    r = ImportGradeLines(lines, whole);
+    EXPECT_EQ(r.imported, 201);
+    EXPECT_EQ(r.skipped, 400);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 600);
+}
+
 TEST_F(GradeTest, SheetListGroupsByTeacherAndCountsRows)
 {
     QList<int> rows;

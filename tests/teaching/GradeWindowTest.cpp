@@ -23,6 +23,8 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFile>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -185,6 +187,39 @@ TEST_F(GradeWindowTest, AMarkAnotherWorkstationIsWritingOrChangedIsToldAndShown)
     w.grdVertejumi->item(0, 4)->setText("9");
     EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}), 9);
     other.close();
+}
+
+// The import's result is shown once its progress has gone, so the result's
+// OK is the only thing the user has to answer.
+TEST_F(GradeWindowTest, TheImportsProgressIsGoneBeforeItsResultIsShown)
+{
+    student("Ieva", "Kalna", "A", {}, "010101-10101");
+    const QString file = tempPath("atzimes.csv");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QString("010101-10101;K1;111111-11111;12.01.2025;8;0;%1;2024/2025\r\n").arg(sem1).toUtf8());
+    }
+    TO_AtzimesEdit w;
+    w.show();
+    QCoreApplication::processEvents();
+    struct Watching : ScriptedPrompts {
+        QWidget* window = nullptr;
+        int progressAtMessage = -1;
+        void message(const QString& text, Icon icon, const QString& caption, QWidget* parent) override
+        {
+            progressAtMessage = int(window->findChildren<QProgressDialog*>().size());
+            ScriptedPrompts::message(text, icon, caption, parent);
+        }
+    } watching;
+    watching.window = &w;
+    watching.files = {file};
+    kv::setPrompts(&watching);
+    w.importCsv();
+    kv::setPrompts(&prompts);
+    ASSERT_EQ(watching.messages.size(), 1);
+    EXPECT_TRUE(watching.lastMessage().startsWith("Importēti vērtējumi: 1")) << watching.lastMessage().toStdString();
+    EXPECT_EQ(watching.progressAtMessage, 0);
 }
 
 TEST_F(GradeWindowTest, ANewSheetForAGroupWithoutActiveStudentsSaysSo)

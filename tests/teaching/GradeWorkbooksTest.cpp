@@ -301,3 +301,32 @@ TEST_F(GradeWorkbooksTest, RatingKeepsProgrammesOfOneShortNameApart)
 }
 
 } // namespace kv::test
+
+namespace kv::test {
+
+// The rating puts its students (by group and name) and its course columns
+// (by name) in Latvian order, whatever order the rows come in.
+TEST_F(GradeWorkbooksTest, RatingListsStudentsAndCoursesInLatvianOrder)
+{
+    const int ethics = addCourse(programme, "Ētika");
+    const int fizika = addCourse(programme, "Fizika");
+    const int zarins = student("Jānis", "Zariņš");
+    const int cakste = student("Ilze", "Čakste");
+    const int cers = student("Anna", "Cers");
+    const int other = addStudent(programme, 1, "B", "Aivars", "Ābols", QVariant());
+    for (int s : {zarins, cakste, cers, other}) {
+        graded(s, fizika, sem1, 7, 2, QDate(2025, 1, 10));
+        graded(s, ethics, sem1, 8, 2, QDate(2025, 1, 10));
+    }
+    const RatingBook rb = committed([&](kv::db::Transaction& tr) { return Rating(tr, "2024/2025"); });
+    ASSERT_EQ(rb.sheets.size(), 1);
+    QStringList names, columns;
+    for (const RatingStudent& s : rb.sheets[0].students)
+        names << s.name;
+    for (const RatingColumn& c : rb.sheets[0].columns)
+        columns << c.name;
+    EXPECT_EQ(names, (QStringList{"Cers Anna", "Čakste Ilze", "Zariņš Jānis", "Ābols Aivars"}));
+    EXPECT_EQ(columns, (QStringList{"Ētika", "Fizika"}));
+}
+
+} // namespace kv::test

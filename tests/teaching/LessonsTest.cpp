@@ -37,22 +37,12 @@ protected:
         l.to = 10.05;
         return l;
     }
-    // Saves in a unit of work of its own and commits it whatever the outcome
-    // (so that a refusal that wrote anything would show), answering the
-    // questions from `answers`.
-    LessonSaveResult save(const Lesson& l, const Lesson& original, QList<bool> answers, QStringList* asked = nullptr)
+    LessonSave saveNew(const Lesson& l, QList<bool> answers = {}, QStringList* asked = nullptr)
     {
-        return committed([&](kv::db::Transaction& t) {
-            return SaveLesson(t, l, original, [&](const QString& q) {
-                if (asked)
-                    *asked << q;
-                return answers.isEmpty() ? false : answers.takeFirst();
-            });
-        });
-    }
-    LessonSaveResult saveNew(const Lesson& l, QList<bool> answers = {}, QStringList* asked = nullptr)
-    {
-        return save(l, Lesson{}, std::move(answers), asked);
+        const LessonSave r = saveNewLesson(l, std::move(answers));
+        if (asked)
+            *asked = r.asked;
+        return r;
     }
 };
 
@@ -74,10 +64,10 @@ TEST_F(LessonsTest, RequiredFieldsRefusedInTheEditorsOrder)
     for (const Case& c : cases) {
         Lesson l = complete();
         c.spoil(l);
-        const LessonSaveResult r = saveNew(l);
-        EXPECT_EQ(r.outcome, LessonSaveResult::Refused);
-        EXPECT_EQ(r.refusal.message, QString::fromUtf8(c.message));
-        EXPECT_EQ(r.refusal.field, QString::fromUtf8(c.field));
+        const LessonSave r = saveNew(l);
+        EXPECT_EQ(r.outcome, LessonSave::Refused);
+        EXPECT_EQ(r.message, QString::fromUtf8(c.message));
+        EXPECT_EQ(r.field, QString::fromUtf8(c.field));
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_STUNDAS"), 0);
     EXPECT_FALSE(CheckRequiredFields(complete()).has_value());
@@ -91,27 +81,26 @@ TEST_F(LessonsTest, ANewLessonGetsItsOwnKeyAndALogRow)
     l.room = r202;
     l.group = "B";
     l.notes = "Līdzi klēpjdatoru";
-    const LessonSaveResult r = saveNew(l);
-    ASSERT_EQ(r.outcome, LessonSaveResult::Saved);
+    const LessonSave r = saveNew(l);
+    ASSERT_EQ(r.outcome, LessonSave::Saved);
     EXPECT_GT(r.key, other);
     const auto stored = LoadLesson(tr(), r.key);
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->group, "B");
     EXPECT_EQ(stored->notes, "Līdzi klēpjdatoru");
     EXPECT_EQ(stored->topic, 1);
+    EXPECT_FALSE(scalar("SELECT ISTEMA FROM O_STUNDAS WHERE ISN = :I", {{"I", r.key}}).isValid()); // no topic: NULL
+    EXPECT_EQ(scalar("SELECT DZESTS FROM O_STUNDAS WHERE ISN = :I", {{"I", r.key}}).toInt(), 0);
     EXPECT_EQ(scalar("SELECT ISUSER_NEW FROM O_STUNDAS WHERE ISN = :I", {{"I", r.key}}).toInt(), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE BAZE = 'O_STUNDAS' AND TAUSTINS = 'J' AND ISN_BAZE = :I "
                     "AND NUMURS = '13.02.2024'",
                     {{"I", r.key}}),
               1);
 
-    // a unit left without commit keeps neither the lesson nor its log row
-    {
-        kv::db::UnitOfWork unit(sessionDb());
-        l.group = "C";
-        ASSERT_EQ(SaveLesson(unit.transaction(), l, Lesson{}, [](const QString&) { return true; }).outcome,
-                  LessonSaveResult::Saved);
-    }
+    // a save the database refuses keeps neither the lesson nor its log row
+    l.group = QString(31, 'G');
+    const LessonSave refused = saveNew(l, {true, true, true});
+    EXPECT_EQ(refused.outcome, LessonSave::Failed);
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_STUNDAS"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE BAZE = 'O_STUNDAS'"), 1);
 }
@@ -137,7 +126,7 @@ TEST_F(LessonsTest, TeacherBlockedByDateOrWeekdayIsRefused)
         EXPECT_EQ(refusal ? refusal->message : QString(), QString::fromUtf8(c.message)) << c.dates << c.days;
     }
     exec("UPDATE N_PASNIEDZEJS SET NELASA_DATUMS = 'VISI|VISI|' WHERE ISN = :I", {{"I", ozols}});
-    EXPECT_EQ(saveNew(complete(), {true, true, true}).outcome, LessonSaveResult::Refused);
+    EXPECT_EQ(saveNew(complete(), {true, true, true}).outcome, LessonSave::Refused);
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_STUNDAS"), 0);
 
     // the check reads in the transaction it is given: a mark made in this
@@ -151,8 +140,6 @@ TEST_F(LessonsTest, TeacherBlockedByDateOrWeekdayIsRefused)
         const auto refusal = CheckTeacherAvailable(unit.transaction(), complete());
         ASSERT_TRUE(refusal.has_value());
         EXPECT_EQ(refusal->message, "Pasniedzējs šajā laikā nelasa (aizņemta nedēļas diena) !!!");
-        EXPECT_EQ(SaveLesson(unit.transaction(), complete(), Lesson{}, [](const QString&) { return true; }).outcome,
-                  LessonSaveResult::Refused);
     }
 }
 
@@ -194,9 +181,9 @@ TEST_F(LessonsTest, EachClashIsAskedAndANoStoresNothing)
         c.change(l);
         QStringList asked;
         const int before = count("SELECT COUNT(*) FROM O_STUNDAS");
-        const LessonSaveResult r = saveNew(l, c.answers, &asked);
+        const LessonSave r = saveNew(l, c.answers, &asked);
         EXPECT_EQ(asked, c.asked);
-        EXPECT_EQ(r.outcome, c.saved ? LessonSaveResult::Saved : LessonSaveResult::Declined);
+        EXPECT_EQ(r.outcome, c.saved ? LessonSave::Saved : LessonSave::Declined);
         EXPECT_EQ(count("SELECT COUNT(*) FROM O_STUNDAS"), before + (c.saved ? 1 : 0));
         if (c.saved) { // keep each case to itself
             exec("DELETE FROM O_STUNDAS WHERE ISN = :I", {{"I", r.key}});
@@ -211,49 +198,62 @@ TEST_F(LessonsTest, ADeletedLessonOrTheLessonItselfIsNoClash)
     deleted.teacher = liepa;
     deleted.group = "B";
     addLesson(deleted, 1);
+    kv::ui::RecordEditing editor(LessonEditorSpec({}));
+    ASSERT_TRUE(editor.open(own));
     Lesson l = *LoadLesson(tr(), own);
-    const Lesson original = l;
     l.notes = "jauna piezīme";
-    QStringList asked;
-    EXPECT_EQ(save(l, original, {}, &asked).outcome, LessonSaveResult::Saved);
-    EXPECT_TRUE(asked.isEmpty());
+    LessonSave r = saveLesson(editor, l);
+    EXPECT_EQ(r.outcome, LessonSave::Saved);
+    EXPECT_TRUE(r.asked.isEmpty());
     l = complete();
     l.teacher = liepa;
     l.room = r202;
     l.group = "B";
-    EXPECT_EQ(saveNew(l, {}, &asked).outcome, LessonSaveResult::Saved);
-    EXPECT_TRUE(asked.isEmpty());
+    r = saveNew(l);
+    EXPECT_EQ(r.outcome, LessonSave::Saved);
+    EXPECT_TRUE(r.asked.isEmpty());
 }
 
 TEST_F(LessonsTest, AnEditWritesOnlyWhatChangedWhileTheRowIsAsRead)
 {
     const int key = addLesson(complete());
+    kv::ui::RecordEditing editor(LessonEditorSpec({}));
+    ASSERT_TRUE(editor.open(key));
     const Lesson read = *LoadLesson(tr(), key);
 
     // meanwhile another workstation moves the lesson to another room
     exec("UPDATE O_STUNDAS SET ISTELPA = :R WHERE ISN = :I", {{"R", r202}, {"I", key}});
     Lesson mine = read;
     mine.studyCourse = web;
-    EXPECT_EQ(save(mine, read, {}).outcome, LessonSaveResult::Saved);
+    mine.room = editor.record().value("ISTELPA").toInt(); // what the editor shows
+    EXPECT_EQ(saveLesson(editor, mine).outcome, LessonSave::Saved);
     Lesson now = *LoadLesson(tr(), key);
     EXPECT_EQ(now.studyCourse, web);
     EXPECT_EQ(now.room, r202); // the other change stays
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS = 'L' AND ISN_BAZE = :I", {{"I", key}}), 1);
 
-    // a change of a column that the other side changed too is refused
+    // a change of a column that the other side changed too is refused, and the editor shows theirs
     const int r303 = addRoom("303");
-    Lesson edit = now; // read while the room was 202
+    ASSERT_TRUE(editor.open(key)); // read while the room was 202
+    Lesson edit = now;
     edit.room = r303;
     exec("UPDATE O_STUNDAS SET ISTELPA = :R WHERE ISN = :I", {{"R", r101}, {"I", key}});
-    const LessonSaveResult r = save(edit, now, {true, true, true});
-    EXPECT_EQ(r.outcome, LessonSaveResult::Changed);
+    const LessonSave r = saveLesson(editor, edit, {true, true, true});
+    EXPECT_EQ(r.outcome, LessonSave::Changed);
     EXPECT_FALSE(r.message.isEmpty());
     EXPECT_EQ(LoadLesson(tr(), key)->room, r101);
+    EXPECT_EQ(editor.record().value("ISTELPA").toInt(), r101);
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS = 'L' AND ISN_BAZE = :I", {{"I", key}}), 1);
 
-    // nothing changed: nothing written
-    EXPECT_EQ(save(*LoadLesson(tr(), key), *LoadLesson(tr(), key), {}).outcome, LessonSaveResult::Saved);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS = 'L' AND ISN_BAZE = :I", {{"I", key}}), 1);
+    // a lesson another workstation deleted meanwhile is not changed
+    ASSERT_TRUE(editor.open(key));
+    exec("UPDATE O_STUNDAS SET DZESTS = 1 WHERE ISN = :I", {{"I", key}});
+    Lesson late = *LoadLesson(tr(), key);
+    late.notes = "vēlu";
+    const LessonSave gone = saveLesson(editor, late);
+    EXPECT_EQ(gone.outcome, LessonSave::Refused);
+    EXPECT_EQ(gone.message, "Šo nodarbību pa to laiku ir dzēsis cits lietotājs; izmaiņas nav saglabātas !!!");
+    EXPECT_TRUE(scalar("SELECT PIEZIMES FROM O_STUNDAS WHERE ISN = :I", {{"I", key}}).toString().isEmpty());
 }
 
 TEST_F(LessonsTest, DeleteMarksTheRowThenLogsItOnce)
@@ -273,11 +273,12 @@ TEST_F(LessonsTest, DeleteMarksTheRowThenLogsItOnce)
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE BAZE = 'O_STUNDAS'"), 1);
 }
 
-TEST_F(LessonsTest, ARowAnotherWorkstationIsChangingIsRefusedAtOnceAndNothingIsKept)
+TEST_F(LessonsTest, ARowAnotherWorkstationIsWritingIsToldSoAndNothingIsKept)
 {
     const int key = addLesson(complete());
-    const Lesson read = *LoadLesson(tr(), key);
-    Lesson mine = read;
+    kv::ui::RecordEditing editor(LessonEditorSpec({}));
+    ASSERT_TRUE(editor.open(key));
+    Lesson mine = *LoadLesson(tr(), key);
     mine.room = r202;
 
     kv::db::Connection other;
@@ -285,13 +286,15 @@ TEST_F(LessonsTest, ARowAnotherWorkstationIsChangingIsRefusedAtOnceAndNothingIsK
     {
         kv::db::UnitOfWork theirs(other);
         kv::db::Query::execute(theirs.transaction(), "UPDATE O_STUNDAS SET PIEZIMES = 'cits' WHERE ISN = :I", {{"I", key}});
-        // not waited for: the save fails, and its unit keeps nothing
-        EXPECT_THROW(save(mine, read, {}), kv::db::DbError);
+        // the save fails as another workstation writing, and its unit keeps nothing
+        const LessonSave r = saveLesson(editor, mine);
+        EXPECT_EQ(r.outcome, LessonSave::Failed);
+        EXPECT_EQ(r.failure.kind, kv::ui::WriteFailure::Kind::LockConflict);
         EXPECT_THROW(committed([&](kv::db::Transaction& t) { return DeleteLesson(t, key); }), kv::db::DbError);
         EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE BAZE = 'O_STUNDAS'"), 0);
         // the other workstation gives up its change
     }
-    EXPECT_EQ(save(mine, read, {}).outcome, LessonSaveResult::Saved);
+    EXPECT_EQ(saveLesson(editor, mine).outcome, LessonSave::Saved);
     EXPECT_EQ(LoadLesson(tr(), key)->room, r202);
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE BAZE = 'O_STUNDAS'"), 1);
     other.close();

@@ -19,7 +19,8 @@ TEST(SemesterList, ReadsGoodLinesAndLeavesOutMalformedOnes)
         {"2023/2024|1|01.09.2023 00:00:00|31.01.2024 23:59", true}, // a time after the date
         {"2022/2023|1|01.09.2022|31.01.2023|LV|Rudens|L-1", true},   // further fields are ignored
         {"2023/2024|x|05.02.2024|16.06.2024", false},                // number
-        {"2023/2024|2|5.2.2024|16.06.2024", false},                  // not dd.MM.yyyy
+        {"2023/2024|2|5.2.2024|16.06.2024", true},                   // d.M.yyyy, as every date the program reads
+        {"2023/2024|2|2024-02-05|16.06.2024", false},                // not a date of ours
         {"2023/2024|2|05.02.2024", false},                           // a field short
         {"|2|05.02.2024|16.06.2024", false},                         // no year
         {"2023/2024|2|16.06.2024|05.02.2024", false},                // runs backwards

@@ -68,6 +68,57 @@ protected:
                        {"D", l.date}, {"F", l.from}, {"U", l.to}, {"N", l.notes.isEmpty() ? QVariant() : QVariant(l.notes)},
                        {"X", deleted}});
     }
+    // What came of a lesson editor's save.
+    struct LessonSave {
+        enum Outcome { Saved, Refused, Declined, Changed, Failed } outcome = Failed;
+        int key = 0;
+        QString message; // Refused: why; Changed: the editor's message
+        QString field;   // Refused: the control sent to
+        QStringList asked;
+        kv::ui::WriteFailure failure; // Failed: the database's refusal
+    };
+    // The lesson editor's save as the window runs it on `e` (opened on the
+    // lesson, or on 0 for a new one): the lesson's values go into the record,
+    // the checks run, the clash questions are answered from `answers` (none
+    // left: No), then the row and its log row are written in a unit of work.
+    static LessonSave saveLesson(kv::ui::RecordEditing& e, const kv::teaching::Lesson& values, QList<bool> answers = {})
+    {
+        LessonSave out;
+        const kv::core::Record r = kv::teaching::LessonRecord(values);
+        for (auto it = r.cbegin(); it != r.cend(); ++it)
+            e.record()[it.key()] = it.value();
+        const kv::ui::SaveResult checked = e.check();
+        if (!checked.ok) {
+            out.outcome = LessonSave::Refused;
+            out.message = checked.message;
+            out.field = checked.focusField;
+            return out;
+        }
+        out.asked = kv::teaching::ClashQuestions(kv::core::sessionTransaction(), kv::teaching::LessonOf(e.record()));
+        for (int i = 0; i < out.asked.size(); ++i)
+            if (answers.isEmpty() || !answers.takeFirst()) {
+                out.asked = out.asked.mid(0, i + 1);
+                out.outcome = LessonSave::Declined;
+                return out;
+            }
+        const kv::ui::SaveResult saved = e.save();
+        out.key = saved.key;
+        out.message = saved.message.isEmpty() ? saved.error : saved.message;
+        out.field = saved.focusField;
+        out.failure = saved.failure;
+        out.outcome = saved.ok ? LessonSave::Saved
+                      : saved.conflict ? LessonSave::Changed
+                      : !saved.message.isEmpty() ? LessonSave::Refused
+                                                 : LessonSave::Failed;
+        return out;
+    }
+    // A new lesson through the editor.
+    static LessonSave saveNewLesson(const kv::teaching::Lesson& l, QList<bool> answers = {})
+    {
+        kv::ui::RecordEditing e(kv::teaching::LessonEditorSpec([l] { return l; }));
+        e.open(0);
+        return saveLesson(e, l, std::move(answers));
+    }
     static int count(const QString& sql, const QVariantMap& params = {}) { return scalar(sql, params).toInt(); }
     static int liveLessons()
     {

@@ -1,5 +1,7 @@
 #include "TimetableFixture.h"
 #include "platform/clock/Clock.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "teaching/TLekcijuIzmainasE_mail.h"
 #include "teaching/TLekcijuPlans.h"
 #include "teaching/TO_StundasEdit.h"
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -178,6 +181,41 @@ TEST_F(TimetableWindowTest, AddingFromACellPresetsTheEditorAndAClashCanBeRefused
     w.newLesson();
     EXPECT_EQ(liveLessons(), 2);
     EXPECT_EQ(w.grdTabula->item(w.grid().rowOf(d(2024, 2, 13), 1), 1)->text(), "Datu bāzes 101");
+}
+
+// The lesson editor is the shared record editor: a lesson another
+// workstation is writing is told as such and the input stays; closing with
+// changes asks first.
+TEST_F(TimetableWindowTest, TheLessonEditorTellsAnotherWorkstationAndAsksBeforeDroppingChanges)
+{
+    const int key = addLesson(base);
+    TLekcijuPlans w;
+    w.show();
+    w.selectCell(w.grid().rowOf(d(2024, 2, 13), 0), 0);
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    kv::test::whenModal([&](QDialog* dialog) {
+        auto* ed = qobject_cast<TO_StundasEdit*>(dialog);
+        ASSERT_NE(ed, nullptr);
+        ed->PIEZIMES->setPlainText("Līdzi klēpjdatoru");
+        {
+            kv::db::UnitOfWork theirs(other);
+            kv::db::Query::execute(theirs.transaction(), "UPDATE O_STUNDAS SET ISTELPA = ISTELPA WHERE ISN = :I", {{"I", key}});
+            ed->btSave->click();
+            EXPECT_TRUE(prompts.lastMessage().startsWith("Ierakstu neizdevās saglabāt: to tieši tagad saglabā cits lietotājs."))
+                << prompts.lastMessage().toStdString();
+            EXPECT_TRUE(ed->isVisible());
+            EXPECT_EQ(ed->PIEZIMES->toPlainText(), "Līdzi klēpjdatoru");
+        }
+        // closing with the change asks; No drops it
+        prompts.answers = {kv::Prompts::Answer::No};
+        ed->btClose->click();
+        EXPECT_EQ(prompts.questions.value(0), "Ir veiktas korekcijas.\n Vai saglabāt izmaiņas ?");
+        EXPECT_FALSE(ed->isVisible());
+    });
+    w.editLesson();
+    EXPECT_TRUE(scalar("SELECT PIEZIMES FROM O_STUNDAS WHERE ISN = :I", {{"I", key}}).toString().isEmpty());
+    other.close();
 }
 
 TEST_F(TimetableWindowTest, ExportGoesToTheReportFolder)

@@ -87,6 +87,8 @@ void DateField::normalize()
 
 void DateField::pickFromCalendar()
 {
+    if (isReadOnly())
+        return; // a field the user may not change takes no date from the calendar either
     QMenu popup(this);
     auto* calendar = new QCalendarWidget(&popup);
     calendar->setSelectedDate(date().isValid() ? date() : kv::clock::today());

@@ -116,6 +116,8 @@ QString UnstorableField(const QStringList& fields)
     for (int i = 0; i < fields.size(); ++i) {
         const QString& f = fields[i];
         for (const QChar c : f) {
+            if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
+                continue; // plain ASCII text is stored as it is (most of every file)
             if (c.category() == QChar::Other_Control && c != u'\t')
                 return QStringLiteral("%1. laukā ir vadības zīme (kods %2); rinda nav nolasāma")
                     .arg(i + 1)

@@ -94,6 +94,13 @@ ListWindow::~ListWindow()
 void ListWindow::setConfig(const Config& config)
 {
     m_config = config;
+    if (config.embedded) {
+        // a page of its owner: no frame of its own, nothing to close
+        setWindowFlags(Qt::Widget);
+        m_closeAct->setVisible(false);
+        m_closeSeparator->setVisible(false);
+        layout()->setContentsMargins(0, 0, 0, 0);
+    }
     setWindowTitle(config.caption);
     m_edit->setText(config.editCaption);
     m_listCaption->setText(config.listCaption);
@@ -160,7 +167,7 @@ void ListWindow::ensurePages()
         return;
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("pgLapas"));
-    layout()->replaceWidget(m_listPage, m_pages);
+    delete layout()->replaceWidget(m_listPage, m_pages); // the item that held the lists is ours to delete
     m_pages->addTab(m_listPage, m_config.listCaption.isEmpty() ? m_config.caption : m_config.listCaption);
     m_listCaption->hide();
     connect(m_pages, &QTabWidget::currentChanged, this, &ListWindow::pageChanged);
@@ -219,7 +226,9 @@ void ListWindow::pageChanged(int page)
 
 bool ListWindow::currentListReadOnly() const
 {
-    return m_currentList > 0 && m_currentList <= m_details.size() && m_details[m_currentList - 1].spec.readOnly;
+    if (m_currentList == 0)
+        return m_config.readOnly;
+    return m_currentList <= m_details.size() && m_details[m_currentList - 1].spec.readOnly;
 }
 
 KeyedGrid* ListWindow::listGrid(int index) const
@@ -532,6 +541,19 @@ void ListWindow::closeEvent(QCloseEvent* event)
 
 void ListWindow::reject()
 {
+    if (m_config.embedded) {
+        // Escape gives the entry up; without one it is the owner's
+        if (editingPanel()) {
+            leaveEditing();
+            return;
+        }
+        QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        if (auto* dialog = qobject_cast<QDialog*>(owner))
+            dialog->reject();
+        else if (owner)
+            owner->close();
+        return;
+    }
     if (!leaveEditing())
         return;
     QDialog::reject();
@@ -539,7 +561,7 @@ void ListWindow::reject()
 
 void ListWindow::choose(int key)
 {
-    if (!m_config.closeOnChoice)
+    if (!m_config.closeOnChoice || m_config.embedded)
         return;
     SelectedIsn = key;
     close();
@@ -548,6 +570,8 @@ void ListWindow::choose(int key)
 void ListWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (m_config.embedded)
+        return; // the owner reads the lists: it knows whose rows they are
     refreshRights();
     refreshList(SelectedIsn);
     if (SelectedIsn != 0 && !m_config.keepChoice)

@@ -58,6 +58,19 @@
 //   m_header = new InvoiceHeaderEditor(this);
 //   listArea(0)->addWidget(m_header);             // under the invoice list
 //   useEditorPanel({0, m_header});
+//
+// Look-only main list: Config::readOnly leaves New, Copy, Edit and Delete off
+// while the main list is current, as DetailList::readOnly does for a detail
+// list (the access periods window: groups and users are only looked at, the
+// grants of the user are added and deleted).
+//
+// Embedded lists: with Config::embedded the list window is a part of another
+// window (a page of the student card) instead of a window of its own: no
+// frame, no "Aizvērt", a double click or Enter chooses nothing, and the lists
+// are read when the owner says so (refreshRights(), refreshList()) and when
+// the owner's window is activated, not when the page is shown (the owner
+// knows whose rows the page lists). Escape gives an open entry up, else
+// passes to the owner's window. The owner asks leaveEditing() before it closes.
 
 #include "core/ListReading.h"
 #include "core/ui/DeleteRecord.h"
@@ -152,6 +165,8 @@ protected:
         QString table;                    // the main list's table, for currentTable()
         QString listCaption;              // a caption above the main list (master/detail)
         int listStretch = 1;
+        bool readOnly = false;            // the main list is only looked at (see above)
+        bool embedded = false;            // a part of another window (see above)
     };
     struct EditorPanel {
         int list = 0;

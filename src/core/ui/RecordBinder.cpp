@@ -157,8 +157,20 @@ void RecordBinder::focusTarget(QWidget* widget, const QString& name)
 void RecordBinder::fill(const Record& record)
 {
     m_original = record;
+    fillBindings(record, false);
+}
+
+void RecordBinder::fillColumns(const Record& values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        m_original[it.key()] = it.value();
+    fillBindings(values, true);
+}
+
+void RecordBinder::fillBindings(const Record& record, bool onlyGiven)
+{
     for (const Binding& b : m_bindings) {
-        if (b.kind == Kind::FocusOnly)
+        if (b.kind == Kind::FocusOnly || (onlyGiven && !record.contains(b.column)))
             continue;
         const QVariant v = record.value(b.column);
         switch (b.kind) {

@@ -56,6 +56,9 @@ public:
     void focusTarget(QWidget* widget, const QString& name);
 
     void fill(const kv::core::Record& record);
+    // Fills only the controls of the given columns (a value a picker set),
+    // as fill() would: a text left as shown keeps the value exactly.
+    void fillColumns(const kv::core::Record& values);
     // Copies every control into the record. Returns the column of the first
     // control whose text does not read (and its message); empty when all read.
     QString collect(kv::core::Record& record, QString* message = nullptr) const;
@@ -86,6 +89,7 @@ private:
     };
     QList<Binding> m_bindings;
     kv::core::Record m_original;
+    void fillBindings(const kv::core::Record& record, bool onlyGiven);
     void add(Kind kind, QWidget* w, const QString& column, int decimals = 0, QButtonGroup* group = nullptr);
 };
 

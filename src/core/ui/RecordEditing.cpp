@@ -170,86 +170,141 @@ SaveResult RecordEditing::saveOnce()
 {
     SaveResult r;
     Record work = m_record;
-    const bool inserting = m_key == 0;
-    QStringList clash;
     try {
         kv::db::UnitOfWork unit(kv::core::sessionConnection());
-        auto& tr = unit.transaction();
-        if (m_spec.beforeWrite)
-            m_spec.beforeWrite(tr, work);
-        if (m_spec.verify) {
-            const Refusal no = m_spec.verify(tr, work, m_loaded);
-            if (!no.message.isEmpty()) {
-                r.message = no.message;
-                r.focusField = no.field;
-                return r;
-            }
-        }
-        int key = m_key;
-        if (inserting) {
-            key = m_spec.insert ? m_spec.insert(tr, work) : m_store.insert(tr, work);
-            if (m_mode == EditMode::Copy)
-                m_store.copyOtherColumns(tr, m_sourceKey, key);
-        } else {
-            work[m_spec.table->keyColumn] = key;
-            const QStringList changed = changedColumns(work);
-            if (!changed.isEmpty()) {
-                // only what the user changed, and only while it still holds what was read
-                const Record now = m_store.lockColumns(tr, key, changed);
-                if (now.isEmpty()) {
-                    r.failure.kind = WriteFailure::Kind::Gone;
-                    r.error = RowGoneMessage;
-                    return r;
-                }
-                for (const QString& c : changed)
-                    if (!SameValue(now.value(c), m_loaded.value(c)) && !SameValue(now.value(c), work.value(c)))
-                        clash << c;
-                if (clash.isEmpty()) {
-                    Record values;
-                    for (const QString& c : changed)
-                        values.insert(c, work.value(c));
-                    for (const char* stamp : {"ISUSER_EDIT", "IEVDAT_EDIT"})
-                        if (m_spec.table->has(QLatin1String(stamp)))
-                            values.insert(QLatin1String(stamp), work.value(QLatin1String(stamp)));
-                    m_store.updateColumns(tr, key, values);
-                }
-            }
-        }
-        if (!clash.isEmpty()) {
-            // nothing was written; leaving the scope rolls the unit back
-            takeChangedRow(clash);
-            r.conflict = true;
-            r.conflictColumns = clash;
-            r.message = ChangedMeanwhileMessage;
-            return r;
-        }
-        work[m_spec.table->keyColumn] = key;
-        if (m_spec.afterWrite)
-            m_spec.afterWrite(tr, work, key);
-        if (m_spec.log && m_spec.writeLog) {
-            m_spec.writeLog(tr, work, key, inserting);
-        } else if (m_spec.log) {
-            const QString number = m_spec.logNumber ? m_spec.logNumber(work) : work.value(QStringLiteral("GNOS")).toString();
-            kv::core::WriteOperationLog(tr, inserting ? QStringLiteral("J") : QStringLiteral("L"), number, m_spec.table->name,
-                                        QDateTime(kv::clock::today(), QTime(0, 0)), key);
-        }
+        r = writeIn(unit.transaction(), work);
+        if (!r.ok)
+            return r; // leaving the scope rolls the unit back
         unit.commit();
-        m_record = work;
-        m_loaded = work;
-        m_key = key;
-        r.ok = true;
-        r.key = key;
-        return r;
     } catch (const kv::db::DbError& e) {
+        r.ok = false;
         r.failure = DescribeFailure(e);
         r.error = e.serverText();
         return r;
     }
+    finishSave(work, r.key);
+    return r;
 }
 
-void RecordEditing::takeChangedRow(const QStringList& clash)
+SaveResult RecordEditing::saveIn(kv::db::Transaction& tr)
 {
-    const Record fresh = m_store.load(m_key);
+    SaveResult r = check();
+    if (!r.ok || m_mode == EditMode::None) {
+        r.ok = false;
+        return r;
+    }
+    Record work = m_record;
+    kv::db::Savepoint sp(tr);
+    try {
+        r = writeIn(tr, work);
+    } catch (const kv::db::DbError& e) {
+        r.ok = false;
+        r.failure = DescribeFailure(e);
+        r.error = e.serverText();
+        return r;
+    }
+    if (!r.ok)
+        return r; // the savepoint undoes what was begun
+    sp.commit();
+    finishSave(work, r.key);
+    return r;
+}
+
+void RecordEditing::openRead(const Record& read)
+{
+    open(0);
+    const QString keyCol = m_spec.table->keyColumn;
+    m_record = m_store.blank();
+    for (auto it = read.cbegin(); it != read.cend(); ++it)
+        m_record[it.key()] = it.value();
+    m_loaded = m_record;
+    const auto& s = kv::core::MainFormDati();
+    if (m_spec.table->has(QStringLiteral("ISUSER_EDIT")))
+        m_record[QStringLiteral("ISUSER_EDIT")] = s.UserIsn;
+    if (m_spec.table->has(QStringLiteral("IEVDAT_EDIT")))
+        m_record[QStringLiteral("IEVDAT_EDIT")] = kv::clock::now();
+    m_key = read.value(keyCol).toInt();
+    m_mode = EditMode::Edit;
+}
+
+void RecordEditing::finishSave(const Record& work, int key)
+{
+    m_record = work;
+    m_loaded = work;
+    m_key = key;
+}
+
+SaveResult RecordEditing::writeIn(kv::db::Transaction& tr, Record& work)
+{
+    SaveResult r;
+    const bool inserting = m_key == 0;
+    QStringList clash;
+    if (m_spec.beforeWrite)
+        m_spec.beforeWrite(tr, work);
+    if (m_spec.verify) {
+        const Refusal no = m_spec.verify(tr, work, m_loaded);
+        if (!no.message.isEmpty()) {
+            r.message = no.message;
+            r.focusField = no.field;
+            return r;
+        }
+    }
+    int key = m_key;
+    if (inserting) {
+        key = m_spec.insert ? m_spec.insert(tr, work) : m_store.insert(tr, work);
+        if (m_mode == EditMode::Copy)
+            m_store.copyOtherColumns(tr, m_sourceKey, key);
+    } else {
+        work[m_spec.table->keyColumn] = key;
+        const QStringList changed = changedColumns(work);
+        if (!changed.isEmpty()) {
+            // only what the user changed, and only while it still holds what was read
+            const Record now = m_store.lockColumns(tr, key, changed);
+            if (now.isEmpty()) {
+                r.failure.kind = WriteFailure::Kind::Gone;
+                r.error = RowGoneMessage;
+                return r;
+            }
+            for (const QString& c : changed)
+                if (!SameValue(now.value(c), m_loaded.value(c)) && !SameValue(now.value(c), work.value(c)))
+                    clash << c;
+            if (clash.isEmpty()) {
+                Record values;
+                for (const QString& c : changed)
+                    values.insert(c, work.value(c));
+                for (const char* stamp : {"ISUSER_EDIT", "IEVDAT_EDIT"})
+                    if (m_spec.table->has(QLatin1String(stamp)))
+                        values.insert(QLatin1String(stamp), work.value(QLatin1String(stamp)));
+                m_store.updateColumns(tr, key, values);
+            }
+        }
+    }
+    if (!clash.isEmpty()) {
+        // nothing was written; the caller rolls back
+        takeChangedRow(tr, clash);
+        r.conflict = true;
+        r.conflictColumns = clash;
+        r.message = ChangedMeanwhileMessage;
+        return r;
+    }
+    work[m_spec.table->keyColumn] = key;
+    if (m_spec.afterWrite)
+        m_spec.afterWrite(tr, work, key);
+    if (m_spec.log && m_spec.writeLog) {
+        m_spec.writeLog(tr, work, key, inserting);
+    } else if (m_spec.log) {
+        const QString number = m_spec.logNumber ? m_spec.logNumber(work) : work.value(QStringLiteral("GNOS")).toString();
+        kv::core::WriteOperationLog(tr, inserting ? QStringLiteral("J") : QStringLiteral("L"), number, m_spec.table->name,
+                                    QDateTime(kv::clock::today(), QTime(0, 0)), key);
+    }
+    r.ok = true;
+    r.key = key;
+    return r;
+}
+
+void RecordEditing::takeChangedRow(kv::db::Transaction& tr, const QStringList& clash)
+{
+    const Record fresh = m_store.load(tr, m_key);
     if (fresh.isEmpty())
         return;
     // the user's changes that nobody else touched stay; the rest shows the row as stored

@@ -136,6 +136,15 @@ public:
     SaveResult check() const;
     // Checks, then writes, logs and commits as one unit.
     SaveResult save();
+    // The same checks and writes inside a unit of work the caller owns: the
+    // caller commits (or rolls back, after which the editing's key and
+    // record no longer say what is stored). For logic that writes a record
+    // as part of a larger unit, and for the rules' tests.
+    SaveResult saveIn(kv::db::Transaction& tr);
+    // Prepares an edit of a row as the caller read it earlier (its key in the
+    // key column), without reading it again: a save then writes what differs
+    // from `read`, and only while the row still holds it.
+    void openRead(const kv::core::Record& read);
 
     // Writes only the given columns of a stored row at once (its own unit of
     // work, no log row) and keeps them in the record. While the row is not
@@ -154,7 +163,9 @@ private:
     kv::core::Record m_loaded;
     bool isStamp(const QString& column) const;
     SaveResult saveOnce();
-    void takeChangedRow(const QStringList& clash);
+    SaveResult writeIn(kv::db::Transaction& tr, kv::core::Record& work);
+    void finishSave(const kv::core::Record& work, int key);
+    void takeChangedRow(kv::db::Transaction& tr, const QStringList& clash);
 };
 
 } // namespace kv::ui

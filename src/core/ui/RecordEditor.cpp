@@ -214,6 +214,20 @@ bool RecordEditor::trySave()
     return true;
 }
 
+void RecordEditor::setValues(const Record& values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        m_editing.record()[it.key()] = it.value();
+        m_filled[it.key()] = it.value();
+    }
+    m_binder.fillColumns(values);
+    // what the controls show now is the baseline of those columns
+    const Record shown = collectedRecord();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        m_baseline[it.key()] = shown.value(it.key());
+    m_forceUnsaved = true;
+}
+
 void RecordEditor::setPanel()
 {
     if (m_panel)

@@ -122,6 +122,10 @@ protected:
     void setDiscardQuestion(const QString& text) { m_discardQuestion = text; }
     // The record with the controls' current values copied in (what a save would write).
     kv::core::Record collectedRecord(bool* readable = nullptr);
+    // Values a picker or a rule sets (a fee item's price, a student chosen):
+    // into the record and their controls as if filled, so a control left as
+    // shown keeps the exact value; the entry counts as changed.
+    void setValues(const kv::core::Record& values);
     // After the checks passed, before the unit of work: a last word with the
     // user (e.g. which invoices a payment goes to). False: nothing is saved
     // (the subclass may drop the entry itself with discard()).

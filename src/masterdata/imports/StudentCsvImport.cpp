@@ -112,7 +112,8 @@ public:
             key = insertStudent(tr, rec.values);
             kv::core::WriteOperationLog(tr, QStringLiteral("J"), first + u' ' + last, QStringLiteral("N_STUDENTS"),
                                         kv::clock::today().startOfDay(), key, QStringLiteral("No CSV"));
-            const QString refusal = putOnOrder(tr, key, rec.values, &remark);
+            std::pair<QString, int> header;
+            const QString refusal = putOnOrder(tr, key, rec.values, &remark, &header);
             if (!refusal.isEmpty()) {
                 refuse(lineNo, lineStart(line) + QStringLiteral(": ") + refusal);
                 return true;
@@ -120,6 +121,8 @@ public:
             unit.commit();
             if (newDistrictKey != 0)
                 m_districts.insert(newDistrict, newDistrictKey);
+            if (header.second != 0)
+                m_headers.insert(header.first, header.second);
         } catch (const kv::db::DbError& e) {
             // a lock is another workstation's doing, not the file's
             refuse(lineNo, e.isLockConflict()
@@ -189,6 +192,8 @@ private:
     // line is prepared once per batch (m_kept).
     QHash<QString, int> m_districts;
     QHash<QString, int> m_programmes;
+    // the order header of each date and number, once a line put a student on it
+    QHash<QString, int> m_headers;
 
     int programme(kv::db::Transaction& tr, const QString& code)
     {
@@ -229,7 +234,8 @@ private:
     // Puts the new student on the matriculation order of its number and date.
     // Returns why it could not (the line is then refused); a line without a
     // number or date is taken without an order and says so in `remark`.
-    QString putOnOrder(kv::db::Transaction& tr, int studentKey, const QVariantMap& values, QString* remark) const
+    QString putOnOrder(kv::db::Transaction& tr, int studentKey, const QVariantMap& values, QString* remark,
+                       std::pair<QString, int>* header) const
     {
         kv::core::OrderPlacementRequest q;
         q.studentIsn = studentKey;
@@ -241,7 +247,11 @@ private:
         q.programmeIsn = values.value(QStringLiteral("ISSTUDPROGR")).toInt();
         q.course = values.value(QStringLiteral("KURSS")).toInt();
         q.group = values.value(QStringLiteral("GRUPA")).toString();
+        // the many students of one order need its header looked up once
+        header->first = q.orderDate.toString(Qt::ISODate) + u'|' + q.number;
+        q.headerIsn = m_headers.value(header->first);
         const kv::core::OrderPlacement p = kv::core::PlaceStudentOnOrder(tr, q);
+        header->second = p.headerIsn;
         if (p.outcome == kv::core::OrderPlacement::NotOrdered) {
             *remark = QStringLiteral("Students importēts bez imatrikulācijas rīkojuma: %1").arg(p.reason);
             return {};

@@ -64,21 +64,16 @@ const FieldDef kFields[] = {
 };
 constexpr int kFieldCount = int(sizeof(kFields) / sizeof(kFields[0]));
 
-QString field(const QString& line, int n)
-{
-    return kv::core::CsvField(line, n, kv::core::CsvText).toString();
-}
-
 std::optional<QDate> readDate(const QString& text)
 {
     return kv::ui::ReadImportDate(text);
 }
 
 // A number of the file as a whole number, rounded half away from zero.
-std::optional<int> readWhole(const QString& line, int n)
+std::optional<int> readWhole(const QString& text)
 {
     bool ok = false;
-    const QVariant v = kv::core::CsvField(line, n, kv::core::CsvNumber, {}, &ok);
+    const QVariant v = kv::core::CsvNumberValue(text, &ok);
     if (!ok)
         return std::nullopt;
     const double rounded = std::round(v.toDouble());
@@ -115,14 +110,14 @@ StudentCsvRecord ParseStudentCsvLine(const QString& line)
     StudentCsvRecord r;
     // A character the database cannot hold would fail the lookups of the
     // line (personal code, district): the line is refused before them.
-    QStringList fields;
-    for (int n = 1; n <= kFieldCount; ++n)
-        fields << field(line, n);
+    // the line is split once; fields beyond the thirtieth are not read
+    QStringList fields = kv::core::CsvFields(line);
+    fields.resize(kFieldCount);
     r.refusal = kv::ui::UnstorableField(fields);
     for (int n = 1; n <= kFieldCount; ++n) {
         const FieldDef& f = kFields[n - 1];
         const QString column = QLatin1String(f.column);
-        const QString text = field(line, n);
+        const QString& text = fields[n - 1];
         const QString label = QString::fromUtf8(f.label);
         switch (f.reading) {
         case Reading::Text:
@@ -143,7 +138,7 @@ StudentCsvRecord ParseStudentCsvLine(const QString& line)
             break;
         }
         case Reading::Number: {
-            const std::optional<int> v = readWhole(line, n);
+            const std::optional<int> v = readWhole(text);
             if (v)
                 r.values.insert(column, *v);
             else if (r.refusal.isEmpty())
@@ -151,7 +146,7 @@ StudentCsvRecord ParseStudentCsvLine(const QString& line)
             break;
         }
         case Reading::Programme: {
-            const std::optional<int> v = readWhole(line, n);
+            const std::optional<int> v = readWhole(text);
             r.programmeCode = v ? QString::number(*v) : QString();
             break;
         }

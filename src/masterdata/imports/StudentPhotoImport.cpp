@@ -99,7 +99,7 @@ PhotoImportReport ImportStudentPhotos(const QString& folder, kv::ui::Progress& p
             }
         } catch (const kv::db::DbError& e) {
             report.failedFile = name;
-            report.error = e.serverText();
+            report.error = kv::ui::ImportWriteRefusal(e); // a lock: another workstation's doing
             break;
         }
     }

@@ -35,7 +35,7 @@ bool PlanRowsModel::setData(const QModelIndex& index, const QVariant& value, int
     if (text == data(index, Qt::DisplayRole).toString())
         return false; // nothing changed: nothing written
     if (edited)
-        edited(keyOf(index), columns()[index.column()].field, text);
+        edited(keyOf(index), columns()[index.column()].field, text, valueOf(index, columns()[index.column()].field));
     return true;
 }
 

@@ -21,8 +21,9 @@ public:
     void setEditable(bool editable) { m_editable = editable; }
     bool editable() const { return m_editable; }
 
-    // Called with the row's key, the column's field and the typed text.
-    std::function<void(int key, const QString& field, const QString& text)> edited;
+    // Called with the row's key, the column's field, the typed text and the
+    // value the cell held (what the write expects to find still stored).
+    std::function<void(int key, const QString& field, const QString& text, const QVariant& read)> edited;
 
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -1,5 +1,6 @@
 #include "masterdata/plans/StudyPlanWork.h"
 
+#include "core/ui/WriteFailure.h"
 #include "core/MyProcGrades.h"
 #include "core/MyProcKeys.h"
 #include "core/Rights.h"
@@ -37,7 +38,7 @@ bool guarded(F&& work)
         unit.commit();
         return true;
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Studiju plānu neizdevās saglabāt !!!"), e.serverText());
+        kv::ui::ReportWriteFailure(nullptr, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e), QStringLiteral("Studiju plānu neizdevās saglabāt !!!"));
         return false;
     }
 }
@@ -150,7 +151,7 @@ bool StudyPlanWork::deletePlanRow(int planIsn)
     return guarded([&](kv::db::Transaction& tr) { DeletePlanRows(tr, {planIsn}); });
 }
 
-bool StudyPlanWork::editPlanCell(int planIsn, const QString& column, const QString& text)
+bool StudyPlanWork::editPlanCell(int planIsn, const QString& column, const QString& text, const QVariant& read)
 {
     if (planIsn == 0 || !checkEdit())
         return false;
@@ -160,7 +161,13 @@ bool StudyPlanWork::editPlanCell(int planIsn, const QString& column, const QStri
         say(problem);
         return false;
     }
-    return guarded([&](kv::db::Transaction& tr) { UpdatePlanCell(tr, planIsn, column, value); });
+    bool written = false;
+    if (!guarded([&](kv::db::Transaction& tr) { written = UpdatePlanCell(tr, planIsn, column, value, read); }))
+        return false;
+    if (!written)
+        say(QStringLiteral("Šo studiju plāna ierakstu pa to laiku mainījis vai dzēsis cits lietotājs.\n"
+                           "Parādītas pašreizējās vērtības; ievadiet izmaiņas vēlreiz."));
+    return written;
 }
 
 void StudyPlanWork::remember(const QList<int>& planKeys)

@@ -46,8 +46,10 @@ public:
     bool moveOutOfPlan(const QList<int>& planKeys);
     // Deleting a row from the plan grid, after the question.
     bool deletePlanRow(int planIsn);
-    // A cell of the plan grid changed: checks the text, writes and commits.
-    bool editPlanCell(int planIsn, const QString& column, const QString& text);
+    // A cell of the plan grid changed from `read` (what the grid showed):
+    // checks the text, writes and commits; another workstation's change
+    // meanwhile is not written over (the user is told).
+    bool editPlanCell(int planIsn, const QString& column, const QString& text, const QVariant& read);
 
     void remember(const QList<int>& planKeys);
     // "Pievienot studiju kursus no atmiņas"; returns the rows inserted.

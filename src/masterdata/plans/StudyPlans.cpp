@@ -171,14 +171,18 @@ QString ReadPlanCell(const QString& column, const QString& text, QVariant* value
     return QStringLiteral("Šo lauku labot nedrīkst !!!");
 }
 
-void UpdatePlanCell(kv::db::Transaction& tr, int planIsn, const QString& column, const QVariant& value)
+bool UpdatePlanCell(kv::db::Transaction& tr, int planIsn, const QString& column, const QVariant& value,
+                    const QVariant& read)
 {
     // the column name comes from the fixed list, never from the caller's text
     const qsizetype at = EditablePlanColumns().indexOf(column);
     if (at < 0)
         throw std::invalid_argument("UpdatePlanCell: not an editable column");
-    Query::execute(tr, QStringLiteral("UPDATE O_STUDPLANI SET %1 = :V WHERE ISN = :ISN").arg(EditablePlanColumns()[at]),
-                   {{QStringLiteral("V"), value}, {QStringLiteral("ISN"), planIsn}});
+    return Query::execute(tr,
+               QStringLiteral("UPDATE O_STUDPLANI SET %1 = :V WHERE ISN = :ISN AND %1 IS NOT DISTINCT FROM :READ")
+                   .arg(EditablePlanColumns()[at]),
+               {{QStringLiteral("V"), value}, {QStringLiteral("ISN"), planIsn}, {QStringLiteral("READ"), read}})
+        == 1;
 }
 
 void DeletePlanRows(kv::db::Transaction& tr, const QList<int>& planKeys)

@@ -50,8 +50,12 @@ const QStringList& EditablePlanColumns();
 // Reads what the user typed for an editable column. Returns the message for
 // text that does not fit the column ("" when it is fine); empty text is NULL.
 QString ReadPlanCell(const QString& column, const QString& text, QVariant* value);
-// Writes one changed column of a plan row. Throws kv::db::DbError.
-void UpdatePlanCell(kv::db::Transaction& tr, int planIsn, const QString& column, const QVariant& value);
+// Writes one changed column of a plan row, only while it still holds `read`,
+// what the window showed (another workstation's change is not written
+// over): false when it holds something else now (or the row is gone).
+// Throws kv::db::DbError (a lock another workstation holds included).
+bool UpdatePlanCell(kv::db::Transaction& tr, int planIsn, const QString& column, const QVariant& value,
+                    const QVariant& read);
 
 // Deletes plan rows by key.
 void DeletePlanRows(kv::db::Transaction& tr, const QList<int>& planKeys);

@@ -101,7 +101,9 @@ TO_StudPlans::TO_StudPlans(QWidget* owner)
         {QStringLiteral("Pārsk.dok.nr."), QStringLiteral("PARS_NR")},
         {QStringLiteral("Pārsk.dat."), QStringLiteral("PARS_DAT"), kv::ui::AlignLeft, kv::ui::CellFormat::Date},
     });
-    m_planModel->edited = [this](int key, const QString& field, const QString& text) { planEdited(key, field, text); };
+    m_planModel->edited = [this](int key, const QString& field, const QString& text, const QVariant& read) {
+        planEdited(key, field, text, read);
+    };
     m_plan->setModel(m_planModel);
     m_plan->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_plan->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -395,13 +397,13 @@ void TO_StudPlans::search(const QString& text)
         m_courses->searchPrefix({QStringLiteral("GNOS")}, text.chopped(1));
 }
 
-void TO_StudPlans::planEdited(int key, const QString& field, const QString& text)
+void TO_StudPlans::planEdited(int key, const QString& field, const QString& text, const QVariant& read)
 {
     // the view is still closing its editor: write and re-read after it
     QMetaObject::invokeMethod(
         this,
-        [this, key, field, text] {
-            m_work.editPlanCell(key, field, text);
+        [this, key, field, text, read] {
+            m_work.editPlanCell(key, field, text, read);
             safely(this, [this, key] { reloadPlanKeeping(key); });
         },
         Qt::QueuedConnection);

@@ -80,7 +80,7 @@ private:
     void moveOutOf();
     void reverse();
     void search(const QString& text);
-    void planEdited(int key, const QString& field, const QString& text);
+    void planEdited(int key, const QString& field, const QString& text, const QVariant& read);
     void reloadPlanKeeping(int key);
 };
 

@@ -122,7 +122,7 @@ void StudentAutoInvoiceTab::copyTemplates()
         CopyAutoInvoices(unit.transaction(), m_student, *keys);
         unit.commit();
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Autorēķinus neizdevās nokopēt !!!"), e.serverText(), this);
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e), QStringLiteral("Autorēķinus neizdevās nokopēt !!!"));
     }
 }
 

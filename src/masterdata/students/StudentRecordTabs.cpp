@@ -1,4 +1,5 @@
 #include "masterdata/students/StudentRecordTabs.h"
+#include "core/ui/WriteFailure.h"
 #include "core/TeachingRights.h"
 
 #include "core/GradeEditor.h"
@@ -245,7 +246,7 @@ void StudentPlanTab::makeExamRows()
     try {
         GradesFromPlanRows(keys);
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Eksāmenu lapu ierakstus neizdevās izveidot !!!"), e.serverText(), this);
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e), QStringLiteral("Eksāmenu lapu ierakstus neizdevās izveidot !!!"));
     }
 }
 

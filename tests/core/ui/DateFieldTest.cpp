@@ -2,7 +2,11 @@
 
 #include "platform/clock/Clock.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using kv::ui::DateField;
@@ -57,4 +61,23 @@ TEST(DateField, TypingAfterAClickGivesTheTypedDate)
     EXPECT_TRUE(field.isEmptyOrValid());
     EXPECT_FALSE(field.date().isValid());
     kv::clock::reset();
+}
+
+TEST(DateField, AReadOnlyFieldTakesNoDateFromTheCalendar)
+{
+    kv::ui::DateField f;
+    f.setDate(QDate(2026, 1, 5));
+    f.setReadOnly(true);
+    // were the calendar shown, a day would be picked in it
+    QTimer::singleShot(0, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            if (auto* calendar = popup->findChild<QCalendarWidget*>())
+                Q_EMIT calendar->clicked(QDate(2026, 2, 2));
+            popup->close();
+        }
+    });
+    ASSERT_FALSE(f.actions().isEmpty());
+    f.actions().first()->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.date(), QDate(2026, 1, 5));
 }

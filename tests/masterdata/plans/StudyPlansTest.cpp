@@ -121,7 +121,7 @@ TEST_F(StudyPlans, MovingNeedsTheEditRightAndAStudent)
     loginWith("38_TFFF");
     kv::test::addCourseToPlan(20, 100, "2024/2025");
     EXPECT_FALSE(work.moveOutOfPlan(keysOf(PlanRows(100))));
-    EXPECT_FALSE(work.editPlanCell(keysOf(PlanRows(100)).first(), "MAC_GADS", "2030/2031"));
+    EXPECT_FALSE(work.editPlanCell(keysOf(PlanRows(100)).first(), "MAC_GADS", "2030/2031", QString("2024/2025")));
     EXPECT_EQ(count("O_STUDPLANI"), 1);
 }
 
@@ -155,7 +155,11 @@ TEST_F(StudyPlans, EditingAPlanCellChecksTheTextForItsColumn)
     for (const Case& c : cases) {
         const QString col = QString::fromLatin1(c.column);
         prompts.messages.clear();
-        EXPECT_EQ(work.editPlanCell(key, col, c.text), c.ok) << c.column << " " << c.text.toStdString();
+        // the grid hands on what the cell showed: the value stored now
+        const QVariant read = col == QLatin1String("ISSTUDENTS")
+            ? QVariant()
+            : scalar(QStringLiteral("SELECT %1 FROM O_STUDPLANI WHERE ISN = :K").arg(col), {{"K", key}});
+        EXPECT_EQ(work.editPlanCell(key, col, c.text, read), c.ok) << c.column << " " << c.text.toStdString();
         if (c.ok) {
             EXPECT_EQ(scalar(QStringLiteral("SELECT %1 FROM O_STUDPLANI WHERE ISN = :K").arg(col), {{"K", key}}), c.stored)
                 << c.column;
@@ -164,7 +168,24 @@ TEST_F(StudyPlans, EditingAPlanCellChecksTheTextForItsColumn)
         }
     }
     EXPECT_EQ(scalar("SELECT ISSTUDENTS FROM O_STUDPLANI").toInt(), 100);
-    EXPECT_THROW(kv::test::updatePlanCell(key, "ISSTUDENTS = 1, MAC_GADS", 1), std::invalid_argument);
+    EXPECT_THROW(kv::test::updatePlanCell(key, "ISSTUDENTS = 1, MAC_GADS", 1, QVariant()), std::invalid_argument);
+}
+
+TEST_F(StudyPlans, ACellAnotherWorkstationChangedMeanwhileIsNotWrittenOver)
+{
+    kv::test::addCourseToPlan(20, 100, "2024/2025");
+    const int key = keysOf(PlanRows(100)).first();
+    StudyPlanWork work;
+    // the grid showed 2024/2025; another workstation stored 2026/2027 since
+    exec("UPDATE O_STUDPLANI SET MAC_GADS = '2026/2027' WHERE ISN = :K", {{"K", key}});
+    EXPECT_FALSE(work.editPlanCell(key, "MAC_GADS", "2025/2026", QString("2024/2025")));
+    EXPECT_TRUE(prompts.lastMessage().contains("cits lietotājs")) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(scalar("SELECT MAC_GADS FROM O_STUDPLANI WHERE ISN = :K", {{"K", key}}).toString(), "2026/2027");
+    // points read as a number keep comparing equal
+    EXPECT_TRUE(work.editPlanCell(key, "KREDITPUNKTI", "2,5",
+                                  scalar("SELECT KREDITPUNKTI FROM O_STUDPLANI WHERE ISN = :K", {{"K", key}})));
+    EXPECT_TRUE(work.editPlanCell(key, "KREDITPUNKTI", "3", 2.5));
+    EXPECT_EQ(scalar("SELECT KREDITPUNKTI FROM O_STUDPLANI WHERE ISN = :K", {{"K", key}}).toDouble(), 3.0);
 }
 
 } // namespace

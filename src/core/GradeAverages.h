@@ -1,0 +1,61 @@
+#pragma once
+
+// The grade averages of the system's outputs, in one place. Each output
+// averages by a rule of its own, because its document asks so; the rules
+// and how they differ are stated here once, and every output computes its
+// average through GradeAverage with its rule.
+//
+//   kv::core::GradeAverage a(kv::core::AverageRule::ResultsWorkbook);
+//   for (…) a.add(mark, kind, credits);
+//   if (const std::optional<double> v = a.value()) …
+//
+// Kinds (O_ATZIMES.VEIDS): 0 exam, 1 graded pass, 2 course paper (the kinds
+// graded with a mark), 3 pass without a mark, 4 recognised.
+
+#include <optional>
+
+namespace kv::core {
+
+// Whether a kind is graded with a mark (exam, graded pass, course paper).
+bool IsMarkedGradeKind(int kind);
+
+enum class AverageRule {
+    // The results-by-course workbook ("VIDĒJĀ ATZĪME"): marks of the marked
+    // kinds, weighted by the grade row's credits. A row not graded yet (mark
+    // 0) is left out, so it does not pull the average down.
+    ResultsWorkbook,
+    // The rating workbook: every mark above 0 of the rows the rating reads
+    // (passes without a mark it does not read at all), weighted by the
+    // credits the caller gives: the grade row's on the programme-and-year
+    // sheets, the course's own on the programme summary sheets.
+    Rating,
+    // The results-by-course printout ("Vid. atz."): the plain mean of the
+    // marks above 0 of the marked kinds; credits do not weigh.
+    CourseResults,
+    // The diploma supplement and the final grades by course: the final mark of
+    // each course of a marked kind, whatever the mark, weighted by its credits.
+    FinalGrades,
+};
+
+class GradeAverage {
+public:
+    explicit GradeAverage(AverageRule rule)
+        : m_rule(rule)
+    {
+    }
+    // Whether a row with this mark and kind counts under the rule.
+    bool counts(int mark, int kind) const;
+    // Adds one row; a row the rule does not count changes nothing.
+    void add(int mark, int kind, double credits);
+    // The sum of mark × weight over the counted rows, divided by the sum of
+    // their weights; nothing when no weight counted (the sum is 0, or below
+    // it where credits weigh).
+    std::optional<double> value() const;
+
+private:
+    AverageRule m_rule;
+    double m_weighted = 0;
+    double m_weights = 0;
+};
+
+} // namespace kv::core
