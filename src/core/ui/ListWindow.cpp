@@ -301,6 +301,8 @@ void ListWindow::refreshRights()
     m_canEdit = m_canView && (HasRight(code, Edit) || (m_config.editAllowsView && HasRight(code, View)));
     m_canNew = m_canView && HasRight(code, New);
     m_canDelete = m_canView && HasRight(code, Delete);
+    if (m_config.writeWithView)
+        m_canEdit = m_canNew = m_canDelete = m_canView;
     updateActions();
 }
 
@@ -365,9 +367,14 @@ void ListWindow::refreshDetail(int index, int key)
         grid->clearRows();
         return;
     }
+    grid->setRows(detailRows(index, master), key);
+}
+
+kv::db::RowSet ListWindow::detailRows(int index, int masterKey) const
+{
     QVariantMap params;
-    const QString sql = detailSql(index, master, params);
-    grid->reload(sql, params, key);
+    const QString sql = detailSql(index, masterKey, params);
+    return kv::db::Query::select(kv::core::sessionTransaction(), sql, params);
 }
 
 void ListWindow::refreshCurrent(int key)
@@ -588,6 +595,13 @@ void ListWindow::showEvent(QShowEvent* event)
     if (SelectedIsn != 0 && !m_config.keepChoice)
         SelectedIsn = 0;
     m_grid->setFocus(Qt::OtherFocusReason);
+}
+
+void ListWindow::reject()
+{
+    if (isVisible() && !settleEdits())
+        return;
+    QDialog::reject();
 }
 
 void ListWindow::hideEvent(QHideEvent* event)
