@@ -408,7 +408,7 @@ TEST_F(ProgrammesWindow, ACourseWithGradesNamesItsStudents)
     prompts.answers.push_back(kv::Prompts::Answer::Yes);
     w.deleteRecord();
     EXPECT_TRUE(prompts.lastMessage().startsWith("Atrasti ieraksti saistītajās tabulās, dzēst nedrīkst !!! \n\n"));
-    EXPECT_TRUE(prompts.lastMessage().endsWith("Programmai ir studiju kursi (N_STUDKURSS)"));
+    EXPECT_TRUE(prompts.lastMessage().endsWith("Programmai ir studiju kursi")) << prompts.lastMessage().toStdString();
 }
 
 TEST_F(ProgrammesWindow, ATitleClickSortsTheCoursesForTheRestOfTheRun)

@@ -579,13 +579,6 @@ void ListWindow::showEvent(QShowEvent* event)
     m_grid->setFocus(Qt::OtherFocusReason);
 }
 
-void ListWindow::reject()
-{
-    if (isVisible() && !settleEdits())
-        return;
-    QDialog::reject();
-}
-
 void ListWindow::hideEvent(QHideEvent* event)
 {
     saveLayout();

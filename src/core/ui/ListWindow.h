@@ -242,18 +242,6 @@ protected:
     virtual void pageShown(int page) {}
     // The name under which the grid layout is kept (default: the object name).
     virtual QString layoutName() const { return objectName(); }
-    // Called before the window closes (its close box, Escape, "Aizvērt", and
-    // "Beigt darbu" of the main window): a window that edits a row in place
-    // asks here about edits not saved yet ("Vai saglabāt izmaiņas ?": Yes
-    // saves, No drops them) and returns false to stay open (Cancel, or a
-    // save that failed). By default there is nothing to settle.
-    virtual bool settleEdits() { return true; }
-
-public:
-    // Closing goes through settleEdits().
-    void reject() override;
-
-protected:
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
