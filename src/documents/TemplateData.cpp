@@ -78,9 +78,12 @@ QString ValueText(const QVariant& value, QChar decimalPoint)
     }
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    // control characters a document cannot hold are left out here, so the
-    // text evaluated and the text in the document stay the same
-    text.removeIf([](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n'); });
+    // a control character a document cannot hold (a vertical tab pasted
+    // between two names) becomes a blank here, so the words stay apart and
+    // the text evaluated and the text in the document stay the same
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n'))
+            c = QLatin1Char(' ');
     return text.trimmed();
 }
 

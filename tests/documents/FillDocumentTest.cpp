@@ -240,6 +240,17 @@ TEST_F(FillDocument, LongValuesGoInWhole)
                                        QStringLiteral("aaa ") + QString(450, QLatin1Char('a')) + QStringLiteral(";b")}));
 }
 
+// A control character pasted into a name (a vertical tab between two
+// names) becomes a blank in the document, not nothing: the words stay apart.
+TEST_F(FillDocument, AControlCharacterInAValueBecomesABlank)
+{
+    kv::db::RowSet main = kv::test::rowSet({QStringLiteral("V")}, {{QStringLiteral("Kļava\x0bOzola\x01Ieva")}});
+    Fixture f;
+    f.body = p(QStringLiteral("Vārds: <V>;")) + p(QStringLiteral("FST(<V>,7)|"));
+    const Document doc = fill(f, main);
+    EXPECT_EQ(texts(doc), QStringList({QStringLiteral("Vārds: Kļava Ozola Ieva;"), QStringLiteral("Kļava O|")}));
+}
+
 TEST_F(FillDocument, AMissingFieldIsReportedOnce)
 {
     Fixture f;

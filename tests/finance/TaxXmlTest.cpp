@@ -5,6 +5,7 @@
 #include "finance/TaxXml.h"
 #include "finance/TFinAtsk.h"
 #include "platform/codepage/Cp1257.h"
+#include "support/Python3.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -14,7 +15,6 @@
 #include <QPushButton>
 
 #include <QDir>
-#include <QProcess>
 
 using namespace kv::finance;
 
@@ -35,23 +35,14 @@ namespace {
 // Windows-1257 decoder): "NmrKods|TaksGads" then one line per R element.
 QStringList parsedByPython(const QString& path)
 {
-    QProcess py;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
-    py.setProcessEnvironment(env);
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"),
-              QStringLiteral("import sys, xml.etree.ElementTree as E\n"
-                             "r = E.parse(sys.argv[1]).getroot()\n"
-                             "print(r.tag + '|' + r.findtext('NmrKods') + '|' + r.findtext('TaksGads'))\n"
-                             "for x in r.find('Tab').findall('R'):\n"
-                             "    print('|'.join(x.findtext(n) for n in ('PersonasKods', 'VardsUzvards', 'Summa', 'SamKods')))\n"
-                             "f = r.find('Fails')\n"
-                             "print('Fails|' + repr(f.findtext('DokDatnesNos')) + '|' + repr(f.findtext('DokDatne')))\n"),
-              path});
-    if (!py.waitForFinished(60000) || py.exitCode() != 0)
-        return {QStringLiteral("error:") + QString::fromUtf8(py.readAllStandardError())};
-    return QString::fromUtf8(py.readAllStandardOutput()).trimmed().split(u'\n');
+    return kv::test::RunPython3(QStringLiteral("import sys, xml.etree.ElementTree as E\n"
+                                "r = E.parse(sys.argv[1]).getroot()\n"
+                                "print(r.tag + '|' + r.findtext('NmrKods') + '|' + r.findtext('TaksGads'))\n"
+                                "for x in r.find('Tab').findall('R'):\n"
+                                "    print('|'.join(x.findtext(n) for n in ('PersonasKods', 'VardsUzvards', 'Summa', 'SamKods')))\n"
+                                "f = r.find('Fails')\n"
+                                "print('Fails|' + repr(f.findtext('DokDatnesNos')) + '|' + repr(f.findtext('DokDatne')))\n"),
+                                {path});
 }
 
 } // namespace

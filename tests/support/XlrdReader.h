@@ -3,6 +3,8 @@
 // Reads an .xls workbook back with Debian's python3-xlrd, a reader written
 // independently of ours. Header only: only the tests that need it pay for it.
 
+#include "Python3.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -26,30 +28,18 @@ inline std::optional<QStringList> ReadXlsWithXlrd(const QString& path)
                              "independent reader (scripts/install-deps installs it) ***\n\n");
         return std::nullopt;
     }
-    QProcess py;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
-    py.setProcessEnvironment(env);
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"),
-              QStringLiteral("import sys, xlrd\n"
-                             "b = xlrd.open_workbook(sys.argv[1])\n"
-                             "s = b.sheet_by_index(0)\n"
-                             "print('sheet:' + s.name)\n"
-                             "def show(c):\n"
-                             "    if c.ctype == xlrd.XL_CELL_EMPTY: return ''\n"
-                             "    if c.ctype == xlrd.XL_CELL_DATE:\n"
-                             "        y, m, d = xlrd.xldate_as_tuple(c.value, b.datemode)[:3]\n"
-                             "        return 'date:%04d-%02d-%02d' % (y, m, d)\n"
-                             "    return repr(c.value)\n"
-                             "for r in range(s.nrows): print('|'.join(show(c) for c in s.row(r)))\n"),
-              path});
-    if (!py.waitForFinished(60000) || py.exitCode() != 0)
-        return QStringList{QStringLiteral("error:") + QString::fromUtf8(py.readAllStandardError())};
-    QString out = QString::fromUtf8(py.readAllStandardOutput());
-    if (out.endsWith(u'\n'))
-        out.chop(1);
-    return out.split(u'\n');
+    return RunPython3(QStringLiteral("import sys, xlrd\n"
+                      "b = xlrd.open_workbook(sys.argv[1])\n"
+                      "s = b.sheet_by_index(0)\n"
+                      "print('sheet:' + s.name)\n"
+                      "def show(c):\n"
+                      "    if c.ctype == xlrd.XL_CELL_EMPTY: return ''\n"
+                      "    if c.ctype == xlrd.XL_CELL_DATE:\n"
+                      "        y, m, d = xlrd.xldate_as_tuple(c.value, b.datemode)[:3]\n"
+                      "        return 'date:%04d-%02d-%02d' % (y, m, d)\n"
+                      "    return repr(c.value)\n"
+                      "for r in range(s.nrows): print('|'.join(show(c) for c in s.row(r)))\n"),
+                      {path});
 }
 
 } // namespace kv::test

@@ -205,8 +205,11 @@ DeleteOutcome ConfirmAndDelete(QWidget* parent, const DeleteRequest& request)
         ? QStringLiteral("Vai tiešām vēlaties dzēst ") + request.name + QStringLiteral(" ?")
         : request.question;
     const Prompts::Answer yes = request.okCancel ? Prompts::Answer::Ok : Prompts::Answer::Yes;
-    if (p.ask(question, request.okCancel ? Prompts::Buttons::OkCancel : Prompts::Buttons::YesNo, {},
-              Prompts::Icon::Question, parent)
+    const Prompts::Answer byDefault = !request.noByDefault ? Prompts::Answer::Ok
+        : request.okCancel                                 ? Prompts::Answer::Cancel
+                                                           : Prompts::Answer::No;
+    if (p.ask(question, request.okCancel ? Prompts::Buttons::OkCancel : Prompts::Buttons::YesNo, request.caption,
+              Prompts::Icon::Question, parent, byDefault)
         != yes)
         return DeleteOutcome::Declined;
     const DeleteResult r = request.remove ? RemoveRow(request.remove)

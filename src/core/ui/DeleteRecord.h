@@ -79,6 +79,8 @@ struct DeleteRequest {
     // The whole question; empty: "Vai tiešām vēlaties dzēst <name> ?".
     QString question = {};
     bool okCancel = false;        // the question's buttons are OK/Cancel instead of Yes/No
+    QString caption = {};         // the question's title (empty: the usual one)
+    bool noByDefault = false;     // Enter answers No (or Cancel)
     bool keyOneProtected = true;  // key 1 is the table's placeholder row, never deleted
     // Instead of the DELETE and its log row, inside the same unit of work
     // (e.g. marking the row deleted with a log row of its own); false when

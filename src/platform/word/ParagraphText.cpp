@@ -55,17 +55,18 @@ void collectAtoms(pugi::xml_node node, std::vector<Atom>& out, int& position)
     }
 }
 
-// Characters XML 1.0 cannot hold are dropped rather than written into a part
-// that office programs would then refuse to open.
+// Characters XML 1.0 cannot hold are never written into a part that office
+// programs would then refuse to open: a control character becomes a blank
+// (it stood between words), a non-character is dropped.
 QString xmlSafe(const QString& text)
 {
     QString out;
     out.reserve(text.size());
     for (QChar c : text) {
         const ushort u = c.unicode();
-        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF)
+        if (u == 0xFFFE || u == 0xFFFF)
             continue;
-        out.append(c);
+        out.append(u < 0x20 && u != '\t' && u != '\n' && u != '\r' ? QChar(u' ') : c);
     }
     return out;
 }

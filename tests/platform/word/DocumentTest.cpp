@@ -156,14 +156,16 @@ TEST_F(WordDocument, ReplaceAllIsLiteralAndCountsEveryOccurrence)
     EXPECT_EQ(out.tables()[0].row(0).cell(0).text(), QStringLiteral("x.*x"));
 }
 
-TEST_F(WordDocument, KeepsBlanksAndDropsCharactersXmlCannotHold)
+// A control character (a vertical tab between two names) becomes a blank,
+// a non-character is dropped: neither can stand in XML 1.0.
+TEST_F(WordDocument, KeepsBlanksAndReplacesCharactersXmlCannotHold)
 {
     Fixture f;
     f.body = p(QStringLiteral("[A]"));
     Document out = roundTrip(f, [](Document& doc) {
-        doc.paragraphs()[0].range().replace(0, 3, QStringLiteral("  a\x01\x1b b  "));
+        doc.paragraphs()[0].range().replace(0, 3, QStringLiteral("  a\x01\x1b b  Kļava\x0bOzola\uffff  "));
     });
-    EXPECT_EQ(texts(out), QStringList({QStringLiteral("  a b  ")}));
+    EXPECT_EQ(texts(out), QStringList({QStringLiteral("  a   b  Kļava Ozola  ")}));
     EXPECT_EQ(blanksLostInOffice(path(QStringLiteral("out.docx"))), QStringList());
 }
 

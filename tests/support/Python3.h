@@ -1,0 +1,31 @@
+#pragma once
+
+// Runs a short script with the system's python3, for tests that read our
+// files back with an independent reader (xlrd, expat). Header only.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace kv::test {
+
+// The script's standard output as lines (UTF-8, the last newline dropped);
+// when python3 fails, a single line "error:" followed by its standard error,
+// so that the comparison of the lines fails the test and shows why.
+inline QStringList RunPython3(const QString& script, const QStringList& args)
+{
+    QProcess py;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
+    py.setProcessEnvironment(env);
+    py.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
+    if (!py.waitForFinished(60000) || py.exitCode() != 0)
+        return {QStringLiteral("error:") + QString::fromUtf8(py.readAllStandardError())};
+    QString out = QString::fromUtf8(py.readAllStandardOutput());
+    if (out.endsWith(u'\n'))
+        out.chop(1);
+    return out.split(u'\n');
+}
+
+} // namespace kv::test
