@@ -130,4 +130,7 @@ void whenModal(std::function<void(QDialog*)> inside);
 // Path of the migrated template database of this test binary.
 QString templateDatabase();
 
+// A file under tests/fixtures of the source tree ("finance/x.xml").
+QString fixturePath(const QString& relative);
+
 } // namespace kv::test
