@@ -163,8 +163,8 @@ endfunction()
 # The test binaries share one precompiled header of the Qt and GoogleTest
 # headers nearly every test includes (KV_TEST_PCH=OFF builds without it).
 # It is built once, by kv_test_pch, and reused by every kv_test binary. It
-# leaves out QtTest: Qt defines QT_TESTCASE_BUILDDIR differently for each
-# test binary, and a header that reads it cannot be shared.
+# leaves out QtTest, which few tests include: a larger header costs every
+# test compile the time to load it.
 option(KV_TEST_PCH "Precompile the common headers of the test binaries" ON)
 function(kv_test_pch)
   if(NOT KV_TEST_PCH)
@@ -174,7 +174,6 @@ function(kv_test_pch)
   add_library(kv_test_pch OBJECT ${CMAKE_BINARY_DIR}/kv_test_pch.cpp)
   set_target_properties(kv_test_pch PROPERTIES AUTOMOC OFF)
   target_link_libraries(kv_test_pch PRIVATE Qt6::Widgets GTest::gtest)
-  target_compile_definitions(kv_test_pch PRIVATE KV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   target_precompile_headers(kv_test_pch PRIVATE
     <gtest/gtest.h>
     <QApplication> <QCoreApplication> <QDate> <QDateTime> <QDir> <QFile> <QFileInfo> <QList> <QObject>
@@ -193,7 +192,6 @@ function(kv_test name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kv_testsupport GTest::gtest Qt6::Test)
-  target_compile_definitions(${name} PRIVATE KV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   if(TARGET kv_test_pch)
     target_precompile_headers(${name} REUSE_FROM kv_test_pch)
   endif()

@@ -542,7 +542,7 @@ TEST_F(StudentDocs, FinalGradesFileMatchesTheGoldenFile)
     grade(same, pr, sem1, 1, 3, 1, 1);
 
     const QByteArray bytes = FinalGradesCsv(tr(), {none, b, a, same}, u',');
-    QFile golden(QStringLiteral(KV_FIXTURES_DIR) + "/affairs/GalaAtzimesStudijuKursos.csv");
+    QFile golden(kv::test::fixturePath(QStringLiteral("affairs/GalaAtzimesStudijuKursos.csv")));
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
     EXPECT_EQ(kv::cp1257::decode(bytes).toStdString(), kv::cp1257::decode(golden.readAll()).toStdString());
     golden.seek(0);

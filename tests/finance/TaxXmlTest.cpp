@@ -70,7 +70,7 @@ TEST_F(TaxXmlTest, BytesAsTheGoldenFileAndParsedBack)
 
     const TaxXmlResult xml = TaxPaymentsXml(tr(), 2023, "LV9000", u',');
     ASSERT_TRUE(xml.ok()) << xml.refusal.toStdString();
-    QFile golden(QStringLiteral(KV_FIXTURES_DIR "/finance/DokAIISv1_XML_A.xml"));
+    QFile golden(kv::test::fixturePath(QStringLiteral("finance/DokAIISv1_XML_A.xml")));
     if (qEnvironmentVariableIsSet("KV_WRITE_GOLDEN")) { // to be reviewed by hand before it is committed
         ASSERT_TRUE(golden.open(QIODevice::WriteOnly));
         golden.write(xml.bytes);

@@ -31,7 +31,7 @@ namespace {
 
 QString fixture(const char* name)
 {
-    return QDir(QStringLiteral(KV_FIXTURES_DIR)).filePath(QStringLiteral("masterdata/") + name);
+    return kv::test::fixturePath(QStringLiteral("masterdata/") + name);
 }
 
 class Teachers : public kv::test::MasterDataTest {

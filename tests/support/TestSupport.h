@@ -133,4 +133,7 @@ void clickInto(QWidget* widget);
 // Path of the migrated template database of this test binary.
 QString templateDatabase();
 
+// A file under tests/fixtures of the source tree ("finance/x.xml").
+QString fixturePath(const QString& relative);
+
 } // namespace kv::test
