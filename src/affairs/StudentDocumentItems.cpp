@@ -4,6 +4,7 @@
 #include "affairs/StudentDocuments.h"
 #include "affairs/printouts/SemesterGradePrintout.h"
 #include "affairs/printouts/StudentPrintouts.h"
+#include "core/MyProcLookups.h"
 #include "core/PrintoutOpeners.h"
 #include "core/Registry.h"
 #include "core/Session.h"
@@ -101,7 +102,7 @@ DocumentRun RunForStudents(const QList<int>& keys, const std::function<QString(i
 {
     DocumentRun run;
     for (const int key : keys) {
-        const QString name = StudentDisplayName(key);
+        const QString name = kv::core::StudentName(reading(), key);
         try {
             const QString file = make(key);
             if (file.isEmpty())
