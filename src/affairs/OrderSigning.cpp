@@ -2,9 +2,11 @@
 
 #include "affairs/OrderList.h"
 #include "affairs/OrderRules.h"
+#include "core/LiveRows.h"
 
 namespace kv::affairs {
 
+using kv::core::LiveSql;
 using kv::db::Query;
 using kv::db::RowSet;
 
@@ -83,8 +85,7 @@ SignOutcome SignOrder(kv::db::Transaction& tr, int headerIsn, const QDate& signi
     // workstation signing the same order meets the lock or, after our
     // commit, finds it signed.
     QVariantMap h = firstRow(Query::select(tr,
-        QStringLiteral("SELECT * FROM O_PAVELE_HD WHERE ISN = :ISN AND (DZESTS IS NULL OR DZESTS = 0) "
-                       "FOR UPDATE WITH LOCK"),
+        QStringLiteral("SELECT * FROM O_PAVELE_HD WHERE ISN = :ISN AND %1 FOR UPDATE WITH LOCK").arg(LiveSql()),
         {{QStringLiteral("ISN"), headerIsn}}));
     if (h.isEmpty()) {
         out.refusal = QStringLiteral("Rīkojums nav atrasts (tas ir dzēsts) !!!");
@@ -116,9 +117,10 @@ SignOutcome SignOrder(kv::db::Transaction& tr, int headerIsn, const QDate& signi
     const RowSet lines = Query::select(tr,
         QStringLiteral("SELECT N_STUDENTS.ISN, N_STUDENTS.UZVARDS, N_STUDENTS.ISSTUDPROGR, N_STUDENTS.KURSS, "
                        "N_STUDENTS.GRUPA FROM O_PAVELE_DT JOIN N_STUDENTS ON N_STUDENTS.ISN = O_PAVELE_DT.ISSTUDENTS "
-                       "WHERE O_PAVELE_DT.ISPAVELE_HD = :HD AND (O_PAVELE_DT.DZESTS IS NULL OR O_PAVELE_DT.DZESTS = 0) "
+                       "WHERE O_PAVELE_DT.ISPAVELE_HD = :HD AND %1 "
                        "ORDER BY N_STUDENTS.UZVARDS COLLATE WIN1257_LV, N_STUDENTS.VARDS COLLATE WIN1257_LV, "
-                       "O_PAVELE_DT.ISN"),
+                       "O_PAVELE_DT.ISN")
+            .arg(LiveSql(QStringLiteral("O_PAVELE_DT"))),
         {{QStringLiteral("HD"), headerIsn}});
     if (f.actsOnOneStudent() && lines.size() != 1) {
         out.refusal = QStringLiteral("Šī veida rīkojumu var parakstīt tikai tad, ja tajā ir tieši viens students "
@@ -176,8 +178,8 @@ SignOutcome SignOrder(kv::db::Transaction& tr, int headerIsn, const QDate& signi
         p.insert(QStringLiteral("HD"), headerIsn);
         Query::execute(tr,
             QStringLiteral("UPDATE N_STUDENTS SET %1 WHERE ISN IN (SELECT ISSTUDENTS FROM O_PAVELE_DT "
-                           "WHERE ISPAVELE_HD = :HD AND (DZESTS IS NULL OR DZESTS = 0))")
-                .arg(sets.join(QStringLiteral(", "))),
+                           "WHERE ISPAVELE_HD = :HD AND %2)")
+                .arg(sets.join(QStringLiteral(", ")), LiveSql()),
             p);
     }
 
