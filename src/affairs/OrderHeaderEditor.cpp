@@ -46,7 +46,6 @@ OrderHeaderEditor::OrderHeaderEditor(std::shared_ptr<Shared> shared, QWidget* pa
 {
     setObjectName(QStringLiteral("TO_PaveleEdit"));
     setWindowTitle(QStringLiteral("Rīkojums"));
-    setDiscardQuestion(QStringLiteral("Rīkojumā ir nesaglabātas izmaiņas.\n Vai saglabāt izmaiņas ?"));
     Ui::OrderHeaderEditor& f = *m_ui;
     f.setupUi(body());
     // the seven exmatriculation reasons in two columns
