@@ -35,19 +35,9 @@ endfunction()
 
 # Crossings from one subsystem into another that are being removed, each as
 # "kv_from>kv_to" (a link) or "src/file>folder" (an include). Only the
-# listed ones pass; a new crossing fails the build as any other does.
-# TEMPORARY: empty this list once the finance windows use the student picker
-# through core and the student import no longer reads the orders' table.
-set(KV_CROSSINGS_BEING_REMOVED
-  "kv_finance>kv_masterdata_students"
-  "kv_masterdata_imports>kv_affairs"
-  "src/finance/TApmFiltrs.cpp>masterdata/students"
-  "src/finance/TApmaksas.cpp>masterdata/students"
-  "src/finance/TIzrakstisana.cpp>masterdata/students"
-  "src/finance/TIzrakstisana.cpp>masterdata"
-  "src/finance/TIzrakstisanaFiltrs.cpp>masterdata/students"
-  "src/finance/TO_AUTOREKINI_Edit.cpp>masterdata"
-  "src/masterdata/imports/StudentCsvImport.cpp>affairs")
+# listed ones pass; a new crossing fails the build as any other does. Empty:
+# none is left.
+set(KV_CROSSINGS_BEING_REMOVED "")
 
 # The folders of the libraries `target` links, itself and all they link in turn.
 function(kv_link_closure target out)

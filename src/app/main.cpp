@@ -96,7 +96,13 @@ int runCommandLine(int argc, char** argv)
         }
         if (cli.isSet(upgrade)) {
             kv::db::Connection c;
-            c.open(cli.value(upgrade), options);
+            try {
+                c.open(cli.value(upgrade), options);
+            } catch (const kv::db::DbError& e) {
+                std::fprintf(stderr, "Nevaru atvērt datu bāzi !!!\n%s\n", qUtf8Printable(e.serverText()));
+                // a database that is not there is told apart: scripts/server-setup then creates it
+                return kv::db::isFileNotOpened(e) ? 3 : 1;
+            }
             if (!IsKolvaraDatabase(c)) {
                 std::fprintf(stderr, "%s\n", qUtf8Printable(NotKolvaraDatabaseMessage));
                 return 1;

@@ -6,6 +6,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kv::core {
@@ -22,8 +23,9 @@ void CopyPlanToGrades(kv::db::Transaction& tr, const QString& planKeys)
                            "MAC_GADS FROM O_STUDPLANI WHERE ")
                 + KeyInCondition(QStringLiteral("O_STUDPLANI.ISN"), run));
         for (int i = 0; i < plan.size(); ++i) {
-            const int student = plan.value(i, QStringLiteral("ISSTUDENTS")).toInt();
-            const int course = plan.value(i, QStringLiteral("ISSTUDKURSS")).toInt();
+            // a grade row always has its student and course: "none" is the placeholder 1
+            const int student = std::max(plan.value(i, QStringLiteral("ISSTUDENTS")).toInt(), 1);
+            const int course = std::max(plan.value(i, QStringLiteral("ISSTUDKURSS")).toInt(), 1);
             const int semester = plan.value(i, QStringLiteral("ISSEMESTRIS")).toInt();
             const QString year = plan.value(i, QStringLiteral("MAC_GADS")).toString();
             const QVariantMap match{{QStringLiteral("ISSTUDENTS"), student},
@@ -31,9 +33,9 @@ void CopyPlanToGrades(kv::db::Transaction& tr, const QString& planKeys)
                                     {QStringLiteral("ISSEMESTRIS"), semester},
                                     {QStringLiteral("MAC_GADS"), year}};
             const QVariant existing = kv::db::Query::scalar(tr,
-                // "none" (0) is stored as NULL, so a row without a course or semester matches 0
+                // a semester of "none" (0) is stored as NULL, so a row without one matches 0
                 QStringLiteral("SELECT FIRST 1 ISN FROM O_ATZIMES WHERE ISSTUDENTS = :ISSTUDENTS AND "
-                               "COALESCE(ISSTUDKURSS, 0) = :ISSTUDKURSS AND COALESCE(ISSEMESTRIS, 0) = :ISSEMESTRIS "
+                               "ISSTUDKURSS = :ISSTUDKURSS AND COALESCE(ISSEMESTRIS, 0) = :ISSEMESTRIS "
                                "AND MAC_GADS = :MAC_GADS"),
                 match);
             if (existing.isValid())

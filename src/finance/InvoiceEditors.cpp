@@ -59,7 +59,7 @@ void InvoiceHeaderEditor::afterPrepare()
 
 void InvoiceHeaderEditor::dateLeft()
 {
-    if (!isEditing())
+    if (isPanel() && !isEditing())
         return;
     // a new invoice, or a date really changed, is due five days after it
     const QVariant read = editing().loaded().value(QStringLiteral("DATUMS"));
@@ -105,7 +105,7 @@ void InvoiceLineEditor::afterPrepare()
 
 void InvoiceLineEditor::pickFeeItem()
 {
-    if (!isEditing())
+    if (isPanel() && !isEditing())
         return;
     const int item = kv::core::PickFeeItem(this, editing().record().value(QStringLiteral("ISPRECE")).toInt());
     if (item > 0)
@@ -115,7 +115,7 @@ void InvoiceLineEditor::pickFeeItem()
 
 void InvoiceLineEditor::chooseFeeItem(int item)
 {
-    if (!isEditing())
+    if (isPanel() && !isEditing())
         return;
     const FeeItem f = ReadFeeItem(session(), item);
     if (f.isn == 0)

@@ -522,47 +522,6 @@ void ChooseFeeItem(InvoiceLine& line, const FeeItem& item)
 
 namespace {
 
-QString maskText(const Decimal& d)
-{
-    return kv::core::FixedText(d, 2, kv::core::WorkstationDecimalPoint());
-}
-
-// A field's typed text taken into its value: kept exact while it shows what
-// the field showed, else read.
-QString takeText(Decimal& value, const QString& typed, const kv::core::AmountField& field)
-{
-    if (typed.trimmed() == maskText(value))
-        return {};
-    const kv::core::AmountReading r = kv::core::ReadAmount(typed, field);
-    if (!r.ok())
-        return r.error;
-    value = *r.value;
-    return {};
-}
-
-} // namespace
-
-LineTexts LineFieldTexts(const InvoiceLine& line)
-{
-    return {maskText(line.daudzums), maskText(line.atlaide), maskText(line.cena)};
-}
-
-QString TakeLineTexts(InvoiceLine& line, const LineTexts& typed)
-{
-    InvoiceLine l = line;
-    // a credit line may have a negative quantity or price; a discount is negative
-    for (const QString& why :
-         {takeText(l.daudzums, typed.quantity, kv::core::QuantityField(QStringLiteral("Daudzums"), true)),
-          takeText(l.atlaide, typed.discount, kv::core::PercentField(QStringLiteral("Piec(+)/Atlaide(-)"), true)),
-          takeText(l.cena, typed.price, kv::core::PriceField(QStringLiteral("Cena bez PVN"), true))})
-        if (!why.isEmpty())
-            return why;
-    line = l;
-    return {};
-}
-
-namespace {
-
 const char* kLockedText = "Rēķinam ir apmaksas: tā rindas mainīt un dzēst nedrīkst !!!\n"
                           "(Vispirms jāatceļ tā apmaksas)";
 

@@ -175,21 +175,6 @@ FeeItem ReadFeeItem(kv::db::Transaction& tr, int isn);
 // with, whatever the fee item says today.
 void ChooseFeeItem(InvoiceLine& line, const FeeItem& item);
 
-// The line's number fields as the editor shows them, with the mask "#0.00"
-// (the stored values stay exact).
-struct LineTexts {
-    QString quantity;
-    QString discount;
-    QString price;
-};
-LineTexts LineFieldTexts(const InvoiceLine& line);
-// The texts the user left in the fields, taken into the line: a field that
-// still shows what LineFieldTexts gives for the line keeps its exact value
-// (a price of 102.024793 shown as 102.02 stays 102.024793); any other text
-// is read by the amount reader. The empty text when all were taken, else the
-// reason of the first that could not be (the line is then unchanged).
-QString TakeLineTexts(InvoiceLine& line, const LineTexts& typed);
-
 // The line's editor as a record-editor specification: a new line of
 // `invoice()` with quantity 1 and no surcharge; a fee item needed; in the
 // unit of work the invoice must exist and have no payments; log row "J"

@@ -34,7 +34,7 @@ void StudentEditor::showStudent(const kv::core::Record& record)
 
 void StudentEditor::pickStudent()
 {
-    if (!isEditing())
+    if (isPanel() && !isEditing())
         return;
     const int current = editing().record().value(kStudent).toInt();
     // closed without a choice: the record keeps its student
@@ -45,7 +45,7 @@ void StudentEditor::pickStudent()
 
 void StudentEditor::setStudent(int student)
 {
-    if (!isEditing())
+    if (isPanel() && !isEditing())
         return;
     setValues({{kStudent, student > 0 ? QVariant(student) : QVariant()}});
     showStudent(editing().record());

@@ -153,6 +153,9 @@ class SemesterMigration : public DbTest {};
 TEST_F(SemesterMigration, FillsFromTheOldListAndLinksOldRecords)
 {
     ensureRow("N_STUDPROGR", 1); // the placeholder programme start-up has made by now
+    // a grade row always has its student and course: the placeholders stand for none
+    ensureRow("N_STUDENTS", 1);
+    ensureRow("N_STUDKURSS", 1);
     exec("INSERT INTO N_ISI (ISN, SEMESTRI) VALUES (10, :S)",
          {{"S", "2010/2011|1|01.09.2010|31.01.2011\n2010/2011|2|01.02.2011|30.06.2011|LV|Pavasaris|L-17\n"}});
     exec("INSERT INTO O_ATZIMES (ISN, SEMESTRIS, MAC_GADS) VALUES (100, 2, '2010/2011')");

@@ -97,6 +97,7 @@ TEST_F(LookupsTest, StudyYearsOfAStudentOrOfTheSemesterTable)
     EXPECT_EQ(box.currentIndex(), 0);
 
     const int s = student("A", 1, 1, "G");
+    ensureRow("N_STUDKURSS", 1); // the placeholder course of grade rows without one
     exec("INSERT INTO O_ATZIMES (ISSTUDENTS, MAC_GADS) VALUES (:S, '2023/2024')", {{"S", s}});
     exec("INSERT INTO O_ATZIMES (ISSTUDENTS, MAC_GADS) VALUES (:S, '2022/2023')", {{"S", s}});
     exec("INSERT INTO O_ATZIMES (ISSTUDENTS, MAC_GADS) VALUES (:S, '2023/2024')", {{"S", s}});

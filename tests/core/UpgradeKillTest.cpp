@@ -290,3 +290,36 @@ TEST(UpgradeKillProgram, KilledAtAnyMomentTheUpgradeRunsAgain)
 }
 
 } // namespace
+
+namespace {
+
+// `kolvara --upgrade-database` tells a database that is not there (exit 3,
+// on which scripts/server-setup creates it) from one it may not or could not
+// upgrade (exit 1).
+TEST(UpgradeCommand, AMissingDatabaseIsToldApartFromAFailedUpgrade)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString foreign = dir.filePath(QStringLiteral("foreign.fdb"));
+    Connection::createDatabase(foreign, {}, true); // no KV_SCHEMA_VERSION: somebody else's
+    struct Case {
+        QString database;
+        int exitCode;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("missing.fdb")), 3},
+        {foreign, 1},
+    };
+    for (const Case& c : cases) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KV_PROGRAM), {QStringLiteral("--upgrade-database"), c.database});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), c.exitCode) << c.database.toStdString() << ": " << p.readAllStandardError().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("missing.fdb"))));
+}
+
+} // namespace

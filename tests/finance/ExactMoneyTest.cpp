@@ -1,10 +1,12 @@
 #include "FinanceFixture.h"
 
 #include "core/Schema.h"
+#include "finance/InvoiceEditors.h"
 #include "finance/Invoices.h"
 #include "finance/TPrRekinsForm.h"
 #include "platform/db/Migrations.h"
 
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <cmath>
 #include <limits>
@@ -158,44 +160,54 @@ TEST_F(ExactMoney, TheVatRateFollowsTheFeeItemOnlyWhenItIsChosen)
     ChooseFeeItem(fresh, ReadFeeItem(tr(), item));
     EXPECT_EQ(fresh.cena, dec("102.024793", kPriceScale));
     EXPECT_EQ(fresh.nodoklis, dec("21", kPercentScale));
-    // the editor shows the mask "#0.00"; left so, the exact price stays
+    commitWork();
+
+    // the line's editor shows the mask "#0.00"; left so, the exact price stays
+    InvoiceLineEditor ed;
+    ed.InvoiceIsn = h.isn;
+    ed.EditKey = 0;
+    ASSERT_TRUE(ed.prepare());
+    ed.chooseFeeItem(item);
+    auto field = [&](const char* name) { return ed.findChild<QLineEdit*>(QString::fromLatin1(name)); };
     const QChar point = kv::core::WorkstationDecimalPoint();
-    EXPECT_EQ(LineFieldTexts(fresh).price, QStringLiteral("102") + point + QStringLiteral("02"));
-    InvoiceLine typed = fresh;
-    ASSERT_EQ(TakeLineTexts(typed, LineFieldTexts(fresh)), "");
-    EXPECT_EQ(typed.cena, fresh.cena);
-    const SaveOutcome l = SaveInvoiceLine(tr(), InvoiceLine{}, typed, 0);
-    ASSERT_TRUE(l.ok()) << l.refusal.toStdString();
+    EXPECT_EQ(field("CENA")->text(), QStringLiteral("102") + point + QStringLiteral("02"));
+    ASSERT_TRUE(ed.trySave()) << prompts.lastMessage().toStdString();
+    const int line = ed.EditKey;
+    EXPECT_EQ(ReadInvoiceLine(tr(), line).cena, fresh.cena);
     EXPECT_EQ(total(h.isn), 12345);
+    commitWork();
 
     // the fee item's rate changes; the old line is edited: only its quantity
     exec("UPDATE N_PRECE SET NODOKLIS = 12 WHERE ISN=:I", {{"I", item}});
-    const InvoiceLine read = ReadInvoiceLine(tr(), l.isn);
-    InvoiceLine edited = read;
-    LineTexts t = LineFieldTexts(read);
-    t.quantity = "2";
-    ASSERT_EQ(TakeLineTexts(edited, t), "");
-    ASSERT_TRUE(SaveInvoiceLine(tr(), read, edited, 0).ok());
-    const InvoiceLine after = ReadInvoiceLine(tr(), l.isn);
+    commitWork();
+    ed.EditKey = line;
+    ASSERT_TRUE(ed.prepare());
+    field("DAUDZUMS")->setText("2");
+    ASSERT_TRUE(ed.trySave()) << prompts.lastMessage().toStdString();
+    const InvoiceLine after = ReadInvoiceLine(tr(), line);
     EXPECT_EQ(after.nodoklis, dec("21", kPercentScale));        // kept
     EXPECT_EQ(after.cena, dec("102.024793", kPriceScale));      // exact, not 102.02
     EXPECT_EQ(after.daudzums, dec("2", kQuantityScale));
     EXPECT_EQ(total(h.isn), 24690);
+    commitWork();
 
     // choosing the fee item again takes today's rate and price
-    InvoiceLine again = after;
-    ChooseFeeItem(again, ReadFeeItem(tr(), item));
-    ASSERT_TRUE(SaveInvoiceLine(tr(), after, again, 0).ok());
-    EXPECT_EQ(ReadInvoiceLine(tr(), l.isn).nodoklis, dec("12", kPercentScale));
-    EXPECT_EQ(ReadInvoiceLine(tr(), l.isn).cena, dec("110.223214", kPriceScale)); // 123.45 / 1.12
+    ed.EditKey = line;
+    ASSERT_TRUE(ed.prepare());
+    ed.chooseFeeItem(item);
+    ASSERT_TRUE(ed.trySave()) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(ReadInvoiceLine(tr(), line).nodoklis, dec("12", kPercentScale));
+    EXPECT_EQ(ReadInvoiceLine(tr(), line).cena, dec("110.223214", kPriceScale)); // 123.45 / 1.12
     EXPECT_EQ(total(h.isn), 24690);
+    commitWork();
 
     // a typed text that is no number is refused with its field; the line is unchanged
-    InvoiceLine bad = again;
-    LineTexts b = LineFieldTexts(again);
-    b.price = "nan";
-    EXPECT_TRUE(TakeLineTexts(bad, b).startsWith("Cena bez PVN: \"nan\" nav skaitlis"));
-    EXPECT_EQ(bad.cena, again.cena);
+    ed.EditKey = line;
+    ASSERT_TRUE(ed.prepare());
+    field("CENA")->setText("nan");
+    EXPECT_FALSE(ed.trySave());
+    EXPECT_TRUE(prompts.lastMessage().startsWith("Cena bez PVN: \"nan\" nav skaitlis")) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(ReadInvoiceLine(tr(), line).cena, dec("110.223214", kPriceScale));
 }
 
 // Another workstation changed the line meanwhile: the editor's stale copy

@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "finance/Money.h"
+#include "finance/Payments.h"
 #include "platform/db/Query.h"
 #include "support/TestSupport.h"
 
@@ -99,6 +100,19 @@ protected:
     static kv::finance::Cents cents(const QString& text)
     {
         return dec(text, 2).units;
+    }
+    // A bank payment of the student as the payments window gives it.
+    static kv::finance::PaymentEntry bankPayment(int student, const QDate& date, const QString& number,
+                                                 kv::finance::Cents amount, int kind = 0)
+    {
+        kv::finance::PaymentEntry e;
+        e.datums = date;
+        e.numurs = number;
+        e.student = student;
+        e.amount = amount;
+        e.apmaksveids = kv::finance::Bank;
+        e.kind = kind;
+        return e;
     }
     static kv::finance::Cents centsOf(const QString& sql, const QVariantMap& params = {})
     {

@@ -11,22 +11,14 @@ const QDate d1(2020, 9, 1);
 const QDate d2(2020, 10, 1);
 const QDate payDay(2020, 12, 5);
 
-PaymentEntry entry(int studentIsn, Cents amount, int kind = 0)
-{
-    PaymentEntry e;
-    e.datums = payDay;
-    e.numurs = QStringLiteral("B-17");
-    e.student = studentIsn;
-    e.amount = amount;
-    e.apmaksveids = Bank;
-    e.kind = kind;
-    return e;
-}
-
 } // namespace
 
 class Payments : public kv::test::FinanceTest {
 protected:
+    static PaymentEntry entry(int studentIsn, Cents amount, int kind = 0)
+    {
+        return bankPayment(studentIsn, payDay, QStringLiteral("B-17"), amount, kind);
+    }
     PaymentRow row(int isn) { return ReadPayment(tr(), isn); }
     int logRows(const QString& key) { return count("O_OPERACIJAS", QStringLiteral("TAUSTINS='%1' AND BAZE='O_APMAKS_HD'").arg(key)); }
 };

@@ -14,21 +14,6 @@
 using namespace kv::finance;
 using kv::db::Query;
 
-namespace {
-
-PaymentEntry entry(int student, const QDate& date, const QString& number, Cents amount)
-{
-    PaymentEntry e;
-    e.datums = date;
-    e.numurs = number;
-    e.student = student;
-    e.amount = amount;
-    e.apmaksveids = Bank;
-    return e;
-}
-
-} // namespace
-
 class Refunds : public kv::test::FinanceTest {
 protected:
     static int programmeStudent(const QString& code)
@@ -50,18 +35,18 @@ TEST_F(Refunds, PlacedReportedAndTakenBackExactly)
     const int s = programmeStudent("070707-77777");
     const int a = invoice(s, QDate(2023, 1, 10), "100");
     const int b = invoice(s, QDate(2023, 2, 10), "80");
-    const SavedPayment p1 = SaveOnOpenInvoices(tr(), entry(s, QDate(2023, 3, 1), "P-1", cents("150")));
+    const SavedPayment p1 = SaveOnOpenInvoices(tr(), bankPayment(s, QDate(2023, 3, 1), "P-1", cents("150")));
     EXPECT_EQ(links(p1.isn), (QStringList{QStringLiteral("%1:100.00").arg(a), QStringLiteral("%1:50.00").arg(b)}));
 
     // 20 back: on the invoice that still has something open
-    const SavedPayment r1 = SaveOnOpenInvoices(tr(), entry(s, QDate(2023, 4, 1), "R-1", cents("-20")));
+    const SavedPayment r1 = SaveOnOpenInvoices(tr(), bankPayment(s, QDate(2023, 4, 1), "R-1", cents("-20")));
     EXPECT_EQ(r1.placed, cents("-20"));
     EXPECT_EQ(r1.rest, 0);
     EXPECT_EQ(links(r1.isn), QStringList{QStringLiteral("%1:-20.00").arg(b)});
     EXPECT_EQ(paid(b), cents("30"));
     EXPECT_EQ(scalar("SELECT APMAKS_NR FROM O_PAVOUT_HD WHERE ISN=:I", {{"I", b}}).toString(), "R-1");
     // 500 back: the invoice gives what it has paid, the rest stays unplaced
-    const SavedPayment r2 = SaveOnOpenInvoices(tr(), entry(s, QDate(2023, 5, 1), "R-2", cents("-500")));
+    const SavedPayment r2 = SaveOnOpenInvoices(tr(), bankPayment(s, QDate(2023, 5, 1), "R-2", cents("-500")));
     EXPECT_EQ(r2.placed, cents("-30"));
     EXPECT_EQ(r2.rest, cents("-470"));
     EXPECT_EQ(paid(b), 0); // never below 0
@@ -70,11 +55,11 @@ TEST_F(Refunds, PlacedReportedAndTakenBackExactly)
     EXPECT_EQ(r2row.summa, cents("-30"));
     EXPECT_EQ(r2row.parpalikums, cents("-470"));
     // 12.30 back kept whole as an advance: nothing placed at all
-    const SavedPayment r3 = SaveAdvance(tr(), entry(s, QDate(2023, 6, 1), "R-3", cents("-12.30")));
+    const SavedPayment r3 = SaveAdvance(tr(), bankPayment(s, QDate(2023, 6, 1), "R-3", cents("-12.30")));
     EXPECT_EQ(ReadPayment(tr(), r3.isn).summa, 0);
     EXPECT_EQ(ReadPayment(tr(), r3.isn).parpalikums, cents("-12.30"));
     // nothing is no payment
-    EXPECT_EQ(CheckPaymentEntry(entry(s, QDate(2023, 6, 1), "R-4", 0)), ZeroAmountMessage());
+    EXPECT_EQ(CheckPaymentEntry(bankPayment(s, QDate(2023, 6, 1), "R-4", 0)), ZeroAmountMessage());
 
     // the balance: invoiced 180, paid 150, refunded 532.30
     EXPECT_EQ(StudentBalance(tr(), s, 0, QDate(2023, 12, 31)), cents("562.30"));
@@ -115,11 +100,11 @@ TEST_F(Refunds, ARefundWithNothingPaidStaysUnplacedUntilSpent)
 {
     const int s = student("080808-88888");
     const int a = invoice(s, QDate(2023, 1, 10), "100");
-    const SavedPayment r = SaveOnOpenInvoices(tr(), entry(s, QDate(2023, 2, 1), "R-1", cents("-25")));
+    const SavedPayment r = SaveOnOpenInvoices(tr(), bankPayment(s, QDate(2023, 2, 1), "R-1", cents("-25")));
     EXPECT_EQ(r.placed, 0);
     EXPECT_EQ(r.rest, cents("-25"));
     EXPECT_EQ(paid(a), 0);
-    SaveOnOpenInvoices(tr(), entry(s, QDate(2023, 3, 1), "P-1", cents("60")));
+    SaveOnOpenInvoices(tr(), bankPayment(s, QDate(2023, 3, 1), "P-1", cents("60")));
     const SpendResult spent = SpendOverpayment(tr(), r.isn, nullptr);
     EXPECT_EQ(spent.before, cents("-25"));
     EXPECT_EQ(spent.after, 0);

@@ -53,6 +53,10 @@ TEST(SheetNumberMigration, TextNumbersBecomeWholeNumbersAndOtherTextIsKeptInTheL
     };
     {
         kv::db::Transaction tr(c);
+        // the placeholders a grade row without its student and course points at
+        kv::db::Query::execute(tr, "INSERT INTO N_STUDPROGR (ISN) VALUES (1)");
+        kv::db::Query::execute(tr, "INSERT INTO N_STUDKURSS (ISN, ISSTUDPROGR) VALUES (1, 1)");
+        kv::db::Query::execute(tr, "INSERT INTO N_STUDENTS (ISN) VALUES (1)");
         for (const auto& r : rows)
             kv::db::Query::execute(tr, "INSERT INTO O_ATZIMES (ISN, ATZIME, LAPAS_NR) VALUES (:I, 5, :L)",
                                    {{"I", r.isn}, {"L", r.typed}});

@@ -241,6 +241,7 @@ void KeyedGrid::keyPressEvent(QKeyEvent* event)
 void KeyedGrid::focusInEvent(QFocusEvent* event)
 {
     QTableView::focusInEvent(event);
+    m_focusReason = event->reason();
     Q_EMIT focusEntered();
 }
 

@@ -52,6 +52,10 @@ public:
     void markSorted(const QString& field);
     // The field whose heading shows the indicator (empty: none).
     QString sortedField() const;
+    // Why the grid last took the focus (with focusEntered): the user's click
+    // or Tab, or the program's own move (the window activated again, a page
+    // turned to, setFocus).
+    Qt::FocusReason lastFocusReason() const { return m_focusReason; }
 
 Q_SIGNALS:
     void currentKeyChanged(int key);
@@ -74,6 +78,7 @@ private:
     bool m_fitting = true;
     bool m_shownOnce = false;
     QString m_sortedField;
+    Qt::FocusReason m_focusReason = Qt::OtherFocusReason;
     QList<int> sectionWidths() const;
     void fitColumnsToRows();
     void setCurrentRowIndex(const QModelIndex& index);

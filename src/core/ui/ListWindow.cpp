@@ -120,9 +120,14 @@ void ListWindow::watchGrid(KeyedGrid* grid, int index)
     connect(grid, &KeyedGrid::currentKeyChanged, this, [this] { updateActions(); });
     connect(grid, &KeyedGrid::focusEntered, this, [this, index] {
         m_currentList = index;
-        // entering a list gives up the entry of its own panel
+        // the user entering a list (a click, Tab) gives up the entry of its own
+        // panel; the program's own focus moves (the window activated again
+        // after a picker, a page turned to) do not
         const RecordEditor* open = editingPanel();
-        if (open && open == editorPanel(index))
+        const Qt::FocusReason why = listGrid(index)->lastFocusReason();
+        const bool byUser = why == Qt::MouseFocusReason || why == Qt::TabFocusReason || why == Qt::BacktabFocusReason
+            || why == Qt::ShortcutFocusReason;
+        if (open && open == editorPanel(index) && byUser)
             leaveEditing();
         updateActions();
     });

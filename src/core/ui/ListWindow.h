@@ -48,7 +48,7 @@
 // panel use). While the list is browsed the panel shows its current row
 // read-only; "New", "Copy" and "Edit" open the panel for typing
 // (beginEditing), and the tool bar's "Saglabāt" (saveAction) saves it; New,
-// Copy, Edit and Delete stay off meanwhile. Entering the list's grid again,
+// Copy, Edit and Delete stay off meanwhile. The user entering the list's grid again (a click, Tab),
 // turning the page (unless the panel keeps its entry across pages) and
 // closing the window give the entry up, asking first when the user changed
 // something (RecordEditor::leave). After a save the list is read again on

@@ -363,6 +363,11 @@ bool isPermissionError(const DbError& error)
     return error.hasCode(isc_no_priv) || error.hasCode(isc_dyn_no_priv);
 }
 
+bool isFileNotOpened(const DbError& error)
+{
+    return error.hasCode(isc_io_error);
+}
+
 bool isInUseByAnotherProcess(const DbError& error)
 {
     return error.hasCode(isc_already_opened);

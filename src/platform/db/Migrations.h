@@ -91,6 +91,10 @@ QList<Migration> pendingMigrations(Connection& connection, const QList<Migration
 // migration: the user may not change the schema).
 bool isPermissionError(const DbError& error);
 
+// Whether opening failed because the database file could not be opened at
+// all (not there, or not readable), as opposed to a refused login.
+bool isFileNotOpened(const DbError& error);
+
 // Whether the database file is held by another program's embedded engine on
 // this computer (an embedded attachment locks the file for its process).
 bool isInUseByAnotherProcess(const DbError& error);

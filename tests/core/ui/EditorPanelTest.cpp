@@ -11,6 +11,8 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -163,7 +165,11 @@ TEST_F(EditorPanelTest, AnEntryIsNeverLostWithoutAQuestion)
         std::function<bool(Districts&)> leave; // true when the entry is gone afterwards
     };
     const Way ways[] = {
-        {"entering the list", [](Districts& d) { Q_EMIT d.grid()->focusEntered(); return !d.panel->isEditing(); }},
+        {"entering the list", [](Districts& d) {
+             QFocusEvent click(QEvent::FocusIn, Qt::MouseFocusReason);
+             QApplication::sendEvent(d.grid(), &click);
+             return !d.panel->isEditing();
+         }},
         {"turning the page", [](Districts& d) { d.pages()->setCurrentIndex(1); return !d.panel->isEditing(); }},
         {"closing the window", [](Districts& d) { return d.close(); }},
         {"Escape", [](Districts& d) { d.reject(); return !d.panel->isEditing(); }},
@@ -211,6 +217,24 @@ TEST_F(EditorPanelTest, AnEntryIsNeverLostWithoutAQuestion)
         exec("UPDATE N_RAJONS SET GNOS = 'Alūksne' WHERE ISN = :K", {{"K", a}});
         w.refreshList(a);
     }
+}
+
+TEST_F(EditorPanelTest, TheProgramsOwnFocusMovesKeepTheEntry)
+{
+    const int a = add("Alūksne", "A");
+    Districts w;
+    w.show();
+    ASSERT_TRUE(w.grid()->selectKey(a));
+    w.editRecord();
+    w.panel->field("GNOS")->setText("Balvi");
+    // the window activated again after a picker, or the program focusing its list
+    for (Qt::FocusReason why : {Qt::ActiveWindowFocusReason, Qt::OtherFocusReason, Qt::PopupFocusReason}) {
+        QFocusEvent back(QEvent::FocusIn, why);
+        QApplication::sendEvent(w.grid(), &back);
+        EXPECT_TRUE(w.panel->isEditing()) << int(why);
+    }
+    EXPECT_TRUE(prompts.questions.isEmpty());
+    EXPECT_EQ(w.panel->field("GNOS")->text(), "Balvi");
 }
 
 TEST_F(EditorPanelTest, APanelMayKeepItsEntryAcrossPages)

@@ -297,6 +297,7 @@ TEST_F(DeleteRowTest, ReferencedRowsAreRefusedWithoutALogRow)
     exec("INSERT INTO N_STUDKURSS (ISN, ISSTUDPROGR, GNOS) VALUES (20, 1, 'Fizika')");
     exec("INSERT INTO N_STUDKURSS (ISN, ISSTUDPROGR, GNOS) VALUES (21, 1, 'Ķīmija')");
     exec("INSERT INTO N_TEMA (ISN, ISSTUDKURSS, GNOS) VALUES (30, 20, 'Mehānika')");
+    ensureRow("N_STUDENTS", 1); // the student of a grade row written without one
     exec("INSERT INTO O_ATZIMES (ISN, ISSTUDKURSS) VALUES (40, 21)");
 
     const DeleteResult byKey = DeleteRow(kCourses, 20, true, "Fizika"); // a foreign key

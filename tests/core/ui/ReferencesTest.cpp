@@ -29,6 +29,8 @@ protected:
         DbTest::SetUp();
         exec("INSERT INTO N_STUDENTS (ISN, VARDS) VALUES (1, 'Nav')");
         exec("INSERT INTO N_STUDENTS (ISN, VARDS) VALUES (7, 'Jānis')");
+        ensureRow("N_STUDKURSS", 1); // the course of grade rows written without one
+
     }
     static int orphanGrades()
     {

@@ -225,63 +225,73 @@ public:
     QLineEdit* name;
 };
 
-// A list that edits a row in place and asks before it drops the edit.
-class EditingList : public kv::ui::ListWindow {
+class DistrictPanel : public kv::ui::RecordEditor {
 public:
-    EditingList()
+    explicit DistrictPanel(QWidget* parent)
+        : RecordEditor(spec(), QString(), parent)
+    {
+        auto* f = new QFormLayout(body());
+        f->addRow("Nosaukums", textField("GNOS"));
+        f->addRow("Kods", textField("KODS"));
+    }
+    static kv::ui::EditorSpec spec()
+    {
+        kv::ui::EditorSpec s{&kDistricts};
+        s.checks = {{"GNOS", "Nav ievadīts nosaukums !!!",
+                     [](const kv::core::Record& r) { return kv::ui::IsEmptyValue(r["GNOS"]); }}};
+        return s;
+    }
+};
+
+// A list with its editor in the window, an entry open in it.
+class DistrictList : public kv::ui::ListWindow {
+public:
+    DistrictList()
     {
         Config c;
-        c.caption = "Saraksts";
+        c.caption = "Novadi";
+        c.closeOnChoice = false;
         setConfig(c);
         setColumns({{"Nosaukums", "GNOS"}});
+        panel = new DistrictPanel(this);
+        listArea(0)->addWidget(panel);
+        useEditorPanel({0, panel});
     }
-    bool editing = true;
-    int asked = 0;
-    kv::Prompts::Answer answer = kv::Prompts::Answer::Cancel; // what the user says to its question
+    DistrictPanel* panel;
+    QLineEdit* name() const { return panel->findChild<QLineEdit*>("GNOS"); }
+    QLineEdit* code() const { return panel->findChild<QLineEdit*>("KODS"); }
 
 protected:
     QString listSql(QVariantMap&) const override { return "SELECT ISN, GNOS FROM N_RAJONS WHERE ISN != 1"; }
     int runEditor(int) override { return 0; }
     kv::ui::DeleteRequest deleteRequest(int) const override { return {}; }
-    bool settleEdits() override
-    {
-        if (!editing)
-            return true;
-        ++asked;
-        switch (answer) {
-        case kv::Prompts::Answer::Yes:
-        case kv::Prompts::Answer::No:
-            editing = false;
-            return true;
-        default:
-            return false;
-        }
-    }
 };
 
 } // namespace
 
-// "Beigt darbu" with a half-entered record closes every window as its own
-// close box would: the editor asks (Yes saves, No discards), a window that
-// is kept open (Cancel) keeps the program running, and nothing is lost
-// without the question.
+// "Beigt darbu" with half-entered records closes every window as its own
+// close box would: each asks about its unsaved entry (Yes saves, No
+// discards), a window that stays open (its save refused) keeps the program
+// running, and nothing is lost without the question.
 TEST_F(MainWindow, EndingWorkAsksAboutUnsavedEditsInEveryOpenWindow)
 {
     login("ADMIN", "");
+    exec("INSERT INTO N_RAJONS (ISN, GNOS) VALUES (1, 'Nav noteikts')");
+    using Answer = kv::Prompts::Answer;
     struct Case {
         const char* what;
-        kv::Prompts::Answer editorAnswer;
-        kv::Prompts::Answer listAnswer;
+        Answer answer;
+        const char* inList; // typed into the list's open entry
         bool ends;
         int saved;
     } cases[] = {
-        {"Yes saves the record and the program ends", kv::Prompts::Answer::Yes, kv::Prompts::Answer::No, true, 1},
-        {"No drops it and the program ends", kv::Prompts::Answer::No, kv::Prompts::Answer::No, true, 0},
-        {"Cancel in the list keeps the program running", kv::Prompts::Answer::No, kv::Prompts::Answer::Cancel, false, 0},
+        {"Yes saves both and the program ends", Answer::Yes, "Jēkabpils", true, 2},
+        {"No drops both and the program ends", Answer::No, "Jēkabpils", true, 0},
+        {"a save refused (no name) keeps its window and the program", Answer::Yes, "", false, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        exec("DELETE FROM N_RAJONS WHERE GNOS = 'Līvāni'");
+        exec("DELETE FROM N_RAJONS WHERE ISN != 1");
         TMainForm main;
         main.show();
         DistrictEditor editor;
@@ -289,22 +299,28 @@ TEST_F(MainWindow, EndingWorkAsksAboutUnsavedEditsInEveryOpenWindow)
         ASSERT_TRUE(editor.prepare());
         editor.show();
         editor.name->setText("Līvāni");
-        EditingList list;
-        list.answer = c.listAnswer;
+        DistrictList list;
         list.show();
-        QApplication::processEvents();
+        QApplication::processEvents(); // the window shown and settled, as the user finds it
+        list.newRecord();
+        ASSERT_TRUE(list.panel->isEditing());
+        list.name()->setText(QString::fromUtf8(c.inList));
+        list.code()->setText("J1");
         prompts.questions.clear();
-        prompts.answers = {c.editorAnswer};
+        prompts.answers = {c.answer, c.answer};
 
         main.control("Beigtdarbu1")->trigger();
 
-        EXPECT_EQ(list.asked, 1);
+        EXPECT_FALSE(prompts.questions.isEmpty()) << "closed without asking";
         EXPECT_EQ(list.isVisible(), !c.ends);
         if (c.ends) {
-            EXPECT_EQ(prompts.questions.size(), 1) << "the editor did not ask";
+            EXPECT_EQ(prompts.questions.size(), 2);
             EXPECT_FALSE(editor.isVisible());
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_RAJONS WHERE ISN != 1").toInt(), c.saved);
+        } else {
+            EXPECT_TRUE(list.panel->isEditing()) << "the entry was dropped";
         }
-        EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_RAJONS WHERE GNOS = 'Līvāni'").toInt(), c.saved);
-        EXPECT_EQ(main.endWork(), c.ends) << "the decision is the same when asked again";
+        prompts.answers = {Answer::No, Answer::No};
+        EXPECT_TRUE(main.endWork()) << "with the entries dropped the program ends";
     }
 }
