@@ -186,15 +186,22 @@ TEST(ImportLines, SummaryAndDetailsKeepEveryReasonWhole)
     w.imported = QStringLiteral("Importēti studenti");
     w.skipped = QStringLiteral("Izlaisti atkārtoti studenti");
     w.incomplete = QStringLiteral("Importēti bez imatrikulācijas rīkojuma");
-    EXPECT_EQ(ImportSummary(r, w), QStringLiteral("Importēti studenti: 3\nIzlaisti atkārtoti studenti: 2\n"
-                                                  "Importēti bez imatrikulācijas rīkojuma: 1\nNeimportētas rindas: 1\n"
-                                                  "Tukšas rindas (izlaistas): 1"));
-    EXPECT_EQ(ImportDetails(r), QStringLiteral("Neimportētās rindas:\n4. rinda: \"010101-10001;Jānis;Bērziņš;Rīg\": ")
-                                    + longReason + QStringLiteral("\n\nPiezīmes:\n5. rinda: bez rīkojuma"));
+    const QString summary = QStringLiteral("Importēti studenti: 3\nIzlaisti atkārtoti studenti: 2\n"
+                                           "Importēti bez imatrikulācijas rīkojuma: 1\nNeimportētas rindas: 1\n"
+                                           "Tukšas rindas (izlaistas): 1");
+    const QString details = QStringLiteral("Neimportētās rindas:\n4. rinda: \"010101-10001;Jānis;Bērziņš;Rīg\": ")
+                            + longReason + QStringLiteral("\n\nPiezīmes:\n5. rinda: bez rīkojuma");
+    EXPECT_EQ(ImportSummary(r, w), summary);
+    EXPECT_EQ(ImportDetails(r), details);
+    // the text at the end: summary, an empty line, details
+    EXPECT_EQ(ImportReportText(r, w), summary + QStringLiteral("\n\n") + details);
 
     ImportReport none;
     w.skippedAlways = true;
     none.cancelled = true;
     EXPECT_EQ(ImportSummary(none, w), QStringLiteral("Importēti studenti: 0\nIzlaisti atkārtoti studenti: 0\n"
                                                      "Imports pārtraukts; iepriekšējās rindas ir saglabātas."));
+    // nothing to detail: the summary alone
+    EXPECT_EQ(ImportReportText(none, w), QStringLiteral("Importēti studenti: 0\nIzlaisti atkārtoti studenti: 0\n"
+                                                        "Imports pārtraukts; iepriekšējās rindas ir saglabātas."));
 }
