@@ -7,6 +7,7 @@
 #include "core/LiveRows.h"
 #include "core/MyProcKeys.h"
 #include "core/OperationLog.h"
+#include "core/RecordStore.h"
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
 
@@ -61,14 +62,6 @@ QString dateText(const QVariant& d)
     return d.toDate().toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-QVariantMap rowMap(const RowSet& rs, int row)
-{
-    QVariantMap m;
-    for (int i = 0; i < rs.columns.size(); ++i)
-        m.insert(rs.columns[i], rs.rows[row][i]);
-    return m;
-}
-
 } // namespace
 
 QVariantMap ReadOrderHeader(kv::db::Transaction& tr, int isn)
@@ -83,7 +76,7 @@ QVariantMap ReadOrderHeader(kv::db::Transaction& tr, int isn)
                        "WHERE O_PAVELE_HD.ISN = :ISN AND %3")
             .arg(MissingKindText(), flags.join(QStringLiteral(", ")), LiveSql(QStringLiteral("O_PAVELE_HD"))),
         {{QStringLiteral("ISN"), isn}});
-    return rs.isEmpty() ? QVariantMap() : rowMap(rs, 0);
+    return kv::core::RowRecord(rs);
 }
 
 QVariantMap LockOrderHeader(kv::db::Transaction& tr, int isn)
@@ -92,7 +85,7 @@ QVariantMap LockOrderHeader(kv::db::Transaction& tr, int isn)
     const RowSet rs = Query::select(tr,
         QStringLiteral("SELECT ISN, DZESTS, DATUMS_PARAKSTS FROM O_PAVELE_HD WHERE ISN = :ISN FOR UPDATE WITH LOCK"),
         {{QStringLiteral("ISN"), isn}});
-    return rs.isEmpty() ? QVariantMap() : rowMap(rs, 0);
+    return kv::core::RowRecord(rs);
 }
 
 namespace {
@@ -115,7 +108,7 @@ OrderKinds OrderKinds::read(kv::db::Transaction& tr)
         const int isn = rs.value(r, QStringLiteral("ISN")).toInt();
         k.keys << isn;
         k.names.insert(isn, rs.value(r, QStringLiteral("GNOS")).toString());
-        k.flags.insert(isn, OrderKindFlags::fromValues(rowMap(rs, r)));
+        k.flags.insert(isn, OrderKindFlags::fromValues(kv::core::RowRecord(rs, r)));
     }
     return k;
 }
