@@ -15,7 +15,7 @@ TPrO_StudPlans::TPrO_StudPlans()
 {
     m_rep.setTitle(QStringLiteral("Studiju plāns"));
     m_rep.setBeforePrint([this] {
-        m_orgName = ReadInstitutionDetails().orgName;
+        m_orgName = kv::core::InstitutionName(kv::core::sessionTransaction());
         // the programme left-joined: a student without one still gets the plan
         m_rep.setRows(kv::db::Query::select(kv::core::sessionTransaction(),
             QStringLiteral(

@@ -3,6 +3,7 @@
 #include "core/LiveRows.h"
 #include "core/MyProcDates.h"
 #include "core/MyProcTexts.h"
+#include "core/MyProcLookups.h"
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
@@ -56,7 +57,7 @@ QString TPrStudijuKarte::noDataText() const
 
 bool TPrStudijuKarte::beforePrint()
 {
-    m_orgName = ReadInstitutionDetails().orgName;
+    m_orgName = kv::core::InstitutionName(kv::core::sessionTransaction());
     // Left joins: a student without a district or programme still gets a full card.
     m_rep.setRows(kv::db::Query::select(kv::core::sessionTransaction(),
         QStringLiteral(
