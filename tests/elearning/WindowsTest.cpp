@@ -458,7 +458,7 @@ TEST_F(ElearningTest, AccessPeriodsWindowGrantsAndWithdraws)
     EXPECT_FALSE(w.deleteAction()->isEnabled());
     EXPECT_FALSE(w.editAction()->isVisible());
     EXPECT_FALSE(w.copyAction()->isVisible());
-    Q_EMIT w.grants()->focusEntered();
+    kv::test::clickInto(w.grants());
     ASSERT_EQ(w.currentList(), 2);
     w.deleteAction()->trigger(); // no grant listed: told, nothing asked
     EXPECT_TRUE(prompts.questions.isEmpty());
@@ -504,7 +504,7 @@ TEST_F(ElearningTest, AccessPeriodsWindowGrantsAndWithdraws)
     EXPECT_EQ(e->to()->date(), today);
     e->minutes()->setText("20");
     prompts.answers = {Answer::No};
-    Q_EMIT w.grants()->focusEntered();
+    kv::test::clickInto(w.grants());
     EXPECT_EQ(prompts.questions.size(), 1);
     EXPECT_FALSE(e->isEditing());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_ACCESS_TESTMAT").toInt(), 1);
@@ -532,7 +532,7 @@ TEST_F(ElearningTest, AccessPeriodsWindowFollowsTheRightsAndAnotherWorkstation)
     w.show();
     ASSERT_TRUE(w.groups()->selectKey(1));
     ASSERT_TRUE(w.users()->selectKey(student));
-    Q_EMIT w.grants()->focusEntered();
+    kv::test::clickInto(w.grants());
     ASSERT_EQ(w.grants()->currentKey(), key);
     EXPECT_FALSE(w.newAction()->isEnabled());
     EXPECT_TRUE(w.deleteAction()->isEnabled());

@@ -9,6 +9,7 @@
 #include "platform/settings/Settings.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QTimer>
@@ -234,6 +235,12 @@ void whenModal(std::function<void(QDialog*)> inside)
         if (d->isVisible())
             d->done(QDialog::Rejected);
     });
+}
+
+void clickInto(QWidget* widget)
+{
+    QFocusEvent click(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(widget, &click);
 }
 
 } // namespace kv::test

@@ -126,6 +126,9 @@ void onModal(std::function<void(QWidget*)> act);
 // Runs `inside` on the next modal dialog once it is up, and closes the dialog
 // if `inside` left it open, so a test never hangs on a modal window.
 void whenModal(std::function<void(QDialog*)> inside);
+// The user entering `widget` with the mouse (what a click gives it), as
+// opposed to the program moving the focus there.
+void clickInto(QWidget* widget);
 
 // Path of the migrated template database of this test binary.
 QString templateDatabase();

@@ -154,14 +154,14 @@ TEST_F(StudentCardTabsTest, ArchiveDocumentAddedCancelledAndShown)
         tab->newAction()->trigger();
         EXPECT_TRUE(e->isEditing());
         EXPECT_EQ(field("DAT_PIENEM")->text(), kv::clock::today().toString("dd.MM.yyyy"));
-        Q_EMIT tab->grid()->focusEntered();
+        kv::test::clickInto(tab->grid());
         EXPECT_FALSE(e->isEditing());
         EXPECT_TRUE(prompts.questions.isEmpty());
         // one with something typed is never dropped unasked
         tab->newAction()->trigger();
         field("KODS")->setText("K-1");
         prompts.answers = {kv::Prompts::Answer::No};
-        Q_EMIT tab->grid()->focusEntered();
+        kv::test::clickInto(tab->grid());
         EXPECT_EQ(prompts.questions.size(), 1);
         EXPECT_FALSE(e->isEditing());
 
