@@ -1,6 +1,7 @@
 #include "affairs/ContractRegister.h"
 
 #include "affairs/printouts/PrintoutCommon.h"
+#include "core/MyProcLookups.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
 
@@ -72,7 +73,7 @@ TPrLigumi::TPrLigumi()
     m_rep.setMargins(10, 10, 10, 10);
     m_rep.setPrintIfEmpty(true); // the title and headings print without rows too
     m_rep.setBeforePrint([this] {
-        m_orgName = ReadInstitutionDetails().orgName;
+        m_orgName = kv::core::InstitutionName(kv::core::sessionTransaction());
         QVariantMap params;
         const QString sql = ContractRegisterSql(Filter, params);
         m_rep.setRows(kv::db::Query::select(kv::core::sessionTransaction(), sql, params));

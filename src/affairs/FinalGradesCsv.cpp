@@ -1,6 +1,7 @@
 #include "affairs/FinalGradesCsv.h"
 
 #include "affairs/StudentDocuments.h"
+#include "core/Amounts.h"
 #include "core/GradeAverages.h"
 #include "core/MyProcStrings.h"
 #include "platform/codepage/Cp1257.h"
@@ -22,12 +23,6 @@ bool earlier(const CourseGrade& a, const CourseGrade& b)
     if (da != db)
         return !da.isValid() || (db.isValid() && da < db);
     return a.isn < b.isn;
-}
-
-QString number(double value, int decimals, QChar point)
-{
-    QString text = QString::number(kv::core::RoundDigits(decimals, value), 'f', decimals);
-    return text.replace(u'.', point);
 }
 
 } // namespace
@@ -88,7 +83,7 @@ QByteArray FinalGradesCsv(kv::db::Transaction& tr, const QList<int>& studentKeys
     QStringList columns;
     for (const QVariantList& c : codes.rows) {
         columns << c.value(0).toString();
-        points += number(c.value(1).toDouble(), 1, decimalPoint) + QStringLiteral(" KP;");
+        points += kv::core::FixedText(c.value(1).toDouble(), 1, decimalPoint) + QStringLiteral(" KP;");
         names += kv::core::CsvQuoted(c.value(2).toString()) + u';';
     }
     out += points + end + names + QStringLiteral("Vid.svērtā atzīme;") + end;
@@ -121,7 +116,7 @@ QByteArray FinalGradesCsv(kv::db::Transaction& tr, const QList<int>& studentKeys
             line += u';';
         }
         if (const std::optional<double> mean = average.value())
-            line += number(*mean, 2, decimalPoint);
+            line += kv::core::FixedText(*mean, 2, decimalPoint);
         out += line + u';' + end;
     }
     return kv::cp1257::encode(out);

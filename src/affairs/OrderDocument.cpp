@@ -1,5 +1,6 @@
 #include "affairs/OrderDocument.h"
 
+#include "core/LiveRows.h"
 #include "documents/WordEngine.h"
 
 namespace kv::affairs {
@@ -14,8 +15,9 @@ QString OrderDocumentSql()
         "JOIN N_STUDENTS ON N_STUDENTS.ISN = O_PAVELE_DT.ISSTUDENTS "
         "LEFT JOIN N_PAVELES ON N_PAVELES.ISN = O_PAVELE_HD.ISPAVELE "
         "LEFT JOIN N_STUDPROGR ON N_STUDPROGR.ISN = N_STUDENTS.ISSTUDPROGR "
-        "WHERE O_PAVELE_DT.ISPAVELE_HD = :ISPAVELE_HD AND (O_PAVELE_DT.DZESTS IS NULL OR O_PAVELE_DT.DZESTS = 0) "
-        "ORDER BY N_STUDENTS.UZVARDS COLLATE WIN1257_LV, N_STUDENTS.VARDS COLLATE WIN1257_LV, O_PAVELE_DT.ISN");
+        "WHERE O_PAVELE_DT.ISPAVELE_HD = :ISPAVELE_HD AND %1 "
+        "ORDER BY N_STUDENTS.UZVARDS COLLATE WIN1257_LV, N_STUDENTS.VARDS COLLATE WIN1257_LV, O_PAVELE_DT.ISN")
+        .arg(kv::core::LiveSql(QStringLiteral("O_PAVELE_DT")));
 }
 
 QString MakeOrderDocument(const QString& templateFile, int headerIsn)

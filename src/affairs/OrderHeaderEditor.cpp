@@ -4,6 +4,7 @@
 #include "affairs/OrderList.h"
 #include "affairs/OrderRules.h"
 #include "affairs/OrderStore.h"
+#include "core/LiveRows.h"
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
@@ -45,7 +46,6 @@ OrderHeaderEditor::OrderHeaderEditor(std::shared_ptr<Shared> shared, QWidget* pa
 {
     setObjectName(QStringLiteral("TO_PaveleEdit"));
     setWindowTitle(QStringLiteral("Rīkojums"));
-    setDiscardQuestion(QStringLiteral("Rīkojumā ir nesaglabātas izmaiņas.\n Vai saglabāt izmaiņas ?"));
     Ui::OrderHeaderEditor& f = *m_ui;
     f.setupUi(body());
     // the seven exmatriculation reasons in two columns
@@ -157,7 +157,7 @@ int OrderHeaderEditor::exec()
     readLists();
     if (!prepare())
         return QDialog::Rejected;
-    if (editing().record().value(QStringLiteral("DZESTS")).toInt() != 0) {
+    if (!kv::core::IsLiveMark(editing().record().value(QStringLiteral("DZESTS")))) {
         kv::prompts().message(DeletedOrderText(), kv::Prompts::Icon::Warning, {}, this);
         return QDialog::Rejected;
     }

@@ -1,6 +1,7 @@
 #include "affairs/OrderList.h"
 
 #include "affairs/OrderRules.h"
+#include "core/LiveRows.h"
 
 #include <QStringList>
 
@@ -30,10 +31,11 @@ QString selectPart()
                "COALESCE(N_PAVELES.GNOS, '%1') AS PAVELE_NOS, "
                "CASE WHEN N_PAVELES.ISN IS NULL THEN 1 ELSE 0 END AS KIND_MISSING, "
                "(SELECT COUNT(*) FROM O_PAVELE_DT WHERE O_PAVELE_DT.ISPAVELE_HD = O_PAVELE_HD.ISN "
-               "AND (O_PAVELE_DT.DZESTS IS NULL OR O_PAVELE_DT.DZESTS = 0)) AS STUD_SKAITS, %2 "
+               "AND %3) AS STUD_SKAITS, %2 "
                "FROM O_PAVELE_HD LEFT JOIN N_PAVELES ON N_PAVELES.ISN = O_PAVELE_HD.ISPAVELE "
-               "WHERE (O_PAVELE_HD.DZESTS IS NULL OR O_PAVELE_HD.DZESTS = 0)")
-        .arg(MissingKindText(), flags.join(QStringLiteral(", ")));
+               "WHERE %4")
+        .arg(MissingKindText(), flags.join(QStringLiteral(", ")), kv::core::LiveSql(QStringLiteral("O_PAVELE_DT")),
+             kv::core::LiveSql(QStringLiteral("O_PAVELE_HD")));
 }
 
 } // namespace
@@ -111,8 +113,9 @@ QString OrderLinesSql()
         "|| '-' || COALESCE(O_PAVELE_DT.GRUPA, '') FROM 1 FOR 30) AS SH_GRUPA "
         "FROM O_PAVELE_DT JOIN N_STUDENTS ON N_STUDENTS.ISN = O_PAVELE_DT.ISSTUDENTS "
         "LEFT JOIN N_STUDPROGR ON N_STUDPROGR.ISN = N_STUDENTS.ISSTUDPROGR "
-        "WHERE O_PAVELE_DT.ISPAVELE_HD = :ISPAVELE_HD AND (O_PAVELE_DT.DZESTS IS NULL OR O_PAVELE_DT.DZESTS = 0) "
-        "ORDER BY N_STUDENTS.UZVARDS COLLATE WIN1257_LV, N_STUDENTS.VARDS COLLATE WIN1257_LV, O_PAVELE_DT.ISN");
+        "WHERE O_PAVELE_DT.ISPAVELE_HD = :ISPAVELE_HD AND %1 "
+        "ORDER BY N_STUDENTS.UZVARDS COLLATE WIN1257_LV, N_STUDENTS.VARDS COLLATE WIN1257_LV, O_PAVELE_DT.ISN")
+        .arg(kv::core::LiveSql(QStringLiteral("O_PAVELE_DT")));
 }
 
 QString OrderKindsSql()

@@ -1,6 +1,7 @@
 #include "affairs/OrderRules.h"
 
 #include "core/MyProcDates.h"
+#include "core/RecordStore.h"
 
 namespace kv::affairs {
 
@@ -69,16 +70,16 @@ OrderKindFlags OrderKindFlags::fromValues(const QVariantMap& row)
     return f;
 }
 
+QVariantMap ReadOrderKindRow(kv::db::Transaction& tr, int kindIsn)
+{
+    return kv::core::RowRecord(Query::select(tr,
+        QStringLiteral("SELECT %1 FROM N_PAVELES WHERE ISN = :ISN").arg(OrderKindFlagColumns().join(QStringLiteral(", "))),
+        {{QStringLiteral("ISN"), kindIsn}}));
+}
+
 OrderKindFlags ReadOrderKindFlags(kv::db::Transaction& tr, int kindIsn)
 {
-    const kv::db::RowSet rs = Query::select(tr,
-        QStringLiteral("SELECT %1 FROM N_PAVELES WHERE ISN = :ISN").arg(OrderKindFlagColumns().join(QStringLiteral(", "))),
-        {{QStringLiteral("ISN"), kindIsn}});
-    QVariantMap row;
-    if (!rs.isEmpty())
-        for (int i = 0; i < rs.columns.size(); ++i)
-            row.insert(rs.columns[i], rs.rows[0][i]);
-    return OrderKindFlags::fromValues(row);
+    return OrderKindFlags::fromValues(ReadOrderKindRow(tr, kindIsn));
 }
 
 QList<KindField> ShownKindFields(const OrderKindFlags& f)
@@ -124,31 +125,27 @@ QVariantMap KindFieldDefaults(const OrderKindFlags& flags, const QDate& orderDat
     return v;
 }
 
-namespace {
-
-bool blank(const QVariant& v)
+bool IsBlankValue(const QVariant& v)
 {
     return !v.isValid() || v.isNull() || v.toString().trimmed().isEmpty();
 }
 
-} // namespace
-
 std::optional<OrderCheckFailure> CheckOrderHeader(const QVariantMap& h, const OrderKindFlags& f)
 {
     const auto value = [&h](const char* column) { return h.value(QString::fromLatin1(column)); };
-    if (blank(value("NUMURS")))
+    if (IsBlankValue(value("NUMURS")))
         return OrderCheckFailure{QStringLiteral("Nav aizpildīts rīkojuma numurs !!!"), QStringLiteral("NUMURS")};
     if (!value("DATUMS").toDate().isValid())
         return OrderCheckFailure{QStringLiteral("Nav aizpildīts rīkojuma datums !!!"), QStringLiteral("DATUMS")};
-    if (f.mainaUzvards && blank(value("UZVARDS_NEW")))
+    if (f.mainaUzvards && IsBlankValue(value("UZVARDS_NEW")))
         return OrderCheckFailure{QStringLiteral("Nav aizpildīts jaunais uzvārds !!!"), QStringLiteral("UZVARDS_NEW")};
     if (f.mainaProgr && value("ISSTUDPROGR_UZ").toInt() <= 1)
         return OrderCheckFailure{QStringLiteral("Nav izvēlēta jaunā programma !!!"), QStringLiteral("ISSTUDPROGR_UZ")};
-    if (f.mainaKurss && blank(value("KURSS_UZ")))
+    if (f.mainaKurss && IsBlankValue(value("KURSS_UZ")))
         return OrderCheckFailure{QStringLiteral("Nav aizpildīts jaunais kurss !!!"), QStringLiteral("KURSS_UZ")};
-    if (f.mainaGrupa && blank(value("GRUPA_UZ")))
+    if (f.mainaGrupa && IsBlankValue(value("GRUPA_UZ")))
         return OrderCheckFailure{QStringLiteral("Nav aizpildīta jaunā grupa !!!"), QStringLiteral("GRUPA_UZ")};
-    if (f.mainaDiplTema && blank(value("DIPLOMD_TEMA")))
+    if (f.mainaDiplTema && IsBlankValue(value("DIPLOMD_TEMA")))
         return OrderCheckFailure{QStringLiteral("Nav ievadīta diplomdarba tēma !!!"), QStringLiteral("DIPLOMD_TEMA")};
     return std::nullopt;
 }

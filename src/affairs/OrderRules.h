@@ -57,6 +57,8 @@ struct OrderKindFlags {
 };
 // The flag columns of N_PAVELES, in a fixed order.
 const QStringList& OrderKindFlagColumns();
+// The kind's flag columns by name; empty when there is no such kind.
+QVariantMap ReadOrderKindRow(kv::db::Transaction& tr, int kindIsn);
 OrderKindFlags ReadOrderKindFlags(kv::db::Transaction& tr, int kindIsn);
 
 // --- Kind-dependent fields ------------------------------------------------
@@ -92,6 +94,8 @@ struct OrderCheckFailure {
     QString column;
 };
 std::optional<OrderCheckFailure> CheckOrderHeader(const QVariantMap& header, const OrderKindFlags& flags);
+// A value the order checks take as not given: none, NULL, or only blanks.
+bool IsBlankValue(const QVariant& value);
 
 // The seven exmatriculation reasons, values 0 to 6.
 const QStringList& ExmatriculationReasons();

@@ -2,42 +2,27 @@
 
 #include "affairs/OrderList.h"
 #include "affairs/OrderRules.h"
+#include "core/LiveRows.h"
+#include "core/RecordStore.h"
 
 namespace kv::affairs {
 
+using kv::core::LiveSql;
 using kv::db::Query;
 using kv::db::RowSet;
-
-namespace {
-
-bool blank(const QVariant& v)
-{
-    return !v.isValid() || v.isNull() || v.toString().trimmed().isEmpty();
-}
-
-QVariantMap firstRow(const RowSet& rs)
-{
-    QVariantMap m;
-    if (!rs.isEmpty())
-        for (int i = 0; i < rs.columns.size(); ++i)
-            m.insert(rs.columns[i], rs.rows[0][i]);
-    return m;
-}
-
-} // namespace
 
 QStringList MissingSigningTargets(kv::db::Transaction& tr, const QVariantMap& h)
 {
     const OrderKindFlags f = OrderKindFlags::fromValues(h);
     const auto v = [&h](const char* column) { return h.value(QString::fromLatin1(column)); };
     QStringList missing;
-    if (blank(v("NUMURS")))
+    if (IsBlankValue(v("NUMURS")))
         missing << QStringLiteral("rīkojuma numurs");
     if (f.imatrikulacija && !v("IMATRIK_DAT").toDate().isValid())
         missing << QStringLiteral("imatrikulācijas datums");
     if ((f.imatrikulacija || f.exmatrikulacija) && !v("DATUMS").toDate().isValid())
         missing << QStringLiteral("rīkojuma datums");
-    if (f.mainaUzvards && blank(v("UZVARDS_NEW")))
+    if (f.mainaUzvards && IsBlankValue(v("UZVARDS_NEW")))
         missing << QStringLiteral("jaunais uzvārds");
     if (f.mainaProgr) {
         const int p = v("ISSTUDPROGR_UZ").toInt();
@@ -45,9 +30,9 @@ QStringList MissingSigningTargets(kv::db::Transaction& tr, const QVariantMap& h)
                                     {{QStringLiteral("ISN"), p}}).isNull())
             missing << QStringLiteral("jaunā programma");
     }
-    if (f.mainaKurss && blank(v("KURSS_UZ")))
+    if (f.mainaKurss && IsBlankValue(v("KURSS_UZ")))
         missing << QStringLiteral("jaunais kurss");
-    if (f.mainaGrupa && blank(v("GRUPA_UZ")))
+    if (f.mainaGrupa && IsBlankValue(v("GRUPA_UZ")))
         missing << QStringLiteral("jaunā grupa");
     if (f.mainaSemestris) {
         const int s = v("ISSEMESTRIS_UZ").toInt();
@@ -55,15 +40,15 @@ QStringList MissingSigningTargets(kv::db::Transaction& tr, const QVariantMap& h)
                                     {{QStringLiteral("ISN"), s}}).isNull())
             missing << QStringLiteral("semestris");
     }
-    if (f.mainaMacGads && blank(v("MAC_GADS_UZ")))
+    if (f.mainaMacGads && IsBlankValue(v("MAC_GADS_UZ")))
         missing << QStringLiteral("mācību gads");
     if (f.akadAtvUz && !v("DAT_LIDZ").toDate().isValid())
         missing << QStringLiteral("atvaļinājuma beigu datums (līdz)");
-    if (f.mainaDiplTema && blank(v("DIPLOMD_TEMA")))
+    if (f.mainaDiplTema && IsBlankValue(v("DIPLOMD_TEMA")))
         missing << QStringLiteral("diplomdarba tēma");
-    if (f.mainaDiplRecenz && blank(v("DIPLOMD_RECENZ")))
+    if (f.mainaDiplRecenz && IsBlankValue(v("DIPLOMD_RECENZ")))
         missing << QStringLiteral("recenzents");
-    if (f.mainaDiplVad && blank(v("DIPLOMD_VADITAJS")))
+    if (f.mainaDiplVad && IsBlankValue(v("DIPLOMD_VADITAJS")))
         missing << QStringLiteral("diplomdarba vadītājs");
     return missing;
 }
@@ -82,9 +67,8 @@ SignOutcome SignOrder(kv::db::Transaction& tr, int headerIsn, const QDate& signi
     // The header as stored now, locked until this transaction ends: a second
     // workstation signing the same order meets the lock or, after our
     // commit, finds it signed.
-    QVariantMap h = firstRow(Query::select(tr,
-        QStringLiteral("SELECT * FROM O_PAVELE_HD WHERE ISN = :ISN AND (DZESTS IS NULL OR DZESTS = 0) "
-                       "FOR UPDATE WITH LOCK"),
+    QVariantMap h = kv::core::RowRecord(Query::select(tr,
+        QStringLiteral("SELECT * FROM O_PAVELE_HD WHERE ISN = :ISN AND %1 FOR UPDATE WITH LOCK").arg(LiveSql()),
         {{QStringLiteral("ISN"), headerIsn}}));
     if (h.isEmpty()) {
         out.refusal = QStringLiteral("Rīkojums nav atrasts (tas ir dzēsts) !!!");
@@ -94,14 +78,11 @@ SignOutcome SignOrder(kv::db::Transaction& tr, int headerIsn, const QDate& signi
         out.refusal = AlreadySignedText();
         return out;
     }
-    const RowSet kind = Query::select(tr,
-        QStringLiteral("SELECT %1 FROM N_PAVELES WHERE ISN = :ISN").arg(OrderKindFlagColumns().join(QStringLiteral(", "))),
-        {{QStringLiteral("ISN"), h.value(QStringLiteral("ISPAVELE"))}});
-    if (kind.isEmpty()) {
+    const QVariantMap kindRow = ReadOrderKindRow(tr, h.value(QStringLiteral("ISPAVELE")).toInt());
+    if (kindRow.isEmpty()) {
         out.refusal = QStringLiteral("Rīkojuma veids nav atrasts, parakstīt nevar !!!");
         return out;
     }
-    const QVariantMap kindRow = firstRow(kind);
     for (auto it = kindRow.cbegin(); it != kindRow.cend(); ++it)
         h.insert(it.key(), it.value());
     const OrderKindFlags f = OrderKindFlags::fromValues(h);
@@ -116,9 +97,10 @@ SignOutcome SignOrder(kv::db::Transaction& tr, int headerIsn, const QDate& signi
     const RowSet lines = Query::select(tr,
         QStringLiteral("SELECT N_STUDENTS.ISN, N_STUDENTS.UZVARDS, N_STUDENTS.ISSTUDPROGR, N_STUDENTS.KURSS, "
                        "N_STUDENTS.GRUPA FROM O_PAVELE_DT JOIN N_STUDENTS ON N_STUDENTS.ISN = O_PAVELE_DT.ISSTUDENTS "
-                       "WHERE O_PAVELE_DT.ISPAVELE_HD = :HD AND (O_PAVELE_DT.DZESTS IS NULL OR O_PAVELE_DT.DZESTS = 0) "
+                       "WHERE O_PAVELE_DT.ISPAVELE_HD = :HD AND %1 "
                        "ORDER BY N_STUDENTS.UZVARDS COLLATE WIN1257_LV, N_STUDENTS.VARDS COLLATE WIN1257_LV, "
-                       "O_PAVELE_DT.ISN"),
+                       "O_PAVELE_DT.ISN")
+            .arg(LiveSql(QStringLiteral("O_PAVELE_DT"))),
         {{QStringLiteral("HD"), headerIsn}});
     if (f.actsOnOneStudent() && lines.size() != 1) {
         out.refusal = QStringLiteral("Šī veida rīkojumu var parakstīt tikai tad, ja tajā ir tieši viens students "
@@ -126,7 +108,7 @@ SignOutcome SignOrder(kv::db::Transaction& tr, int headerIsn, const QDate& signi
                           .arg(lines.size());
         return out;
     }
-    const QVariantMap first = firstRow(lines);
+    const QVariantMap first = kv::core::RowRecord(lines);
 
     // The students' columns, all in one statement.
     QStringList sets;
@@ -176,8 +158,8 @@ SignOutcome SignOrder(kv::db::Transaction& tr, int headerIsn, const QDate& signi
         p.insert(QStringLiteral("HD"), headerIsn);
         Query::execute(tr,
             QStringLiteral("UPDATE N_STUDENTS SET %1 WHERE ISN IN (SELECT ISSTUDENTS FROM O_PAVELE_DT "
-                           "WHERE ISPAVELE_HD = :HD AND (DZESTS IS NULL OR DZESTS = 0))")
-                .arg(sets.join(QStringLiteral(", "))),
+                           "WHERE ISPAVELE_HD = :HD AND %2)")
+                .arg(sets.join(QStringLiteral(", ")), LiveSql()),
             p);
     }
 

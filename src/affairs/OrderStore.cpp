@@ -4,8 +4,10 @@
 #include "affairs/TO_paveleTable.h"
 #include "affairs/OrderList.h"
 #include "affairs/OrderRules.h"
+#include "core/LiveRows.h"
 #include "core/MyProcKeys.h"
 #include "core/OperationLog.h"
+#include "core/RecordStore.h"
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
 
@@ -14,6 +16,7 @@
 
 namespace kv::affairs {
 
+using kv::core::LiveSql;
 using kv::db::DbError;
 using kv::db::Query;
 using kv::db::RowSet;
@@ -59,14 +62,6 @@ QString dateText(const QVariant& d)
     return d.toDate().toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-QVariantMap rowMap(const RowSet& rs, int row)
-{
-    QVariantMap m;
-    for (int i = 0; i < rs.columns.size(); ++i)
-        m.insert(rs.columns[i], rs.rows[row][i]);
-    return m;
-}
-
 } // namespace
 
 QVariantMap ReadOrderHeader(kv::db::Transaction& tr, int isn)
@@ -78,10 +73,10 @@ QVariantMap ReadOrderHeader(kv::db::Transaction& tr, int isn)
         QStringLiteral("SELECT O_PAVELE_HD.*, COALESCE(N_PAVELES.GNOS, '%1') AS PAVELE_NOS, "
                        "CASE WHEN N_PAVELES.ISN IS NULL THEN 1 ELSE 0 END AS KIND_MISSING, %2 "
                        "FROM O_PAVELE_HD LEFT JOIN N_PAVELES ON N_PAVELES.ISN = O_PAVELE_HD.ISPAVELE "
-                       "WHERE O_PAVELE_HD.ISN = :ISN AND (O_PAVELE_HD.DZESTS IS NULL OR O_PAVELE_HD.DZESTS = 0)")
-            .arg(MissingKindText(), flags.join(QStringLiteral(", "))),
+                       "WHERE O_PAVELE_HD.ISN = :ISN AND %3")
+            .arg(MissingKindText(), flags.join(QStringLiteral(", ")), LiveSql(QStringLiteral("O_PAVELE_HD"))),
         {{QStringLiteral("ISN"), isn}});
-    return rs.isEmpty() ? QVariantMap() : rowMap(rs, 0);
+    return kv::core::RowRecord(rs);
 }
 
 QVariantMap LockOrderHeader(kv::db::Transaction& tr, int isn)
@@ -90,13 +85,13 @@ QVariantMap LockOrderHeader(kv::db::Transaction& tr, int isn)
     const RowSet rs = Query::select(tr,
         QStringLiteral("SELECT ISN, DZESTS, DATUMS_PARAKSTS FROM O_PAVELE_HD WHERE ISN = :ISN FOR UPDATE WITH LOCK"),
         {{QStringLiteral("ISN"), isn}});
-    return rs.isEmpty() ? QVariantMap() : rowMap(rs, 0);
+    return kv::core::RowRecord(rs);
 }
 
 namespace {
 bool isLive(const QVariantMap& header)
 {
-    return !header.isEmpty() && header.value(QStringLiteral("DZESTS")).toInt() == 0;
+    return !header.isEmpty() && kv::core::IsLiveMark(header.value(QStringLiteral("DZESTS")));
 }
 } // namespace
 
@@ -113,7 +108,7 @@ OrderKinds OrderKinds::read(kv::db::Transaction& tr)
         const int isn = rs.value(r, QStringLiteral("ISN")).toInt();
         k.keys << isn;
         k.names.insert(isn, rs.value(r, QStringLiteral("GNOS")).toString());
-        k.flags.insert(isn, OrderKindFlags::fromValues(rowMap(rs, r)));
+        k.flags.insert(isn, OrderKindFlags::fromValues(kv::core::RowRecord(rs, r)));
     }
     return k;
 }
@@ -152,7 +147,7 @@ kv::ui::EditorSpec OrderHeaderSpec(std::shared_ptr<const OrderKinds> kinds, std:
         if (key == 0)
             return kv::ui::Refusal{};
         const QVariantMap now = LockOrderHeader(tr, key);
-        if (now.isEmpty() || now.value(QStringLiteral("DZESTS")).toInt() != 0)
+        if (now.isEmpty() || !kv::core::IsLiveMark(now.value(QStringLiteral("DZESTS"))))
             return kv::ui::Refusal{DeletedOrderText(), {}};
         if (IsOrderSigned(now.value(QStringLiteral("DATUMS_PARAKSTS"))))
             for (const QString& c : LockedWhenSigned())
@@ -173,12 +168,12 @@ bool DeleteOrderHeader(kv::db::Transaction& tr, int isn)
     if (!isLive(LockOrderHeader(tr, isn)))
         return false;
     const RowSet rs = Query::select(tr,
-        QStringLiteral("SELECT DATUMS FROM O_PAVELE_HD WHERE ISN = :ISN AND (DZESTS IS NULL OR DZESTS = 0)"),
+        QStringLiteral("SELECT DATUMS FROM O_PAVELE_HD WHERE ISN = :ISN AND ") + LiveSql(),
         {{QStringLiteral("ISN"), isn}});
     if (rs.isEmpty())
         return false;
     if (Query::execute(tr,
-            QStringLiteral("UPDATE O_PAVELE_HD SET DZESTS = 1 WHERE ISN = :ISN AND (DZESTS IS NULL OR DZESTS = 0)"),
+            QStringLiteral("UPDATE O_PAVELE_HD SET DZESTS = 1 WHERE ISN = :ISN AND ") + LiveSql(),
             {{QStringLiteral("ISN"), isn}})
         == 0)
         return false;
@@ -203,8 +198,7 @@ QString AddStudentsRefusal(kv::db::Transaction& tr, int headerIsn)
         return SignedOrderStudentsRefusal();
     if (OrderKindFlags::fromValues(header).mainaUzvards
         && Query::scalar(tr,
-               QStringLiteral("SELECT COUNT(*) FROM O_PAVELE_DT WHERE ISPAVELE_HD = :HD "
-                              "AND (DZESTS IS NULL OR DZESTS = 0)"),
+               QStringLiteral("SELECT COUNT(*) FROM O_PAVELE_DT WHERE ISPAVELE_HD = :HD AND ") + LiveSql(),
                {{QStringLiteral("HD"), headerIsn}})
                    .toInt()
                > 0)
@@ -253,7 +247,7 @@ AddStudentsResult AddStudentsToOrder(kv::db::Transaction& tr, int headerIsn, con
             // a removed student comes back on the old line (its snapshot stays)
             const qint64 n = Query::execute(tr,
                 QStringLiteral("UPDATE O_PAVELE_DT SET DZESTS = 0, ISUSER_EDIT = :ISUSER, IEVDAT_EDIT = :NOW "
-                               "WHERE ISPAVELE_HD = :HD AND ISSTUDENTS = :ST AND DZESTS <> 0"),
+                               "WHERE ISPAVELE_HD = :HD AND ISSTUDENTS = :ST AND NOT ") + LiveSql(),
                 {{QStringLiteral("HD"), headerIsn},
                  {QStringLiteral("ST"), builder.StudentIsn},
                  {QStringLiteral("ISUSER"), kv::core::MainFormDati().UserIsn},
@@ -277,7 +271,7 @@ QString RemoveStudentsFromOrder(kv::db::Transaction& tr, int headerIsn, const QL
     for (int line : lineKeys) {
         const qint64 n = Query::execute(tr,
             QStringLiteral("UPDATE O_PAVELE_DT SET DZESTS = 1, ISUSER_EDIT = :ISUSER, IEVDAT_EDIT = :NOW "
-                           "WHERE ISN = :ISN AND ISPAVELE_HD = :HD AND (DZESTS IS NULL OR DZESTS = 0)"),
+                           "WHERE ISN = :ISN AND ISPAVELE_HD = :HD AND ") + LiveSql(),
             {{QStringLiteral("ISN"), line},
              {QStringLiteral("HD"), headerIsn},
              {QStringLiteral("ISUSER"), kv::core::MainFormDati().UserIsn},

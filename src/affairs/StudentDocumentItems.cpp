@@ -4,6 +4,7 @@
 #include "affairs/StudentDocuments.h"
 #include "affairs/printouts/SemesterGradePrintout.h"
 #include "affairs/printouts/StudentPrintouts.h"
+#include "core/MyProcLookups.h"
 #include "core/PrintoutOpeners.h"
 #include "core/Registry.h"
 #include "core/Session.h"
@@ -85,14 +86,22 @@ void tell(const QString& heading, const DocumentRun& run, const kv::core::Printo
             run.failed.isEmpty() ? kv::Prompts::Icon::Information : kv::Prompts::Icon::Warning);
 }
 
-// Documents over the selected students, one template, rows by student.
+// Documents of the students `keys` from one template, rows by student, each
+// into a file named after its student; the outcome told under `heading`.
+void documentsOf(const kv::core::PrintoutRequest& r, const QList<int>& keys, const QString& templ, const QString& suffix,
+                 const std::function<kv::db::RowSet(int key)>& rows, const QString& heading = {}, bool always = false)
+{
+    const DocumentRun run = RunForStudents(keys, [&](int key) {
+        return kv::documents::MakeDOCFromRows(templ, StudentFileName(key, suffix), rows(key));
+    });
+    tell(heading, run, r, always);
+}
+
+// The same over the selected students.
 void perStudent(const kv::core::PrintoutRequest& r, const QString& templ, const QString& suffix,
                 const std::function<kv::db::RowSet(int key)>& rows)
 {
-    const DocumentRun run = RunForStudents(r.studentKeys, [&](int key) {
-        return kv::documents::MakeDOCFromRows(templ, StudentFileName(key, suffix), rows(key));
-    });
-    tell(QStringLiteral("Dokumenti saglabāti failos :"), run, r);
+    documentsOf(r, r.studentKeys, templ, suffix, rows, QStringLiteral("Dokumenti saglabāti failos :"));
 }
 
 } // namespace
@@ -101,7 +110,7 @@ DocumentRun RunForStudents(const QList<int>& keys, const std::function<QString(i
 {
     DocumentRun run;
     for (const int key : keys) {
-        const QString name = StudentDisplayName(key);
+        const QString name = kv::core::StudentName(reading(), key);
         try {
             const QString file = make(key);
             if (file.isEmpty())
@@ -141,11 +150,8 @@ void ContractDocument(const kv::core::PrintoutRequest& r, bool chooseFile)
                                      : fixedTemplate(QStringLiteral("StudijuLigums.docx"), r);
     if (templ.isEmpty())
         return;
-    const DocumentRun run = RunForStudents({r.currentKey}, [&](int key) {
-        return kv::documents::MakeDOCFromRows(templ, StudentFileName(key, QStringLiteral("_StudijuLigums.docx")),
-                                              ContractRows(reading(), key));
-    });
-    tell(QString(), run, r);
+    documentsOf(r, {r.currentKey}, templ, QStringLiteral("_StudijuLigums.docx"),
+                [](int key) { return ContractRows(reading(), key); });
 }
 
 namespace {
@@ -244,11 +250,8 @@ void TransferProtocolDocument(const kv::core::PrintoutRequest& r)
                                          QStringLiteral("ParskProtokols.docx"), r);
     if (templ.isEmpty())
         return;
-    const DocumentRun run = RunForStudents({r.currentKey}, [&](int key) {
-        return kv::documents::MakeDOCFromRows(templ, StudentFileName(key, QStringLiteral("_ParskProtokols.docx")),
-                                              TransferProtocolRows(reading(), key));
-    });
-    tell(QString(), run, r);
+    documentsOf(r, {r.currentKey}, templ, QStringLiteral("_ParskProtokols.docx"),
+                [](int key) { return TransferProtocolRows(reading(), key); });
 }
 
 void SupplementDocuments(const kv::core::PrintoutRequest& r, bool english)
@@ -263,12 +266,12 @@ void SupplementDocuments(const kv::core::PrintoutRequest& r, bool english)
     const QString suffix = english ? QStringLiteral("_DiplomaPielikumsEN.docx") : QStringLiteral("_DiplomaPielikums.docx");
     // Each supplement is written as a new file from the template; only
     // what was written is reported as saved.
-    const DocumentRun run = RunForStudents(r.studentKeys, [&](int key) {
-        return kv::documents::MakeDOCFromRows(
-            templ, StudentFileName(key, suffix),
-            SupplementRows(reading(), key, english ? SupplementLanguage::English : SupplementLanguage::Latvian));
-    });
-    tell(QStringLiteral("Diploma pielikumi saglabāti failos :"), run, r, true);
+    documentsOf(r, r.studentKeys, templ, suffix,
+                [english](int key) {
+                    return SupplementRows(reading(), key,
+                                          english ? SupplementLanguage::English : SupplementLanguage::Latvian);
+                },
+                QStringLiteral("Diploma pielikumi saglabāti failos :"), true);
 }
 
 void ItalianSupplementDocument(const kv::core::PrintoutRequest& r)
@@ -279,11 +282,8 @@ void ItalianSupplementDocument(const kv::core::PrintoutRequest& r)
                                          QStringLiteral("DiplomaPielIT.docx"), r);
     if (templ.isEmpty())
         return;
-    const DocumentRun run = RunForStudents({r.currentKey}, [&](int key) {
-        return kv::documents::MakeDOCFromRows(templ, StudentFileName(key, QStringLiteral("_DiplomaPielIT.docx")),
-                                              ItalianSupplementRows(reading(), key));
-    });
-    tell(QString(), run, r);
+    documentsOf(r, {r.currentKey}, templ, QStringLiteral("_DiplomaPielIT.docx"),
+                [](int key) { return ItalianSupplementRows(reading(), key); });
 }
 
 QString FinalGradesFile(const kv::core::PrintoutRequest& r)

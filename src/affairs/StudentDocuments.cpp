@@ -1,6 +1,7 @@
 #include "affairs/StudentDocuments.h"
 
 #include "core/GradeAverages.h"
+#include "core/LiveRows.h"
 #include "core/MyProcStrings.h"
 #include "core/MyProcTexts.h"
 #include "documents/Numbers.h"
@@ -281,10 +282,10 @@ QString liveOrdersJoin()
         "LEFT JOIN (SELECT O_PAVELE_DT.ISSTUDENTS, O_PAVELE_DT.KURSS, O_PAVELE_DT.GRUPA, O_PAVELE_HD.KURSS_NO, "
         "O_PAVELE_HD.NUMURS, O_PAVELE_HD.DATUMS, O_PAVELE_HD.FORMULEJUMS "
         "FROM O_PAVELE_DT JOIN O_PAVELE_HD ON O_PAVELE_HD.ISN = O_PAVELE_DT.ISPAVELE_HD "
-        "WHERE (O_PAVELE_DT.DZESTS IS NULL OR O_PAVELE_DT.DZESTS = 0) "
-        "AND (O_PAVELE_HD.DZESTS IS NULL OR O_PAVELE_HD.DZESTS = 0)) P ON P.ISSTUDENTS = N_STUDENTS.ISN "
+        "WHERE %1) P ON P.ISSTUDENTS = N_STUDENTS.ISN "
         "LEFT JOIN N_STUDPROGR ON N_STUDPROGR.ISN = N_STUDENTS.ISSTUDPROGR "
-        "LEFT JOIN N_RAJONS ON N_RAJONS.ISN = N_STUDENTS.ISRAJONS ");
+        "LEFT JOIN N_RAJONS ON N_RAJONS.ISN = N_STUDENTS.ISRAJONS ")
+        .arg(kv::core::LiveOrderLineSql(QStringLiteral("O_PAVELE_HD"), QStringLiteral("O_PAVELE_DT")));
 }
 
 void mapCardTexts(RowSet& rs)
@@ -324,9 +325,8 @@ int MatriculationCourse(kv::db::Transaction& tr, int studentIsn)
         "JOIN O_PAVELE_HD ON O_PAVELE_HD.ISN = O_PAVELE_DT.ISPAVELE_HD "
         "JOIN N_PAVELES ON N_PAVELES.ISN = O_PAVELE_HD.ISPAVELE "
         "WHERE O_PAVELE_DT.ISSTUDENTS = :ISSTUDENTS AND N_PAVELES.IMATRIKULACIJA = 'T' "
-        "AND (O_PAVELE_DT.DZESTS IS NULL OR O_PAVELE_DT.DZESTS = 0) "
-        "AND (O_PAVELE_HD.DZESTS IS NULL OR O_PAVELE_HD.DZESTS = 0) "
-        "ORDER BY O_PAVELE_HD.DATUMS DESC NULLS LAST, O_PAVELE_HD.ISN DESC"),
+        "AND %1 ORDER BY O_PAVELE_HD.DATUMS DESC NULLS LAST, O_PAVELE_HD.ISN DESC")
+        .arg(kv::core::LiveOrderLineSql(QStringLiteral("O_PAVELE_HD"), QStringLiteral("O_PAVELE_DT"))),
         {{QStringLiteral("ISSTUDENTS"), studentIsn}});
     const int course = rs.isEmpty() ? 0 : intOf(rs.rows.first().value(0));
     return course < 1 ? 1 : course;

@@ -1,6 +1,7 @@
 #include "affairs/TO_paveleTable.h"
 
 #include "affairs/OrderRules.h"
+#include "core/LiveRows.h"
 #include "core/OperationLog.h"
 #include "core/OrderPlacement.h"
 #include "core/Session.h"
@@ -35,7 +36,8 @@ void TO_paveleTable::FindOrCreateHeader()
     // number, must not silently receive the students.
     const QVariant found = Query::scalar(tr,
         QStringLiteral("SELECT FIRST 1 ISN FROM O_PAVELE_HD WHERE DATUMS = :DATUMS AND NUMURS = :NUMURS "
-                       "AND ISPAVELE = :ISPAVELE AND (DZESTS IS NULL OR DZESTS = 0) ORDER BY ISN"),
+                       "AND ISPAVELE = :ISPAVELE AND %1 ORDER BY ISN")
+            .arg(kv::core::LiveSql()),
         {{QStringLiteral("DATUMS"), OrderDate},
          {QStringLiteral("NUMURS"), Number},
          {QStringLiteral("ISPAVELE"), KindIsn}});
@@ -76,7 +78,7 @@ int TO_paveleTable::AddStudent()
     const kv::db::RowSet header = Query::select(tr,
         QStringLiteral("SELECT DZESTS, DATUMS_PARAKSTS FROM O_PAVELE_HD WHERE ISN = :HD FOR UPDATE WITH LOCK"),
         {{QStringLiteral("HD"), HeaderIsn}});
-    if (header.isEmpty() || header.value(0, QStringLiteral("DZESTS")).toInt() != 0)
+    if (header.isEmpty() || !kv::core::IsLiveMark(header.value(0, QStringLiteral("DZESTS"))))
         return OrderBuildNoNumber;
     if (IsOrderSigned(header.value(0, QStringLiteral("DATUMS_PARAKSTS")))) {
         Status = OrderBuildSigned;

@@ -2,6 +2,7 @@
 
 #include "affairs/OrderRules.h"
 #include "affairs/OrderStore.h"
+#include "core/LiveRows.h"
 #include "core/MyProcDates.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
@@ -22,8 +23,9 @@ QString OrderPrintoutLinesSql()
         "O_PAVELE_DT.KURSS, O_PAVELE_DT.GRUPA "
         "FROM O_PAVELE_DT JOIN N_STUDENTS ON N_STUDENTS.ISN = O_PAVELE_DT.ISSTUDENTS "
         "LEFT JOIN N_STUDPROGR ON N_STUDPROGR.ISN = N_STUDENTS.ISSTUDPROGR "
-        "WHERE O_PAVELE_DT.ISPAVELE_HD = :ISPAVELE AND (O_PAVELE_DT.DZESTS IS NULL OR O_PAVELE_DT.DZESTS = 0) "
-        "ORDER BY N_STUDENTS.UZVARDS COLLATE WIN1257_LV, N_STUDENTS.VARDS COLLATE WIN1257_LV, O_PAVELE_DT.ISN");
+        "WHERE O_PAVELE_DT.ISPAVELE_HD = :ISPAVELE AND %1 "
+        "ORDER BY N_STUDENTS.UZVARDS COLLATE WIN1257_LV, N_STUDENTS.VARDS COLLATE WIN1257_LV, O_PAVELE_DT.ISN")
+        .arg(kv::core::LiveSql(QStringLiteral("O_PAVELE_DT")));
 }
 
 TPrRikojumi::TPrRikojumi()

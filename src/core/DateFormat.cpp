@@ -10,24 +10,33 @@ namespace kv::core {
 
 QDate ReadDate(const QString& text)
 {
+    return ReadDateAndTime(text).date;
+}
+
+DateAndTime ReadDateAndTime(const QString& text)
+{
     const QString t = text.trimmed();
     // digits only where the formats have them (the date parser would also
-    // take a signed year, "05.09.-2020"); the time is checked, then ignored,
-    // so no local-time quirk of a date-time parser can refuse a date
+    // take a signed year, "05.09.-2020"); the time is read apart from the
+    // date, so no local-time quirk of a date-time parser can refuse a date
     static const QRegularExpression shape(QStringLiteral(
         "^([0-9]{1,2}\\.[0-9]{1,2}\\.[0-9]{4})(?: ([0-9]{1,2}:[0-9]{2}(?::[0-9]{2}(?:\\.[0-9]{3})?)?))?$"));
     const QRegularExpressionMatch m = shape.match(t);
     if (!m.hasMatch())
         return {};
+    DateAndTime read;
     const QString time = m.captured(2);
     if (!time.isEmpty()) {
-        bool valid = false;
         for (const char* format : {"H:mm", "H:mm:ss", "H:mm:ss.zzz"})
-            valid = valid || QTime::fromString(time, QLatin1String(format)).isValid();
-        if (!valid)
+            if (!read.time.isValid())
+                read.time = QTime::fromString(time, QLatin1String(format));
+        if (!read.time.isValid())
             return {};
     }
-    return QDate::fromString(m.captured(1), QStringLiteral("d.M.yyyy"));
+    read.date = QDate::fromString(m.captured(1), QStringLiteral("d.M.yyyy"));
+    if (!read.date.isValid())
+        return {};
+    return read;
 }
 
 QString CheckShortDateFormat()

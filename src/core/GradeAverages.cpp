@@ -1,5 +1,7 @@
 #include "core/GradeAverages.h"
 
+#include <cmath>
+
 namespace kv::core {
 
 bool IsMarkedGradeKind(int kind)
@@ -7,14 +9,26 @@ bool IsMarkedGradeKind(int kind)
     return kind == 0 || kind == 1 || kind == 2;
 }
 
+double WholeCredits(double credits)
+{
+    const double down = std::floor(credits);
+    const double rest = credits - down;
+    if (rest != 0.5)
+        return rest < 0.5 ? down : down + 1;
+    return std::fmod(down, 2.0) == 0 ? down : down + 1;
+}
+
 bool GradeAverage::counts(int mark, int kind) const
 {
     switch (m_rule) {
     case AverageRule::ResultsWorkbook:
-    case AverageRule::CourseResults:
-        return IsMarkedGradeKind(kind) && mark > 0;
+        return IsMarkedGradeKind(kind) && mark >= 0;
     case AverageRule::Rating:
         return mark > 0;
+    case AverageRule::CourseResults:
+        if (kind == 0)
+            return true;
+        return kind != 3 && kind != 4 && mark != 0;
     case AverageRule::FinalGrades:
         return IsMarkedGradeKind(kind);
     }
@@ -25,7 +39,11 @@ void GradeAverage::add(int mark, int kind, double credits)
 {
     if (!counts(mark, kind))
         return;
-    const double weight = m_rule == AverageRule::CourseResults ? 1.0 : credits;
+    double weight = credits;
+    if (m_rule == AverageRule::CourseResults)
+        weight = 1.0;
+    else if (m_rule == AverageRule::Rating)
+        weight = WholeCredits(credits);
     m_weighted += mark * weight;
     m_weights += weight;
 }

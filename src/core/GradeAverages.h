@@ -19,18 +19,25 @@ namespace kv::core {
 // Whether a kind is graded with a mark (exam, graded pass, course paper).
 bool IsMarkedGradeKind(int kind);
 
+// Credits as the rating reads them: the stored value rounded to a whole
+// number, a half to the even neighbour (2.5 → 2, 3.5 → 4, 0.4 → 0).
+double WholeCredits(double credits);
+
 enum class AverageRule {
-    // The results-by-course workbook ("VIDĒJĀ ATZĪME"): marks of the marked
-    // kinds, weighted by the grade row's credits. A row not graded yet (mark
-    // 0) is left out, so it does not pull the average down.
+    // The results-by-course workbook ("VIDĒJĀ ATZĪME"): every row of the
+    // marked kinds, weighted by the grade row's credits as stored. A row not
+    // graded yet (mark 0) counts with its 0, as the sheet lists it.
     ResultsWorkbook,
     // The rating workbook: every mark above 0 of the rows the rating reads
-    // (passes without a mark it does not read at all), weighted by the
-    // credits the caller gives: the grade row's on the programme-and-year
-    // sheets, the course's own on the programme summary sheets.
+    // (passes without a mark it does not read at all), weighted by whole
+    // credits (WholeCredits) of what the caller gives: the grade row's on
+    // the programme-and-year sheets, the course's own on the programme
+    // summary sheets.
     Rating,
     // The results-by-course printout ("Vid. atz."): the plain mean of the
-    // marks above 0 of the marked kinds; credits do not weigh.
+    // marks the row prints as numbers: an exam always (not graded yet: its
+    // 0), a graded pass or course paper when its mark is not 0; passes
+    // without a mark and recognised courses never. Credits do not weigh.
     CourseResults,
     // The diploma supplement and the final grades by course: the final mark of
     // each course of a marked kind, whatever the mark, weighted by its credits.

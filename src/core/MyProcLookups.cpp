@@ -273,6 +273,16 @@ QString InstitutionName(kv::db::Transaction& tr)
     return kv::db::Query::scalar(tr, QStringLiteral("SELECT FIRST 1 ORGNOS FROM N_ISI ORDER BY ISN")).toString();
 }
 
+QString StudentName(kv::db::Transaction& tr, int studentIsn)
+{
+    const kv::db::RowSet rs = kv::db::Query::select(tr,
+        QStringLiteral("SELECT VARDS, UZVARDS FROM N_STUDENTS WHERE ISN = :ISN"), {{QStringLiteral("ISN"), studentIsn}});
+    if (rs.isEmpty())
+        return {};
+    return (rs.value(0, QStringLiteral("VARDS")).toString() + u' ' + rs.value(0, QStringLiteral("UZVARDS")).toString())
+        .trimmed();
+}
+
 kv::db::RowSet OpenAndPrefetch(kv::db::Query& query)
 {
     query.exec();

@@ -38,6 +38,10 @@ double LookupFloat(const QString& table, int isn, const QString& column);
 // The institution's name (N_ISI.ORGNOS of the settings row) as printouts head
 // their pages with it; empty when there is no settings row.
 QString InstitutionName(kv::db::Transaction& tr);
+// The student's first name and surname as captions and messages name him
+// ("Anna Bērziņa"), blanks at the ends removed; empty when there is no such
+// student.
+QString StudentName(kv::db::Transaction& tr, int studentIsn);
 
 // Kinds of FindIsnByCode.
 enum CodeKind {

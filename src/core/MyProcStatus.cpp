@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "core/LiveRows.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
 
@@ -33,9 +34,8 @@ bool StudentMatchesStatus(int studentIsn, int status)
     const QString liveOrderOfStudent = QStringLiteral(
         "FROM O_PAVELE_DT JOIN O_PAVELE_HD ON O_PAVELE_HD.ISN = O_PAVELE_DT.ISPAVELE_HD "
         "JOIN N_PAVELES ON N_PAVELES.ISN = O_PAVELE_HD.ISPAVELE "
-        "WHERE O_PAVELE_DT.ISSTUDENTS = :ISSTUDENTS "
-        "AND (O_PAVELE_HD.DZESTS IS NULL OR O_PAVELE_HD.DZESTS <> 1) "
-        "AND (O_PAVELE_DT.DZESTS IS NULL OR O_PAVELE_DT.DZESTS <> 1) ");
+        "WHERE O_PAVELE_DT.ISSTUDENTS = :ISSTUDENTS AND ")
+        + LiveOrderLineSql(QStringLiteral("O_PAVELE_HD"), QStringLiteral("O_PAVELE_DT")) + u' ';
     const QVariant leaveStart = kv::db::Query::scalar(tr,
         QStringLiteral("SELECT FIRST 1 O_PAVELE_HD.DATUMS_PARAKSTS ") + liveOrderOfStudent
             + QStringLiteral("AND N_PAVELES.AKADEMATVALIN_UZ = 'T' AND O_PAVELE_HD.DATUMS_PARAKSTS > :SINCE "
@@ -57,10 +57,9 @@ StudentStatusMatcher::StudentStatusMatcher()
     const QString latest = QStringLiteral(
         "SELECT O_PAVELE_DT.ISSTUDENTS, MAX(O_PAVELE_HD.DATUMS_PARAKSTS) "
         "FROM O_PAVELE_DT JOIN O_PAVELE_HD ON O_PAVELE_HD.ISN = O_PAVELE_DT.ISPAVELE_HD "
-        "JOIN N_PAVELES ON N_PAVELES.ISN = O_PAVELE_HD.ISPAVELE "
-        "WHERE (O_PAVELE_HD.DZESTS IS NULL OR O_PAVELE_HD.DZESTS <> 1) "
-        "AND (O_PAVELE_DT.DZESTS IS NULL OR O_PAVELE_DT.DZESTS <> 1) "
-        "AND O_PAVELE_HD.DATUMS_PARAKSTS IS NOT NULL AND %1 GROUP BY O_PAVELE_DT.ISSTUDENTS");
+        "JOIN N_PAVELES ON N_PAVELES.ISN = O_PAVELE_HD.ISPAVELE WHERE ")
+        + LiveOrderLineSql(QStringLiteral("O_PAVELE_HD"), QStringLiteral("O_PAVELE_DT"))
+        + QStringLiteral(" AND O_PAVELE_HD.DATUMS_PARAKSTS IS NOT NULL AND %1 GROUP BY O_PAVELE_DT.ISSTUDENTS");
     const kv::db::RowSet starts = kv::db::Query::select(tr,
         latest.arg(QStringLiteral("N_PAVELES.AKADEMATVALIN_UZ = 'T' AND O_PAVELE_HD.DATUMS_PARAKSTS > :SINCE")),
         {{QStringLiteral("SINCE"), QDate(2000, 1, 1)}});

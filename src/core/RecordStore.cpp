@@ -9,20 +9,15 @@ namespace kv::core {
 
 using kv::db::Query;
 
-namespace {
-
-// The first row as a record by column name; empty when there is none.
-Record firstRecord(const kv::db::RowSet& rs)
+Record RowRecord(const kv::db::RowSet& rs, int row)
 {
     Record r;
-    if (rs.isEmpty())
+    if (row < 0 || row >= rs.size())
         return r;
     for (int i = 0; i < rs.columns.size(); ++i)
-        r.insert(rs.columns[i], rs.rows[0].value(i));
+        r.insert(rs.columns[i], rs.rows[row].value(i));
     return r;
 }
-
-} // namespace
 
 bool IsPlainIdentifier(const QString& name)
 {
@@ -96,7 +91,7 @@ Record RecordStore::load(kv::db::Transaction& tr, int key) const
         QStringLiteral("SELECT %1 FROM %2 WHERE %3=:KEY").arg(m_table.columnNames().join(QStringLiteral(", ")), m_table.name,
                                                               m_table.keyColumn),
         {{QStringLiteral("KEY"), key}});
-    return firstRecord(rs);
+    return RowRecord(rs);
 }
 
 int RecordStore::insert(kv::db::Transaction& tr, const Record& record) const
@@ -155,7 +150,7 @@ Record RecordStore::lockColumns(kv::db::Transaction& tr, int key, const QStringL
         QStringLiteral("SELECT %1 FROM %2 WHERE %3=:KEY WITH LOCK")
             .arg((QStringList(m_table.keyColumn) + columns).join(QStringLiteral(", ")), m_table.name, m_table.keyColumn),
         {{QStringLiteral("KEY"), key}});
-    return firstRecord(rs);
+    return RowRecord(rs);
 }
 
 void RecordStore::copyOtherColumns(kv::db::Transaction& tr, int fromKey, int toKey) const

@@ -22,11 +22,16 @@
 
 namespace kv::db {
 class Transaction;
+struct RowSet;
 }
 
 namespace kv::core {
 
 using Record = QVariantMap;
+
+// Row `row` of a read result as a record by column name; empty when there is
+// no such row.
+Record RowRecord(const kv::db::RowSet& rows, int row = 0);
 
 struct ColumnDef {
     QString name;

@@ -1,5 +1,6 @@
 #include "elearning/Attempts.h"
 
+#include "core/LiveRows.h"
 #include "core/MyProcAccess.h"
 #include "elearning/Grants.h"
 #include "elearning/Records.h"
@@ -9,6 +10,7 @@
 #include <QSet>
 #include <tuple>
 
+using kv::core::LiveSql;
 using kv::db::Query;
 
 namespace kv::elearning {
@@ -21,8 +23,8 @@ Attempt StartAttempt(kv::db::Transaction& tr, int user, int test, const QDateTim
     Query::execute(tr,
         QStringLiteral("INSERT INTO O_TEST_RESULT (ISTESTS_DT, ISUSER, DATUMS, ATBILDE) "
                        "SELECT d.ISN, :U, :D, -1 FROM O_TEST_DT d JOIN O_TEST_HD h ON h.ISN = d.ISTESTS_HD "
-                       "WHERE d.ISTESTS_HD = :T AND (d.DZESTS IS NULL OR d.DZESTS = 0) "
-                       "AND (h.DZESTS IS NULL OR h.DZESTS = 0)"),
+                       "WHERE d.ISTESTS_HD = :T AND %1 AND %2")
+            .arg(LiveSql(QStringLiteral("d")), LiveSql(QStringLiteral("h"))),
         p);
     const kv::db::RowSet rs = Query::select(tr,
         QStringLiteral("SELECT r.ISN, d.JAUTAJUMS, d.ATBILDES FROM O_TEST_RESULT r JOIN O_TEST_DT d ON d.ISN = r.ISTESTS_DT "
@@ -86,12 +88,12 @@ Composition CompositionRefusal(kv::db::Transaction& tr, int test)
     if (test < 1)
         return Composition::NoTest;
     const QVariant topic = Query::scalar(tr,
-        QStringLiteral("SELECT ISTEMA FROM O_TEST_HD WHERE ISN = :T AND (DZESTS IS NULL OR DZESTS = 0)"),
+        QStringLiteral("SELECT ISTEMA FROM O_TEST_HD WHERE ISN = :T AND ") + LiveSql(),
         {{QStringLiteral("T"), test}});
     if (!topic.isValid())
         return Composition::NoTest;
     if (Query::scalar(tr,
-            QStringLiteral("SELECT COUNT(*) FROM O_TEST_DT WHERE ISTESTS_HD = :T AND (DZESTS IS NULL OR DZESTS = 0)"),
+            QStringLiteral("SELECT COUNT(*) FROM O_TEST_DT WHERE ISTESTS_HD = :T AND ") + LiveSql(),
             {{QStringLiteral("T"), test}})
             .toInt()
         > 0)
@@ -115,8 +117,8 @@ Composition ComposeTest(kv::db::Transaction& tr, int test, int count, const std:
     const kv::db::RowSet rs = Query::select(tr,
         QStringLiteral("SELECT d.JAUTAJUMS, d.ATBILDES, d.PAREIZAATBILDE FROM O_TEST_DT d "
                        "JOIN O_TEST_HD h ON h.ISN = d.ISTESTS_HD "
-                       "WHERE h.ISTEMA = :TEMA AND h.ISN <> :T AND (d.DZESTS IS NULL OR d.DZESTS = 0) "
-                       "AND (h.DZESTS IS NULL OR h.DZESTS = 0) ORDER BY d.ISN"),
+                       "WHERE h.ISTEMA = :TEMA AND h.ISN <> :T AND %1 AND %2 ORDER BY d.ISN")
+            .arg(LiveSql(QStringLiteral("d")), LiveSql(QStringLiteral("h"))),
         {{QStringLiteral("TEMA"), topic}, {QStringLiteral("T"), test}});
     QList<QVariantList> pool;
     QSet<QString> seen;

@@ -1,5 +1,6 @@
 #include "elearning/Lookups.h"
 
+#include "core/LiveRows.h"
 #include "core/MyProcAccess.h"
 #include "core/Passwords.h"
 #include "platform/db/Query.h"
@@ -56,7 +57,7 @@ KeyedTexts Authors(kv::db::Transaction& tr, const kv::core::TableDef& table)
 KeyedTexts LiveTitles(kv::db::Transaction& tr, const kv::core::TableDef& table, const QString& access)
 {
     return keyed(Query::select(tr,
-        QStringLiteral("SELECT ISN, GNOS FROM %1 WHERE (DZESTS IS NULL OR DZESTS = 0)").arg(table.name)
+        QStringLiteral("SELECT ISN, GNOS FROM %1 WHERE %2").arg(table.name, kv::core::LiveSql())
             + kv::core::AccessCondition(access, table.name + QStringLiteral(".ISN"))
             + QStringLiteral(" ORDER BY GNOS COLLATE WIN1257_LV, ISN")));
 }

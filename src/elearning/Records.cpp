@@ -1,5 +1,6 @@
 #include "elearning/Records.h"
 
+#include "core/LiveRows.h"
 #include "core/MyProcAccess.h"
 #include "core/OperationLog.h"
 #include "core/Session.h"
@@ -253,7 +254,7 @@ bool DeleteElearningRow(kv::db::Transaction& tr, const TableDef& table, int key)
         return false;
     // a row another workstation deleted meanwhile is gone: no second log row
     const qint64 n = Query::execute(tr,
-        QStringLiteral("UPDATE %1 SET DZESTS = 1 WHERE ISN = :K AND (DZESTS IS NULL OR DZESTS = 0)").arg(table.name),
+        QStringLiteral("UPDATE %1 SET DZESTS = 1 WHERE ISN = :K AND %2").arg(table.name, kv::core::LiveSql()),
         {{QStringLiteral("K"), key}});
     if (n == 0)
         return false;
@@ -290,9 +291,8 @@ QString HeaderListSql(const TableDef& table, const ListFilter& filter, const QSt
                                  "N_TEMA.ISSTUDKURSS AS ISSTUDKURSS FROM %1 "
                                  "JOIN N_TEMA ON %1.ISTEMA = N_TEMA.ISN "
                                  "JOIN N_STUDKURSS ON N_TEMA.ISSTUDKURSS = N_STUDKURSS.ISN "
-                                 "WHERE (%1.DZESTS IS NULL OR %1.DZESTS = 0) "
-                                 "AND %1.DATUMS >= :DAT_NO AND %1.DATUMS < :DAT_LIDZ")
-                      .arg(t);
+                                 "WHERE %2 AND %1.DATUMS >= :DAT_NO AND %1.DATUMS < :DAT_LIDZ")
+                      .arg(t, kv::core::LiveSql(t));
     params.insert(QStringLiteral("DAT_NO"), QDateTime(filter.from, QTime(0, 0)));
     params.insert(QStringLiteral("DAT_LIDZ"), QDateTime(filter.to.addDays(1), QTime(0, 0)));
     if (!filter.number.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "elearning/Results.h"
 
+#include "core/LiveRows.h"
 #include "core/MyProcStrings.h"
 #include "core/Session.h"
 
@@ -113,7 +114,8 @@ RowSet QuestionStatRows(kv::db::Transaction& tr, const ResultQuery& q)
                        "SUM(CASE WHEN r.ATBILDE = d.PAREIZAATBILDE THEN 1 ELSE 0 END) AS PAREIZI_SKAITS, "
                        "SUM(CASE WHEN r.ATBILDE = d.PAREIZAATBILDE THEN 0 ELSE 1 END) AS NEPAREIZI_SKAITS ")
             + QLatin1String(kAttemptFrom) + QLatin1String(kPeriod)
-            + QStringLiteral("AND (d.DZESTS IS NULL OR d.DZESTS = 0) GROUP BY h.GNOS, h.ISN, d.JAUTAJUMS, d.ISN, t.GNOS "
+            + QStringLiteral("AND ") + kv::core::LiveSql(QStringLiteral("d"))
+            + QStringLiteral(" GROUP BY h.GNOS, h.ISN, d.JAUTAJUMS, d.ISN, t.GNOS "
                              "ORDER BY t.GNOS COLLATE WIN1257_LV, h.GNOS COLLATE WIN1257_LV, h.ISN, d.JAUTAJUMS, d.ISN"),
         params(q));
 }

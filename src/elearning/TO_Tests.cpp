@@ -1,5 +1,6 @@
 #include "elearning/TO_Tests.h"
 
+#include "core/LiveRows.h"
 #include "core/Passwords.h"
 #include "core/Rights.h"
 #include "core/Session.h"
@@ -77,7 +78,8 @@ QString TO_Tests::detailSql(int index, int masterKey, QVariantMap& params) const
     params.insert(QStringLiteral("T"), masterKey);
     if (index == m_questions)
         return QStringLiteral("SELECT ISN, JAUTAJUMS, ATBILDES, PAREIZAATBILDE FROM O_TEST_DT "
-                              "WHERE ISTESTS_HD = :T AND (DZESTS IS NULL OR DZESTS = 0) ORDER BY ISN");
+                              "WHERE ISTESTS_HD = :T AND %1 ORDER BY ISN")
+            .arg(kv::core::LiveSql());
     return QStringLiteral("SELECT r.ISN, r.DATUMS, d.JAUTAJUMS, r.ATBILDE, d.PAREIZAATBILDE, u.GNOS, "
                           "CASE WHEN r.ATBILDE = d.PAREIZAATBILDE THEN 1 ELSE 0 END AS IR_PAREIZI "
                           "FROM O_TEST_RESULT r JOIN O_TEST_DT d ON d.ISN = r.ISTESTS_DT JOIN N_USER u ON u.ISN = r.ISUSER "

@@ -1,5 +1,6 @@
 #include "finance/AutoInvoiceRun.h"
 
+#include "core/LiveRows.h"
 #include "core/OperationLog.h"
 #include "finance/Invoices.h"
 #include "finance/Ledger.h"
@@ -20,8 +21,8 @@ QList<TemplateRow> SelectTemplates(kv::db::Transaction& tr, const QDate& date, c
         "SELECT A.ISN, A.ISSTUDENTS, S.UZVARDS, S.VARDS, P.GNOS AS PRECE, A.ISPRECE, A.SUMMA, "
         "COALESCE(P.NODOKLIS, 0) AS NODOKLIS "
         "FROM O_AUTOREKINI A JOIN N_PRECE P ON P.ISN = A.ISPRECE JOIN N_STUDENTS S ON S.ISN = A.ISSTUDENTS "
-        "WHERE COALESCE(A.DEL_FLAG, 0) = 0 "
-        "AND (A.DAT_NO IS NULL OR A.DAT_NO < :D) AND (A.DAT_LIDZ IS NULL OR A.DAT_LIDZ > :D) AND ");
+        "WHERE ") + kv::core::LiveSql(QStringLiteral("A"), kv::core::DeleteMark::DelFlag) + QStringLiteral(
+        " AND (A.DAT_NO IS NULL OR A.DAT_NO < :D) AND (A.DAT_LIDZ IS NULL OR A.DAT_LIDZ > :D) AND ");
     sql += KindCondition(QStringLiteral("A"), kind);
     QStringList monthTerms;
     for (const int m : months)

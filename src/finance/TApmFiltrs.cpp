@@ -5,7 +5,6 @@
 #include "core/ui/WindowParts.h"
 #include "finance/DocKindBox.h"
 #include "core/StudentSelector.h"
-#include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
 
 #include <QButtonGroup>
@@ -29,14 +28,7 @@ const QString kGroup = QStringLiteral("ApmaksFiltrs");
 
 QString StudentName(int student)
 {
-    if (student <= 0)
-        return {};
-    const kv::db::RowSet r = kv::db::Query::select(kv::core::sessionTransaction(),
-                                                   QStringLiteral("SELECT VARDS, UZVARDS FROM N_STUDENTS WHERE ISN=:ISN"),
-                                                   {{QStringLiteral("ISN"), student}});
-    if (r.isEmpty())
-        return {};
-    return r.value(0, QStringLiteral("VARDS")).toString() + u' ' + r.value(0, QStringLiteral("UZVARDS")).toString();
+    return student > 0 ? kv::core::StudentName(kv::core::sessionTransaction(), student) : QString();
 }
 
 TApmFiltrs::TApmFiltrs(QWidget* parent)

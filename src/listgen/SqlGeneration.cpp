@@ -123,18 +123,10 @@ QVariant typedValue(const MyRec& rec, const QString& value, QString& literal)
         if (rec.FIELD_TYPE == QStringLiteral("C"))
             return value;
         // the program's one date reader; a time after the date compares too
-        const QString v = value.trimmed();
-        const QDate d = kv::core::ReadDate(v);
-        if (!d.isValid())
+        const kv::core::DateAndTime read = kv::core::ReadDateAndTime(value);
+        if (!read.date.isValid())
             return {};
-        const qsizetype blank = v.indexOf(u' ');
-        if (blank < 0)
-            return d;
-        const QString t = v.mid(blank + 1).trimmed();
-        QTime time = QTime::fromString(t, QStringLiteral("H:mm:ss"));
-        if (!time.isValid())
-            time = QTime::fromString(t, QStringLiteral("H:mm"));
-        return time.isValid() ? QVariant(QDateTime(d, time)) : QVariant(d);
+        return read.time.isValid() ? QVariant(QDateTime(read.date, read.time)) : QVariant(read.date);
     }
     literal = PlainDecimal(value);
     if (literal.isEmpty() || literal.size() > 19)

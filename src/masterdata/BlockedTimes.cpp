@@ -1,9 +1,12 @@
 #include "masterdata/BlockedTimes.h"
 
+#include "core/DateFormat.h"
+
 namespace kv::masterdata {
 
+using kv::core::kDateFormat;
+
 namespace {
-const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 
 QList<BlockedEntry> read(const QString& blob, QString (*label)(const QString& day))
 {
@@ -20,7 +23,7 @@ QList<BlockedEntry> read(const QString& blob, QString (*label)(const QString& da
 
 QString dateLabel(const QString& day)
 {
-    const QDate d = QDate::fromString(day, kDateFormat);
+    const QDate d = kv::core::ReadDate(day);
     return d.isValid() ? d.toString(kDateFormat) + QStringLiteral(" | ") : QStringLiteral("    VISI   | ");
 }
 

@@ -193,9 +193,7 @@ QString TeacherImportText(const TeacherImportReport& report)
     wording.imported = QStringLiteral("Importēti pasniedzēji");
     wording.skipped = QStringLiteral("Jau reģistrēti (izlaisti)");
     wording.skippedAlways = true;
-    const QString details = kv::ui::ImportDetails(report);
-    const QString summary = kv::ui::ImportSummary(report, wording);
-    return details.isEmpty() || !report.fileError.isEmpty() ? summary : summary + QStringLiteral("\n\n") + details;
+    return kv::ui::ImportReportText(report, wording);
 }
 
 } // namespace kv::masterdata

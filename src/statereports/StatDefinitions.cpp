@@ -1,5 +1,6 @@
 #include "statereports/StatDefinitions.h"
 
+#include "core/LiveRows.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
 
@@ -122,7 +123,7 @@ QString ActiveStudentCondition()
 
 QString LiveOrderCondition(const QString& header, const QString& line)
 {
-    return QStringLiteral("COALESCE(%1.DZESTS, 0) = 0 AND COALESCE(%2.DZESTS, 0) = 0").arg(header, line);
+    return kv::core::LiveOrderLineSql(header, line);
 }
 
 DateWindow AdmissionWindow(int year)

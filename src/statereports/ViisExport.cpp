@@ -1,6 +1,7 @@
 #include "statereports/ViisExport.h"
 
 #include "platform/codepage/Cp1257.h"
+#include "core/LiveRows.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
 #include "statereports/StatDefinitions.h"
@@ -39,9 +40,8 @@ QString MonthCount()
 
 QString InvoiceTotal(const QString& extra)
 {
-    return QStringLiteral("(SELECT SUM(A.SUMMA * %1) FROM O_AUTOREKINI A WHERE A.ISSTUDENTS = S.ISN "
-                          "AND COALESCE(A.DEL_FLAG, 0) = 0%2)")
-        .arg(MonthCount(), extra);
+    return QStringLiteral("(SELECT SUM(A.SUMMA * %1) FROM O_AUTOREKINI A WHERE A.ISSTUDENTS = S.ISN AND %2%3)")
+        .arg(MonthCount(), kv::core::LiveSql(QStringLiteral("A"), kv::core::DeleteMark::DelFlag), extra);
 }
 
 // The field named in the report of cleaned values, in the words the

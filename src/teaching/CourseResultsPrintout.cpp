@@ -1,5 +1,6 @@
 #include "teaching/CourseResultsPrintout.h"
 
+#include "core/Amounts.h"
 #include "core/GradeAverages.h"
 #include "core/MyProcLookups.h"
 #include "core/MyProcStrings.h"
@@ -162,7 +163,7 @@ TPrSekmesPrieksm::TPrSekmesPrieksm()
         for (int i = 0; i < m_data.rows.size(); ++i) {
             const CourseResultsRow& row = m_data.rows[i];
             QVariantList values{i + 1, row.name, CourseCreditText(row.owed()),
-                                row.average ? QVariant(QString::number(*row.average, 'f', 2)) : QVariant(QString())};
+                                row.average ? QVariant(kv::core::FixedText(*row.average, 2)) : QVariant(QString())};
             for (int c = 0; c < kCourseResultColumns; ++c)
                 values << row.cells.value(c);
             rs.rows << values;

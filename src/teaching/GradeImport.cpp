@@ -182,11 +182,7 @@ QString GradeImportText(const kv::ui::ImportReport& report)
     kv::ui::ImportWording w;
     w.imported = QStringLiteral("Importēti vērtējumi");
     w.skipped = QStringLiteral("Izlaisti jau ievadītie vērtējumi");
-    QString text = kv::ui::ImportSummary(report, w);
-    const QString details = kv::ui::ImportDetails(report);
-    if (!details.isEmpty())
-        text += QStringLiteral("\n\n") + details;
-    return text;
+    return kv::ui::ImportReportText(report, w);
 }
 
 } // namespace kv::teaching

@@ -1,6 +1,7 @@
 #include "teaching/GradeSheets.h"
 
 #include "core/DateFormat.h"
+#include "core/MyProcLookups.h"
 #include "core/MyProcStatus.h"
 #include "core/OperationLog.h"
 #include "core/Session.h"
@@ -42,13 +43,11 @@ bool groupCondition(const GradeFilter& f, QString& sql, QVariantMap& params)
 }
 
 
+// A student without a name is named by his key.
 QString studentName(kv::db::Transaction& tr, int student)
 {
-    const kv::db::RowSet rs = Query::select(tr, QStringLiteral("SELECT VARDS, UZVARDS FROM N_STUDENTS WHERE ISN = :ISN"),
-                                            {{QStringLiteral("ISN"), student}});
-    if (rs.isEmpty())
-        return QString::number(student);
-    return rs.value(0, QStringLiteral("VARDS")).toString() + u' ' + rs.value(0, QStringLiteral("UZVARDS")).toString();
+    const QString name = kv::core::StudentName(tr, student);
+    return name.isEmpty() ? QString::number(student) : name;
 }
 
 // Runs an UPDATE/DELETE … RETURNING of one row: its values, or nothing when

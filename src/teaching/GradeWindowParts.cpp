@@ -1,5 +1,7 @@
 #include "teaching/GradeWindowParts.h"
 
+#include "core/MyProcLookups.h"
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
@@ -37,6 +39,14 @@ void FillKeyedCombo(QComboBox* box, const kv::db::RowSet& rows, const QString& s
 int ComboKey(const QComboBox* box)
 {
     return box->currentIndex() < 0 ? 0 : box->currentData().toInt();
+}
+
+void RefillGroupsAndPlans(QComboBox* group, QComboBox* plan, int programme, const QString& courseYear)
+{
+    const QSignalBlocker b1(group), b2(plan);
+    kv::core::FillGroupCombo(group, programme, courseYear, false, false);
+    kv::core::FillIndividualPlanCombo(plan, programme, courseYear, group->currentText());
+    plan->setCurrentIndex(0);
 }
 
 } // namespace kv::teaching

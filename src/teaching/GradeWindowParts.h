@@ -27,4 +27,8 @@ void FillKeyedCombo(QComboBox* box, const kv::db::RowSet& rows, const QString& s
 // The current item's key; 0 when nothing is chosen.
 int ComboKey(const QComboBox* box);
 
+// After the year of study changed: the groups of the programme's year and
+// their individual plans read anew ("Visi plāni" chosen), without signalling.
+void RefillGroupsAndPlans(QComboBox* group, QComboBox* plan, int programme, const QString& courseYear);
+
 } // namespace kv::teaching

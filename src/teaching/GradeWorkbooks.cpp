@@ -1,5 +1,6 @@
 #include "teaching/GradeWorkbooks.h"
 
+#include "core/Amounts.h"
 #include "core/GradeAverages.h"
 
 #include "documents/Numbers.h"
@@ -11,7 +12,6 @@
 #include <QLocale>
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <set>
 #include <tuple>
 
@@ -215,8 +215,7 @@ QString WriteResultsWorkbook(const ResultsTable& t, const QString& fileName)
 
 QString RatingAverageText(double average)
 {
-    const double rounded = std::round(average * 100.0) / 100.0;
-    return kv::documents::FixedNumber(rounded, 2, decimalPoint());
+    return kv::core::FixedText(average, 2, decimalPoint());
 }
 
 namespace {
@@ -482,8 +481,9 @@ QString WriteRatingWorkbook(const RatingBook& book, const QString& fileName)
                 const auto& cell = s.cells[c];
                 if (cell && cell->mark > 0)
                     xls.SetValue(markColumn(sh.columns[c]), QString::number(cell->mark));
-                if (cell && cell->credits > 0)
-                    xls.SetValue(creditColumn(sh.columns[c]), kv::documents::GeneralNumber(cell->credits, QLatin1Char('.')));
+                // the credits the average weighed with: whole numbers
+                if (const double credits = cell ? kv::core::WholeCredits(cell->credits) : 0; credits > 0)
+                    xls.SetValue(creditColumn(sh.columns[c]), QString::number(credits, 'f', 0));
             }
             for (const auto& [semesterNo, inTime] : s.semesterInTime)
                 xls.SetValue(semesterColumn(sh.name, semesterNo), yesNo(inTime));

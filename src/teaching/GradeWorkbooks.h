@@ -63,9 +63,9 @@ struct ResultsTable {
 
 // Every active student of the programme (with the plan condition) against the
 // courses graded in the year. A course graded twice in one semester number
-// shows its final row. The average weighs the graded marks (mark above 0) of
-// exams, graded passes and course papers by their stored credits; rows not yet
-// graded are listed but never drag the average down.
+// shows its final row. The average weighs the marks of exams, graded passes
+// and course papers by their stored credits; a row not graded yet counts with
+// its 0, as it is listed (AverageRule::ResultsWorkbook).
 ResultsTable ResultsByCourse(kv::db::Transaction& tr, const ResultsRequest& request);
 
 // Writes the table into the workbook; an empty text when written, else why not.
@@ -91,10 +91,10 @@ struct RatingStudent {
     QList<std::optional<RatingCell>> cells;        // one per column of the sheet
     QList<std::pair<int, bool>> semesterInTime;    // semester number, in time (excused rows count as in time)
     bool allInTime = true;
-    std::optional<double> average;                 // weighed by the grade rows' credits
+    std::optional<double> average;                 // weighed by the grade rows' whole credits
     // the programme summary: weighed by the courses' credits, nothing excused
     bool summaryInTime = true;
-    std::optional<double> summaryAverage;           // weighed by the courses' credits
+    std::optional<double> summaryAverage;           // weighed by the courses' whole credits
 };
 
 struct RatingSheet {
@@ -121,7 +121,7 @@ struct RatingBook {
 // without a mark. One statement over the grade rows.
 RatingBook Rating(kv::db::Transaction& tr, const QString& studyYear);
 
-// "0.00": the average as the rating prints it.
+// "0.00": the average as the rating prints it (rounded half away from zero).
 QString RatingAverageText(double average);
 
 QString WriteRatingWorkbook(const RatingBook& book, const QString& fileName);

@@ -1,5 +1,6 @@
 #include "teaching/Lessons.h"
 
+#include "core/LiveRows.h"
 #include "core/MyProcUnavailable.h"
 #include "core/OperationLog.h"
 #include "core/Session.h"
@@ -15,7 +16,7 @@ namespace {
 using kv::db::Query;
 
 const QString kTable = QStringLiteral("O_STUNDAS");
-const QString kLive = QStringLiteral("(DZESTS IS NULL OR DZESTS = 0)");
+const QString kLive = kv::core::LiveSql();
 
 QVariant orNull(const QString& text)
 {
@@ -253,7 +254,7 @@ kv::ui::EditorSpec LessonEditorSpec(std::function<Lesson()> preset)
             return {};
         const QVariant deleted = Query::scalar(tr, QStringLiteral("SELECT DZESTS FROM O_STUNDAS WHERE ISN = :ISN"),
                                                {{QStringLiteral("ISN"), r.value(QStringLiteral("ISN"))}});
-        if (deleted.toInt() == 0)
+        if (kv::core::IsLiveMark(deleted))
             return {};
         return {QStringLiteral("Šo nodarbību pa to laiku ir dzēsis cits lietotājs; izmaiņas nav saglabātas !!!"),
                 QStringLiteral("shDatums")};

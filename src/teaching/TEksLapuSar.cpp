@@ -210,11 +210,7 @@ TEksLapuSar::TEksLapuSar(TO_AtzimesEdit* gradeWindow)
 
 void TEksLapuSar::refreshGroups()
 {
-    const QSignalBlocker b1(cmbGrupa), b2(cmbIndividPlans);
-    const int programme = ComboKey(cmbStudijuProgramma);
-    kv::core::FillGroupCombo(cmbGrupa, programme, cmbKurss->currentText(), false, false);
-    kv::core::FillIndividualPlanCombo(cmbIndividPlans, programme, cmbKurss->currentText(), cmbGrupa->currentText());
-    cmbIndividPlans->setCurrentIndex(0);
+    RefillGroupsAndPlans(cmbGrupa, cmbIndividPlans, ComboKey(cmbStudijuProgramma), cmbKurss->currentText());
 }
 
 void TEksLapuSar::AtjaunotFiltrus()

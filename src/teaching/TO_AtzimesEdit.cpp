@@ -30,6 +30,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -333,11 +334,7 @@ void TO_AtzimesEdit::ProgrammaMainita()
 
 void TO_AtzimesEdit::KurssMainits()
 {
-    const QSignalBlocker b1(cmbGrupa), b2(cmbIndividPlans);
-    const int programme = ComboKey(cmbStudijuProgramma);
-    kv::core::FillGroupCombo(cmbGrupa, programme, cmbKurss->currentText(), false, false);
-    kv::core::FillIndividualPlanCombo(cmbIndividPlans, programme, cmbKurss->currentText(), cmbGrupa->currentText());
-    cmbIndividPlans->setCurrentIndex(0);
+    RefillGroupsAndPlans(cmbGrupa, cmbIndividPlans, ComboKey(cmbStudijuProgramma), cmbKurss->currentText());
     AtlasitLapuNumurus();
 }
 
@@ -510,29 +507,49 @@ void TO_AtzimesEdit::addSheet()
     }
     if (!askYes(QStringLiteral("Vai tiešām vēlaties pievienot jaunu lapu ?")))
         return;
-    AddRowsResult result;
-    try {
+    const GradeFilter f = filter();
+    if (!addRows([&](kv::db::Transaction& tr) { return CreateSheet(tr, f, row); }, QStringLiteral("Lapu neizdevās pievienot !!!"),
+                 QStringLiteral("Lapai netika pievienoti:\n"), true))
+        return;
+    AtlasitLapuNumurus();
+    AtlasitVertejumus();
+}
+
+bool TO_AtzimesEdit::addRows(const std::function<AddRowsResult(kv::db::Transaction&)>& add, const QString& failure,
+                             const QString& skippedHeading, bool busy)
+{
+    // the hourglass only while the rows are written, never over a message
+    const auto endBusy = [&busy] {
+        if (busy)
+            QApplication::restoreOverrideCursor();
+        busy = false;
+    };
+    if (busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto guard = qScopeGuard(endBusy);
+    AddRowsResult result;
+    std::optional<kv::ui::WriteFailure> failed;
+    try {
         kv::db::UnitOfWork uow(kv::core::sessionConnection());
-        result = CreateSheet(uow.transaction(), filter(), row);
+        result = add(uow.transaction());
         if (!result.refusal)
             uow.commit();
-        QApplication::restoreOverrideCursor();
     } catch (const kv::db::DbError& e) {
-        QApplication::restoreOverrideCursor();
-        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e),
-                                   QStringLiteral("Lapu neizdevās pievienot !!!"));
-        return;
+        failed = kv::ui::DescribeFailure(e);
+    }
+    endBusy();
+    if (failed) {
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, *failed, failure);
+        return false;
     }
     if (result.refusal) {
         kv::prompts().message(result.refusal->message, kv::Prompts::Icon::Warning, {}, this);
-        return focusField(result.refusal->field);
+        focusField(result.refusal->field);
+        return false;
     }
     if (!result.skipped.isEmpty())
-        kv::prompts().message(QStringLiteral("Lapai netika pievienoti:\n") + result.skipped.join(u'\n'),
-                              kv::Prompts::Icon::Information, {}, this);
-    AtlasitLapuNumurus();
-    AtlasitVertejumus();
+        kv::prompts().message(skippedHeading + result.skipped.join(u'\n'), kv::Prompts::Icon::Information, {}, this);
+    return true;
 }
 
 void TO_AtzimesEdit::addStudents()
@@ -552,26 +569,12 @@ void TO_AtzimesEdit::addStudents()
         if (ok)
             keys << key;
     }
-    AddRowsResult result;
     if (!keys.isEmpty()) {
-        try {
-            kv::db::UnitOfWork uow(kv::core::sessionConnection());
-            result = AddPickedStudents(uow.transaction(), keys, filter(), row);
-            if (!result.refusal)
-                uow.commit();
-        } catch (const kv::db::DbError& e) {
-            kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e),
-                                       QStringLiteral("Studentus neizdevās pievienot !!!"));
+        const GradeFilter f = filter();
+        if (!addRows([&](kv::db::Transaction& tr) { return AddPickedStudents(tr, keys, f, row); },
+                     QStringLiteral("Studentus neizdevās pievienot !!!"), QStringLiteral("Netika pievienoti:\n")))
             return;
-        }
     }
-    if (result.refusal) {
-        kv::prompts().message(result.refusal->message, kv::Prompts::Icon::Warning, {}, this);
-        return focusField(result.refusal->field);
-    }
-    if (!result.skipped.isEmpty())
-        kv::prompts().message(QStringLiteral("Netika pievienoti:\n") + result.skipped.join(u'\n'),
-                              kv::Prompts::Icon::Information, {}, this);
     AtlasitVertejumus();
 }
 

@@ -136,6 +136,12 @@ private:
     void courseChosen();
     void focusField(const QString& name);
     bool askYes(const QString& question);
+    // Adds grade rows by `add` in a unit of its own (committed unless the
+    // rules refused; `busy`: the hourglass meanwhile) and tells the outcome:
+    // a failure as `failure`, a refusal at its field, the students left out
+    // under `skippedHeading`. True when the rows were added.
+    bool addRows(const std::function<AddRowsResult(kv::db::Transaction&)>& add, const QString& failure,
+                 const QString& skippedHeading, bool busy = false);
 };
 
 } // namespace kv::teaching

@@ -1,5 +1,6 @@
 #include "teaching/TimetableExport.h"
 
+#include "core/LiveRows.h"
 #include "core/MyProcStrings.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
@@ -62,7 +63,7 @@ QHash<int, ExportLesson> ReadExportLessons(kv::db::Transaction& tr, const QList<
             "LEFT JOIN N_STUDKURSS K ON K.ISN = S.ISSTUDKURSS "
             "LEFT JOIN N_PASNIEDZEJS T ON T.ISN = S.ISPASNIEDZEJS "
             "LEFT JOIN N_TEMA M ON M.ISN = S.ISTEMA "
-            "WHERE (S.DZESTS IS NULL OR S.DZESTS = 0) AND S.ISN IN (%1)").arg(params.join(QStringLiteral(", "))),
+            "WHERE %1 AND S.ISN IN (%2)").arg(kv::core::LiveSql(QStringLiteral("S")), params.join(QStringLiteral(", "))),
             values);
         for (int r = 0; r < rs.size(); ++r) {
             auto v = [&](const char* c) { return rs.value(r, QString::fromLatin1(c)).toString(); };

@@ -1,5 +1,6 @@
 #include "teaching/WeekGrid.h"
 
+#include "core/LiveRows.h"
 #include "platform/db/Query.h"
 
 #include <QStringList>
@@ -56,8 +57,8 @@ QList<WeekLesson> ReadWeekLessons(kv::db::Transaction& tr, GridView view, const 
         "LEFT JOIN N_STUDKURSS K ON K.ISN = S.ISSTUDKURSS "
         "LEFT JOIN N_TELPA R ON R.ISN = S.ISTELPA "
         "LEFT JOIN N_PASNIEDZEJS T ON T.ISN = S.ISPASNIEDZEJS "
-        "WHERE (S.DZESTS IS NULL OR S.DZESTS = 0) AND S.DATUMS BETWEEN :NO AND :LIDZ "
-        "ORDER BY %1").arg(order),
+        "WHERE %1 AND S.DATUMS BETWEEN :NO AND :LIDZ "
+        "ORDER BY %2").arg(kv::core::LiveSql(QStringLiteral("S")), order),
         {{QStringLiteral("NO"), week.first}, {QStringLiteral("LIDZ"), week.last}});
     QList<WeekLesson> out;
     out.reserve(rs.size());

@@ -211,6 +211,8 @@ TEST_F(OrderWindow, ClosingTheEditorAsksOnlyAboutRealChanges)
     prompts.answers.push_back(Answer::No);
     w.editRecord();
     ASSERT_EQ(prompts.questions.size(), 1);
+    // the orders have no question of their own: the house question of every editor
+    EXPECT_EQ(prompts.questions[0], "Ir veiktas korekcijas.\n Vai saglabāt izmaiņas ?");
     EXPECT_EQ(row("O_PAVELE_HD", hd).value("NUMURS").toString(), "R-1");
     // and saved with "Yes"; the period the kind proposes is not forced on an old order
     kv::test::whenModal([e](QDialog*) {

@@ -142,6 +142,23 @@ TEST_F(LookupsTest, LookupReadsOneColumnAndRaisesRealErrors)
     EXPECT_THROW(LookupFloat("N_STUDENTS", 1, "NOSUCH"), std::invalid_argument);
 }
 
+TEST_F(LookupsTest, StudentNameFirstNameThenSurname)
+{
+    const struct {
+        QVariant first, surname;
+        QString name;
+    } cases[] = {
+        {"Anna", "Bērziņa", "Anna Bērziņa"},
+        {QVariant(), "Bērziņa", "Bērziņa"}, // no first name: no blank in front
+        {"Anna", QVariant(), "Anna"},
+    };
+    for (const auto& c : cases) {
+        const int s = add("INSERT INTO N_STUDENTS (VARDS, UZVARDS) VALUES (:V, :U)", {{"V", c.first}, {"U", c.surname}});
+        EXPECT_EQ(StudentName(MainFormDati().STUDENTS_DB_TRAN, s), c.name);
+    }
+    EXPECT_EQ(StudentName(MainFormDati().STUDENTS_DB_TRAN, 424242), ""); // no such student
+}
+
 class ScriptedChooser : public PersonalCodeChooser {
 public:
     int answer = 0;

@@ -343,6 +343,12 @@ TEST(BlockedTimesText, LinesLabelsAndRemoval)
     EXPECT_EQ(once, "VISI| 10.40 - 12.10 |\n05.09.2025|9.00 - 10.30|\n15.09.2025|VISI|");
     EXPECT_EQ(RemoveBlockedLine(once, entries[3]), "VISI| 10.40 - 12.10 |\n05.09.2025|9.00 - 10.30|\n");
     EXPECT_TRUE(ReadBlockedDates(QString()).isEmpty());
+    // the day part is read as the program reads every date text
+    const auto read = ReadBlockedDates("5.9.2025|VISI|\n31.02.2025|VISI|\n05.09.2025 8:00|VISI|\n");
+    ASSERT_EQ(read.size(), 3);
+    EXPECT_EQ(read[0].label, "05.09.2025 | VISI");
+    EXPECT_EQ(read[1].label, "    VISI   | VISI"); // no such day
+    EXPECT_EQ(read[2].label, "05.09.2025 | VISI");
 
     const auto days = ReadBlockedWeekdays("7|9.00 - 10.30|\n1|VISI|\nVISI|VISI|\n9|VISI|\n");
     ASSERT_EQ(days.size(), 4);

@@ -100,8 +100,8 @@ TEST_F(CourseResultsTest, StudentsAgainstTheCoursesOfTheSemester)
         double owed;
         std::optional<double> average;
     } rows[] = {
-        {"Ābele Anna", {"8", "0", "A"}, 2, 8.0},      // the ungraded exam neither passes nor drags the mean
-        {"Bērziņš Bruno", {"Iesk.", "6", ""}, 2, 6.0}, // the retake alone; the pass not given yet is owed
+        {"Ābele Anna", {"8", "0", "A"}, 2, 4.0},      // the ungraded exam does not pass and its 0 lowers the mean
+        {"Bērziņš Bruno", {"Iesk.", "6", ""}, 2, 6.0}, // the retake alone; the pass not given yet is owed, not averaged
         {"Cīrule Cilda", {"", "", ""}, 0, std::nullopt},
     };
     for (int i = 0; i < 3; ++i) {
@@ -127,7 +127,7 @@ TEST_F(CourseResultsTest, StudentsAgainstTheCoursesOfTheSemester)
     for (const kv::report::TextItem* t : page.findAllNamed("VidAtz"))
         means << t->text;
     EXPECT_EQ(owed, (QStringList{"2", "2", "0"}));
-    EXPECT_EQ(means, (QStringList{"8.00", "6.00", ""}));
+    EXPECT_EQ(means, (QStringList{"4.00", "6.00", ""}));
 
     // the PDF as a reader sees it
     const QString pdf = tempPath("sekmes.pdf");
@@ -137,7 +137,7 @@ TEST_F(CourseResultsTest, StudentsAgainstTheCoursesOfTheSemester)
     ASSERT_TRUE(p.waitForFinished(30000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     for (const char* expected : {"STUDENTU SEKMES PAR", "Koledža", "Ābele Anna", "Bērziņš Bruno", "Iesk.",
-                                 "Kredītpunkti :", "8.00"})
+                                 "Kredītpunkti :", "4.00"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
 }
 

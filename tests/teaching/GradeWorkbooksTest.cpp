@@ -70,7 +70,7 @@ TEST_F(GradeWorkbooksTest, ResultsOfOneSemesterNumber)
     graded(anna, course, sem1, 5, 2, QDate(2025, 1, 10));      // replaced by the final row
     graded(anna, course, sem1, 8, 2, QDate(2025, 1, 20));
     graded(anna, physics, sem1, 6, 4, QDate(2025, 1, 31));     // on the last day: on time
-    graded(bruno, course, sem1, 0, 3, QDate(2025, 1, 20));     // not graded yet: no drag on the average
+    graded(bruno, course, sem1, 0, 3, QDate(2025, 1, 20));     // not graded yet: counts with its 0
     graded(bruno, physics, sem1, 7, 3, QDate(2025, 2, 1));     // late
     graded(daceA, course, sem1, 9, 2, QVariant(), 4);          // recognised: listed, not averaged
     graded(daceB, course, sem1, 6, 2, QVariant(), 2);
@@ -85,7 +85,7 @@ TEST_F(GradeWorkbooksTest, ResultsOfOneSemesterNumber)
     ASSERT_EQ(t.students.size(), 5);
     EXPECT_EQ(t.students[0].cells[1].mark, 8);
     EXPECT_NEAR(t.students[0].average, 40.0 / 6.0, 1e-12);
-    EXPECT_NEAR(t.students[1].average, 7.0, 1e-12);
+    EXPECT_NEAR(t.students[1].average, 3.5, 1e-12); // (0 × 3 + 7 × 3) / 6
     // namesakes keep their own rows, by key
     EXPECT_EQ(t.students[3].student, daceA);
     EXPECT_EQ(t.students[4].student, daceB);
@@ -103,6 +103,7 @@ TEST_F(GradeWorkbooksTest, ResultsOfOneSemesterNumber)
     EXPECT_NEAR(st.value(0, "VIDĒJĀ_ATZĪME").toDouble(), 6.66666666666667, 1e-9);
     EXPECT_EQ(st.value(0, "KOPĀ_TERMIŅŠ").toString(), "Jā");
     EXPECT_EQ(st.value(1, "KOPĀ_TERMIŅŠ").toString(), "Nē");
+    EXPECT_EQ(st.value(1, "VIDĒJĀ_ATZĪME").toDouble(), 3.5);
     EXPECT_EQ(st.value(2, "VIDĒJĀ_ATZĪME").toDouble(), 0.0);
 
     const ReadSheet& tab = book.sheets["TABULA"];
@@ -236,7 +237,7 @@ TEST_F(GradeWorkbooksTest, RatingSheetsFlagsAndAverages)
     ASSERT_EQ(rb.sheets.size(), 2);
     ASSERT_EQ(rb.sheets[0].students.size(), 3);
     ASSERT_TRUE(rb.sheets[0].students[0].average);
-    EXPECT_NEAR(*rb.sheets[0].students[0].average, (8 * 2.5 + 6 * 4) / 6.5, 1e-12);
+    EXPECT_NEAR(*rb.sheets[0].students[0].average, (8 * 2 + 6 * 4) / 6.0, 1e-12); // 2.5 credits count as 2
 
     const QString file = path("Reitings.xlsx");
     ASSERT_EQ(WriteRatingWorkbook(rb, file), QString());
@@ -255,7 +256,7 @@ TEST_F(GradeWorkbooksTest, RatingSheetsFlagsAndAverages)
         QVariant mark, credits, mark2, credits2;
         QString sem1, sem2, average, all;
     } rows[] = {
-        {0, "Ābele Anna", 8, 2.5, 6, 4, "Jā", "Jā", "6.77", "Jā"},
+        {0, "Ābele Anna", 8, 2, 6, 4, "Jā", "Jā", "6.67", "Jā"}, // the credits as whole numbers
         {1, "Bērziņš Bruno", 7, 3, QVariant(), 4, "Nē", "Jā", "7.00", "Nē"},
         {2, "Cīrule Cilda", 9, 2, QVariant(), QVariant(), "Jā", "", "9.00", "Jā"},
     };
@@ -278,7 +279,7 @@ TEST_F(GradeWorkbooksTest, RatingSheetsFlagsAndAverages)
                                         "VIDĒJĀ_ATZĪME_PR_KOPĀ", "KOPĀ_TERMIŅŠ_PR_KOPĀ"}));
     ASSERT_EQ(sum.rows.size(), 4);
     EXPECT_EQ(sum.value(0, "VĀRDS_UZVĀRDS_PR_KOPĀ").toString(), "Ābele Anna");
-    EXPECT_EQ(sum.value(0, "VIDĒJĀ_ATZĪME_PR_KOPĀ").toString(), "6.91"); // (8 × 2.5 + 6 × 3) / 5.5
+    EXPECT_EQ(sum.value(0, "VIDĒJĀ_ATZĪME_PR_KOPĀ").toString(), "6.80"); // (8 × 2 + 6 × 3) / 5: 2.5 counts as 2
     EXPECT_EQ(sum.value(0, "KOPĀ_TERMIŅŠ_PR_KOPĀ").toString(), "Nē");
     EXPECT_EQ(sum.value(3, "VĀRDS_UZVĀRDS_PR_KOPĀ").toString(), "Dzene Dace"); // group B after group A
 }

@@ -53,16 +53,6 @@ QString SemesterNumberText(const QVariant& semester)
     return number == 0 ? QStringLiteral("Pārskaitīšana") : QString::number(number);
 }
 
-QString StudentDisplayName(int studentIsn)
-{
-    const kv::db::RowSet rs = kv::db::Query::select(kv::core::sessionTransaction(),
-        QStringLiteral("SELECT VARDS, UZVARDS FROM N_STUDENTS WHERE ISN = :ISN"), {{QStringLiteral("ISN"), studentIsn}});
-    if (rs.isEmpty())
-        return {};
-    return (rs.value(0, QStringLiteral("VARDS")).toString() + u' ' + rs.value(0, QStringLiteral("UZVARDS")).toString())
-        .trimmed();
-}
-
 QString SideFileField(const QVariant& value)
 {
     QString text = displayText(value);

@@ -39,9 +39,6 @@ bool GradeEarnsCredits(int grade, int kind);
 // transfer ("Pārskaitīšana").
 QString SemesterNumberText(const QVariant& semester);
 
-// "Vārds Uzvārds" of a student, for messages; empty when there is none.
-QString StudentDisplayName(int studentIsn);
-
 // A value of a side-file line: plain text as the report shows it, with "\"
 // and "|" escaped by "\" and line breaks written as "\n", so a field never
 // splits the line.

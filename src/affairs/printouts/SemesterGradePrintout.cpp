@@ -1,5 +1,6 @@
 #include "affairs/printouts/SemesterGradePrintout.h"
 
+#include "core/MyProcLookups.h"
 #include "core/MyProcTexts.h"
 #include "core/Session.h"
 
@@ -61,7 +62,7 @@ void SemesterGradePrintout::loadRows()
 
 QString SemesterGradePrintout::noDataText() const
 {
-    return QStringLiteral("Studentam %1 izvēlētajā semestrī nav vērtējumu !!!").arg(StudentDisplayName(IsStudents));
+    return QStringLiteral("Studentam %1 izvēlētajā semestrī nav vērtējumu !!!").arg(kv::core::StudentName(kv::core::sessionTransaction(), IsStudents));
 }
 
 void SemesterGradePrintout::build(const Design& design)

@@ -1,6 +1,7 @@
 #include "affairs/printouts/TPrO_StudPlans.h"
 
 #include "affairs/printouts/SemesterGradePrintout.h"
+#include "core/MyProcLookups.h"
 #include "core/MyProcStatus.h"
 #include "core/MyProcTexts.h"
 #include "core/Session.h"
@@ -14,7 +15,7 @@ TPrO_StudPlans::TPrO_StudPlans()
 {
     m_rep.setTitle(QStringLiteral("Studiju plāns"));
     m_rep.setBeforePrint([this] {
-        m_orgName = ReadInstitutionDetails().orgName;
+        m_orgName = kv::core::InstitutionName(kv::core::sessionTransaction());
         // the programme left-joined: a student without one still gets the plan
         m_rep.setRows(kv::db::Query::select(kv::core::sessionTransaction(),
             QStringLiteral(
@@ -92,7 +93,7 @@ TPrO_StudPlans::TPrO_StudPlans()
 
 QString TPrO_StudPlans::noDataText() const
 {
-    return QStringLiteral("Studentam %1 nav studiju plāna !!!").arg(StudentDisplayName(IsStudents));
+    return QStringLiteral("Studentam %1 nav studiju plāna !!!").arg(kv::core::StudentName(kv::core::sessionTransaction(), IsStudents));
 }
 
 } // namespace kv::affairs

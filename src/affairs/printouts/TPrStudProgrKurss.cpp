@@ -1,5 +1,6 @@
 #include "affairs/printouts/TPrStudProgrKurss.h"
 
+#include "core/MyProcLookups.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
 
@@ -51,7 +52,7 @@ TPrStudProgrKurss::TPrStudProgrKurss()
     m_rep.setTitle(QStringLiteral("Studiju programmas kursi"));
     m_rep.setLandscape();
     m_rep.setBeforePrint([this] {
-        m_orgName = ReadInstitutionDetails().orgName;
+        m_orgName = kv::core::InstitutionName(kv::core::sessionTransaction());
         m_rep.setRows(kv::db::Query::select(kv::core::sessionTransaction(),
             QStringLiteral(
                 "SELECT N_STUDKURSS.KODS, N_STUDKURSS.GNOS AS STUDKURSS_GNOS, N_STUDKURSS.KREDITPUNKTI, "

@@ -1,6 +1,7 @@
 #include "affairs/printouts/TPrStudentuSaraksts.h"
 
 #include "core/StudentListSql.h"
+#include "core/MyProcLookups.h"
 #include "core/Session.h"
 #include "documents/TExcelExport.h"
 #include "platform/prompts/Prompts.h"
@@ -87,7 +88,7 @@ QString TPrStudentuSaraksts::noDataText() const
 
 bool TPrStudentuSaraksts::beforePrint()
 {
-    m_orgName = ReadInstitutionDetails().orgName;
+    m_orgName = kv::core::InstitutionName(kv::core::sessionTransaction());
     m_status = std::make_unique<kv::core::StudentStatusMatcher>();
     m_rep.setRows(kv::core::StudentListRows(kv::core::sessionTransaction(), {FilterIsnList, StatusIndex, SortOrder}));
     // a new workbook for every rendering; the one before is finished first

@@ -1,7 +1,9 @@
 #include "affairs/printouts/TPrStudijuKarte.h"
 
+#include "core/LiveRows.h"
 #include "core/MyProcDates.h"
 #include "core/MyProcTexts.h"
+#include "core/MyProcLookups.h"
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
@@ -25,11 +27,9 @@ StudentOrderRef NewestStudentOrder(int studentIsn, OrderKindFlag flag)
                        "JOIN O_PAVELE_DT ON O_PAVELE_DT.ISPAVELE_HD = O_PAVELE_HD.ISN "
                        "JOIN N_PAVELES ON N_PAVELES.ISN = O_PAVELE_HD.ISPAVELE "
                        "WHERE O_PAVELE_HD.DATUMS_PARAKSTS IS NOT NULL "
-                       "AND (O_PAVELE_HD.DZESTS IS NULL OR O_PAVELE_HD.DZESTS = 0) "
-                       "AND (O_PAVELE_DT.DZESTS IS NULL OR O_PAVELE_DT.DZESTS = 0) "
-                       "AND O_PAVELE_DT.ISSTUDENTS = :ISSTUDENTS AND N_PAVELES.%1 = 'T' "
+                       "AND %2 AND O_PAVELE_DT.ISSTUDENTS = :ISSTUDENTS AND N_PAVELES.%1 = 'T' "
                        "ORDER BY O_PAVELE_HD.DATUMS DESC, O_PAVELE_HD.ISN DESC")
-            .arg(column),
+            .arg(column, kv::core::LiveOrderLineSql(QStringLiteral("O_PAVELE_HD"), QStringLiteral("O_PAVELE_DT"))),
         {{QStringLiteral("ISSTUDENTS"), studentIsn}});
     if (rs.isEmpty() || rs.value(0, QStringLiteral("ISN")).toInt() <= 0)
         return {};
@@ -57,7 +57,7 @@ QString TPrStudijuKarte::noDataText() const
 
 bool TPrStudijuKarte::beforePrint()
 {
-    m_orgName = ReadInstitutionDetails().orgName;
+    m_orgName = kv::core::InstitutionName(kv::core::sessionTransaction());
     // Left joins: a student without a district or programme still gets a full card.
     m_rep.setRows(kv::db::Query::select(kv::core::sessionTransaction(),
         QStringLiteral(

@@ -57,6 +57,13 @@ QString ImportDetails(const ImportReport& r)
     return out.join(u'\n');
 }
 
+QString ImportReportText(const ImportReport& report, const ImportWording& wording)
+{
+    const QString summary = ImportSummary(report, wording);
+    const QString details = ImportDetails(report);
+    return details.isEmpty() || !report.fileError.isEmpty() ? summary : summary + QStringLiteral("\n\n") + details;
+}
+
 QStringList SplitImportLines(const QString& text)
 {
     return kv::cp1257::splitLines(text);

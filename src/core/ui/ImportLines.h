@@ -79,6 +79,9 @@ struct ImportWording {
 QString ImportSummary(const ImportReport& report, const ImportWording& wording);
 // The refused lines and the remarks, each with its line number.
 QString ImportDetails(const ImportReport& report);
+// What an import tells at its end: the summary, then after an empty line the
+// details when there are any (a file that could not be read: the summary alone).
+QString ImportReportText(const ImportReport& report, const ImportWording& wording);
 
 // Files that are read whole are refused above a size no real file of theirs
 // reaches, before anything is read: a CSV import file, a picture file.

@@ -88,12 +88,7 @@ int AddRememberedCourses(kv::db::Transaction& tr, const QString& rememberedPlanR
              {QStringLiteral("MAC_GADS"), row.value(QStringLiteral("MAC_GADS"))}});
         if (same.isValid() && !(addAgain && addAgain(rows.value(i, QStringLiteral("STUDKURSS")).toString())))
             continue;
-        Query::execute(tr,
-            QStringLiteral("INSERT INTO O_STUDPLANI (KODS, GNOS, APRAKSTS, ISSTUDENTS, ISSTUDKURSS, ISSEMESTRIS, "
-                           "KREDITPUNKTI, ECTS_PUNKTI, KONTR_VEIDS, STUNDAS, MAC_GADS) VALUES (:KODS, :GNOS, :APRAKSTS, "
-                           ":ISSTUDENTS, :ISSTUDKURSS, :ISSEMESTRIS, :KREDITPUNKTI, :ECTS_PUNKTI, :KONTR_VEIDS, "
-                           ":STUNDAS, :MAC_GADS)"),
-            row);
+        InsertPlanRow(tr, row);
         ++inserted;
     }
     return inserted;

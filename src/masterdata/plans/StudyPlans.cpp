@@ -89,6 +89,15 @@ RowSet CoursesNotInPlan(int studentIsn, int programmeIsn)
         {{QStringLiteral("P"), programmeIsn}, {QStringLiteral("S"), studentIsn}});
 }
 
+void InsertPlanRow(kv::db::Transaction& tr, const QVariantMap& row)
+{
+    Query::execute(tr,
+        QStringLiteral("INSERT INTO O_STUDPLANI (KODS, GNOS, APRAKSTS, ISSTUDENTS, ISSTUDKURSS, ISSEMESTRIS, KREDITPUNKTI, "
+                       "ECTS_PUNKTI, KONTR_VEIDS, STUNDAS, MAC_GADS) VALUES (:KODS, :GNOS, :APRAKSTS, :ISSTUDENTS, "
+                       ":ISSTUDKURSS, :ISSEMESTRIS, :KREDITPUNKTI, :ECTS_PUNKTI, :KONTR_VEIDS, :STUNDAS, :MAC_GADS)"),
+        row);
+}
+
 bool AddCourseToPlan(kv::db::Transaction& tr, int courseIsn, int studentIsn, const QString& studyYear)
 {
     const RowSet c = Query::select(tr,
@@ -99,10 +108,7 @@ bool AddCourseToPlan(kv::db::Transaction& tr, int courseIsn, int studentIsn, con
         return false;
     const QString kods = c.value(0, QStringLiteral("KODS")).toString();
     const QString gnos = c.value(0, QStringLiteral("GNOS")).toString();
-    Query::execute(tr,
-        QStringLiteral("INSERT INTO O_STUDPLANI (KODS, GNOS, APRAKSTS, ISSTUDENTS, ISSTUDKURSS, ISSEMESTRIS, KREDITPUNKTI, "
-                       "ECTS_PUNKTI, KONTR_VEIDS, STUNDAS, MAC_GADS) VALUES (:KODS, :GNOS, :APRAKSTS, :ISSTUDENTS, "
-                       ":ISSTUDKURSS, :ISSEMESTRIS, :KREDITPUNKTI, :ECTS_PUNKTI, :KONTR_VEIDS, :STUNDAS, :MAC_GADS)"),
+    InsertPlanRow(tr,
         {{QStringLiteral("KODS"), kods},
          {QStringLiteral("GNOS"), gnos},
          {QStringLiteral("APRAKSTS"), kods + u' ' + gnos},

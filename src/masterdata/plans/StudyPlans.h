@@ -44,6 +44,10 @@ kv::db::RowSet CoursesNotInPlan(int studentIsn, int programmeIsn);
 // semester row, points, control kind and hours; its code and name copied).
 // False when the course no longer exists. Does not commit.
 bool AddCourseToPlan(kv::db::Transaction& tr, int courseIsn, int studentIsn, const QString& studyYear);
+// Writes one plan row from `row`'s KODS, GNOS, APRAKSTS, ISSTUDENTS,
+// ISSTUDKURSS, ISSEMESTRIS, KREDITPUNKTI, ECTS_PUNKTI, KONTR_VEIDS, STUNDAS
+// and MAC_GADS. Does not commit.
+void InsertPlanRow(kv::db::Transaction& tr, const QVariantMap& row);
 
 // The columns of a plan row the user may change, in grid order.
 const QStringList& EditablePlanColumns();

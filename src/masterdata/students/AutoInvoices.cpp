@@ -1,5 +1,6 @@
 #include "masterdata/students/AutoInvoices.h"
 
+#include "core/LiveRows.h"
 #include "core/MyProcKeys.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
@@ -21,7 +22,7 @@ const QStringList& templateColumns()
     return c;
 }
 
-const QString kLive = QStringLiteral("(O_AUTOREKINI.DEL_FLAG IS NULL OR O_AUTOREKINI.DEL_FLAG=0)");
+const QString kLive = kv::core::LiveSql(QStringLiteral("O_AUTOREKINI"), kv::core::DeleteMark::DelFlag);
 } // namespace
 
 QString AutoInvoiceListSql()
@@ -39,8 +40,7 @@ QString AutoInvoiceListSql()
 
 bool DeleteAutoInvoice(kv::db::Transaction& tr, int isn)
 {
-    return Query::execute(tr, QStringLiteral("UPDATE O_AUTOREKINI SET DEL_FLAG=1 WHERE ISN=:ISN "
-                                             "AND (DEL_FLAG IS NULL OR DEL_FLAG=0)"),
+    return Query::execute(tr, QStringLiteral("UPDATE O_AUTOREKINI SET DEL_FLAG=1 WHERE ISN=:ISN AND ") + kLive,
                           {{QStringLiteral("ISN"), isn}})
         > 0;
 }

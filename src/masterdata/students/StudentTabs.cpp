@@ -1,5 +1,6 @@
 #include "masterdata/students/StudentTabs.h"
 
+#include "core/LiveRows.h"
 #include "core/MyProcGrades.h"
 #include "core/Session.h"
 #include "platform/db/Connection.h"
@@ -16,10 +17,9 @@ QString StudentOrdersSql()
         "O_PAVELE_HD.FORMULEJUMS, O_PAVELE_HD.PAMATOJUMS, O_PAVELE_DT.KURSS, O_PAVELE_HD.ISN AS ISPAVELE "
         "FROM O_PAVELE_HD, O_PAVELE_DT, N_PAVELES "
         "WHERE O_PAVELE_HD.ISN = O_PAVELE_DT.ISPAVELE_HD AND O_PAVELE_HD.ISPAVELE = N_PAVELES.ISN "
-        "AND O_PAVELE_DT.ISSTUDENTS = :ISSTUDENTS "
-        "AND (O_PAVELE_HD.DZESTS IS NULL OR O_PAVELE_HD.DZESTS=0) "
-        "AND (O_PAVELE_DT.DZESTS IS NULL OR O_PAVELE_DT.DZESTS=0) "
-        "ORDER BY O_PAVELE_HD.DATUMS DESCENDING");
+        "AND O_PAVELE_DT.ISSTUDENTS = :ISSTUDENTS AND %1 "
+        "ORDER BY O_PAVELE_HD.DATUMS DESCENDING")
+        .arg(kv::core::LiveOrderLineSql(QStringLiteral("O_PAVELE_HD"), QStringLiteral("O_PAVELE_DT")));
 }
 
 QString StudentGradesSql(int filter)

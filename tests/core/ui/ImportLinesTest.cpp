@@ -126,6 +126,30 @@ TEST(ImportLines, OneDateReaderForEveryImport)
     }
 }
 
+// The one reader keeps the time it reads after a date for those who compare to it.
+TEST(ImportLines, ADateWithItsTime)
+{
+    const struct {
+        const char* text;
+        QDate date;
+        QTime time; // invalid: none given
+    } cases[] = {
+        {"01.09.2020", QDate(2020, 9, 1), QTime()},
+        {"15.6.2023 9:05", QDate(2023, 6, 15), QTime(9, 5)},
+        {" 15.6.2023 9:05:07 ", QDate(2023, 6, 15), QTime(9, 5, 7)},
+        {"15.6.2023 9:05:07.123", QDate(2023, 6, 15), QTime(9, 5, 7, 123)},
+        {"31.08.2020 00:00", QDate(2020, 8, 31), QTime(0, 0)},
+        {"5.9.2020 25:00", QDate(), QTime()},
+        {"31.02.2019 10:00", QDate(), QTime()},
+        {"01.09.2020 9", QDate(), QTime()},
+    };
+    for (const auto& c : cases) {
+        const kv::core::DateAndTime r = kv::core::ReadDateAndTime(QString::fromUtf8(c.text));
+        EXPECT_EQ(r.date, c.date) << c.text;
+        EXPECT_EQ(r.time, c.time) << c.text;
+    }
+}
+
 TEST(ImportLines, BlankAndUnstorableLines)
 {
     EXPECT_TRUE(IsBlankImportLine(""));
@@ -162,15 +186,22 @@ TEST(ImportLines, SummaryAndDetailsKeepEveryReasonWhole)
     w.imported = QStringLiteral("Importēti studenti");
     w.skipped = QStringLiteral("Izlaisti atkārtoti studenti");
     w.incomplete = QStringLiteral("Importēti bez imatrikulācijas rīkojuma");
-    EXPECT_EQ(ImportSummary(r, w), QStringLiteral("Importēti studenti: 3\nIzlaisti atkārtoti studenti: 2\n"
-                                                  "Importēti bez imatrikulācijas rīkojuma: 1\nNeimportētas rindas: 1\n"
-                                                  "Tukšas rindas (izlaistas): 1"));
-    EXPECT_EQ(ImportDetails(r), QStringLiteral("Neimportētās rindas:\n4. rinda: \"010101-10001;Jānis;Bērziņš;Rīg\": ")
-                                    + longReason + QStringLiteral("\n\nPiezīmes:\n5. rinda: bez rīkojuma"));
+    const QString summary = QStringLiteral("Importēti studenti: 3\nIzlaisti atkārtoti studenti: 2\n"
+                                           "Importēti bez imatrikulācijas rīkojuma: 1\nNeimportētas rindas: 1\n"
+                                           "Tukšas rindas (izlaistas): 1");
+    const QString details = QStringLiteral("Neimportētās rindas:\n4. rinda: \"010101-10001;Jānis;Bērziņš;Rīg\": ")
+                            + longReason + QStringLiteral("\n\nPiezīmes:\n5. rinda: bez rīkojuma");
+    EXPECT_EQ(ImportSummary(r, w), summary);
+    EXPECT_EQ(ImportDetails(r), details);
+    // the text at the end: summary, an empty line, details
+    EXPECT_EQ(ImportReportText(r, w), summary + QStringLiteral("\n\n") + details);
 
     ImportReport none;
     w.skippedAlways = true;
     none.cancelled = true;
     EXPECT_EQ(ImportSummary(none, w), QStringLiteral("Importēti studenti: 0\nIzlaisti atkārtoti studenti: 0\n"
                                                      "Imports pārtraukts; iepriekšējās rindas ir saglabātas."));
+    // nothing to detail: the summary alone
+    EXPECT_EQ(ImportReportText(none, w), QStringLiteral("Importēti studenti: 0\nIzlaisti atkārtoti studenti: 0\n"
+                                                        "Imports pārtraukts; iepriekšējās rindas ir saglabātas."));
 }
