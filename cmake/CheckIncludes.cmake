@@ -1,14 +1,32 @@
 # Run by the build (see kv_check_includes): fails when a source includes a
-# header of a library its target does not link.
+# header of a library its target does not link, or when a subsystem's source
+# includes a header of another subsystem.
 cmake_minimum_required(VERSION 3.25)
 include(${CONFIG})
 set(faults "")
 foreach(source IN LISTS SOURCES)
   file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/[^\"/]+\"")
+  file(RELATIVE_PATH relative ${ROOT} ${source})
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)/[^\"/]+\".*$" "\\1" folder "${line}")
-    if(folder IN_LIST FOLDERS AND NOT folder IN_LIST ALLOWED)
+    if(NOT folder IN_LIST FOLDERS)
+      continue()
+    endif()
+    if(NOT folder IN_LIST ALLOWED)
       list(APPEND faults "  ${source}: ${folder}/ (src/${folder} is not linked by ${TARGET})")
+      continue()
+    endif()
+    if(SUBSYSTEM)
+      foreach(entry IN LISTS SUBSYSTEM_FOLDERS)
+        string(REPLACE "=" ";" pair "${entry}")
+        list(GET pair 0 other_folder)
+        list(GET pair 1 other_subsystem)
+        if(other_folder STREQUAL folder AND NOT other_subsystem STREQUAL SUBSYSTEM
+           AND NOT "${relative}>${folder}" IN_LIST EXCEPTIONS)
+          list(APPEND faults "  ${source}: ${folder}/ (another subsystem: ${SUBSYSTEM} uses platform, core and "
+                             "documents only; what it needs of ${other_subsystem} comes through an interface in core)")
+        endif()
+      endforeach()
     endif()
   endforeach()
 endforeach()

@@ -2,8 +2,12 @@
 # static library per folder, and the rule that dependencies point one way:
 #   platform  <-  core  <-  subsystems  <-  app
 # A library links only libraries of its own layer or below, and includes only
-# headers of the libraries it links (directly or through them). Both are
-# checked: the links when CMake runs, the includes whenever a source changes.
+# headers of the libraries it links (directly or through them). A subsystem
+# uses platform, core and documents only, never another subsystem: the
+# subfolders of a subsystem (affairs/printouts, masterdata/students) belong
+# to it, and what one subsystem needs of another comes through an interface
+# in core that src/app registers. All of it is checked: the links when CMake
+# runs, the includes whenever a source changes.
 
 # The layer of a folder under src/: 0 platform, 1 core, 2 subsystem, 3 program.
 function(kv_folder_layer folder out)
@@ -17,6 +21,33 @@ function(kv_folder_layer folder out)
     set(${out} 2 PARENT_SCOPE)
   endif()
 endfunction()
+
+# The subsystem a folder belongs to: its first part ("affairs/printouts" is
+# affairs); empty for platform, core and the program.
+function(kv_folder_subsystem folder out)
+  kv_folder_layer(${folder} layer)
+  set(subsystem "")
+  if(layer EQUAL 2)
+    string(REGEX REPLACE "/.*$" "" subsystem "${folder}")
+  endif()
+  set(${out} "${subsystem}" PARENT_SCOPE)
+endfunction()
+
+# Crossings from one subsystem into another that are being removed, each as
+# "kv_from>kv_to" (a link) or "src/file>folder" (an include). Only the
+# listed ones pass; a new crossing fails the build as any other does.
+# TEMPORARY: empty this list once the finance windows use the student picker
+# through core and the student import no longer reads the orders' table.
+set(KV_CROSSINGS_BEING_REMOVED
+  "kv_finance>kv_masterdata_students"
+  "kv_masterdata_imports>kv_affairs"
+  "src/finance/TApmFiltrs.cpp>masterdata/students"
+  "src/finance/TApmaksas.cpp>masterdata/students"
+  "src/finance/TIzrakstisana.cpp>masterdata/students"
+  "src/finance/TIzrakstisana.cpp>masterdata"
+  "src/finance/TIzrakstisanaFiltrs.cpp>masterdata/students"
+  "src/finance/TO_AUTOREKINI_Edit.cpp>masterdata"
+  "src/masterdata/imports/StudentCsvImport.cpp>affairs")
 
 # The folders of the libraries `target` links, itself and all they link in turn.
 function(kv_link_closure target out)
@@ -43,9 +74,12 @@ function(kv_link_closure target out)
   set(${out} ${folders} PARENT_SCOPE)
 endfunction()
 
-# Refuses a link against a library of a higher layer, or against a library
-# not yet defined (KV_FOLDERS lists folders in dependency order).
+# Refuses a link against a library of a higher layer, against another
+# subsystem's library (documents is for every subsystem), or against a
+# library not yet defined (KV_FOLDERS lists folders in dependency order).
 function(kv_check_links target layer)
+  get_target_property(own_folder ${target} KV_FOLDER)
+  kv_folder_subsystem(${own_folder} own_subsystem)
   get_target_property(links ${target} LINK_LIBRARIES)
   foreach(dep IN LISTS links)
     if(NOT dep MATCHES "^kv_" OR dep MATCHES "^kv_testsupport")
@@ -64,13 +98,33 @@ function(kv_check_links target layer)
       message(FATAL_ERROR "${target} may not link ${dep} (src/${dep_folder}): "
                           "dependencies point platform <- core <- subsystems <- app.")
     endif()
+    kv_folder_subsystem(${dep_folder} dep_subsystem)
+    if(own_subsystem AND dep_subsystem AND NOT dep_subsystem STREQUAL own_subsystem
+       AND NOT dep_subsystem STREQUAL "documents" AND NOT "${target}>${dep}" IN_LIST KV_CROSSINGS_BEING_REMOVED)
+      message(FATAL_ERROR "${target} may not link ${dep} (src/${dep_folder}): a subsystem uses platform, "
+                          "core and documents only; what it needs of another subsystem comes through an "
+                          "interface in core that src/app registers.")
+    endif()
   endforeach()
 endfunction()
 
 # Adds the include check to `target`: every `#include "folder/Name.h"` of its
-# sources must name a folder of a library it links (see kv_link_closure).
+# sources must name a folder of a library it links (see kv_link_closure), and
+# a subsystem's sources no folder of another subsystem.
 function(kv_check_includes target)
   kv_link_closure(${target} allowed)
+  set(own_subsystem "")
+  get_target_property(own_folder ${target} KV_FOLDER)
+  if(own_folder)
+    kv_folder_subsystem(${own_folder} own_subsystem)
+  endif()
+  set(subsystem_folders "")
+  foreach(folder IN LISTS KV_FOLDERS)
+    kv_folder_subsystem(${folder} subsystem)
+    if(subsystem AND NOT subsystem STREQUAL "documents")
+      list(APPEND subsystem_folders "${folder}=${subsystem}")
+    endif()
+  endforeach()
   get_target_property(sources ${target} SOURCES)
   set(checked "")
   foreach(s IN LISTS sources)
@@ -81,7 +135,7 @@ function(kv_check_includes target)
   set(dir ${CMAKE_BINARY_DIR}/kv_includes)
   set(config ${dir}/${target}.cmake)
   file(CONFIGURE OUTPUT ${config} CONTENT
-       "set(TARGET [[${target}]])\nset(ALLOWED [[${allowed}]])\nset(FOLDERS [[${KV_FOLDERS}]])\nset(SOURCES [[${checked}]])\n")
+       "set(TARGET [[${target}]])\nset(ALLOWED [[${allowed}]])\nset(FOLDERS [[${KV_FOLDERS}]])\nset(SOURCES [[${checked}]])\nset(SUBSYSTEM [[${own_subsystem}]])\nset(SUBSYSTEM_FOLDERS [[${subsystem_folders}]])\nset(ROOT [[${PROJECT_SOURCE_DIR}]])\nset(EXCEPTIONS [[${KV_CROSSINGS_BEING_REMOVED}]])\n")
   set(stamp ${dir}/${target}.checked)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DCONFIG=${config} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake

@@ -1,6 +1,7 @@
 #include "app/SessionEnd.h"
 
 #include "core/Login.h"
+#include "core/Registry.h"
 #include "core/Session.h"
 
 #include <QCoreApplication>
@@ -83,6 +84,12 @@ void EndSession()
     // committed, so the attachment is left to the end of the process.
     if (g_signalled)
         return;
+    // the subsystems' own connections, before the engine goes with the process
+    try {
+        kv::core::Registry::instance().runEndSteps();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Kolvara: darba beigas neizdevās pabeigt: %s\n", e.what());
+    }
     try {
         kv::core::MainFormDati().STUDENTS_DB.close();
     } catch (const std::exception& e) {

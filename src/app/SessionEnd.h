@@ -12,7 +12,8 @@ namespace kv::app {
 // modal ones included, is left, and main() then ends the session.
 void InstallSignalHandlers(QObject* context);
 
-// Closes the logon row and the session's connection, once; failures are
+// Closes the logon row, runs the subsystems' end steps (their own
+// connections) and closes the session's connection, once; failures are
 // written to standard error (nobody is left to read a window). After an end
 // signal the connection is left open: the engine's detach can spin then, and
 // the caller ends the process at once (EndedBySignal).

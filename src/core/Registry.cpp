@@ -106,6 +106,17 @@ void Registry::runStartupSteps(kv::db::Transaction& tr) const
         step(tr);
 }
 
+void Registry::addEndStep(std::function<void()> step)
+{
+    m_end.push_back(std::move(step));
+}
+
+void Registry::runEndSteps() const
+{
+    for (const auto& step : m_end)
+        step();
+}
+
 void Registry::clear()
 {
     for (auto& e : m_windows)
@@ -113,6 +124,7 @@ void Registry::clear()
     m_windows.clear();
     m_printouts.clear();
     m_startup.clear();
+    m_end.clear();
     m_services.clear();
 }
 

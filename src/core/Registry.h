@@ -30,6 +30,7 @@
 #include <map>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 namespace kv::db {
 class Transaction;
@@ -64,6 +65,11 @@ public:
     void addStartupStep(int order, std::function<void(kv::db::Transaction&)> step);
     void runStartupSteps(kv::db::Transaction& tr) const;
 
+    // --- the end of the session: steps run once, in the order added, before
+    // the session's connection closes (a subsystem's own connections close here)
+    void addEndStep(std::function<void()> step);
+    void runEndSteps() const;
+
     // --- implementations of core's interfaces (not owned; nullptr removes)
     template <class Interface>
     void provide(Interface* implementation)
@@ -89,6 +95,7 @@ private:
     QHash<QString, WindowEntry> m_windows;
     QHash<QString, PrintoutOpener> m_printouts;
     std::multimap<int, std::function<void(kv::db::Transaction&)>> m_startup;
+    std::vector<std::function<void()>> m_end;
     std::unordered_map<std::type_index, void*> m_services;
 };
 

@@ -5,14 +5,22 @@
 #include <QList>
 #include <QString>
 
+namespace kv::db {
+struct MigrationOptions;
+}
+
 namespace kv::core {
 
 // Creates a new database file (or server path) and brings it to the current
 // schema. A local file is built under a temporary name beside it and takes
 // its own name only once complete, so an interrupted create leaves no
 // half-made database behind and can simply run again. Refuses a path that
-// already holds a file.
+// already holds a file. On a server each migration commits by itself: a
+// create cut off half-way is completed by running it again.
 void CreateDatabase(const QString& databaseName, const kv::db::ConnectionOptions& options = {});
+// The same, with the migration runner's hooks (tests stop it at a chosen point).
+void CreateDatabase(const QString& databaseName, const kv::db::ConnectionOptions& options,
+                    const kv::db::MigrationOptions& hooks);
 
 // Creates a new local database file as a copy of `prebuilt`, the empty
 // database the build makes beside the program with CreateDatabase; copied
@@ -30,9 +38,12 @@ bool IsKolvaraDatabase(kv::db::Connection& connection);
 // Whether the open database lacks migrations this program has.
 bool NeedsUpgrade(kv::db::Connection& connection);
 
-// Applies the migrations the open database lacks, each all or nothing;
+// Applies the migrations the open database lacks, all or nothing even when
+// the program is killed half-way (a local file is upgraded on a copy, see
+// kv::db::upgradeDatabase; the connection is open on it again afterwards);
 // returns their numbers. A database that is not ours is refused untouched.
 QList<int> UpgradeDatabase(kv::db::Connection& connection);
+QList<int> UpgradeDatabase(kv::db::Connection& connection, const kv::db::MigrationOptions& hooks);
 
 // The messages of a refused or failed upgrade, in one place for the login
 // and the command line.

@@ -3,9 +3,7 @@
 #include "core/FeeItemPicker.h"
 #include "core/FinanceRights.h"
 #include "core/Session.h"
-#include "core/StudentSelector.h"
 #include "core/ui/DateField.h"
-#include "finance/TApmFiltrs.h"
 #include "ui_InvoiceHeaderForm.h"
 #include "ui_InvoiceLineForm.h"
 
@@ -22,7 +20,7 @@ const QString kRights = QString::fromLatin1(kv::finance::rights::Invoices);
 // ---- the header ------------------------------------------------------------
 
 InvoiceHeaderEditor::InvoiceHeaderEditor(QWidget* parent)
-    : RecordEditor(InvoiceHeaderSpec([this] { return Start; }), kRights, parent)
+    : StudentEditor(InvoiceHeaderSpec([this] { return Start; }), kRights, parent)
     , m_form(std::make_unique<Ui::InvoiceHeaderForm>())
 {
     setObjectName(QStringLiteral("InvoiceHeaderEditor"));
@@ -36,22 +34,19 @@ InvoiceHeaderEditor::InvoiceHeaderEditor(QWidget* parent)
     kind->addButton(f.rbStudentam, StudentDocs);
     kind->addButton(f.rbGramatvedibai, AccountingDocs);
     binder().choice(kind, QStringLiteral("STUD_GRAMATV"));
-    binder().focusTarget(f.btStudents, QStringLiteral("ISSTUDENTS"));
-    connect(f.btStudents, &QPushButton::clicked, this, &InvoiceHeaderEditor::pickStudent);
+    useStudentFields(f.btStudents, f.shStudents);
     connect(f.DATUMS, &QLineEdit::editingFinished, this, &InvoiceHeaderEditor::dateLeft);
     // Enter moves on: date → number → "Students"; series → "Students"
     connect(f.DATUMS, &QLineEdit::returnPressed, f.NUMURS, qOverload<>(&QWidget::setFocus));
     connect(f.NUMURS, &QLineEdit::returnPressed, f.btStudents, qOverload<>(&QWidget::setFocus));
     connect(f.SERIJA, &QLineEdit::returnPressed, f.btStudents, qOverload<>(&QWidget::setFocus));
-    connect(this, &RecordEditor::editingChanged, this, &InvoiceHeaderEditor::followEditing);
-    followEditing(false);
 }
 
 InvoiceHeaderEditor::~InvoiceHeaderEditor() = default;
 
 void InvoiceHeaderEditor::fillExtra(const kv::core::Record& record)
 {
-    m_form->shStudents->setText(StudentName(record.value(QStringLiteral("ISSTUDENTS")).toInt()));
+    showStudent(record);
     // an invoice without a kind is a student invoice
     if (!m_form->rbGramatvedibai->isChecked())
         m_form->rbStudentam->setChecked(true);
@@ -60,29 +55,6 @@ void InvoiceHeaderEditor::fillExtra(const kv::core::Record& record)
 void InvoiceHeaderEditor::afterPrepare()
 {
     m_form->DATUMS->setFocus(Qt::OtherFocusReason);
-}
-
-void InvoiceHeaderEditor::followEditing(bool editing)
-{
-    m_form->btStudents->setEnabled(editing);
-}
-
-void InvoiceHeaderEditor::pickStudent()
-{
-    if (!isEditing())
-        return;
-    const int current = editing().record().value(QStringLiteral("ISSTUDENTS")).toInt();
-    const int chosen = kv::core::PickStudent(this, current);
-    if (chosen > 0 && chosen != current)
-        setStudent(chosen);
-}
-
-void InvoiceHeaderEditor::setStudent(int student)
-{
-    if (!isEditing())
-        return;
-    setValues({{QStringLiteral("ISSTUDENTS"), student > 0 ? QVariant(student) : QVariant()}});
-    m_form->shStudents->setText(StudentName(student));
 }
 
 void InvoiceHeaderEditor::dateLeft()

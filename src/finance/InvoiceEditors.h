@@ -8,6 +8,7 @@
 
 #include "core/ui/RecordEditor.h"
 #include "finance/Invoices.h"
+#include "finance/StudentEditor.h"
 
 #include <memory>
 
@@ -18,7 +19,7 @@ class InvoiceLineForm;
 
 namespace kv::finance {
 
-class InvoiceHeaderEditor : public kv::ui::RecordEditor {
+class InvoiceHeaderEditor : public StudentEditor {
     Q_OBJECT
 public:
     explicit InvoiceHeaderEditor(QWidget* parent = nullptr);
@@ -27,8 +28,6 @@ public:
     // The number and series a new invoice starts with ("Jauns" takes them).
     InvoiceStart Start;
 
-    // What choosing a student in the picker does (only while editing).
-    void setStudent(int student);
     Ui::InvoiceHeaderForm& form() const { return *m_form; }
 
 protected:
@@ -36,9 +35,7 @@ protected:
     void afterPrepare() override;
 
 private:
-    void pickStudent();
     void dateLeft();
-    void followEditing(bool editing);
     std::unique_ptr<Ui::InvoiceHeaderForm> m_form;
 };
 

@@ -1,6 +1,8 @@
 #include "finance/InvoiceTemplates.h"
 
+#include "finance/FinanceTables.h"
 #include "finance/Ledger.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 
 #include <QVariantMap>
@@ -94,45 +96,82 @@ QString TakeTemplateAmount(InvoiceTemplate& t, const QString& typed)
     return {};
 }
 
+kv::core::Record TemplateRecord(const InvoiceTemplate& t)
+{
+    kv::core::RecordStore store(tables::O_AUTOREKINI());
+    kv::core::Record r = store.blank();
+    r[QStringLiteral("ISN")] = t.isn > 0 ? QVariant(t.isn) : QVariant();
+    r[QStringLiteral("ISSTUDENTS")] = t.student > 0 ? QVariant(t.student) : QVariant();
+    r[QStringLiteral("ISPRECE")] = t.prece > 0 ? QVariant(t.prece) : QVariant();
+    r[QStringLiteral("DAT_NO")] = dateOrNull(t.datNo);
+    r[QStringLiteral("DAT_LIDZ")] = dateOrNull(t.datLidz);
+    r[QStringLiteral("SUMMA")] = Exact(t.summa);
+    r[QStringLiteral("STUD_GRAMATV")] = t.kind;
+    for (int m = 0; m < 12; ++m)
+        r[monthColumn(m)] = t.months[m] ? 1 : 0;
+    return r;
+}
+
+InvoiceTemplate TemplateOf(const kv::core::Record& r)
+{
+    InvoiceTemplate t;
+    t.isn = r.value(QStringLiteral("ISN")).toInt();
+    t.student = r.value(QStringLiteral("ISSTUDENTS")).toInt();
+    t.prece = r.value(QStringLiteral("ISPRECE")).toInt();
+    t.datNo = r.value(QStringLiteral("DAT_NO")).toDate();
+    t.datLidz = r.value(QStringLiteral("DAT_LIDZ")).toDate();
+    const QVariant summa = r.value(QStringLiteral("SUMMA"));
+    if (summa.metaType() == QMetaType::fromType<kv::db::ScaledInt>()) {
+        const auto x = summa.value<kv::db::ScaledInt>();
+        t.summa = kv::core::AtScale(Decimal{x.units, x.scale}, kPriceScale);
+    } else if (summa.isValid() && !summa.isNull()) {
+        t.summa = Decimal{kv::core::UnitsOf(summa.toDouble(), kPriceScale).value_or(0), kPriceScale};
+    }
+    t.kind = NormalKind(r.value(QStringLiteral("STUD_GRAMATV")).toInt());
+    for (int m = 0; m < 12; ++m)
+        t.months[m] = r.value(monthColumn(m)).toInt() == 1;
+    return t;
+}
+
+kv::ui::EditorSpec TemplateSpec(std::function<int()> student)
+{
+    kv::ui::EditorSpec s{&tables::O_AUTOREKINI()};
+    // a new template: the card's student, live, a student invoice, no month yet
+    s.startValues = [student](kv::core::Record& r) {
+        r[QStringLiteral("ISSTUDENTS")] = student ? student() : 0;
+        r[QStringLiteral("DEL_FLAG")] = 0;
+        r[QStringLiteral("STUD_GRAMATV")] = StudentDocs;
+        for (int m = 0; m < 12; ++m)
+            r[monthColumn(m)] = 0;
+    };
+    s.checks = kv::ui::OrderedChecks({QStringLiteral("ISPRECE"), QStringLiteral("DAT_NO"), QStringLiteral("SUMMA")},
+                                     [](const kv::core::Record& r) {
+                                         TemplateField f = TemplateField::None;
+                                         const QString why = CheckTemplate(TemplateOf(r), &f);
+                                         const char* column = f == TemplateField::Item ? "ISPRECE"
+                                             : f == TemplateField::DateFrom           ? "DAT_NO"
+                                                                                      : "SUMMA";
+                                         return kv::ui::Refusal{why, QString::fromLatin1(column)};
+                                     });
+    s.log = false; // templates keep no operation-log rows
+    return s;
+}
+
 int SaveTemplate(kv::db::Transaction& tr, const InvoiceTemplate& before, const InvoiceTemplate& after)
 {
-    QVariantMap values{{QStringLiteral("ISSTUDENTS"), after.student},
-                       {QStringLiteral("ISPRECE"), after.prece},
-                       {QStringLiteral("DAT_NO"), dateOrNull(after.datNo)},
-                       {QStringLiteral("DAT_LIDZ"), dateOrNull(after.datLidz)},
-                       {QStringLiteral("SUMMA"), Exact(after.summa)},
-                       {QStringLiteral("STUD_GRAMATV"), after.kind}};
-    for (int m = 0; m < 12; ++m)
-        values.insert(monthColumn(m), after.months[m] ? 1 : 0);
-    if (after.isn == 0) {
-        values.insert(QStringLiteral("DEL_FLAG"), 0);
-        QStringList params;
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            params << QLatin1Char(':') + it.key();
-        return Query::insertReturningIsn(tr,
-                                         QStringLiteral("INSERT INTO O_AUTOREKINI (%1) VALUES (%2) RETURNING ISN")
-                                             .arg(values.keys().join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
-                                         values);
-    }
-    QVariantMap old{{QStringLiteral("ISSTUDENTS"), before.student},
-                    {QStringLiteral("ISPRECE"), before.prece},
-                    {QStringLiteral("DAT_NO"), dateOrNull(before.datNo)},
-                    {QStringLiteral("DAT_LIDZ"), dateOrNull(before.datLidz)},
-                    {QStringLiteral("SUMMA"), Exact(before.summa)},
-                    {QStringLiteral("STUD_GRAMATV"), before.kind}};
-    for (int m = 0; m < 12; ++m)
-        old.insert(monthColumn(m), before.months[m] ? 1 : 0);
-    QStringList sets;
-    QVariantMap params{{QStringLiteral("ISN"), after.isn}};
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        if (it.key() == QLatin1String("SUMMA") ? after.summa != before.summa : it.value() != old.value(it.key())) {
-            sets << QStringLiteral("%1 = :%1").arg(it.key());
-            params.insert(it.key(), it.value());
-        }
-    if (!sets.isEmpty())
-        Query::execute(tr, QStringLiteral("UPDATE O_AUTOREKINI SET %1 WHERE ISN = :ISN").arg(sets.join(QStringLiteral(", "))),
-                       params);
-    return after.isn;
+    kv::ui::RecordEditing e(TemplateSpec([&] { return after.student; }));
+    if (before.isn == 0)
+        e.open(0);
+    else
+        e.openRead(TemplateRecord(before));
+    const kv::core::Record given = TemplateRecord(after);
+    for (auto it = given.cbegin(); it != given.cend(); ++it)
+        if (it.key() != QLatin1String("ISN") && it.key() != QLatin1String("DEL_FLAG"))
+            e.record()[it.key()] = it.value();
+    const kv::ui::SaveResult r = e.saveIn(tr);
+    if (!r.ok)
+        throw kv::db::DbError(!r.message.isEmpty() ? r.message : r.error);
+    return r.key;
 }
 
 } // namespace kv::finance

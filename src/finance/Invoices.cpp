@@ -362,18 +362,15 @@ kv::ui::EditorSpec InvoiceHeaderSpec(std::function<InvoiceStart()> start)
         }
     };
     // the header checks in their order, each sending the user to its field
-    auto check = [](HeaderField mine, const char* column) {
-        kv::ui::FieldCheck c;
-        c.field = QString::fromLatin1(column);
-        c.fails = [mine](const kv::core::Record& r) {
-            HeaderField f = HeaderField::None;
-            return !CheckInvoiceHeader(InvoiceHeaderOf(r), &f).isEmpty() && f == mine;
-        };
-        c.describe = [](const kv::core::Record& r) { return CheckInvoiceHeader(InvoiceHeaderOf(r)); };
-        return c;
-    };
-    s.checks = {check(HeaderField::Date, "DATUMS"), check(HeaderField::Number, "NUMURS"),
-                check(HeaderField::Student, "ISSTUDENTS")};
+    s.checks = kv::ui::OrderedChecks({QStringLiteral("DATUMS"), QStringLiteral("NUMURS"), QStringLiteral("ISSTUDENTS")},
+                                     [](const kv::core::Record& r) {
+                                         HeaderField f = HeaderField::None;
+                                         const QString why = CheckInvoiceHeader(InvoiceHeaderOf(r), &f);
+                                         const char* column = f == HeaderField::Date ? "DATUMS"
+                                             : f == HeaderField::Number              ? "NUMURS"
+                                                                                     : "ISSTUDENTS";
+                                         return kv::ui::Refusal{why, QString::fromLatin1(column)};
+                                     });
     s.verify = &VerifyInvoiceHeader;
     // a number typed by hand moves its series past it (never back)
     s.afterWrite = [](kv::db::Transaction& tr, const kv::core::Record& r, int) {

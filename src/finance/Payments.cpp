@@ -1,5 +1,8 @@
 #include "finance/Payments.h"
 
+#include "finance/FinanceTables.h"
+#include "platform/clock/Clock.h"
+
 #include "core/Amounts.h"
 #include "core/OperationLog.h"
 #include "core/Session.h"
@@ -177,68 +180,180 @@ PaymentRow ReadPayment(kv::db::Transaction& tr, int payment)
     return r;
 }
 
+namespace {
+
+// The stamp (date, number, type) the payment's invoices carry of it.
+void restampInvoices(kv::db::Transaction& tr, const PaymentRow& before, const PaymentRow& after)
+{
+    if (before.datums == after.datums && before.numurs == after.numurs && before.apmaksveids == after.apmaksveids)
+        return;
+    // an invoice whose stamp belongs to a later payment keeps it
+    Query::execute(
+        tr,
+        QStringLiteral("UPDATE O_PAVOUT_HD SET APMAKS_DAT = :NDAT, APMAKS_NR = :NNR, APMAKSVEIDS = :NVEIDS "
+                       "WHERE ISN IN (SELECT ISPAVOUTHD FROM O_APMAKS_DT WHERE ISAPMAKSHD = :P) "
+                       "AND APMAKS_DAT IS NOT DISTINCT FROM :ODAT AND COALESCE(APMAKS_NR,'') = :ONR "
+                       "AND COALESCE(APMAKSVEIDS,0) = :OVEIDS"),
+        {{QStringLiteral("NDAT"), dateParam(after.datums)},
+         {QStringLiteral("NNR"), after.numurs},
+         {QStringLiteral("NVEIDS"), after.apmaksveids},
+         {QStringLiteral("P"), before.isn},
+         {QStringLiteral("ODAT"), dateParam(before.datums)},
+         {QStringLiteral("ONR"), before.numurs},
+         {QStringLiteral("OVEIDS"), before.apmaksveids}});
+}
+
+EntryField entryFieldOf(const QString& column)
+{
+    if (column == QLatin1String("DATUMS"))
+        return EntryField::Date;
+    if (column == QLatin1String("NUMURS"))
+        return EntryField::Number;
+    if (column == QLatin1String("ISSTUDENTS"))
+        return EntryField::Student;
+    if (column == QLatin1String("SUMMA"))
+        return EntryField::Amount;
+    if (column == QLatin1String("MAKSAT_REGNR"))
+        return EntryField::PayerCode;
+    return EntryField::None;
+}
+
+const char* columnOf(EntryField f)
+{
+    switch (f) {
+    case EntryField::Date: return "DATUMS";
+    case EntryField::Number: return "NUMURS";
+    case EntryField::Student: return "ISSTUDENTS";
+    case EntryField::Amount: return "SUMMA";
+    case EntryField::PayerCode: return "MAKSAT_REGNR";
+    case EntryField::None: break;
+    }
+    return "";
+}
+
+Cents centsOfValue(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return 0;
+    if (v.metaType() == QMetaType::fromType<kv::db::ScaledInt>()) {
+        const auto x = v.value<kv::db::ScaledInt>();
+        return ToCents(Decimal{x.units, x.scale});
+    }
+    return ToCents(v.toDouble());
+}
+
+} // namespace
+
+kv::core::Record PaymentRecord(const PaymentRow& p)
+{
+    kv::core::RecordStore store(tables::O_APMAKS_HD());
+    kv::core::Record r = store.blank();
+    r[QStringLiteral("ISN")] = p.isn > 0 ? QVariant(p.isn) : QVariant();
+    r[QStringLiteral("DATUMS")] = dateParam(p.datums);
+    r[QStringLiteral("NUMURS")] = p.numurs.isEmpty() ? QVariant() : QVariant(p.numurs);
+    r[QStringLiteral("ISSTUDENTS")] = p.student > 0 ? QVariant(p.student) : QVariant();
+    r[QStringLiteral("SUMMA")] = Money(p.summa);
+    r[QStringLiteral("PARPALIKUMS")] = Money(p.parpalikums);
+    r[QStringLiteral("APMAKSVEIDS")] = p.apmaksveids;
+    r[QStringLiteral("STUD_GRAMATV")] = p.kind;
+    r[QStringLiteral("MAKSAT_REGNR")] = p.maksatRegNr.isEmpty() ? QVariant() : QVariant(p.maksatRegNr);
+    return r;
+}
+
+PaymentRow PaymentRowOf(const kv::core::Record& r)
+{
+    PaymentRow p;
+    p.isn = r.value(QStringLiteral("ISN")).toInt();
+    const QVariant d = r.value(QStringLiteral("DATUMS"));
+    p.datums = d.typeId() == QMetaType::QDateTime ? d.toDateTime().date() : d.toDate();
+    p.numurs = r.value(QStringLiteral("NUMURS")).toString();
+    p.student = r.value(QStringLiteral("ISSTUDENTS")).toInt();
+    p.summa = centsOfValue(r.value(QStringLiteral("SUMMA")));
+    p.parpalikums = centsOfValue(r.value(QStringLiteral("PARPALIKUMS")));
+    p.apmaksveids = r.value(QStringLiteral("APMAKSVEIDS")).toInt();
+    p.kind = NormalKind(r.value(QStringLiteral("STUD_GRAMATV")).toInt());
+    p.maksatRegNr = r.value(QStringLiteral("MAKSAT_REGNR")).toString();
+    return p;
+}
+
+PaymentEntry PaymentEntryOf(const kv::core::Record& r)
+{
+    const PaymentRow p = PaymentRowOf(r);
+    PaymentEntry e;
+    e.datums = p.datums;
+    e.numurs = p.numurs;
+    e.student = p.student;
+    e.amount = p.summa + p.parpalikums;
+    e.apmaksveids = p.apmaksveids;
+    e.kind = p.kind;
+    e.maksatRegNr = p.maksatRegNr;
+    return e;
+}
+
+kv::ui::EditorSpec PaymentSpec(const PaymentSpecHooks& hooks)
+{
+    kv::ui::EditorSpec s{&tables::O_APMAKS_HD()};
+    s.startValues = [hooks](kv::core::Record& r) {
+        r[QStringLiteral("DATUMS")] = hooks.startDate ? hooks.startDate() : kv::clock::today();
+        r[QStringLiteral("PARPALIKUMS")] = Money(0);
+        r[QStringLiteral("APMAKSVEIDS")] = Bank;
+        r[QStringLiteral("STUD_GRAMATV")] = StudentDocs;
+    };
+    // the checks of a save in their order, each sending the user to its field
+    QStringList fields;
+    for (EntryField f : {EntryField::Date, EntryField::Number, EntryField::Student, EntryField::Amount, EntryField::PayerCode})
+        fields << QString::fromLatin1(columnOf(f));
+    s.checks = kv::ui::OrderedChecks(fields, [](const kv::core::Record& r) {
+        EntryField f = EntryField::None;
+        const QString why = CheckPaymentEntry(PaymentEntryOf(r), &f);
+        return kv::ui::Refusal{why, QString::fromLatin1(columnOf(f))};
+    });
+    // the row as read, kept by the check inside the unit for the re-stamping after the write
+    auto read = std::make_shared<kv::core::Record>();
+    s.verify = [read](kv::db::Transaction& tr, const kv::core::Record& r, const kv::core::Record& loaded) {
+        *read = loaded;
+        if (loaded.isEmpty())
+            return kv::ui::Refusal{};
+        const PaymentRow before = PaymentRowOf(loaded);
+        if (PaymentRowOf(r).student != before.student
+            && Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM O_APMAKS_DT WHERE ISAPMAKSHD=:P"),
+                             {{QStringLiteral("P"), before.isn}})
+                       .toInt()
+                > 0)
+            return kv::ui::Refusal{MovedPaymentMessage(), QStringLiteral("ISSTUDENTS")};
+        return kv::ui::Refusal{};
+    };
+    // a new payment is placed as the window decided (it writes its rows and their log rows)
+    s.insert = [hooks](kv::db::Transaction& tr, kv::core::Record& r) {
+        return hooks.place ? hooks.place(tr, PaymentEntryOf(r)) : SaveAdvance(tr, PaymentEntryOf(r)).isn;
+    };
+    s.afterWrite = [read](kv::db::Transaction& tr, const kv::core::Record& r, int) {
+        if (!read->isEmpty())
+            restampInvoices(tr, PaymentRowOf(*read), PaymentRowOf(r));
+    };
+    s.writeLog = [](kv::db::Transaction& tr, const kv::core::Record& r, int key, bool inserted) {
+        if (inserted)
+            return; // the placing wrote a "J" row for each payment row it made
+        const PaymentRow p = PaymentRowOf(r);
+        kv::core::WriteOperationLog(tr, QStringLiteral("L"), p.numurs, kTable, dayOf(p.datums), key);
+    };
+    return s;
+}
+
+EntryField PaymentFieldOf(const QString& column) { return entryFieldOf(column); }
+
 QString EditPayment(kv::db::Transaction& tr, const PaymentRow& before, const PaymentRow& after)
 {
-    if (after.student != before.student) {
-        const int links = Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM O_APMAKS_DT WHERE ISAPMAKSHD=:P"),
-                                        {{QStringLiteral("P"), before.isn}})
-                              .toInt();
-        if (links > 0)
-            return MovedPaymentMessage();
-    }
-    // only the columns the user changed, and only while they still hold
-    // what the window read
-    QStringList sets;
-    QStringList guards;
-    QVariantMap params{{QStringLiteral("ISN"), before.isn}};
-    auto change = [&](const char* column, const QVariant& oldValue, const QVariant& newValue, bool changed) {
-        if (!changed)
-            return;
-        const QString c = QString::fromLatin1(column);
-        sets << QStringLiteral("%1 = :N_%1").arg(c);
-        guards << QStringLiteral("%1 IS NOT DISTINCT FROM :O_%1").arg(c);
-        params.insert(QStringLiteral("N_") + c, newValue);
-        params.insert(QStringLiteral("O_") + c, oldValue);
-    };
-    auto text = [](const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t); };
-    change("DATUMS", dateParam(before.datums), dateParam(after.datums), before.datums != after.datums);
-    change("NUMURS", text(before.numurs), text(after.numurs.left(20)), before.numurs != after.numurs.left(20));
-    change("APMAKSVEIDS", before.apmaksveids, after.apmaksveids, before.apmaksveids != after.apmaksveids);
-    change("MAKSAT_REGNR", text(before.maksatRegNr), text(after.maksatRegNr.left(11)),
-           before.maksatRegNr != after.maksatRegNr.left(11));
-    change("ISSTUDENTS", before.student, after.student, before.student != after.student);
-    if (!sets.isEmpty()) {
-        // an empty payment type reads as 0
-        for (QString& g : guards)
-            if (g.startsWith(QStringLiteral("APMAKSVEIDS")))
-                g = QStringLiteral("COALESCE(APMAKSVEIDS,0) = :O_APMAKSVEIDS");
-        const qint64 n = Query::execute(tr,
-                                        QStringLiteral("UPDATE O_APMAKS_HD SET ") + sets.join(QStringLiteral(", "))
-                                            + QStringLiteral(" WHERE ISN = :ISN AND ")
-                                            + guards.join(QStringLiteral(" AND ")),
-                                        params);
-        if (n != 1)
-            return QStringLiteral("Apmaksu pa to laiku ir mainījis vai dzēsis cits lietotājs !!!");
-    }
-    if (before.datums != after.datums || before.numurs != after.numurs.left(20)
-        || before.apmaksveids != after.apmaksveids) {
-        // an invoice whose stamp belongs to a later payment keeps it
-        Query::execute(
-            tr,
-            QStringLiteral("UPDATE O_PAVOUT_HD SET APMAKS_DAT = :NDAT, APMAKS_NR = :NNR, APMAKSVEIDS = :NVEIDS "
-                           "WHERE ISN IN (SELECT ISPAVOUTHD FROM O_APMAKS_DT WHERE ISAPMAKSHD = :P) "
-                           "AND APMAKS_DAT IS NOT DISTINCT FROM :ODAT AND COALESCE(APMAKS_NR,'') = :ONR "
-                           "AND COALESCE(APMAKSVEIDS,0) = :OVEIDS"),
-            {{QStringLiteral("NDAT"), dateParam(after.datums)},
-             {QStringLiteral("NNR"), after.numurs.left(20)},
-             {QStringLiteral("NVEIDS"), after.apmaksveids},
-             {QStringLiteral("P"), before.isn},
-             {QStringLiteral("ODAT"), dateParam(before.datums)},
-             {QStringLiteral("ONR"), before.numurs},
-             {QStringLiteral("OVEIDS"), before.apmaksveids}});
-    }
-    kv::core::WriteOperationLog(tr, QStringLiteral("L"), after.numurs, kTable, dayOf(after.datums), before.isn);
-    return {};
+    kv::ui::RecordEditing e(PaymentSpec({}));
+    e.openRead(PaymentRecord(before));
+    const kv::core::Record given = PaymentRecord(after);
+    // what an edit may change; the amounts are the ledger's
+    for (const char* c : {"DATUMS", "NUMURS", "ISSTUDENTS", "APMAKSVEIDS", "MAKSAT_REGNR"})
+        e.record()[QLatin1String(c)] = given.value(QLatin1String(c));
+    const kv::ui::SaveResult r = e.saveIn(tr);
+    if (r.ok)
+        return {};
+    return !r.message.isEmpty() ? r.message : r.error;
 }
 
 void DeletePayment(kv::db::Transaction& tr, int payment)

@@ -7,11 +7,14 @@
 // so a road that fails leaves nothing behind. The operation-log row is written
 // in the same transaction as the change it records.
 
+#include "core/RecordStore.h"
+#include "core/ui/RecordEditing.h"
 #include "finance/Ledger.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace kv::finance {
 
@@ -81,10 +84,36 @@ struct PaymentRow {
 // The row, or isn 0 when there is none.
 PaymentRow ReadPayment(kv::db::Transaction& tr, int payment);
 
+// ---- the payment's editor as a record-editor specification ----------------
+// The payments window's panel saves through it; EditPayment runs it inside
+// the caller's unit of work.
+struct PaymentSpecHooks {
+    // A new payment's date (the window's default date of a new payment).
+    std::function<QDate()> startDate;
+    // How a new payment is placed (as an advance, on all open invoices, on
+    // the chosen ones, as the window decided): returns the key of the payment
+    // row made last. None: kept whole as an advance.
+    std::function<int(kv::db::Transaction&, const PaymentEntry&)> place;
+};
+// New: the date `startDate` gives, type "Banka", a student payment, nothing
+// unplaced. Checks: CheckPaymentEntry's in their order (the amount is SUMMA +
+// PARPALIKUMS); in the unit of work an edit may not move a payment with
+// links to another student. An edit writes only the columns the user
+// changed, only while they still hold what was read; invoices that still
+// carry the old stamp of the payment get the new one; log row "L".
+kv::ui::EditorSpec PaymentSpec(const PaymentSpecHooks& hooks);
+kv::core::Record PaymentRecord(const PaymentRow& payment);
+PaymentRow PaymentRowOf(const kv::core::Record& record);
+PaymentEntry PaymentEntryOf(const kv::core::Record& record);
+// The field of a check's column.
+EntryField PaymentFieldOf(const QString& column);
+
 // Writes what changed between `before` (as the window read it) and `after`:
-// date, number, type, payer code and student. Invoices that still carry the
-// old stamp of this payment get the new one. Refused (the message returned,
-// nothing written) when the student changes while the payment has links.
+// date, number, type, payer code and student, only while they still hold
+// what was read (the specification's save in the caller's unit). Invoices
+// that still carry the old stamp of this payment get the new one. Refused
+// (the message returned, nothing written) when the student changes while
+// the payment has links, or another workstation changed it meanwhile.
 QString EditPayment(kv::db::Transaction& tr, const PaymentRow& before, const PaymentRow& after);
 QString MovedPaymentMessage();
 

@@ -1,5 +1,7 @@
 #include "finance/TApmaksatPZ.h"
 
+#include "finance/FinanceWindows.h"
+
 #include "core/MyProcLookups.h"
 #include "core/Session.h"
 #include "finance/DocKindBox.h"
@@ -106,7 +108,7 @@ void TApmaksatPZ::pay()
         if (result.refusal.isEmpty())
             uow.commit();
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Apmaksu izdarīt neizdevās !!! ") + e.serverText(), {}, this);
+        ReportWriteError(this, QStringLiteral("Apmaksu izdarīt neizdevās !!! "), e);
         accept();
         return;
     }

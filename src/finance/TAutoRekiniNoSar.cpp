@@ -1,5 +1,7 @@
 #include "finance/TAutoRekiniNoSar.h"
 
+#include "finance/FinanceWindows.h"
+
 #include "core/FinanceRights.h"
 #include "core/Rights.h"
 #include "core/Session.h"
@@ -161,8 +163,7 @@ void TAutoRekiniNoSar::veidotRekinus()
     } catch (const kv::db::DbError& e) {
         Created.clear();
         m_status->clearMessage();
-        kv::prompts().failure(QStringLiteral("Rēķinus izveidot neizdevās, neviens rēķins netika saglabāts !!! "),
-                              e.serverText(), this);
+        ReportWriteError(this, QStringLiteral("Rēķinus izveidot neizdevās, neviens rēķins netika saglabāts !!! "), e);
         return;
     }
     m_status->clearMessage();

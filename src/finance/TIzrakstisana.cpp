@@ -4,7 +4,6 @@
 #include "core/MyProcLookups.h"
 #include "core/Rights.h"
 #include "core/Session.h"
-#include "core/WindowGuard.h"
 #include "core/ui/KeyedGrid.h"
 #include "core/ui/Progress.h"
 #include "core/ui/WindowParts.h"
@@ -88,6 +87,7 @@ TIzrakstisana::TIzrakstisana(QWidget* parent)
     c.caption = QStringLiteral("Rēķini par studijām");
     c.rightsCode = kRights;
     c.viewRight = kRights;
+    c.turnAway = true;
     c.quickSearch = false;
     c.closeOnChoice = false;
     c.placeholderEditable = true; // invoices and lines have no placeholder row
@@ -200,11 +200,6 @@ void TIzrakstisana::showEvent(QShowEvent* event)
 {
     if (m_caption.isEmpty())
         m_caption = windowTitle();
-    // the window checks its own right, not only the menu; a user turned away reads nothing
-    if (!event->spontaneous() && !kv::core::AllowShowing(this, kRights)) {
-        QDialog::showEvent(event);
-        return;
-    }
     ListWindow::showEvent(event);
 }
 

@@ -1,5 +1,7 @@
 #include "finance/TKZQEksport.h"
 
+#include "finance/FinanceWindows.h"
+
 #include "core/MyProcDates.h"
 #include "core/Rights.h"
 #include "core/Session.h"
@@ -153,7 +155,7 @@ bool TKZQEksport::saveAccounts()
         SaveKzqSettings(uow.transaction(), m_loaded, now);
         uow.commit();
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Kontu iestatījumus saglabāt neizdevās !!!"), e.serverText(), this);
+        ReportWriteError(this, QStringLiteral("Kontu iestatījumus saglabāt neizdevās !!!"), e);
         return false;
     }
     m_loaded = now;
@@ -213,8 +215,7 @@ void TKZQEksport::btSutitClick()
         if (allowed(kv::core::Edit))
             m_loaded = s;
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Datu eksports neizdevās, nekas netika atzīmēts kā nosūtīts !!!"),
-                              e.serverText(), this);
+        ReportWriteError(this, QStringLiteral("Datu eksports neizdevās, nekas netika atzīmēts kā nosūtīts !!!"), e);
         return;
     }
     if (!result.written) {
@@ -251,7 +252,7 @@ void TKZQEksport::btAtceltClick()
                       cbApmaksas->isChecked());
         uow.commit();
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Datu sūtīšanu atcelt neizdevās !!!"), e.serverText(), this);
+        ReportWriteError(this, QStringLiteral("Datu sūtīšanu atcelt neizdevās !!!"), e);
         return;
     }
     kv::prompts().message(QStringLiteral("Datu sūtīšana veiksmīgi atcelta"), kv::Prompts::Icon::Information, {}, this);

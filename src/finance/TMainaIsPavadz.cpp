@@ -1,5 +1,7 @@
 #include "finance/TMainaIsPavadz.h"
 
+#include "finance/FinanceWindows.h"
+
 #include "core/Session.h"
 #include "finance/Payments.h"
 #include "platform/prompts/Prompts.h"
@@ -62,7 +64,7 @@ void TMainaIsPavadz::change()
         if (refusal.isEmpty())
             uow.commit();
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Piesaisti mainīt neizdevās !!! ") + e.serverText(), {}, this);
+        ReportWriteError(this, QStringLiteral("Piesaisti mainīt neizdevās !!! "), e);
         return;
     }
     if (!refusal.isEmpty())

@@ -8,16 +8,6 @@
 
 namespace kv::listgen {
 
-namespace {
-
-bool isLocalFile(const QString& name)
-{
-    const qsizetype colon = name.indexOf(u':');
-    return colon < 0 || (colon == 1 && name.size() > 2 && (name[2] == u'/' || name[2] == u'\\'));
-}
-
-} // namespace
-
 QString DictionaryDatabaseName(const QString& mainDatabaseName, const QString& setting)
 {
     if (!setting.trimmed().isEmpty())
@@ -40,16 +30,15 @@ void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
     const QList<kv::db::Migration> migrations = kv::db::loadMigrations(QStringLiteral(":/listgen"));
     if (connection.isOpen())
         connection.close();
-    if (isLocalFile(name) && !QFileInfo::exists(name)) {
+    if (kv::db::isLocalDatabaseFile(name) && !QFileInfo::exists(name)) {
         // built under a temporary name and renamed when complete, so an
         // interrupted build leaves nothing half made
         const QString building = name + QStringLiteral(".veido");
         QFile::remove(building);
         try {
-            kv::db::Connection::createDatabase(building, options, false);
+            kv::db::Connection::createDatabase(building, options, false, {kv::db::schemaVersionTableStatement()});
             kv::db::Connection c;
             c.open(building, options);
-            kv::db::createSchemaVersionTable(c);
             kv::db::applyMigrations(c, migrations);
             c.close();
             kv::db::Connection::setForcedWrites(building, options, true);
@@ -67,7 +56,7 @@ void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
         connection.close();
         throw kv::db::DbError(QStringLiteral("Šī nav saraksta veidotāja vārdnīcas datu bāze: %1").arg(name));
     }
-    kv::db::applyMigrations(connection, migrations);
+    kv::db::upgradeDatabase(connection, migrations);
 }
 
 } // namespace kv::listgen

@@ -30,6 +30,8 @@ void RegisterListGen(kv::core::Registry& r)
             return new TKaltepMain(owner, table, s.STUDENTS_DB.databaseName(), s.ListGenDictDatabase, title);
         });
     }
+    // its two connections close with the session, not after the engine has gone
+    r.addEndStep([] { KaltepDati::instance().close(); });
 }
 
 } // namespace kv::listgen

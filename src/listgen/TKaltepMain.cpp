@@ -1,5 +1,7 @@
 #include "listgen/TKaltepMain.h"
 
+#include "ui_TKaltepMain.h"
+
 #include "core/Session.h"
 #include "core/WindowGuard.h"
 #include "core/ui/Progress.h"
@@ -20,21 +22,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSaveFile>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace kv::listgen {
 
@@ -109,7 +103,7 @@ void KaltepDati::close()
 TKaltepMain::TKaltepMain(QWidget* owner, const QString& dictTable, const QString& mainDbName,
                          const QString& dictDbName, const QString& title)
     : QWidget(owner, Qt::Window), DictTable(dictTable), MainDbName(mainDbName),
-      DictDbName(DictionaryDatabaseName(mainDbName, dictDbName))
+      DictDbName(DictionaryDatabaseName(mainDbName, dictDbName)), ui(std::make_unique<Ui::TKaltepMain>())
 {
     setObjectName(QStringLiteral("KaltepMain"));
     setWindowTitle(QStringLiteral("Brīvās formas atskaites - ") + title);
@@ -126,21 +120,36 @@ TKaltepMain::~TKaltepMain()
 
 void TKaltepMain::buildUi()
 {
-    resize(785, 572);
-    auto* lay = new QHBoxLayout(this);
-    auto* chosen = new QGroupBox(QStringLiteral("Atlasītās atskaites ailes (Atskaites saturs)"), this);
-    auto* chosenLay = new QVBoxLayout(chosen);
-    lstAtlasesEkrans = new QListWidget(chosen);
-    lstAtlasesEkrans->setObjectName(QStringLiteral("lstAtlasesEkrans"));
-    lstAtlasesEkrans->setDragDropMode(QAbstractItemView::InternalMove);
-    chosenLay->addWidget(lstAtlasesEkrans);
-    connect(lstAtlasesEkrans->model(), &QAbstractItemModel::rowsMoved, this, [this] { onListMoved(); });
+    ui->setupUi(this);
+    lstAtlasesEkrans = ui->lstAtlasesEkrans;
+    trLauki = ui->trLauki;
+    chklstKartotPec = ui->chklstKartotPec;
+    chklstSumet = ui->chklstSumet;
+    chklstGrupet = ui->chklstGrupet;
+    IzvelesLappuses = ui->IzvelesLappuses;
+    FiltraTikls = ui->FiltraTikls;
+    StatusBar1 = ui->StatusBar1;
+    SummesanaFlag = ui->SummesanaFlag;
+    SummesanaStarpsumma = ui->SummesanaStarpsumma;
+    Virsraksts1 = ui->Virsraksts1;
+    Virsraksts2 = ui->Virsraksts2;
+    Virsraksts3 = ui->Virsraksts3;
+    Paraksts1 = ui->Paraksts1;
+    NameDBF = ui->NameDBF;
+    shDecimalSk = ui->shDecimalSk;
+    shLapasFormats = ui->shLapasFormats;
+    rdOutputFile = ui->rdOutputFile;
+    // the choices are told by their position, as the settings keep them
+    for (QButtonGroup* g : {SummesanaFlag, shLapasFormats, rdOutputFile}) {
+        const QList<QAbstractButton*> buttons = g->buttons();
+        for (int i = 0; i < buttons.size(); ++i)
+            g->setId(buttons[i], i);
+    }
+    FiltraTikls->setColumnWidth(0, 215);
+    FiltraTikls->setColumnWidth(1, 151);
+    FiltraTikls->setColumnWidth(2, 351);
 
-    IzvelesLappuses = new QTabWidget(this);
-    IzvelesLappuses->setObjectName(QStringLiteral("IzvelesLappuses"));
-    trLauki = new QTreeWidget;
-    trLauki->setObjectName(QStringLiteral("trLauki"));
-    trLauki->setHeaderHidden(true);
+    connect(lstAtlasesEkrans->model(), &QAbstractItemModel::rowsMoved, this, [this] { onListMoved(); });
     connect(trLauki, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
         if (m_updating)
             return;
@@ -153,11 +162,7 @@ void TKaltepMain::buildUi()
         m_choices.toggleField(m_dict.recOf(node));
         refreshLists();
     });
-    IzvelesLappuses->addTab(trLauki, QStringLiteral("Lauku izvēle ..."));
-    auto checkList = [this](const char* name, const QString& caption) {
-        auto* l = new QListWidget;
-        l->setObjectName(QString::fromLatin1(name));
-        IzvelesLappuses->addTab(l, caption);
+    for (QListWidget* l : {chklstKartotPec, chklstSumet, chklstGrupet})
         connect(l, &QListWidget::itemChanged, this, [this, l](QListWidgetItem* item) {
             if (m_updating)
                 return;
@@ -166,116 +171,30 @@ void TKaltepMain::buildUi()
             if (row >= 0 && row < static_cast<int>(list.size()))
                 list[static_cast<size_t>(row)].checked = item->checkState() == Qt::Checked;
         });
-        return l;
-    };
-    chklstKartotPec = checkList("chklstKartotPec", QStringLiteral("Kārtot pēc ..."));
-    chklstSumet = checkList("chklstSumet", QStringLiteral("Sumēt laukus ..."));
-    chklstGrupet = checkList("chklstGrupet", QStringLiteral("Grupēt pēc ..."));
-
-    auto* filterPage = new QWidget;
-    auto* fl = new QVBoxLayout(filterPage);
-    auto* fRow = new QHBoxLayout;
-    FiltraTikls = new QTableWidget(0, 3, filterPage);
-    FiltraTikls->setObjectName(QStringLiteral("FiltraTikls"));
-    FiltraTikls->setHorizontalHeaderLabels({QStringLiteral("Atskaites lauks"), QStringLiteral("Izteiksme"), QStringLiteral("Piemērs")});
-    FiltraTikls->setColumnWidth(0, 215);
-    FiltraTikls->setColumnWidth(1, 151);
-    FiltraTikls->setColumnWidth(2, 351);
-    FiltraTikls->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(FiltraTikls, &QTableWidget::cellClicked, this, &TKaltepMain::filterCellSelected);
-    fRow->addWidget(FiltraTikls, 1);
-    auto* fButtons = new QVBoxLayout;
-    auto button = [this, fButtons](const char* name, const QString& text, const QString& hint, std::function<void()> act) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setToolTip(hint);
-        fButtons->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [act] { act(); });
-    };
-    auto current = [this] { return std::max(0, FiltraTikls->currentRow()); };
-    button("IevetotJaunuFiltru", QStringLiteral("+"), QStringLiteral("Ievietot jaunu rindiņu filtra izteiksmē"),
-           [this] { m_filter.appendRow(); refreshFilterGrid(); });
-    button("DzestFiltru", QStringLiteral("-"), QStringLiteral("Dzēst izveidoto filtru"),
-           [this, current] { const int r = m_filter.deleteRow(current()); refreshFilterGrid(); FiltraTikls->setCurrentCell(r, 0); });
-    button("VaiFiltru", QStringLiteral("VAI"), QStringLiteral("'VAI' izteiksme filtrā"),
-           [this, current] { m_filter.insertOr(current()); refreshFilterGrid(); });
-    button("IekavaFiltrs", QStringLiteral("( )"), QStringLiteral("Atverošā vai aizverošā iekava"),
-           [this, current] { m_filter.insertParenthesis(current()); refreshFilterGrid(); });
-    fButtons->addStretch();
-    fRow->addLayout(fButtons);
-    fl->addLayout(fRow);
-    StatusBar1 = new QStatusBar(filterPage);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    fl->addWidget(StatusBar1);
-    IzvelesLappuses->addTab(filterPage, QStringLiteral("Filtrs-atlase ..."));
-
-    auto* setPage = new QWidget;
-    auto* form = new QFormLayout(setPage);
-    auto radios = [setPage](const char* name, const QStringList& items, QBoxLayout* into) {
-        auto* g = new QButtonGroup(setPage);
-        g->setObjectName(QString::fromLatin1(name));
-        for (int i = 0; i < items.size(); ++i) {
-            auto* rb = new QRadioButton(items[i], setPage);
-            g->addButton(rb, i);
-            into->addWidget(rb);
-        }
-        return g;
-    };
-    auto* sumBox = new QVBoxLayout;
-    SummesanaFlag = radios("SummesanaFlag", {QStringLiteral("Summēt iekšējās rindas"), QStringLiteral("Summēt tikai redzamās rindas")}, sumBox);
-    form->addRow(QStringLiteral("Summēšanas nosacījumi :"), sumBox);
-    SummesanaStarpsumma = new QCheckBox(QStringLiteral("Summēšanas rezultātus parādīt ar starpsummu"), setPage);
-    SummesanaStarpsumma->setObjectName(QStringLiteral("SummesanaStarpsumma"));
-    form->addRow(SummesanaStarpsumma);
-    auto edit = [setPage](const char* name) {
-        auto* e = new QLineEdit(setPage);
-        e->setObjectName(QString::fromLatin1(name));
-        return e;
-    };
-    Virsraksts1 = edit("Virsraksts1");
-    Virsraksts2 = edit("Virsraksts2");
-    Virsraksts3 = edit("Virsraksts3");
-    Paraksts1 = edit("Paraksts1");
-    NameDBF = edit("NameDBF");
-    shDecimalSk = edit("shDecimalSk");
-    form->addRow(QStringLiteral("Atskaites virsraksts"), Virsraksts1);
-    form->addRow(QString(), Virsraksts2);
-    form->addRow(QString(), Virsraksts3);
-    form->addRow(QStringLiteral("Atskaites paraksts"), Paraksts1);
-    form->addRow(QStringLiteral("Eksporta fails"), NameDBF);
-    form->addRow(QStringLiteral("Decimālzīmju skaits :"), shDecimalSk);
-    auto* pageBox = new QHBoxLayout;
-    shLapasFormats = radios("shLapasFormats", {QStringLiteral("Horizontāls"), QStringLiteral("Vertikāls")}, pageBox);
-    form->addRow(QStringLiteral("Lapas formāts :"), pageBox);
-    auto* outBox = new QVBoxLayout;
-    rdOutputFile = radios("rdOutputFile", {QStringLiteral("Atskaiti neveidot eksporta failā"),
-                                           QStringLiteral("Atskaiti veidot XLS eksporta failā"),
-                                           QStringLiteral("Atskaiti veidot CSV eksporta failā")}, outBox);
-    form->addRow(QStringLiteral("Atskaites eksports failā"), outBox);
+    const auto current = [this] { return std::max(0, FiltraTikls->currentRow()); };
+    connect(ui->IevetotJaunuFiltru, &QPushButton::clicked, this, [this] {
+        m_filter.appendRow();
+        refreshFilterGrid();
+    });
+    connect(ui->DzestFiltru, &QPushButton::clicked, this, [this, current] {
+        const int r = m_filter.deleteRow(current());
+        refreshFilterGrid();
+        FiltraTikls->setCurrentCell(r, 0);
+    });
+    connect(ui->VaiFiltru, &QPushButton::clicked, this, [this, current] {
+        m_filter.insertOr(current());
+        refreshFilterGrid();
+    });
+    connect(ui->IekavaFiltrs, &QPushButton::clicked, this, [this, current] {
+        m_filter.insertParenthesis(current());
+        refreshFilterGrid();
+    });
     connect(rdOutputFile, &QButtonGroup::idClicked, this, &TKaltepMain::rdOutputFileClick);
-    IzvelesLappuses->addTab(setPage, QStringLiteral("Brīvo atskaišu iestādīšana"));
-
-    auto* right = new QVBoxLayout;
-    auto side = [this, right](const char* name, const QString& text, const QString& hint, void (TKaltepMain::*act)()) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setToolTip(hint);
-        right->addWidget(b);
-        connect(b, &QPushButton::clicked, this, act);
-    };
-    side("btAtskaite", QStringLiteral("Atskaite"), QStringLiteral("Atskaites veidošana"), &TKaltepMain::MakeAtskaite);
-    side("btOpen", QStringLiteral("Lasīt"), QStringLiteral("Lasīt no atskaišu saraksta"), &TKaltepMain::LoadFromSQL);
-    side("btSave", QStringLiteral("Saglabāt"), QStringLiteral("Saglabāt atskaiti sarakstā"), &TKaltepMain::btSaveClick);
-    auto* close = new QPushButton(QStringLiteral("Aizvērt"), this);
-    close->setObjectName(QStringLiteral("btClose"));
-    close->setToolTip(QStringLiteral("Aizvērt brīvo atskaišu veidotāju"));
-    right->addWidget(close);
-    right->addStretch();
-    connect(close, &QPushButton::clicked, this, &QWidget::hide);
-
-    lay->addWidget(chosen, 1);
-    lay->addWidget(IzvelesLappuses, 2);
-    lay->addLayout(right);
+    connect(ui->btAtskaite, &QPushButton::clicked, this, &TKaltepMain::MakeAtskaite);
+    connect(ui->btOpen, &QPushButton::clicked, this, &TKaltepMain::LoadFromSQL);
+    connect(ui->btSave, &QPushButton::clicked, this, &TKaltepMain::btSaveClick);
+    connect(ui->btClose, &QPushButton::clicked, this, &QWidget::hide);
     refreshLists();
     refreshFilterGrid();
 }

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QButtonGroup;
 class QCheckBox;
@@ -18,6 +19,9 @@ class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace Ui {
+class TKaltepMain;
+}
 namespace kv::db {
 class Connection;
 }
@@ -81,6 +85,7 @@ private:
     void filterCellSelected(int row, int column);
     bool runOutput(const GeneratedList& g);
 
+    std::unique_ptr<Ui::TKaltepMain> ui;
     FieldDictionary m_dict;
     ListChoices m_choices;
     FilterGrid m_filter;

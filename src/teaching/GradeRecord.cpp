@@ -96,10 +96,7 @@ kv::ui::EditorSpec GradeEditorSpec(std::function<int()> student)
         kv::core::WriteOperationLog(tr, logKey, course, QStringLiteral("O_ATZIMES"),
                                     QDateTime(kv::clock::today(), QTime(0, 0)), key);
         kv::core::WriteOperationLog(tr, logKey, {}, QStringLiteral("O_ATZIMES"), QDateTime(v("DATUMS").toDate(), QTime(0, 0)),
-                                    key,
-                                    QStringLiteral("Isstudents=%1 Ispasniedzejs=%2 Isstudkurss=%3 Mac.Gads=%4 Atzime=%5")
-                                        .arg(v("ISSTUDENTS").toString(), v("ISPASNIEDZEJS").toString(),
-                                             v("ISSTUDKURSS").toString(), v("MAC_GADS").toString(), v("ATZIME").toString()));
+                                    key, GradeLogNote(v("ISSTUDENTS"), v("ISPASNIEDZEJS"), v("ISSTUDKURSS"), v("MAC_GADS"), v("ATZIME")));
     };
     return s;
 }

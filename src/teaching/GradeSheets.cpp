@@ -41,11 +41,6 @@ bool groupCondition(const GradeFilter& f, QString& sql, QVariantMap& params)
     return true;
 }
 
-QString logNote(const QVariant& student, const QVariant& teacher, const QVariant& course)
-{
-    return QStringLiteral("Isstudents=%1 Ispasniedzejs=%2 Isstudkurss=%3")
-        .arg(student.toString(), teacher.toString(), course.toString());
-}
 
 QString studentName(kv::db::Transaction& tr, int student)
 {
@@ -78,6 +73,19 @@ int SheetNumberOf(const QString& text)
     bool ok = false;
     const int n = text.trimmed().toInt(&ok);
     return ok ? n : 0;
+}
+
+QString GradeLogNote(const QVariant& student, const QVariant& teacher, const QVariant& course)
+{
+    return QStringLiteral("Isstudents=%1 Ispasniedzejs=%2 Isstudkurss=%3")
+        .arg(student.toString(), teacher.toString(), course.toString());
+}
+
+QString GradeLogNote(const QVariant& student, const QVariant& teacher, const QVariant& course, const QVariant& studyYear,
+                     const QVariant& mark)
+{
+    return GradeLogNote(student, teacher, course)
+        + QStringLiteral(" Mac.Gads=%1 Atzime=%2").arg(studyYear.toString(), mark.toString());
 }
 
 QString SheetNumberSql(const QString& a)
@@ -265,8 +273,7 @@ GradePost PostGradeChange(kv::db::Transaction& tr, int isn, const QVariantMap& c
     }
     auto v = [&](const char* c) { return rs->value(QString::fromLatin1(c)); };
     kv::core::WriteOperationLog(tr, QStringLiteral("L"), {}, kTable, dayStart(v("DATUMS").toDate()), isn,
-                                logNote(v("ISSTUDENTS"), v("ISPASNIEDZEJS"), v("ISSTUDKURSS")) +
-                                    QStringLiteral(" Mac.Gads=%1 Atzime=%2").arg(v("MAC_GADS").toString(), v("ATZIME").toString()));
+                                GradeLogNote(v("ISSTUDENTS"), v("ISPASNIEDZEJS"), v("ISSTUDKURSS"), v("MAC_GADS"), v("ATZIME")));
     return GradePost::Stored;
 }
 
@@ -304,7 +311,7 @@ int AddGradeRow(kv::db::Transaction& tr, int student, const NewGradeRow& row)
         "COALESCE((SELECT KREDITPUNKTI FROM N_STUDKURSS WHERE ISN = :K), 0), "
         "COALESCE((SELECT ECTS_PUNKTI FROM N_STUDKURSS WHERE ISN = :K), 0), :L, :DIP) RETURNING ISN"), p);
     kv::core::WriteOperationLog(tr, QStringLiteral("J"), {}, kTable, dayStart(row.date), isn,
-                                logNote(student, row.teacher, row.course) + QStringLiteral(" Mac.Gads=") + row.studyYear);
+                                GradeLogNote(student, row.teacher, row.course) + QStringLiteral(" Mac.Gads=") + row.studyYear);
     return isn;
 }
 
@@ -401,7 +408,7 @@ int DeleteGradeRows(kv::db::Transaction& tr, const QList<int>& isns)
             continue; // gone already
         const QDate date = rs->value(QStringLiteral("DATUMS")).toDate();
         kv::core::WriteOperationLog(tr, QStringLiteral("D"), {}, kTable, dayStart(date.isValid() ? date : kv::clock::today()), isn,
-                                    logNote(rs->value(QStringLiteral("ISSTUDENTS")), rs->value(QStringLiteral("ISPASNIEDZEJS")),
+                                    GradeLogNote(rs->value(QStringLiteral("ISSTUDENTS")), rs->value(QStringLiteral("ISPASNIEDZEJS")),
                                             rs->value(QStringLiteral("ISSTUDKURSS"))));
         ++deleted;
     }

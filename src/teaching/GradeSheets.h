@@ -35,6 +35,12 @@ struct GradeFilter {
     int course = 0;
 };
 
+// The note of a grade row's operation-log row: "Isstudents=… Ispasniedzejs=…
+// Isstudkurss=…", then " Mac.Gads=…" and " Atzime=…" when given.
+QString GradeLogNote(const QVariant& student, const QVariant& teacher, const QVariant& course);
+QString GradeLogNote(const QVariant& student, const QVariant& teacher, const QVariant& course, const QVariant& studyYear,
+                     const QVariant& mark);
+
 // The sheet number a text names: the trimmed whole number, 0 for anything else.
 int SheetNumberOf(const QString& text);
 // The sheet of a grade row (alias a) as every list, printout, exam sheet and

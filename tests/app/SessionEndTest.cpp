@@ -1,4 +1,7 @@
+#include "app/Registration.h"
 #include "app/SessionEnd.h"
+#include "core/Registry.h"
+#include "listgen/TKaltepMain.h"
 #include "core/Login.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
@@ -59,4 +62,30 @@ TEST_F(SessionEnd, ASignalDuringAModalWindowLeavesEveryLoopAndClosesTheLogonRow)
     EXPECT_EQ(row.value(0, "LOGOFF").toString(), "OK");
     read.commit();
     c.close();
+}
+
+// The end of a session closes every connection the program opened (the list
+// generator's two as well) while the database engine is still there, so
+// nothing is left for the end of the process to close after the engine has
+// gone ("closing the database failed: connection shutdown").
+TEST_F(SessionEnd, EveryConnectionClosesWithTheSession)
+{
+    kv::core::Registry::instance().clear();
+    kv::app::RegisterSubsystems();
+    kv::app::InstallSignalHandlers(qApp); // a session of its own
+    kv::settings::kolvara()->setValue("Bazes/Test", databasePath());
+    kv::core::LoginModel login;
+    login.load();
+    ASSERT_TRUE(login.confirm(0, "ADMIN", "").ok);
+    auto& lists = kv::listgen::KaltepDati::instance();
+    lists.connect(databasePath(), tempPath("KALTEP.FDB"));
+    ASSERT_TRUE(lists.KaltepMainDati().isOpen());
+    ASSERT_TRUE(lists.DBF_D().isOpen());
+
+    kv::app::EndSession();
+
+    EXPECT_FALSE(lists.KaltepMainDati().isOpen());
+    EXPECT_FALSE(lists.DBF_D().isOpen());
+    EXPECT_FALSE(kv::core::MainFormDati().STUDENTS_DB.isOpen());
+    kv::core::Registry::instance().clear();
 }

@@ -364,3 +364,32 @@ TEST_F(InvoiceWindows, TheStudentIsPickedThroughCoreAndAnEntryIsNotDroppedUnaske
     EXPECT_EQ(count("O_PAVOUT_HD"), 1);
     kv::core::Registry::instance().provide<kv::core::StudentSelector>(nullptr);
 }
+
+// The template editor keeps to the same rule as every editor: a template
+// another workstation changed meanwhile is not overwritten unseen.
+TEST_F(InvoiceWindows, AStaleTemplateIsNotOverwritten)
+{
+    const int s = student("1", "Ābele");
+    const int item = feeItem("Maksa", 100, 0);
+    const int t = Query::insertReturningIsn(
+        tr(), "INSERT INTO O_AUTOREKINI (ISSTUDENTS, ISPRECE, SUMMA, MENESIS_9, DEL_FLAG) VALUES (:S, :P, 100, 1, 0) RETURNING ISN",
+        {{"S", s}, {"P", item}});
+    commitWork();
+    TO_AUTOREKINI_Edit e;
+    e.TemplateIsn = t;
+    e.StudentIsn = s;
+    e.prepare();
+    otherWorkstation(databasePath(), connectionOptions(), "UPDATE O_AUTOREKINI SET SUMMA = 80 WHERE ISN = :T", {{"T", t}});
+    e.amountField()->setText("120");
+    EXPECT_FALSE(e.save());
+    EXPECT_EQ(prompts.lastMessage(), kv::ui::ChangedMeanwhileMessage);
+    EXPECT_EQ(committedValue("SELECT SUMMA FROM O_AUTOREKINI WHERE ISN = :T", {{"T", t}}).toDouble(), 80.0);
+    // a month ticked meanwhile by this user alone is saved beside the other's amount
+    e.monthBox(0)->setChecked(true);
+    EXPECT_TRUE(e.save());
+    EXPECT_EQ(committedValue("SELECT SUMMA || '/' || MENESIS_1 || '/' || MENESIS_9 FROM O_AUTOREKINI WHERE ISN = :T",
+                             {{"T", t}})
+                  .toString()
+                  .section('/', 1),
+              "1/1");
+}

@@ -1,5 +1,7 @@
 #include "FinanceFixture.h"
 #include "core/ui/KeyedGrid.h"
+#include "core/ui/RecordEditing.h"
+#include "finance/PaymentEditor.h"
 #include "finance/Payments.h"
 #include "finance/TApmaksas.h"
 #include "finance/TApmaksatPZ.h"
@@ -52,28 +54,28 @@ TEST_F(FinanceWindows, PaymentsWindowEntersPlacesSpendsAndDeletes)
     commitWork();
     TApmaksas w;
     w.show();
-    ASSERT_EQ(w.mode(), TApmaksas::Mode::Browse);
-    EXPECT_TRUE(child<QPushButton>(&w, "BtNew")->isEnabled());
-    EXPECT_FALSE(child<QPushButton>(&w, "BtSave")->isEnabled());
+    ASSERT_FALSE(w.paymentEditor()->isEditing());
+    EXPECT_TRUE(w.newAction()->isEnabled());
+    EXPECT_FALSE(w.saveAction()->isEnabled());
 
     // a new payment of 200 on all open invoices
-    w.newPayment();
+    w.newRecord();
     child<QLineEdit>(&w, "DATUMS")->setText("05.12.2020");
     child<QLineEdit>(&w, "NUMURS")->setText("K-1");
     child<QLineEdit>(&w, "SUMMA")->setText("nan");
-    w.setEntryStudent(s);
-    w.savePayment();
+    w.paymentEditor()->setStudent(s);
+    w.saveEditing();
     EXPECT_TRUE(prompts.lastMessage().startsWith("Summa: \"nan\" nav skaitlis")) << prompts.lastMessage().toStdString();
     EXPECT_EQ(count("O_APMAKS_HD"), 0);
     child<QLineEdit>(&w, "SUMMA")->setText("200");
-    w.savePayment();
-    ASSERT_EQ(w.mode(), TApmaksas::Mode::Browse);
+    w.saveEditing();
+    ASSERT_FALSE(w.paymentEditor()->isEditing());
     const int first = w.paymentGrid()->currentKey();
     PaymentRow p = ReadPayment(tr(), first);
     EXPECT_EQ(p.summa, 11000);
     EXPECT_EQ(p.parpalikums, 9000);
     EXPECT_EQ(w.linkGrid()->count(), 2);
-    EXPECT_TRUE(child<QPushButton>(&w, "BtParpalikums")->isEnabled());
+    EXPECT_TRUE(w.spendAction()->isEnabled());
 
     // spending it when a new invoice comes
     const int third = invoice(s, QDate(2020, 12, 10), "40");
@@ -88,10 +90,10 @@ TEST_F(FinanceWindows, PaymentsWindowEntersPlacesSpendsAndDeletes)
     const int fourth = invoice(s, QDate(2020, 12, 11), "25");
     const int fifth = invoice(s, QDate(2020, 12, 12), "25");
     commitWork();
-    w.newPayment();
+    w.newRecord();
     child<QLineEdit>(&w, "DATUMS")->setText("06.12.2020");
     child<QLineEdit>(&w, "NUMURS")->setText("K-2");
-    w.setEntryStudent(s);
+    w.paymentEditor()->setStudent(s);
     w.showUnpaid();
     ASSERT_EQ(w.unpaidGrid()->count(), 2);
     selectUnpaid(w, {1});
@@ -99,7 +101,7 @@ TEST_F(FinanceWindows, PaymentsWindowEntersPlacesSpendsAndDeletes)
     EXPECT_EQ(child<QLineEdit>(&w, "SUMMA")->text(), "25.00");
     child<QLineEdit>(&w, "SUMMA")->setText("30");
     prompts.answers = {Answer::Yes};
-    w.savePayment();
+    w.saveEditing();
     EXPECT_EQ(prompts.questions.last(), "Vai apmaksāt TIKAI atlasītās pavadzīmes ?");
     EXPECT_EQ(paid(fourth), 0);
     EXPECT_EQ(paid(fifth), 2500);
@@ -107,15 +109,15 @@ TEST_F(FinanceWindows, PaymentsWindowEntersPlacesSpendsAndDeletes)
     EXPECT_EQ(ReadPayment(tr(), second).parpalikums, 500);
 
     // Cancel at the question saves nothing
-    w.newPayment();
+    w.newRecord();
     child<QLineEdit>(&w, "DATUMS")->setText("07.12.2020");
     child<QLineEdit>(&w, "NUMURS")->setText("K-3");
-    w.setEntryStudent(s);
+    w.paymentEditor()->setStudent(s);
     w.showUnpaid();
     selectUnpaid(w, {0});
     child<QLineEdit>(&w, "SUMMA")->setText("10");
     prompts.answers = {Answer::Cancel};
-    w.savePayment();
+    w.saveEditing();
     EXPECT_EQ(count("O_APMAKS_HD"), 2);
 
     // deleting the first payment takes its money back from the invoices
@@ -123,7 +125,7 @@ TEST_F(FinanceWindows, PaymentsWindowEntersPlacesSpendsAndDeletes)
     w.paymentGrid()->selectionModel()->select(w.paymentGrid()->currentIndex(),
                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     prompts.answers = {Answer::Yes};
-    w.deletePayments();
+    w.deleteRecord();
     EXPECT_EQ(count("O_APMAKS_HD"), 1);
     EXPECT_EQ(paid(older), 0);
     EXPECT_EQ(paid(newer), 0);
@@ -137,8 +139,8 @@ TEST_F(FinanceWindows, PaymentsWindowFollowsTheUsersRights)
     kv::core::MainFormDati().UserRights = "28_TFFF";
     TApmaksas w;
     w.show();
-    EXPECT_FALSE(child<QPushButton>(&w, "BtNew")->isEnabled());
-    EXPECT_FALSE(child<QPushButton>(&w, "BtDelete")->isEnabled());
+    EXPECT_FALSE(w.newAction()->isEnabled());
+    EXPECT_FALSE(w.deleteAction()->isEnabled());
     EXPECT_FALSE(w.findChild<QAction*>("ImportsnoCSVfaila1")->isEnabled());
     kv::core::MainFormDati().UserRights = "27_TTTT";
     TApmaksas other;
@@ -221,4 +223,43 @@ TEST_F(FinanceWindows, PeriodDialogKeepsTheKindAndStartsFromTheDefaultPeriod)
     EXPECT_EQ(d->from(), QDate(2008, 1, 1));
     EXPECT_EQ(d->kind(), 1);
     delete d;
+}
+
+// Two workstations change one payment: the stale copy is refused and shows
+// the other's number; the invoices' stamps follow the edit that is saved.
+TEST_F(FinanceWindows, AStalePaymentEditIsRefusedAndShown)
+{
+    const int s = student("010101-11111", "Kalniņa");
+    const int inv = invoice(s, QDate(2020, 9, 1), "30");
+    const SavedPayment paid30 = SaveOnOpenInvoices(tr(), [&] {
+        PaymentEntry e;
+        e.datums = QDate(2020, 9, 5);
+        e.numurs = "K-1";
+        e.student = s;
+        e.amount = 3000;
+        return e;
+    }());
+    commitWork();
+    TApmaksas w;
+    w.show();
+    ASSERT_TRUE(w.paymentGrid()->selectKey(paid30.isn));
+    w.editRecord();
+    ASSERT_TRUE(w.paymentEditor()->isEditing());
+    {
+        kv::db::Connection other;
+        other.open(databasePath(), connectionOptions());
+        kv::db::Transaction t(other);
+        kv::db::Query::execute(t, "UPDATE O_APMAKS_HD SET NUMURS = 'K-9' WHERE ISN = :P", {{"P", paid30.isn}});
+        t.commit();
+    }
+    child<QLineEdit>(&w, "NUMURS")->setText("K-2");
+    EXPECT_FALSE(w.saveEditing());
+    EXPECT_EQ(prompts.lastMessage(), kv::ui::ChangedMeanwhileMessage);
+    EXPECT_EQ(child<QLineEdit>(&w, "NUMURS")->text(), "K-9");
+    EXPECT_EQ(committedValue("SELECT NUMURS FROM O_APMAKS_HD WHERE ISN = :P", {{"P", paid30.isn}}).toString(), "K-9");
+    // seen and saved again: the payment and the invoice's stamp take it
+    child<QLineEdit>(&w, "NUMURS")->setText("K-2");
+    ASSERT_TRUE(w.saveEditing());
+    EXPECT_EQ(committedValue("SELECT NUMURS FROM O_APMAKS_HD WHERE ISN = :P", {{"P", paid30.isn}}).toString(), "K-2");
+    EXPECT_EQ(paid(inv), 3000); // no amount moves in an edit
 }

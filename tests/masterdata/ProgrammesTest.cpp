@@ -408,7 +408,9 @@ TEST_F(ProgrammesWindow, ACourseWithGradesNamesItsStudents)
     prompts.answers.push_back(kv::Prompts::Answer::Yes);
     w.deleteRecord();
     EXPECT_TRUE(prompts.lastMessage().startsWith("Atrasti ieraksti saistītajās tabulās, dzēst nedrīkst !!! \n\n"));
-    EXPECT_TRUE(prompts.lastMessage().endsWith("Programmai ir studiju kursi (N_STUDKURSS)"));
+    // the referring rows are named in words, never by their table
+    EXPECT_TRUE(prompts.lastMessage().endsWith("Programmai ir studiju kursi")) << prompts.lastMessage().toStdString();
+    EXPECT_FALSE(prompts.lastMessage().contains("N_STUDKURSS"));
 }
 
 TEST_F(ProgrammesWindow, ATitleClickSortsTheCoursesForTheRestOfTheRun)

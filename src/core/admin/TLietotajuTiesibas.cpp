@@ -1,172 +1,164 @@
 #include "core/admin/TLietotajuTiesibas.h"
 
-#include "core/admin/PickCombo.h"
+#include "ui_TLietotajuTiesibas.h"
+
+#include "core/RightCodes.h"
+#include "core/WindowGuard.h"
+#include "core/admin/UserEditor.h"
+#include "core/admin/UserRights.h"
 #include "platform/db/DbError.h"
 #include "platform/prompts/Prompts.h"
-#include "core/RightCodes.h"
 
+#include <QAction>
 #include <QCheckBox>
-#include <QLineEdit>
+#include <QHBoxLayout>
 #include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace kv::core {
 
-namespace {
-
-std::array<bool, 4> checkedFlags(QCheckBox* const (&boxes)[4])
-{
-    return {boxes[0]->isChecked(), boxes[1]->isChecked(), boxes[2]->isChecked(), boxes[3]->isChecked()};
-}
-
-void readFailed(const kv::db::DbError& e, QWidget* parent)
-{
-    kv::prompts().failure(QStringLiteral("Lietotāju datus nolasīt neizdevās."), e.serverText(), parent);
-}
-
-// The user by key as the database holds it now; nothing when it cannot be read.
-std::optional<UserRecord> readUser(int isn, QWidget* parent)
-{
-    try {
-        return UserRightsEditor::user(isn);
-    } catch (const kv::db::DbError& e) {
-        readFailed(e, parent);
-        return std::nullopt;
-    }
-}
-
-} // namespace
-
 TLietotajuTiesibas::TLietotajuTiesibas(QWidget* owner)
-    : AdminWindow(rights::UserRights, owner)
+    : ListWindow(owner)
+    , ui(std::make_unique<Ui::TLietotajuTiesibas>())
 {
     setObjectName(QStringLiteral("TLietotajuTiesibas"));
-    setWindowTitle(QStringLiteral("Lietotāju tiesības"));
-    buildLayout();
+    const QString right = QString::fromLatin1(rights::UserRights);
+    Config c;
+    c.caption = QStringLiteral("Lietotāju tiesības");
+    c.rightsCode = right;
+    c.viewRight = right;
+    c.writeWithView = true; // whoever may open it may change every user
+    c.readOnly = true;      // the groups are kept in the classifier window
+    c.quickSearch = false;
+    c.closeOnChoice = false;
+    c.placeholderEditable = true; // "ADMIN" is an ordinary user to change
+    c.table = QStringLiteral("N_USERGROUP");
+    c.listCaption = QStringLiteral("Lietotāju grupas :");
+    setConfig(c);
+    grid()->setObjectName(QStringLiteral("UserGroupList"));
+    setColumns({{QStringLiteral("Grupa"), QStringLiteral("GNOS")}});
+    m_users = addDetailList({QStringLiteral("Sistēmas lietotāji :"), QStringLiteral("LietotajiList"),
+                             tables::N_USER().name, QStringLiteral("Nav izvēlēta lietotāju grupa !!!"), 2});
+    setListColumns(m_users, {{QStringLiteral("Lietotājs"), QStringLiteral("NAME")}});
+    copyAction()->setVisible(false);
+
+    m_editor = new UserEditor([this] { return groups()->currentKey(); }, this);
+    m_rights = new QWidget(this);
+    ui->setupUi(m_rights);
+    auto* below = new QHBoxLayout;
+    below->addWidget(m_editor, 2);
+    below->addWidget(m_rights, 3);
+    listArea(m_users)->addLayout(below, 3);
+    useEditorPanel({m_users, m_editor});
+
+    connect(users(), &kv::ui::KeyedGrid::currentKeyChanged, this, [this] { splitRightsLists(); });
+    connect(ui->IzveletsList, &QListWidget::itemClicked, this, &TLietotajuTiesibas::IzveletsListClick);
+    connect(ui->btSaveRights, &QPushButton::clicked, this, &TLietotajuTiesibas::btSaveRightsClick);
+    connect(ui->btRemoveRights, &QPushButton::clicked, this, &TLietotajuTiesibas::btRemoveRightsClick);
+    connect(ui->btAddRights, &QPushButton::clicked, this, &TLietotajuTiesibas::btAddRightsClick);
+    // copy and paste of a rights string, from the user list and the chosen rights
+    auto* copy = new QAction(QStringLiteral("Ielikt lietotāju tiesības atmiņā"), this);
+    auto* paste = new QAction(QStringLiteral("Pievienot lietotāju tiesības no atmiņas"), this);
+    connect(copy, &QAction::triggered, this, &TLietotajuTiesibas::copyRights);
+    connect(paste, &QAction::triggered, this, &TLietotajuTiesibas::pasteRights);
+    for (QWidget* w : {static_cast<QWidget*>(users()), static_cast<QWidget*>(ui->IzveletsList)}) {
+        w->setContextMenuPolicy(Qt::ActionsContextMenu);
+        w->addAction(copy);
+        w->addAction(paste);
+    }
+    resize(1200, 760);
 }
 
-void TLietotajuTiesibas::shown()
+TLietotajuTiesibas::~TLietotajuTiesibas() = default;
+
+void TLietotajuTiesibas::showEvent(QShowEvent* event)
 {
-    // the groups and people are read once per run; reopening shows the
-    // window as it was left
-    if (m_loaded)
+    if (!AllowShowing(this, QString::fromLatin1(rights::UserRights))) {
+        QDialog::showEvent(event);
         return;
-    try {
-        m_teacher->clear();
-        for (const PersonItem& p : UserRightsEditor::teachers())
-            m_teacher->addItem(p.fio, p.isn);
-        m_student->clear();
-        for (const PersonItem& p : UserRightsEditor::students())
-            m_student->addItem(p.fio, p.isn);
-        loadUserGroups();
-        m_loaded = true;
-    } catch (const kv::db::DbError& e) {
-        readFailed(e, this);
     }
-    m_users->setFocus();
-}
-
-void TLietotajuTiesibas::loadUserGroups()
-{
-    m_groups->clear();
-    for (const UserGroupItem& g : UserRightsEditor::groups()) {
-        auto* item = new QListWidgetItem(g.name, m_groups);
-        item->setData(Qt::UserRole, g.isn);
-    }
-    if (m_groups->count() > 0)
-        m_groups->setCurrentRow(0);
-    loadGroupUsers(0);
-}
-
-void TLietotajuTiesibas::loadGroupUsers(int showIsn)
-{
-    m_users->clear();
-    QListWidgetItem* group = m_groups->currentItem();
-    if (group) {
+    // the teachers and students are read once per run
+    if (!m_peopleRead) {
         try {
-            for (const UserRecord& u : UserRightsEditor::usersOfGroup(group->data(Qt::UserRole).toInt())) {
-                auto* item = new QListWidgetItem(u.name, m_users);
-                item->setData(Qt::UserRole, u.isn);
-            }
+            m_editor->fillPeople();
+            m_peopleRead = true;
         } catch (const kv::db::DbError& e) {
-            readFailed(e, this);
+            kv::prompts().failure(QStringLiteral("Lietotāju datus nolasīt neizdevās."), e.serverText(), this);
         }
     }
-    int row = 0;
-    for (int i = 0; i < m_users->count(); ++i)
-        if (m_users->item(i)->data(Qt::UserRole).toInt() == showIsn)
-            row = i;
-    if (m_users->count() == 0) {
-        clearUser();
-        return;
-    }
-    m_users->setCurrentRow(row);
-    showUser(m_users->item(row)->data(Qt::UserRole).toInt());
+    ListWindow::showEvent(event);
 }
 
-void TLietotajuTiesibas::showUser(int isn)
+int TLietotajuTiesibas::shownUserIsn() const
 {
-    if (isn <= 0)
-        return;
-    const std::optional<UserRecord> u = readUser(isn, this);
-    if (!u) {
-        kv::prompts().message(QStringLiteral("Lietotājs nav atrasts !!!"), kv::Prompts::Icon::Warning, QString(), this);
-        return;
-    }
-    m_user = *u;
-    m_name->setText(u->name);
-    // the fields never hold a stored password; empty means "unchanged"
-    m_password->clear();
-    m_confirm->clear();
-    m_teacher->setKey(u->teacher);
-    m_student->setKey(u->student);
-    m_reportOut->setText(u->reportOut);
-    splitRightsLists();
+    return users()->currentKey();
 }
 
-void TLietotajuTiesibas::clearUser()
+QString TLietotajuTiesibas::listSql(QVariantMap&) const
 {
-    m_user = UserRecord();
-    m_name->clear();
-    m_password->clear();
-    m_confirm->clear();
-    m_teacher->setKey(0);
-    m_student->setKey(0);
-    m_reportOut->clear();
-    splitRightsLists();
+    return QStringLiteral("SELECT ISN, GNOS FROM N_USERGROUP ORDER BY GNOS");
+}
+
+kv::db::RowSet TLietotajuTiesibas::detailRows(int, int masterKey) const
+{
+    // by readable name, which the stored (scrambled) one does not sort by
+    kv::db::RowSet rs;
+    rs.columns = {QStringLiteral("ISN"), QStringLiteral("NAME")};
+    for (const UserRecord& u : UserRightsEditor::usersOfGroup(masterKey))
+        rs.rows.append({u.isn, u.name});
+    return rs;
+}
+
+int TLietotajuTiesibas::runEditor(int)
+{
+    return 0; // the user's entry is the panel under the list
+}
+
+kv::ui::DeleteRequest TLietotajuTiesibas::deleteRequest(int key) const
+{
+    return UserDeleteRequest(key);
+}
+
+kv::ui::DeleteOutcome TLietotajuTiesibas::deleteCurrent(int key)
+{
+    if (currentList() == m_users && key > 0) {
+        const QString refusal = UserDeleteRefusal(key);
+        if (!refusal.isEmpty()) {
+            kv::prompts().message(refusal, kv::Prompts::Icon::Warning, {}, this);
+            return kv::ui::DeleteOutcome::Protected;
+        }
+    }
+    return ListWindow::deleteCurrent(key);
+}
+
+void TLietotajuTiesibas::actionsUpdated()
+{
+    // the rights are changed on a stored user, not on an entry being typed
+    if (m_rights)
+        m_rights->setEnabled(!editingPanel() && shownUserIsn() > 0);
 }
 
 void TLietotajuTiesibas::splitRightsLists()
 {
-    const RightsLists lists = SplitRightsLists(m_user.rights);
-    m_chosen->clear();
-    m_chosen->addItems(lists.chosen);
-    m_unchosen->clear();
-    m_unchosen->addItems(lists.unchosen);
-    for (QCheckBox* b : m_izv)
+    const std::optional<UserRecord> u = shownUserIsn() > 0 ? UserRightsEditor::user(shownUserIsn()) : std::nullopt;
+    const RightsLists lists = SplitRightsLists(u ? u->rights : QString());
+    ui->IzveletsList->clear();
+    ui->IzveletsList->addItems(lists.chosen);
+    ui->NeizveletsList->clear();
+    ui->NeizveletsList->addItems(lists.unchosen);
+    for (QCheckBox* b : {ui->IzvSkatit, ui->IzvKoriget, ui->IzvJauns, ui->IzvDzest})
         b->setChecked(false);
-}
-
-void TLietotajuTiesibas::UserGroupListClick()
-{
-    loadGroupUsers(0);
-}
-
-void TLietotajuTiesibas::LietotajiListClick()
-{
-    if (QListWidgetItem* item = m_users->currentItem())
-        showUser(item->data(Qt::UserRole).toInt());
 }
 
 void TLietotajuTiesibas::IzveletsListClick()
 {
-    for (QCheckBox* b : m_izv)
-        b->setChecked(false);
-    QListWidgetItem* item = m_chosen->currentItem();
-    if (!item)
-        return;
-    const std::array<bool, 4> flags = RightFlagsOf(m_user.rights, RightCodeOfLabel(item->text()));
+    QListWidgetItem* item = ui->IzveletsList->currentItem();
+    const std::optional<UserRecord> u = item ? UserRightsEditor::user(shownUserIsn()) : std::nullopt;
+    const std::array<bool, 4> flags = u ? RightFlagsOf(u->rights, RightCodeOfLabel(item->text())) : std::array<bool, 4>{};
+    QCheckBox* const boxes[4] = {ui->IzvSkatit, ui->IzvKoriget, ui->IzvJauns, ui->IzvDzest};
     for (int i = 0; i < 4; ++i)
-        m_izv[i]->setChecked(flags[i]);
+        boxes[i]->setChecked(flags[i]);
 }
 
 QStringList TLietotajuTiesibas::selectedLabels(QListWidget* list) const
@@ -178,108 +170,48 @@ QStringList TLietotajuTiesibas::selectedLabels(QListWidget* list) const
     return labels;
 }
 
+std::array<bool, 4> TLietotajuTiesibas::chosenFlags() const
+{
+    return {ui->IzvSkatit->isChecked(), ui->IzvKoriget->isChecked(), ui->IzvJauns->isChecked(), ui->IzvDzest->isChecked()};
+}
+
+std::array<bool, 4> TLietotajuTiesibas::unchosenFlags() const
+{
+    return {ui->NeizvSkatit->isChecked(), ui->NeizvEdit->isChecked(), ui->NeizvNew->isChecked(),
+            ui->NeizvDelete->isChecked()};
+}
+
 void TLietotajuTiesibas::btAddRightsClick()
 {
-    if (m_user.isn == 0)
-        return;
-    if (UserRightsEditor::changeRightFlags(m_user.isn, selectedLabels(m_unchosen), checkedFlags(m_neizv)))
-        showUser(m_user.isn);
+    if (UserRightsEditor::changeRightFlags(shownUserIsn(), selectedLabels(ui->NeizveletsList), unchosenFlags()))
+        splitRightsLists();
 }
 
 void TLietotajuTiesibas::btSaveRightsClick()
 {
-    if (m_user.isn == 0)
-        return;
-    if (!UserRightsEditor::changeRightFlags(m_user.isn, selectedLabels(m_chosen), checkedFlags(m_izv)))
-        return;
-    // keep the lists and their selection as they are; only the held string moves on
-    if (const std::optional<UserRecord> u = readUser(m_user.isn, this))
-        m_user.rights = u->rights;
+    // the lists and their selection stay as they are
+    UserRightsEditor::changeRightFlags(shownUserIsn(), selectedLabels(ui->IzveletsList), chosenFlags());
 }
 
 void TLietotajuTiesibas::btRemoveRightsClick()
 {
-    if (m_user.isn == 0)
-        return;
-    if (UserRightsEditor::removeRights(m_user.isn, selectedLabels(m_chosen)))
-        showUser(m_user.isn);
+    if (UserRightsEditor::removeRights(shownUserIsn(), selectedLabels(ui->IzveletsList)))
+        splitRightsLists();
 }
 
 void TLietotajuTiesibas::copyRights()
 {
-    if (m_user.isn == 0)
-        return;
-    if (const std::optional<UserRecord> u = readUser(m_user.isn, this))
+    if (const std::optional<UserRecord> u = UserRightsEditor::user(shownUserIsn()))
         m_rightsMemory = u->rights;
 }
 
 void TLietotajuTiesibas::pasteRights()
 {
-    if (m_rightsMemory.isEmpty()) {
-        // the message comes from the editor
-        UserRightsEditor::pasteRights(m_user.isn, m_rightsMemory);
-        return;
+    if (m_rightsMemory.isEmpty() || shownUserIsn() > 0) {
+        // an empty memory is told by the editor
+        if (UserRightsEditor::pasteRights(shownUserIsn(), m_rightsMemory))
+            splitRightsLists();
     }
-    if (m_user.isn == 0)
-        return;
-    if (UserRightsEditor::pasteRights(m_user.isn, m_rightsMemory))
-        showUser(m_user.isn);
-}
-
-UserInput TLietotajuTiesibas::input() const
-{
-    UserInput in;
-    in.name = m_name->text();
-    in.password = m_password->text();
-    in.confirmation = m_confirm->text();
-    in.teacher = m_teacher->key();
-    in.student = m_student->key();
-    in.reportOut = m_reportOut->text();
-    return in;
-}
-
-void TLietotajuTiesibas::focusOn(UserRightsEditor::Focus focus)
-{
-    switch (focus) {
-    case UserRightsEditor::Focus::Name: m_name->setFocus(); break;
-    case UserRightsEditor::Focus::Teacher: m_teacher->setFocus(); break;
-    case UserRightsEditor::Focus::Password: m_password->setFocus(); break;
-    case UserRightsEditor::Focus::None: break;
-    }
-}
-
-void TLietotajuTiesibas::btSaveUserClick()
-{
-    if (m_user.isn == 0)
-        return;
-    const UserRightsEditor::Result r = UserRightsEditor::saveUser(m_user.isn, input());
-    if (!r.ok) {
-        focusOn(r.focus);
-        return;
-    }
-    loadGroupUsers(m_user.isn);
-}
-
-void TLietotajuTiesibas::btAddUserClick()
-{
-    m_name->setText(m_name->text().trimmed());
-    QListWidgetItem* group = m_groups->currentItem();
-    if (!group)
-        return;
-    const UserRightsEditor::Result r = UserRightsEditor::addUser(group->data(Qt::UserRole).toInt(), input());
-    if (!r.ok) {
-        focusOn(r.focus);
-        return;
-    }
-    loadGroupUsers(r.isn);
-}
-
-void TLietotajuTiesibas::btDeleteUserClick()
-{
-    if (m_user.isn == 0)
-        return;
-    if (UserRightsEditor::deleteUser(m_user.isn))
-        loadGroupUsers(0);
 }
 
 } // namespace kv::core

@@ -1,74 +1,67 @@
 #pragma once
 
-#include "core/admin/AdminWindow.h"
-#include "core/admin/UserRights.h"
+#include "core/ui/ListWindow.h"
 
-#include <QWidget>
+#include <array>
+#include <memory>
 
-class QCheckBox;
-class QLineEdit;
 class QListWidget;
-class QPushButton;
+
+namespace Ui {
+class TLietotajuTiesibas;
+}
 
 namespace kv::core {
 
-class PickCombo;
+class UserEditor;
 
-// "Lietotāju tiesības": the users of each group, their names, passwords,
-// links, report folders and rights. Every button acts on the user shown in
-// the fields, by key, whatever the lists did meanwhile.
-class TLietotajuTiesibas : public AdminWindow {
+// "Lietotāju tiesības": the user groups, the users of the current group,
+// the entry of the current user (added, changed and deleted through the
+// list window's tool bar) and, beside it, the user's rights: the chosen and
+// the unchosen ones with their flags, each change written at once. The
+// groups are only looked at. Whoever may open the window may change every
+// user in it.
+class TLietotajuTiesibas : public kv::ui::ListWindow {
     Q_OBJECT
 public:
     explicit TLietotajuTiesibas(QWidget* owner = nullptr);
+    ~TLietotajuTiesibas() override;
 
-    int shownUserIsn() const { return m_user.isn; }
+    kv::ui::KeyedGrid* groups() const { return listGrid(0); }
+    kv::ui::KeyedGrid* users() const { return listGrid(m_users); }
+    UserEditor* userEditor() const { return m_editor; }
+    // The user the rights act on: the current row of the users list.
+    int shownUserIsn() const;
     const QString& rightsMemory() const { return m_rightsMemory; }
 
-    void UserGroupListClick();
-    void LietotajiListClick();
     void IzveletsListClick();
     void btAddRightsClick();
     void btSaveRightsClick();
     void btRemoveRightsClick();
-    void btAddUserClick();
-    void btSaveUserClick();
-    void btDeleteUserClick();
     void copyRights();  // "Ielikt lietotāju tiesības atmiņā"
     void pasteRights(); // "Pievienot lietotāju tiesības no atmiņas"
 
 protected:
-    void shown() override;
+    QString listSql(QVariantMap& params) const override;
+    kv::db::RowSet detailRows(int index, int masterKey) const override;
+    int runEditor(int editKey) override;
+    kv::ui::DeleteRequest deleteRequest(int key) const override;
+    kv::ui::DeleteOutcome deleteCurrent(int key) override;
+    void actionsUpdated() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    void buildLayout();
-    void loadUserGroups();
-    // Refills the group's user list and shows the user with that key when the
-    // list holds it, else the first one.
-    void loadGroupUsers(int showIsn);
-    void showUser(int isn);
-    void clearUser();
-    void splitRightsLists();
-    UserInput input() const;
-    QStringList selectedLabels(QListWidget* list) const;
-    void focusOn(UserRightsEditor::Focus focus);
-
-    QListWidget* m_groups = nullptr;
-    QListWidget* m_users = nullptr;
-    QLineEdit* m_name = nullptr;
-    PickCombo* m_teacher = nullptr;
-    PickCombo* m_student = nullptr;
-    QLineEdit* m_password = nullptr;
-    QLineEdit* m_confirm = nullptr;
-    QLineEdit* m_reportOut = nullptr;
-    QListWidget* m_chosen = nullptr;
-    QListWidget* m_unchosen = nullptr;
-    QCheckBox* m_izv[4] = {};
-    QCheckBox* m_neizv[4] = {};
-
-    bool m_loaded = false;
-    UserRecord m_user; // the user the fields show; key 0 when none
+    std::unique_ptr<Ui::TLietotajuTiesibas> ui;
+    int m_users = 0;
+    UserEditor* m_editor = nullptr;
+    QWidget* m_rights = nullptr;
+    bool m_peopleRead = false;
     QString m_rightsMemory;
+    // The rights of the current user into the two lists.
+    void splitRightsLists();
+    QStringList selectedLabels(QListWidget* list) const;
+    std::array<bool, 4> chosenFlags() const;
+    std::array<bool, 4> unchosenFlags() const;
 };
 
 } // namespace kv::core

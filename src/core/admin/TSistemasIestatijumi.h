@@ -4,10 +4,15 @@
 #include "core/admin/SystemSettings.h"
 
 #include <QHash>
+#include <memory>
 
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
+
+namespace Ui {
+class TSistemasIestatijumi;
+}
 
 namespace kv::core {
 
@@ -18,6 +23,7 @@ class TSistemasIestatijumi : public AdminWindow {
     Q_OBJECT
 public:
     explicit TSistemasIestatijumi(QWidget* owner = nullptr);
+    ~TSistemasIestatijumi() override;
 
     // The row as the controls hold it now; false (with a message, the focus on
     // the control) when a date cannot be read.
@@ -31,12 +37,9 @@ protected:
     void shown() override;
 
 private:
-    QWidget* buildOrganisationPage();
-    QWidget* buildLessonsPage();
-    QWidget* buildParametersPage();
-    QWidget* editor(const QString& column);
     void fill(const SystemSettingsRow& row);
 
+    std::unique_ptr<Ui::TSistemasIestatijumi> ui;
     QTabWidget* m_pages = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_convert = nullptr;

@@ -4,6 +4,8 @@
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
+#include "core/ui/WriteFailure.h"
+#include "platform/db/Connection.h"
 #include "platform/prompts/Prompts.h"
 
 #include <QCollator>
@@ -31,11 +33,6 @@ void sortLatvian(QStringList& list)
 void say(const QString& text, kv::Prompts::Icon icon = kv::Prompts::Icon::Warning)
 {
     kv::prompts().message(text, icon);
-}
-
-void sayFailed(const kv::db::DbError& e)
-{
-    say(QStringLiteral("Datus izmainīt neizdevās !!!\n") + e.serverText(), kv::Prompts::Icon::Error);
 }
 
 const QString kUserSelect = QStringLiteral(
@@ -67,56 +64,38 @@ QList<PersonItem> people(const QString& table, int width)
     return list;
 }
 
-// Another user's key with that stored name, or 0.
-int otherUserNamed(const QString& name, int exceptIsn)
-{
-    return Query::scalar(tr(), QStringLiteral("SELECT FIRST 1 ISN FROM N_USER WHERE GNOS=:GNOS AND ISN<>:ISN"),
-                         {{QStringLiteral("GNOS"), ScrambleUserName(name)}, {QStringLiteral("ISN"), exceptIsn}})
-        .toInt();
-}
-
-// The user by key, or a message when that user is gone.
-std::optional<UserRecord> currentUser(int isn)
-{
-    std::optional<UserRecord> u;
-    try {
-        u = UserRightsEditor::user(isn);
-    } catch (const kv::db::DbError& e) {
-        sayFailed(e);
-        return std::nullopt;
-    }
-    if (!u)
-        say(QStringLiteral("Lietotājs nav atrasts !!!"));
-    return u;
-}
-
-bool writeRights(int userIsn, const QString& rights)
-{
-    try {
-        kv::db::UnitOfWork work(MainFormDati().STUDENTS_DB);
-        Query::execute(work.transaction(), QStringLiteral("UPDATE N_USER SET IESPEJAS=:R WHERE ISN=:ISN"),
-                       {{QStringLiteral("R"), rights}, {QStringLiteral("ISN"), userIsn}});
-        work.commit();
-        return true;
-    } catch (const kv::db::DbError& e) {
-        sayFailed(e);
-        return false;
-    }
-}
-
-// The stored password for what was typed: nothing to change when both
-// fields are empty, a refusal when they differ.
-enum class PasswordChoice { Keep, Set, Mismatch };
-PasswordChoice passwordChoice(const UserInput& in)
-{
-    if (in.password.isEmpty() && in.confirmation.isEmpty())
-        return PasswordChoice::Keep;
-    return in.password == in.confirmation ? PasswordChoice::Set : PasswordChoice::Mismatch;
-}
-
 const QString kMismatch = QStringLiteral("Parole un tās apstiprinājums nesakrīt !!!");
 const QString kDuplicate = QStringLiteral("Šāds lietotājs jau ir reģistrēts sistēmā !!!");
 const QString kTooLong = QStringLiteral("Lietotāja vārds nedrīkst būt garāks par %1 simboliem !!!").arg(kMaxUserNameLength);
+const QString kNotFound = QStringLiteral("Lietotājs nav atrasts !!!");
+
+// A rights string changed as stored now: read with the row locked (another
+// workstation changing it meanwhile is told, never overwritten) and written
+// in the same unit of work.
+bool changeStoredRights(int userIsn, const std::function<QString(const QString&)>& change)
+{
+    try {
+        kv::db::UnitOfWork work(MainFormDati().STUDENTS_DB);
+        const kv::db::RowSet rs = Query::select(work.transaction(),
+            QStringLiteral("SELECT IESPEJAS FROM N_USER WHERE ISN=:ISN WITH LOCK"), {{QStringLiteral("ISN"), userIsn}});
+        if (rs.isEmpty()) {
+            say(kNotFound);
+            return false;
+        }
+        const QString stored = rs.value(0, QStringLiteral("IESPEJAS")).toString();
+        const QString rights = change(stored);
+        if (rights != stored) {
+            Query::execute(work.transaction(), QStringLiteral("UPDATE N_USER SET IESPEJAS=:R WHERE ISN=:ISN"),
+                           {{QStringLiteral("R"), rights}, {QStringLiteral("ISN"), userIsn}});
+            work.commit();
+        }
+        return true;
+    } catch (const kv::db::DbError& e) {
+        kv::ui::ReportWriteFailure(nullptr, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e),
+                                   QStringLiteral("Datus izmainīt neizdevās !!!"));
+        return false;
+    }
+}
 
 } // namespace
 
@@ -212,20 +191,20 @@ std::optional<UserRecord> UserRightsEditor::user(int isn)
 
 namespace {
 
-// Applies a change to the entry of each label's code in the user's string
-// as the database holds it now, and writes the result once.
+// Applies a change to the entry of each label's code in the user's string.
 bool editRights(int userIsn, const QStringList& labels, const std::function<QString(const QString&, const QString&)>& change)
 {
-    const std::optional<UserRecord> u = currentUser(userIsn);
-    if (!u)
+    if (userIsn <= 0)
         return false;
-    QString rights = u->rights;
-    for (const QString& label : labels) {
-        const QString code = RightCodeOfLabel(label);
-        if (!code.isEmpty())
-            rights = change(rights, code);
-    }
-    return rights == u->rights || writeRights(userIsn, rights);
+    return changeStoredRights(userIsn, [&](const QString& stored) {
+        QString rights = stored;
+        for (const QString& label : labels) {
+            const QString code = RightCodeOfLabel(label);
+            if (!code.isEmpty())
+                rights = change(rights, code);
+        }
+        return rights;
+    });
 }
 
 } // namespace
@@ -248,130 +227,91 @@ bool UserRightsEditor::pasteRights(int userIsn, const QString& memory)
         say(QStringLiteral("Sākumā jāieliek kāda lietotāja tiesības atmiņā !!!"));
         return false;
     }
-    if (!currentUser(userIsn))
+    if (userIsn <= 0)
         return false;
-    return writeRights(userIsn, memory);
+    return changeStoredRights(userIsn, [&](const QString&) { return memory; });
 }
 
-UserRightsEditor::Result UserRightsEditor::saveUser(int userIsn, const UserInput& input)
+namespace tables {
+
+const TableDef& N_USER()
 {
-    const QString name = input.name.trimmed().toUpper();
-    if (name.isEmpty())
-        return {};
-    try {
-        const std::optional<UserRecord> u = currentUser(userIsn);
-        if (!u)
-            return {};
-        if (name.size() > kMaxUserNameLength) {
-            say(kTooLong);
-            return {false, 0, Focus::Name};
-        }
-        if (otherUserNamed(name, userIsn) > 0) {
-            say(kDuplicate);
-            return {false, 0, Focus::Name};
-        }
-        // without "ADMIN" nobody would hold every right any more
-        if (u->name == kAdmin && name != kAdmin) {
-            say(QStringLiteral("Lietotāju ADMIN nevar pārdēvēt !!!"));
-            return {false, 0, Focus::Name};
-        }
-        const PasswordChoice pw = passwordChoice(input);
-        if (pw == PasswordChoice::Mismatch) {
-            say(kMismatch);
-            return {false, 0, Focus::Password};
-        }
-        QVariantMap params = {{QStringLiteral("GNOS"), ScrambleUserName(name)},
-                              {QStringLiteral("T"), input.teacher},
-                              {QStringLiteral("S"), input.student},
-                              {QStringLiteral("R"), input.reportOut},
-                              {QStringLiteral("ISN"), userIsn}};
-        QString sql = QStringLiteral("UPDATE N_USER SET GNOS=:GNOS, ISPASNIEDZEJS=:T, ISSTUDENTS=:S, REPORT_OUT=:R");
-        if (pw == PasswordChoice::Set) {
-            const QString hash = HashLoginPassword(input.password);
+    // the audit columns are neither shown nor written here
+    static const TableDef t = DescribeTable(QStringLiteral("N_USER"),
+        {{QStringLiteral("GNOS"), kMaxUserNameLength}, {QStringLiteral("PASWORD"), 100}, {QStringLiteral("ISUSERGROUP")},
+         {QStringLiteral("ISPASNIEDZEJS")}, {QStringLiteral("ISSTUDENTS")}, {QStringLiteral("REPORT_OUT"), 200}},
+        false);
+    return t;
+}
+
+} // namespace tables
+
+QString ReadableUserName(const QVariant& stored)
+{
+    return UnscrambleUserName(stored.toByteArray());
+}
+
+kv::ui::EditorSpec UserEditorSpec(std::function<int()> groupOf)
+{
+    using kv::core::Record;
+    const auto typedName = [](const Record& r) { return r.value(TypedUserName).toString().trimmed(); };
+    kv::ui::EditorSpec s{&tables::N_USER()};
+    s.log = false;
+    s.startValues = [groupOf](Record& r) { r[QStringLiteral("ISUSERGROUP")] = groupOf(); };
+    s.checks = {
+        {QStringLiteral("ISPASNIEDZEJS"), QStringLiteral("Jāizvēlas students vai pasniedzējs !!!"),
+         [](const Record& r) {
+             // a new user only: an existing one keeps the links it has
+             return kv::ui::IsEmptyValue(r.value(QStringLiteral("ISN"))) && r.value(QStringLiteral("ISPASNIEDZEJS")).toInt() <= 0
+                 && r.value(QStringLiteral("ISSTUDENTS")).toInt() <= 0;
+         }},
+        {TypedUserName, QStringLiteral("Nav ievadīts lietotāja vārds !!!"),
+         [typedName](const Record& r) { return typedName(r).isEmpty(); }},
+        {TypedUserName, kTooLong, [typedName](const Record& r) { return typedName(r).size() > kMaxUserNameLength; }},
+        {TypedPassword, kMismatch,
+         [](const Record& r) { return r.value(TypedPassword).toString() != r.value(TypedPasswordConfirmation).toString(); }},
+    };
+    s.beforeWrite = [typedName](kv::db::Transaction&, Record& r) {
+        r[QStringLiteral("GNOS")] = ScrambleUserName(typedName(r).toUpper());
+        const QString password = r.value(TypedPassword).toString();
+        if (!password.isEmpty()) {
+            const QString hash = HashLoginPassword(password);
             if (hash.isEmpty())
                 throw kv::db::DbError(QStringLiteral("Paroli neizdevās sagatavot glabāšanai."));
-            sql += QStringLiteral(", PASWORD=:P");
-            params.insert(QStringLiteral("P"), hash);
+            r[QStringLiteral("PASWORD")] = hash;
         }
-        kv::db::UnitOfWork work(MainFormDati().STUDENTS_DB);
-        Query::execute(work.transaction(), sql + QStringLiteral(" WHERE ISN=:ISN"), params);
-        work.commit();
-        return {true, userIsn, Focus::None};
-    } catch (const kv::db::DbError& e) {
-        sayFailed(e);
+    };
+    s.verify = [](kv::db::Transaction& t, const Record& r, const Record& loaded) -> kv::ui::Refusal {
+        const QVariant name = r.value(QStringLiteral("GNOS"));
+        const int isn = r.value(QStringLiteral("ISN")).toInt();
+        if (Query::scalar(t, QStringLiteral("SELECT FIRST 1 ISN FROM N_USER WHERE GNOS=:GNOS AND ISN<>:ISN"),
+                          {{QStringLiteral("GNOS"), name}, {QStringLiteral("ISN"), isn}})
+                .toInt()
+            > 0)
+            return {kDuplicate, TypedUserName};
+        // without "ADMIN" nobody would hold every right any more
+        if (!loaded.isEmpty() && ReadableUserName(loaded.value(QStringLiteral("GNOS"))) == kAdmin
+            && ReadableUserName(name) != kAdmin)
+            return {QStringLiteral("Lietotāju ADMIN nevar pārdēvēt !!!"), TypedUserName};
         return {};
-    }
+    };
+    return s;
 }
 
-UserRightsEditor::Result UserRightsEditor::addUser(int groupIsn, const UserInput& input)
+QString UserDeleteRefusal(int userIsn)
 {
-    if (input.teacher == 0 && input.student == 0) {
-        say(QStringLiteral("Jāizvēlas students vai pasniedzējs !!!"));
-        return {false, 0, Focus::Teacher};
-    }
-    const QString name = input.name.trimmed().toUpper();
-    if (name.isEmpty())
-        return {};
-    try {
-        if (name.size() > kMaxUserNameLength) {
-            say(kTooLong);
-            return {false, 0, Focus::Name};
-        }
-        if (otherUserNamed(name, 0) > 0) {
-            say(kDuplicate);
-            return {false, 0, Focus::Name};
-        }
-        const PasswordChoice pw = passwordChoice(input);
-        if (pw == PasswordChoice::Mismatch) {
-            say(kMismatch);
-            return {false, 0, Focus::Password};
-        }
-        QVariant hash;
-        if (pw == PasswordChoice::Set) {
-            hash = HashLoginPassword(input.password);
-            if (hash.toString().isEmpty())
-                throw kv::db::DbError(QStringLiteral("Paroli neizdevās sagatavot glabāšanai."));
-        }
-        kv::db::UnitOfWork work(MainFormDati().STUDENTS_DB);
-        const int isn = Query::insertReturningIsn(work.transaction(),
-            QStringLiteral("INSERT INTO N_USER (GNOS, ISUSERGROUP, PASWORD, ISPASNIEDZEJS, ISSTUDENTS, REPORT_OUT) "
-                           "VALUES (:GNOS, :G, :P, :T, :S, :R) RETURNING ISN"),
-            {{QStringLiteral("GNOS"), ScrambleUserName(name)},
-             {QStringLiteral("G"), groupIsn},
-             {QStringLiteral("P"), hash},
-             {QStringLiteral("T"), input.teacher},
-             {QStringLiteral("S"), input.student},
-             {QStringLiteral("R"), input.reportOut}});
-        work.commit();
-        return {true, isn, Focus::None};
-    } catch (const kv::db::DbError& e) {
-        sayFailed(e);
-        return {};
-    }
+    const std::optional<UserRecord> u = UserRightsEditor::user(userIsn);
+    return u && u->name == kAdmin ? QStringLiteral("Lietotāju ADMIN nevar dzēst !!!") : QString();
 }
 
-bool UserRightsEditor::deleteUser(int userIsn)
+kv::ui::DeleteRequest UserDeleteRequest(int userIsn)
 {
-    try {
-        const std::optional<UserRecord> u = currentUser(userIsn);
-        if (!u)
-            return false;
-        if (u->name == kAdmin) {
-            say(QStringLiteral("Lietotāju ADMIN nevar dzēst !!!"));
-            return false;
-        }
-        if (kv::prompts().ask(QStringLiteral("Vai tiešām vēlaties dzēst lietotāju ?"), kv::Prompts::Buttons::YesNo,
-                              QStringLiteral("Kolvara - A"), kv::Prompts::Icon::Question, nullptr, kv::Prompts::Answer::No)
-            != kv::Prompts::Answer::Yes)
-            return false;
-        kv::db::UnitOfWork work(MainFormDati().STUDENTS_DB);
-        Query::execute(work.transaction(), QStringLiteral("DELETE FROM N_USER WHERE ISN=:ISN"), {{QStringLiteral("ISN"), userIsn}});
-        work.commit();
-        return true;
-    } catch (const kv::db::DbError& e) {
-        sayFailed(e);
-        return false;
-    }
+    kv::ui::DeleteRequest d{&tables::N_USER(), userIsn, {}, false, {}};
+    d.question = QStringLiteral("Vai tiešām vēlaties dzēst lietotāju ?");
+    d.caption = QStringLiteral("Kolvara - A");
+    d.noByDefault = true;
+    d.keyOneProtected = false; // "ADMIN" is refused by name
+    return d;
 }
 
 } // namespace kv::core

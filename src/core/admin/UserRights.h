@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/ui/DeleteRecord.h"
+#include "core/ui/RecordEditing.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace kv::core {
@@ -51,20 +55,39 @@ struct UserRecord {
     QString reportOut;
 };
 
-// What the editor's fields hold. The password fields are never filled from
-// the stored value: both empty means "leave the password as it is".
-struct UserInput {
-    QString name;
-    QString password;
-    QString confirmation;
-    int teacher = 0;
-    int student = 0;
-    QString reportOut;
-};
+namespace tables {
+const TableDef& N_USER(); // the columns the users window writes
+} // namespace tables
 
-// The users-and-rights editor's work on N_USER. Every change acts on the user
-// with the given key, read afresh, and is committed at once; refusals and
-// failures are shown through the prompts.
+// The user editor's record holds, beside the columns of N_USER, what was
+// typed where the table keeps another form: the name (stored scrambled)
+// and the new password with its confirmation (stored hashed; both empty:
+// the stored password stays).
+inline const QString TypedUserName = QStringLiteral("USER_NAME");
+inline const QString TypedPassword = QStringLiteral("NEW_PASSWORD");
+inline const QString TypedPasswordConfirmation = QStringLiteral("NEW_PASSWORD_CONFIRM");
+
+// The readable name of a stored (scrambled) one.
+QString ReadableUserName(const QVariant& stored);
+
+// The rules of one user's editor, in their order: a new user is linked to
+// a teacher or a student; a name is typed, not longer than the column; the
+// password and its confirmation are alike. Inside the unit of work: no
+// other user has the name, and "ADMIN" keeps its name; then the name is
+// scrambled and a typed password hashed. A new user joins the group
+// `groupOf` gives, with no rights. Nothing is logged.
+kv::ui::EditorSpec UserEditorSpec(std::function<int()> groupOf);
+
+// Why a user may not be deleted ("ADMIN" never is); empty when it may.
+QString UserDeleteRefusal(int userIsn);
+// Deleting a user: the question (No by default), the DELETE, nothing logged.
+kv::ui::DeleteRequest UserDeleteRequest(int userIsn);
+
+// The users-and-rights editor's reading of N_USER and its changes of the
+// rights strings. Every change of a rights string reads the string as
+// stored now, with the row locked, and writes it back in the same unit of
+// work, committed at once; refusals and failures are shown through the
+// prompts.
 class UserRightsEditor {
 public:
     static QList<UserGroupItem> groups();
@@ -78,17 +101,6 @@ public:
     static bool removeRights(int userIsn, const QStringList& labels);
     // Replaces the user's whole rights string by the copied one.
     static bool pasteRights(int userIsn, const QString& memory);
-
-    enum class Focus { None, Name, Teacher, Password };
-    struct Result {
-        bool ok = false;
-        int isn = 0;
-        Focus focus = Focus::None;
-    };
-    static Result saveUser(int userIsn, const UserInput& input);
-    static Result addUser(int groupIsn, const UserInput& input);
-    // Asks first; the administrator "ADMIN" is never deleted.
-    static bool deleteUser(int userIsn);
 };
 
 } // namespace kv::core

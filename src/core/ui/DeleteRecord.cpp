@@ -24,32 +24,40 @@ const QString kGuardException = QStringLiteral("KV_IR_ATSAUCES");
 const QHash<QString, QString>& keySentences()
 {
     static const QHash<QString, QString> s = {
-        {QStringLiteral("FK_O_ATZIMES_STUDENTS"), QStringLiteral("Studentam ir ievadītas sekmes (O_ATZIMES)")},
-        {QStringLiteral("FK_O_STUDPLANI_STUDENTS"), QStringLiteral("Studentam ir studiju plāns (O_STUDPLANI)")},
-        {QStringLiteral("FK_O_PAVELE_DT_STUDENTS"), QStringLiteral("Students ir minēts rīkojumos (O_PAVELE_DT)")},
-        {QStringLiteral("FK_N_USER_STUDENTS"), QStringLiteral("Students ir piesaistīts lietotājam (N_USER)")},
-        {QStringLiteral("FK_O_DOCARHIVS_STUDENTS"), QStringLiteral("Studentam ir arhīva dokumenti (O_DOCARHIVS)")},
-        {QStringLiteral("FK_O_ATZIMES_STUDKURSS"), QStringLiteral("Studiju kursam ir ievadītas sekmes (O_ATZIMES)")},
-        {QStringLiteral("FK_O_STUDPLANI_STUDKURSS"), QStringLiteral("Studiju kurss ir iekļauts studiju plānos (O_STUDPLANI)")},
-        {QStringLiteral("FK_N_TEMA_STUDKURSS"), QStringLiteral("Studiju kursam ir tēmas (N_TEMA)")},
-        {QStringLiteral("FK_N_STUDENTS_STUDPROGR"), QStringLiteral("Programmai ir studenti (N_STUDENTS)")},
-        {QStringLiteral("FK_N_SEMESTRI_STUDPROGR"), QStringLiteral("Programmai ir semestri (N_SEMESTRI)")},
-        {QStringLiteral("FK_O_PAVELE_DT_STUDPROGR"), QStringLiteral("Programma ir minēta rīkojumos (O_PAVELE_DT)")},
-        {QStringLiteral("FK_N_STUDKURSS_STUDPROGR"), QStringLiteral("Programmai ir studiju kursi (N_STUDKURSS)")},
-        {QStringLiteral("FK_N_STUDPROGR_PAMATA"), QStringLiteral("Programma ir citas programmas pamatprogramma (N_STUDPROGR)")},
-        {QStringLiteral("FK_O_ATZIMES_PASNIEDZEJS"), QStringLiteral("Pasniedzējam ir ievadītas sekmes (O_ATZIMES)")},
-        {QStringLiteral("FK_N_USER_PASNIEDZEJS"), QStringLiteral("Pasniedzējs ir piesaistīts lietotājam (N_USER)")},
-        {QStringLiteral("FK_N_STUDENTS_SEMESTRI"), QStringLiteral("Semestris ir norādīts studentiem (N_STUDENTS)")},
-        {QStringLiteral("FK_O_ATZIMES_SEMESTRI"), QStringLiteral("Semestrim ir ievadītas sekmes (O_ATZIMES)")},
-        {QStringLiteral("FK_O_STUDPLANI_SEMESTRI"), QStringLiteral("Semestris ir iekļauts studiju plānos (O_STUDPLANI)")},
-        {QStringLiteral("FK_O_PAVELE_HD_SEMESTRI"), QStringLiteral("Semestris ir minēts rīkojumos (O_PAVELE_HD)")},
-        {QStringLiteral("FK_N_STUDKURSS_SEMESTRI"), QStringLiteral("Semestrim ir studiju kursi (N_STUDKURSS)")},
-        {QStringLiteral("FK_N_USER_USERGROUP"), QStringLiteral("Grupai ir lietotāji (N_USER)")},
-        {QStringLiteral("FK_O_PAVELE_HD_PAVELES"), QStringLiteral("Formulējums ir izmantots rīkojumos (O_PAVELE_HD)")},
-        {QStringLiteral("FK_N_STUDENTS_RAJONS"), QStringLiteral("Novads ir norādīts studentiem (N_STUDENTS)")},
-        {QStringLiteral("FK_O_PAVELE_DT_HD"), QStringLiteral("Rīkojumam ir studenti (O_PAVELE_DT)")},
+        {QStringLiteral("FK_O_ATZIMES_STUDENTS"), QStringLiteral("Studentam ir ievadītas sekmes")},
+        {QStringLiteral("FK_O_STUDPLANI_STUDENTS"), QStringLiteral("Studentam ir studiju plāns")},
+        {QStringLiteral("FK_O_PAVELE_DT_STUDENTS"), QStringLiteral("Students ir minēts rīkojumos")},
+        {QStringLiteral("FK_N_USER_STUDENTS"), QStringLiteral("Students ir piesaistīts lietotājam")},
+        {QStringLiteral("FK_O_DOCARHIVS_STUDENTS"), QStringLiteral("Studentam ir arhīva dokumenti")},
+        {QStringLiteral("FK_O_ATZIMES_STUDKURSS"), QStringLiteral("Studiju kursam ir ievadītas sekmes")},
+        {QStringLiteral("FK_O_STUDPLANI_STUDKURSS"), QStringLiteral("Studiju kurss ir iekļauts studiju plānos")},
+        {QStringLiteral("FK_N_TEMA_STUDKURSS"), QStringLiteral("Studiju kursam ir tēmas")},
+        {QStringLiteral("FK_N_STUDENTS_STUDPROGR"), QStringLiteral("Programmai ir studenti")},
+        {QStringLiteral("FK_N_SEMESTRI_STUDPROGR"), QStringLiteral("Programmai ir semestri")},
+        {QStringLiteral("FK_O_PAVELE_DT_STUDPROGR"), QStringLiteral("Programma ir minēta rīkojumos")},
+        {QStringLiteral("FK_N_STUDKURSS_STUDPROGR"), QStringLiteral("Programmai ir studiju kursi")},
+        {QStringLiteral("FK_N_STUDPROGR_PAMATA"), QStringLiteral("Programma ir citas programmas pamatprogramma")},
+        {QStringLiteral("FK_O_ATZIMES_PASNIEDZEJS"), QStringLiteral("Pasniedzējam ir ievadītas sekmes")},
+        {QStringLiteral("FK_N_USER_PASNIEDZEJS"), QStringLiteral("Pasniedzējs ir piesaistīts lietotājam")},
+        {QStringLiteral("FK_N_STUDENTS_SEMESTRI"), QStringLiteral("Semestris ir norādīts studentiem")},
+        {QStringLiteral("FK_O_ATZIMES_SEMESTRI"), QStringLiteral("Semestrim ir ievadītas sekmes")},
+        {QStringLiteral("FK_O_STUDPLANI_SEMESTRI"), QStringLiteral("Semestris ir iekļauts studiju plānos")},
+        {QStringLiteral("FK_O_PAVELE_HD_SEMESTRI"), QStringLiteral("Semestris ir minēts rīkojumos")},
+        {QStringLiteral("FK_N_STUDKURSS_SEMESTRI"), QStringLiteral("Semestrim ir studiju kursi")},
+        {QStringLiteral("FK_N_USER_USERGROUP"), QStringLiteral("Grupai ir lietotāji")},
+        {QStringLiteral("FK_O_PAVELE_HD_PAVELES"), QStringLiteral("Formulējums ir izmantots rīkojumos")},
+        {QStringLiteral("FK_N_STUDENTS_RAJONS"), QStringLiteral("Novads ir norādīts studentiem")},
+        {QStringLiteral("FK_O_PAVELE_DT_HD"), QStringLiteral("Rīkojumam ir studenti")},
     };
     return s;
+}
+
+// A refusal's sentence without the table name some guards append to it
+// ("Studentam ir ievadītas sekmes (O_ATZIMES)").
+QString withoutTableName(QString sentence)
+{
+    static const QRegularExpression table(QStringLiteral("\\s*\\((?:N|O|D)_[A-Z0-9_]+\\)"));
+    return sentence.remove(table).trimmed();
 }
 
 // The constraint named in a foreign-key refusal ("… FOREIGN KEY constraint "FK_X" on table …").
@@ -71,6 +79,46 @@ QString referringTable(const QString& serverText)
 }
 } // namespace
 
+QString TableCaption(const QString& table)
+{
+    // what the rows of each table are called where a user reads about them
+    static const QHash<QString, QString> captions = {
+        {QStringLiteral("N_ISI"), QStringLiteral("sistēmas iestatījumi")},
+        {QStringLiteral("N_PASNIEDZEJS"), QStringLiteral("pasniedzēji")},
+        {QStringLiteral("N_PAVELES"), QStringLiteral("rīkojumu formulējumi")},
+        {QStringLiteral("N_PRECE"), QStringLiteral("mācību maksu nosaukumi")},
+        {QStringLiteral("N_RAJONS"), QStringLiteral("novadi")},
+        {QStringLiteral("N_SEMESTRI"), QStringLiteral("semestri")},
+        {QStringLiteral("N_STUDENTS"), QStringLiteral("studenti")},
+        {QStringLiteral("N_STUDKURSS"), QStringLiteral("studiju kursi")},
+        {QStringLiteral("N_STUDPROGR"), QStringLiteral("studiju programmas")},
+        {QStringLiteral("N_TELPA"), QStringLiteral("telpas")},
+        {QStringLiteral("N_TEMA"), QStringLiteral("tēmas")},
+        {QStringLiteral("N_USER"), QStringLiteral("lietotāji")},
+        {QStringLiteral("N_USERGROUP"), QStringLiteral("lietotāju grupas")},
+        {QStringLiteral("O_ACCESS_TESTMAT"), QStringLiteral("piekļuves testiem un mācību materiāliem")},
+        {QStringLiteral("O_APMAKS_DT"), QStringLiteral("apmaksu sadalījumi pa rēķiniem")},
+        {QStringLiteral("O_APMAKS_HD"), QStringLiteral("apmaksas")},
+        {QStringLiteral("O_ATZIMES"), QStringLiteral("vērtējumi")},
+        {QStringLiteral("O_AUTOREKINI"), QStringLiteral("automātisko rēķinu veidnes")},
+        {QStringLiteral("O_DOCARHIVS"), QStringLiteral("arhīva dokumenti")},
+        {QStringLiteral("O_LOGON"), QStringLiteral("darba sesiju žurnāls")},
+        {QStringLiteral("O_MATERIALS"), QStringLiteral("mācību materiāli")},
+        {QStringLiteral("O_OPERACIJAS"), QStringLiteral("operāciju žurnāls")},
+        {QStringLiteral("O_PAVELE_DT"), QStringLiteral("rīkojumu studenti")},
+        {QStringLiteral("O_PAVELE_HD"), QStringLiteral("rīkojumi")},
+        {QStringLiteral("O_PAVOUT_DT"), QStringLiteral("rēķinu rindas")},
+        {QStringLiteral("O_PAVOUT_HD"), QStringLiteral("rēķini")},
+        {QStringLiteral("O_PAVOUT_SERIJA"), QStringLiteral("rēķinu sērijas")},
+        {QStringLiteral("O_STUDPLANI"), QStringLiteral("studiju plāni")},
+        {QStringLiteral("O_STUNDAS"), QStringLiteral("nodarbības")},
+        {QStringLiteral("O_TEST_DT"), QStringLiteral("testu jautājumi")},
+        {QStringLiteral("O_TEST_HD"), QStringLiteral("testi")},
+        {QStringLiteral("O_TEST_RESULT"), QStringLiteral("testu atbildes")},
+    };
+    return captions.value(table.toUpper(), QStringLiteral("citi ieraksti"));
+}
+
 bool IsReferenceRefusal(const kv::db::DbError& error)
 {
     return error.isForeignKeyViolation() || error.serverText().contains(kGuardException);
@@ -83,8 +131,7 @@ QString RefusalText(const kv::db::DbError& error)
         const QString sentence = keySentences().value(constraintName(text));
         if (!sentence.isEmpty())
             return sentence;
-        const QString table = referringTable(text);
-        return table.isEmpty() ? text : QStringLiteral("Ieraksts ir izmantots tabulā %1").arg(table);
+        return QStringLiteral("Ierakstu izmanto %1").arg(TableCaption(referringTable(text)));
     }
     if (!text.contains(kGuardException))
         return text;
@@ -95,7 +142,7 @@ QString RefusalText(const kv::db::DbError& error)
             QString s = lines[i + 1].trimmed();
             if (s.startsWith(u'-'))
                 s.remove(0, 1);
-            return s;
+            return withoutTableName(s);
         }
     return text;
 }
@@ -158,8 +205,11 @@ DeleteOutcome ConfirmAndDelete(QWidget* parent, const DeleteRequest& request)
         ? QStringLiteral("Vai tiešām vēlaties dzēst ") + request.name + QStringLiteral(" ?")
         : request.question;
     const Prompts::Answer yes = request.okCancel ? Prompts::Answer::Ok : Prompts::Answer::Yes;
-    if (p.ask(question, request.okCancel ? Prompts::Buttons::OkCancel : Prompts::Buttons::YesNo, {},
-              Prompts::Icon::Question, parent)
+    const Prompts::Answer byDefault = !request.noByDefault ? Prompts::Answer::Ok
+        : request.okCancel                                 ? Prompts::Answer::Cancel
+                                                           : Prompts::Answer::No;
+    if (p.ask(question, request.okCancel ? Prompts::Buttons::OkCancel : Prompts::Buttons::YesNo, request.caption,
+              Prompts::Icon::Question, parent, byDefault)
         != yes)
         return DeleteOutcome::Declined;
     const DeleteResult r = request.remove ? RemoveRow(request.remove)

@@ -39,12 +39,19 @@ inline const QString NothingToDeleteMessage = QStringLiteral("Nav datu, ko dzēs
 inline const QString SystemRowDeleteMessage = QStringLiteral("Šis ir sistēmas parametrs, dzēst nedrīkst !!!");
 inline const QString SystemRowEditMessage = QStringLiteral("Tas ir sistēmas parametrs, labot nedrīkst !!!");
 
+// What the rows of a table are called for a user ("O_STUNDAS" is
+// "nodarbības"): the one list of the tables' Latvian names, so no message
+// shows a table's name. A table not on it is "citi ieraksti".
+QString TableCaption(const QString& table);
+
 // Whether the database refused a write because other rows refer to the row:
 // a foreign key, or the exception KV_IR_ATSAUCES of a reference guard.
 bool IsReferenceRefusal(const kv::db::DbError& error);
 // The refusal as the user should read it: for a foreign key the sentence
-// kept for that key (what still refers to the row), for a guard its own
-// sentence without the exception's name, else the server's text.
+// kept for that key (what still refers to the row), else "Ierakstu izmanto"
+// and the referring rows' Latvian name (TableCaption); for a guard its own
+// sentence without the exception's name and without a table name; else the
+// server's text.
 QString RefusalText(const kv::db::DbError& error);
 
 struct DeleteResult {
@@ -72,6 +79,8 @@ struct DeleteRequest {
     // The whole question; empty: "Vai tiešām vēlaties dzēst <name> ?".
     QString question = {};
     bool okCancel = false;        // the question's buttons are OK/Cancel instead of Yes/No
+    QString caption = {};         // the question's title (empty: the usual one)
+    bool noByDefault = false;     // Enter answers No (or Cancel)
     bool keyOneProtected = true;  // key 1 is the table's placeholder row, never deleted
     // Instead of the DELETE and its log row, inside the same unit of work
     // (e.g. marking the row deleted with a log row of its own); false when

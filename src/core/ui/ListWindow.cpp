@@ -3,6 +3,7 @@
 #include "core/GridLayouts.h"
 #include "core/Rights.h"
 #include "core/Session.h"
+#include "core/WindowGuard.h"
 #include "core/ui/RecordEditor.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -294,6 +296,8 @@ void ListWindow::refreshRights()
     m_canEdit = m_canView && (HasRight(code, Edit) || (m_config.editAllowsView && HasRight(code, View)));
     m_canNew = m_canView && HasRight(code, New);
     m_canDelete = m_canView && HasRight(code, Delete);
+    if (m_config.writeWithView)
+        m_canEdit = m_canNew = m_canDelete = m_canView;
     updateActions();
 }
 
@@ -358,9 +362,14 @@ void ListWindow::refreshDetail(int index, int key)
         grid->clearRows();
         return;
     }
+    grid->setRows(detailRows(index, master), key);
+}
+
+kv::db::RowSet ListWindow::detailRows(int index, int masterKey) const
+{
     QVariantMap params;
-    const QString sql = detailSql(index, master, params);
-    grid->reload(sql, params, key);
+    const QString sql = detailSql(index, masterKey, params);
+    return kv::db::Query::select(kv::core::sessionTransaction(), sql, params);
 }
 
 void ListWindow::refreshCurrent(int key)
@@ -556,6 +565,8 @@ void ListWindow::reject()
     }
     if (!leaveEditing())
         return;
+    if (isVisible() && !settleEdits())
+        return;
     QDialog::reject();
 }
 
@@ -570,6 +581,10 @@ void ListWindow::choose(int key)
 void ListWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // a window its right guards checks it itself; a user turned away reads nothing
+    if (m_config.turnAway && !m_config.viewRight.isEmpty() && !event->spontaneous()
+        && !kv::core::AllowShowing(this, m_config.viewRight))
+        return;
     if (m_config.embedded)
         return; // the owner reads the lists: it knows whose rows they are
     refreshRights();

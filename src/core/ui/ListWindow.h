@@ -146,7 +146,8 @@ public:
     // Gives the open entry up (asking when something was changed); true when
     // no entry is open any more.
     bool leaveEditing();
-    // Escape: an open entry is offered for saving first.
+    // Escape, the close box, "Aizvērt" and the end of work: an open entry
+    // is offered for saving first, then settleEdits() is asked.
     void reject() override;
 
 protected:
@@ -154,6 +155,7 @@ protected:
         QString caption;
         QString rightsCode;     // edit/new/delete flags of this code
         QString viewRight;      // when set: without its view flag the list stays empty
+        bool turnAway = false;  // with viewRight: without its view flag the window is not shown at all (AllowShowing)
         bool editAllowsView = false;     // "Skatīt/Labot": open for viewing with the view flag alone
         bool placeholderEditable = false; // key 1 is an ordinary row (still never deleted)
         bool keepChoice = false;          // SelectedIsn survives its positioning
@@ -167,6 +169,10 @@ protected:
         int listStretch = 1;
         bool readOnly = false;            // the main list is only looked at (see above)
         bool embedded = false;            // a part of another window (see above)
+        // New, Copy, Edit and Delete follow the view flag of `viewRight`
+        // instead of the flags of `rightsCode` (whoever may open the window
+        // may change everything in it: the users window)
+        bool writeWithView = false;
     };
     struct EditorPanel {
         int list = 0;
@@ -220,6 +226,10 @@ protected:
     virtual kv::db::RowSet listRows() const;
     // A detail list's statement for the current row of the list above.
     virtual QString detailSql(int index, int masterKey, QVariantMap& params) const { return {}; }
+    // A detail list's rows: by default detailSql() read on the session's
+    // read-only transaction; a list that puts its rows in an order the
+    // database cannot give (by a name stored in another form) gives them here.
+    virtual kv::db::RowSet detailRows(int index, int masterKey) const;
     // Shows the editor of the current list modally for the key (0 new, -key
     // copy, key edit); returns the saved row's key, or 0 when nothing was saved.
     virtual int runEditor(int editKey) = 0;
@@ -242,6 +252,12 @@ protected:
     virtual void pageShown(int page) {}
     // The name under which the grid layout is kept (default: the object name).
     virtual QString layoutName() const { return objectName(); }
+    // Called before the window closes (its close box, Escape, "Aizvērt", and
+    // "Beigt darbu" of the main window): a window that edits a row in place
+    // asks here about edits not saved yet ("Vai saglabāt izmaiņas ?": Yes
+    // saves, No drops them) and returns false to stay open (Cancel, or a
+    // save that failed). By default there is nothing to settle.
+    virtual bool settleEdits() { return true; }
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -374,8 +374,11 @@ void RecordBinder::focus(const QString& column) const
                 if (tabs->widget(i)->isAncestorOf(w))
                     tabs->setCurrentIndex(i);
     w->setFocus(Qt::OtherFocusReason);
+    // the text at fault is selected, so the user sees which one it is
     if (auto* e = qobject_cast<QLineEdit*>(w))
         e->selectAll();
+    else if (auto* c = qobject_cast<QComboBox*>(w); c && c->isEditable() && c->lineEdit())
+        c->lineEdit()->selectAll();
 }
 
 namespace {

@@ -15,6 +15,22 @@ using kv::core::RecordStore;
 using kv::core::TableDef;
 using kv::core::ColumnDef;
 
+QList<FieldCheck> OrderedChecks(const QStringList& fields, std::function<Refusal(const Record&)> firstFailure)
+{
+    QList<FieldCheck> checks;
+    for (const QString& field : fields) {
+        FieldCheck c;
+        c.field = field;
+        c.fails = [firstFailure, field](const Record& r) {
+            const Refusal no = firstFailure(r);
+            return !no.message.isEmpty() && no.field == field;
+        };
+        c.describe = [firstFailure](const Record& r) { return firstFailure(r).message; };
+        checks << c;
+    }
+    return checks;
+}
+
 bool IsEmptyValue(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())

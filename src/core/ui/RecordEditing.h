@@ -56,6 +56,12 @@ struct Refusal {
     QString field;
 };
 
+// The checks of a rule that answers, for a record, its first failure (the
+// message and the field; an empty message when all pass), one FieldCheck per
+// field in `fields` order: a rule kept as one function (CheckInvoiceHeader)
+// becomes an editor's ordered checks without being written twice.
+QList<FieldCheck> OrderedChecks(const QStringList& fields, std::function<Refusal(const kv::core::Record&)> firstFailure);
+
 // A value counts as empty when it is NULL or an empty text (a text of blanks is not empty).
 bool IsEmptyValue(const QVariant& value);
 // Whether two values of one column are the same as far as a user can tell:

@@ -10,6 +10,7 @@
 #include "platform/prompts/Prompts.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMenuBar>
 #include <QScreen>
 #include <QToolBar>
@@ -72,7 +73,7 @@ void TMainForm::buildMenus()
     dati->addSeparator();
     QAction* quit = addItem(dati, "Beigtdarbu1", QStringLiteral("Beigt darbu"));
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-    connect(quit, &QAction::triggered, this, [] { QApplication::quit(); });
+    connect(quit, &QAction::triggered, this, &TMainForm::endWork);
 
     QMenu* mat = bar->addMenu(QStringLiteral("Mācību materiāli"));
     addItem(mat, "Materiali1", QStringLiteral("Mācību materiāli"), Materials);
@@ -153,7 +154,7 @@ void TMainForm::buildToolBar()
         showMinimized();
     });
     addTool("spCancel", QStringLiteral("Beigt darbu"), {});
-    connect(control("spCancel"), &QAction::triggered, this, [] { QApplication::quit(); });
+    connect(control("spCancel"), &QAction::triggered, this, &TMainForm::endWork);
 }
 
 QAction* TMainForm::control(const QString& name) const
@@ -184,6 +185,37 @@ void TMainForm::openItem(const QString& name)
     } catch (const std::exception& e) {
         kv::prompts().failure(QStringLiteral("Logu neizdevās atvērt !!!"), QString::fromUtf8(e.what()), this);
     }
+}
+
+bool TMainForm::endWork()
+{
+    closeSplash();
+    // the windows the user may have worked in, the most recently used first
+    QList<QWidget*> open;
+    if (QWidget* active = QApplication::activeWindow(); active && active != this && active->isVisible())
+        open << active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w != m_splash && w->isVisible() && !open.contains(w))
+            open << w;
+    for (QWidget* w : open) {
+        if (!w->isVisible())
+            continue; // closed with another one
+        w->raise();
+        w->activateWindow();
+        if (!w->close() || w->isVisible())
+            return false; // the user kept it open (or its save failed): the program goes on
+    }
+    m_ending = true;
+    QApplication::quit();
+    return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (m_ending || endWork())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TMainForm::resetLayouts()

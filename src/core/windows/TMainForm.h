@@ -33,6 +33,16 @@ public:
     // Enables every item whose window exists and the user's rights allow.
     void ApplyUserRights();
 
+    // "Beigt darbu": every open window is closed as its own close box would
+    // close it (an editor with unsaved edits asks: Yes saves, No discards,
+    // Cancel keeps it open), and only when all of them closed does the
+    // program end. False, with the program going on, when one stayed open.
+    bool endWork();
+
+protected:
+    // The main window's close box ends work as "Beigt darbu" does.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     struct Item {
         QString windowId;
@@ -48,6 +58,7 @@ private:
     void resetLayouts();
 
     TStartForm* m_splash = nullptr;
+    bool m_ending = false;
     QHash<QString, QAction*> m_controls;
     QHash<QString, Item> m_items;
 };

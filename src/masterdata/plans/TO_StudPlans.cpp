@@ -1,5 +1,7 @@
 #include "masterdata/plans/TO_StudPlans.h"
 
+#include "ui_TO_StudPlans.h"
+
 #include "core/Registry.h"
 
 #include "core/MyProcLookups.h"
@@ -15,11 +17,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -29,7 +28,6 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTableView>
-#include <QVBoxLayout>
 #include <algorithm>
 
 namespace kv::masterdata {
@@ -60,36 +58,32 @@ int comboKey(const QComboBox* box)
     return box->currentIndex() < 0 ? 0 : box->currentData().toInt();
 }
 
-kv::ui::KeyedGrid* multiSelectGrid(QWidget* parent, const QString& name, const QList<kv::ui::GridColumn>& columns)
-{
-    auto* g = new kv::ui::KeyedGrid(parent);
-    g->setObjectName(name);
-    g->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    g->setColumns(columns);
-    return g;
-}
-
 } // namespace
 
 TO_StudPlans::TO_StudPlans(QWidget* owner)
     : QWidget(owner, Qt::Window)
+    , ui(std::make_unique<Ui::TO_StudPlans>())
 {
-    setObjectName(QStringLiteral("TO_StudPlans"));
-    setWindowTitle(QStringLiteral("Studiju plāni"));
-    resize(1100, 650);
-
-    auto* root = new QVBoxLayout(this);
+    ui->setupUi(this);
+    m_programme = ui->cmbStudijuProgramma;
+    m_course = ui->cmbKurss;
+    m_group = ui->cmbGrupa;
+    m_individualPlan = ui->cmbIndividPlans;
+    m_studyYear = ui->cmbMacGads;
+    m_transfer = ui->chkParskaitisana;
+    m_transferProgramme = ui->cmbParskStudProgr;
+    m_students = ui->grdStudentuSar;
+    m_plan = ui->grdAtlasitie;
+    m_courses = ui->grdNeatlasitie;
+    m_into = ui->btParvietotUz;
+    m_outOf = ui->btParvietotNo;
+    m_search = ui->shMeklet;
     buildMenus();
-    root->setMenuBar(findChild<QMenuBar*>());
-    auto* filters = new QGridLayout;
-    root->addLayout(filters);
-    buildFilters(filters);
+    layout()->setMenuBar(findChild<QMenuBar*>());
+    connectFilters();
 
-    m_students = multiSelectGrid(this, QStringLiteral("grdStudentuSar"),
-                                 {{QStringLiteral("Studenta Uzvards, vards"), QStringLiteral("NAME")}});
-
-    m_plan = new QTableView(this);
-    m_plan->setObjectName(QStringLiteral("grdAtlasitie"));
+    m_students->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_students->setColumns({{QStringLiteral("Studenta Uzvards, vards"), QStringLiteral("NAME")}});
     m_planModel = new PlanRowsModel(m_plan);
     m_planModel->setColumns({
         {QStringLiteral("Atlasītie studiju kursi"), QStringLiteral("STUDKURSS")},
@@ -113,55 +107,15 @@ TO_StudPlans::TO_StudPlans(QWidget* owner)
     m_plan->horizontalHeader()->setStretchLastSection(true);
     m_plan->setContextMenuPolicy(Qt::ActionsContextMenu);
     buildPlanMenu();
+    m_courses->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_courses->setColumns({{QStringLiteral("Neatlasitie studiju kursi"), QStringLiteral("GNOS")},
+                           {QStringLiteral("KP"), QStringLiteral("KREDITPUNKTI"), kv::ui::AlignRight,
+                            kv::ui::CellFormat::Fixed1}});
 
-    m_courses = multiSelectGrid(this, QStringLiteral("grdNeatlasitie"),
-                                {{QStringLiteral("Neatlasitie studiju kursi"), QStringLiteral("GNOS")},
-                                 {QStringLiteral("KP"), QStringLiteral("KREDITPUNKTI"), kv::ui::AlignRight,
-                                  kv::ui::CellFormat::Fixed1}});
-
-    m_into = new QPushButton(QStringLiteral("Pārvietot"), this);
-    m_into->setObjectName(QStringLiteral("btParvietotUz"));
-    m_into->setToolTip(QStringLiteral("Iezīmētos studiju kursus ielikt studiju plānā"));
-    m_outOf = new QPushButton(QStringLiteral("Pārvietot"), this);
-    m_outOf->setObjectName(QStringLiteral("btParvietotNo"));
-    m_outOf->setToolTip(QStringLiteral("Iezīmētos studiju kursus izņemt no studiju plāna"));
-    auto* reverse = new QPushButton(QStringLiteral("⇅"), this);
-    reverse->setObjectName(QStringLiteral("btReverss"));
-    reverse->setToolTip(QStringLiteral("Reverss"));
-    m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("shMeklet"));
-
-    auto* middle = new QVBoxLayout;
-    middle->addStretch();
-    middle->addWidget(m_into);
-    middle->addWidget(m_outOf);
-    middle->addWidget(reverse);
-    middle->addStretch();
-    auto* right = new QVBoxLayout;
-    auto* searchRow = new QHBoxLayout;
-    searchRow->addWidget(new QLabel(QStringLiteral("Meklēt"), this));
-    searchRow->addWidget(m_search);
-    right->addLayout(searchRow);
-    right->addWidget(m_courses);
-
-    auto* body = new QHBoxLayout;
-    body->addWidget(m_students, 2);
-    body->addWidget(m_plan, 5);
-    body->addLayout(middle);
-    body->addLayout(right, 3);
-    root->addLayout(body, 1);
-
-    auto* close = new QPushButton(QStringLiteral("Aizvērt"), this);
-    close->setObjectName(QStringLiteral("btClose"));
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(close);
-    root->addLayout(bottom);
-
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui->btClose, &QPushButton::clicked, this, &QWidget::close);
     connect(m_into, &QPushButton::clicked, this, &TO_StudPlans::moveInto);
     connect(m_outOf, &QPushButton::clicked, this, &TO_StudPlans::moveOutOf);
-    connect(reverse, &QPushButton::clicked, this, &TO_StudPlans::reverse);
+    connect(ui->btReverss, &QPushButton::clicked, this, &TO_StudPlans::reverse);
     connect(m_search, &QLineEdit::textEdited, this, &TO_StudPlans::search);
     connect(m_search, &QLineEdit::returnPressed, this, [this] { m_courses->setFocus(); });
     connect(m_students, &kv::ui::KeyedGrid::currentKeyChanged, this, [this] { safely(this, [this] { RefreshPlanGrids(); }); });
@@ -174,6 +128,8 @@ TO_StudPlans::TO_StudPlans(QWidget* owner)
 
     refreshRights();
 }
+
+TO_StudPlans::~TO_StudPlans() = default;
 
 void TO_StudPlans::loadOnce()
 {
@@ -190,38 +146,8 @@ void TO_StudPlans::loadOnce()
     });
 }
 
-void TO_StudPlans::buildFilters(QGridLayout* grid)
+void TO_StudPlans::connectFilters()
 {
-    const auto combo = [this](const char* name) {
-        auto* c = new QComboBox(this);
-        c->setObjectName(QLatin1String(name));
-        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        return c;
-    };
-    m_programme = combo("cmbStudijuProgramma");
-    m_course = combo("cmbKurss");
-    m_group = combo("cmbGrupa");
-    m_individualPlan = combo("cmbIndividPlans");
-    m_studyYear = combo("cmbMacGads");
-    m_transfer = new QCheckBox(QStringLiteral("Pārskaitīšana no citas mācību iestādes"), this);
-    m_transfer->setObjectName(QStringLiteral("chkParskaitisana"));
-    m_transferProgramme = combo("cmbParskStudProgr");
-    m_transferProgramme->setEnabled(false);
-
-    grid->addWidget(new QLabel(QStringLiteral("Studiju programma"), this), 0, 0);
-    grid->addWidget(m_programme, 0, 1, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Mācību gads"), this), 0, 4);
-    grid->addWidget(m_studyYear, 0, 5);
-    grid->addWidget(new QLabel(QStringLiteral("Kurss"), this), 1, 0);
-    grid->addWidget(m_course, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Grupa"), this), 1, 2);
-    grid->addWidget(m_group, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Ind.Plans"), this), 1, 4);
-    grid->addWidget(m_individualPlan, 1, 5);
-    grid->addWidget(m_transfer, 2, 0, 1, 2);
-    grid->addWidget(m_transferProgramme, 2, 2, 1, 4);
-    grid->setColumnStretch(6, 1);
-
     connect(m_programme, &QComboBox::activated, this, [this] { safely(this, [this] { FillFilterCombos(); }); });
     connect(m_course, &QComboBox::activated, this, [this] {
         safely(this, [this] {

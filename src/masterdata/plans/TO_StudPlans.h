@@ -11,15 +11,18 @@
 #include "masterdata/plans/StudyPlanWork.h"
 
 #include <QWidget>
+#include <memory>
 
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QGridLayout;
 class QLineEdit;
 class QPushButton;
 class QTableView;
 
+namespace Ui {
+class TO_StudPlans;
+}
 namespace kv::ui {
 class KeyedGrid;
 }
@@ -32,6 +35,7 @@ class TO_StudPlans : public QWidget {
     Q_OBJECT
 public:
     explicit TO_StudPlans(QWidget* owner = nullptr);
+    ~TO_StudPlans() override;
 
     StudyPlanWork& work() { return m_work; }
 
@@ -51,6 +55,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    std::unique_ptr<Ui::TO_StudPlans> ui;
     StudyPlanWork m_work;
     QComboBox* m_programme;
     QComboBox* m_course;
@@ -69,7 +74,7 @@ private:
     QList<QAction*> m_writeActions;
     bool m_loaded = false;
 
-    void buildFilters(QGridLayout* grid);
+    void connectFilters();
     void buildMenus();
     void buildPlanMenu();
     void loadOnce();

@@ -20,12 +20,12 @@ QString ArchiveListSql()
                           "FROM O_DOCARHIVS WHERE O_DOCARHIVS.ISSTUDENTS=:ISSTUDENTS ORDER BY ISN");
 }
 
-kv::ui::EditorSpec ArchiveEditorSpec(int studentIsn)
+kv::ui::EditorSpec ArchiveEditorSpec(std::function<int()> studentOf)
 {
     kv::ui::EditorSpec spec{&tables::O_DOCARHIVS()};
     spec.log = false;
-    spec.startValues = [studentIsn](Record& r) {
-        r[QStringLiteral("ISSTUDENTS")] = studentIsn;
+    spec.startValues = [studentOf](Record& r) {
+        r[QStringLiteral("ISSTUDENTS")] = studentOf();
         r[QStringLiteral("DAT_PIENEM")] = kv::clock::today();
     };
     spec.checks = {

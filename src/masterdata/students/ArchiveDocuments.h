@@ -8,16 +8,17 @@
 #include "core/ui/RecordEditing.h"
 
 #include <QString>
+#include <functional>
 
 namespace kv::masterdata {
 
 // The tab's list of one student's documents.
 QString ArchiveListSql();
 
-// The editor rules of one archive row: a new row belongs to `studentIsn` and
-// was received today; type, name and number are required (in that order);
-// nothing is logged. A save commits the row at once.
-kv::ui::EditorSpec ArchiveEditorSpec(int studentIsn);
+// The editor rules of one archive row: a new row belongs to the student
+// `studentOf` gives and was received today; type, name and number are
+// required (in that order); nothing is logged. A save commits the row at once.
+kv::ui::EditorSpec ArchiveEditorSpec(std::function<int()> studentOf);
 
 // Deletes one archive row and commits (not logged).
 kv::ui::DeleteResult DeleteArchiveDocument(int isn);

@@ -37,9 +37,12 @@ QString AutoInvoiceListSql()
         + QStringLiteral(" AND O_AUTOREKINI.ISSTUDENTS=:ISSTUDENTS ORDER BY O_AUTOREKINI.ISN");
 }
 
-void DeleteAutoInvoice(kv::db::Transaction& tr, int isn)
+bool DeleteAutoInvoice(kv::db::Transaction& tr, int isn)
 {
-    Query::execute(tr, QStringLiteral("UPDATE O_AUTOREKINI SET DEL_FLAG=1 WHERE ISN=:ISN"), {{QStringLiteral("ISN"), isn}});
+    return Query::execute(tr, QStringLiteral("UPDATE O_AUTOREKINI SET DEL_FLAG=1 WHERE ISN=:ISN "
+                                             "AND (DEL_FLAG IS NULL OR DEL_FLAG=0)"),
+                          {{QStringLiteral("ISN"), isn}})
+        > 0;
 }
 
 int CopyAutoInvoices(kv::db::Transaction& tr, int fromStudent, const QList<int>& targetStudents)

@@ -17,8 +17,9 @@ namespace kv::masterdata {
 // "X" in GRAMATV for the accounting ones.
 QString AutoInvoiceListSql();
 
-// Marks the template deleted (DEL_FLAG 1) in the caller's transaction; not logged.
-void DeleteAutoInvoice(kv::db::Transaction& tr, int isn);
+// Marks the template deleted (DEL_FLAG 1) in the caller's transaction; not
+// logged. False when there is no such live template (deleted meanwhile).
+bool DeleteAutoInvoice(kv::db::Transaction& tr, int isn);
 
 // Copies every live template of `fromStudent` to each target student that
 // exists (the source itself included when chosen), in the caller's

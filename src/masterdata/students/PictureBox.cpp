@@ -24,6 +24,12 @@ PictureBox::PictureBox(const QString& deleteCaption, QWidget* parent)
     });
 }
 
+PictureBox::PictureBox(QWidget* parent)
+    : PictureBox(QString(), parent)
+{
+    m_delete->setVisible(false);
+}
+
 void PictureBox::showBytes(const QByteArray& bytes)
 {
     m_image = DecodeStoredPicture(bytes);

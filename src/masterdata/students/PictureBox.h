@@ -14,6 +14,8 @@ class PictureBox : public QLabel {
     Q_OBJECT
 public:
     PictureBox(const QString& deleteCaption, QWidget* parent = nullptr);
+    // A picture that offers no deleting (as a form declares it).
+    explicit PictureBox(QWidget* parent);
 
     // Shows stored bytes (a bitmap as a bitmap, anything else as JPEG).
     void showBytes(const QByteArray& bytes);

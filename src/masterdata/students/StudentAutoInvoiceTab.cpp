@@ -1,32 +1,36 @@
 #include "masterdata/students/StudentAutoInvoiceTab.h"
+
 #include "core/AutoInvoiceTemplates.h"
 #include "core/FinanceRights.h"
-
-#include "core/ui/WriteFailure.h"
-
 #include "core/MyProcKeys.h"
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/ui/KeyedGrid.h"
 #include "masterdata/students/AutoInvoices.h"
 #include "masterdata/students/RegisterStudents.h"
-#include "masterdata/students/StudentWidgets.h"
 #include "platform/prompts/Prompts.h"
 
-#include <QHBoxLayout>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QAction>
 
 namespace kv::masterdata {
 
 using kv::ui::AlignRight;
 using kv::ui::CellFormat;
 
-StudentAutoInvoiceTab::StudentAutoInvoiceTab(QWidget* parent)
-    : QWidget(parent)
-    , m_grid(new kv::ui::KeyedGrid(this))
+StudentAutoInvoiceTab::Config StudentAutoInvoiceTab::configuration()
 {
-    m_grid->setObjectName(QStringLiteral("grdAutoRekini"));
+    Config c;
+    c.caption = QStringLiteral("Automātiskie rēķini");
+    c.rightsCode = kv::finance::rights::Invoices;
+    c.placeholderEditable = true; // no placeholder template
+    c.table = QStringLiteral("O_AUTOREKINI");
+    return c;
+}
+
+StudentAutoInvoiceTab::StudentAutoInvoiceTab(QWidget* parent)
+    : StudentCardList(QStringLiteral("StudentAutoInvoiceTab"), configuration(), parent)
+{
+    grid()->setObjectName(QStringLiteral("grdAutoRekini"));
     QList<kv::ui::GridColumn> columns = {
         {QStringLiteral("PRECE"), QStringLiteral("PRECE")},
         {QStringLiteral("Datums No"), QStringLiteral("DAT_NO"), kv::ui::AlignLeft, CellFormat::Date},
@@ -37,81 +41,53 @@ StudentAutoInvoiceTab::StudentAutoInvoiceTab(QWidget* parent)
     for (int m = 0; m < 12; ++m)
         columns << kv::ui::GridColumn{months[m], QStringLiteral("SUMMA_%1").arg(m + 1), AlignRight, CellFormat::Fixed2};
     columns << kv::ui::GridColumn{QStringLiteral("Grāmatv."), QStringLiteral("GRAMATV"), kv::ui::AlignCenter};
-    m_grid->setColumns(columns);
-
-    auto* row = new QHBoxLayout;
-    m_new = AddButton(row, "btNewRek", QStringLiteral("Jauns"), this);
-    m_edit = AddButton(row, "btEditRek", QStringLiteral("Labot"), this);
-    m_delete = AddButton(row, "btDzestRek", QStringLiteral("Dzēst"), this);
-    m_copy = AddButton(row, "btKopet", QStringLiteral("Kopēt"), this);
-    row->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_grid, 1);
-    layout->addLayout(row);
-    connect(m_new, &QPushButton::clicked, this, [this] { editTemplate(0); });
-    connect(m_edit, &QPushButton::clicked, this, [this] {
-        if (m_grid->currentKey() > 0)
-            editTemplate(m_grid->currentKey());
-    });
-    connect(m_delete, &QPushButton::clicked, this, &StudentAutoInvoiceTab::deleteTemplate);
-    connect(m_copy, &QPushButton::clicked, this, &StudentAutoInvoiceTab::copyTemplates);
+    setColumns(columns);
+    // "Kopēt" here copies the templates to other students, not one row
+    copyAction()->setVisible(false);
+    m_copyTemplates = addToolAction("btKopet", QStringLiteral("Kopēt"),
+                                    QStringLiteral("Kopēt visus studenta autorēķinus izvēlētajiem studentiem"));
+    connect(m_copyTemplates, &QAction::triggered, this, &StudentAutoInvoiceTab::copyTemplates);
 }
 
-void StudentAutoInvoiceTab::reload(int studentIsn)
+QString StudentAutoInvoiceTab::studentSql() const
 {
-    m_student = studentIsn;
-    using namespace kv::core;
+    return AutoInvoiceListSql();
+}
+
+void StudentAutoInvoiceTab::actionsUpdated()
+{
+    StudentCardList::actionsUpdated();
     // the template editor belongs to tuition finance; without it these stay off
-    const bool editor = kv::core::AutoInvoiceTemplates() != nullptr;
-    m_new->setEnabled(editor && studentIsn > 0 && HasRight(kv::finance::rights::Invoices, New));
-    m_edit->setEnabled(editor && studentIsn > 0 && HasRight(kv::finance::rights::Invoices, Edit));
-    m_delete->setEnabled(studentIsn > 0 && HasRight(kv::finance::rights::Invoices, Delete));
+    if (!kv::core::AutoInvoiceTemplates()) {
+        newAction()->setEnabled(false);
+        editAction()->setEnabled(false);
+    }
     // copying creates templates, so it needs the right to create them
-    m_copy->setEnabled(studentIsn > 0 && HasRight(kv::finance::rights::Invoices, New));
-    refresh();
+    if (m_copyTemplates)
+        m_copyTemplates->setEnabled(student().isn > 0
+                                    && kv::core::HasRight(kv::finance::rights::Invoices, kv::core::New));
 }
 
-void StudentAutoInvoiceTab::refresh()
-{
-    LoadStudentRows(m_grid, AutoInvoiceListSql(), m_student, this, m_grid->currentKey());
-}
-
-void StudentAutoInvoiceTab::editTemplate(int templateKey)
+int StudentAutoInvoiceTab::runEditor(int editKey)
 {
     auto* editor = kv::core::AutoInvoiceTemplates();
-    if (!editor || m_student <= 0)
-        return;
-    using namespace kv::core;
-    if (!HasRight(kv::finance::rights::Invoices, templateKey == 0 ? New : Edit))
-        return;
-    if (editor->editTemplate(window(), templateKey, m_student))
-        refresh();
+    if (!editor || student().isn <= 0)
+        return 0;
+    return editor->editTemplate(window(), editKey, student().isn) && editKey > 0 ? editKey : 0;
 }
 
-void StudentAutoInvoiceTab::deleteTemplate()
+kv::ui::DeleteRequest StudentAutoInvoiceTab::deleteRequest(int key) const
 {
-    if (!kv::core::HasRight(kv::finance::rights::Invoices, kv::core::Delete))
-        return;
-    if (kv::prompts().ask(QStringLiteral("Vai tiešām vēlaties dzēst šo autorēķinu ?"), kv::Prompts::Buttons::YesNo, {},
-                          kv::Prompts::Icon::Question, this)
-        != kv::Prompts::Answer::Yes)
-        return;
-    const int key = m_grid->currentKey();
-    if (key != 0) {
-        try {
-            kv::db::UnitOfWork unit(kv::core::sessionConnection());
-            DeleteAutoInvoice(unit.transaction(), key);
-            unit.commit();
-        } catch (const kv::db::DbError& e) {
-            kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Delete, kv::ui::DescribeFailure(e));
-        }
-    }
-    refresh();
+    kv::ui::DeleteRequest d{nullptr, key, {}, false, {}};
+    d.question = QStringLiteral("Vai tiešām vēlaties dzēst šo autorēķinu ?");
+    d.keyOneProtected = false;
+    d.remove = [key](kv::db::Transaction& tr) { return DeleteAutoInvoice(tr, key); };
+    return d;
 }
 
 void StudentAutoInvoiceTab::copyTemplates()
 {
-    if (m_student <= 0 || !kv::core::HasRight(kv::finance::rights::Invoices, kv::core::New))
+    if (student().isn <= 0 || !kv::core::HasRight(kv::finance::rights::Invoices, kv::core::New))
         return;
     const StudentSelection chosen = SelectStudents(window());
     const auto keys = kv::core::ParseKeyList(chosen.IsnList);
@@ -119,10 +95,11 @@ void StudentAutoInvoiceTab::copyTemplates()
         return;
     try {
         kv::db::UnitOfWork unit(kv::core::sessionConnection());
-        CopyAutoInvoices(unit.transaction(), m_student, *keys);
+        CopyAutoInvoices(unit.transaction(), student().isn, *keys);
         unit.commit();
     } catch (const kv::db::DbError& e) {
-        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e), QStringLiteral("Autorēķinus neizdevās nokopēt !!!"));
+        kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e),
+                                   QStringLiteral("Autorēķinus neizdevās nokopēt !!!"));
     }
 }
 

@@ -1,45 +1,32 @@
 #pragma once
 
-// The card's tab "Automātiskie rēķini": the student's automatic-invoice
-// templates; deleting one and copying all of them to students chosen in the
-// selection dialog.
+// The card's page "Automātiskie rēķini": the student's automatic-invoice
+// templates, added and changed in tuition finance's template editor,
+// deleted (marked), and all of them copied to students chosen in the
+// selection dialog ("Kopēt").
 
-#include <QWidget>
-
-class QPushButton;
-
-namespace kv::ui {
-class KeyedGrid;
-}
+#include "masterdata/students/StudentCardList.h"
 
 namespace kv::masterdata {
 
-class StudentAutoInvoiceTab : public QWidget {
+class StudentAutoInvoiceTab : public StudentCardList {
     Q_OBJECT
 public:
     explicit StudentAutoInvoiceTab(QWidget* parent = nullptr);
 
-    void reload(int studentIsn);
-    void deleteTemplate();
-    // "Jauns" (0) and "Labot" (the current template) through the finance editor.
-    void editTemplate(int templateKey);
     // "Kopēt": every template of this student to the students chosen.
     void copyTemplates();
+    QAction* copyTemplatesAction() const { return m_copyTemplates; }
 
-    kv::ui::KeyedGrid* grid() const { return m_grid; }
-    QPushButton* newButton() const { return m_new; }
-    QPushButton* editButton() const { return m_edit; }
-    QPushButton* deleteButton() const { return m_delete; }
-    QPushButton* copyButton() const { return m_copy; }
+protected:
+    QString studentSql() const override;
+    int runEditor(int editKey) override;
+    kv::ui::DeleteRequest deleteRequest(int key) const override;
+    void actionsUpdated() override;
 
 private:
-    int m_student = 0;
-    kv::ui::KeyedGrid* m_grid;
-    QPushButton* m_new;
-    QPushButton* m_edit;
-    QPushButton* m_delete;
-    QPushButton* m_copy;
-    void refresh();
+    static Config configuration();
+    QAction* m_copyTemplates = nullptr;
 };
 
 } // namespace kv::masterdata

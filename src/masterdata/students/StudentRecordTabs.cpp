@@ -13,6 +13,8 @@
 #include "masterdata/students/StudentWidgets.h"
 #include "platform/prompts/Prompts.h"
 
+#include <QAction>
+
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,14 +85,24 @@ void StudentOrdersTab::openOrder()
          {QStringLiteral("Number"), m_grid->currentValue(QStringLiteral("NUMURS"))}});
 }
 
+StudentGradesTab::Config StudentGradesTab::configuration()
+{
+    Config c;
+    c.caption = QStringLiteral("Sekmes");
+    c.rightsCode = kv::teaching::rights::GradeSheets;
+    c.editAllowsView = true; // "Labot/Skatīt" opens for viewing with the view flag
+    c.editCaption = QStringLiteral("Labot/Skatīt");
+    c.table = QStringLiteral("O_ATZIMES");
+    return c;
+}
+
 StudentGradesTab::StudentGradesTab(QWidget* parent)
-    : QWidget(parent)
-    , m_grid(new kv::ui::KeyedGrid(this))
+    : StudentCardList(QStringLiteral("StudentGradesTab"), configuration(), parent)
     , m_filter(new QButtonGroup(this))
     , m_sum(new QLineEdit(this))
 {
-    m_grid->setObjectName(QStringLiteral("grdN_STUDENTSSekmes"));
-    m_grid->setColumns({
+    grid()->setObjectName(QStringLiteral("grdN_STUDENTSSekmes"));
+    setColumns({
         {QStringLiteral("Semestris"), QStringLiteral("SEMESTRIS"), AlignRight},
         {QStringLiteral("Māc. gads"), QStringLiteral("MAC_GADS")},
         {QStringLiteral("Datums"), QStringLiteral("DATUMS"), kv::ui::AlignLeft, CellFormat::Date},
@@ -119,59 +131,18 @@ StudentGradesTab::StudentGradesTab(QWidget* parent)
     m_sum->setMaximumWidth(80);
     filterRow->addWidget(new QLabel(QStringLiteral("Kredītpunkti :"), this));
     filterRow->addWidget(m_sum);
-    auto* row = new QHBoxLayout;
-    m_new = AddButton(row, "btNewSekmes", QStringLiteral("Jauns"));
-    m_copy = AddButton(row, "btKopetSekmes", QStringLiteral("Kopēt"));
-    m_edit = AddButton(row, "btEditSekmes", QStringLiteral("Labot/Skatīt"));
-    m_delete = AddButton(row, "btDzestSekmes", QStringLiteral("Dzēst"));
-    row->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(filterRow);
-    layout->addWidget(m_grid, 1);
-    layout->addLayout(row);
-    connect(m_filter, &QButtonGroup::idClicked, this, [this] { refresh(); });
-    connect(m_delete, &QPushButton::clicked, this, &StudentGradesTab::deleteGrade);
-    connect(m_new, &QPushButton::clicked, this, [this] { openGrade(0); });
-    connect(m_copy, &QPushButton::clicked, this, [this] { openGrade(-m_grid->currentKey()); });
-    connect(m_edit, &QPushButton::clicked, this, [this] { openGrade(m_grid->currentKey()); });
+    filterArea()->addLayout(filterRow);
+    connect(m_filter, &QButtonGroup::idClicked, this, [this] { refreshList(); });
 }
 
-void StudentGradesTab::openGrade(int editKey)
+QString StudentGradesTab::studentSql() const
 {
-    kv::core::GradeEditor* editor = kv::core::GradeEditors();
-    if (!editor || m_student.isn <= 0 || (editKey != 0 && m_grid->currentKey() <= 0))
-        return;
-    const int saved = editor->editGrade(this, editKey, m_student.programmeIsn, m_student.isn, m_student.name);
-    refresh();
-    if (saved > 0)
-        m_grid->selectKey(saved);
+    return StudentGradesSql(std::max(0, m_filter->checkedId()));
 }
 
-void StudentGradesTab::reload(const CardStudent& student)
+kv::db::RowSet StudentGradesTab::listRows() const
 {
-    m_student = student;
-    using namespace kv::core;
-    // the one-grade editor belongs to the teaching process, which provides it
-    const bool editor = student.isn > 0 && kv::core::GradeEditors() != nullptr;
-    m_new->setEnabled(editor && HasRight(kv::teaching::rights::GradeSheets, New));
-    m_copy->setEnabled(editor && HasRight(kv::teaching::rights::GradeSheets, New));
-    m_edit->setEnabled(editor && HasRight(kv::teaching::rights::GradeSheets, View));
-    m_delete->setEnabled(student.isn > 0 && HasRight(kv::teaching::rights::GradeSheets, Delete));
-    refresh();
-}
-
-void StudentGradesTab::refresh()
-{
-    const int filter = std::max(0, m_filter->checkedId());
-    kv::db::RowSet rs;
-    if (m_student.isn > 0) {
-        try {
-            rs = kv::db::Query::select(kv::core::sessionTransaction(), StudentGradesSql(filter),
-                                       {{QStringLiteral("ISSTUDENTS"), m_student.isn}});
-        } catch (const kv::db::DbError& e) {
-            kv::prompts().failure(QStringLiteral("Sarakstu neizdevās nolasīt !!!"), e.serverText(), this);
-        }
-    }
+    kv::db::RowSet rs = StudentCardList::listRows();
     // the grade in words and the teacher's name, made once per reading
     rs.columns << QStringLiteral("GRADE_TEXT") << QStringLiteral("TEACHER");
     const int grade = rs.columnIndex(QStringLiteral("ATZIME")), kind = rs.columnIndex(QStringLiteral("VEIDS"));
@@ -182,17 +153,31 @@ void StudentGradesTab::refresh()
             << row.value(first).toString() + u' ' + row.value(last).toString();
     }
     m_sum->setText(QLocale().toString(CreditPointSum(rs), 'f', 1));
-    m_grid->setRows(std::move(rs));
+    return rs;
 }
 
-void StudentGradesTab::deleteGrade()
+void StudentGradesTab::actionsUpdated()
 {
-    if (!kv::core::HasRight(kv::teaching::rights::GradeSheets, kv::core::Delete))
-        return;
+    StudentCardList::actionsUpdated();
+    // the one-grade editor belongs to the teaching process, which provides it
+    if (!kv::core::GradeEditors())
+        for (QAction* a : {newAction(), copyAction(), editAction()})
+            a->setEnabled(false);
+}
+
+int StudentGradesTab::runEditor(int editKey)
+{
+    kv::core::GradeEditor* editor = kv::core::GradeEditors();
+    const CardStudent& s = student();
+    if (!editor || s.isn <= 0)
+        return 0;
+    return editor->editGrade(this, editKey, s.programmeIsn, s.isn, s.name);
+}
+
+kv::ui::DeleteRequest StudentGradesTab::deleteRequest(int key) const
+{
     // the usual refusals and question; the delete and its log row go together
-    kv::ui::ConfirmAndDelete(this, GradeDeleteRequest(m_grid->currentKey(),
-                                                      m_grid->currentValue(QStringLiteral("STUDKURSS")).toString()));
-    refresh();
+    return GradeDeleteRequest(key, grid()->currentValue(QStringLiteral("STUDKURSS")).toString());
 }
 
 StudentPlanTab::StudentPlanTab(QWidget* parent)

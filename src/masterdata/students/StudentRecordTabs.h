@@ -2,7 +2,11 @@
 
 // The tabs of the student card that list what other parts of the system hold
 // about the student: orders, grades and study-plan rows. Each reloads its
-// list whenever it is shown (reload()).
+// list whenever it is shown (reload()). The orders and the study plan are
+// only looked at (each with its one action); the grades are a list of the
+// card (added, copied and changed in teaching's one-grade editor, deleted).
+
+#include "masterdata/students/StudentCardList.h"
 
 #include <QWidget>
 
@@ -15,13 +19,6 @@ class KeyedGrid;
 }
 
 namespace kv::masterdata {
-
-// The student the tabs show; key 0 for a student not stored yet.
-struct CardStudent {
-    int isn = 0;
-    int programmeIsn = 0;
-    QString name; // first name, a blank, surname
-};
 
 class StudentOrdersTab : public QWidget {
     Q_OBJECT
@@ -38,32 +35,28 @@ private:
     QPushButton* m_find;
 };
 
-class StudentGradesTab : public QWidget {
+class StudentGradesTab : public StudentCardList {
     Q_OBJECT
 public:
     explicit StudentGradesTab(QWidget* parent = nullptr);
-    void reload(const CardStudent& student);
-    kv::ui::KeyedGrid* grid() const { return m_grid; }
     QButtonGroup* filter() const { return m_filter; }
     QLineEdit* creditSum() const { return m_sum; }
-    QPushButton* deleteButton() const { return m_delete; }
-    void deleteGrade();
+
+protected:
+    QString studentSql() const override;
+    // The grade in words, the teacher's name and the credit-point total.
+    kv::db::RowSet listRows() const override;
     // "Jauns" (0), "Kopēt" (-key) and "Labot/Skatīt" (key): the one-grade editor.
-    void openGrade(int editKey);
-    QPushButton* newButton() const { return m_new; }
-    QPushButton* copyButton() const { return m_copy; }
-    QPushButton* editButton() const { return m_edit; }
+    int runEditor(int editKey) override;
+    kv::ui::DeleteRequest deleteRequest(int key) const override;
+    void actionsUpdated() override;
+    // The grid keeps the layout it had as a tab of the card.
+    QString layoutName() const override { return QStringLiteral("Tn_students"); }
 
 private:
-    CardStudent m_student;
-    kv::ui::KeyedGrid* m_grid;
+    static Config configuration();
     QButtonGroup* m_filter;
     QLineEdit* m_sum;
-    QPushButton* m_new;
-    QPushButton* m_copy;
-    QPushButton* m_edit;
-    QPushButton* m_delete;
-    void refresh();
 };
 
 class StudentPlanTab : public QWidget {

@@ -101,14 +101,21 @@ Tn_students::Tn_students(std::shared_ptr<StudentSaveState> state, QWidget* paren
     connect(m_form.programme, &QComboBox::activated, this, &Tn_students::refreshSemesters);
     connect(m_form.studyYear, &QComboBox::activated, this, &Tn_students::refreshSemesters);
     watchChanges();
+    // the grades list keeps its own layout under the card's name
     kv::core::LoadGridColumns(m_orders->grid(), kWindowName);
-    kv::core::LoadGridColumns(m_grades->grid(), kWindowName);
 }
 
 Tn_students::~Tn_students()
 {
     kv::core::SaveGridColumns(m_orders->grid(), kWindowName);
-    kv::core::SaveGridColumns(m_grades->grid(), kWindowName);
+}
+
+void Tn_students::done(int result)
+{
+    // an archive document being entered is never lost by closing the card
+    if (!m_archive->leaveEditing())
+        return;
+    RecordEditor::done(result);
 }
 
 void Tn_students::watchChanges()
@@ -129,10 +136,6 @@ void Tn_students::watchChanges()
 
 int Tn_students::exec()
 {
-    using namespace kv::core;
-    m_canEdit = HasRight(rights::Students, Edit);
-    m_canAdd = HasRight(rights::Students, New);
-    m_canDelete = HasRight(rights::Students, Delete);
     m_loading = true;
     {
         const QSignalBlocker block(m_tabs);
@@ -351,9 +354,9 @@ void Tn_students::showTab(int index)
     else if (page == m_plan)
         m_plan->reload(student);
     else if (page == m_archive)
-        m_archive->reload(student.isn, m_canEdit, m_canAdd, m_canDelete);
+        m_archive->reload(student);
     else if (page == m_autoInvoices)
-        m_autoInvoices->reload(student.isn);
+        m_autoInvoices->reload(student);
 }
 
 } // namespace kv::masterdata

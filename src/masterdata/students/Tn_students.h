@@ -59,6 +59,10 @@ public:
     StudentAutoInvoiceTab* autoInvoiceTab() const { return m_autoInvoices; }
     TShowScan* scanViewer();
 
+    // Closing (after a save too) first gives up an archive document being
+    // entered, asking when something was typed.
+    void done(int result) override;
+
 protected:
     bool saveRequested() override { return saveCard(); }
     void fillExtra(const kv::core::Record& record) override;
@@ -77,7 +81,6 @@ private:
     StudentAutoInvoiceTab* m_autoInvoices;
     TShowScan* m_viewer = nullptr;
     bool m_loading = false;
-    bool m_canEdit = false, m_canAdd = false, m_canDelete = false;
 
     void colourScanButtons();
     void showTab(int index);

@@ -120,6 +120,7 @@ void Connection::open(const QString& databaseName, const ConnectionOptions& opti
     close();
     withAttachment(databaseName, options, false, -1, [this](ThrowStatusWrapper&, IAttachment* att) { m_attachment = att; });
     m_databaseName = databaseName;
+    m_options = options;
 }
 
 void Connection::close()
@@ -158,21 +159,30 @@ void Connection::setForcedWrites(const QString& databaseName, const ConnectionOp
                    [](ThrowStatusWrapper& status, IAttachment* att) { att->detach(&status); });
 }
 
-void Connection::createDatabase(const QString& databaseName, const ConnectionOptions& options, bool forcedWrites)
+void Connection::createDatabase(const QString& databaseName, const ConnectionOptions& options, bool forcedWrites,
+                                const QList<QByteArray>& firstStatements)
 {
-    withAttachment(databaseName, options, true, forcedWrites ? -1 : 0, [](ThrowStatusWrapper& status, IAttachment* att) {
+    withAttachment(databaseName, options, true, forcedWrites ? -1 : 0, [&](ThrowStatusWrapper& status, IAttachment* att) {
         // Latvian sort order for every text column of the database's own code page
         const char* ddl = "ALTER CHARACTER SET WIN1257 SET DEFAULT COLLATION WIN1257_LV";
         ITransaction* tr = att->startTransaction(&status, 0, nullptr);
         att->execute(&status, tr, 0, ddl, 3, nullptr, nullptr, nullptr, nullptr);
+        for (const QByteArray& statement : firstStatements)
+            att->execute(&status, tr, 0, statement.constData(), 3, nullptr, nullptr, nullptr, nullptr);
         tr->commit(&status);
         att->detach(&status);
     });
 }
 
 Transaction::Transaction(Connection& connection, Access access)
+    : Transaction(connection, access, 0)
+{
+}
+
+Transaction::Transaction(Connection& connection, Access access, int lockTimeoutSeconds)
     : m_connection(&connection)
     , m_access(access)
+    , m_lockTimeout(std::max(lockTimeoutSeconds, 0))
 {
     m_connection->m_transactions.push_back(this);
 }
@@ -214,7 +224,12 @@ void Transaction::start()
         tpb->insertTag(&status, m_access == Access::ReadOnly ? isc_tpb_read : isc_tpb_write);
         tpb->insertTag(&status, isc_tpb_read_committed);
         tpb->insertTag(&status, isc_tpb_rec_version);
-        tpb->insertTag(&status, isc_tpb_nowait);
+        if (m_lockTimeout > 0) {
+            tpb->insertTag(&status, isc_tpb_wait);
+            tpb->insertInt(&status, isc_tpb_lock_timeout, m_lockTimeout);
+        } else {
+            tpb->insertTag(&status, isc_tpb_nowait);
+        }
         m_handle = m_connection->attachment()->startTransaction(&status, tpb->getBufferLength(&status),
                                                                tpb->getBuffer(&status));
         tpb->dispose();

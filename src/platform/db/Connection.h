@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QByteArray>
+#include <QList>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,8 @@ public:
     void close();
     bool isOpen() const { return m_attachment != nullptr; }
     const QString& databaseName() const { return m_databaseName; }
+    // The options it was opened with (to open the same database again).
+    const ConnectionOptions& options() const { return m_options; }
 
     // The connection's read-only transaction for reading lists. It starts by
     // itself with the first statement and lives as long as the attachment.
@@ -61,8 +64,10 @@ public:
     // Creates a new dialect-3 database with default character set WIN1257.
     // Without forced writes the engine does not wait for the disk at each
     // commit: only for a file nobody uses yet (see setForcedWrites).
+    // `firstStatements` run in the database's first transaction, committed
+    // with the creation itself (what marks the database as ours).
     static void createDatabase(const QString& databaseName, const ConnectionOptions& options = {},
-                               bool forcedWrites = true);
+                               bool forcedWrites = true, const QList<QByteArray>& firstStatements = {});
     // Turns the database's forced writes on or off (owner only).
     static void setForcedWrites(const QString& databaseName, const ConnectionOptions& options, bool on);
 
@@ -71,6 +76,7 @@ public:
 private:
     friend class Transaction;
     QString m_databaseName;
+    ConnectionOptions m_options;
     Firebird::IAttachment* m_attachment = nullptr;
     std::vector<Transaction*> m_transactions; // every Transaction object on this connection
     std::unique_ptr<Transaction> m_default;
@@ -80,6 +86,10 @@ class Transaction {
 public:
     enum class Access { ReadWrite, ReadOnly };
     explicit Transaction(Connection& connection, Access access = Access::ReadWrite);
+    // A transaction that waits up to `lockTimeoutSeconds` for a row another
+    // transaction holds, instead of failing at once (the schema migrations:
+    // they wait for another upgrade of the same database to end).
+    Transaction(Connection& connection, Access access, int lockTimeoutSeconds);
     ~Transaction(); // rolls back when still active
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -102,6 +112,7 @@ private:
     void forget();
     Connection* m_connection; // null once the connection is gone
     Access m_access;
+    int m_lockTimeout = 0; // 0: no wait
     Firebird::ITransaction* m_handle = nullptr;
     int m_savepoints = 0;
 };

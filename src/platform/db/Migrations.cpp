@@ -1,11 +1,17 @@
 #include "platform/db/Migrations.h"
 
+#include "platform/db/DatabaseFileCopy.h"
 #include "platform/db/FbApi.h"
 #include "platform/db/Query.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QThread>
+
+#include <unistd.h>
 
 namespace kv::db {
 
@@ -77,6 +83,9 @@ QList<Migration> loadMigrations(const QString& folder)
 }
 
 namespace {
+
+// How long a migration waits for another upgrade of the same database.
+constexpr int kMigrationWaitSeconds = 120;
 
 const QString kNotOurs = QStringLiteral("Šī nav Kolvaras datu bāze (tajā nav tabulas KV_SCHEMA_VERSION); tā netiek mainīta.");
 
@@ -170,6 +179,136 @@ void grantWorkstationRole(Transaction& tr)
         Query::execute(tr, QStringLiteral("GRANT USAGE ON EXCEPTION %1 TO ROLE %2").arg(e, role));
 }
 
+// A CREATE TABLE whose commit was cut off (the program killed; on a server,
+// the client gone half-way through its commit) leaves the new tables' pages
+// under relation numbers that no table holds: in RDB$PAGES of the file, and
+// on a server also in the server's memory of the database while it stays
+// open. The engine hands those numbers out again, and the table that gets
+// one finds the old index root and refuses its own primary key ("cannot
+// create index RDB$PRIMARYnn"), every time. Tables made for those numbers
+// and dropped again take the leftovers with them (the engine drops a
+// table's pages, and forgets it, by its number); the pages themselves stay
+// unused in the file. The numbers are those RDB$PAGES still names, and on a
+// server as many after the next one as the pending migrations create
+// tables (what a cut-off run of them can have taken).
+void clearLeftoversOfCutOffCreates(Connection& c, int tablesToCome)
+{
+    QList<int> stale;
+    QList<int> taken;
+    int next = 0;
+    {
+        Transaction tr(c, Transaction::Access::ReadOnly);
+        for (const auto& r : Query::select(tr, QStringLiteral(
+                 "SELECT DISTINCT p.RDB$RELATION_ID FROM RDB$PAGES p WHERE p.RDB$RELATION_ID >= 128 "
+                 "AND NOT EXISTS (SELECT 1 FROM RDB$RELATIONS r WHERE r.RDB$RELATION_ID = p.RDB$RELATION_ID) "
+                 "ORDER BY 1")).rows)
+            stale << r[0].toInt();
+        next = Query::scalar(tr, QStringLiteral("SELECT RDB$RELATION_ID FROM RDB$DATABASE")).toInt();
+        for (const auto& r : Query::select(tr, QStringLiteral(
+                 "SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_ID >= :N"), {{QStringLiteral("N"), next}}).rows)
+            taken << r[0].toInt();
+        tr.commit();
+    }
+    // numbers below the next one come round again only after every number was used
+    int last = stale.isEmpty() ? next - 1 : stale.last();
+    int count = 0;
+    for (int id = next; id <= last; ++id)
+        if (!taken.contains(id))
+            ++count;
+    if (!isLocalDatabaseFile(c.databaseName()))
+        count = std::max(count, tablesToCome);
+    if (count == 0)
+        return;
+    QStringList tables;
+    for (int i = 0; i < count; ++i)
+        tables << QStringLiteral("KV_ATLIKUMS_%1_%2").arg(::getpid()).arg(i);
+    {
+        Transaction tr(c, Transaction::Access::ReadWrite, kMigrationWaitSeconds);
+        for (const QString& t : tables)
+            Query::execute(tr, QStringLiteral("CREATE TABLE %1 (X INTEGER)").arg(t));
+        tr.commit();
+    }
+    Transaction tr(c, Transaction::Access::ReadWrite, kMigrationWaitSeconds);
+    for (const QString& t : tables)
+        Query::execute(tr, QStringLiteral("DROP TABLE %1").arg(t));
+    tr.commit();
+}
+
+// How many tables the migrations create.
+int tablesCreatedBy(const QList<Migration>& migrations)
+{
+    static const QRegularExpression create(QStringLiteral("\\bCREATE\\s+(GLOBAL\\s+TEMPORARY\\s+)?TABLE\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    int n = 0;
+    for (const Migration& m : migrations)
+        for (auto it = create.globalMatch(m.sql); it.hasNext(); it.next())
+            ++n;
+    return n;
+}
+
+// One upgrade at a time: every migration's transaction first changes the
+// row NR 0 of KV_SCHEMA_VERSION and waits for it, so another upgrade of the
+// same database (on a server also the commit of a client killed half-way,
+// which the server completes or undoes by itself) is over before this one
+// goes on, and nothing reads the other's half-written metadata.
+constexpr int kTurnRow = 0;
+
+void ensureTurnRow(Connection& c)
+{
+    Transaction tr(c, Transaction::Access::ReadWrite, kMigrationWaitSeconds);
+    try {
+        Query::execute(tr, QStringLiteral(
+            "INSERT INTO KV_SCHEMA_VERSION (NR, NAME) SELECT :NR, 'atjaunošanas kārta' FROM RDB$DATABASE "
+            "WHERE NOT EXISTS (SELECT 1 FROM KV_SCHEMA_VERSION WHERE NR = :NR)"), {{QStringLiteral("NR"), kTurnRow}});
+        tr.commit();
+    } catch (const DbError& e) {
+        if (!e.isUniqueViolation()) // made by another upgrade at the same moment
+            throw;
+    }
+}
+
+// The mark an attachment carries while it upgrades the database (a session
+// variable: it goes with the attachment). On a server the attachment of a
+// client killed half-way stays a moment after the client has gone, while the
+// server undoes its work; its mark is there as long as that takes.
+const QString kUpgradeMark = QStringLiteral("KV_UPGRADE");
+
+void setUpgradeMark(Connection& c, bool on)
+{
+    Transaction tr(c, Transaction::Access::ReadOnly);
+    Query::scalar(tr, QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', :N, :V) FROM RDB$DATABASE"),
+                  {{QStringLiteral("N"), kUpgradeMark}, {QStringLiteral("V"), on ? QVariant(QStringLiteral("1")) : QVariant()}});
+    tr.commit();
+}
+
+// Waits until no other attachment carries the mark: another upgrade has
+// ended, and what a killed one began is undone before this one reads the
+// metadata.
+void waitForOtherUpgrades(Connection& c)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        Transaction tr(c, Transaction::Access::ReadOnly);
+        const int others = Query::scalar(tr, QStringLiteral(
+            "SELECT COUNT(*) FROM MON$CONTEXT_VARIABLES WHERE MON$VARIABLE_NAME = :N "
+            "AND MON$ATTACHMENT_ID IS DISTINCT FROM CURRENT_CONNECTION"), {{QStringLiteral("N"), kUpgradeMark}}).toInt();
+        tr.commit();
+        if (others == 0)
+            return;
+        if (waited.elapsed() > kMigrationWaitSeconds * 1000)
+            throw DbError(QStringLiteral("Datu bāzes struktūru šobrīd atjauno cita programma; mēģiniet vēlreiz, kad tā būs beigusi."),
+                          {isc_lock_timeout});
+        QThread::msleep(200);
+    }
+}
+
+void takeUpgradeTurn(Transaction& tr)
+{
+    Query::execute(tr, QStringLiteral("UPDATE KV_SCHEMA_VERSION SET APPLIED = CURRENT_TIMESTAMP WHERE NR = :NR"),
+                   {{QStringLiteral("NR"), kTurnRow}});
+}
+
 } // namespace
 
 bool hasSchemaVersion(Connection& c)
@@ -179,12 +318,23 @@ bool hasSchemaVersion(Connection& c)
         "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'KV_SCHEMA_VERSION'")).toInt() > 0;
 }
 
+QByteArray schemaVersionTableStatement()
+{
+    return QByteArrayLiteral("CREATE TABLE KV_SCHEMA_VERSION (NR INTEGER NOT NULL PRIMARY KEY, "
+                             "NAME VARCHAR(100), APPLIED TIMESTAMP DEFAULT CURRENT_TIMESTAMP)");
+}
+
 void createSchemaVersionTable(Connection& c)
 {
     Transaction tr(c);
-    Query::execute(tr, QStringLiteral("CREATE TABLE KV_SCHEMA_VERSION (NR INTEGER NOT NULL PRIMARY KEY, "
-                                      "NAME VARCHAR(100), APPLIED TIMESTAMP DEFAULT CURRENT_TIMESTAMP)"));
+    Query::execute(tr, QString::fromLatin1(schemaVersionTableStatement()));
     tr.commit();
+}
+
+bool isLocalDatabaseFile(const QString& name)
+{
+    const qsizetype colon = name.indexOf(u':');
+    return colon < 0 || (colon == 1 && name.size() > 2 && (name[2] == u'/' || name[2] == u'\\'));
 }
 
 QList<int> appliedMigrations(Connection& c)
@@ -193,7 +343,7 @@ QList<int> appliedMigrations(Connection& c)
         return {};
     Transaction tr(c, Transaction::Access::ReadOnly);
     QList<int> out;
-    for (const auto& r : Query::select(tr, QStringLiteral("SELECT NR FROM KV_SCHEMA_VERSION ORDER BY NR")).rows)
+    for (const auto& r : Query::select(tr, QStringLiteral("SELECT NR FROM KV_SCHEMA_VERSION WHERE NR > 0 ORDER BY NR")).rows)
         out << r[0].toInt();
     return out;
 }
@@ -223,11 +373,54 @@ QList<int> applyMigrations(Connection& c, const QList<Migration>& migrations, co
     if (!hasSchemaVersion(c))
         throw DbError(kNotOurs);
     QList<int> applied;
-    for (const Migration& m : pendingMigrations(c, migrations)) {
-        Transaction tr(c);
+    const QList<Migration> pending = pendingMigrations(c, migrations);
+    if (pending.isEmpty())
+        return applied;
+    try {
+        waitForOtherUpgrades(c);
+        setUpgradeMark(c, true);
+        ensureTurnRow(c);
+        // once any other upgrade (or the end of one cut off) is over, what a
+        // cut-off one left behind is cleared
+        Transaction gate(c, Transaction::Access::ReadWrite, kMigrationWaitSeconds);
+        takeUpgradeTurn(gate);
+        clearLeftoversOfCutOffCreates(c, tablesCreatedBy(pending));
+        gate.rollback();
+    } catch (const DbError& e) {
+        try {
+            setUpgradeMark(c, false);
+        } catch (const DbError&) {
+        }
+        throw DbError(QStringLiteral("Datu bāzes struktūru nevarēja sākt atjaunot: %1").arg(e.serverText()), e.codes(),
+                      e.sqlCode(), e.statement());
+    }
+    // the mark goes when this upgrade ends, however it ends
+    struct Unmark {
+        Connection& c;
+        ~Unmark()
+        {
+            try {
+                if (c.isOpen())
+                    setUpgradeMark(c, false);
+            } catch (const DbError&) {
+            }
+        }
+    } unmark{c};
+    for (const Migration& m : pending) {
+        Transaction tr(c, Transaction::Access::ReadWrite, kMigrationWaitSeconds);
         const QStringList statements = splitScript(m.sql);
         QString current;
         try {
+            takeUpgradeTurn(tr);
+            try {
+                Query::execute(tr, QStringLiteral("INSERT INTO KV_SCHEMA_VERSION (NR, NAME) VALUES (:NR, :NAME)"),
+                               {{QStringLiteral("NR"), m.number}, {QStringLiteral("NAME"), m.name}});
+            } catch (const DbError& e) {
+                if (!e.isUniqueViolation())
+                    throw;
+                tr.rollback(); // another upgrade applied it meanwhile
+                continue;
+            }
             for (int i = 0; i < statements.size(); ++i) {
                 if (options.beforeStatement)
                     options.beforeStatement(m, i);
@@ -237,8 +430,8 @@ QList<int> applyMigrations(Connection& c, const QList<Migration>& migrations, co
             current.clear();
             ensureKeyTriggers(tr);
             grantWorkstationRole(tr);
-            Query::execute(tr, QStringLiteral("INSERT INTO KV_SCHEMA_VERSION (NR, NAME) VALUES (:NR, :NAME)"),
-                           {{QStringLiteral("NR"), m.number}, {QStringLiteral("NAME"), m.name}});
+            if (options.beforeCommit)
+                options.beforeCommit(m);
             tr.commit();
         } catch (const DbError& e) {
             tr.rollback();
@@ -247,6 +440,41 @@ QList<int> applyMigrations(Connection& c, const QList<Migration>& migrations, co
         }
         applied << m.number;
     }
+    return applied;
+}
+
+QList<int> upgradeDatabase(Connection& c, const QList<Migration>& migrations, const MigrationOptions& options)
+{
+    if (!hasSchemaVersion(c))
+        throw DbError(kNotOurs);
+    const QString name = c.databaseName();
+    if (pendingMigrations(c, migrations).isEmpty())
+        return {};
+    if (!isLocalDatabaseFile(name) || !QFileInfo(name).isFile())
+        return applyMigrations(c, migrations, options); // a server (or an alias the engine resolves)
+    const ConnectionOptions how = c.options();
+    c.close();
+    QList<int> applied;
+    try {
+        DatabaseFileCopy copy(name);
+        {
+            Connection work;
+            work.open(copy.copyPath(), how);
+            applied = applyMigrations(work, migrations, options);
+            work.close();
+        }
+        if (options.beforeReplace)
+            options.beforeReplace();
+        copy.replaceOriginal();
+    } catch (...) {
+        try {
+            c.open(name, how);
+        } catch (const DbError&) {
+            // the upgrade's own failure is the one to tell
+        }
+        throw;
+    }
+    c.open(name, how);
     return applied;
 }
 

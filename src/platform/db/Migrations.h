@@ -39,6 +39,11 @@ struct MigrationOptions {
     // Called before each statement (its index in the migration); a test
     // stops a migration half-way by throwing from here.
     std::function<void(const Migration&, int statement)> beforeStatement = {};
+    // Called just before a migration commits, and (upgradeDatabase on a
+    // local file) before the finished copy takes the file's place: where a
+    // test stops the process.
+    std::function<void(const Migration&)> beforeCommit = {};
+    std::function<void()> beforeReplace = {};
 };
 
 // Applies, in order, each migration the database has not recorded yet. Each
@@ -52,6 +57,28 @@ struct MigrationOptions {
 // and a BEFORE INSERT trigger that assigns ISN from it. A database without
 // KV_SCHEMA_VERSION is refused and left untouched. Returns the numbers applied.
 QList<int> applyMigrations(Connection& connection, const QList<Migration>& migrations,
+                           const MigrationOptions& options = {});
+
+// Whether `name` is a file this process opens with the embedded engine:
+// "host:/path" and "host/port:/path" name a server ("C:/path" is a file).
+bool isLocalDatabaseFile(const QString& name);
+
+// The statement that creates KV_SCHEMA_VERSION; a new database of ours gets
+// it in its very first transaction (Connection::createDatabase), so no
+// database we made is ever without it.
+QByteArray schemaVersionTableStatement();
+
+// Brings the open database up to date (applyMigrations), all or nothing even
+// when the process is killed half-way. A server undoes a killed client's
+// transaction itself, so a server database is changed in place. The
+// embedded engine cannot undo the metadata that a process killed inside a
+// migration's commit left half-written in the file (every later try fails),
+// so a local file is upgraded on a copy that takes its place only when every
+// migration has committed (DatabaseFileCopy): killed at any point, the file
+// is as it was and the upgrade simply runs again. The connection is closed
+// for the copy and is open on the database again afterwards, also when the
+// upgrade failed. Returns the numbers applied.
+QList<int> upgradeDatabase(Connection& connection, const QList<Migration>& migrations,
                            const MigrationOptions& options = {});
 
 // The numbers recorded as applied (none on a database without KV_SCHEMA_VERSION).

@@ -3,6 +3,7 @@
 #include "core/Placeholders.h"
 #include "core/WindowIds.h"
 #include "core/Registry.h"
+#include "core/ui/KeyedGrid.h"
 #include "core/admin/RegisterAdmin.h"
 #include "core/admin/TArhivesana.h"
 
@@ -86,7 +87,7 @@ TEST_F(RegisterAdminTest, EachWindowIsClosedToUserWithoutItsRight)
         EXPECT_EQ(prompts.lastMessage(), "Jums nav tiesību atvērt šo logu !!!");
     }
     // nothing of the users was read for the refused user
-    auto* users = owner->findChild<QListWidget*>("LietotajiList");
+    auto* users = owner->findChild<kv::ui::KeyedGrid*>("LietotajiList");
     ASSERT_NE(users, nullptr);
     EXPECT_EQ(users->count(), 0);
 }

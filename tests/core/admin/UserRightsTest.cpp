@@ -6,6 +6,7 @@
 #include "core/Rights.h"
 #include "core/admin/TLietotajuTiesibas.h"
 #include "core/admin/UserRights.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
 
@@ -79,15 +80,31 @@ protected:
         adminIsn = addUser("ADMIN", "");
     }
 
-    static UserInput person(const QString& name, const QString& pw = {}, const QString& confirm = {})
+    // What the administrator typed into a user's entry.
+    struct Typed {
+        QString name;
+        QString password = {};
+        QString confirmation = {};
+        int teacher = 5;
+        int student = 1;
+    };
+    static Typed person(const QString& name, const QString& pw = {}, const QString& confirm = {})
     {
-        UserInput in;
-        in.name = name;
-        in.password = pw;
-        in.confirmation = confirm;
-        in.teacher = 5;
-        in.student = 1;
-        return in;
+        return {name, pw, confirm};
+    }
+    // A user's entry saved as the window saves it: 0 a new user of group 2.
+    static kv::ui::SaveResult saveUser(int key, const Typed& t)
+    {
+        kv::ui::RecordEditing e(UserEditorSpec([] { return 2; }));
+        if (!e.open(key))
+            return {};
+        kv::core::Record& r = e.record();
+        r[TypedUserName] = t.name;
+        r[TypedPassword] = t.password;
+        r[TypedPasswordConfirmation] = t.confirmation;
+        r["ISPASNIEDZEJS"] = t.teacher;
+        r["ISSTUDENTS"] = t.student;
+        return e.save();
     }
     static QString rightsOf(int isn) { return UserRightsEditor::user(isn)->rights; }
     static QString storedPassword(int isn)
@@ -112,64 +129,60 @@ protected:
 
 TEST_F(UserRightsTest, CreatedUserWithPasswordCanLogIn)
 {
-    const auto r = UserRightsEditor::addUser(2, person("  jānis ", "Parole:1", "Parole:1"));
-    ASSERT_TRUE(r.ok);
-    const auto u = UserRightsEditor::user(r.isn);
+    const auto r = saveUser(0, person("  jānis ", "Parole:1", "Parole:1"));
+    ASSERT_TRUE(r.ok) << r.message.toStdString() << r.error.toStdString();
+    const auto u = UserRightsEditor::user(r.key);
     ASSERT_TRUE(u);
     EXPECT_EQ(u->name, "JĀNIS");
     EXPECT_EQ(u->group, 2);
     EXPECT_EQ(u->teacher, 5);
     EXPECT_TRUE(u->rights.isEmpty());
-    EXPECT_TRUE(IsArgon2Form(storedPassword(r.isn)));
+    EXPECT_TRUE(IsArgon2Form(storedPassword(r.key)));
 
     EXPECT_FALSE(login("JĀNIS", "parole:1").ok);
     const LoginModel::Result ok = login("JĀNIS", "Parole:1");
     EXPECT_TRUE(ok.ok) << ok.message.toStdString();
-    EXPECT_EQ(MainFormDati().UserIsn, r.isn);
+    EXPECT_EQ(MainFormDati().UserIsn, r.key);
 
-    // a new password set later replaces the old one
-    ASSERT_TRUE(UserRightsEditor::saveUser(r.isn, person("JĀNIS", "cita", "cita")).ok);
+    // a new password set later replaces the old one; none typed keeps it
+    ASSERT_TRUE(saveUser(r.key, person("JĀNIS", "cita", "cita")).ok);
     EXPECT_FALSE(login("JĀNIS", "Parole:1").ok);
+    EXPECT_TRUE(login("JĀNIS", "cita").ok);
+    ASSERT_TRUE(saveUser(r.key, person("JĀNIS")).ok);
     EXPECT_TRUE(login("JĀNIS", "cita").ok);
 }
 
 TEST_F(UserRightsTest, RefusalsWriteNothing)
 {
-    const int anna = UserRightsEditor::addUser(2, person("ANNA", "a", "a")).isn;
+    const int anna = saveUser(0, person("ANNA", "a", "a")).key;
+    ASSERT_GT(anna, 0);
     const QString annaPassword = storedPassword(anna);
     const int before = userCount();
+    Typed unlinked = person("OTO");
+    unlinked.teacher = unlinked.student = 0;
     struct Case {
         const char* what;
-        std::function<UserRightsEditor::Result()> act;
+        int key;
+        Typed typed;
         QString message;
     } cases[] = {
-        {"add with mismatched passwords", [] { return UserRightsEditor::addUser(2, person("OTO", "x", "y")); },
-         "Parole un tās apstiprinājums nesakrīt !!!"},
-        {"add under a taken name", [] { return UserRightsEditor::addUser(2, person("anna")); },
-         "Šāds lietotājs jau ir reģistrēts sistēmā !!!"},
-        {"add without a linked person",
-         [] {
-             UserInput in = person("OTO");
-             in.teacher = in.student = 0;
-             return UserRightsEditor::addUser(2, in);
-         },
-         "Jāizvēlas students vai pasniedzējs !!!"},
-        {"save with mismatched passwords", [&] { return UserRightsEditor::saveUser(anna, person("ANNA", "b", "c")); },
-         "Parole un tās apstiprinājums nesakrīt !!!"},
-        {"save under another user's name", [&] { return UserRightsEditor::saveUser(anna, person("ADMIN")); },
-         "Šāds lietotājs jau ir reģistrēts sistēmā !!!"},
-        {"rename ADMIN away", [&] { return UserRightsEditor::saveUser(adminIsn, person("VALDIS")); },
-         "Lietotāju ADMIN nevar pārdēvēt !!!"},
-        {"add a name of 201 letters", [] { return UserRightsEditor::addUser(2, person(QString(201, u'Ž'))); },
+        {"add with mismatched passwords", 0, person("OTO", "x", "y"), "Parole un tās apstiprinājums nesakrīt !!!"},
+        {"add under a taken name", 0, person("anna"), "Šāds lietotājs jau ir reģistrēts sistēmā !!!"},
+        {"add without a linked person", 0, unlinked, "Jāizvēlas students vai pasniedzējs !!!"},
+        {"add without a name", 0, person("   "), "Nav ievadīts lietotāja vārds !!!"},
+        {"save with mismatched passwords", anna, person("ANNA", "b", "c"), "Parole un tās apstiprinājums nesakrīt !!!"},
+        {"save under another user's name", anna, person("ADMIN"), "Šāds lietotājs jau ir reģistrēts sistēmā !!!"},
+        {"rename ADMIN away", adminIsn, person("VALDIS"), "Lietotāju ADMIN nevar pārdēvēt !!!"},
+        {"add a name of 201 letters", 0, person(QString(201, u'Ž')),
          "Lietotāja vārds nedrīkst būt garāks par 200 simboliem !!!"},
-        {"rename to 201 letters", [&] { return UserRightsEditor::saveUser(anna, person(QString(201, u'A'))); },
+        {"rename to 201 letters", anna, person(QString(201, u'A')),
          "Lietotāja vārds nedrīkst būt garāks par 200 simboliem !!!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        prompts.messages.clear();
-        EXPECT_FALSE(c.act().ok);
-        EXPECT_EQ(prompts.lastMessage(), c.message);
+        const kv::ui::SaveResult r = saveUser(c.key, c.typed);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message, c.message);
     }
     EXPECT_EQ(userCount(), before);
     EXPECT_EQ(storedPassword(anna), annaPassword);
@@ -178,32 +191,79 @@ TEST_F(UserRightsTest, RefusalsWriteNothing)
 
     // a name of 200 letters (beyond the old 60-byte column) is stored and logs in
     const QString longName = QString(199, u'Ā') + u'Z';
-    const int longUser = UserRightsEditor::addUser(2, person(longName.toLower() + QStringLiteral("  "), "p", "p")).isn;
-    ASSERT_GT(longUser, 0) << prompts.lastMessage().toStdString();
+    const int longUser = saveUser(0, person(longName.toLower() + QStringLiteral("  "), "p", "p")).key;
+    ASSERT_GT(longUser, 0);
     EXPECT_EQ(UserRightsEditor::user(longUser)->name, longName);
     EXPECT_TRUE(login(longName, "p").ok);
     EXPECT_FALSE(login(longName + u'X', "p").ok);
 
     // ADMIN may keep its name while other fields change, and keeps its password
-    EXPECT_TRUE(UserRightsEditor::saveUser(adminIsn, person("admin")).ok) << prompts.lastMessage().toStdString();
+    const kv::ui::SaveResult admin = saveUser(adminIsn, person("admin"));
+    EXPECT_TRUE(admin.ok) << admin.message.toStdString();
     EXPECT_TRUE(login("ADMIN", "").ok);
+}
+
+TEST_F(UserRightsTest, ASaveWritesOnlyWhatChangedAndNeverOverAnotherWorkstation)
+{
+    const int anna = saveUser(0, person("ANNA")).key;
+    ASSERT_GT(anna, 0);
+    // another workstation sets the report folder while this one links a student
+    kv::ui::RecordEditing e(UserEditorSpec([] { return 2; }));
+    ASSERT_TRUE(e.open(anna));
+    exec("UPDATE N_USER SET REPORT_OUT='/citur' WHERE ISN=:I", {{"I", anna}});
+    e.record()[TypedUserName] = "ANNA";
+    e.record()["ISSTUDENTS"] = 7;
+    ASSERT_TRUE(e.save().ok);
+    EXPECT_EQ(scalar("SELECT REPORT_OUT FROM N_USER WHERE ISN=:I", {{"I", anna}}).toString(), "/citur");
+    EXPECT_EQ(UserRightsEditor::user(anna)->student, 7);
+
+    // both change the folder: refused and told, the other's value kept
+    ASSERT_TRUE(e.open(anna));
+    exec("UPDATE N_USER SET REPORT_OUT='/vinu' WHERE ISN=:I", {{"I", anna}});
+    e.record()[TypedUserName] = "ANNA";
+    e.record()["REPORT_OUT"] = "/mans";
+    const kv::ui::SaveResult r = e.save();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.conflict);
+    EXPECT_EQ(r.message, kv::ui::ChangedMeanwhileMessage);
+    EXPECT_EQ(scalar("SELECT REPORT_OUT FROM N_USER WHERE ISN=:I", {{"I", anna}}).toString(), "/vinu");
+}
+
+TEST_F(UserRightsTest, RightsAreChangedAsStoredAndAWorkstationWritingThemIsTold)
+{
+    const int anna = saveUser(0, person("ANNA")).key;
+    ASSERT_GT(anna, 0);
+    // the string as stored now, not as read before
+    exec("UPDATE N_USER SET IESPEJAS='05_TFFF' WHERE ISN=:I", {{"I", anna}});
+    ASSERT_TRUE(UserRightsEditor::changeRightFlags(anna, {"Sar.-Studenti"}, {true, false, false, false}));
+    EXPECT_EQ(rightsOf(anna), "05_TFFF03_TFFF");
+
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    {
+        kv::db::UnitOfWork theirs(other);
+        kv::db::Query::execute(theirs.transaction(), "UPDATE N_USER SET IESPEJAS='12_TTTT' WHERE ISN=:I", {{"I", anna}});
+        EXPECT_FALSE(UserRightsEditor::removeRights(anna, {"Sar.-Studenti"}));
+        EXPECT_TRUE(prompts.lastMessage().contains("cits lietotājs")) << prompts.lastMessage().toStdString();
+        theirs.commit();
+    }
+    EXPECT_EQ(rightsOf(anna), "12_TTTT");
 }
 
 TEST_F(UserRightsTest, AdminIsNeverDeletedAndNoAnswerDeletesNothing)
 {
-    const int anna = UserRightsEditor::addUser(2, person("ANNA")).isn;
-    EXPECT_FALSE(UserRightsEditor::deleteUser(adminIsn));
-    EXPECT_EQ(prompts.lastMessage(), "Lietotāju ADMIN nevar dzēst !!!");
-    EXPECT_TRUE(prompts.questions.isEmpty());
+    const int anna = saveUser(0, person("ANNA")).key;
+    EXPECT_EQ(UserDeleteRefusal(adminIsn), "Lietotāju ADMIN nevar dzēst !!!");
+    EXPECT_TRUE(UserDeleteRefusal(anna).isEmpty());
 
     prompts.answers = {kv::Prompts::Answer::No};
-    EXPECT_FALSE(UserRightsEditor::deleteUser(anna));
+    EXPECT_EQ(kv::ui::ConfirmAndDelete(nullptr, UserDeleteRequest(anna)), kv::ui::DeleteOutcome::Declined);
     EXPECT_EQ(prompts.questions.value(0), "Vai tiešām vēlaties dzēst lietotāju ?");
     EXPECT_EQ(prompts.defaults.value(0), kv::Prompts::Answer::No); // Enter keeps the user
     EXPECT_TRUE(UserRightsEditor::user(anna));
 
     prompts.answers = {kv::Prompts::Answer::Yes};
-    EXPECT_TRUE(UserRightsEditor::deleteUser(anna));
+    EXPECT_EQ(kv::ui::ConfirmAndDelete(nullptr, UserDeleteRequest(anna)), kv::ui::DeleteOutcome::Deleted);
     EXPECT_FALSE(UserRightsEditor::user(anna));
     EXPECT_TRUE(UserRightsEditor::user(adminIsn));
 }
@@ -222,24 +282,23 @@ protected:
         exec("UPDATE N_USER SET ISUSERGROUP=2, ISPASNIEDZEJS=5 WHERE ISN IN (:A, :B)", {{"A", zane}, {"B", beata}});
         w = std::make_unique<TLietotajuTiesibas>();
         w->show();
-        pickGroup("Lietvedība");
+        pickGroup(2);
     }
 
-    void pickGroup(const QString& name)
+    void pickGroup(int group) { ASSERT_TRUE(w->groups()->selectKey(group)); }
+    // The user becomes the current row of the users list, which the tool bar acts on.
+    void pickUser(int user)
     {
-        auto* groups = w->findChild<QListWidget*>("UserGroupList");
-        const auto found = groups->findItems(name, Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1);
-        groups->setCurrentItem(found[0]);
-        w->UserGroupListClick();
+        ASSERT_TRUE(w->users()->selectKey(user));
+        Q_EMIT w->users()->focusEntered();
     }
-    void pickUser(const QString& name)
+    QStringList shownUsers() const
     {
-        auto* users = w->findChild<QListWidget*>("LietotajiList");
-        const auto found = users->findItems(name, Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << name.toStdString();
-        users->setCurrentItem(found[0]);
-        w->LietotajiListClick();
+        QStringList names;
+        auto* model = w->users()->model();
+        for (int i = 0; i < model->rowCount(); ++i)
+            names << model->index(i, 0).data().toString();
+        return names;
     }
     void selectLabels(const char* list, const QStringList& labels)
     {
@@ -264,16 +323,19 @@ protected:
 
 TEST_F(UserRightsWindowTest, ShowsTheGroupSortedAndTheUserWithoutPassword)
 {
-    auto* users = w->findChild<QListWidget*>("LietotajiList");
-    ASSERT_EQ(users->count(), 2);
-    EXPECT_EQ(users->item(0)->text(), "BEATA");
-    EXPECT_EQ(users->item(1)->text(), "ZANE");
-    pickUser("ZANE");
+    exec("UPDATE N_USER SET PASWORD=:P WHERE ISN=:I", {{"P", HashLoginPassword("zanes")}, {"I", zane}});
+    EXPECT_EQ(shownUsers(), QStringList({"BEATA", "ZANE"}));
+    pickUser(zane);
     EXPECT_EQ(w->shownUserIsn(), zane);
     EXPECT_EQ(edit("EdLietotajs")->text(), "ZANE");
+    EXPECT_TRUE(edit("EdLietotajs")->isReadOnly());
     EXPECT_TRUE(edit("EdParole")->text().isEmpty());
     EXPECT_EQ(w->findChild<QListWidget*>("IzveletsList")->count(), 1);
     EXPECT_EQ(w->findChild<QListWidget*>("NeizveletsList")->count(), 44);
+    // the groups are only looked at
+    Q_EMIT w->groups()->focusEntered();
+    EXPECT_FALSE(w->newAction()->isEnabled());
+    EXPECT_FALSE(w->deleteAction()->isEnabled());
 }
 
 TEST_F(UserRightsWindowTest, UsersSortInLatvianOrderNotByCharacterCode)
@@ -289,26 +351,32 @@ TEST_F(UserRightsWindowTest, UsersSortInLatvianOrderNotByCharacterCode)
         names << u.name;
     EXPECT_EQ(names, expected);
 
-    pickGroup("Lietvedība");
-    auto* users = w->findChild<QListWidget*>("LietotajiList");
-    QStringList shown;
-    for (int i = 0; i < users->count(); ++i)
-        shown << users->item(i)->text();
-    EXPECT_EQ(shown, expected);
+    w->refreshDetail(1);
+    EXPECT_EQ(shownUsers(), expected);
 }
 
-TEST_F(UserRightsWindowTest, NewUserNeverInheritsThePreviousUsersPassword)
+TEST_F(UserRightsWindowTest, ANewUserStartsEmptyAndJoinsTheGroupShown)
 {
     exec("UPDATE N_USER SET PASWORD=:P WHERE ISN=:I", {{"P", HashLoginPassword("zanes")}, {"I", zane}});
-    pickUser("ZANE");
-    // the administrator types only a new name and adds
+    pickUser(zane);
+    w->newAction()->trigger();
+    EXPECT_TRUE(edit("EdLietotajs")->text().isEmpty());
+    EXPECT_TRUE(edit("EdParole")->text().isEmpty());
+    // the rights are changed on a stored user only
+    EXPECT_FALSE(w->findChild<QPushButton*>("btAddRights")->isEnabled());
     edit("EdLietotajs")->setText("MARTA");
-    click("btAddUser");
+    EXPECT_FALSE(w->saveEditing());
+    EXPECT_EQ(prompts.lastMessage(), "Jāizvēlas students vai pasniedzējs !!!");
+    w->findChild<QComboBox*>("cmbPasniedzejs")->setCurrentIndex(
+        w->findChild<QComboBox*>("cmbPasniedzejs")->findData(5));
+    ASSERT_TRUE(w->saveEditing()) << prompts.lastMessage().toStdString();
     const int marta = scalar("SELECT ISN FROM N_USER WHERE GNOS=:G", {{"G", ScrambleUserName("MARTA")}}).toInt();
-    ASSERT_GT(marta, 0) << prompts.lastMessage().toStdString();
+    ASSERT_GT(marta, 0);
     EXPECT_EQ(w->shownUserIsn(), marta);
+    EXPECT_EQ(UserRightsEditor::user(marta)->group, 2);
     EXPECT_TRUE(storedPassword(marta).isEmpty());
     EXPECT_FALSE(login("MARTA", "zanes").ok);
+    EXPECT_TRUE(w->findChild<QPushButton*>("btAddRights")->isEnabled());
 }
 
 // Closing the window hides the pickers, which is no pick: saving after the
@@ -316,20 +384,20 @@ TEST_F(UserRightsWindowTest, NewUserNeverInheritsThePreviousUsersPassword)
 TEST_F(UserRightsWindowTest, ClosingAndReopeningKeepsTheTeacherAndStudentLinks)
 {
     exec("UPDATE N_USER SET ISPASNIEDZEJS=1, ISSTUDENTS=7 WHERE ISN=:I", {{"I", beata}});
-    pickUser("BEATA");
-    w->close();
-    w->show();
-    pickUser("ZANE");
-    w->close();
-    w->show();
-    click("btSaveUser");
-    EXPECT_EQ(scalar("SELECT ISPASNIEDZEJS FROM N_USER WHERE ISN=:I", {{"I", zane}}).toInt(), 5) << prompts.lastMessage().toStdString();
-    pickUser("BEATA");
-    w->close();
-    w->show();
-    click("btSaveUser");
-    EXPECT_EQ(scalar("SELECT ISSTUDENTS FROM N_USER WHERE ISN=:I", {{"I", beata}}).toInt(), 7) << prompts.lastMessage().toStdString();
+    for (const int user : {zane, beata}) {
+        pickUser(user);
+        w->editAction()->trigger();
+        w->close(); // nothing typed: the entry is given up unasked
+        EXPECT_TRUE(prompts.questions.isEmpty());
+        w->show();
+        pickUser(user);
+        w->editAction()->trigger();
+        ASSERT_TRUE(w->saveEditing()) << prompts.lastMessage().toStdString();
+    }
+    EXPECT_EQ(UserRightsEditor::user(zane)->teacher, 5);
+    EXPECT_EQ(UserRightsEditor::user(beata)->student, 7);
     // a real pick still unlinks the other side
+    w->editAction()->trigger();
     auto* teacher = w->findChild<QComboBox*>("cmbPasniedzejs");
     teacher->showPopup();
     teacher->hidePopup();
@@ -338,21 +406,36 @@ TEST_F(UserRightsWindowTest, ClosingAndReopeningKeepsTheTeacherAndStudentLinks)
 
 TEST_F(UserRightsWindowTest, MismatchedPasswordsAreRefusedInTheWindow)
 {
-    pickUser("BEATA");
+    pickUser(beata);
+    w->editAction()->trigger();
     edit("EdParole")->setText("viens");
     edit("EdParoleAptiprin")->setText("divi");
-    click("btSaveUser");
+    EXPECT_FALSE(w->saveEditing());
     EXPECT_EQ(prompts.lastMessage(), "Parole un tās apstiprinājums nesakrīt !!!");
     EXPECT_TRUE(storedPassword(beata).isEmpty());
 
     edit("EdParoleAptiprin")->setText("viens");
-    click("btSaveUser");
+    ASSERT_TRUE(w->saveEditing());
     EXPECT_TRUE(login("BEATA", "viens").ok);
+    // the entry shows the user again, never the password
+    EXPECT_TRUE(edit("EdParole")->text().isEmpty());
+}
+
+TEST_F(UserRightsWindowTest, AStaleSaveIsToldAndTheOtherWorkstationsValueStays)
+{
+    pickUser(beata);
+    w->editAction()->trigger();
+    exec("UPDATE N_USER SET REPORT_OUT='/vinu' WHERE ISN=:I", {{"I", beata}});
+    edit("edReportOut")->setText("/mans");
+    EXPECT_FALSE(w->saveEditing());
+    EXPECT_EQ(prompts.lastMessage(), kv::ui::ChangedMeanwhileMessage);
+    EXPECT_EQ(edit("edReportOut")->text(), "/vinu");
+    EXPECT_EQ(scalar("SELECT REPORT_OUT FROM N_USER WHERE ISN=:I", {{"I", beata}}).toString(), "/vinu");
 }
 
 TEST_F(UserRightsWindowTest, RightsChangesGoToTheUserShown)
 {
-    pickUser("BEATA");
+    pickUser(beata);
     selectLabels("NeizveletsList", {"Sar.-Studenti", "Dati - Rīkojumi"});
     check("NeizvSkatit", true);
     check("NeizvEdit", true);
@@ -380,33 +463,30 @@ TEST_F(UserRightsWindowTest, RightsChangesGoToTheUserShown)
 TEST_F(UserRightsWindowTest, CopiedRightsReplaceTheOtherUsersRights)
 {
     exec("UPDATE N_USER SET IESPEJAS='05_TFFF' WHERE ISN=:I", {{"I", beata}});
-    pickUser("BEATA");
+    pickUser(beata);
     w->pasteRights();
     EXPECT_EQ(prompts.lastMessage(), "Sākumā jāieliek kāda lietotāja tiesības atmiņā !!!");
 
-    pickUser("ZANE");
+    pickUser(zane);
     w->copyRights();
-    pickUser("BEATA");
+    pickUser(beata);
     w->pasteRights();
     EXPECT_EQ(rightsOf(beata), "03_TTFF");
     EXPECT_EQ(w->findChild<QListWidget*>("IzveletsList")->item(0)->text(), "Sar.-Studenti");
 }
 
-TEST_F(UserRightsWindowTest, DeleteActsOnTheUserShownAfterTheListMoved)
+TEST_F(UserRightsWindowTest, DeleteActsOnTheCurrentUserAfterTheListWasReadAgain)
 {
-    pickUser("ZANE");
-    // another administrator adds "AIGA" meanwhile; the list is reloaded and
-    // its first row is now someone else
+    pickUser(zane);
+    // another administrator adds "AIGA" meanwhile; the list read again keeps ZANE current
     const int aiga = addUser("AIGA", "");
     exec("UPDATE N_USER SET ISUSERGROUP=2 WHERE ISN=:I", {{"I", aiga}});
-    edit("EdLietotajs")->setText("ZANE");
-    click("btSaveUser");
-    EXPECT_EQ(w->findChild<QListWidget*>("LietotajiList")->item(0)->text(), "AIGA");
+    w->refreshDetail(1, w->shownUserIsn());
+    EXPECT_EQ(shownUsers().value(0), "AIGA");
     EXPECT_EQ(w->shownUserIsn(), zane);
-    EXPECT_EQ(w->findChild<QListWidget*>("LietotajiList")->currentItem()->text(), "ZANE");
 
     prompts.answers = {kv::Prompts::Answer::Yes};
-    click("btDeleteUser");
+    w->deleteAction()->trigger();
     EXPECT_FALSE(UserRightsEditor::user(zane));
     EXPECT_TRUE(UserRightsEditor::user(aiga));
     EXPECT_TRUE(UserRightsEditor::user(beata));
@@ -414,10 +494,11 @@ TEST_F(UserRightsWindowTest, DeleteActsOnTheUserShownAfterTheListMoved)
 
 TEST_F(UserRightsWindowTest, AdminCannotBeDeletedFromTheWindow)
 {
-    pickGroup("Nav noteikts");
-    pickUser("ADMIN");
+    pickGroup(1);
+    pickUser(adminIsn);
     prompts.answers = {kv::Prompts::Answer::Yes};
-    click("btDeleteUser");
+    w->deleteAction()->trigger();
     EXPECT_EQ(prompts.lastMessage(), "Lietotāju ADMIN nevar dzēst !!!");
+    EXPECT_TRUE(prompts.questions.isEmpty());
     EXPECT_TRUE(UserRightsEditor::user(adminIsn));
 }

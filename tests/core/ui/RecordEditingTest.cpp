@@ -305,7 +305,7 @@ TEST_F(DeleteRowTest, ReferencedRowsAreRefusedWithoutALogRow)
     const DeleteResult byGuard = DeleteRow(kCourses, 21, true, "Ķīmija"); // grades refer to it
     EXPECT_FALSE(byGuard.ok);
     EXPECT_TRUE(byGuard.referenced);
-    EXPECT_EQ(byGuard.error, "Studiju kursam ir ievadītas sekmes (O_ATZIMES)");
+    EXPECT_EQ(byGuard.error, "Studiju kursam ir ievadītas sekmes");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_STUDKURSS").toInt(), 2);
     EXPECT_EQ(logRows(), 0);
 }
@@ -391,7 +391,7 @@ TEST_F(DeleteRowTest, TheRefusalMessageNamesTheReasonAfterTheFixedSentence)
     EXPECT_EQ(ConfirmAndDelete(nullptr, d), DeleteOutcome::Refused);
     const QString m = prompts.lastMessage();
     EXPECT_TRUE(m.startsWith("Atrasti ieraksti saistītajās tabulās, dzēst nedrīkst !!! \nIevadītas sekmes pie : \n\n\n")) << m.toStdString();
-    EXPECT_TRUE(m.endsWith("Studiju kursam ir tēmas (N_TEMA)")) << m.toStdString();
+    EXPECT_TRUE(m.endsWith("Studiju kursam ir tēmas")) << m.toStdString();
 }
 
 } // namespace

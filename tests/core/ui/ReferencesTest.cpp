@@ -8,6 +8,7 @@
 #include "platform/db/Query.h"
 #include "support/TestSupport.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace kv::ui;
@@ -116,9 +117,9 @@ TEST_F(ReferencesTest, ARefusedDeleteSaysWhatStillRefersToTheRow)
         int key;
         const char* says;
     } cases[] = {
-        {&kStudents, 7, "Studentam ir ievadītas sekmes (O_ATZIMES)"},
-        {&programmes, 3, "Programmai ir semestri (N_SEMESTRI)"},
-        {&teachers, 5, "Pasniedzējam ir ievadītas sekmes (O_ATZIMES)"},
+        {&kStudents, 7, "Studentam ir ievadītas sekmes"},
+        {&programmes, 3, "Programmai ir semestri"},
+        {&teachers, 5, "Pasniedzējam ir ievadītas sekmes"},
     };
     for (const Case& c : cases) {
         const DeleteResult r = DeleteRow(*c.table, c.key, true, {});
@@ -127,6 +128,51 @@ TEST_F(ReferencesTest, ARefusedDeleteSaysWhatStillRefersToTheRow)
         EXPECT_EQ(r.error, QString::fromUtf8(c.says));
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_OPERACIJAS").toInt(), 0);
+}
+
+// A delete refused for rows no kept sentence speaks of names them in
+// Latvian ("nodarbības"), never by their table's name, as the question
+// dialogue shows it; and every table another table's key can point from has
+// its Latvian name, so no refusal of the schema can show a table's name.
+TEST_F(ReferencesTest, RefusedDeletesNameTheReferringRowsInLatvian)
+{
+    exec("INSERT INTO N_STUDPROGR (ISN, GNOS) VALUES (3, 'Programmēšana')");
+    exec("INSERT INTO N_STUDKURSS (ISN, ISSTUDPROGR, GNOS) VALUES (20, 3, 'Fizika')");
+    exec("INSERT INTO N_PASNIEDZEJS (ISN, UZVARDS) VALUES (5, 'Liepa')");
+    exec("INSERT INTO N_TELPA (ISN, GNOS) VALUES (6, '101')");
+    exec("INSERT INTO O_STUNDAS (ISSTUDPROGR, ISSTUDKURSS, ISPASNIEDZEJS, ISTELPA, DATUMS) "
+         "VALUES (3, 20, 5, 6, '2025-02-03')");
+    const TableDef rooms{QStringLiteral("N_TELPA"), {{"ISN"}}};
+    prompts.answers = {kv::Prompts::Answer::Yes};
+    DeleteRequest request{&rooms, 6, QStringLiteral("101"), true, QStringLiteral("101")};
+    EXPECT_EQ(ConfirmAndDelete(nullptr, request), DeleteOutcome::Refused);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    const QString said = prompts.lastMessage();
+    EXPECT_TRUE(said.startsWith(ReferencedMessage)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Ierakstu izmanto nodarbības"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("O_STUNDAS"))) << said.toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_TELPA WHERE ISN = 6").toInt(), 1);
+
+    // the refusal of every foreign key and guard of the schema, as the server words it
+    const kv::db::RowSet keys = Query::select(sessionDb().defaultTransaction(), QStringLiteral(
+        "SELECT TRIM(RDB$CONSTRAINT_NAME), TRIM(RDB$RELATION_NAME) FROM RDB$RELATION_CONSTRAINTS "
+        "WHERE RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'"));
+    ASSERT_GT(keys.size(), 30);
+    const QRegularExpression tableName(QStringLiteral("\\b[NO]_[A-Z0-9_]+"));
+    for (const auto& row : keys.rows) {
+        const QString constraint = row[0].toString(), table = row[1].toString();
+        EXPECT_NE(TableCaption(table), QStringLiteral("citi ieraksti")) << "no Latvian name for " << table.toStdString();
+        const DbError refusal(QStringLiteral("violation of FOREIGN KEY constraint \"%1\" on table \"%2\"\n"
+                                             "-Foreign key references are present for the record")
+                                  .arg(constraint, table),
+                              {335544466});
+        ASSERT_TRUE(refusal.isForeignKeyViolation());
+        const QString text = RefusalText(refusal);
+        EXPECT_FALSE(text.contains(tableName)) << constraint.toStdString() << ": " << text.toStdString();
+    }
+    const DbError guard(QStringLiteral("exception 1\n-KV_IR_ATSAUCES\n-Mācību maksa ir izmantota rēķinos (O_PAVOUT_DT)\n"
+                                       "-At trigger 'N_PRECE_BD' line: 4, col: 5"));
+    EXPECT_EQ(RefusalText(guard), QStringLiteral("Mācību maksa ir izmantota rēķinos"));
 }
 
 TEST(ReferencesMigration, RowsWrittenBeforeTheKeysAreMended)

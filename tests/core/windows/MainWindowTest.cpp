@@ -5,6 +5,8 @@
 #include "core/Registry.h"
 #include "core/windows/TMainForm.h"
 #include "core/windows/TPasswordDlg.h"
+#include "core/ui/ListWindow.h"
+#include "core/ui/RecordEditor.h"
 
 #include <QLabel>
 #include "core/windows/TStartForm.h"
@@ -12,7 +14,9 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +24,7 @@
 #include <QTest>
 
 using namespace kv::core;
+using kv::core::TableDef;
 using kv::test::DbTest;
 
 namespace {
@@ -199,4 +204,107 @@ TEST_F(MainWindow, CancelAfterAFailedPasswordStillRemembersTheDatabase)
     dlg.BtAtlikt->click();
     EXPECT_FALSE(dlg.LoggedIn);
     EXPECT_EQ(kv::settings::kolvara()->value("Password/LastDBIndex").toInt(), 1);
+}
+
+namespace {
+
+const TableDef kDistricts{QStringLiteral("N_RAJONS"),
+                          QList<kv::core::ColumnDef>{{"ISN"}, {"KODS", 20}, {"GNOS", 250}} + kv::core::AuditColumns()};
+
+// A record editor left open with a name typed in it.
+class DistrictEditor : public kv::ui::RecordEditor {
+public:
+    DistrictEditor()
+        : RecordEditor(kv::ui::EditorSpec{&kDistricts}, QString(), nullptr)
+    {
+        auto* f = new QFormLayout(body());
+        name = new QLineEdit;
+        binder().text(name, "GNOS", 250);
+        f->addRow("Nosaukums", name);
+    }
+    QLineEdit* name;
+};
+
+// A list that edits a row in place and asks before it drops the edit.
+class EditingList : public kv::ui::ListWindow {
+public:
+    EditingList()
+    {
+        Config c;
+        c.caption = "Saraksts";
+        setConfig(c);
+        setColumns({{"Nosaukums", "GNOS"}});
+    }
+    bool editing = true;
+    int asked = 0;
+    kv::Prompts::Answer answer = kv::Prompts::Answer::Cancel; // what the user says to its question
+
+protected:
+    QString listSql(QVariantMap&) const override { return "SELECT ISN, GNOS FROM N_RAJONS WHERE ISN != 1"; }
+    int runEditor(int) override { return 0; }
+    kv::ui::DeleteRequest deleteRequest(int) const override { return {}; }
+    bool settleEdits() override
+    {
+        if (!editing)
+            return true;
+        ++asked;
+        switch (answer) {
+        case kv::Prompts::Answer::Yes:
+        case kv::Prompts::Answer::No:
+            editing = false;
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+} // namespace
+
+// "Beigt darbu" with a half-entered record closes every window as its own
+// close box would: the editor asks (Yes saves, No discards), a window that
+// is kept open (Cancel) keeps the program running, and nothing is lost
+// without the question.
+TEST_F(MainWindow, EndingWorkAsksAboutUnsavedEditsInEveryOpenWindow)
+{
+    login("ADMIN", "");
+    struct Case {
+        const char* what;
+        kv::Prompts::Answer editorAnswer;
+        kv::Prompts::Answer listAnswer;
+        bool ends;
+        int saved;
+    } cases[] = {
+        {"Yes saves the record and the program ends", kv::Prompts::Answer::Yes, kv::Prompts::Answer::No, true, 1},
+        {"No drops it and the program ends", kv::Prompts::Answer::No, kv::Prompts::Answer::No, true, 0},
+        {"Cancel in the list keeps the program running", kv::Prompts::Answer::No, kv::Prompts::Answer::Cancel, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec("DELETE FROM N_RAJONS WHERE GNOS = 'Līvāni'");
+        TMainForm main;
+        main.show();
+        DistrictEditor editor;
+        editor.EditKey = 0;
+        ASSERT_TRUE(editor.prepare());
+        editor.show();
+        editor.name->setText("Līvāni");
+        EditingList list;
+        list.answer = c.listAnswer;
+        list.show();
+        QApplication::processEvents();
+        prompts.questions.clear();
+        prompts.answers = {c.editorAnswer};
+
+        main.control("Beigtdarbu1")->trigger();
+
+        EXPECT_EQ(list.asked, 1);
+        EXPECT_EQ(list.isVisible(), !c.ends);
+        if (c.ends) {
+            EXPECT_EQ(prompts.questions.size(), 1) << "the editor did not ask";
+            EXPECT_FALSE(editor.isVisible());
+        }
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_RAJONS WHERE GNOS = 'Līvāni'").toInt(), c.saved);
+        EXPECT_EQ(main.endWork(), c.ends) << "the decision is the same when asked again";
+    }
 }

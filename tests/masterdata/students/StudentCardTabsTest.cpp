@@ -7,15 +7,18 @@
 #include "masterdata/students/DocumentOpener.h"
 #include "masterdata/students/PictureBox.h"
 #include "masterdata/students/RegisterStudents.h"
+#include "masterdata/students/ArchiveEditor.h"
 #include "masterdata/students/StudentArchiveTab.h"
 #include "masterdata/students/StudentAutoInvoiceTab.h"
 #include "masterdata/students/StudentRecordTabs.h"
 #include "masterdata/students/TStudentuAtlase.h"
 #include "masterdata/students/Tn_students.h"
+#include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
 #include "core/Session.h"
 #include "masterdata/students/StudentTabs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -95,19 +98,21 @@ TEST_F(StudentCardTabsTest, GradesTabFiltersAndSumsAndDeletesByRight)
         tab->filter()->button(GradesFailed)->click();
         EXPECT_EQ(tab->grid()->count(), 1);
         EXPECT_EQ(tab->creditSum()->text(), QLocale().toString(3.0, 'f', 1));
-        EXPECT_TRUE(tab->deleteButton()->isEnabled());
+        EXPECT_TRUE(tab->deleteAction()->isEnabled());
         prompts.answers = {kv::Prompts::Answer::Yes};
-        tab->deleteButton()->click();
+        tab->deleteAction()->trigger();
         EXPECT_EQ(prompts.questions.last(), QStringLiteral("Vai tiešām vēlaties dzēst Ķīmija ?"));
         EXPECT_EQ(tab->grid()->count(), 0);
         // no one-grade editor is provided here: its buttons stay off
-        EXPECT_FALSE(card->findChild<QPushButton*>("btNewSekmes")->isEnabled());
+        EXPECT_FALSE(tab->newAction()->isEnabled());
+        EXPECT_FALSE(tab->copyAction()->isEnabled());
+        EXPECT_FALSE(tab->editAction()->isEnabled());
     });
     EXPECT_EQ(count("O_ATZIMES"), 1);
     EXPECT_EQ(logRows("O_ATZIMES").size(), 1);
 
     actAs("SKATITAJS", "03_TFFF17_TFFF");
-    onTab("Sekmes", [&](Tn_students* card) { EXPECT_FALSE(card->gradesTab()->deleteButton()->isEnabled()); });
+    onTab("Sekmes", [&](Tn_students* card) { EXPECT_FALSE(card->gradesTab()->deleteAction()->isEnabled()); });
 }
 
 TEST_F(StudentCardTabsTest, OrdersAndPlanTabs)
@@ -142,33 +147,68 @@ TEST_F(StudentCardTabsTest, ArchiveDocumentAddedCancelledAndShown)
     const QString scanFile = pictureFile("scan.jpg", "JPEG", Qt::cyan);
     onTab("Arhīva dokumenti", [&](Tn_students* card) {
         StudentArchiveTab* tab = card->archiveTab();
+        ArchiveEditor* e = tab->editor();
+        auto field = [&](const char* column) { return qobject_cast<QLineEdit*>(e->binder().widget(column)); };
         EXPECT_EQ(tab->grid()->count(), 0);
-        // an addition dropped by going back to the list
-        tab->newButton()->click();
-        EXPECT_TRUE(tab->isEditing());
-        tab->grid()->setFocus();
+        // an addition left untouched is dropped by going back to the list
+        tab->newAction()->trigger();
+        EXPECT_TRUE(e->isEditing());
+        EXPECT_EQ(field("DAT_PIENEM")->text(), kv::clock::today().toString("dd.MM.yyyy"));
         Q_EMIT tab->grid()->focusEntered();
-        EXPECT_FALSE(tab->isEditing());
-        tab->newButton()->click();
-        EXPECT_FALSE(tab->newButton()->isEnabled());
-        EXPECT_TRUE(tab->saveButton()->isEnabled());
-        EXPECT_FALSE(tab->saveDocument());
+        EXPECT_FALSE(e->isEditing());
+        EXPECT_TRUE(prompts.questions.isEmpty());
+        // one with something typed is never dropped unasked
+        tab->newAction()->trigger();
+        field("KODS")->setText("K-1");
+        prompts.answers = {kv::Prompts::Answer::No};
+        Q_EMIT tab->grid()->focusEntered();
+        EXPECT_EQ(prompts.questions.size(), 1);
+        EXPECT_FALSE(e->isEditing());
+
+        tab->newAction()->trigger();
+        EXPECT_FALSE(tab->newAction()->isEnabled());
+        EXPECT_TRUE(tab->saveAction()->isEnabled());
+        EXPECT_TRUE(tab->linkAction()->isEnabled());
+        EXPECT_FALSE(tab->saveEditing());
         EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Nav aizpildīts dokumenta veids !!!"));
-        qobject_cast<QLineEdit*>(tab->binder().widget("DOK_VEIDS"))->setText("Diploms");
-        qobject_cast<QLineEdit*>(tab->binder().widget("DOK_NOS"))->setText("Vidusskolas diploms");
-        qobject_cast<QLineEdit*>(tab->binder().widget("NUMURS"))->setText("D-17");
+        field("DOK_VEIDS")->setText("Diploms");
+        field("DOK_NOS")->setText("Vidusskolas diploms");
+        field("NUMURS")->setText("D-17");
         prompts.files = {scanFile, QStringLiteral("/dati/ligums.docx")};
-        tab->loadScan();
-        tab->chooseLink();
-        EXPECT_TRUE(tab->saveDocument());
+        e->loadScan();
+        tab->linkAction()->trigger();
+        EXPECT_EQ(field("LINKS")->text(), QStringLiteral("/dati/ligums.docx"));
+        EXPECT_TRUE(tab->saveEditing());
+        EXPECT_FALSE(e->isEditing());
+        EXPECT_FALSE(tab->linkAction()->isEnabled());
         EXPECT_EQ(tab->grid()->count(), 1);
-        EXPECT_FALSE(tab->scan()->isEmpty());
-        tab->showScanOutside();
+        // the entry shows the saved document, scan included, read-only
+        EXPECT_FALSE(e->scan()->isEmpty());
+        EXPECT_TRUE(field("DOK_VEIDS")->isReadOnly());
+        EXPECT_EQ(field("NUMURS")->text(), QStringLiteral("D-17"));
+        tab->showScanAction()->trigger();
     });
     EXPECT_EQ(count("O_DOCARHIVS", "ISSTUDENTS=:S AND LINKS='/dati/ligums.docx' AND DOK_SCAN IS NOT NULL", {{"S", student}}), 1);
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_TRUE(opener.opened[0].endsWith(QStringLiteral("BILDE_%1.JPG").arg(scalar("SELECT ISN FROM O_DOCARHIVS").toInt())));
     QFile::remove(opener.opened[0]);
+}
+
+TEST_F(StudentCardTabsTest, ArchiveDocumentBeingEnteredIsOfferedWhenTheCardCloses)
+{
+    onTab("Arhīva dokumenti", [&](Tn_students* card) {
+        StudentArchiveTab* tab = card->archiveTab();
+        tab->newAction()->trigger();
+        const QList<QPair<const char*, QString>> typed = {
+            {"DOK_VEIDS", "Izziņa"}, {"DOK_NOS", "Darba izziņa"}, {"NUMURS", "7"}};
+        for (const auto& [column, text] : typed)
+            qobject_cast<QLineEdit*>(tab->editor()->binder().widget(column))->setText(text);
+        // Yes saves the document before the card closes
+        prompts.answers = {kv::Prompts::Answer::Yes};
+        card->closeButton()->click();
+    });
+    EXPECT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(count("O_DOCARHIVS", "ISSTUDENTS=:S AND DOK_NOS='Darba izziņa'", {{"S", student}}), 1);
 }
 
 TEST_F(StudentCardTabsTest, ArchiveTabOfAStudentNotYetStoredAddsNothing)
@@ -177,9 +217,9 @@ TEST_F(StudentCardTabsTest, ArchiveTabOfAStudentNotYetStoredAddsNothing)
     card->EditKey = 0;
     whenModal([&](QDialog*) {
         card->tabs()->setCurrentWidget(card->archiveTab());
-        EXPECT_FALSE(card->archiveTab()->newButton()->isEnabled());
-        card->archiveTab()->newDocument();
-        EXPECT_FALSE(card->archiveTab()->isEditing());
+        EXPECT_FALSE(card->archiveTab()->newAction()->isEnabled());
+        card->archiveTab()->newRecord();
+        EXPECT_FALSE(card->archiveTab()->editor()->isEditing());
     });
     card->exec();
     EXPECT_EQ(count("O_DOCARHIVS"), 0);
@@ -195,8 +235,9 @@ TEST_F(StudentCardTabsTest, AutoInvoicesCopiedToChosenStudentsWithTheInvoiceRigh
     onTab("Automātiskie rēķini", [&](Tn_students* card) {
         StudentAutoInvoiceTab* tab = card->autoInvoiceTab();
         EXPECT_EQ(tab->grid()->count(), 1);
-        EXPECT_FALSE(tab->newButton()->isEnabled()) << "the template editor is not part of the program yet";
-        ASSERT_TRUE(tab->copyButton()->isEnabled());
+        EXPECT_FALSE(tab->newAction()->isEnabled()) << "the template editor is not part of the program yet";
+        EXPECT_FALSE(tab->editAction()->isEnabled());
+        ASSERT_TRUE(tab->copyTemplatesAction()->isEnabled());
         whenModal([&](QDialog* d) {
             auto* dlg = static_cast<TStudentuAtlase*>(d);
             dlg->allProgrammes()->setChecked(true);
@@ -208,14 +249,14 @@ TEST_F(StudentCardTabsTest, AutoInvoicesCopiedToChosenStudentsWithTheInvoiceRigh
                     dlg->students()->item(i)->setCheckState(Qt::Checked);
             dlg->collectSelection();
         });
-        tab->copyButton()->click();
+        tab->copyTemplatesAction()->trigger();
     });
     EXPECT_EQ(count("O_AUTOREKINI", "ISSTUDENTS=:S AND SUMMA=120", {{"S", target}}), 1);
 
     actAs("BEZ_REKINIEM", "03_TTTT27_TFFF");
     onTab("Automātiskie rēķini", [&](Tn_students* card) {
-        EXPECT_FALSE(card->autoInvoiceTab()->copyButton()->isEnabled());
-        EXPECT_FALSE(card->autoInvoiceTab()->deleteButton()->isEnabled());
+        EXPECT_FALSE(card->autoInvoiceTab()->copyTemplatesAction()->isEnabled());
+        EXPECT_FALSE(card->autoInvoiceTab()->deleteAction()->isEnabled());
     });
 }
 
@@ -246,13 +287,18 @@ TEST_F(StudentCardTabsTest, GradesTabOpensTheOneGradeEditorWhenProvided)
     int current = 0;
     onTab("Sekmes", [&](Tn_students* card) {
         StudentGradesTab* tab = card->gradesTab();
-        ASSERT_TRUE(tab->newButton()->isEnabled());
-        ASSERT_TRUE(tab->copyButton()->isEnabled());
-        ASSERT_TRUE(tab->editButton()->isEnabled());
+        ASSERT_TRUE(tab->newAction()->isEnabled());
+        ASSERT_TRUE(tab->copyAction()->isEnabled());
+        ASSERT_TRUE(tab->editAction()->isEnabled());
+        // key 1 is refused before the editor opens, as its delete is
+        ASSERT_TRUE(tab->grid()->selectKey(1));
+        tab->editAction()->trigger();
+        EXPECT_EQ(prompts.lastMessage(), kv::ui::SystemRowEditMessage);
+        ASSERT_TRUE(tab->grid()->selectKey(scalar("SELECT MAX(ISN) FROM O_ATZIMES").toInt()));
         current = tab->grid()->currentKey();
-        tab->newButton()->click();
-        tab->copyButton()->click();
-        tab->editButton()->click();
+        tab->newAction()->trigger();
+        tab->copyAction()->trigger();
+        tab->editAction()->trigger();
     });
     kv::core::Registry::instance().provide<kv::core::GradeEditor>(nullptr);
     ASSERT_EQ(editor.calls.size(), 3);

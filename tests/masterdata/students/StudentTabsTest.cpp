@@ -169,7 +169,7 @@ TEST_F(StudentTabsTest, ArchiveDocumentChecksSaveAndDelete)
 {
     const int s = addStudent("Anna", "Ābele");
     commit();
-    kv::ui::RecordEditing e(ArchiveEditorSpec(s));
+    kv::ui::RecordEditing e(ArchiveEditorSpec([s] { return s; }));
     ASSERT_TRUE(e.open(0));
     EXPECT_EQ(e.record().value("ISSTUDENTS").toInt(), s);
     EXPECT_TRUE(e.record().value("DAT_PIENEM").toDate().isValid());

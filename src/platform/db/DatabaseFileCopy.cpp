@@ -1,0 +1,160 @@
+#include "platform/db/DatabaseFileCopy.h"
+
+#include "platform/db/FbApi.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv::db {
+
+namespace {
+
+QString systemText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+[[noreturn]] void fail(const QString& what, const QString& path)
+{
+    throw DbError(QStringLiteral("%1 (%2): %3").arg(what, path, systemText()));
+}
+
+void closeQuietly(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// write() until every byte is out (a signal or a full pipe may cut it short).
+bool writeAll(int fd, const char* data, ssize_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool copyBytes(int from, int to)
+{
+    if (::lseek(from, 0, SEEK_SET) != 0)
+        return false;
+    static constexpr ssize_t kChunk = 1 << 20;
+    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    for (;;) {
+        const ssize_t n = ::read(from, buffer.get(), kChunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (!writeAll(to, buffer.get(), n))
+            return false;
+    }
+}
+
+// The rename is on the disk only when the folder is.
+void syncFolder(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+DatabaseFileCopy::DatabaseFileCopy(const QString& path)
+{
+    m_path = QFileInfo(path).canonicalFilePath(); // a link keeps pointing at the database
+    if (m_path.isEmpty())
+        throw DbError(QStringLiteral("Datu bāzes fails nav atrasts: %1").arg(path));
+    const QByteArray file = QFile::encodeName(m_path);
+    m_lock = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+    if (m_lock < 0)
+        fail(QStringLiteral("Datu bāzes failu neizdevās atvērt"), m_path);
+    // the lock the embedded engine takes on the file it opens
+    if (::flock(m_lock, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        closeQuietly(m_lock);
+        m_lock = -1;
+        if (busy)
+            throw DbError(QStringLiteral("Datu bāzi šobrīd izmanto cita programma: %1").arg(m_path), {isc_already_opened});
+        fail(QStringLiteral("Datu bāzes failu neizdevās aizslēgt"), m_path);
+    }
+    struct stat st {};
+    if (::fstat(m_lock, &st) != 0) {
+        closeQuietly(m_lock);
+        fail(QStringLiteral("Datu bāzes failu neizdevās nolasīt"), m_path);
+    }
+
+    m_copy = m_path + QStringLiteral(".atjauno");
+    const QByteArray copy = QFile::encodeName(m_copy);
+    ::unlink(copy.constData()); // left by a process killed half-way
+    const int out = ::open(copy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const QString text = systemText();
+        closeQuietly(m_lock);
+        throw DbError(QStringLiteral("Datu bāzes kopiju neizdevās izveidot (%1): %2").arg(m_copy, text));
+    }
+    // The copy becomes the database: the same owner and group (a server's
+    // database stays its server's), or nothing is done at all.
+    bool ok = (st.st_uid == ::geteuid() && st.st_gid == ::getegid()) || ::fchown(out, st.st_uid, st.st_gid) == 0;
+    QString what = QStringLiteral("Datu bāzes kopijai neizdevās dot faila īpašnieku");
+    if (ok) {
+        ok = copyBytes(m_lock, out) && ::fsync(out) == 0;
+        what = QStringLiteral("Datu bāzi neizdevās nokopēt");
+    }
+    const QString text = systemText();
+    ::close(out);
+    if (!ok) {
+        ::unlink(copy.constData());
+        closeQuietly(m_lock);
+        throw DbError(QStringLiteral("%1 (%2): %3").arg(what, m_copy, text));
+    }
+}
+
+DatabaseFileCopy::~DatabaseFileCopy()
+{
+    if (!m_replaced && !m_copy.isEmpty())
+        ::unlink(QFile::encodeName(m_copy).constData());
+    closeQuietly(m_lock);
+}
+
+void DatabaseFileCopy::replaceOriginal()
+{
+    struct stat st {};
+    if (::fstat(m_lock, &st) != 0)
+        fail(QStringLiteral("Datu bāzes failu neizdevās nolasīt"), m_path);
+    const QByteArray copy = QFile::encodeName(m_copy);
+    const int fd = ::open(copy.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail(QStringLiteral("Datu bāzes kopiju neizdevās atvērt"), m_copy);
+    const bool ok = ::fchmod(fd, st.st_mode & 07777) == 0 && ::fsync(fd) == 0;
+    const QString text = systemText();
+    ::close(fd);
+    if (!ok)
+        throw DbError(QStringLiteral("Datu bāzes kopiju neizdevās saglabāt (%1): %2").arg(m_copy, text));
+    if (::rename(copy.constData(), QFile::encodeName(m_path).constData()) != 0)
+        fail(QStringLiteral("Datu bāzes kopiju neizdevās novietot"), m_path);
+    m_replaced = true;
+    syncFolder(m_path);
+}
+
+} // namespace kv::db

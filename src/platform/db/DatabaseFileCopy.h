@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+namespace kv::db {
+
+// A working copy of a local database file, for a change that must be all or
+// nothing even when the process is killed half-way: the embedded engine
+// cannot undo what a killed process left half-committed in the file's
+// metadata, so the change is made on the copy, and the copy takes the
+// file's place in one rename once the change is complete.
+//
+// While the object lives it holds the file's lock, the one the embedded
+// engine takes, so no program opens the database in between. The copy lies
+// beside the file (same folder, so the rename is atomic), is owner-only from
+// its first byte and gets the file's owner, group and mode before it takes
+// the file's place. A copy left by a killed process is removed by the next
+// one. Failures are DbError; a file in use by another program is reported
+// with the engine's own code for it (isInUseByAnotherProcess).
+class DatabaseFileCopy {
+public:
+    // `path`: an existing local database file, closed by this process.
+    explicit DatabaseFileCopy(const QString& path);
+    ~DatabaseFileCopy(); // removes the copy unless it took the file's place; releases the lock
+    DatabaseFileCopy(const DatabaseFileCopy&) = delete;
+    DatabaseFileCopy& operator=(const DatabaseFileCopy&) = delete;
+
+    const QString& copyPath() const { return m_copy; }
+    // Writes the copy to the disk and puts it in the file's place.
+    void replaceOriginal();
+
+private:
+    QString m_path;
+    QString m_copy;
+    int m_lock = -1;
+    bool m_replaced = false;
+};
+
+} // namespace kv::db
