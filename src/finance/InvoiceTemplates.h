@@ -41,13 +41,6 @@ enum class TemplateField { None, Item, DateFrom, Amount };
 // The checks in their order; the empty text when they pass.
 QString CheckTemplate(const InvoiceTemplate& t, TemplateField* field = nullptr);
 
-// The amount field as the editor shows it ("0.00") and the text the user
-// left there taken into the template: a text still showing the stored
-// amount keeps its exact value, any other is read by the amount reader.
-// The empty text when it was taken, else the reason.
-QString TemplateAmountText(const InvoiceTemplate& t);
-QString TakeTemplateAmount(InvoiceTemplate& t, const QString& typed);
-
 // The template's editor as an EditorSpec: a new template of `student()`,
 // live, a student invoice, every month 0; the checks of CheckTemplate in
 // their order; no operation-log row. An edit writes only the columns the
