@@ -244,6 +244,15 @@ TEST_F(FinanceWindows, PayOneDialogRefusesWhatIsNoAmountAndWritesNothing)
         EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_OPERACIJAS").toInt(), 0);
         EXPECT_EQ(paid(inv), 0);
     }
+    // a document number longer than its column is refused, not cut
+    d.amountField()->setText("100");
+    d.documentField()->setText("MAKSĀJUMS-2020-09-051");
+    child<QPushButton>(&d, "btApmaksat")->click();
+    EXPECT_EQ(prompts.lastMessage(),
+              "Apmaksas dokumenta numurs \"MAKSĀJUMS-2020-09-051\" ir 21 zīmes garš, bet var būt ne garāks par 20 zīmēm !!!");
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_APMAKS_HD").toInt(), 0);
+    EXPECT_EQ(paid(inv), 0);
 }
 
 TEST_F(FinanceWindows, PeriodDialogKeepsTheKindAndStartsFromTheDefaultPeriod)
