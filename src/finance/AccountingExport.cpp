@@ -206,7 +206,8 @@ KzqExportResult ExportToKontiro(kv::db::Transaction& tr, const QDate& from, cons
     if (entries.isEmpty())
         return result; // nothing new: an earlier workbook stays
 
-    kv::workbook::XlsWriter book(workbookPath);
+    // the entries carry the students' personal codes
+    kv::workbook::XlsWriter book(workbookPath, kv::workbook::XlsWriter::Access::OwnerOnly);
     bool ok = true;
     const QStringList header = KzqHeader();
     for (int c = 0; c < header.size(); ++c)

@@ -2,7 +2,7 @@
 
 // The two editors of the invoices window, as panels under their lists
 // (kv::ui::RecordEditor in panel use): the invoice header on the list page,
-// the invoice line on the lines page. Their rules are the specifications of
+// the invoice line on the lines page. Their rules are the EditorSpecs of
 // Invoices.h; these classes only show the fields (InvoiceHeaderForm.ui,
 // InvoiceLineForm.ui) and run the pickers.
 

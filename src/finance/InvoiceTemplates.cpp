@@ -75,27 +75,6 @@ QString CheckTemplate(const InvoiceTemplate& t, TemplateField* field)
     return {};
 }
 
-QString TemplateAmountText(const InvoiceTemplate& t)
-{
-    return kv::core::FixedText(t.summa, 2, kv::core::WorkstationDecimalPoint());
-}
-
-QString TakeTemplateAmount(InvoiceTemplate& t, const QString& typed)
-{
-    if (typed.trimmed() == TemplateAmountText(t) && t.summa.units != 0)
-        return {};
-    // nothing typed: the template's own checks say what is missing, in their order
-    if (typed.trimmed().isEmpty()) {
-        t.summa = Decimal{0, kPriceScale};
-        return {};
-    }
-    const kv::core::AmountReading r = kv::core::ReadAmount(typed, kv::core::MoneyField(QStringLiteral("Summa")));
-    if (!r.ok())
-        return r.error;
-    t.summa = kv::core::AtScale(*r.value, kPriceScale);
-    return {};
-}
-
 kv::core::Record TemplateRecord(const InvoiceTemplate& t)
 {
     kv::core::RecordStore store(tables::O_AUTOREKINI());

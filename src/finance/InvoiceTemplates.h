@@ -41,23 +41,16 @@ enum class TemplateField { None, Item, DateFrom, Amount };
 // The checks in their order; the empty text when they pass.
 QString CheckTemplate(const InvoiceTemplate& t, TemplateField* field = nullptr);
 
-// The amount field as the editor shows it ("0.00") and the text the user
-// left there taken into the template: a text still showing the stored
-// amount keeps its exact value, any other is read by the amount reader.
-// The empty text when it was taken, else the reason.
-QString TemplateAmountText(const InvoiceTemplate& t);
-QString TakeTemplateAmount(InvoiceTemplate& t, const QString& typed);
-
-// The template's editor as a record-editor specification: a new template
-// of `student()`, live, a student invoice, every month 0; the checks of
-// CheckTemplate in their order; no operation-log row. An edit writes only
-// the columns the user changed, only while they still hold what was read.
+// The template's editor as an EditorSpec: a new template of `student()`,
+// live, a student invoice, every month 0; the checks of CheckTemplate in
+// their order; no operation-log row. An edit writes only the columns the
+// user changed, only while they still hold what was read.
 kv::ui::EditorSpec TemplateSpec(std::function<int()> student = {});
 kv::core::Record TemplateRecord(const InvoiceTemplate& t);
 InvoiceTemplate TemplateOf(const kv::core::Record& record);
 
 // Saves a new template (isn 0; live) or writes the columns that differ from
-// `before` while they still hold it (the specification's save in the
+// `before` while they still hold it (the EditorSpec's save in the
 // caller's unit; a refusal or a change made meanwhile raises the error).
 // Returns the template's key.
 int SaveTemplate(kv::db::Transaction& tr, const InvoiceTemplate& before, const InvoiceTemplate& after);

@@ -103,10 +103,10 @@ struct SaveOutcome {
     bool ok() const { return refusal.isEmpty(); }
 };
 
-// ---- the header's editor: its rules as a record-editor specification ------
+// ---- the header's editor: its rules as an EditorSpec -----------------------
 // The invoices window's header panel saves through it (kv::ui::RecordEditing:
 // only the columns the user changed, only while they still hold what the
-// window read); InsertInvoice and UpdateInvoice run the same specification
+// window read); InsertInvoice and UpdateInvoice run the same EditorSpec
 // inside the caller's unit of work.
 
 // A new invoice's number and series, as "Jauns" took them.
@@ -121,13 +121,13 @@ struct InvoiceStart {
 // money is placed on it. After the write the series' counter moves past the
 // number; log row "J" or "L" with the number and the invoice's date.
 kv::ui::EditorSpec InvoiceHeaderSpec(std::function<InvoiceStart()> start = {});
-// The checks of the specification that need the database.
+// The checks of the EditorSpec that need the database.
 kv::ui::Refusal VerifyInvoiceHeader(kv::db::Transaction& tr, const kv::core::Record& record,
                                     const kv::core::Record& read);
 kv::core::Record InvoiceRecord(const InvoiceHeader& header);
 InvoiceHeader InvoiceHeaderOf(const kv::core::Record& record);
 
-// A new header (the specification's save in the caller's unit).
+// A new header (the EditorSpec's save in the caller's unit).
 SaveOutcome InsertInvoice(kv::db::Transaction& tr, const InvoiceHeader& header, int user);
 // A changed header: the columns the user can edit that differ from `before`
 // (as the window read it), only while they still hold it; the ledger's
@@ -175,7 +175,7 @@ FeeItem ReadFeeItem(kv::db::Transaction& tr, int isn);
 // with, whatever the fee item says today.
 void ChooseFeeItem(InvoiceLine& line, const FeeItem& item);
 
-// The line's editor as a record-editor specification: a new line of
+// The line's editor as an EditorSpec: a new line of
 // `invoice()` with quantity 1 and no surcharge; a fee item needed; in the
 // unit of work the invoice must exist and have no payments; log row "J"
 // (key 0) or "L" with the invoice's number and date.
@@ -188,7 +188,7 @@ kv::core::Record FeeItemValues(const FeeItem& item);
 
 // Saves a new line (before.isn 0) or writes the columns of a changed line
 // that differ from `before` (as the editor read it), and only while they
-// still hold what was read (the line specification's save in the caller's
+// still hold what was read (the line EditorSpec's save in the caller's
 // unit); an invoice with payments keeps its lines.
 SaveOutcome SaveInvoiceLine(kv::db::Transaction& tr, const InvoiceLine& before, const InvoiceLine& after, int user);
 // A new line, or a line written whole over what is stored now.

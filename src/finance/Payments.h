@@ -84,7 +84,7 @@ struct PaymentRow {
 // The row, or isn 0 when there is none.
 PaymentRow ReadPayment(kv::db::Transaction& tr, int payment);
 
-// ---- the payment's editor as a record-editor specification ----------------
+// ---- the payment's editor as an EditorSpec ---------------------------------
 // The payments window's panel saves through it; EditPayment runs it inside
 // the caller's unit of work.
 struct PaymentSpecHooks {
@@ -110,7 +110,7 @@ EntryField PaymentFieldOf(const QString& column);
 
 // Writes what changed between `before` (as the window read it) and `after`:
 // date, number, type, payer code and student, only while they still hold
-// what was read (the specification's save in the caller's unit). Invoices
+// what was read (the EditorSpec's save in the caller's unit). Invoices
 // that still carry the old stamp of this payment get the new one. Refused
 // (the message returned, nothing written) when the student changes while
 // the payment has links, or another workstation changed it meanwhile.

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace kv::finance;
 using Answer = kv::Prompts::Answer;
 
@@ -152,6 +154,36 @@ TEST_F(AccountingExport, WritesEntriesReadBackIndependentlyAndMarksThem)
         ASSERT_EQ(more->size(), 3);
         EXPECT_TRUE((*more)[2].startsWith("'20.09.2026'|'20.09.2026'|''|'P-2'|''|'Jānis Bērziņš'|20.0|'A4'|'A5'|"));
         EXPECT_TRUE((*more)[2].endsWith("|'R-2'"));
+    }
+}
+
+// The workbook holds personal codes: whatever the user's umask, it is
+// readable by its owner alone, an earlier shared file included, and its
+// reader still takes it.
+TEST_F(AccountingExport, TheWorkbookIsOwnerOnly)
+{
+    struct OpenMask {
+        mode_t old = ::umask(0); // the default mode would then be 0666
+        ~OpenMask() { ::umask(old); }
+    } mask;
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    {
+        QFile earlier(book);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier export");
+    }
+    ASSERT_EQ(modeOf(book), 0666);
+    ASSERT_TRUE(run().written);
+    EXPECT_EQ(modeOf(book), 0600);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KzqExp.xls"});
+    const auto lines = kv::test::ReadXlsWithXlrd(book);
+    if (lines) {
+        ASSERT_EQ(lines->size(), 5) << lines->join('\n').toStdString();
+        EXPECT_EQ((*lines)[0], "sheet:Sheet");
+        EXPECT_TRUE((*lines)[2].contains("|'010101-11111'|")) << (*lines)[2].toStdString();
     }
 }
 

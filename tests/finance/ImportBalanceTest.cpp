@@ -134,6 +134,90 @@ TEST_F(PaymentImport, AFileThatCannotBeOpenedSaysSoAndBlankLinesAreCounted)
     EXPECT_EQ(PaymentImportText(r), QStringLiteral("Importētas apmaksas: 1\nTukšas rindas (izlaistas): 3"));
 }
 
+// Every amount of the file is read exactly or refused with the field and the
+// true reason; a refused line stores nothing, and the lines around it go on.
+TEST_F(PaymentImport, AmountsAreReadExactlyOrRefusedWithTheirReason)
+{
+    const int s = student("181818-18181");
+    const int inv = invoice(s, QDate(2020, 8, 1), "100");
+    commitWork();
+    const struct {
+        const char* amount;
+        const char* reason; // empty: imported
+    } cases[] = {
+        {"9300000000", ""},
+        {"20000000000", "4. lauks (summa): \"20000000000\" ir pārāk daudz ciparu (ne vairāk kā 10 pirms komata)"},
+        {"nan", "4. lauks (summa): \"nan\" nav skaitlis (atļauti tikai cipari ar vienu komatu vai punktu)"},
+        {"inf", "4. lauks (summa): \"inf\" nav skaitlis (atļauti tikai cipari ar vienu komatu vai punktu)"},
+        {"1e5", "4. lauks (summa): \"1e5\" nav skaitlis (atļauti tikai cipari ar vienu komatu vai punktu)"},
+        {"", "4. lauks (summa): nav norādīts skaitlis"},
+    };
+    QStringList lines;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        lines << QStringLiteral("181818-18181;05.09.2020;S-%1;%2;0").arg(i).arg(QString::fromUtf8(cases[i].amount));
+    kv::ui::NullProgress progress;
+    const kv::ui::ImportReport r = ImportPaymentLines(sessionDb(), lines, progress);
+    EXPECT_EQ(r.imported, 1) << PaymentImportText(r).toStdString();
+    const QString report = PaymentImportText(r);
+    int refused = 0;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString reason = QString::fromUtf8(cases[i].reason);
+        const QString number = QStringLiteral("S-%1").arg(i);
+        SCOPED_TRACE(number.toStdString());
+        if (reason.isEmpty()) {
+            EXPECT_EQ(count("O_APMAKS_HD", QStringLiteral("NUMURS='%1'").arg(number)), 1);
+            continue;
+        }
+        ASSERT_LT(refused, r.refused.size());
+        const kv::ui::ImportNote& n = r.refused[refused++];
+        EXPECT_EQ(n.line, i + 1);
+        EXPECT_EQ(n.text, u'"' + lines[i].left(30) + QStringLiteral("\": ") + reason);
+        EXPECT_TRUE(report.contains(QStringLiteral("%1. rinda: ").arg(i + 1) + n.text)) << report.toStdString();
+        EXPECT_EQ(count("O_APMAKS_HD", QStringLiteral("NUMURS='%1'").arg(number)), 0);
+    }
+    EXPECT_EQ(refused, r.refused.size());
+
+    // the large amount to the cent: 100.00 placed, the rest unplaced
+    const int big = scalar("SELECT ISN FROM O_APMAKS_HD WHERE NUMURS='S-0'").toInt();
+    EXPECT_EQ(scalar("SELECT CAST(SUMMA AS VARCHAR(30)) || '/' || CAST(PARPALIKUMS AS VARCHAR(30)) FROM O_APMAKS_HD "
+                     "WHERE ISN=:P",
+                     {{"P", big}})
+                  .toString(),
+              "100.00/9299999900.00");
+    EXPECT_EQ(links(big), QStringList{QStringLiteral("%1:100.00").arg(inv)});
+    EXPECT_EQ(count("O_APMAKS_HD"), 1);
+    EXPECT_EQ(count("O_APMAKS_DT"), 1);
+    EXPECT_EQ(count("O_OPERACIJAS", "PIEZIMES='No CSV'"), 1);
+}
+
+// A payment number longer than its column is refused, never cut: a later
+// payment whose number is the first 20 characters of it is another payment.
+TEST_F(PaymentImport, APaymentNumberTooLongIsRefusedNotCut)
+{
+    student("191919-19191");
+    commitWork();
+    const QString longNumber = QStringLiteral("MAKSĀJUMS-2020-09-051"); // 21 characters
+    const QString shortNumber = longNumber.left(20);
+    ASSERT_EQ(longNumber.size(), 21);
+    kv::ui::NullProgress progress;
+    const kv::ui::ImportReport r = ImportPaymentLines(
+        sessionDb(),
+        {QStringLiteral("191919-19191;05.09.2020;%1;10;0").arg(longNumber),
+         QStringLiteral("191919-19191;05.09.2020;%1;20;0").arg(shortNumber)},
+        progress);
+    EXPECT_EQ(r.imported, 1) << PaymentImportText(r).toStdString();
+    EXPECT_EQ(r.skipped, 0);
+    EXPECT_TRUE(r.notes.isEmpty());
+    ASSERT_EQ(r.refused.size(), 1);
+    EXPECT_EQ(r.refused[0].line, 1);
+    EXPECT_TRUE(r.refused[0].text.endsWith(
+        QStringLiteral("Apmaksas dokumenta numurs \"%1\" ir 21 zīmes garš, bet var būt ne garāks par 20 zīmēm")
+            .arg(longNumber)))
+        << r.refused[0].text.toStdString();
+    EXPECT_EQ(count("O_APMAKS_HD"), 1);
+    EXPECT_EQ(centsOf("SELECT PARPALIKUMS FROM O_APMAKS_HD WHERE NUMURS=:N", {{"N", shortNumber}}), 2000);
+}
+
 class Balance : public kv::test::FinanceTest {};
 
 TEST_F(Balance, CountsDocumentsOfItsKindUpToAndIncludingTheDate)

@@ -365,6 +365,46 @@ TEST_F(InvoiceWindows, TheStudentIsPickedThroughCoreAndAnEntryIsNotDroppedUnaske
     kv::core::Registry::instance().provide<kv::core::StudentSelector>(nullptr);
 }
 
+// An amount that cannot be read is refused with its reason naming the
+// field, for a new template and for one already stored; nothing is written.
+TEST_F(InvoiceWindows, TemplateEditorRefusesWhatIsNoAmount)
+{
+    const int s = student("1", "Ābele");
+    const int item = feeItem("Maksa", 100, 0);
+    const int stored = Query::insertReturningIsn(
+        tr(), "INSERT INTO O_AUTOREKINI (ISSTUDENTS, ISPRECE, SUMMA, DEL_FLAG) VALUES (:S, :P, 100, 0) RETURNING ISN",
+        {{"S", s}, {"P", item}});
+    commitWork();
+    const struct {
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {"nan", "Summa: \"nan\" nav skaitlis (atļauti tikai cipari ar vienu komatu vai punktu) !!!"},
+        {"inf", "Summa: \"inf\" nav skaitlis (atļauti tikai cipari ar vienu komatu vai punktu) !!!"},
+        {"1e3", "Summa: \"1e3\" nav skaitlis (atļauti tikai cipari ar vienu komatu vai punktu) !!!"},
+        {"12345678901", "Summa: \"12345678901\" ir pārāk daudz ciparu (ne vairāk kā 10 pirms komata) !!!"},
+        {"-5", "Summa: \"-5\" — zīme \"-\" šeit nav atļauta, skaitlim jābūt bez zīmes !!!"},
+        {"", "Summai jābūt lielākai par 0 !!!"},
+    };
+    for (const int key : {0, stored}) {
+        TO_AUTOREKINI_Edit e;
+        e.TemplateIsn = key;
+        e.StudentIsn = s;
+        e.prepare();
+        if (key == 0)
+            e.chooseFeeItem(item);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(key) + " " + c.typed);
+            e.amountField()->setText(QString::fromUtf8(c.typed));
+            EXPECT_FALSE(e.save());
+            EXPECT_EQ(prompts.lastMessage(), QString::fromUtf8(c.message));
+            EXPECT_EQ(e.SavedIsn, 0);
+            EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_AUTOREKINI").toInt(), 1);
+            EXPECT_EQ(committedValue("SELECT SUMMA FROM O_AUTOREKINI WHERE ISN = :T", {{"T", stored}}).toDouble(), 100.0);
+        }
+    }
+}
+
 // The template editor keeps to the same rule as every editor: a template
 // another workstation changed meanwhile is not overwritten unseen.
 TEST_F(InvoiceWindows, AStaleTemplateIsNotOverwritten)

@@ -210,6 +210,51 @@ TEST_F(FinanceWindows, PayOneDialogOffersTheOpenAmountAndRelinkDialogMovesThePay
     EXPECT_EQ(prompts.lastMessage(), "Nav izvēlēta pavadzīme uz kuru mainīt !!!");
 }
 
+// What is no amount is refused at the field with its reason; nothing is
+// written and the dialog stays open with the text as typed.
+TEST_F(FinanceWindows, PayOneDialogRefusesWhatIsNoAmountAndWritesNothing)
+{
+    const int s = student("030303-33333");
+    const int inv = invoice(s, QDate(2020, 9, 1), "120");
+    commitWork();
+    TApmaksatPZ d;
+    d.InvoiceIsn = inv;
+    d.show();
+    const struct {
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {"nan", "Summa: \"nan\" nav skaitlis (atļauti tikai cipari ar vienu komatu vai punktu) !!!"},
+        {"1e3", "Summa: \"1e3\" nav skaitlis (atļauti tikai cipari ar vienu komatu vai punktu) !!!"},
+        {"", "Summa: nav norādīts skaitlis !!!"},
+        {"12345678901", "Summa: \"12345678901\" ir pārāk daudz ciparu (ne vairāk kā 10 pirms komata) !!!"},
+        {"100.0000000001", "Summa: \"100.0000000001\" ir pārāk daudz ciparu aiz komata (ne vairāk kā 9) !!!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompts.messages.clear();
+        d.amountField()->setText(QString::fromUtf8(c.typed));
+        child<QPushButton>(&d, "btApmaksat")->click();
+        EXPECT_EQ(prompts.lastMessage(), QString::fromUtf8(c.message));
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.PaymentIsn, 0);
+        EXPECT_EQ(d.amountField()->text(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_APMAKS_HD").toInt(), 0);
+        EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_APMAKS_DT").toInt(), 0);
+        EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_OPERACIJAS").toInt(), 0);
+        EXPECT_EQ(paid(inv), 0);
+    }
+    // a document number longer than its column is refused, not cut
+    d.amountField()->setText("100");
+    d.documentField()->setText("MAKSĀJUMS-2020-09-051");
+    child<QPushButton>(&d, "btApmaksat")->click();
+    EXPECT_EQ(prompts.lastMessage(),
+              "Apmaksas dokumenta numurs \"MAKSĀJUMS-2020-09-051\" ir 21 zīmes garš, bet var būt ne garāks par 20 zīmēm !!!");
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_APMAKS_HD").toInt(), 0);
+    EXPECT_EQ(paid(inv), 0);
+}
+
 TEST_F(FinanceWindows, PeriodDialogKeepsTheKindAndStartsFromTheDefaultPeriod)
 {
     TGetLaikaPeriods* d = SharedPeriodDialog(nullptr);

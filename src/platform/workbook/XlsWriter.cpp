@@ -1,5 +1,7 @@
 #include "platform/workbook/XlsWriter.h"
 
+#include "platform/settings/Settings.h"
+
 #include <QSaveFile>
 #include <QtEndian>
 
@@ -317,7 +319,10 @@ QByteArray compoundFile(QByteArray stream)
 
 } // namespace
 
-XlsWriter::XlsWriter(const QString& path, const QString& sheetName) : m_path(path), m_sheet(sheetName.left(31)) {}
+XlsWriter::XlsWriter(const QString& path, Access access, const QString& sheetName)
+    : m_path(path), m_access(access), m_sheet(sheetName.left(31))
+{
+}
 
 bool XlsWriter::place(int row, int column)
 {
@@ -416,8 +421,15 @@ QByteArray XlsWriter::bytes() const
 
 bool XlsWriter::close()
 {
-    QSaveFile f(m_path);
     const QByteArray data = bytes();
+    if (m_access == Access::OwnerOnly) {
+        if (!kv::settings::writePrivateFile(m_path, data)) {
+            m_error = QStringLiteral("Failu \"%1\" neizdevās ierakstīt").arg(m_path);
+            return false;
+        }
+        return true;
+    }
+    QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
         m_error = QStringLiteral("Failu \"%1\" neizdevās ierakstīt: %2").arg(m_path, f.errorString());
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/workbook/XlsxWriter.h"
+
 #include <QDate>
 #include <QString>
 #include <map>
@@ -16,7 +18,11 @@ namespace kv::workbook {
 // with errorText() in Latvian; nothing is shown to the user.
 class XlsWriter {
 public:
-    explicit XlsWriter(const QString& path, const QString& sheetName = QStringLiteral("Sheet"));
+    // OwnerOnly, as for the .xlsx writer: a workbook with personal codes is
+    // readable and writable only by its owner from its first byte.
+    using Access = XlsxWriter::Access;
+    explicit XlsWriter(const QString& path, Access access = Access::Shared,
+                       const QString& sheetName = QStringLiteral("Sheet"));
 
     // Rows 0..65535, columns 0..255, as the format allows.
     bool writeText(int row, int column, const QString& text);
@@ -35,6 +41,7 @@ private:
     using Value = std::variant<QString, double, QDate>;
     std::map<std::pair<int, int>, Value> m_cells;
     QString m_path;
+    Access m_access;
     QString m_sheet;
     QString m_error;
 };
