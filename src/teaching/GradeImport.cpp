@@ -158,10 +158,7 @@ kv::ui::ImportReport ImportGradeLines(const QStringList& lines, kv::ui::Progress
             report.refuse(number, line, kv::ui::ImportWriteRefusal(e));
             return true;
         }
-        return batch.accepted(number, line, [&report, key] {
-            ++report.imported;
-            report.keys << key;
-        });
+        return batch.acceptedRow(number, line, key);
     });
     // what was accepted before a cancel is kept, as the report says
     batch.finish();

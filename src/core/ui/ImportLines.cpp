@@ -176,6 +176,14 @@ bool ImportBatch::accepted(int lineNo, const QString& line, std::function<void()
     return true;
 }
 
+bool ImportBatch::acceptedRow(int lineNo, const QString& line, int key)
+{
+    return accepted(lineNo, line, [report = &m_report, key] {
+        ++report->imported;
+        report->keys << key;
+    });
+}
+
 bool ImportBatch::finish()
 {
     if (!m_unit)

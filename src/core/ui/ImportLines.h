@@ -131,7 +131,7 @@ std::optional<QDate> ReadImportDate(const QString& text);
 //       kv::db::Savepoint unit(batch.transaction());
 //       … look-ups and writes on batch.transaction(); a refusal returns, undoing the line …
 //       unit.commit();
-//       if (!batch.accepted(number, line, [&report, key] { ++report.imported; report.keys << key; }))
+//       if (!batch.acceptedRow(number, line, key))   // or accepted(…, taken) when a line counts otherwise
 //           return false; // the commit failed: the batch's lines are refused, report.stopped
 //   batch.finish();     // also after a cancel: what was accepted is kept
 class ImportBatch {
@@ -151,6 +151,9 @@ public:
     // failed: the batch's lines are then refused with the server's text
     // (nothing of them is stored) and report.stopped is set.
     bool accepted(int lineNo, const QString& line, std::function<void()> taken);
+    // accepted() for a line that stored one row: once committed it counts as
+    // imported and its key joins report.keys.
+    bool acceptedRow(int lineNo, const QString& line, int key);
     // Commits the lines still waiting; false as for accepted().
     bool finish();
     // Accepted lines not yet committed.

@@ -130,6 +130,21 @@ std::optional<qint64> decimalText(const QString& text, int scale)
 
 } // namespace
 
+namespace {
+
+// How one parameter travels in the input message. `asServer` keeps the
+// type the server described (blobs, NULLs, booleans into a boolean).
+struct InSlot {
+    bool asServer = true;
+    unsigned type = 0;
+    unsigned length = 0;
+    int scale = 0;
+    unsigned charSet = 0;
+    bool operator==(const InSlot&) const = default;
+};
+
+} // namespace
+
 struct Query::Impl {
     Transaction* tr = nullptr;
     QString sql;
@@ -137,8 +152,15 @@ struct Query::Impl {
     QVariantMap values;
     IStatement* stmt = nullptr;
     IResultSet* cursor = nullptr;
-    IMessageMetadata* inMeta = nullptr;
     IMessageMetadata* outMeta = nullptr;
+    // the parameters as the server describes them, and the input layout of
+    // the last execution with where each value lies in it
+    IMessageMetadata* serverIn = nullptr;
+    std::vector<unsigned> serverTypes;
+    IMessageMetadata* inMeta = nullptr;
+    std::vector<InSlot> inSlots;
+    std::vector<unsigned> inTypes, inOffsets, inNullOffsets;
+    unsigned inLength = 0;
     std::vector<Column> out;
     std::vector<unsigned char> outBuf;
     bool hasRow = false;
@@ -169,6 +191,9 @@ struct Query::Impl {
     {
         releaseCursor();
         if (inMeta) { inMeta->release(); inMeta = nullptr; }
+        if (serverIn) { serverIn->release(); serverIn = nullptr; }
+        serverTypes.clear();
+        inSlots.clear();
         if (outMeta) { outMeta->release(); outMeta = nullptr; }
         if (stmt) { stmt->release(); stmt = nullptr; }
         out.clear();
@@ -211,90 +236,135 @@ struct Query::Impl {
         outBuf.assign(outMeta->getMessageLength(&st), 0);
     }
 
+    // The server's description of the parameters, read once per statement.
+    void readServerInput(ThrowStatusWrapper& st)
+    {
+        if (serverIn)
+            return;
+        serverIn = stmt->getInputMetadata(&st);
+        const unsigned n = serverIn->getCount(&st);
+        serverTypes.resize(n);
+        for (unsigned i = 0; i < n; ++i)
+            serverTypes[i] = serverIn->getType(&st, i) & ~1u;
+    }
+
+    // The slot of one bound value; a text is given room for its bytes,
+    // rounded up so that the rows of one statement share one layout.
+    static InSlot slotFor(const QVariant& v, unsigned serverType, QByteArray& text)
+    {
+        InSlot s;
+        if (serverType == SQL_BLOB)
+            return s;
+        if (!v.isValid() || v.isNull()) {
+            if (serverType == SQL_NULL) {
+                s = {false, SQL_VARYING, 1, 0, CS_UTF8};
+            }
+            return s;
+        }
+        auto fixed = [&](unsigned type, unsigned length, int scale = 0) { return InSlot{false, type, length, scale, 0}; };
+        if (v.metaType() == QMetaType::fromType<ScaledInt>())
+            return fixed(SQL_INT64, 8, -v.value<ScaledInt>().scale);
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::Short:
+            return fixed(SQL_INT64, 8);
+        case QMetaType::Bool:
+            return serverType == SQL_BOOLEAN ? s : fixed(SQL_INT64, 8);
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return fixed(SQL_DOUBLE, 8);
+        case QMetaType::QDate:
+            return fixed(SQL_TYPE_DATE, 4);
+        case QMetaType::QDateTime:
+            return fixed(SQL_TIMESTAMP, 8);
+        case QMetaType::QTime:
+            return fixed(SQL_TYPE_TIME, 4);
+        default: {
+            text = textBytes(v);
+            unsigned room = 32;
+            while (room < unsigned(text.size()) && room < kMaxVarchar)
+                room *= 2;
+            const bool octets = v.typeId() == QMetaType::QByteArray;
+            return InSlot{false, SQL_VARYING, std::min(room, kMaxVarchar), 0, octets ? CS_OCTETS : CS_UTF8};
+        }
+        }
+    }
+
+    // The message layout of `slots`, built through the server's builder only
+    // when it differs from the layout of the last execution: an import runs
+    // one statement for thousands of rows of the same shape, and building
+    // the layout costs more than the rest of binding them.
+    void layoutFor(ThrowStatusWrapper& st, const std::vector<InSlot>& slots)
+    {
+        if (inMeta && slots == inSlots)
+            return;
+        if (inMeta) {
+            inMeta->release();
+            inMeta = nullptr;
+        }
+        inSlots.clear(); // a layout half built is never taken for this one
+        IMetadataBuilder* b = serverIn->getBuilder(&st);
+        try {
+            for (unsigned i = 0; i < slots.size(); ++i) {
+                const InSlot& s = slots[i];
+                if (s.asServer)
+                    continue;
+                b->setType(&st, i, s.type);
+                b->setLength(&st, i, s.length);
+                b->setScale(&st, i, s.scale);
+                b->setSubType(&st, i, 0);
+                if (s.type == SQL_VARYING)
+                    b->setCharSet(&st, i, s.charSet);
+            }
+            inMeta = b->getMetadata(&st);
+        } catch (...) {
+            b->release();
+            throw;
+        }
+        b->release();
+        inTypes.resize(slots.size());
+        inOffsets.resize(slots.size());
+        inNullOffsets.resize(slots.size());
+        for (unsigned i = 0; i < slots.size(); ++i) {
+            inTypes[i] = inMeta->getType(&st, i) & ~1u;
+            inOffsets[i] = inMeta->getOffset(&st, i);
+            inNullOffsets[i] = inMeta->getNullOffset(&st, i);
+        }
+        inLength = inMeta->getMessageLength(&st);
+        inSlots = slots;
+    }
+
     // Builds the input message: each parameter's type follows the bound
     // value, except blobs, which keep the server's type and get a new blob.
+    // The layout stays with the statement (inMeta); nothing to release.
     std::vector<unsigned char> buildInput(ThrowStatusWrapper& st, IMessageMetadata*& meta)
     {
-        IMessageMetadata* server = stmt->getInputMetadata(&st);
-        const unsigned n = server->getCount(&st);
+        readServerInput(st);
+        const unsigned n = unsigned(serverTypes.size());
         if (n == 0) {
-            meta = server;
+            meta = serverIn;
             return {};
         }
-        IMetadataBuilder* b = server->getBuilder(&st);
-        auto setFixed = [&](unsigned i, unsigned type, unsigned length) {
-            b->setType(&st, i, type);
-            b->setLength(&st, i, length);
-            b->setScale(&st, i, 0);
-            b->setSubType(&st, i, 0);
-        };
         std::vector<QVariant> vals(n);
+        std::vector<QByteArray> texts(n);
+        std::vector<InSlot> slots(n);
         for (unsigned i = 0; i < n; ++i) {
-            const QVariant v = i < unsigned(paramNames.size()) ? values.value(paramNames[i]) : QVariant();
-            vals[i] = v;
-            const unsigned stype = server->getType(&st, i) & ~1u;
-            if (stype == SQL_BLOB)
-                continue;
-            if (!v.isValid() || v.isNull()) {
-                if (stype == SQL_NULL) {
-                    b->setType(&st, i, SQL_VARYING);
-                    b->setLength(&st, i, 1);
-                    b->setCharSet(&st, i, CS_UTF8);
-                }
-                continue;
-            }
-            if (v.metaType() == QMetaType::fromType<ScaledInt>()) {
-                setFixed(i, SQL_INT64, 8);
-                b->setScale(&st, i, -v.value<ScaledInt>().scale);
-                continue;
-            }
-            switch (v.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Long:
-            case QMetaType::Short:
-                setFixed(i, SQL_INT64, 8);
-                break;
-            case QMetaType::Bool:
-                if (stype == SQL_BOOLEAN) break;
-                setFixed(i, SQL_INT64, 8);
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                setFixed(i, SQL_DOUBLE, 8);
-                break;
-            case QMetaType::QDate:
-                setFixed(i, SQL_TYPE_DATE, 4);
-                break;
-            case QMetaType::QDateTime:
-                setFixed(i, SQL_TIMESTAMP, 8);
-                break;
-            case QMetaType::QTime:
-                setFixed(i, SQL_TYPE_TIME, 4);
-                break;
-            default: {
-                const QByteArray bytes = textBytes(v);
-                const bool octets = v.typeId() == QMetaType::QByteArray;
-                b->setType(&st, i, SQL_VARYING);
-                b->setLength(&st, i, std::max<unsigned>(1, std::min<unsigned>(kMaxVarchar, unsigned(bytes.size()))));
-                b->setCharSet(&st, i, octets ? CS_OCTETS : CS_UTF8);
-                b->setSubType(&st, i, 0);
-                b->setScale(&st, i, 0);
-            }
-            }
+            vals[i] = i < unsigned(paramNames.size()) ? values.value(paramNames[i]) : QVariant();
+            slots[i] = slotFor(vals[i], serverTypes[i], texts[i]);
         }
-        meta = b->getMetadata(&st);
-        b->release();
-        server->release();
+        layoutFor(st, slots);
+        meta = inMeta;
 
-        std::vector<unsigned char> buf(meta->getMessageLength(&st), 0);
+        std::vector<unsigned char> buf(inLength, 0);
         for (unsigned i = 0; i < n; ++i) {
             const QVariant& v = vals[i];
-            const unsigned type = meta->getType(&st, i) & ~1u;
-            unsigned char* p = buf.data() + meta->getOffset(&st, i);
-            short* nullInd = reinterpret_cast<short*>(buf.data() + meta->getNullOffset(&st, i));
+            const unsigned type = inTypes[i];
+            unsigned char* p = buf.data() + inOffsets[i];
+            short* nullInd = reinterpret_cast<short*>(buf.data() + inNullOffsets[i]);
             if (!v.isValid() || v.isNull()) {
                 *nullInd = -1;
                 continue;
@@ -337,7 +407,7 @@ struct Query::Impl {
                 break;
             }
             case SQL_VARYING: {
-                QByteArray bytes = textBytes(v);
+                const QByteArray& bytes = texts[i];
                 if (bytes.size() > qsizetype(kMaxVarchar))
                     throw DbError(QStringLiteral("Parametra %1 vērtība ir par garu").arg(paramNames.value(int(i))), {}, 0, sql);
                 const unsigned short len = static_cast<unsigned short>(bytes.size());
@@ -346,7 +416,7 @@ struct Query::Impl {
                 break;
             }
             case SQL_BLOB: {
-                QByteArray bytes = textBytes(v);
+                const QByteArray bytes = textBytes(v);
                 ISC_QUAD id;
                 IBlob* blob = att()->createBlob(&st, tr->handle(), &id, 0, nullptr);
                 qsizetype pos = 0;
@@ -575,10 +645,8 @@ void Query::exec()
                 d->hasRow = true;
             }
         }
-        if (inMeta) inMeta->release();
         st.dispose();
     } catch (const FbException& e) {
-        if (inMeta) inMeta->release();
         st.dispose();
         fb::rethrow(e, d->sql);
     }

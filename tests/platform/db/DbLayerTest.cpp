@@ -72,6 +72,49 @@ TEST_F(DbLayer, ValuesRoundTripByType)
     EXPECT_EQ(rs.value(0, "BI").toLongLong(), qint64(1) << 40);
 }
 
+// One prepared statement run again and again, as an import runs it, with
+// values whose types, nulls and text lengths change from row to row: every
+// row is stored as bound, whatever the row before it held.
+TEST_F(DbLayer, AStatementRunAgainBindsEachRowsOwnShape)
+{
+    exec("CREATE TABLE RS (ISN INTEGER NOT NULL PRIMARY KEY, S VARCHAR(300), N NUMERIC(15,2), D DATE, X INTEGER)");
+    const QString longer = QString("Ž").repeated(150); // 300 bytes: past any room a short text had
+    const struct {
+        QVariant s, n, d, x;
+    } rows[] = {
+        {"a", 1, QDate(2026, 1, 2), 7},
+        {longer, QVariant(), QDate(2026, 3, 4), QVariant()},
+        {"bb", 2.5, QVariant(), "12"},        // a number as text into an integer
+        {QVariant(), QVariant::fromValue(kv::db::ScaledInt{-1234, 2}), "2026-05-06", 3},
+        {"Ā", 4, QDate(2026, 7, 8), 5},
+        {longer.left(20), 5, QDate(2026, 9, 10), qint64(9)},
+    };
+    {
+        kv::db::UnitOfWork unit(db());
+        Query q(unit.transaction(), "INSERT INTO RS VALUES (:I, :S, :N, :D, :X)");
+        for (int i = 0; i < int(std::size(rows)); ++i) {
+            q.clearBindings();
+            q.bind({{"I", i}, {"S", rows[i].s}, {"N", rows[i].n}, {"D", rows[i].d}, {"X", rows[i].x}});
+            q.exec();
+        }
+        unit.commit();
+    }
+    const RowSet rs = Query::select(
+        tr(), "SELECT S, CAST(N AS VARCHAR(20)) N, D, X FROM RS ORDER BY ISN");
+    ASSERT_EQ(rs.size(), int(std::size(rows)));
+    const QStringList n = {"1.00", "", "2.50", "-12.34", "4.00", "5.00"};
+    const QList<QDate> d = {QDate(2026, 1, 2), QDate(2026, 3, 4), QDate(), QDate(2026, 5, 6), QDate(2026, 7, 8),
+                            QDate(2026, 9, 10)};
+    const QList<QVariant> x = {7, QVariant(), 12, 3, 5, 9};
+    for (int i = 0; i < rs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rs.value(i, "S"), rows[i].s.isValid() ? QVariant(rows[i].s.toString()) : QVariant());
+        EXPECT_EQ(rs.value(i, "N").toString(), n[i]);
+        EXPECT_EQ(rs.value(i, "D").toDate(), d[i]);
+        EXPECT_EQ(rs.value(i, "X").isValid() ? QVariant(rs.value(i, "X").toInt()) : QVariant(), x[i]);
+    }
+}
+
 TEST_F(DbLayer, NullsAndUntypedParameters)
 {
     exec("INSERT INTO N_RAJONS (GNOS) VALUES (:G)", {{"G", QVariant()}});
