@@ -9,8 +9,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <sys/stat.h>
-
 using namespace kv::affairs;
 using namespace kv::affairs::test;
 using kv::core::StudentListOrderBy;
@@ -145,20 +143,17 @@ TEST_F(StudentList, PagesCarryTheHeaderAndTheWorkbookTheRows)
 TEST_F(StudentList, WorkbookWithPersonalCodesIsOwnerOnly)
 {
     const QString path = QDir(kv::core::MainFormDati().ReportOutDir).filePath("StudentuSaraksts.xlsx");
-    const auto modeOf = [&] {
-        struct stat st {};
-        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-    };
-    const mode_t mask = ::umask(0);
     {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("vecs");
+        kv::test::NoFileMask noMask;
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("vecs");
+        }
+        ASSERT_EQ(kv::test::FileMode(path), 0666);
+        print(QString::number(zarins), 3);
     }
-    ASSERT_EQ(modeOf(), 0666);
-    print(QString::number(zarins), 3);
-    ::umask(mask);
-    EXPECT_EQ(modeOf(), 0600);
+    EXPECT_EQ(kv::test::FileMode(path), 0600);
     const QStringList rows = kv::test::RunPython3(
         "import sys, openpyxl\n"
         "ws = openpyxl.load_workbook(sys.argv[1]).active\n"

@@ -16,8 +16,6 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
-#include <sys/stat.h>
-
 using namespace kv::report;
 using kv::report::test::rowSet;
 
@@ -277,10 +275,6 @@ TEST_F(ReportExport, SavedFilesAreOwnerOnlyWhateverTheMask)
 {
     QDir().mkpath(tempPath("saglabatas"));
     const QDir folder(tempPath("saglabatas"));
-    const auto modeOf = [](const QString& path) {
-        struct stat st {};
-        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-    };
     const auto fileText = [](const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? kv::cp1257::decode(f.readAll()) : QString();
@@ -301,7 +295,7 @@ TEST_F(ReportExport, SavedFilesAreOwnerOnlyWhateverTheMask)
                  .join(u'\n');
          }},
     };
-    const mode_t mask = ::umask(0);
+    kv::test::NoFileMask noMask;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = folder.filePath(c.name);
@@ -310,13 +304,12 @@ TEST_F(ReportExport, SavedFilesAreOwnerOnlyWhateverTheMask)
             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
             old.write("vecs");
         }
-        ASSERT_EQ(modeOf(path), 0666);
+        ASSERT_EQ(kv::test::FileMode(path), 0666);
         ASSERT_EQ(exportReport(report, path), RunStatus::Ok);
-        EXPECT_EQ(modeOf(path), 0600);
+        EXPECT_EQ(kv::test::FileMode(path), 0600);
         const QString text = c.readBack(path);
         EXPECT_TRUE(text.contains("Rinda 60")) << text.left(200).toStdString();
     }
-    ::umask(mask);
     EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden),
               (QStringList{"atskaite.pdf", "atskaite.rtf", "atskaite.txt", "atskaite.xlsx"}));
 }

@@ -1,5 +1,6 @@
 #include "platform/word/Document.h"
 #include "platform/word/DocxFixture.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,8 +8,6 @@
 #include <QTemporaryDir>
 #include <tuple>
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 using namespace kv::word;
 using namespace kv::test::docx;
@@ -423,22 +422,21 @@ TEST_F(WordDocument, SavingDoesNotLeaveAHalfWrittenFile)
 // others could read, and an office reader opens it.
 TEST_F(WordDocument, ASavedDocumentIsOwnerOnlyWhateverTheMask)
 {
-    const auto modeOf = [](const QString& file) {
-        struct stat st {};
-        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-    };
-    const mode_t mask = ::umask(0);
     {
-        QFile old(path(QStringLiteral("out.docx")));
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("vecs");
+        kv::test::NoFileMask noMask;
+        {
+            QFile old(path(QStringLiteral("out.docx")));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("vecs");
+        }
+        ASSERT_EQ(kv::test::FileMode(path(QStringLiteral("out.docx"))), 0666);
+        Fixture f;
+        f.body = p(QStringLiteral("Personas kods: [PK]"));
+        roundTrip(f, [](Document& doc) {
+            doc.paragraphs()[0].range().replaceAll(QStringLiteral("[PK]"), QStringLiteral("010101-12345"));
+        });
     }
-    ASSERT_EQ(modeOf(path(QStringLiteral("out.docx"))), 0666);
-    Fixture f;
-    f.body = p(QStringLiteral("Personas kods: [PK]"));
-    roundTrip(f, [](Document& doc) { doc.paragraphs()[0].range().replaceAll(QStringLiteral("[PK]"), QStringLiteral("010101-12345")); });
-    ::umask(mask);
-    EXPECT_EQ(modeOf(path(QStringLiteral("out.docx"))), 0600);
+    EXPECT_EQ(kv::test::FileMode(path(QStringLiteral("out.docx"))), 0600);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("in.docx"), QStringLiteral("out.docx")}));
     QProcess py;
