@@ -5,6 +5,7 @@
 #include "core/Placeholders.h"
 #include "core/Schema.h"
 #include "core/Session.h"
+#include "platform/db/LockRetry.h"
 #include "platform/db/Migrations.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
@@ -55,6 +56,29 @@ void LoginModel::load()
     m_selected = s->value(QStringLiteral("Password/LastDBIndex"), 0).toInt();
     if (m_selected < 0 || m_selected >= m_databases.size())
         m_selected = 0;
+}
+
+FirstAdministrator TakeOrMakeFirstAdministrator(kv::db::Transaction& tr)
+{
+    const QByteArray admin = ScrambleUserName(QStringLiteral("ADMIN"));
+    kv::db::LockRetryPolicy policy;
+    policy.orMadeMeanwhile = true;
+    // The placeholders and the user's unique name are where two first logins
+    // meet: the later one runs again once the first has committed and then
+    // finds its administrator.
+    return kv::db::RetryOnLockConflict(tr, [&] {
+        EnsurePlaceholderRows(tr);
+        const kv::db::RowSet made = Query::select(tr, QStringLiteral("SELECT FIRST 1 ISN, PASWORD FROM N_USER WHERE GNOS = :GNOS"),
+                                                  {{QStringLiteral("GNOS"), admin}});
+        if (!made.isEmpty())
+            return FirstAdministrator{made.value(0, QStringLiteral("ISN")).toInt(),
+                                      made.value(0, QStringLiteral("PASWORD")).toString()};
+        if (Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM N_USER")).toInt() > 0)
+            return FirstAdministrator{};
+        return FirstAdministrator{Query::insertReturningIsn(tr,
+            QStringLiteral("INSERT INTO N_USER (GNOS, ISUSERGROUP) VALUES (:GNOS, 1) RETURNING ISN"),
+            {{QStringLiteral("GNOS"), admin}}), {}};
+    }, policy);
 }
 
 void LoginModel::rememberIndex(int index)
@@ -127,7 +151,7 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
     } catch (const kv::db::DbError& e) {
         return refuse(QStringLiteral("Nevaru atvērt datu bāzi !!!\n") + e.serverText(), Field::Database);
     }
-    const PasswordCheck check = CheckLoginPassword(password, stored);
+    PasswordCheck check = CheckLoginPassword(password, stored);
     if (check == PasswordCheck::Wrong)
         return Result{false, QStringLiteral("Nav ievadīta pareiza parole !!!"), Field::Password};
 
@@ -145,10 +169,14 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
         kv::db::UnitOfWork unit(db);
         auto& tr = unit.transaction();
         if (firstAdministrator) {
-            EnsurePlaceholderRows(tr);
-            isn = Query::insertReturningIsn(tr,
-                QStringLiteral("INSERT INTO N_USER (GNOS, ISUSERGROUP) VALUES (:GNOS, 1) RETURNING ISN"),
-                {{QStringLiteral("GNOS"), ScrambleUserName(QStringLiteral("ADMIN"))}});
+            const FirstAdministrator first = TakeOrMakeFirstAdministrator(tr);
+            if (first.isn == 0)
+                return Result{false, QStringLiteral("Šāds lietotājs nav reģistrēts sistēmā !!!"), Field::User};
+            // one made by another workstation meanwhile is checked as any user is
+            check = CheckLoginPassword(password, first.storedPassword);
+            if (check == PasswordCheck::Wrong)
+                return Result{false, QStringLiteral("Nav ievadīta pareiza parole !!!"), Field::Password};
+            isn = first.isn;
         }
         if (check == PasswordCheck::RightButOldForm) {
             const QString upgraded = HashLoginPassword(password);

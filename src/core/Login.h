@@ -3,6 +3,10 @@
 #include <QList>
 #include <QString>
 
+namespace kv::db {
+class Transaction;
+}
+
 namespace kv::core {
 
 // The login's message when another program on this computer holds the
@@ -54,6 +58,17 @@ private:
     int m_selected = 0;
     QString m_lastUser;
 };
+
+// The first administrator of a database without users, made in `tr` (group
+// 1, no password) after the placeholder rows it needs. Another workstation
+// making the first login at the same moment is waited for, and the
+// administrator it made is taken instead of a second one. `isn` is 0 when the
+// database has users but no "ADMIN" (no first login any more).
+struct FirstAdministrator {
+    int isn = 0;
+    QString storedPassword;
+};
+FirstAdministrator TakeOrMakeFirstAdministrator(kv::db::Transaction& tr);
 
 // Closes the session's logon row (end time, "OK") and commits; a session
 // without a logon row changes nothing.

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "platform/workbook/XlsxWriter.h"
+
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <memory>
-
-namespace kv::workbook {
-class XlsxWriter;
-}
 
 namespace kv::documents {
 
@@ -34,8 +32,10 @@ public:
     static constexpr int kMaxColumns = 2000;
 
     // A name without a folder lands in the report output folder; ".xls" is
-    // written as ".xlsx".
-    explicit TExcelExport(const QString& fileName);
+    // written as ".xlsx". A workbook that holds personal codes is OwnerOnly:
+    // its file is readable by its owner alone from the first byte.
+    explicit TExcelExport(const QString& fileName,
+                          kv::workbook::XlsxWriter::Access access = kv::workbook::XlsxWriter::Access::Shared);
     ~TExcelExport();
     TExcelExport(const TExcelExport&) = delete;
     TExcelExport& operator=(const TExcelExport&) = delete;
@@ -82,6 +82,7 @@ private:
     bool prepareSheet(const QList<int>& columns);
 
     QString m_fileName;
+    kv::workbook::XlsxWriter::Access m_access;
     QString m_sheetName;
     QString m_error;
     bool m_cannotWrite = false;

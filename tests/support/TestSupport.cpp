@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace kv::test {
 
 void ScriptedPrompts::message(const QString& text, Icon icon, const QString& caption, QWidget*)
@@ -62,6 +64,19 @@ QStringList ScriptedPrompts::openFiles(const QString&, const QString&, const QSt
 }
 QString ScriptedPrompts::saveFile(const QString&, const QString&, const QString&, QWidget*) { return nextFile(files); }
 QString ScriptedPrompts::folder(const QString&, const QString&, QWidget*) { return nextFile(files); }
+
+int FileMode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+NoFileMask::NoFileMask() : m_old(::umask(0)) {}
+
+NoFileMask::~NoFileMask()
+{
+    ::umask(static_cast<mode_t>(m_old));
+}
 
 QString templateDatabase()
 {

@@ -130,6 +130,21 @@ void whenModal(std::function<void(QDialog*)> inside);
 // opposed to the program moving the focus there.
 void clickInto(QWidget* widget);
 
+// The permission bits of a file (-1 when there is none).
+int FileMode(const QString& path);
+// No file-creation mask while it lives: a file made with the default mode is
+// then readable and writable by everyone.
+class NoFileMask {
+public:
+    NoFileMask();
+    ~NoFileMask();
+    NoFileMask(const NoFileMask&) = delete;
+    NoFileMask& operator=(const NoFileMask&) = delete;
+
+private:
+    unsigned m_old;
+};
+
 // Path of the migrated template database of this test binary.
 QString templateDatabase();
 

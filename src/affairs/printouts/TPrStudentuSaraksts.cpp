@@ -93,7 +93,8 @@ bool TPrStudentuSaraksts::beforePrint()
     m_rep.setRows(kv::core::StudentListRows(kv::core::sessionTransaction(), {FilterIsnList, StatusIndex, SortOrder}));
     // a new workbook for every rendering; the one before is finished first
     CloseWorkbook();
-    m_xls = std::make_unique<TExcelExport>(workbookName());
+    // the list holds personal codes
+    m_xls = std::make_unique<TExcelExport>(workbookName(), kv::workbook::XlsxWriter::Access::OwnerOnly);
     m_xlsError = m_xls->CannotWrite() ? m_xls->ErrorText() : QString();
     for (const auto& column : workbookColumns())
         m_xls->AddColumn(column.first, TExcelExport::ftString);

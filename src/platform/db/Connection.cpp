@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <functional>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <cstdlib>
+
 using namespace Firebird;
 
 namespace kv::db {
@@ -67,6 +71,31 @@ IXpbBuilder* buildDpb(ThrowStatusWrapper& status, const ConnectionOptions& optio
     return dpb;
 }
 
+// The embedded engine opens the database file, its lock table and its shared
+// memory without close-on-exec, so a program started while a database is open
+// (a viewer or mail client through the desktop, gbak) kept them open, and
+// with them the engine's lock on the file, after Kolvara closed the database:
+// the next start was refused as "in use". After each attach every descriptor
+// beyond the standard three is made close-on-exec; this program hands nothing
+// to the programs it starts by inheritance.
+void keepEngineFilesFromChildren()
+{
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir)
+        return;
+    const int own = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd <= 2 || fd == own)
+            continue;
+        const int flags = fcntl(static_cast<int>(fd), F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC))
+            fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
+    }
+    closedir(dir);
+}
+
 // Attaches to the database (or creates it) and hands the attachment to
 // `use`; the parameter block and the status are freed whatever happens, and a
 // Firebird error leaves as a DbError.
@@ -82,6 +111,7 @@ void withAttachment(const QString& databaseName, const ConnectionOptions& option
         IAttachment* att = create
             ? prov->createDatabase(&status, name.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status))
             : prov->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
+        keepEngineFilesFromChildren();
         use(status, att);
         prov->release();
         dpb->dispose();

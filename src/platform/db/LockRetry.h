@@ -8,6 +8,12 @@
 // only a row held for longer than the policy allows passes the conflict on.
 //
 //   const QString number = kv::db::RetryOnLockConflict(tr, [&] { return nextNumber(tr); });
+//
+// A step that makes a row with a fixed key only when it finds none (the
+// placeholder rows, the first administrator, the settings row) meets the
+// other workstation's row as a unique-key violation, whether that row is
+// committed yet or not: with `orMadeMeanwhile` the step is run again too,
+// and once the other has committed it finds the row and makes none.
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -20,6 +26,7 @@ namespace kv::db {
 struct LockRetryPolicy {
     int attempts = 100;
     int pauseMs = 30; // about three seconds in all
+    bool orMadeMeanwhile = false; // a unique-key violation is waited out as well
 };
 
 template <typename Step>
@@ -39,7 +46,8 @@ auto RetryOnLockConflict(Transaction& tr, Step&& step, LockRetryPolicy policy = 
                     return result;
                 }
             } catch (const DbError& e) {
-                if (!e.isLockConflict() || attempt >= policy.attempts)
+                const bool another = e.isLockConflict() || (policy.orMadeMeanwhile && e.isUniqueViolation());
+                if (!another || attempt >= policy.attempts)
                     throw;
             }
         } // the step's work is undone here, before the pause

@@ -4,10 +4,20 @@
 #include "platform/report/RtfExport.h"
 #include "platform/report/TextExport.h"
 #include "platform/report/WorkbookExport.h"
+#include "platform/settings/Settings.h"
 
 #include <QFileInfo>
 
 namespace kv::report {
+
+bool writeExportFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    if (kv::settings::writePrivateFile(path, bytes))
+        return true;
+    if (error)
+        *error = QStringLiteral("Neizdevās ierakstīt failu %1").arg(path);
+    return false;
+}
 
 bool saveDocument(const Document& document, const QString& path, QString* error)
 {

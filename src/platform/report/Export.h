@@ -6,6 +6,11 @@ class QPrinter;
 
 namespace kv::report {
 
+// Writes an export's bytes. Any export of a printout may hold personal codes:
+// the file is readable by its owner alone from its first byte, and an old
+// file of that name is replaced only by the complete new one.
+bool writeExportFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
 // Saves laid-out pages by the file's extension: .pdf, .txt, .rtf, .xlsx
 // (anything else is written as PDF).
 bool saveDocument(const Document& document, const QString& path, QString* error = nullptr);

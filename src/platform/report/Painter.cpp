@@ -1,6 +1,8 @@
 #include "platform/report/Painter.h"
 
-#include <QFileInfo>
+#include "platform/report/Export.h"
+
+#include <QBuffer>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -117,20 +119,23 @@ bool renderDocument(const Document& document, QPagedPaintDevice& device, QString
 
 bool writePdf(const Document& document, const QString& path, QString* error)
 {
+    // drawn in memory first: the file is written only whole, owner-only
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(path);
+        QPdfWriter writer(&pdf);
         writer.setTitle(document.title);
         writer.setCreator(QStringLiteral("Kolvara"));
         writer.setResolution(1200);
         if (!renderDocument(document, writer, error))
             return false;
     }
-    if (QFileInfo(path).size() <= 0) {
+    if (pdf.data().isEmpty()) {
         if (error)
             *error = QStringLiteral("Neizdevās ierakstīt failu %1").arg(path);
         return false;
     }
-    return true;
+    return writeExportFile(path, pdf.data(), error);
 }
 
 bool printDocument(const Document& document, QPrinter& printer, QString* error)

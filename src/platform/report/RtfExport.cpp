@@ -1,7 +1,8 @@
 #include "platform/report/RtfExport.h"
 
+#include "platform/report/Export.h"
+
 #include <QBuffer>
-#include <QSaveFile>
 #include <cmath>
 
 namespace kv::report {
@@ -127,15 +128,7 @@ QByteArray documentToRtf(const Document& document)
 
 bool writeRtfFile(const Document& document, const QString& path, QString* error)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(documentToRtf(document));
-        if (file.commit())
-            return true;
-    }
-    if (error)
-        *error = file.errorString();
-    return false;
+    return writeExportFile(path, documentToRtf(document), error);
 }
 
 } // namespace kv::report

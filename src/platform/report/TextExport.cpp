@@ -1,9 +1,9 @@
 #include "platform/report/TextExport.h"
 
 #include "platform/codepage/Cp1257.h"
+#include "platform/report/Export.h"
 #include "platform/report/TextGrid.h"
 
-#include <QSaveFile>
 #include <cmath>
 
 namespace kv::report {
@@ -58,15 +58,7 @@ QString documentToText(const Document& document)
 bool writeTextFile(const Document& document, const QString& path, TextEncoding encoding, QString* error)
 {
     const QString text = documentToText(document);
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(encoding == TextEncoding::Cp1257 ? kv::cp1257::encode(text) : text.toUtf8());
-        if (file.commit())
-            return true;
-    }
-    if (error)
-        *error = file.errorString();
-    return false;
+    return writeExportFile(path, encoding == TextEncoding::Cp1257 ? kv::cp1257::encode(text) : text.toUtf8(), error);
 }
 
 } // namespace kv::report

@@ -1,40 +1,46 @@
 #include "platform/report/WorkbookExport.h"
 
-#include <xlsxwriter.h>
+#include "platform/workbook/XlsxWriter.h"
 
 namespace kv::report {
 
 namespace {
 
+// The built-in writer: one sheet, on the workbook writer of the platform.
+// Any export of a printout may hold personal codes, so the file is
+// owner-only from its first byte and takes the place of an old one only
+// when it is complete.
 class XlsxWorkbookWriter : public WorkbookWriter {
 public:
-    ~XlsxWorkbookWriter() override { close(); }
-
     bool open(const QString& path) override
     {
-        close();
+        m_writer.reset();
         m_error.clear();
-        m_workbook = workbook_new(path.toUtf8().constData());
-        m_sheet = m_workbook ? workbook_add_worksheet(m_workbook, nullptr) : nullptr;
         m_row = 0;
-        if (!m_sheet)
-            m_error = QStringLiteral("Neizdevās izveidot darba burtnīcu %1").arg(path);
-        return m_sheet != nullptr;
+        auto writer = std::make_unique<kv::workbook::XlsxWriter>(path, kv::workbook::XlsxWriter::Access::OwnerOnly);
+        m_sheet = writer->addSheet(QStringLiteral("Sheet1"));
+        if (m_sheet < 0) {
+            m_error = writer->errorText().isEmpty() ? QStringLiteral("Neizdevās izveidot darba burtnīcu %1").arg(path)
+                                                    : writer->errorText();
+            return false;
+        }
+        m_writer = std::move(writer);
+        return true;
     }
 
     bool writeRow(const QVariantList& cells) override
     {
-        if (!m_sheet)
+        if (!m_writer)
             return false;
         for (int c = 0; c < cells.size(); ++c) {
             const QVariant& v = cells.at(c);
-            lxw_error e = LXW_NO_ERROR;
+            bool ok = true;
             if (v.typeId() == QMetaType::Double)
-                e = worksheet_write_number(m_sheet, m_row, static_cast<lxw_col_t>(c), v.toDouble(), nullptr);
+                ok = m_writer->writeNumber(m_sheet, m_row, c, v.toDouble());
             else if (v.isValid())
-                e = worksheet_write_string(m_sheet, m_row, static_cast<lxw_col_t>(c), v.toString().toUtf8().constData(), nullptr);
-            if (e != LXW_NO_ERROR) {
-                m_error = QString::fromUtf8(lxw_strerror(e));
+                ok = m_writer->writeText(m_sheet, m_row, c, v.toString());
+            if (!ok) {
+                m_error = m_writer->errorText();
                 return false;
             }
         }
@@ -44,22 +50,22 @@ public:
 
     bool close() override
     {
-        if (!m_workbook)
+        if (!m_writer)
             return m_error.isEmpty();
-        const lxw_error e = workbook_close(m_workbook);
-        m_workbook = nullptr;
-        m_sheet = nullptr;
-        if (e != LXW_NO_ERROR)
-            m_error = QString::fromUtf8(lxw_strerror(e));
-        return e == LXW_NO_ERROR;
+        // a workbook a row of which failed is dropped, never put in place
+        const bool ok = m_error.isEmpty() && m_writer->close();
+        if (!ok && m_error.isEmpty())
+            m_error = m_writer->errorText();
+        m_writer.reset();
+        return ok;
     }
 
     QString errorText() const override { return m_error; }
 
 private:
-    lxw_workbook* m_workbook = nullptr;
-    lxw_worksheet* m_sheet = nullptr;
-    lxw_row_t m_row = 0;
+    std::unique_ptr<kv::workbook::XlsxWriter> m_writer;
+    int m_sheet = -1;
+    int m_row = 0;
     QString m_error;
 };
 

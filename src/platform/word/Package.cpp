@@ -1,5 +1,7 @@
 #include "platform/word/Package.h"
 
+#include "platform/settings/Settings.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
@@ -104,10 +106,20 @@ void Package::write(const QString& path) const
 {
     const QString temporary = path + QStringLiteral(".kvpart");
     QFile::remove(temporary);
+    {
+        // A filled document may hold personal codes: its file is owner-only
+        // before the first byte, and libzip gives the archive it writes the
+        // mode of the file it replaces.
+        QFile part(temporary);
+        if (!kv::settings::openPrivateFile(part))
+            throw WordError(QStringLiteral("Failu \"%1\" nevar izveidot (%2) !!!").arg(path, part.errorString()));
+    }
     int code = 0;
     zip_t* archive = zip_open(QFile::encodeName(temporary).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!archive)
+    if (!archive) {
+        QFile::remove(temporary);
         throw WordError(QStringLiteral("Failu \"%1\" nevar izveidot (%2) !!!").arg(path, zipErrorText(code)));
+    }
     auto fail = [&](const QString& why) {
         zip_discard(archive);
         QFile::remove(temporary);

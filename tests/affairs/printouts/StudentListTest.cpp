@@ -4,6 +4,7 @@
 #include "affairs/printouts/TPrStudentuSaraksts.h"
 #include "core/StudentListSql.h"
 #include "platform/workbook/XlsxReader.h"
+#include "support/Python3.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,4 +136,30 @@ TEST_F(StudentList, PagesCarryTheHeaderAndTheWorkbookTheRows)
     EXPECT_EQ(first, (QStringList{"Čakste", "Ilze", "010203-12345", "DS", "1", "A", "29222222", ""}));
     EXPECT_EQ(sheet.cell(1, 7).type, kv::workbook::XlsxCell::Type::Empty); // no e-mail: an empty cell
     EXPECT_EQ(last, (QStringList{"Zariņš", "Jānis", "111111-11111", "DS", "2", "B", "29111111", "janis@example.lv"}));
+}
+
+// The workbook holds personal codes: whatever the user's mask, it is readable
+// by its owner alone, also when it replaces a file others could read.
+TEST_F(StudentList, WorkbookWithPersonalCodesIsOwnerOnly)
+{
+    const QString path = QDir(kv::core::MainFormDati().ReportOutDir).filePath("StudentuSaraksts.xlsx");
+    {
+        kv::test::NoFileMask noMask;
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("vecs");
+        }
+        ASSERT_EQ(kv::test::FileMode(path), 0666);
+        print(QString::number(zarins), 3);
+    }
+    EXPECT_EQ(kv::test::FileMode(path), 0600);
+    const QStringList rows = kv::test::RunPython3(
+        "import sys, openpyxl\n"
+        "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+        "for row in ws.iter_rows(values_only=True):\n"
+        "    print('|'.join('' if v is None else str(v) for v in row))\n",
+        {path});
+    EXPECT_EQ(rows, (QStringList{"UZVĀRDS|VĀRDS|PERSONAS_KODS|STUDIJU_PROGRAMMA|KURSS|GRUPA|TELEFONS|E_MAIL",
+                                 "Zariņš|Jānis|111111-11111|DS|2|B|29111111|janis@example.lv"}));
 }

@@ -4,8 +4,10 @@
 #include "platform/report/Export.h"
 #include "platform/report/RtfExport.h"
 #include "platform/report/WorkbookExport.h"
+#include "support/Python3.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QPrinter>
@@ -264,4 +266,50 @@ TEST_F(ReportExport, AFileThatCannotBeWrittenIsReported)
     EXPECT_EQ(exportReport(report, tempPath("nav/tādas/mapes.pdf"), &error), RunStatus::Failed);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(exportReport(report, tempPath("nav/tādas/mapes.txt"), &error), RunStatus::Failed);
+}
+
+// Any export of a printout may hold personal codes: whatever the user's mask,
+// the saved file is readable by its owner alone and replaces an old file
+// others could read; nothing is left beside it.
+TEST_F(ReportExport, SavedFilesAreOwnerOnlyWhateverTheMask)
+{
+    QDir().mkpath(tempPath("saglabatas"));
+    const QDir folder(tempPath("saglabatas"));
+    const auto fileText = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? kv::cp1257::decode(f.readAll()) : QString();
+    };
+    const struct {
+        const char* name;
+        std::function<QString(const QString&)> readBack; // by a reader of its own
+    } cases[] = {
+        {"atskaite.pdf", pdfText},
+        {"atskaite.txt", fileText},
+        {"atskaite.rtf", fileText},
+        {"atskaite.xlsx",
+         [](const QString& path) {
+             return kv::test::RunPython3("import sys, openpyxl\n"
+                                         "for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows(values_only=True):\n"
+                                         "    print('|'.join('' if v is None else str(v) for v in row))\n",
+                                         {path})
+                 .join(u'\n');
+         }},
+    };
+    kv::test::NoFileMask noMask;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(c.name);
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("vecs");
+        }
+        ASSERT_EQ(kv::test::FileMode(path), 0666);
+        ASSERT_EQ(exportReport(report, path), RunStatus::Ok);
+        EXPECT_EQ(kv::test::FileMode(path), 0600);
+        const QString text = c.readBack(path);
+        EXPECT_TRUE(text.contains("Rinda 60")) << text.left(200).toStdString();
+    }
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"atskaite.pdf", "atskaite.rtf", "atskaite.txt", "atskaite.xlsx"}));
 }

@@ -1,7 +1,10 @@
 #include "platform/word/Document.h"
 #include "platform/word/DocxFixture.h"
+#include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <tuple>
 #include <gtest/gtest.h>
@@ -412,4 +415,35 @@ TEST_F(WordDocument, SavingDoesNotLeaveAHalfWrittenFile)
     doc.save(path(QStringLiteral("a.docx"))); // replacing an existing file
     EXPECT_EQ(Document::open(path(QStringLiteral("a.docx"))).paragraphs()[0].text(), QStringLiteral("a"));
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+// A filled document may hold personal codes: whatever the user's mask, the
+// saved file is readable by its owner alone, also where it replaces a file
+// others could read, and an office reader opens it.
+TEST_F(WordDocument, ASavedDocumentIsOwnerOnlyWhateverTheMask)
+{
+    {
+        kv::test::NoFileMask noMask;
+        {
+            QFile old(path(QStringLiteral("out.docx")));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("vecs");
+        }
+        ASSERT_EQ(kv::test::FileMode(path(QStringLiteral("out.docx"))), 0666);
+        Fixture f;
+        f.body = p(QStringLiteral("Personas kods: [PK]"));
+        roundTrip(f, [](Document& doc) {
+            doc.paragraphs()[0].range().replaceAll(QStringLiteral("[PK]"), QStringLiteral("010101-12345"));
+        });
+    }
+    EXPECT_EQ(kv::test::FileMode(path(QStringLiteral("out.docx"))), 0600);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("in.docx"), QStringLiteral("out.docx")}));
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QStringLiteral("import docx, sys\nprint(docx.Document(sys.argv[1]).paragraphs[0].text)"),
+              path(QStringLiteral("out.docx"))});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), QStringLiteral("Personas kods: 010101-12345"))
+        << py.readAllStandardError().toStdString();
 }

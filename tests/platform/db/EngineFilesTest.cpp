@@ -1,0 +1,78 @@
+// The embedded engine's files (the database and the engine's lock and
+// shared-memory files) belong to this program only: a program it starts
+// while a database is open (a viewer, a mail client, gbak) must not keep
+// them open after the database is closed, or the next start finds the
+// database "in use".
+#include "core/Session.h"
+#include "platform/db/Query.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+using kv::test::DbTest;
+
+namespace {
+
+// What the process's descriptors point to.
+QStringList openFiles(qint64 pid)
+{
+    QStringList targets;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System))
+        targets << QFile::symLinkTarget(fds.filePath(fd));
+    return targets;
+}
+
+// Whatever of the engine the process holds: the database file and every file
+// the engine keeps beside its lock tables (its folder in the temporary folder).
+QStringList engineFilesOf(qint64 pid, const QString& database)
+{
+    const QString file = QFileInfo(database).canonicalFilePath();
+    QStringList held;
+    for (const QString& target : openFiles(pid))
+        if (target == file || target.contains(QStringLiteral("/firebird/")) || target.contains(QStringLiteral("fb_")))
+            held << target;
+    return held;
+}
+
+} // namespace
+
+class EngineFiles : public DbTest {};
+
+TEST_F(EngineFiles, AProgramStartedWhileTheDatabaseIsOpenDoesNotHoldThem)
+{
+    auto& db = kv::core::MainFormDati().STUDENTS_DB;
+    // the engine has the database and its lock files open now
+    kv::db::UnitOfWork unit(db);
+    kv::db::Query::execute(unit.transaction(), "INSERT INTO N_RAJONS (GNOS) VALUES ('Cēsis')");
+    unit.commit();
+    ASSERT_FALSE(engineFilesOf(QCoreApplication::applicationPid(), databaseFile()).isEmpty())
+        << "the engine's files are not where this test looks for them";
+
+    QProcess child;
+    child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    db.close();
+
+    const QStringList held = engineFilesOf(child.processId(), databaseFile());
+    EXPECT_TRUE(held.isEmpty()) << held.join(u' ').toStdString();
+
+    // another process can take the database while that program still runs
+    QProcess isql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains("FIREBIRD"))
+        env.insert("FIREBIRD", "/usr/lib/x86_64-linux-gnu/firebird/3.0");
+    isql.setProcessEnvironment(env);
+    isql.start("isql-fb", {"-q", "-user", "SYSDBA", databaseFile()});
+    ASSERT_TRUE(isql.waitForStarted(10000));
+    isql.write("SELECT 'KOPA:' || COUNT(*) FROM N_RAJONS;\nQUIT;\n");
+    isql.closeWriteChannel();
+    ASSERT_TRUE(isql.waitForFinished(30000));
+    EXPECT_TRUE(isql.readAllStandardOutput().contains("KOPA:1")) << isql.readAllStandardError().toStdString();
+
+    child.kill();
+    child.waitForFinished(10000);
+}
