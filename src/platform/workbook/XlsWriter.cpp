@@ -227,9 +227,11 @@ QByteArray globals(const QString& sheet, const StringTable& strings, quint32 she
 QByteArray compoundFile(QByteArray stream)
 {
     constexpr quint32 kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFatSector = 0xFFFFFFFD, kDifatSector = 0xFFFFFFFC;
-    // below 4096 bytes a stream would belong in the small-stream area: padding keeps it a normal stream
+    // below 4096 bytes a stream would belong in the small-stream area: padding keeps it a normal stream;
+    // a larger one is declared at its own length, so a reader walking its records ends at its end
     if (stream.size() < 4096)
         stream.append(4096 - stream.size(), '\0');
+    const quint32 streamSize = quint32(stream.size());
     if (stream.size() % 512)
         stream.append(512 - stream.size() % 512, '\0');
     const quint32 dataSectors = quint32(stream.size() / 512);
@@ -295,7 +297,7 @@ QByteArray compoundFile(QByteArray stream)
         dir += e;
     };
     entry(QStringLiteral("Root Entry"), 5, 1, kEnd, 0);
-    entry(QStringLiteral("Workbook"), 2, kFree, 0, quint32(stream.size()));
+    entry(QStringLiteral("Workbook"), 2, kFree, 0, streamSize);
     while (dir.size() < 512) {
         QByteArray empty(128, '\0');
         set32(empty, 68, kFree);

@@ -233,8 +233,8 @@ TEST(Xls, SeventyThousandDifferentTextsKeepEveryRecordWithinItsLimit)
         if (type == 0x000A)
             ++eofs;
     }
-    // after the sheet's end only padding
-    EXPECT_EQ(stream.mid(at).count('\0'), stream.size() - at);
+    // the stream, as its directory entry declares it, ends with the sheet's end
+    EXPECT_EQ(at, stream.size());
     EXPECT_EQ(records.first().type, 0x0809);
     int sst = -1, extsst = -1, labels = 0;
     for (int i = 0; i < records.size(); ++i) {
