@@ -16,7 +16,6 @@
 #include "teaching/To_atzimesSingle.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -322,23 +321,8 @@ TEST_F(GradeWindowTest, ACellThatDoesNotReadOpensAgainWithItsTextSelected)
         return scalar(QStringLiteral("SELECT %1 FROM O_ATZIMES WHERE ISSTUDENTS = :S").arg(QLatin1String(column)),
                       {{"S", a}});
     };
-    // the grid commits after Enter, the window opens the cell after the grid: both done
-    const auto settle = [] {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-    };
-    // types into the cell the way the clerk does and ends with Enter (or Tab)
     const auto type = [&](int column, const QString& text, Qt::Key end = Qt::Key_Return) {
-        const QModelIndex cell = grid->model()->index(1, column);
-        grid->setFocus();
-        grid->setCurrentIndex(cell);
-        grid->edit(cell);
-        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(cell));
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, end);
-        settle();
+        ASSERT_TRUE(typeIntoCell(grid, grid->model()->index(1, column), text, end));
     };
     struct Case {
         int column;
@@ -364,14 +348,9 @@ TEST_F(GradeWindowTest, ACellThatDoesNotReadOpensAgainWithItsTextSelected)
         EXPECT_EQ(prompts.lastMessage(), c.message);
         EXPECT_EQ(stored(c.field), before);
         const QModelIndex cell = grid->model()->index(1, c.column);
-        EXPECT_EQ(grid->currentIndex(), cell);
-        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(cell));
-        ASSERT_NE(editor, nullptr) << "the cell is not open for editing";
-        EXPECT_EQ(editor->text(), c.typed);
-        EXPECT_EQ(editor->selectedText(), c.typed);
-        EXPECT_EQ(QApplication::focusWidget(), editor);
-        QTest::keyClick(editor, Qt::Key_Escape);
-        settle();
+        ASSERT_TRUE(OpenWithTextSelected(grid, cell, c.typed));
+        QTest::keyClick(grid->indexWidget(cell), Qt::Key_Escape); // the clerk gives up
+        settleEvents();
         EXPECT_EQ(grid->indexWidget(cell), nullptr);
         EXPECT_EQ(grid->item(1, c.column)->text(), shown);
     }
@@ -382,7 +361,7 @@ TEST_F(GradeWindowTest, ACellThatDoesNotReadOpensAgainWithItsTextSelected)
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "7"); // over the selected text
     QTest::keyClick(editor, Qt::Key_Return);
-    settle();
+    settleEvents();
     EXPECT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(stored("ATZIME").toInt(), 7);
 }

@@ -9,7 +9,6 @@
 #include "masterdata/plans/TO_StudPlans.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -166,22 +165,8 @@ TEST_F(StudyPlansWindow, ACellThatDoesNotReadOpensAgainWithItsTextSelected)
                 return c;
         return -1;
     };
-    // the grid commits after Enter, the window writes after the grid: both done
-    const auto settle = [] {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-    };
-    // types into the cell the way the clerk does and ends with Enter (or Tab)
     const auto type = [&](const QModelIndex& cell, const QString& text, Qt::Key end = Qt::Key_Return) {
-        plan->setFocus();
-        plan->setCurrentIndex(cell);
-        plan->edit(cell);
-        auto* editor = qobject_cast<QLineEdit*>(plan->indexWidget(cell));
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, end);
-        settle();
+        ASSERT_TRUE(kv::test::typeIntoCell(plan, cell, text, end));
     };
     struct Case {
         const char* column;
@@ -206,14 +191,9 @@ TEST_F(StudyPlansWindow, ACellThatDoesNotReadOpensAgainWithItsTextSelected)
         EXPECT_EQ(stored(c.column), before);
         // the same cell, current and open, holding what was typed, selected
         const QModelIndex cell = model->indexOfKey(second).siblingAtColumn(columnOf(c.column));
-        EXPECT_EQ(plan->currentIndex(), cell);
-        auto* editor = qobject_cast<QLineEdit*>(plan->indexWidget(cell));
-        ASSERT_NE(editor, nullptr) << "the cell is not open for editing";
-        EXPECT_EQ(editor->text(), c.typed);
-        EXPECT_EQ(editor->selectedText(), c.typed);
-        EXPECT_EQ(QApplication::focusWidget(), editor);
-        QTest::keyClick(editor, Qt::Key_Escape); // the clerk gives up: the stored value shows again
-        settle();
+        ASSERT_TRUE(kv::test::OpenWithTextSelected(plan, cell, c.typed));
+        QTest::keyClick(plan->indexWidget(cell), Qt::Key_Escape); // the clerk gives up: the stored value shows again
+        kv::test::settleEvents();
         EXPECT_EQ(plan->indexWidget(cell), nullptr);
     }
     // corrected where it stands, it is written
@@ -224,7 +204,7 @@ TEST_F(StudyPlansWindow, ACellThatDoesNotReadOpensAgainWithItsTextSelected)
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "2,5"); // over the selected text
     QTest::keyClick(editor, Qt::Key_Return);
-    settle();
+    kv::test::settleEvents();
     EXPECT_EQ(prompts.messages.size(), 1);
     EXPECT_DOUBLE_EQ(stored("KREDITPUNKTI").toDouble(), 2.5);
     EXPECT_EQ(plan->indexWidget(plan->currentIndex()), nullptr);
