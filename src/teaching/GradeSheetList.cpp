@@ -29,8 +29,8 @@ QString sheetCondition(const SheetKey& k, QVariantMap& p)
 kv::db::RowSet SheetLines(kv::db::Transaction& tr, const SheetListFilter& f)
 {
     QString sql = QStringLiteral(
-        "SELECT p.INOS AS STUD_PROGR, s.KURSS, s.GRUPA, s.INDIVID_PLANS, a.MAC_GADS, a.ISSEMESTRIS, m.SEMESTRIS, "
-        "COALESCE(a.LAPAS_NR, 0) AS LAPAS_NR, "
+        "SELECT p.INOS AS STUD_PROGR, s.KURSS, s.GRUPA, s.INDIVID_PLANS, a.MAC_GADS, a.ISSEMESTRIS, m.SEMESTRIS, ")
+        + SheetNumberSql() + QStringLiteral(" AS LAPAS_NR, "
         "k.GNOS AS PRIEKSMETS, t.VARDS AS PASN_VARDS, t.UZVARDS AS PASN_UZVARDS, a.VEIDS, s.ISSTUDPROGR, a.ISSTUDKURSS, "
         "a.ISPASNIEDZEJS, a.MDL_ASSIGN, a.MDL_GRADE, COUNT(*) AS SKAITS "
         "FROM O_ATZIMES a JOIN N_STUDENTS s ON s.ISN = a.ISSTUDENTS JOIN N_STUDPROGR p ON p.ISN = s.ISSTUDPROGR "
@@ -77,7 +77,8 @@ kv::db::RowSet SheetLines(kv::db::Transaction& tr, const SheetListFilter& f)
         p.insert(QStringLiteral("VEIDS"), f.kind);
     }
     sql += QStringLiteral(
-        " GROUP BY p.INOS, s.KURSS, s.GRUPA, s.INDIVID_PLANS, a.MAC_GADS, a.ISSEMESTRIS, m.SEMESTRIS, COALESCE(a.LAPAS_NR, 0), k.GNOS, "
+        " GROUP BY p.INOS, s.KURSS, s.GRUPA, s.INDIVID_PLANS, a.MAC_GADS, a.ISSEMESTRIS, m.SEMESTRIS, ") + SheetNumberSql()
+        + QStringLiteral(", k.GNOS, "
         "t.VARDS, t.UZVARDS, a.VEIDS, s.ISSTUDPROGR, a.ISSTUDKURSS, a.ISPASNIEDZEJS, a.MDL_ASSIGN, a.MDL_GRADE "
         "ORDER BY p.INOS COLLATE WIN1257_LV, s.KURSS, s.GRUPA COLLATE WIN1257_LV, s.INDIVID_PLANS, a.MAC_GADS, m.SEMESTRIS, "
         "8, k.GNOS COLLATE WIN1257_LV, t.UZVARDS, t.VARDS, a.ISPASNIEDZEJS, a.VEIDS");
@@ -94,7 +95,7 @@ kv::db::RowSet SheetLines(kv::db::Transaction& tr, const SheetListFilter& f)
         // the dates of the sheet in every group and programme
         const kv::db::RowSet dates = Query::select(tr, QStringLiteral(
             "SELECT DISTINCT DATUMS FROM O_ATZIMES WHERE ISSTUDKURSS = :K AND MAC_GADS IS NOT DISTINCT FROM :G "
-            "AND ISSEMESTRIS = :SEM AND COALESCE(LAPAS_NR, 0) = :L AND VEIDS IS NOT DISTINCT FROM :V "
+            "AND ISSEMESTRIS = :SEM AND ") + SheetNumberSql(QStringLiteral("O_ATZIMES")) + QStringLiteral(" = :L AND VEIDS IS NOT DISTINCT FROM :V "
             "AND ISPASNIEDZEJS = :T AND DATUMS IS NOT NULL ORDER BY DATUMS DESCENDING"),
             {{QStringLiteral("K"), v("ISSTUDKURSS")}, {QStringLiteral("G"), v("MAC_GADS")}, {QStringLiteral("SEM"), v("ISSEMESTRIS")},
              {QStringLiteral("L"), v("LAPAS_NR")}, {QStringLiteral("V"), kind}, {QStringLiteral("T"), v("ISPASNIEDZEJS")}});

@@ -8,6 +8,7 @@
 #include "core/StudentSelector.h"
 #include "core/TeachingRights.h"
 #include "core/ui/Progress.h"
+#include "core/ui/WindowParts.h"
 #include "core/ui/WriteFailure.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -217,7 +219,14 @@ TO_AtzimesEdit::TO_AtzimesEdit(QWidget* parent)
     connect(Eksamenancijaslapusaraksts1, &QAction::triggered, this, &TO_AtzimesEdit::showSheetList);
 }
 
-TO_AtzimesEdit::~TO_AtzimesEdit() = default;
+TO_AtzimesEdit::~TO_AtzimesEdit()
+{
+    // the dialog's own destructor hides it, which takes the focus out of a box
+    // or a cell editor when this class's members are already gone: nothing of
+    // this class may answer then
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
 
 void TO_AtzimesEdit::showEvent(QShowEvent* event)
 {
@@ -399,9 +408,22 @@ void TO_AtzimesEdit::cellEdited(int row, int column)
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= int(std::size(kColumns)))
         return;
     const QString name = QString::fromLatin1(kColumns[column].column);
-    if (!postField(row, name, grdVertejumi->item(row, column)->text().trimmed())) {
+    const QString typed = grdVertejumi->item(row, column)->text();
+    const FieldPost outcome = postField(row, name, typed.trimmed());
+    if (outcome != FieldPost::Stored) {
         const QSignalBlocker b(grdVertejumi);
-        grdVertejumi->item(row, column)->setText(cellText(name, m_rows.value(row, name)));
+        if (row < m_rows.size())
+            grdVertejumi->item(row, column)->setText(cellText(name, m_rows.value(row, name)));
+        if (outcome == FieldPost::TextRefused) {
+            // once the grid has closed the editor: the cell opens again with what was typed
+            QMetaObject::invokeMethod(
+                this,
+                [this, row, column, typed] {
+                    if (row < grdVertejumi->rowCount())
+                        kv::ui::EditCellAgain(grdVertejumi, grdVertejumi->model()->index(row, column), typed);
+                },
+                Qt::QueuedConnection);
+        }
         return;
     }
     const int current = row;
@@ -410,17 +432,17 @@ void TO_AtzimesEdit::cellEdited(int row, int column)
         grdVertejumi->setCurrentCell(current, column);
 }
 
-bool TO_AtzimesEdit::postField(int row, const QString& name, const QString& text)
+TO_AtzimesEdit::FieldPost TO_AtzimesEdit::postField(int row, const QString& name, const QString& text)
 {
-    auto refuse = [this](const QString& message) {
+    auto refuse = [this](const QString& message, FieldPost outcome = FieldPost::NotStored) {
         kv::prompts().message(message, kv::Prompts::Icon::Warning, {}, this);
-        return false;
+        return outcome;
     };
     if (!m_canEdit || !kv::core::HasRight(GradeSheets, kv::core::Edit))
         return refuse(QStringLiteral("Jums nav tiesību labot vērtējumus !!!"));
     const GradeCellValue cell = ReadGradeCell(name, text);
     if (!cell.ok)
-        return refuse(cell.message);
+        return refuse(cell.message, FieldPost::TextRefused);
     GradePost outcome = GradePost::Stored;
     try {
         kv::db::UnitOfWork uow(kv::core::sessionConnection());
@@ -431,21 +453,22 @@ bool TO_AtzimesEdit::postField(int row, const QString& name, const QString& text
         // the unit of work took the log row with it
         kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e),
                                    QStringLiteral("Vērtējumu neizdevās saglabāt !!!"));
-        return false;
+        return FieldPost::NotStored;
     }
     if (outcome == GradePost::Stored)
-        return true;
+        return FieldPost::Stored;
     // the user sees what is stored now
     refuse(outcome == GradePost::Changed ? GradeChangedMeanwhileMessage : kv::ui::RowGoneMessage);
     const int column = grdVertejumi->currentColumn();
     AtlasitVertejumus();
     if (row < grdVertejumi->rowCount())
         grdVertejumi->setCurrentCell(row, std::max(column, 0));
-    return false;
+    return FieldPost::NotStored;
 }
 
 void TO_AtzimesEdit::showRowFields(int row)
 {
+    m_refusedBox = nullptr;
     const bool has = row >= 0 && row < m_rows.size();
     for (QLineEdit* e : {KREDITPUNKTI, ECTS_PUNKTI, TERMINS, IESUT_DAT}) {
         const QSignalBlocker b(e);
@@ -459,11 +482,35 @@ void TO_AtzimesEdit::rowFieldEdited(QLineEdit* box)
     const int row = grdVertejumi->currentRow();
     if (row < 0 || row >= m_rows.size() || box->isReadOnly())
         return;
+    if (m_telling)
+        return; // the box lost the focus to our own message, or to the box a refusal put it back into
     const QString name = box->objectName();
     const QString text = box->text().trimmed();
     if (text == cellText(name, m_rows.value(row, name)))
         return; // nothing changed: nothing is written
-    if (!postField(row, name, text)) {
+    if (box == m_refusedBox && text == m_refusedText) {
+        // left again as it was refused (and told): the stored value shows
+        showRowFields(row);
+        return;
+    }
+    FieldPost outcome = FieldPost::NotStored;
+    {
+        const QScopedValueRollback telling(m_telling, true);
+        outcome = postField(row, name, text);
+        if (outcome == FieldPost::TextRefused) {
+            // the box keeps what was typed, ready to be corrected
+            box->setFocus();
+            box->selectAll();
+        }
+    }
+    switch (outcome) {
+    case FieldPost::Stored:
+        break;
+    case FieldPost::TextRefused:
+        m_refusedBox = box;
+        m_refusedText = text;
+        return;
+    case FieldPost::NotStored:
         showRowFields(row);
         return;
     }

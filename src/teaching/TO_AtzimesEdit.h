@@ -119,6 +119,11 @@ private:
     bool m_created = false;
     bool m_filling = false; // filters being refilled: their signals do nothing
     bool m_canEdit = false, m_canCreate = false, m_canDelete = false;
+    // the current row's box whose typed text was refused (still shown), and
+    // whether a box is being told about its text right now
+    QLineEdit* m_refusedBox = nullptr;
+    QString m_refusedText;
+    bool m_telling = false;
     TEksLapuSar* m_sheetList = nullptr;
     TPatstavDarbiImports* m_emailImport = nullptr;
     std::unique_ptr<TPrVertejumuLapa> m_sheetPrintout;
@@ -128,9 +133,11 @@ private:
     void readRights();
     void fillGrid();
     void cellEdited(int row, int column);
-    // Checks and stores one column of grid row `row` typed as `text`; false
-    // (with the reason told) when nothing was stored.
-    bool postField(int row, const QString& column, const QString& text);
+    // Checks and stores one column of grid row `row` typed as `text`; when
+    // nothing was stored the reason has been told: TextRefused when it was
+    // the typed text itself, which the user then corrects where it stands.
+    enum class FieldPost { Stored, TextRefused, NotStored };
+    FieldPost postField(int row, const QString& column, const QString& text);
     void showRowFields(int row);
     void rowFieldEdited(QLineEdit* box);
     void courseChosen();

@@ -8,8 +8,11 @@
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QLineEdit>
+#include <QTest>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QTimer>
@@ -256,6 +259,43 @@ void clickInto(QWidget* widget)
 {
     QFocusEvent click(QEvent::FocusIn, Qt::MouseFocusReason);
     QApplication::sendEvent(widget, &click);
+}
+
+void settleEvents()
+{
+    // the grid commits after the key; the window answers after the commit
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+::testing::AssertionResult OpenWithTextSelected(QAbstractItemView* view, const QModelIndex& cell, const QString& text)
+{
+    if (view->currentIndex() != cell)
+        return ::testing::AssertionFailure() << "another cell is current";
+    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+    if (!editor)
+        return ::testing::AssertionFailure() << "the cell is not open for editing";
+    if (editor->text() != text || editor->selectedText() != text)
+        return ::testing::AssertionFailure() << "the cell holds \"" << editor->text().toStdString() << "\", selected \""
+                                             << editor->selectedText().toStdString() << "\"";
+    if (QApplication::focusWidget() != editor)
+        return ::testing::AssertionFailure() << "the cell has not the focus";
+    return ::testing::AssertionSuccess();
+}
+
+bool typeIntoCell(QAbstractItemView* view, const QModelIndex& cell, const QString& text, Qt::Key end)
+{
+    view->setFocus();
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+    if (!editor)
+        return false;
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, end);
+    settleEvents();
+    return true;
 }
 
 } // namespace kv::test

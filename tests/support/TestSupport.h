@@ -12,7 +12,9 @@
 #include <functional>
 #include <type_traits>
 
+class QAbstractItemView;
 class QDialog;
+class QModelIndex;
 class QWidget;
 
 namespace kv::test {
@@ -144,6 +146,16 @@ public:
 private:
     unsigned m_old;
 };
+
+// The user typing `text` over a grid cell (opened for editing, its text
+// selected) and ending with `end` (Enter, Tab, …); returns once the grid has
+// committed it and the window has answered. False when the cell does not open.
+bool typeIntoCell(QAbstractItemView* view, const QModelIndex& cell, const QString& text, Qt::Key end = Qt::Key_Return);
+// Lets the events the grid and the window post one after the other run.
+void settleEvents();
+// Whether `cell` is the current cell of `view`, open for editing with the
+// focus and holding `text`, all of it selected.
+::testing::AssertionResult OpenWithTextSelected(QAbstractItemView* view, const QModelIndex& cell, const QString& text);
 
 // Path of the migrated template database of this test binary.
 QString templateDatabase();

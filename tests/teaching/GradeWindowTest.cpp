@@ -27,6 +27,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace kv::teaching;
@@ -264,22 +265,152 @@ TEST_F(GradeWindowTest, TheCurrentRowsCreditsEctsAndDatesAreEditedInTheirBoxes)
         const char* shown;   // the box afterwards
     } cases[] = {
         {w.ECTS_PUNKTI, "3,5", "", "3.5"},
-        {w.ECTS_PUNKTI, "-1", "ECTS punkti nevar būt negatīvi !!!", "3.5"},
-        {w.KREDITPUNKTI, "-2", "Kredītpunkti nevar būt negatīvi !!!", "2.50"},
-        {w.TERMINS, "31.02.2025", "Vērtība \"31.02.2025\" nav pareiza !!!", ""},
+        // refused: the box keeps what was typed, selected, for the clerk to correct
+        {w.ECTS_PUNKTI, "-1", "ECTS punkti nevar būt negatīvi !!!", "-1"},
+        {w.KREDITPUNKTI, "-2", "Kredītpunkti nevar būt negatīvi !!!", "-2"},
+        {w.TERMINS, "31.02.2025", "Vērtība \"31.02.2025\" nav pareiza !!!", "31.02.2025"},
         {w.TERMINS, "01.02.2025", "", "01.02.2025"},
     };
     for (const auto& c : cases) {
         prompts.messages.clear();
+        c.box->setFocus();
         c.box->setText(QString::fromUtf8(c.typed));
         Q_EMIT c.box->editingFinished();
         EXPECT_EQ(prompts.lastMessage(), QString::fromUtf8(c.message)) << c.typed;
         EXPECT_EQ(c.box->text(), QString::fromUtf8(c.shown)) << c.typed;
+        if (*c.message) {
+            EXPECT_EQ(c.box->selectedText(), QString::fromUtf8(c.typed));
+            EXPECT_TRUE(c.box->hasFocus()) << c.typed;
+        }
     }
+    EXPECT_DOUBLE_EQ(scalar("SELECT KREDITPUNKTI FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}).toDouble(), 2.5);
+    // a refused text left again without a change: told once, then the stored value shows
+    prompts.messages.clear();
+    w.ECTS_PUNKTI->setFocus();
+    w.ECTS_PUNKTI->setText("trīs");
+    Q_EMIT w.ECTS_PUNKTI->editingFinished();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(w.ECTS_PUNKTI->hasFocus());
+    w.KREDITPUNKTI->setFocus();
+    EXPECT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(w.ECTS_PUNKTI->text(), "3.5");
     EXPECT_DOUBLE_EQ(ects(), 3.5);
     EXPECT_EQ(scalar("SELECT TERMINS FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}).toDate(), QDate(2025, 2, 1));
     // a deadline with no hand-in paints the row red
     EXPECT_EQ(w.grdVertejumi->item(0, 0)->foreground().color(), QColor(Qt::red));
+}
+
+// A grid cell whose typed text is refused: the message, then the same cell
+// open again with the typed text selected; the cell shows the stored value
+// when the clerk gives up, and the text corrected where it stands is stored.
+TEST_F(GradeWindowTest, ACellThatDoesNotReadOpensAgainWithItsTextSelected)
+{
+    const int a = student("Ieva", "Kalna");
+    student("Zane", "Auziņa");
+    TO_AtzimesEdit w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    choose(w);
+    prompts.answers = {kv::Prompts::Answer::Yes};
+    w.addSheet();
+    ASSERT_EQ(w.grdVertejumi->rowCount(), 2);
+    QTableWidget* grid = w.grdVertejumi;
+    ASSERT_EQ(grid->item(1, 0)->text(), "Kalna Ieva");
+    const auto stored = [&](const char* column) {
+        return scalar(QStringLiteral("SELECT %1 FROM O_ATZIMES WHERE ISSTUDENTS = :S").arg(QLatin1String(column)),
+                      {{"S", a}});
+    };
+    const auto type = [&](int column, const QString& text, Qt::Key end = Qt::Key_Return) {
+        ASSERT_TRUE(typeIntoCell(grid, grid->model()->index(1, column), text, end));
+    };
+    struct Case {
+        int column;
+        const char* field;
+        QString typed;
+        QString message;
+        Qt::Key end = Qt::Key_Return;
+    } cases[] = {
+        {4, "ATZIME", "8,5", "Vērtība \"8,5\" nav pareiza !!!"},
+        {4, "ATZIME", "12", "Atzīmei jābūt no 0 līdz 10 !!!"},
+        {2, "TERMINS", "31.02.2025", "Vērtība \"31.02.2025\" nav pareiza !!!"},
+        // Tab has opened the next cell meanwhile: the refused one opens instead
+        {2, "TERMINS", "1.13.2025", "Vērtība \"1.13.2025\" nav pareiza !!!", Qt::Key_Tab},
+        {9, "KREDITPUNKTI", "divi", "Vērtība \"divi\" nav pareiza !!!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const QVariant before = stored(c.field);
+        const QString shown = grid->item(1, c.column)->text();
+        prompts.messages.clear();
+        type(c.column, c.typed, c.end);
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_EQ(prompts.lastMessage(), c.message);
+        EXPECT_EQ(stored(c.field), before);
+        const QModelIndex cell = grid->model()->index(1, c.column);
+        ASSERT_TRUE(OpenWithTextSelected(grid, cell, c.typed));
+        QTest::keyClick(grid->indexWidget(cell), Qt::Key_Escape); // the clerk gives up
+        settleEvents();
+        EXPECT_EQ(grid->indexWidget(cell), nullptr);
+        EXPECT_EQ(grid->item(1, c.column)->text(), shown);
+    }
+    prompts.messages.clear();
+    type(4, "x");
+    ASSERT_EQ(prompts.messages.size(), 1);
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "7"); // over the selected text
+    QTest::keyClick(editor, Qt::Key_Return);
+    settleEvents();
+    EXPECT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(stored("ATZIME").toInt(), 7);
+}
+
+// The window goes away (the program ends) while the cursor is in a box of
+// the current row or in a cell being typed into: it ends quietly, without a
+// message and without writing.
+TEST_F(GradeWindowTest, EndsQuietlyWithTheCursorInABoxOrACell)
+{
+    student("Ieva", "Kalna");
+    const struct {
+        const char* what;
+        const char* typed; // into the credits box; empty: into the mark cell
+    } cases[] = {{"a box left as it was", "2.50"}, {"a box with a refused text", "-2"}, {"a cell being typed into", ""}};
+    bool sheetMade = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            TO_AtzimesEdit w;
+            w.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+            w.activateWindow();
+            choose(w);
+            if (!sheetMade) {
+                prompts.answers = {kv::Prompts::Answer::Yes};
+                w.addSheet();
+                sheetMade = true;
+            }
+            ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+            w.grdVertejumi->setCurrentCell(0, 4);
+            if (*c.typed) {
+                w.KREDITPUNKTI->setFocus();
+                w.KREDITPUNKTI->setText(c.typed);
+                Q_EMIT w.KREDITPUNKTI->editingFinished();
+                ASSERT_TRUE(w.KREDITPUNKTI->hasFocus());
+            } else {
+                const QModelIndex cell = w.grdVertejumi->model()->index(0, 4);
+                w.grdVertejumi->setFocus();
+                w.grdVertejumi->edit(cell);
+                auto* editor = qobject_cast<QLineEdit*>(w.grdVertejumi->indexWidget(cell));
+                ASSERT_NE(editor, nullptr);
+                editor->setText("8");
+            }
+            prompts.messages.clear();
+        }
+        EXPECT_TRUE(prompts.messages.isEmpty());
+        EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES"), 0);
+        EXPECT_DOUBLE_EQ(scalar("SELECT KREDITPUNKTI FROM O_ATZIMES").toDouble(), 2.5);
+    }
 }
 
 TEST_F(GradeWindowTest, AddStudentsDeleteAndTheEmailImportWindow)

@@ -1,7 +1,9 @@
 #include "core/ui/WindowParts.h"
 
+#include <QAbstractItemView>
 #include <QBoxLayout>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace kv::ui {
@@ -23,6 +25,23 @@ QDateEdit* FilterDateEdit(QWidget* parent, const QString& name)
     d->setMinimumDate(QDate(1800, 1, 1));
     d->setMaximumDate(QDate(3000, 12, 31));
     return d;
+}
+
+void EditCellAgain(QAbstractItemView* view, const QModelIndex& index, const QString& typed)
+{
+    if (!index.isValid())
+        return;
+    view->setCurrentIndex(index); // commits and closes an editor open on another cell
+    view->scrollTo(index);
+    view->setFocus();
+    view->edit(index);
+    QWidget* editor = view->indexWidget(index);
+    while (editor && editor->focusProxy())
+        editor = editor->focusProxy();
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        line->setText(typed);
+        line->selectAll();
+    }
 }
 
 RedRowsDelegate::RedRowsDelegate(Rule isRed, QObject* parent)

@@ -2,13 +2,15 @@
 
 // Small pieces the hand-built windows (those that are not a ListWindow)
 // share: a named push button put into a row of buttons, the date box of the
-// filter dialogs, and the grid delegate that draws the rows a rule picks in red.
+// filter dialogs, the grid delegate that draws the rows a rule picks in red,
+// and a grid cell opened again after its typed text was refused.
 
 #include <QString>
 #include <QStyledItemDelegate>
 
 #include <functional>
 
+class QAbstractItemView;
 class QBoxLayout;
 class QDateEdit;
 class QPushButton;
@@ -22,6 +24,13 @@ QPushButton* AddButton(QWidget* parent, QBoxLayout* row, const char* name, const
 
 // A named date box with a calendar, "dd.MM.yyyy", from 1800 to 3000.
 QDateEdit* FilterDateEdit(QWidget* parent, const QString& name);
+
+// After a message about the text typed into a grid cell: the cell becomes
+// current and opens for editing again holding that text, selected, so the
+// clerk sees which cell the message was about and corrects it instead of
+// typing it all again (or losing it). An editor the view opened meanwhile on
+// another cell (Tab, Enter) is closed first.
+void EditCellAgain(QAbstractItemView* view, const QModelIndex& index, const QString& typed);
 
 // Draws the text of every cell red where `isRed` says so for the cell's
 // index (it usually reads another column of the same row).

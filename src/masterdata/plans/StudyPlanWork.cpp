@@ -146,14 +146,19 @@ bool StudyPlanWork::deletePlanRow(int planIsn)
     return guarded([&](kv::db::Transaction& tr) { DeletePlanRows(tr, {planIsn}); });
 }
 
-bool StudyPlanWork::editPlanCell(int planIsn, const QString& column, const QString& text, const QVariant& read)
+bool StudyPlanWork::editPlanCell(int planIsn, const QString& column, const QString& text, const QVariant& read,
+                                 bool* textRefused)
 {
+    if (textRefused)
+        *textRefused = false;
     if (planIsn == 0 || !checkEdit())
         return false;
     QVariant value;
     const QString problem = ReadPlanCell(column, text, &value);
     if (!problem.isEmpty()) {
         say(problem);
+        if (textRefused)
+            *textRefused = true;
         return false;
     }
     bool written = false;

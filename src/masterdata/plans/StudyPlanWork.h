@@ -48,8 +48,11 @@ public:
     bool deletePlanRow(int planIsn);
     // A cell of the plan grid changed from `read` (what the grid showed):
     // checks the text, writes and commits; another workstation's change
-    // meanwhile is not written over (the user is told).
-    bool editPlanCell(int planIsn, const QString& column, const QString& text, const QVariant& read);
+    // meanwhile is not written over (the user is told). `textRefused` is set
+    // when the message was about the typed text itself, which the user then
+    // corrects.
+    bool editPlanCell(int planIsn, const QString& column, const QString& text, const QVariant& read,
+                      bool* textRefused = nullptr);
 
     void remember(const QList<int>& planKeys);
     // "Pievienot studiju kursus no atmiņas"; returns the rows inserted.

@@ -7,6 +7,7 @@
 #include "core/MyProcLookups.h"
 #include "core/Rights.h"
 #include "core/ui/KeyedGrid.h"
+#include "core/ui/WindowParts.h"
 #include "masterdata/plans/PlanRowsModel.h"
 #include "masterdata/plans/StudyPlans.h"
 #include "platform/prompts/Prompts.h"
@@ -329,10 +330,22 @@ void TO_StudPlans::planEdited(int key, const QString& field, const QString& text
     QMetaObject::invokeMethod(
         this,
         [this, key, field, text, read] {
-            m_work.editPlanCell(key, field, text, read);
+            bool textRefused = false;
+            m_work.editPlanCell(key, field, text, read, &textRefused);
             safely(this, [this, key] { reloadPlanKeeping(key); });
+            if (textRefused) // the message named the problem: the typed text waits to be corrected
+                kv::ui::EditCellAgain(m_plan, planCell(key, field), text);
         },
         Qt::QueuedConnection);
+}
+
+QModelIndex TO_StudPlans::planCell(int key, const QString& field) const
+{
+    const QList<kv::ui::GridColumn>& columns = m_planModel->columns();
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns[c].field == field)
+            return m_planModel->indexOfKey(key).siblingAtColumn(c);
+    return {};
 }
 
 void TO_StudPlans::reloadPlanKeeping(int key)

@@ -10,6 +10,7 @@
 
 #include "masterdata/plans/StudyPlanWork.h"
 
+#include <QModelIndex>
 #include <QWidget>
 #include <memory>
 
@@ -87,6 +88,7 @@ private:
     void search(const QString& text);
     void planEdited(int key, const QString& field, const QString& text, const QVariant& read);
     void reloadPlanKeeping(int key);
+    QModelIndex planCell(int key, const QString& field) const;
 };
 
 } // namespace kv::masterdata

@@ -13,8 +13,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 using namespace kv::masterdata;
 
@@ -134,6 +136,78 @@ TEST_F(StudyPlansWindow, ChoosingTheGroupAndMovingCoursesThroughTheGrids)
     EXPECT_EQ(plan->model()->rowCount(), 0);
     EXPECT_EQ(count("O_STUDPLANI"), 0);
     EXPECT_EQ(AllKeys(courses->rows()).size(), 3);
+}
+
+// A plan cell whose typed text does not read: the message names the
+// problem, then the same cell is open again with the typed text selected,
+// so the clerk sees which one it was and corrects it; nothing is written.
+TEST_F(StudyPlansWindow, ACellThatDoesNotReadOpensAgainWithItsTextSelected)
+{
+    kv::test::addCourseToPlan(20, 100, "2024/2025");
+    kv::test::addCourseToPlan(21, 100, "2024/2025");
+    TO_StudPlans w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    onGroupA(w);
+    child<kv::ui::KeyedGrid>(&w, "grdStudentuSar")->selectKey(100);
+    auto* plan = child<QTableView>(&w, "grdAtlasitie");
+    ASSERT_EQ(plan->model()->rowCount(), 2);
+    const auto* model = static_cast<PlanRowsModel*>(plan->model());
+    const int second = model->keyOf(model->index(1, 0));
+    const auto stored = [&](const char* column) {
+        return scalar(QStringLiteral("SELECT %1 FROM O_STUDPLANI WHERE ISN = :K").arg(QLatin1String(column)),
+                      {{"K", second}});
+    };
+    const auto columnOf = [&](const char* field) {
+        for (int c = 0; c < model->columns().size(); ++c)
+            if (model->columns()[c].field == QLatin1String(field))
+                return c;
+        return -1;
+    };
+    const auto type = [&](const QModelIndex& cell, const QString& text, Qt::Key end = Qt::Key_Return) {
+        ASSERT_TRUE(kv::test::typeIntoCell(plan, cell, text, end));
+    };
+    struct Case {
+        const char* column;
+        QString typed;
+        const char* message;
+        Qt::Key end = Qt::Key_Return;
+    } cases[] = {
+        {"KREDITPUNKTI", "2,5 KP", "Nav korekts skaitlis !!!"},
+        // Tab has opened the next cell meanwhile: the refused one opens instead
+        {"KREDITPUNKTI", "2;5", "Nav korekts skaitlis !!!", Qt::Key_Tab},
+        {"ECTS_PUNKTI", "tris", "Nav korekts skaitlis !!!"},
+        {"PARS_DAT", "31.02.2023", "Nav korekts datums !!!"},
+        {"SEMESTRIS", "otrais", "Nav korekts semestra numurs !!!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        const QVariant before = stored(c.column);
+        prompts.messages.clear();
+        type(model->indexOfKey(second).siblingAtColumn(columnOf(c.column)), c.typed, c.end);
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_EQ(prompts.lastMessage(), QString::fromUtf8(c.message));
+        EXPECT_EQ(stored(c.column), before);
+        // the same cell, current and open, holding what was typed, selected
+        const QModelIndex cell = model->indexOfKey(second).siblingAtColumn(columnOf(c.column));
+        ASSERT_TRUE(kv::test::OpenWithTextSelected(plan, cell, c.typed));
+        QTest::keyClick(plan->indexWidget(cell), Qt::Key_Escape); // the clerk gives up: the stored value shows again
+        kv::test::settleEvents();
+        EXPECT_EQ(plan->indexWidget(cell), nullptr);
+    }
+    // corrected where it stands, it is written
+    prompts.messages.clear();
+    type(model->indexOfKey(second).siblingAtColumn(columnOf("KREDITPUNKTI")), "x");
+    ASSERT_EQ(prompts.messages.size(), 1);
+    auto* editor = qobject_cast<QLineEdit*>(plan->indexWidget(plan->currentIndex()));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "2,5"); // over the selected text
+    QTest::keyClick(editor, Qt::Key_Return);
+    kv::test::settleEvents();
+    EXPECT_EQ(prompts.messages.size(), 1);
+    EXPECT_DOUBLE_EQ(stored("KREDITPUNKTI").toDouble(), 2.5);
+    EXPECT_EQ(plan->indexWidget(plan->currentIndex()), nullptr);
 }
 
 TEST_F(StudyPlansWindow, TransferBoxOffersTheTransferProgrammesCourses)
