@@ -263,7 +263,7 @@ kv::ui::DeleteRequest TO_Pavele::deleteRequest(int key) const
         d.remove = [order = currentOrder(), lines](kv::db::Transaction& tr) {
             const QString refusal = RemoveStudentsFromOrder(tr, order, lines);
             if (!refusal.isEmpty())
-                throw DbError(refusal);
+                throw kv::ui::RemovalRefused{refusal}; // signed or deleted meanwhile by another workstation
             return true;
         };
         return d;

@@ -53,7 +53,16 @@ void LoginModel::load()
         m_databases << DatabaseEntry{n, s->value(n).toString()};
     s->endGroup();
 
-    m_selected = s->value(QStringLiteral("Password/LastDBIndex"), 0).toInt();
+    // The list is sorted by name, so an entry added to it moves the others:
+    // the database last used is found by its name, the index only where the
+    // name was not kept (settings of an older program) or is gone.
+    const QString lastName = s->value(QStringLiteral("Password/LastDBName")).toString();
+    m_selected = -1;
+    for (int i = 0; i < m_databases.size() && !lastName.isEmpty(); ++i)
+        if (m_databases[i].name == lastName)
+            m_selected = i;
+    if (m_selected < 0)
+        m_selected = s->value(QStringLiteral("Password/LastDBIndex"), 0).toInt();
     if (m_selected < 0 || m_selected >= m_databases.size())
         m_selected = 0;
 }
@@ -81,10 +90,12 @@ FirstAdministrator TakeOrMakeFirstAdministrator(kv::db::Transaction& tr)
     }, policy);
 }
 
-void LoginModel::rememberIndex(int index)
+void LoginModel::rememberDatabase(int index) const
 {
     auto s = kv::settings::kolvara();
     s->setValue(QStringLiteral("Password/LastDBIndex"), index);
+    if (index >= 0 && index < m_databases.size())
+        s->setValue(QStringLiteral("Password/LastDBName"), m_databases[index].name);
 }
 
 LoginModel::Result LoginModel::confirm(int index, const QString& userName, const QString& password)
@@ -217,10 +228,10 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
     {
         auto st = kv::settings::kolvara();
         st->setValue(QStringLiteral("Password/LastUser"), userName);
-        st->setValue(QStringLiteral("Password/LastDBIndex"), index);
         if (st->childGroups().contains(QStringLiteral("Kaltep")))
             s.ListGenDictDatabase = st->value(QStringLiteral("Kaltep/Katalogs")).toString();
     }
+    rememberDatabase(index);
     return {true, {}, Field::None};
 }
 

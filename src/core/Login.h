@@ -50,8 +50,9 @@ public:
     // fills the session, remembers the choices and starts the logon row.
     Result confirm(int index, const QString& userName, const QString& password);
 
-    // Remembered on every close of the dialog.
-    static void rememberIndex(int index);
+    // Remembered on every close of the dialog: its index and its name
+    // ("Password/LastDBIndex", "Password/LastDBName").
+    void rememberDatabase(int index) const;
 
 private:
     QList<DatabaseEntry> m_databases;

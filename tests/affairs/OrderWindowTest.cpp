@@ -2,6 +2,7 @@
 
 #include "affairs/OrderDialogs.h"
 #include "affairs/OrderHeaderEditor.h"
+#include "affairs/OrderSigning.h"
 #include "affairs/RegisterAffairs.h"
 #include "affairs/TO_Pavele.h"
 #include "core/StudentSelector.h"
@@ -161,6 +162,28 @@ TEST_F(OrderWindow, StudentsAreRemovedWithTheirOwnQuestionAndTheOrderWithItsOwn)
     EXPECT_EQ(prompts.questions.last(), "Vai vēlaties dzēst ievadīto pavēli R-7 ?");
     EXPECT_EQ(row("O_PAVELE_HD", hd).value("DZESTS").toInt(), 1);
     EXPECT_EQ(w.orderGrid()->count(), 0);
+}
+
+// The window still shows the order unsigned when another workstation signs
+// it: removing its student is refused in the rule's own words, as a warning,
+// and the line stays.
+TEST_F(OrderWindow, RemovingAStudentFromAnOrderSignedMeanwhileIsRefusedInPlainWords)
+{
+    const int hd = order(courseKind, {anna}, {{"KURSS_UZ", 2}}, "R-8");
+    TO_Pavele w;
+    w.RefreshOrderList(hd);
+    w.pages()->setCurrentIndex(w.pageOfList(w.studentsList()));
+    ASSERT_EQ(w.studentGrid()->count(), 1);
+    ASSERT_TRUE(w.deleteAction()->isEnabled());
+    committed([hd](kv::db::Transaction& tr) { ASSERT_TRUE(kv::affairs::SignOrder(tr, hd, QDate(2026, 12, 14)).done); });
+
+    prompts.answers.push_back(Answer::Yes);
+    w.deleteRecord();
+    EXPECT_EQ(prompts.questions.last(), "Vai vēlaties dzēst studentus no rīkojuma ? ");
+    ASSERT_FALSE(prompts.messages.isEmpty());
+    EXPECT_EQ(prompts.messages.last().text, "Rīkojums ir parakstīts, tā studentus mainīt vairs nedrīkst !!!");
+    EXPECT_EQ(prompts.messages.last().icon, kv::Prompts::Icon::Warning);
+    EXPECT_EQ(count("O_PAVELE_DT", QStringLiteral("ISPAVELE_HD = %1 AND DZESTS = 0").arg(hd)), 1);
 }
 
 TEST_F(OrderWindow, AnEmptyRegisterShowsNoDate)

@@ -67,6 +67,26 @@ TEST_F(DatabaseList, SortedNamesKeepTheirPathsAndIndexIsClamped)
     }
 }
 
+// The database last used stays chosen when an entry that sorts before it is
+// added to the list: a user who only presses Enter gets the same database.
+TEST_F(DatabaseList, TheLastDatabaseIsFoundByItsNameWhenTheListGrows)
+{
+    kv::settings::kolvara()->setValue("Bazes/Mid", "/m.fdb");
+    kv::settings::kolvara()->setValue("Bazes/Zeta", "/z.fdb");
+    LoginModel m;
+    m.load();
+    ASSERT_EQ(m.databases()[1].name, "Zeta");
+    m.rememberDatabase(1);
+    kv::settings::kolvara()->setValue("Bazes/Alfa", "/a.fdb");
+    m.load();
+    ASSERT_EQ(m.databases().size(), 3);
+    EXPECT_EQ(m.databases()[m.selectedIndex()].name, "Zeta");
+    // gone from the list: the index, clamped, as before
+    kv::settings::kolvara()->remove("Bazes/Zeta");
+    m.load();
+    EXPECT_EQ(m.selectedIndex(), 1);
+}
+
 class Login : public DbTest {
 protected:
     void SetUp() override

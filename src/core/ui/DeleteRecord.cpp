@@ -162,6 +162,8 @@ DeleteResult DeleteRow(const TableDef& table, int key, bool log, const QString& 
             kv::core::WriteOperationLog(unit.transaction(), QStringLiteral("D"), logNumber, table.name, QDateTime(kv::clock::today(), QTime(0, 0)), key);
         unit.commit();
         r.ok = true;
+    } catch (const RemovalRefused& refused) {
+        r.refusal = refused.text;
     } catch (const kv::db::DbError& e) {
         r.referenced = IsReferenceRefusal(e);
         r.error = r.referenced ? RefusalText(e) : e.serverText();
@@ -182,6 +184,8 @@ DeleteResult RemoveRow(const std::function<bool(kv::db::Transaction&)>& remove)
         }
         unit.commit();
         r.ok = true;
+    } catch (const RemovalRefused& refused) {
+        r.refusal = refused.text;
     } catch (const kv::db::DbError& e) {
         r.referenced = IsReferenceRefusal(e);
         r.error = r.referenced ? RefusalText(e) : e.serverText();
@@ -216,6 +220,10 @@ DeleteOutcome ConfirmAndDelete(QWidget* parent, const DeleteRequest& request)
                                           : DeleteRow(*request.table, request.key, request.log, request.logNumber);
     if (r.ok)
         return DeleteOutcome::Deleted;
+    if (!r.refusal.isEmpty()) {
+        p.message(r.refusal, Prompts::Icon::Warning, {}, parent);
+        return DeleteOutcome::Refused;
+    }
     if (r.referenced) {
         QString text = ReferencedMessage;
         const QString detail = request.refusalDetail ? request.refusalDetail() : QString();

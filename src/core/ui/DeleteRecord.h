@@ -54,9 +54,18 @@ bool IsReferenceRefusal(const kv::db::DbError& error);
 // server's text.
 QString RefusalText(const kv::db::DbError& error);
 
+// What a request's own removal (DeleteRequest::remove) throws when a rule of
+// the program refuses it ("the order is signed meanwhile"): the user reads
+// these words as a plain warning, not as a failed write with the reason
+// hidden behind the detail.
+struct RemovalRefused {
+    QString text;
+};
+
 struct DeleteResult {
     bool ok = false;
     bool referenced = false; // refused because other rows refer to it
+    QString refusal;         // refused by the program's own rule (RemovalRefused), in its words
     QString error;           // the server's text when not ok
     WriteFailure failure;    // what kind of failure (a lock conflict is told in plain words)
 };

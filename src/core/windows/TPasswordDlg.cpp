@@ -122,7 +122,7 @@ void TPasswordDlg::BtOKClick()
 
 void TPasswordDlg::done(int r)
 {
-    LoginModel::rememberIndex(cmbDatuBaze->currentIndex());
+    m_model.rememberDatabase(cmbDatuBaze->currentIndex());
     QDialog::done(r);
 }
 
