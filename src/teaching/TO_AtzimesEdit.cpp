@@ -28,6 +28,7 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -247,6 +248,18 @@ void TO_AtzimesEdit::showEvent(QShowEvent* event)
     } catch (const kv::db::DbError& e) {
         kv::prompts().failure(QStringLiteral("Vērtējumus neizdevās nolasīt !!!"), e.serverText(), this);
     }
+}
+
+void TO_AtzimesEdit::keyPressEvent(QKeyEvent* event)
+{
+    // Enter finishes the field it is pressed in (a sheet number chooses the
+    // sheet, a box stores its value) and presses no button of the window; a
+    // button with the focus takes its Enter itself before it comes here
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TO_AtzimesEdit::changeEvent(QEvent* event)

@@ -112,6 +112,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::unique_ptr<Ui::TO_AtzimesEdit> ui; // the form: TO_AtzimesEdit.ui

@@ -366,6 +366,58 @@ TEST_F(GradeWindowTest, ACellThatDoesNotReadOpensAgainWithItsTextSelected)
     EXPECT_EQ(stored("ATZIME").toInt(), 7);
 }
 
+// Enter finishes what the field it is pressed in does: a sheet number typed
+// into "Lapas Nr" chooses that sheet, a box of the row stores its value, the
+// grid stays where it is. No button of the window is pressed by it (the
+// first one would offer to add a new sheet).
+TEST_F(GradeWindowTest, EnterInAFieldDoesItsOwnWorkAndPressesNoButton)
+{
+    const int a = student("Ieva", "Kalna");
+    const int b = student("Zane", "Auziņa");
+    grade(a, sem1, "1");
+    grade(b, sem1, "2");
+    TO_AtzimesEdit w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    choose(w);
+    const struct {
+        const char* what;
+        QWidget* field;
+        const char* typed; // empty: only Enter
+    } cases[] = {
+        {"the sheet number", w.cmbLapasNr, "01"},
+        {"a box of the row", w.KREDITPUNKTI, "3"},
+        {"the grid", w.grdVertejumi, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.messages.clear();
+        prompts.questions.clear();
+        w.grdVertejumi->setCurrentCell(0, 4);
+        c.field->setFocus();
+        ASSERT_TRUE(c.field->hasFocus());
+        if (auto* box = qobject_cast<QLineEdit*>(c.field))
+            box->selectAll();
+        if (auto* combo = qobject_cast<QComboBox*>(c.field))
+            combo->lineEdit()->selectAll();
+        QTest::keyClicks(c.field, QString::fromUtf8(c.typed));
+        QTest::keyClick(c.field, Qt::Key_Return);
+        settleEvents();
+        EXPECT_TRUE(prompts.questions.isEmpty()) << prompts.questions.value(0).toStdString();
+        EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+        // sheet 1 is shown: its one row, Kalna Ieva
+        ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+        EXPECT_EQ(w.grdVertejumi->item(0, 0)->text(), "Kalna Ieva");
+    }
+    EXPECT_DOUBLE_EQ(scalar("SELECT KREDITPUNKTI FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}).toDouble(), 3.0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 2);
+    // a button with the focus is pressed by Enter
+    w.btClose->setFocus();
+    QTest::keyClick(w.btClose, Qt::Key_Return);
+    EXPECT_FALSE(w.isVisible());
+}
+
 // The window goes away (the program ends) while the cursor is in a box of
 // the current row or in a cell being typed into: it ends quietly, without a
 // message and without writing.
