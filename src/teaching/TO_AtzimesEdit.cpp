@@ -229,6 +229,28 @@ TO_AtzimesEdit::~TO_AtzimesEdit()
         disconnect(child, nullptr, this, nullptr);
 }
 
+void TO_AtzimesEdit::reject()
+{
+    // the close box, "Aizvērt", Escape and the end of work: a value typed
+    // into a box of the row or a cell and not left yet is stored first, as
+    // leaving it stores it (the focus does not always leave it before the
+    // window goes); one the rules refuse keeps the window open where it stands
+    if (isVisible() && !storeTyped())
+        return;
+    QDialog::reject();
+}
+
+bool TO_AtzimesEdit::storeTyped()
+{
+    m_typedNotStored = false;
+    const QList<QLineEdit*> boxes{KREDITPUNKTI, ECTS_PUNKTI, TERMINS, IESUT_DAT};
+    if (auto* box = qobject_cast<QLineEdit*>(focusWidget()); box && boxes.contains(box))
+        rowFieldEdited(box);
+    if (!m_typedNotStored)
+        kv::ui::CommitOpenCell(grdVertejumi);
+    return !m_typedNotStored;
+}
+
 void TO_AtzimesEdit::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -424,6 +446,7 @@ void TO_AtzimesEdit::cellEdited(int row, int column)
     const QString typed = grdVertejumi->item(row, column)->text();
     const FieldPost outcome = postField(row, name, typed.trimmed());
     if (outcome != FieldPost::Stored) {
+        m_typedNotStored = true;
         const QSignalBlocker b(grdVertejumi);
         if (row < m_rows.size())
             grdVertejumi->item(row, column)->setText(cellText(name, m_rows.value(row, name)));
@@ -520,10 +543,12 @@ void TO_AtzimesEdit::rowFieldEdited(QLineEdit* box)
     case FieldPost::Stored:
         break;
     case FieldPost::TextRefused:
+        m_typedNotStored = true;
         m_refusedBox = box;
         m_refusedText = text;
         return;
     case FieldPost::NotStored:
+        m_typedNotStored = true;
         showRowFields(row);
         return;
     }

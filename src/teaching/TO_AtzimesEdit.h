@@ -73,6 +73,10 @@ public:
     void selectSheet(int programme, const QString& courseYear, const QString& group, const QString& plan,
                      const QString& studyYear, int semester, int course, const QString& sheetNo, int teacher);
 
+    // The close box, "Aizvērt", Escape and the end of work: what is typed and
+    // not left yet is stored first; a value not stored keeps the window open.
+    void reject() override;
+
     // Whether the user may change marks (right "17", edit), as last read.
     bool canEdit() const { return m_canEdit; }
     // The stored row shown on grid row `row`, and its key.
@@ -125,6 +129,8 @@ private:
     QLineEdit* m_refusedBox = nullptr;
     QString m_refusedText;
     bool m_telling = false;
+    // a value typed into a box or a cell was not stored (the user was told)
+    bool m_typedNotStored = false;
     TEksLapuSar* m_sheetList = nullptr;
     TPatstavDarbiImports* m_emailImport = nullptr;
     std::unique_ptr<TPrVertejumuLapa> m_sheetPrintout;
@@ -141,6 +147,9 @@ private:
     FieldPost postField(int row, const QString& column, const QString& text);
     void showRowFields(int row);
     void rowFieldEdited(QLineEdit* box);
+    // Stores what is typed into a box of the row or a cell and not left yet,
+    // as leaving it would; false when it was not stored (the user was told).
+    bool storeTyped();
     void courseChosen();
     void focusField(const QString& name);
     bool askYes(const QString& question);

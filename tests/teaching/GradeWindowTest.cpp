@@ -16,6 +16,7 @@
 #include "teaching/To_atzimesSingle.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -462,6 +463,97 @@ TEST_F(GradeWindowTest, EndsQuietlyWithTheCursorInABoxOrACell)
         EXPECT_TRUE(prompts.messages.isEmpty());
         EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES"), 0);
         EXPECT_DOUBLE_EQ(scalar("SELECT KREDITPUNKTI FROM O_ATZIMES").toDouble(), 2.5);
+    }
+}
+
+// The window closed (its close box, "Aizvērt", Escape; the end of work
+// closes it the same way) while a value typed into a box of the row or a
+// cell was never left, and the focus does not leave it first (another window
+// is the active one): the value is stored as leaving it would store it. A
+// value the rules refuse is told and keeps the window open on it; closed
+// again as it stands, the window goes and the stored value stays.
+TEST_F(GradeWindowTest, ClosingStoresWhatWasTypedAndNotLeft)
+{
+    const int a = student("Ieva", "Kalna");
+    grade(a, sem1, "1");
+    enum class Close { Box, Button, Escape };
+    const struct {
+        const char* what;
+        const char* typed; // into the credits box; with `cell` into the mark cell
+        bool cell;
+        Close how;
+        const char* refused; // the message; empty: stored
+    } cases[] = {
+        {"a box, the close box", "3.5", false, Close::Box, ""},
+        {"a box, Escape", "4", false, Close::Escape, ""},
+        {"a cell, Aizvērt", "8", true, Close::Button, ""},
+        {"a cell, the close box", "7", true, Close::Box, ""},
+        {"a refused box", "-2", false, Close::Box, "Kredītpunkti nevar būt negatīvi !!!"},
+        {"a refused cell", "12", true, Close::Button, "Atzīmei jābūt no 0 līdz 10 !!!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QVariant credits = scalar("SELECT KREDITPUNKTI FROM O_ATZIMES");
+        const QVariant mark = scalar("SELECT ATZIME FROM O_ATZIMES");
+        TO_AtzimesEdit w;
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        choose(w);
+        ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+        w.grdVertejumi->setCurrentCell(0, 4);
+        // another window is the active one: no focus leaves the field
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        ASSERT_FALSE(w.isActiveWindow());
+        QWidget* field = w.KREDITPUNKTI;
+        if (c.cell) {
+            w.grdVertejumi->setFocus();
+            w.grdVertejumi->edit(w.grdVertejumi->currentIndex());
+            field = w.grdVertejumi->indexWidget(w.grdVertejumi->currentIndex());
+            ASSERT_NE(field, nullptr);
+        }
+        field->setFocus();
+        qobject_cast<QLineEdit*>(field)->selectAll();
+        QTest::keyClicks(field, QString::fromUtf8(c.typed));
+        prompts.messages.clear();
+        const auto close = [&] {
+            switch (c.how) {
+            case Close::Box: w.close(); break;
+            case Close::Button: w.btClose->click(); break;
+            case Close::Escape: QTest::keyClick(field, Qt::Key_Escape); break; // a box: the cell takes Escape itself
+            }
+            settleEvents();
+        };
+        close();
+        if (!*c.refused) {
+            EXPECT_FALSE(w.isVisible());
+            EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+            if (c.cell)
+                EXPECT_EQ(scalar("SELECT ATZIME FROM O_ATZIMES").toString(), QString::fromUtf8(c.typed));
+            else
+                EXPECT_DOUBLE_EQ(scalar("SELECT KREDITPUNKTI FROM O_ATZIMES").toDouble(), QString::fromUtf8(c.typed).toDouble());
+            continue;
+        }
+        // refused: told, and the window stays on the typed text
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(prompts.lastMessage(), QString::fromUtf8(c.refused));
+        if (c.cell) {
+            auto* editor = qobject_cast<QLineEdit*>(w.grdVertejumi->indexWidget(w.grdVertejumi->currentIndex()));
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->text(), QString::fromUtf8(c.typed));
+            QTest::keyClick(editor, Qt::Key_Escape); // given up
+            settleEvents();
+        } else {
+            EXPECT_EQ(w.KREDITPUNKTI->text(), QString::fromUtf8(c.typed));
+        }
+        prompts.messages.clear();
+        close();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+        EXPECT_EQ(scalar("SELECT KREDITPUNKTI FROM O_ATZIMES"), credits);
+        EXPECT_EQ(scalar("SELECT ATZIME FROM O_ATZIMES"), mark);
     }
 }
 
