@@ -262,8 +262,10 @@ void TO_AtzimesEdit::showEvent(QShowEvent* event)
         return;
     }
     readRights();
-    if (m_created)
+    if (m_created) {
+        refreshCourses();
         return;
+    }
     m_created = true;
     try {
         create();
@@ -282,6 +284,25 @@ void TO_AtzimesEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TO_AtzimesEdit::refreshCourses()
+{
+    // the window lives for the whole run: a course added meanwhile (in the
+    // programmes window, or by another workstation) is offered when it is
+    // opened again, and the chosen one stays
+    try {
+        const int chosen = ComboKey(cmbStudKurss);
+        RefillCourses(cmbStudKurss, ComboKey(cmbStudijuProgramma), chosen);
+        if (ComboKey(cmbStudKurss) == chosen)
+            return;
+        // the chosen course is gone: the first one is shown as if chosen
+        AtlasitLapuNumurus();
+        AtlasitVertejumus();
+        courseChosen();
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().failure(QStringLiteral("Vērtējumus neizdevās nolasīt !!!"), e.serverText(), this);
+    }
 }
 
 void TO_AtzimesEdit::changeEvent(QEvent* event)
@@ -367,9 +388,8 @@ void TO_AtzimesEdit::ProgrammaMainita()
         kv::core::FillCourseCombo(cmbKurss, ComboKey(cmbStudijuProgramma), false);
     }
     KurssMainits();
+    RefillCourses(cmbStudKurss, ComboKey(cmbStudijuProgramma));
     auto& tr = kv::core::sessionTransaction();
-    FillKeyedCombo(cmbStudKurss, CourseList(tr, ComboKey(cmbStudijuProgramma)), QStringLiteral("SHOW"));
-    cmbStudKurss->setCurrentIndex(cmbStudKurss->count() > 0 ? 0 : -1);
     const int teacher = TeacherNamed(tr, ReadCourseDefaults(tr, ComboKey(cmbStudKurss)).teachers);
     if (teacher > 0 && cmbDocetajs->findData(teacher) >= 0)
         chooseKey(cmbDocetajs, teacher);

@@ -137,6 +137,8 @@ private:
     std::unique_ptr<TPrSekmesPrieksm> m_courseResults;
 
     void create();
+    // Shown again: the course list read anew, the chosen course kept.
+    void refreshCourses();
     void readRights();
     void fillGrid();
     void cellEdited(int row, int column);

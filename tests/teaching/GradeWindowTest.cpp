@@ -10,6 +10,7 @@
 #include "core/Registry.h"
 #include "core/StudentSelector.h"
 #include "teaching/RegisterTeaching.h"
+#include "teaching/GradeWindowParts.h"
 #include "teaching/TEksLapuSar.h"
 #include "teaching/TO_AtzimesEdit.h"
 #include "teaching/TPatstavDarbiImports.h"
@@ -365,6 +366,44 @@ TEST_F(GradeWindowTest, ACellThatDoesNotReadOpensAgainWithItsTextSelected)
     settleEvents();
     EXPECT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(stored("ATZIME").toInt(), 7);
+}
+
+// The window lives for the whole run: a course added meanwhile (in the
+// programmes window, or by another workstation) is in "Studiju kurss" when
+// the window is opened again, the chosen course staying chosen; a chosen
+// course deleted meanwhile gives way to the first, whose rows are shown.
+TEST_F(GradeWindowTest, ACourseAddedMeanwhileIsOfferedWhenTheWindowOpensAgain)
+{
+    const int a = student("Ieva", "Kalna");
+    grade(a, sem1, "1");
+    TO_AtzimesEdit w;
+    w.show();
+    QCoreApplication::processEvents();
+    choose(w);
+    ASSERT_EQ(ComboKey(w.cmbStudKurss), course);
+    ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+    w.close();
+    const int added = addCourse(programme, "Angļu valoda", "K0");
+    const int elsewhere = addCourse(addProgramme("CP"), "Fizika");
+    w.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(w.cmbStudKurss->findData(added), 0);
+    EXPECT_LT(w.cmbStudKurss->findData(elsewhere), 0);
+    EXPECT_EQ(ComboKey(w.cmbStudKurss), course);
+    EXPECT_EQ(w.grdVertejumi->rowCount(), 1);
+
+    // the new course chosen, then deleted while the window is closed
+    w.cmbStudKurss->setCurrentIndex(w.cmbStudKurss->findData(added));
+    w.cmbStudKurss->activated(w.cmbStudKurss->currentIndex());
+    EXPECT_EQ(w.grdVertejumi->rowCount(), 0);
+    w.close();
+    exec("DELETE FROM N_STUDKURSS WHERE ISN = :K", {{"K", added}});
+    w.show();
+    QCoreApplication::processEvents();
+    EXPECT_LT(w.cmbStudKurss->findData(added), 0);
+    EXPECT_EQ(ComboKey(w.cmbStudKurss), course);
+    ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+    EXPECT_EQ(w.grdVertejumi->item(0, 0)->text(), "Kalna Ieva");
 }
 
 // Enter finishes what the field it is pressed in does: a sheet number typed
