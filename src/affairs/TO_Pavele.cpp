@@ -59,7 +59,6 @@ TO_Pavele::TO_Pavele(QWidget* parent)
     c.quickSearch = false;
     c.closeOnChoice = false;
     c.deleteSelectsNeighbour = false; // after a delete the first row, as after "Atlasīt"
-    c.placeholderEditable = true;     // orders have no placeholder row
     c.table = QStringLiteral("O_PAVELE_HD");
     c.listCaption = QStringLiteral("Rīkojumu saraksts");
     setConfig(c);
@@ -252,7 +251,6 @@ kv::ui::DeleteRequest TO_Pavele::deleteRequest(int key) const
 {
     kv::ui::DeleteRequest d;
     d.key = key;
-    d.keyOneProtected = false;
     if (currentList() == m_students) {
         QList<int> lines;
         for (const QModelIndex& i : studentGrid()->selectionModel()->selectedRows())

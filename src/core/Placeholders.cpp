@@ -43,6 +43,14 @@ void EnsurePlaceholderRow(kv::db::Transaction& tr, const QString& tableName)
     throw kv::db::DbError(QStringLiteral("Tabulai %1 nav paredzēts tukšais ieraksts").arg(tableName));
 }
 
+bool HasPlaceholderRow(const QString& tableName)
+{
+    for (const Placeholder& p : kPlaceholders)
+        if (tableName == QLatin1String(p.table))
+            return true;
+    return false;
+}
+
 void EnsurePlaceholderRows(kv::db::Transaction& tr)
 {
     for (const char* t : {"N_PASNIEDZEJS", "N_STUDPROGR", "N_STUDKURSS", "N_RAJONS", "N_STUDENTS", "N_TEMA",

@@ -16,4 +16,10 @@ void EnsurePlaceholderRow(kv::db::Transaction& tr, const QString& tableName);
 // N_USERGROUP, N_TELPA, N_PRECE, in this order.
 void EnsurePlaceholderRows(kv::db::Transaction& tr);
 
+// Whether key 1 of the table is its "not chosen" row (a table of the list
+// above), which no list edits or deletes. In every other table (grades,
+// orders, invoices, payments, lessons, order kinds, …) key 1 is an ordinary
+// row like any other.
+bool HasPlaceholderRow(const QString& tableName);
+
 } // namespace kv::core

@@ -26,7 +26,6 @@ HeaderList::HeaderList(const HeaderListSpec& spec, QWidget* owner)
     c.caption = spec.caption;
     c.rightsCode = spec.rightCode;
     c.viewRight = spec.rightCode;
-    c.placeholderEditable = true; // these tables have no placeholder rows
     c.quickSearch = false;
     c.closeOnChoice = false;
     c.table = spec.table->name;
@@ -131,7 +130,6 @@ kv::ui::DeleteRequest HeaderList::deleteRequest(int key) const
     kv::ui::DeleteRequest d{m_spec.table, key, grid()->currentValue(QStringLiteral("GNOS")).toString(), true, {}};
     d.question = m_spec.deleteAsk + d.name + QStringLiteral(" ?");
     d.okCancel = true;
-    d.keyOneProtected = false;
     const kv::core::TableDef* table = m_spec.table;
     d.remove = [table, key](kv::db::Transaction& tr) { return DeleteElearningRow(tr, *table, key); };
     return d;

@@ -116,7 +116,6 @@ kv::ui::DeleteRequest TO_Tests::detailDeleteRequest(int key) const
     kv::ui::DeleteRequest d{&tables::Questions(), key, question, true, {}};
     d.question = QStringLiteral("Vai vēlaties dzēst ievadīto jautājumu : ") + question + QStringLiteral(" ?");
     d.okCancel = true;
-    d.keyOneProtected = false;
     d.remove = [key](kv::db::Transaction& tr) { return DeleteElearningRow(tr, tables::Questions(), key); };
     return d;
 }

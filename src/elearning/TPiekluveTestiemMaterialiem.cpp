@@ -98,7 +98,6 @@ kv::ui::DeleteRequest TPiekluveTestiemMaterialiem::deleteRequest(int key) const
     kv::ui::DeleteRequest d{&tables::Grants(), key, {}, false, {}};
     d.question = QStringLiteral("Vai tiešām vēlaties dzēst ?");
     d.okCancel = true;
-    d.keyOneProtected = false; // no placeholder grant
     d.remove = [key](kv::db::Transaction& tr) { return DeleteGrant(tr, key); };
     return d;
 }

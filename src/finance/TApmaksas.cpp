@@ -70,7 +70,6 @@ TApmaksas::TApmaksas(QWidget* parent)
     c.turnAway = true;
     c.quickSearch = false;
     c.closeOnChoice = false;
-    c.placeholderEditable = true; // payments have no placeholder row
     c.table = QStringLiteral("O_APMAKS_HD");
     c.listCaption = QStringLiteral("Izdarī&tās apmaksas");
     c.editCaption = QStringLiteral("&Labot");

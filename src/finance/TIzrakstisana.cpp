@@ -90,7 +90,6 @@ TIzrakstisana::TIzrakstisana(QWidget* parent)
     c.turnAway = true;
     c.quickSearch = false;
     c.closeOnChoice = false;
-    c.placeholderEditable = true; // invoices and lines have no placeholder row
     c.table = QStringLiteral("O_PAVOUT_HD");
     c.listCaption = QStringLiteral("Rēķinu saraksts");
     c.editCaption = QStringLiteral("&Labot");

@@ -23,7 +23,7 @@ bool TKlasifikators::setTableName(const QString& table)
     Config c;
     c.caption = t->caption;
     c.rightsCode = t->rightsCode;
-    c.placeholderEditable = t->placeholderIsOrdinary;
+    c.table = t->table;
     c.searchFields = {QStringLiteral("GNOS")};
     setConfig(c);
     setColumns(t->columns);
@@ -70,7 +70,12 @@ int TKlasifikators::runEditor(int editKey)
 kv::ui::DeleteRequest TKlasifikators::deleteRequest(int key) const
 {
     const QString name = grid()->currentValue(QStringLiteral("GNOS")).toString();
-    return kv::ui::DeleteRequest{&m_table->definition(), key, name, true, name, {}};
+    kv::ui::DeleteRequest d{&m_table->definition(), key, name, true, name, {}};
+    // the order kinds have no placeholder, yet their first kind is kept: the
+    // student import falls back to it when no kind matriculates
+    if (m_table->placeholderIsOrdinary)
+        d.keyOneProtected = true;
+    return d;
 }
 
 } // namespace kv::masterdata

@@ -36,6 +36,7 @@ TPasniedzejiKlasif::TPasniedzejiKlasif(QWidget* parent)
     c.keepChoice = true;
     c.searchFields = {QStringLiteral("UZVARDS"), QStringLiteral("VARDS"), QStringLiteral("PERS_KODS")};
     c.editCaption = QStringLiteral("Skatīt/Labot");
+    c.table = tables::N_PASNIEDZEJS().name;
     setConfig(c);
     setColumns({{QStringLiteral("Uzvārds"), QStringLiteral("UZVARDS")}, {QStringLiteral("Vārds"), QStringLiteral("VARDS")}});
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // Pieces the grade windows (the sheets, one grade, the exam sheet list)
-// share: the "Vērtējuma veids" radio buttons and the drop-downs of keyed rows.
+// share: the "Vērtējuma veids" radio buttons and the drop-downs of keyed rows,
+// read anew by one road each.
 
 #include "platform/db/Query.h"
 
@@ -30,5 +31,11 @@ int ComboKey(const QComboBox* box);
 // After the year of study changed: the groups of the programme's year and
 // their individual plans read anew ("Visi plāni" chosen), without signalling.
 void RefillGroupsAndPlans(QComboBox* group, QComboBox* plan, int programme, const QString& courseYear);
+
+// The programme's courses read anew into the course drop-down (each shown
+// with its code, semester and credits), without signalling: the course
+// `keep` stays chosen while it is listed, otherwise the first is chosen
+// (none when the programme has no course).
+void RefillCourses(QComboBox* course, int programme, int keep = 0);
 
 } // namespace kv::teaching

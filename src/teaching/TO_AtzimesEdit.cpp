@@ -28,6 +28,7 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -228,6 +229,28 @@ TO_AtzimesEdit::~TO_AtzimesEdit()
         disconnect(child, nullptr, this, nullptr);
 }
 
+void TO_AtzimesEdit::reject()
+{
+    // the close box, "Aizvērt", Escape and the end of work: a value typed
+    // into a box of the row or a cell and not left yet is stored first, as
+    // leaving it stores it (the focus does not always leave it before the
+    // window goes); one the rules refuse keeps the window open where it stands
+    if (isVisible() && !storeTyped())
+        return;
+    QDialog::reject();
+}
+
+bool TO_AtzimesEdit::storeTyped()
+{
+    m_typedNotStored = false;
+    const QList<QLineEdit*> boxes{KREDITPUNKTI, ECTS_PUNKTI, TERMINS, IESUT_DAT};
+    if (auto* box = qobject_cast<QLineEdit*>(focusWidget()); box && boxes.contains(box))
+        rowFieldEdited(box);
+    if (!m_typedNotStored)
+        kv::ui::CommitOpenCell(grdVertejumi);
+    return !m_typedNotStored;
+}
+
 void TO_AtzimesEdit::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -239,11 +262,44 @@ void TO_AtzimesEdit::showEvent(QShowEvent* event)
         return;
     }
     readRights();
-    if (m_created)
+    if (m_created) {
+        refreshCourses();
         return;
+    }
     m_created = true;
     try {
         create();
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().failure(QStringLiteral("Vērtējumus neizdevās nolasīt !!!"), e.serverText(), this);
+    }
+}
+
+void TO_AtzimesEdit::keyPressEvent(QKeyEvent* event)
+{
+    // Enter finishes the field it is pressed in (a sheet number chooses the
+    // sheet, a box stores its value) and presses no button of the window; a
+    // button with the focus takes its Enter itself before it comes here
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TO_AtzimesEdit::refreshCourses()
+{
+    // the window lives for the whole run: a course added meanwhile (in the
+    // programmes window, or by another workstation) is offered when it is
+    // opened again, and the chosen one stays
+    try {
+        const int chosen = ComboKey(cmbStudKurss);
+        RefillCourses(cmbStudKurss, ComboKey(cmbStudijuProgramma), chosen);
+        if (ComboKey(cmbStudKurss) == chosen)
+            return;
+        // the chosen course is gone: the first one is shown as if chosen
+        AtlasitLapuNumurus();
+        AtlasitVertejumus();
+        courseChosen();
     } catch (const kv::db::DbError& e) {
         kv::prompts().failure(QStringLiteral("Vērtējumus neizdevās nolasīt !!!"), e.serverText(), this);
     }
@@ -332,9 +388,8 @@ void TO_AtzimesEdit::ProgrammaMainita()
         kv::core::FillCourseCombo(cmbKurss, ComboKey(cmbStudijuProgramma), false);
     }
     KurssMainits();
+    RefillCourses(cmbStudKurss, ComboKey(cmbStudijuProgramma));
     auto& tr = kv::core::sessionTransaction();
-    FillKeyedCombo(cmbStudKurss, CourseList(tr, ComboKey(cmbStudijuProgramma)), QStringLiteral("SHOW"));
-    cmbStudKurss->setCurrentIndex(cmbStudKurss->count() > 0 ? 0 : -1);
     const int teacher = TeacherNamed(tr, ReadCourseDefaults(tr, ComboKey(cmbStudKurss)).teachers);
     if (teacher > 0 && cmbDocetajs->findData(teacher) >= 0)
         chooseKey(cmbDocetajs, teacher);
@@ -411,6 +466,7 @@ void TO_AtzimesEdit::cellEdited(int row, int column)
     const QString typed = grdVertejumi->item(row, column)->text();
     const FieldPost outcome = postField(row, name, typed.trimmed());
     if (outcome != FieldPost::Stored) {
+        m_typedNotStored = true;
         const QSignalBlocker b(grdVertejumi);
         if (row < m_rows.size())
             grdVertejumi->item(row, column)->setText(cellText(name, m_rows.value(row, name)));
@@ -507,10 +563,12 @@ void TO_AtzimesEdit::rowFieldEdited(QLineEdit* box)
     case FieldPost::Stored:
         break;
     case FieldPost::TextRefused:
+        m_typedNotStored = true;
         m_refusedBox = box;
         m_refusedText = text;
         return;
     case FieldPost::NotStored:
+        m_typedNotStored = true;
         showRowFields(row);
         return;
     }

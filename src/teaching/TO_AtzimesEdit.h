@@ -73,6 +73,10 @@ public:
     void selectSheet(int programme, const QString& courseYear, const QString& group, const QString& plan,
                      const QString& studyYear, int semester, int course, const QString& sheetNo, int teacher);
 
+    // The close box, "Aizvērt", Escape and the end of work: what is typed and
+    // not left yet is stored first; a value not stored keeps the window open.
+    void reject() override;
+
     // Whether the user may change marks (right "17", edit), as last read.
     bool canEdit() const { return m_canEdit; }
     // The stored row shown on grid row `row`, and its key.
@@ -112,6 +116,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::unique_ptr<Ui::TO_AtzimesEdit> ui; // the form: TO_AtzimesEdit.ui
@@ -124,12 +129,16 @@ private:
     QLineEdit* m_refusedBox = nullptr;
     QString m_refusedText;
     bool m_telling = false;
+    // a value typed into a box or a cell was not stored (the user was told)
+    bool m_typedNotStored = false;
     TEksLapuSar* m_sheetList = nullptr;
     TPatstavDarbiImports* m_emailImport = nullptr;
     std::unique_ptr<TPrVertejumuLapa> m_sheetPrintout;
     std::unique_ptr<TPrSekmesPrieksm> m_courseResults;
 
     void create();
+    // Shown again: the course list read anew, the chosen course kept.
+    void refreshCourses();
     void readRights();
     void fillGrid();
     void cellEdited(int row, int column);
@@ -140,6 +149,9 @@ private:
     FieldPost postField(int row, const QString& column, const QString& text);
     void showRowFields(int row);
     void rowFieldEdited(QLineEdit* box);
+    // Stores what is typed into a box of the row or a cell and not left yet,
+    // as leaving it would; false when it was not stored (the user was told).
+    bool storeTyped();
     void courseChosen();
     void focusField(const QString& name);
     bool askYes(const QString& question);

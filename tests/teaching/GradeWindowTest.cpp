@@ -10,12 +10,14 @@
 #include "core/Registry.h"
 #include "core/StudentSelector.h"
 #include "teaching/RegisterTeaching.h"
+#include "teaching/GradeWindowParts.h"
 #include "teaching/TEksLapuSar.h"
 #include "teaching/TO_AtzimesEdit.h"
 #include "teaching/TPatstavDarbiImports.h"
 #include "teaching/To_atzimesSingle.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -366,6 +368,96 @@ TEST_F(GradeWindowTest, ACellThatDoesNotReadOpensAgainWithItsTextSelected)
     EXPECT_EQ(stored("ATZIME").toInt(), 7);
 }
 
+// The window lives for the whole run: a course added meanwhile (in the
+// programmes window, or by another workstation) is in "Studiju kurss" when
+// the window is opened again, the chosen course staying chosen; a chosen
+// course deleted meanwhile gives way to the first, whose rows are shown.
+TEST_F(GradeWindowTest, ACourseAddedMeanwhileIsOfferedWhenTheWindowOpensAgain)
+{
+    const int a = student("Ieva", "Kalna");
+    grade(a, sem1, "1");
+    TO_AtzimesEdit w;
+    w.show();
+    QCoreApplication::processEvents();
+    choose(w);
+    ASSERT_EQ(ComboKey(w.cmbStudKurss), course);
+    ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+    w.close();
+    const int added = addCourse(programme, "Angļu valoda", "K0");
+    const int elsewhere = addCourse(addProgramme("CP"), "Fizika");
+    w.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(w.cmbStudKurss->findData(added), 0);
+    EXPECT_LT(w.cmbStudKurss->findData(elsewhere), 0);
+    EXPECT_EQ(ComboKey(w.cmbStudKurss), course);
+    EXPECT_EQ(w.grdVertejumi->rowCount(), 1);
+
+    // the new course chosen, then deleted while the window is closed
+    w.cmbStudKurss->setCurrentIndex(w.cmbStudKurss->findData(added));
+    w.cmbStudKurss->activated(w.cmbStudKurss->currentIndex());
+    EXPECT_EQ(w.grdVertejumi->rowCount(), 0);
+    w.close();
+    exec("DELETE FROM N_STUDKURSS WHERE ISN = :K", {{"K", added}});
+    w.show();
+    QCoreApplication::processEvents();
+    EXPECT_LT(w.cmbStudKurss->findData(added), 0);
+    EXPECT_EQ(ComboKey(w.cmbStudKurss), course);
+    ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+    EXPECT_EQ(w.grdVertejumi->item(0, 0)->text(), "Kalna Ieva");
+}
+
+// Enter finishes what the field it is pressed in does: a sheet number typed
+// into "Lapas Nr" chooses that sheet, a box of the row stores its value, the
+// grid stays where it is. No button of the window is pressed by it (the
+// first one would offer to add a new sheet).
+TEST_F(GradeWindowTest, EnterInAFieldDoesItsOwnWorkAndPressesNoButton)
+{
+    const int a = student("Ieva", "Kalna");
+    const int b = student("Zane", "Auziņa");
+    grade(a, sem1, "1");
+    grade(b, sem1, "2");
+    TO_AtzimesEdit w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    choose(w);
+    const struct {
+        const char* what;
+        QWidget* field;
+        const char* typed; // empty: only Enter
+    } cases[] = {
+        {"the sheet number", w.cmbLapasNr, "01"},
+        {"a box of the row", w.KREDITPUNKTI, "3"},
+        {"the grid", w.grdVertejumi, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.messages.clear();
+        prompts.questions.clear();
+        w.grdVertejumi->setCurrentCell(0, 4);
+        c.field->setFocus();
+        ASSERT_TRUE(c.field->hasFocus());
+        if (auto* box = qobject_cast<QLineEdit*>(c.field))
+            box->selectAll();
+        if (auto* combo = qobject_cast<QComboBox*>(c.field))
+            combo->lineEdit()->selectAll();
+        QTest::keyClicks(c.field, QString::fromUtf8(c.typed));
+        QTest::keyClick(c.field, Qt::Key_Return);
+        settleEvents();
+        EXPECT_TRUE(prompts.questions.isEmpty()) << prompts.questions.value(0).toStdString();
+        EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+        // sheet 1 is shown: its one row, Kalna Ieva
+        ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+        EXPECT_EQ(w.grdVertejumi->item(0, 0)->text(), "Kalna Ieva");
+    }
+    EXPECT_DOUBLE_EQ(scalar("SELECT KREDITPUNKTI FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}).toDouble(), 3.0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 2);
+    // a button with the focus is pressed by Enter
+    w.btClose->setFocus();
+    QTest::keyClick(w.btClose, Qt::Key_Return);
+    EXPECT_FALSE(w.isVisible());
+}
+
 // The window goes away (the program ends) while the cursor is in a box of
 // the current row or in a cell being typed into: it ends quietly, without a
 // message and without writing.
@@ -410,6 +502,97 @@ TEST_F(GradeWindowTest, EndsQuietlyWithTheCursorInABoxOrACell)
         EXPECT_TRUE(prompts.messages.isEmpty());
         EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES"), 0);
         EXPECT_DOUBLE_EQ(scalar("SELECT KREDITPUNKTI FROM O_ATZIMES").toDouble(), 2.5);
+    }
+}
+
+// The window closed (its close box, "Aizvērt", Escape; the end of work
+// closes it the same way) while a value typed into a box of the row or a
+// cell was never left, and the focus does not leave it first (another window
+// is the active one): the value is stored as leaving it would store it. A
+// value the rules refuse is told and keeps the window open on it; closed
+// again as it stands, the window goes and the stored value stays.
+TEST_F(GradeWindowTest, ClosingStoresWhatWasTypedAndNotLeft)
+{
+    const int a = student("Ieva", "Kalna");
+    grade(a, sem1, "1");
+    enum class Close { Box, Button, Escape };
+    const struct {
+        const char* what;
+        const char* typed; // into the credits box; with `cell` into the mark cell
+        bool cell;
+        Close how;
+        const char* refused; // the message; empty: stored
+    } cases[] = {
+        {"a box, the close box", "3.5", false, Close::Box, ""},
+        {"a box, Escape", "4", false, Close::Escape, ""},
+        {"a cell, Aizvērt", "8", true, Close::Button, ""},
+        {"a cell, the close box", "7", true, Close::Box, ""},
+        {"a refused box", "-2", false, Close::Box, "Kredītpunkti nevar būt negatīvi !!!"},
+        {"a refused cell", "12", true, Close::Button, "Atzīmei jābūt no 0 līdz 10 !!!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QVariant credits = scalar("SELECT KREDITPUNKTI FROM O_ATZIMES");
+        const QVariant mark = scalar("SELECT ATZIME FROM O_ATZIMES");
+        TO_AtzimesEdit w;
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        choose(w);
+        ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+        w.grdVertejumi->setCurrentCell(0, 4);
+        // another window is the active one: no focus leaves the field
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        ASSERT_FALSE(w.isActiveWindow());
+        QWidget* field = w.KREDITPUNKTI;
+        if (c.cell) {
+            w.grdVertejumi->setFocus();
+            w.grdVertejumi->edit(w.grdVertejumi->currentIndex());
+            field = w.grdVertejumi->indexWidget(w.grdVertejumi->currentIndex());
+            ASSERT_NE(field, nullptr);
+        }
+        field->setFocus();
+        qobject_cast<QLineEdit*>(field)->selectAll();
+        QTest::keyClicks(field, QString::fromUtf8(c.typed));
+        prompts.messages.clear();
+        const auto close = [&] {
+            switch (c.how) {
+            case Close::Box: w.close(); break;
+            case Close::Button: w.btClose->click(); break;
+            case Close::Escape: QTest::keyClick(field, Qt::Key_Escape); break; // a box: the cell takes Escape itself
+            }
+            settleEvents();
+        };
+        close();
+        if (!*c.refused) {
+            EXPECT_FALSE(w.isVisible());
+            EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+            if (c.cell)
+                EXPECT_EQ(scalar("SELECT ATZIME FROM O_ATZIMES").toString(), QString::fromUtf8(c.typed));
+            else
+                EXPECT_DOUBLE_EQ(scalar("SELECT KREDITPUNKTI FROM O_ATZIMES").toDouble(), QString::fromUtf8(c.typed).toDouble());
+            continue;
+        }
+        // refused: told, and the window stays on the typed text
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(prompts.lastMessage(), QString::fromUtf8(c.refused));
+        if (c.cell) {
+            auto* editor = qobject_cast<QLineEdit*>(w.grdVertejumi->indexWidget(w.grdVertejumi->currentIndex()));
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->text(), QString::fromUtf8(c.typed));
+            QTest::keyClick(editor, Qt::Key_Escape); // given up
+            settleEvents();
+        } else {
+            EXPECT_EQ(w.KREDITPUNKTI->text(), QString::fromUtf8(c.typed));
+        }
+        prompts.messages.clear();
+        close();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+        EXPECT_EQ(scalar("SELECT KREDITPUNKTI FROM O_ATZIMES"), credits);
+        EXPECT_EQ(scalar("SELECT ATZIME FROM O_ATZIMES"), mark);
     }
 }
 

@@ -32,7 +32,6 @@ TLietotajuTiesibas::TLietotajuTiesibas(QWidget* owner)
     c.readOnly = true;      // the groups are kept in the classifier window
     c.quickSearch = false;
     c.closeOnChoice = false;
-    c.placeholderEditable = true; // "ADMIN" is an ordinary user to change
     c.table = QStringLiteral("N_USERGROUP");
     c.listCaption = QStringLiteral("Lietotāju grupas :");
     setConfig(c);

@@ -310,7 +310,6 @@ kv::ui::DeleteRequest UserDeleteRequest(int userIsn)
     d.question = QStringLiteral("Vai tiešām vēlaties dzēst lietotāju ?");
     d.caption = QStringLiteral("Kolvara - A");
     d.noByDefault = true;
-    d.keyOneProtected = false; // "ADMIN" is refused by name
     return d;
 }
 

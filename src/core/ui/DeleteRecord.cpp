@@ -1,6 +1,7 @@
 #include "core/ui/DeleteRecord.h"
 
 #include "core/OperationLog.h"
+#include "core/Placeholders.h"
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
@@ -201,7 +202,9 @@ DeleteOutcome ConfirmAndDelete(QWidget* parent, const DeleteRequest& request)
         p.message(NothingToDeleteMessage, Prompts::Icon::Warning, {}, parent);
         return DeleteOutcome::Nothing;
     }
-    if (request.key == 1 && request.keyOneProtected) {
+    const bool keyOneProtected
+        = request.keyOneProtected.value_or(request.table && kv::core::HasPlaceholderRow(request.table->name));
+    if (request.key == 1 && keyOneProtected) {
         p.message(SystemRowDeleteMessage, Prompts::Icon::Warning, {}, parent);
         return DeleteOutcome::Protected;
     }

@@ -1,8 +1,9 @@
 #pragma once
 
 // Deleting one row the way every list window of the system does it: the
-// key-0 and key-1 refusals, the Yes/No question, then the DELETE and its
-// operation-log row ("D") committed together in one unit of work. A delete
+// refusals of key 0 (nothing listed) and of a table's placeholder row (key 1
+// where core/Placeholders has one), the Yes/No question, then the DELETE and
+// its operation-log row ("D") committed together in one unit of work. A delete
 // the database refuses because other rows still refer to the row (a foreign
 // key, or a reference guard raising KV_IR_ATSAUCES) shows
 // ReferencedMessage + the server's text and writes nothing; any other error
@@ -16,7 +17,6 @@
 // marking (which writes its own log row) instead of the DELETE:
 //
 //   d.question = "Vai vēlaties dzēst ievadīto testu " + title + " ?"; d.okCancel = true;
-//   d.keyOneProtected = false;                     // no placeholder row in this table
 //   d.remove = [key](kv::db::Transaction& tr) { return MarkDeleted(tr, key); };
 
 #include "core/RecordStore.h"
@@ -25,6 +25,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -90,7 +91,10 @@ struct DeleteRequest {
     bool okCancel = false;        // the question's buttons are OK/Cancel instead of Yes/No
     QString caption = {};         // the question's title (empty: the usual one)
     bool noByDefault = false;     // Enter answers No (or Cancel)
-    bool keyOneProtected = true;  // key 1 is the table's placeholder row, never deleted
+    // Key 1 refused with SystemRowDeleteMessage. Unset: exactly when key 1 of
+    // `table` is its placeholder row (HasPlaceholderRow); a table whose key 1
+    // is kept for another reason (the first order kind) says so here.
+    std::optional<bool> keyOneProtected = {};
     // Instead of the DELETE and its log row, inside the same unit of work
     // (e.g. marking the row deleted with a log row of its own); false when
     // the row is gone.

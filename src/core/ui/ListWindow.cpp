@@ -1,6 +1,7 @@
 #include "core/ui/ListWindow.h"
 
 #include "core/GridLayouts.h"
+#include "core/Placeholders.h"
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/WindowGuard.h"
@@ -422,7 +423,9 @@ void ListWindow::editRecord()
     const int key = currentGrid()->currentKey();
     if (!m_canEdit || key == 0 || currentListReadOnly())
         return;
-    if (key == 1 && !m_config.placeholderEditable) {
+    // only a table's placeholder row is refused; key 1 of any other table
+    // (the first grade of a new database) is an ordinary row
+    if (key == 1 && kv::core::HasPlaceholderRow(currentTable())) {
         kv::prompts().message(SystemRowEditMessage, Prompts::Icon::Warning, {}, this);
         return;
     }

@@ -14,7 +14,7 @@
 //   class TRooms : public kv::ui::ListWindow {
 //       TRooms(QWidget* p) : ListWindow(p) {
 //           setObjectName("TRooms");
-//           Config c; c.caption = "Telpas"; c.rightsCode = rights::Rooms; c.searchFields = {"GNOS"};
+//           Config c; c.caption = "Telpas"; c.rightsCode = rights::Rooms; c.searchFields = {"GNOS"}; c.table = "N_TELPA";
 //           setConfig(c);
 //           setColumns({{"Nosaukums", "GNOS"}});
 //       }
@@ -157,14 +157,15 @@ protected:
         QString viewRight;      // when set: without its view flag the list stays empty
         bool turnAway = false;  // with viewRight: without its view flag the window is not shown at all (AllowShowing)
         bool editAllowsView = false;     // "Skatīt/Labot": open for viewing with the view flag alone
-        bool placeholderEditable = false; // key 1 is an ordinary row (still never deleted)
         bool keepChoice = false;          // SelectedIsn survives its positioning
         QStringList searchFields = {QStringLiteral("GNOS")};
         QString editCaption = QStringLiteral("Labot");
         bool quickSearch = true;          // the search field and the row count under the lists
         bool closeOnChoice = true;        // a double click or Enter chooses the row and closes
         bool deleteSelectsNeighbour = true; // after a delete: the next row, else the first
-        QString table;                    // the main list's table, for currentTable()
+        // the main list's table, for currentTable(); key 1 of a table with a
+        // placeholder row (core/Placeholders) is not opened for editing
+        QString table;
         QString listCaption;              // a caption above the main list (master/detail)
         int listStretch = 1;
         bool readOnly = false;            // the main list is only looked at (see above)

@@ -44,6 +44,19 @@ void EditCellAgain(QAbstractItemView* view, const QModelIndex& index, const QStr
     }
 }
 
+bool CommitOpenCell(QAbstractItemView* view)
+{
+    const QModelIndex cell = view->currentIndex();
+    QWidget* editor = cell.isValid() ? view->indexWidget(cell) : nullptr;
+    if (!editor)
+        return false;
+    // the delegate's own signals, as when the cell is left with Enter
+    QAbstractItemDelegate* delegate = view->itemDelegateForIndex(cell);
+    Q_EMIT delegate->commitData(editor);
+    Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
 RedRowsDelegate::RedRowsDelegate(Rule isRed, QObject* parent)
     : QStyledItemDelegate(parent)
     , m_isRed(std::move(isRed))

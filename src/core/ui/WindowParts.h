@@ -3,7 +3,8 @@
 // Small pieces the hand-built windows (those that are not a ListWindow)
 // share: a named push button put into a row of buttons, the date box of the
 // filter dialogs, the grid delegate that draws the rows a rule picks in red,
-// and a grid cell opened again after its typed text was refused.
+// a grid cell opened again after its typed text was refused, and a cell's
+// typing committed before its window goes.
 
 #include <QString>
 #include <QStyledItemDelegate>
@@ -31,6 +32,12 @@ QDateEdit* FilterDateEdit(QWidget* parent, const QString& name);
 // typing it all again (or losing it). An editor the view opened meanwhile on
 // another cell (Tab, Enter) is closed first.
 void EditCellAgain(QAbstractItemView* view, const QModelIndex& index, const QString& typed);
+
+// What is being typed into the view's current cell (its editor open) goes
+// into the model as leaving the cell would put it there, and the editor
+// closes; for a window about to go, whose focus may never leave the cell.
+// False when no cell was being typed into.
+bool CommitOpenCell(QAbstractItemView* view);
 
 // Draws the text of every cell red where `isRed` says so for the cell's
 // index (it usually reads another column of the same row).

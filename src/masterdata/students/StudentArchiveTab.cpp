@@ -18,7 +18,6 @@ StudentArchiveTab::Config StudentArchiveTab::configuration()
     Config c;
     c.caption = QStringLiteral("Arhīva dokumenti");
     c.rightsCode = rights::Students; // the card's own rights
-    c.placeholderEditable = true;    // no placeholder document
     c.table = tables::O_DOCARHIVS().name;
     return c;
 }
@@ -66,7 +65,6 @@ kv::ui::DeleteRequest StudentArchiveTab::deleteRequest(int key) const
 {
     kv::ui::DeleteRequest d{&tables::O_DOCARHIVS(), key, {}, false, {}};
     d.question = QStringLiteral("Vai tiešām vēlaties dzēst šo ierakstu ?");
-    d.keyOneProtected = false;
     return d;
 }
 

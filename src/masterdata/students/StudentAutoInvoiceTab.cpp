@@ -22,7 +22,6 @@ StudentAutoInvoiceTab::Config StudentAutoInvoiceTab::configuration()
     Config c;
     c.caption = QStringLiteral("Automātiskie rēķini");
     c.rightsCode = kv::finance::rights::Invoices;
-    c.placeholderEditable = true; // no placeholder template
     c.table = QStringLiteral("O_AUTOREKINI");
     return c;
 }
@@ -80,7 +79,6 @@ kv::ui::DeleteRequest StudentAutoInvoiceTab::deleteRequest(int key) const
 {
     kv::ui::DeleteRequest d{nullptr, key, {}, false, {}};
     d.question = QStringLiteral("Vai tiešām vēlaties dzēst šo autorēķinu ?");
-    d.keyOneProtected = false;
     d.remove = [key](kv::db::Transaction& tr) { return DeleteAutoInvoice(tr, key); };
     return d;
 }

@@ -42,6 +42,7 @@ TStudentuKlasif::TStudentuKlasif(QWidget* parent)
     c.keepChoice = true;           // the last choice positions the list next time
     c.searchFields = {};           // the quick search asks the database (below)
     c.editCaption = QStringLiteral("Labot/Skatīt");
+    c.table = tables::N_STUDENTS().name;
     setConfig(c);
     setColumns({
         {QStringLiteral("Uzvārds"), QStringLiteral("UZVARDS")},

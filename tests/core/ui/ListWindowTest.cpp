@@ -1,6 +1,7 @@
 // The list-window and record-editor bases driven as a user would: rights,
 // empty lists, new/copy/edit through a real editor, quick search, choosing,
 // reloading on activation.
+#include "core/Placeholders.h"
 #include "core/Session.h"
 #include "core/ui/ListWindow.h"
 #include "core/ui/RecordEditor.h"
@@ -157,6 +158,81 @@ TEST_F(ListWindowTest, AnEmptyListOpensNoEditorForEditOrCopy)
     EXPECT_EQ(w.editorRuns, 0);
     w.deleteRecord();
     EXPECT_EQ(prompts.lastMessage(), "Nav datu, ko dzēst !!!");
+}
+
+// A list that shows only key 1 of a table, for the refusals of key 1.
+class KeyOneList : public ListWindow {
+public:
+    explicit KeyOneList(const QString& table)
+        : m_table{table, {{"ISN"}}}
+    {
+        setObjectName("TKeyOne");
+        Config c;
+        c.caption = table;
+        c.rightsCode = "15";
+        c.table = table;
+        setConfig(c);
+        setColumns({{"Atslēga", "ISN"}});
+    }
+    QList<int> edited;
+
+protected:
+    QString listSql(QVariantMap&) const override { return QStringLiteral("SELECT ISN FROM %1 WHERE ISN = 1").arg(m_table.name); }
+    int runEditor(int editKey) override
+    {
+        edited << editKey;
+        return 0;
+    }
+    DeleteRequest deleteRequest(int key) const override { return DeleteRequest{&m_table, key, "pirmais", false, {}}; }
+
+private:
+    TableDef m_table;
+};
+
+// Key 1 is refused for editing and deleting only where it is the table's
+// placeholder row ("Nav noteikts"); in a table without one (the first grade,
+// order or order kind of a new database) it is edited and deleted like any row.
+TEST_F(ListWindowTest, KeyOneIsRefusedOnlyWhereItIsTheTablesPlaceholderRow)
+{
+    committed([](kv::db::Transaction& tr) {
+        kv::core::EnsurePlaceholderRows(tr);
+        kv::core::EnsurePlaceholderRow(tr, QStringLiteral("N_SEMESTRI"));
+    });
+    exec("INSERT INTO N_PAVELES (ISN, GNOS) VALUES (1, 'Imatrikulēt')");
+    exec("INSERT INTO O_ATZIMES (ISN, ATZIME) VALUES (1, 8)"); // its student, course, … are the "none" rows
+    const struct {
+        const char* table;
+        bool placeholder;
+    } cases[] = {{"N_RAJONS", true}, {"N_TELPA", true}, {"O_ATZIMES", false}, {"N_PAVELES", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString rowOne = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ISN = 1").arg(QLatin1String(c.table));
+        KeyOneList w(QString::fromLatin1(c.table));
+        w.show();
+        ASSERT_EQ(w.grid()->currentKey(), 1);
+        prompts.messages.clear();
+        w.editRecord();
+        if (c.placeholder) {
+            EXPECT_TRUE(w.edited.isEmpty());
+            EXPECT_EQ(prompts.lastMessage(), SystemRowEditMessage);
+        } else {
+            EXPECT_EQ(w.edited, QList<int>{1});
+            EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+        }
+        prompts.messages.clear();
+        prompts.questions.clear();
+        prompts.answers = {kv::Prompts::Answer::Yes};
+        w.deleteRecord();
+        if (c.placeholder) {
+            EXPECT_TRUE(prompts.questions.isEmpty());
+            EXPECT_EQ(prompts.lastMessage(), SystemRowDeleteMessage);
+            EXPECT_EQ(scalar(rowOne).toInt(), 1);
+        } else {
+            EXPECT_EQ(prompts.questions.value(0), "Vai tiešām vēlaties dzēst pirmais ?");
+            EXPECT_EQ(scalar(rowOne).toInt(), 0);
+            EXPECT_EQ(w.grid()->count(), 0);
+        }
+    }
 }
 
 TEST_F(ListWindowTest, NewCopyAndEditLandOnTheSavedRow)

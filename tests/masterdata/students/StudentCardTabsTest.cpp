@@ -290,10 +290,6 @@ TEST_F(StudentCardTabsTest, GradesTabOpensTheOneGradeEditorWhenProvided)
         ASSERT_TRUE(tab->newAction()->isEnabled());
         ASSERT_TRUE(tab->copyAction()->isEnabled());
         ASSERT_TRUE(tab->editAction()->isEnabled());
-        // key 1 is refused before the editor opens, as its delete is
-        ASSERT_TRUE(tab->grid()->selectKey(1));
-        tab->editAction()->trigger();
-        EXPECT_EQ(prompts.lastMessage(), kv::ui::SystemRowEditMessage);
         ASSERT_TRUE(tab->grid()->selectKey(scalar("SELECT MAX(ISN) FROM O_ATZIMES").toInt()));
         current = tab->grid()->currentKey();
         tab->newAction()->trigger();
@@ -311,4 +307,29 @@ TEST_F(StudentCardTabsTest, GradesTabOpensTheOneGradeEditorWhenProvided)
         EXPECT_EQ(c.programme, programme);
         EXPECT_EQ(c.name, QStringLiteral("Anna Ābele"));
     }
+}
+
+// Grades have no placeholder row: the first grade of a new database (key 1)
+// is opened and deleted from the tab like any other, never called a system row.
+TEST_F(StudentCardTabsTest, GradesTabEditsAndDeletesTheGradeWithKeyOne)
+{
+    ASSERT_EQ(scalar("SELECT MIN(ISN) FROM O_ATZIMES").toInt(), 1);
+    RecordingGradeEditor editor;
+    kv::core::Registry::instance().provide<kv::core::GradeEditor>(&editor);
+    onTab("Sekmes", [&](Tn_students* card) {
+        StudentGradesTab* tab = card->gradesTab();
+        ASSERT_TRUE(tab->grid()->selectKey(1));
+        tab->editAction()->trigger();
+        ASSERT_TRUE(tab->grid()->selectKey(1));
+        prompts.answers = {kv::Prompts::Answer::Yes};
+        tab->deleteAction()->trigger();
+    });
+    kv::core::Registry::instance().provide<kv::core::GradeEditor>(nullptr);
+    ASSERT_EQ(editor.calls.size(), 1);
+    EXPECT_EQ(editor.calls[0].editKey, 1);
+    EXPECT_EQ(prompts.questions.value(0), QStringLiteral("Vai tiešām vēlaties dzēst Ķīmija ?"));
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(count("O_ATZIMES", "ISN = 1"), 0);
+    EXPECT_EQ(count("O_ATZIMES"), 1);
+    EXPECT_EQ(logRows("O_ATZIMES").size(), 1);
 }
