@@ -1,4 +1,5 @@
 #include "GradeFixture.h"
+#include "core/FileViewing.h"
 #include "WorkbookReader.h"
 #include "platform/db/Connection.h"
 #include "platform/word/Document.h"
@@ -631,7 +632,7 @@ TEST_F(GradeWindowTest, ReportsMenuMakesTheWorkbooksAndExamSheets)
 
     // the exam sheets: a cancelled template dialog makes nothing; a chosen one fills it
     QStringList opened;
-    kv::documents::SetDocumentOpener([&](const QString& file) {
+    kv::core::SetFileViewer([&](const QString& file) {
         opened << file;
         return true;
     });
@@ -651,7 +652,7 @@ TEST_F(GradeWindowTest, ReportsMenuMakesTheWorkbooksAndExamSheets)
         const kv::word::Document doc = kv::word::Document::open(file);
         EXPECT_EQ(doc.paragraphs().value(0).text(), "Kalna Ieva Matemātika");
     }
-    kv::documents::SetDocumentOpener({});
+    kv::core::SetFileViewer({});
 
     // an empty or mistyped sheet number is a message, not a conversion error nor a blank sheet
     for (const char* typed : {"", "abc"}) {
