@@ -734,6 +734,44 @@ TEST_F(ElearningTest, CompositionRefusesATestWithQuestionsBeforeAskingTheCount)
     EXPECT_EQ(w.countDialog()->count()->text(), "2");
 }
 
+TEST_F(ElearningTest, AClosedQuestionCountComposesNothingAndSaysNothing)
+{
+    logIn("SKOLOTĀJS", 3);
+    kv::core::MainFormDati().UserRights = "06_TTTT";
+    const int pool = addTest("Krājums");
+    for (int i = 1; i <= 12; ++i) // room for the 10 the box holds at first
+        addQuestion(pool, QString("J%1").arg(i), "a\r\nb", 1);
+    const int empty = addTest("Tukšais");
+    TO_Tests w;
+    w.show();
+    ASSERT_TRUE(w.grid()->selectKey(empty));
+    w.pages()->setCurrentIndex(w.pageOfList(w.questionList()));
+
+    const struct {
+        const char* how;
+        std::function<void(QDialog*)> close;
+        int questions; // in the test afterwards
+    } cases[] = {
+        {"Escape", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, 0},
+        {"the window's close", [](QDialog* d) { d->close(); }, 0},
+        {"OK", [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>(), Qt::LeftButton); }, 10},
+    };
+    for (const auto& c : cases) {
+        prompts.messages.clear();
+        bool asked = false;
+        kv::test::whenModal([&](QDialog* d) {
+            asked = d == w.countDialog();
+            c.close(d);
+        });
+        w.composeTest();
+        EXPECT_TRUE(asked) << c.how;
+        EXPECT_TRUE(prompts.messages.isEmpty()) << c.how << ": " << prompts.lastMessage().toStdString();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_TEST_DT WHERE ISTESTS_HD = :T", {{"T", empty}}).toInt(), c.questions)
+            << c.how;
+        EXPECT_EQ(w.questionGrid()->count(), c.questions) << c.how;
+    }
+}
+
 TEST_F(ElearningTest, AnAttachmentTheDesktopCannotOpenIsTold)
 {
     logIn("SKOLOTĀJS", 3);
