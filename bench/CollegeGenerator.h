@@ -47,7 +47,7 @@ QStringList StudentFileLines(const College& college, int count, int firstCode);
 // Prompts that show nothing and answer "no": the benches run unattended.
 class QuietPrompts : public kv::Prompts {
 public:
-    void message(const QString&, Icon, const QString&, QWidget*) override {}
+    void message(const QString&, Icon, const QString&, QWidget*, const QString&) override {}
     void failure(const QString&, const QString&, QWidget*) override {}
     Answer ask(const QString&, Buttons, const QString&, Icon, QWidget*, Answer) override { return Answer::No; }
     QString openFile(const QString&, const QString&, const QString&, QWidget*) override { return {}; }

@@ -174,7 +174,7 @@ int main(int argc, char** argv)
             const double p = kv::bench::Seconds([&] { report = kv::teaching::ImportGradeFile(file, progress); });
             if (report.imported != count || !report.refused.isEmpty()) {
                 std::fprintf(stderr, "import took %d of %d lines:\n%s\n", report.imported, count,
-                             qUtf8Printable(kv::teaching::GradeImportText(report).left(2000)));
+                             qUtf8Printable(kv::ui::ImportReportText(report, kv::teaching::GradeImportWording()).left(2000)));
                 return 1;
             }
             removeImported(firstKey);

@@ -203,7 +203,7 @@ int main(int argc, char** argv)
             const int links = Query::scalar(kv::core::sessionTransaction(), QStringLiteral("SELECT COUNT(*) FROM O_APMAKS_DT")).toInt();
             if (report.imported != paymentCount || !report.refused.isEmpty() || links != 2 * paymentCount) {
                 std::fprintf(stderr, "import took %d of %d lines (%d links):\n%s\n", report.imported, paymentCount, links,
-                             qUtf8Printable(kv::finance::PaymentImportText(report).left(2000)));
+                             qUtf8Printable(kv::ui::ImportReportText(report, kv::finance::PaymentImportWording()).left(2000)));
                 return 1;
             }
             removePayments();

@@ -171,7 +171,7 @@ int main(int argc, char** argv)
                 [&] { report = kv::masterdata::ImportStudentCsvFile(file, progress, &kv::masterdata::AskAddDuplicateStudent); });
             if (report.imported != importCount || !report.refused.isEmpty()) {
                 std::fprintf(stderr, "import took %d of %d lines:\n%s\n", report.imported, importCount,
-                             qUtf8Printable(kv::masterdata::StudentImportDetails(report)));
+                             qUtf8Printable(kv::ui::ImportDetails(report)));
                 return 1;
             }
             const double r = rawInsert(lines, college);

@@ -1,5 +1,6 @@
 #include "documents/TDiplLigumuTeksti.h"
 
+#include "core/FileViewing.h"
 #include "documents/WordEngine.h"
 #include "platform/prompts/Prompts.h"
 #include "documents/DocumentRights.h"
@@ -110,9 +111,7 @@ void TDiplLigumuTeksti::btIelasitClick()
                               QString(), this);
         return;
     }
-    if (!OpenDocument(file))
-        kv::prompts().message(QStringLiteral("Veidni \"%1\" neizdevās atvērt !!!").arg(file), kv::Prompts::Icon::Warning,
-                              QString(), this);
+    kv::core::ViewFile(file, this, QStringLiteral("Veidni \"%1\" neizdevās atvērt !!!").arg(file));
 }
 
 void TDiplLigumuTeksti::btCloseClick()

@@ -1,5 +1,6 @@
 #include "documents/WordEngine.h"
 
+#include "core/FileViewing.h"
 #include "core/Session.h"
 #include "documents/Fword.h"
 #include "documents/ReportOutput.h"
@@ -8,13 +9,11 @@
 #include "platform/settings/Settings.h"
 #include "platform/word/Document.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QUrl>
 
 namespace kv::documents {
 
@@ -23,12 +22,6 @@ namespace {
 // The folder the program was started in, taken before anything can change
 // the working folder.
 const QString g_startFolder = QDir::currentPath();
-
-DocumentOpener& opener()
-{
-    static DocumentOpener instance;
-    return instance;
-}
 
 QString withDocxSuffix(const QString& name)
 {
@@ -66,9 +59,8 @@ QString finish(const FillResult& result)
         kv::prompts().message(result.error, kv::Prompts::Icon::Error);
         return {};
     }
-    if (!OpenDocument(result.file))
-        kv::prompts().message(QStringLiteral("Dokumentu neizdevās atvērt. Tas ir saglabāts failā \"%1\".").arg(result.file),
-                              kv::Prompts::Icon::Warning);
+    kv::core::ViewFile(result.file, nullptr,
+                       QStringLiteral("Dokumentu neizdevās atvērt. Tas ir saglabāts failā \"%1\".").arg(result.file));
     return result.file;
 }
 
@@ -210,18 +202,6 @@ QString MakeDOCFromRowsList(const QStringList& templates, const QList<kv::db::Ro
         passes << FillPass{templates[i], rows[i],
                            i + 1 < rows.size() ? std::optional<kv::db::RowSet>(rows[i + 1]) : std::nullopt};
     return finish(FillTemplates(passes, outputFile));
-}
-
-void SetDocumentOpener(DocumentOpener open)
-{
-    opener() = std::move(open);
-}
-
-bool OpenDocument(const QString& file)
-{
-    if (opener())
-        return opener()(file);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
 }
 
 QString OfficeProgram()

@@ -74,12 +74,6 @@ QString TemplateFolder();
 QChar DocumentDecimalPoint();
 inline constexpr char TemplateFolderKey[] = "Sabloni/Katalogs";
 
-// Opening a written document; tests put their own opener here (an empty
-// function restores the desktop's handler).
-using DocumentOpener = std::function<bool(const QString& file)>;
-void SetDocumentOpener(DocumentOpener opener);
-bool OpenDocument(const QString& file);
-
 // The office suite's program on the PATH; empty when none is installed.
 QString OfficeProgram();
 

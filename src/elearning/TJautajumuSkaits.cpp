@@ -21,11 +21,13 @@ TJautajumuSkaits::TJautajumuSkaits(QWidget* owner)
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-QString TJautajumuSkaits::ask()
+std::optional<QString> TJautajumuSkaits::ask()
 {
     edSkaits->setFocus(Qt::OtherFocusReason);
     edSkaits->selectAll();
-    exec();
+    // a clerk who closes the box has changed their mind: no test is composed
+    if (exec() != QDialog::Accepted)
+        return std::nullopt;
     return edSkaits->text();
 }
 

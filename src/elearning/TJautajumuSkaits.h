@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
+#include <optional>
 
 class QLineEdit;
 
@@ -12,8 +14,9 @@ class TJautajumuSkaits : public QDialog {
     Q_OBJECT
 public:
     explicit TJautajumuSkaits(QWidget* owner);
-    // Shows the dialog modally; its text, however it was closed.
-    QString ask();
+    // Shows the dialog modally; its text when closed with OK, nothing when
+    // cancelled (Escape, the window's close).
+    std::optional<QString> ask();
     QLineEdit* count() const { return edSkaits; }
 
 private:

@@ -1,5 +1,6 @@
 #include "elearning/TO_Materiali.h"
 
+#include "core/FileViewing.h"
 #include "core/MyProcAccess.h"
 #include "core/Rights.h"
 #include "core/Session.h"
@@ -10,7 +11,6 @@
 #include "platform/db/DbError.h"
 #include "platform/prompts/Prompts.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -19,7 +19,6 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace kv::elearning {
@@ -200,7 +199,7 @@ bool TO_Materiali::viewAttachment(int row)
         kv::prompts().message(refusal, kv::Prompts::Icon::Warning, {}, this);
         return false;
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return kv::core::ViewFile(path, this);
 }
 
 void TO_Materiali::tick()

@@ -27,8 +27,9 @@ public:
     bool addAttachment(const QString& path);
     // "Dzēst" of the file list: the entry removed and stored at once.
     bool removeAttachment(int row);
-    // Opens the attachment in `row` with the desktop's viewer, when it is a
-    // document of a known kind; false otherwise (the user is told why).
+    // "Apskatīt": opens the attachment in `row` with the desktop's program for
+    // its kind, when it is a document; false otherwise (the user is told why,
+    // also when the desktop has no program for it).
     bool viewAttachment(int row);
 
 protected:

@@ -139,9 +139,11 @@ void TO_Tests::composeTest(const QString& typed)
         // a test that cannot be filled is refused before the count is asked
         result = CompositionRefusal(kv::core::sessionTransaction(), test);
         if (result == Composition::Done) {
-            const QString text = typed.isEmpty() ? countDialog()->ask() : typed;
+            const std::optional<QString> text = typed.isEmpty() ? countDialog()->ask() : typed;
+            if (!text)
+                return; // cancelled: nothing composed, nothing to say
             kv::db::UnitOfWork uow(kv::core::sessionConnection());
-            result = ComposeTest(uow.transaction(), test, ParseQuestionCount(text),
+            result = ComposeTest(uow.transaction(), test, ParseQuestionCount(*text),
                                  [](int n) { return static_cast<int>(QRandomGenerator::global()->bounded(n)); });
             uow.commit();
         }

@@ -26,7 +26,7 @@ public:
     TJautajumuSkaits* countDialog();
     // "&Sastādīt testu": refused before anything is asked when the test is
     // not saved or already has questions; otherwise asks the count (unless
-    // `typed` gives it) and fills the test.
+    // `typed` gives it) and fills the test; a cancelled count does nothing.
     void composeTest(const QString& typed = {});
 
 protected:

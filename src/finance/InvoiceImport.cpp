@@ -169,16 +169,12 @@ kv::ui::ImportReport ImportInvoiceFile(kv::db::Transaction& tr, const QString& p
     return ImportInvoiceLines(tr, lines, progress, user);
 }
 
-QString InvoiceImportSummary(const kv::ui::ImportReport& report)
+kv::ui::ImportWording InvoiceImportWording()
 {
     kv::ui::ImportWording w;
     w.imported = QStringLiteral("Importēti rēķini");
     w.skipped = QStringLiteral("Izlaisti jau esošie rēķini");
-    QString text = kv::ui::ImportSummary(report, w);
-    const QString details = kv::ui::ImportDetails(report);
-    if (!details.isEmpty())
-        text += QStringLiteral("\n\n") + details;
-    return text;
+    return w;
 }
 
 } // namespace kv::finance

@@ -24,7 +24,7 @@ kv::ui::ImportReport ImportInvoiceLines(kv::db::Transaction& tr, const QStringLi
                                         int user);
 kv::ui::ImportReport ImportInvoiceFile(kv::db::Transaction& tr, const QString& path, kv::ui::Progress& progress,
                                        int user);
-// The summary the window shows.
-QString InvoiceImportSummary(const kv::ui::ImportReport& report);
+// The words of the report's counts (shown with kv::ui::ShowImportResult).
+kv::ui::ImportWording InvoiceImportWording();
 
 } // namespace kv::finance

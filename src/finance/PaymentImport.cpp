@@ -25,14 +25,12 @@ QString field(const QString& line, int n)
 
 } // namespace
 
-QString PaymentImportText(const kv::ui::ImportReport& report)
+kv::ui::ImportWording PaymentImportWording()
 {
     kv::ui::ImportWording wording;
     wording.imported = QStringLiteral("Importētas apmaksas");
     wording.skipped = QStringLiteral("Izlaistās rindas");
-    const QString summary = kv::ui::ImportSummary(report, wording);
-    const QString details = kv::ui::ImportDetails(report);
-    return details.isEmpty() ? summary : summary + QStringLiteral("\n\n") + details;
+    return wording;
 }
 
 bool ParsePaymentLine(const QString& line, PaymentLine* out, QString* reason)

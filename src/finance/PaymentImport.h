@@ -28,8 +28,8 @@ namespace kv::finance {
 // The report of a payment import is the one every CSV import gives
 // (kv::ui::ImportReport): the payments created are its keys in file order, a
 // payment already entered counts as skipped and is named among the notes.
-// The text the user reads: the counts, then every refused and skipped line.
-QString PaymentImportText(const kv::ui::ImportReport& report);
+// The words of the report's counts (shown with kv::ui::ShowImportResult).
+kv::ui::ImportWording PaymentImportWording();
 
 // One line read, or the reason it cannot be.
 struct PaymentLine {

@@ -457,11 +457,7 @@ void TApmaksas::importCsv()
         return;
     }
     AtlasitApmaksas(report.keys.isEmpty() ? 0 : report.keys.last(), true);
-    kv::prompts().message(PaymentImportText(report),
-                          report.refused.isEmpty() && report.skipped == 0 && report.fileError.isEmpty()
-                              ? kv::Prompts::Icon::Information
-                              : kv::Prompts::Icon::Warning,
-                          {}, this);
+    kv::ui::ShowImportResult(report, PaymentImportWording(), this);
 }
 
 void TApmaksas::relink()

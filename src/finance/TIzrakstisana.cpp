@@ -568,9 +568,7 @@ void TIzrakstisana::importCsv()
         ReportWriteError(this, QStringLiteral("Rēķinu imports neizdevās, nekas netika importēts !!! "), e);
         return;
     }
-    kv::prompts().message(InvoiceImportSummary(report),
-                          report.refused.isEmpty() ? kv::Prompts::Icon::Information : kv::Prompts::Icon::Warning, {},
-                          this);
+    kv::ui::ShowImportResult(report, InvoiceImportWording(), this);
     AtlasitRekinus(report.keys.isEmpty() ? 0 : report.keys.last(), !report.keys.isEmpty());
 }
 

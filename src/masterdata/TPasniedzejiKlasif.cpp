@@ -122,8 +122,7 @@ void TPasniedzejiKlasif::importCsv()
         report = ImportTeachersFile(path, progress);
     }
     refreshList();
-    kv::prompts().message(TeacherImportText(report),
-                          report.refused.isEmpty() && report.fileError.isEmpty() ? kv::Prompts::Icon::Information : kv::Prompts::Icon::Warning, {}, this);
+    kv::ui::ShowImportResult(report, TeacherImportWording(), this);
 }
 
 } // namespace kv::masterdata

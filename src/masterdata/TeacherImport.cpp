@@ -184,13 +184,13 @@ TeacherImportReport ImportTeachersFile(const QString& path, kv::ui::Progress& pr
     return ImportTeacherLines(lines, progress);
 }
 
-QString TeacherImportText(const TeacherImportReport& report)
+kv::ui::ImportWording TeacherImportWording()
 {
     kv::ui::ImportWording wording;
     wording.imported = QStringLiteral("Importēti pasniedzēji");
     wording.skipped = QStringLiteral("Jau reģistrēti (izlaisti)");
     wording.skippedAlways = true;
-    return kv::ui::ImportReportText(report, wording);
+    return wording;
 }
 
 } // namespace kv::masterdata

@@ -27,8 +27,8 @@ namespace kv::masterdata {
 
 using TeacherImportReport = kv::ui::ImportReport;
 
-// The text shown to the user at the end: the summary, then every refused line.
-QString TeacherImportText(const TeacherImportReport& report);
+// The words of the report's counts (shown with kv::ui::ShowImportResult).
+kv::ui::ImportWording TeacherImportWording();
 
 // The columns of one line, or an empty record with the reason it cannot be taken.
 kv::core::Record ParseTeacherLine(const QString& line, QString* reason);

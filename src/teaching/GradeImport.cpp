@@ -174,12 +174,12 @@ kv::ui::ImportReport ImportGradeFile(const QString& path, kv::ui::Progress& prog
     return ImportGradeLines(lines, progress);
 }
 
-QString GradeImportText(const kv::ui::ImportReport& report)
+kv::ui::ImportWording GradeImportWording()
 {
     kv::ui::ImportWording w;
     w.imported = QStringLiteral("Importēti vērtējumi");
     w.skipped = QStringLiteral("Izlaisti jau ievadītie vērtējumi");
-    return kv::ui::ImportReportText(report, w);
+    return w;
 }
 
 } // namespace kv::teaching

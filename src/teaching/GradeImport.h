@@ -19,7 +19,7 @@ kv::ui::ImportReport ImportGradeLines(const QStringList& lines, kv::ui::Progress
 // Reads the file (a byte-order mark decides its encoding, else code page 1257
 // unless it is valid UTF-8) and imports its lines.
 kv::ui::ImportReport ImportGradeFile(const QString& path, kv::ui::Progress& progress);
-// The report as the user reads it: the counts, then every line not stored.
-QString GradeImportText(const kv::ui::ImportReport& report);
+// The words of the report's counts (shown with kv::ui::ShowImportResult).
+kv::ui::ImportWording GradeImportWording();
 
 } // namespace kv::teaching

@@ -721,7 +721,7 @@ void TO_AtzimesEdit::importCsv()
             kv::ui::DialogProgress progress(this, QStringLiteral("Vērtējumu imports"));
             report = ImportGradeFile(path, progress);
         }
-        kv::prompts().message(GradeImportText(report), kv::Prompts::Icon::Information, {}, this);
+        kv::ui::ShowImportResult(report, GradeImportWording(), this);
     }
     AtlasitLapuNumurus();
     AtlasitVertejumus();

@@ -1,4 +1,5 @@
 #include "OrdersFixture.h"
+#include "core/FileViewing.h"
 
 #include "affairs/OrderDocument.h"
 #include "affairs/TPrRikojumi.h"
@@ -98,7 +99,7 @@ TEST_F(OrderPrintout, AnOrderWithoutStudentsStillPrintsItsHeader)
 TEST_F(OrderPrintout, WordOrderIsFilledFromTheThirteenFields)
 {
     QStringList opened;
-    kv::documents::SetDocumentOpener([&opened](const QString& f) {
+    kv::core::SetFileViewer([&opened](const QString& f) {
         opened << f;
         return true;
     });
@@ -129,7 +130,7 @@ TEST_F(OrderPrintout, WordOrderIsFilledFromTheThirteenFields)
     EXPECT_EQ(paragraphs.value(1), "Ieskaitīt");
     EXPECT_EQ(paragraphs.value(2).toStdString(), "Čakste Juris 020202-22222 DS 1-DS-1; \nZariņa Anna 010101-11111 DS 1-DS-1; ");
     EXPECT_EQ(paragraphs.value(3), "Protokols");
-    kv::documents::SetDocumentOpener({});
+    kv::core::SetFileViewer({});
 }
 
 } // namespace

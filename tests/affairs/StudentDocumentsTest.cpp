@@ -1,4 +1,5 @@
 #include "affairs/printouts/PrintoutFixture.h"
+#include "core/FileViewing.h"
 
 #include "affairs/ContractRegister.h"
 #include "affairs/FinalGradesCsv.h"
@@ -48,7 +49,7 @@ protected:
     void SetUp() override
     {
         PrintoutTest::SetUp();
-        kv::documents::SetDocumentOpener([this](const QString& file) {
+        kv::core::SetFileViewer([this](const QString& file) {
             opened << file;
             return true;
         });
@@ -59,7 +60,7 @@ protected:
     }
     void TearDown() override
     {
-        kv::documents::SetDocumentOpener({});
+        kv::core::SetFileViewer({});
         PrintoutTest::TearDown();
     }
     QString writeTemplate(const QString& name, const QStringList& paragraphs) const

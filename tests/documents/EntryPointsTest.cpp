@@ -1,4 +1,5 @@
 #include "documents/WordEngine.h"
+#include "core/FileViewing.h"
 
 #include "EngineTestData.h"
 #include "core/Session.h"
@@ -21,7 +22,7 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        SetDocumentOpener([this](const QString& file) {
+        kv::core::SetFileViewer([this](const QString& file) {
             opened << file;
             return true;
         });
@@ -30,7 +31,7 @@ protected:
     }
     void TearDown() override
     {
-        SetDocumentOpener({});
+        kv::core::SetFileViewer({});
         DbTest::TearDown();
     }
 

@@ -1,4 +1,5 @@
 #include "documents/RegisterDocuments.h"
+#include "core/FileViewing.h"
 #include "documents/TDiplLigumuTeksti.h"
 #include "documents/WordEngine.h"
 #include "platform/settings/Settings.h"
@@ -30,7 +31,7 @@ protected:
         QDir::setCurrent(tempPath(QStringLiteral("veidnes")));
         // the templates are kept in the configured template folder
         kv::settings::kolvara()->setValue(QLatin1String(TemplateFolderKey), tempPath(QStringLiteral("veidnes")));
-        SetDocumentOpener([this](const QString& file) {
+        kv::core::SetFileViewer([this](const QString& file) {
             opened << file;
             return true;
         });
@@ -39,7 +40,7 @@ protected:
     void TearDown() override
     {
         kv::core::Registry::instance().clear();
-        SetDocumentOpener({});
+        kv::core::SetFileViewer({});
         QDir::setCurrent(m_cwd);
         kv::core::MainFormDati().clearValues();
         SettingsTest::TearDown();

@@ -1,6 +1,7 @@
 #include "ElearningFixture.h"
 
 #include "core/AssignmentPicker.h"
+#include "core/FileViewing.h"
 #include "core/Registry.h"
 #include "core/admin/PickCombo.h"
 #include "core/ui/DateField.h"
@@ -731,4 +732,83 @@ TEST_F(ElearningTest, CompositionRefusesATestWithQuestionsBeforeAskingTheCount)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_TEST_DT WHERE ISTESTS_HD = :T", {{"T", empty}}).toInt(), 2);
     // the dialog keeps the last number typed
     EXPECT_EQ(w.countDialog()->count()->text(), "2");
+}
+
+TEST_F(ElearningTest, AClosedQuestionCountComposesNothingAndSaysNothing)
+{
+    logIn("SKOLOTĀJS", 3);
+    kv::core::MainFormDati().UserRights = "06_TTTT";
+    const int pool = addTest("Krājums");
+    for (int i = 1; i <= 12; ++i) // room for the 10 the box holds at first
+        addQuestion(pool, QString("J%1").arg(i), "a\r\nb", 1);
+    const int empty = addTest("Tukšais");
+    TO_Tests w;
+    w.show();
+    ASSERT_TRUE(w.grid()->selectKey(empty));
+    w.pages()->setCurrentIndex(w.pageOfList(w.questionList()));
+
+    const struct {
+        const char* how;
+        std::function<void(QDialog*)> close;
+        int questions; // in the test afterwards
+    } cases[] = {
+        {"Escape", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, 0},
+        {"the window's close", [](QDialog* d) { d->close(); }, 0},
+        {"OK", [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>(), Qt::LeftButton); }, 10},
+    };
+    for (const auto& c : cases) {
+        prompts.messages.clear();
+        bool asked = false;
+        kv::test::whenModal([&](QDialog* d) {
+            asked = d == w.countDialog();
+            c.close(d);
+        });
+        w.composeTest();
+        EXPECT_TRUE(asked) << c.how;
+        EXPECT_TRUE(prompts.messages.isEmpty()) << c.how << ": " << prompts.lastMessage().toStdString();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_TEST_DT WHERE ISTESTS_HD = :T", {{"T", empty}}).toInt(), c.questions)
+            << c.how;
+        EXPECT_EQ(w.questionGrid()->count(), c.questions) << c.how;
+    }
+}
+
+TEST_F(ElearningTest, AnAttachmentTheDesktopCannotOpenIsTold)
+{
+    logIn("SKOLOTĀJS", 3);
+    kv::core::MainFormDati().UserRights = "05_TTTT";
+    const int m = addMaterial("Ar pielikumu");
+    const QString file = tempPath("lekcija.pdf");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n");
+    }
+    exec("UPDATE O_MATERIALS SET ATTACH_FILE = :F WHERE ISN = :K", {{"F", file + "|"}, {"K", m}});
+    TO_Materiali w;
+    w.show();
+    ASSERT_TRUE(w.grid()->selectKey(m));
+    w.pages()->setCurrentIndex(1);
+    w.findChild<QListWidget*>("lstFiles")->setCurrentRow(0);
+
+    const struct {
+        const char* desktop;
+        bool opens;
+        QString told;
+    } cases[] = {
+        {"has a program for PDF", true, {}},
+        {"has none", false,
+         "Failu neizdevās atvērt !!!\n" + file + "\nŠajā datorā nav programmas, kas atver šāda veida failus."},
+    };
+    for (const auto& c : cases) {
+        QStringList asked;
+        kv::core::SetFileViewer([&](const QString& path) {
+            asked << path;
+            return c.opens;
+        });
+        prompts.messages.clear();
+        QTest::mouseClick(w.findChild<QPushButton*>("btApskatit"), Qt::LeftButton);
+        kv::core::SetFileViewer({});
+        EXPECT_EQ(asked, QStringList{file}) << c.desktop;
+        EXPECT_EQ(prompts.lastMessage(), c.told) << c.desktop;
+    }
 }

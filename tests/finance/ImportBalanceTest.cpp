@@ -39,7 +39,7 @@ TEST_F(PaymentImport, FixtureFileIsTakenLineByLineWithEveryRefusalReported)
     }
     kv::ui::NullProgress progress;
     const kv::ui::ImportReport r = ImportPaymentsFile(sessionDb(), path, progress);
-    EXPECT_EQ(r.imported, 3) << PaymentImportText(r).toStdString();
+    EXPECT_EQ(r.imported, 3) << kv::ui::ImportReportText(r, PaymentImportWording()).toStdString();
     ASSERT_EQ(r.skipped, 1);
     ASSERT_EQ(r.notes.size(), 1);
     EXPECT_EQ(r.notes[0].line, 5);
@@ -49,7 +49,7 @@ TEST_F(PaymentImport, FixtureFileIsTakenLineByLineWithEveryRefusalReported)
         refusedLines << n.line;
     EXPECT_EQ(refusedLines, (QList<int>{2, 7, 8, 9, 10}));
     EXPECT_TRUE(r.refused[0].text.contains("Nav studenta ar personas kodu 999999-99999"));
-    const QString report = PaymentImportText(r);
+    const QString report = kv::ui::ImportReportText(r, PaymentImportWording());
     EXPECT_TRUE(report.contains("Importētas apmaksas: 3"));
     EXPECT_TRUE(report.contains("8. rinda"));
 
@@ -119,7 +119,7 @@ TEST_F(PaymentImport, AFileThatCannotBeOpenedSaysSoAndBlankLinesAreCounted)
     const kv::ui::ImportReport none = ImportPaymentsFile(sessionDb(), missing, progress);
     EXPECT_EQ(none.imported, 0);
     EXPECT_TRUE(none.refused.isEmpty());
-    const QString text = PaymentImportText(none);
+    const QString text = kv::ui::ImportReportText(none, PaymentImportWording());
     EXPECT_TRUE(text.startsWith(QStringLiteral("Failu %1 nevar atvērt").arg(missing))) << text.toStdString();
     EXPECT_FALSE(text.contains("rinda"));
 
@@ -131,7 +131,7 @@ TEST_F(PaymentImport, AFileThatCannotBeOpenedSaysSoAndBlankLinesAreCounted)
     EXPECT_EQ(r.emptyLines, 3);
     EXPECT_EQ(r.lines, 4);
     EXPECT_TRUE(r.refused.isEmpty());
-    EXPECT_EQ(PaymentImportText(r), QStringLiteral("Importētas apmaksas: 1\nTukšas rindas (izlaistas): 3"));
+    EXPECT_EQ(kv::ui::ImportReportText(r, PaymentImportWording()), QStringLiteral("Importētas apmaksas: 1\nTukšas rindas (izlaistas): 3"));
 }
 
 // Every amount of the file is read exactly or refused with the field and the
@@ -157,8 +157,8 @@ TEST_F(PaymentImport, AmountsAreReadExactlyOrRefusedWithTheirReason)
         lines << QStringLiteral("181818-18181;05.09.2020;S-%1;%2;0").arg(i).arg(QString::fromUtf8(cases[i].amount));
     kv::ui::NullProgress progress;
     const kv::ui::ImportReport r = ImportPaymentLines(sessionDb(), lines, progress);
-    EXPECT_EQ(r.imported, 1) << PaymentImportText(r).toStdString();
-    const QString report = PaymentImportText(r);
+    EXPECT_EQ(r.imported, 1) << kv::ui::ImportReportText(r, PaymentImportWording()).toStdString();
+    const QString report = kv::ui::ImportReportText(r, PaymentImportWording());
     int refused = 0;
     for (int i = 0; i < int(std::size(cases)); ++i) {
         const QString reason = QString::fromUtf8(cases[i].reason);
@@ -205,7 +205,7 @@ TEST_F(PaymentImport, APaymentNumberTooLongIsRefusedNotCut)
         {QStringLiteral("191919-19191;05.09.2020;%1;10;0").arg(longNumber),
          QStringLiteral("191919-19191;05.09.2020;%1;20;0").arg(shortNumber)},
         progress);
-    EXPECT_EQ(r.imported, 1) << PaymentImportText(r).toStdString();
+    EXPECT_EQ(r.imported, 1) << kv::ui::ImportReportText(r, PaymentImportWording()).toStdString();
     EXPECT_EQ(r.skipped, 0);
     EXPECT_TRUE(r.notes.isEmpty());
     ASSERT_EQ(r.refused.size(), 1);

@@ -98,8 +98,8 @@ TEST_F(Teachers, TheImportTakesGoodLinesAndReportsEveryOtherOne)
     EXPECT_EQ(r.refused[1].line, 6);
     EXPECT_TRUE(r.refused[1].text.endsWith("\": Nav korekts dzimšanas datums (10. lauks)")) << r.refused[1].text.toStdString();
     EXPECT_EQ(r.refused[2].line, 7);
-    EXPECT_TRUE(TeacherImportText(r).contains("3. rinda: \"030390-33333;Pēteris;Šmits;Asi\": Nav korekts pieņemšanas datums"));
-    EXPECT_TRUE(TeacherImportText(r).startsWith("Importēti pasniedzēji: 3\nJau reģistrēti (izlaisti): 2"));
+    EXPECT_TRUE(kv::ui::ImportReportText(r, TeacherImportWording()).contains("3. rinda: \"030390-33333;Pēteris;Šmits;Asi\": Nav korekts pieņemšanas datums"));
+    EXPECT_TRUE(kv::ui::ImportReportText(r, TeacherImportWording()).startsWith("Importēti pasniedzēji: 3\nJau reģistrēti (izlaisti): 2"));
 
     const auto row = kv::db::Query::select(kv::core::sessionTransaction(),
         "SELECT ISN, VARDS, UZVARDS, AKADEM_AMATS, SAK_DAT, BEIG_DAT, BEIG_IEMESLS, ZINGRADSGNOS, ZINGRADSINOS, DZIMS_DAT, "
@@ -148,7 +148,7 @@ TEST_F(Teachers, ARefusedLineLeavesNothingAndCancelKeepsWhatCameBefore)
     const TeacherImportReport c = ImportTeachers("4;Dina;Dūre;;01.09.2020\n5;Egils;Eglītis;;01.09.2020\n", cancel);
     EXPECT_TRUE(c.cancelled);
     EXPECT_EQ(c.imported, 1);
-    EXPECT_TRUE(TeacherImportText(c).contains("Imports pārtraukts"));
+    EXPECT_TRUE(kv::ui::ImportReportText(c, TeacherImportWording()).contains("Imports pārtraukts"));
 }
 
 TEST_F(Teachers, TheImportReadsAFileWithAByteOrderMarkAsUnicode)
@@ -241,10 +241,10 @@ TEST_F(Teachers, FileThatCannotBeOpenedSaysSo)
     kv::ui::NullProgress progress;
     const TeacherImportReport r = ImportTeachersFile(tempPath("nav.csv"), progress);
     EXPECT_TRUE(r.refused.isEmpty());
-    EXPECT_TRUE(TeacherImportText(r).startsWith("Failu " + tempPath("nav.csv") + " nevar atvērt: "))
-        << TeacherImportText(r).toStdString();
-    EXPECT_EQ(TeacherImportText(r), r.fileError);
-    EXPECT_FALSE(TeacherImportText(r).contains("rinda"));
+    EXPECT_TRUE(kv::ui::ImportReportText(r, TeacherImportWording()).startsWith("Failu " + tempPath("nav.csv") + " nevar atvērt: "))
+        << kv::ui::ImportReportText(r, TeacherImportWording()).toStdString();
+    EXPECT_EQ(kv::ui::ImportReportText(r, TeacherImportWording()), r.fileError);
+    EXPECT_FALSE(kv::ui::ImportReportText(r, TeacherImportWording()).contains("rinda"));
 }
 
 TEST_F(Teachers, TheWindowsImportRemembersTheFileAndReports)

@@ -26,14 +26,14 @@
 
 namespace kv::test {
 
-void ScriptedPrompts::message(const QString& text, Icon icon, const QString& caption, QWidget*)
+void ScriptedPrompts::message(const QString& text, Icon icon, const QString& caption, QWidget*, const QString& detail)
 {
-    messages << Said{text, icon, caption};
+    messages << Said{detail.isEmpty() ? text : text + u'\n' + detail, icon, caption, text, detail};
 }
 
 void ScriptedPrompts::failure(const QString& text, const QString& detail, QWidget*)
 {
-    messages << Said{detail.isEmpty() ? text : text + u'\n' + detail, Icon::Error, {}};
+    messages << Said{detail.isEmpty() ? text : text + u'\n' + detail, Icon::Error, {}, text, detail};
 }
 
 Prompts::Answer ScriptedPrompts::ask(const QString& text, Buttons buttons, const QString&, Icon, QWidget*,

@@ -23,16 +23,18 @@ namespace kv::test {
 class ScriptedPrompts : public kv::Prompts {
 public:
     struct Said {
-        QString text;
+        QString text;   // all that was said: the box's text, then its detail
         Icon icon;
         QString caption;
+        QString shown;  // the box's own text
+        QString detail; // what it holds behind its details
     };
     QList<Said> messages;   // message() and failure()
     QList<QString> questions;
     std::deque<Answer> answers;     // for ask(); empty queue answers Cancel/No
     std::deque<QString> files;      // for the file and folder dialogs
 
-    void message(const QString& text, Icon icon, const QString& caption, QWidget*) override;
+    void message(const QString& text, Icon icon, const QString& caption, QWidget*, const QString& detail) override;
     void failure(const QString& text, const QString& detail, QWidget*) override;
     Answer ask(const QString& text, Buttons buttons, const QString& caption, Icon, QWidget*,
                Answer defaultAnswer) override;

@@ -1,4 +1,5 @@
 #include "GradeFixture.h"
+#include "core/FileViewing.h"
 
 #include "platform/word/DocxFixture.h"
 #include "teaching/ExamSheets.h"
@@ -34,7 +35,7 @@ class ExamSheetsTest : public GradeTest {
 protected:
     void TearDown() override
     {
-        kv::documents::SetDocumentOpener({});
+        kv::core::SetFileViewer({});
         GradeTest::TearDown();
     }
     ExamSheetRequest request(const QString& group) const
@@ -89,7 +90,7 @@ TEST_F(ExamSheetsTest, OneLinePerActiveStudentOfTheSheet)
 
     // the filled template, read back by python-docx
     QStringList opened;
-    kv::documents::SetDocumentOpener([&](const QString& file) {
+    kv::core::SetFileViewer([&](const QString& file) {
         opened << file;
         return true;
     });

@@ -92,7 +92,7 @@ TEST_F(GradeImportTest, EveryLineNotStoredIsReportedWithItsReason)
     EXPECT_EQ(rs.value(0, "DATUMS").toDate(), QDate(2025, 1, 12));
     for (int key : r.keys)
         EXPECT_EQ(logRows("J", key), 1) << key;
-    const QString shown = GradeImportText(r);
+    const QString shown = kv::ui::ImportReportText(r, GradeImportWording());
     EXPECT_TRUE(shown.contains("Importēti vērtējumi: 3")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("nav studenta ar personas kodu \"999999-99999\"")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("nav studiju kursa ar kodu \"Ž9\"")) << shown.toStdString();

@@ -24,13 +24,14 @@ namespace {
 // notes whether a progress dialog stood over it meanwhile.
 struct SlowReader : ScriptedPrompts {
     bool progressOverMessage = false;
-    void message(const QString& text, Icon icon, const QString& caption, QWidget* parent) override
+    void message(const QString& text, Icon icon, const QString& caption, QWidget* parent,
+                 const QString& detail) override
     {
         QTest::qWait(800);
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<QProgressDialog*>(w) && w->isVisible())
                 progressOverMessage = true;
-        ScriptedPrompts::message(text, icon, caption, parent);
+        ScriptedPrompts::message(text, icon, caption, parent, detail);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "GradeFixture.h"
+#include "core/FileViewing.h"
 #include "WorkbookReader.h"
 #include "platform/db/Connection.h"
 #include "platform/word/Document.h"
@@ -209,10 +210,11 @@ TEST_F(GradeWindowTest, TheImportsProgressIsGoneBeforeItsResultIsShown)
     struct Watching : ScriptedPrompts {
         QWidget* window = nullptr;
         int progressAtMessage = -1;
-        void message(const QString& text, Icon icon, const QString& caption, QWidget* parent) override
+        void message(const QString& text, Icon icon, const QString& caption, QWidget* parent,
+                 const QString& detail) override
         {
             progressAtMessage = int(window->findChildren<QProgressDialog*>().size());
-            ScriptedPrompts::message(text, icon, caption, parent);
+            ScriptedPrompts::message(text, icon, caption, parent, detail);
         }
     } watching;
     watching.window = &w;
@@ -223,6 +225,37 @@ TEST_F(GradeWindowTest, TheImportsProgressIsGoneBeforeItsResultIsShown)
     ASSERT_EQ(watching.messages.size(), 1);
     EXPECT_TRUE(watching.lastMessage().startsWith("Importēti vērtējumi: 1")) << watching.lastMessage().toStdString();
     EXPECT_EQ(watching.progressAtMessage, 0);
+}
+
+// 1500 lines, none of them taken: the box names a few and says how many more
+// there are; every one is behind its details.
+TEST_F(GradeWindowTest, AnImportRefusingEveryLineShowsAFewAndKeepsAllInTheDetails)
+{
+    const QString file = tempPath("atzimes.csv");
+    {
+        QStringList lines;
+        for (int i = 1; i <= 1500; ++i)
+            lines << QString("%1-99999;K1;111111-11111;12.01.2025;8;0;%2;2024/2025").arg(i, 6, 10, QChar('0')).arg(sem1);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lines.join("\r\n").toUtf8());
+    }
+    TO_AtzimesEdit w;
+    w.show();
+    QCoreApplication::processEvents();
+    prompts.files = {file};
+    prompts.messages.clear();
+    w.importCsv();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    const auto& said = prompts.messages[0];
+    EXPECT_TRUE(said.shown.startsWith("Importēti vērtējumi: 0\nNeimportētas rindas: 1500\n\n")) << said.shown.toStdString();
+    EXPECT_LE(said.shown.count('\n'), 16) << said.shown.toStdString();
+    EXPECT_TRUE(said.shown.contains("… un vēl 1490 rindas")) << said.shown.toStdString();
+    int named = 0;
+    for (const QString& line : said.detail.split('\n'))
+        named += line.startsWith(QString("%1. rinda: \"%2-99999;").arg(named + 1).arg(named + 1, 6, 10, QChar('0')));
+    EXPECT_EQ(named, 1500);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 0);
 }
 
 TEST_F(GradeWindowTest, ANewSheetForAGroupWithoutActiveStudentsSaysSo)
@@ -782,7 +815,7 @@ TEST_F(GradeWindowTest, ReportsMenuMakesTheWorkbooksAndExamSheets)
 
     // the exam sheets: a cancelled template dialog makes nothing; a chosen one fills it
     QStringList opened;
-    kv::documents::SetDocumentOpener([&](const QString& file) {
+    kv::core::SetFileViewer([&](const QString& file) {
         opened << file;
         return true;
     });
@@ -802,7 +835,7 @@ TEST_F(GradeWindowTest, ReportsMenuMakesTheWorkbooksAndExamSheets)
         const kv::word::Document doc = kv::word::Document::open(file);
         EXPECT_EQ(doc.paragraphs().value(0).text(), "Kalna Ieva Matemātika");
     }
-    kv::documents::SetDocumentOpener({});
+    kv::core::SetFileViewer({});
 
     // an empty or mistyped sheet number is a message, not a conversion error nor a blank sheet
     for (const char* typed : {"", "abc"}) {

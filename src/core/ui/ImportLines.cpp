@@ -64,6 +64,50 @@ QString ImportReportText(const ImportReport& report, const ImportWording& wordin
     return details.isEmpty() || !report.fileError.isEmpty() ? summary : summary + QStringLiteral("\n\n") + details;
 }
 
+namespace {
+// The box names this many lines, each reason cut at this length (a refusal
+// can carry a long server text); the rest waits behind its details.
+constexpr int ShownNotes = 10;
+constexpr int ShownNoteLength = 140;
+} // namespace
+
+ImportResultMessage ImportResult(const ImportReport& report, const ImportWording& wording)
+{
+    ImportResultMessage m;
+    m.text = ImportSummary(report, wording);
+    if (!report.fileError.isEmpty() || report.stopped)
+        m.icon = kv::Prompts::Icon::Error;
+    else if (!report.refused.isEmpty() || !report.notes.isEmpty())
+        m.icon = kv::Prompts::Icon::Warning;
+    if (!report.fileError.isEmpty() || (report.refused.isEmpty() && report.notes.isEmpty()))
+        return m;
+    ImportReport inBox;
+    inBox.refused = report.refused.mid(0, ShownNotes);
+    inBox.notes = report.notes.mid(0, ShownNotes - inBox.refused.size());
+    const qsizetype left = report.refused.size() + report.notes.size() - inBox.refused.size() - inBox.notes.size();
+    bool cut = left > 0;
+    for (QList<ImportNote>* notes : {&inBox.refused, &inBox.notes})
+        for (ImportNote& n : *notes) {
+            n.text.replace(u'\n', u' ');
+            if (n.text.size() > ShownNoteLength) {
+                n.text = n.text.left(ShownNoteLength - 1) + u'…';
+                cut = true;
+            }
+        }
+    m.text += QStringLiteral("\n\n") + ImportDetails(inBox);
+    if (left > 0)
+        m.text += QStringLiteral("\n… un vēl %1 rindas (viss saraksts – sīkākajā informācijā)").arg(left);
+    if (cut)
+        m.detail = ImportDetails(report);
+    return m;
+}
+
+void ShowImportResult(const ImportReport& report, const ImportWording& wording, QWidget* parent)
+{
+    const ImportResultMessage m = ImportResult(report, wording);
+    kv::prompts().message(m.text, m.icon, {}, parent, m.detail);
+}
+
 QStringList SplitImportLines(const QString& text)
 {
     return kv::cp1257::splitLines(text);

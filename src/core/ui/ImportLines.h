@@ -15,7 +15,7 @@
 //       ++report.imported;
 //       return true;                                      // false stops the import (report.stopped)
 //   });
-//   window: prompts().message(ImportSummary(report, wording) + details …)
+//   window: ShowImportResult(report, wording, this);
 //
 // Files: a byte-order mark decides the encoding; without one, a file that is
 // valid UTF-8 and holds non-ASCII bytes is UTF-8, anything else code page
@@ -23,6 +23,7 @@
 // refusal names its line, the line's start and the whole reason.
 
 #include "core/ui/Progress.h"
+#include "platform/prompts/Prompts.h"
 
 #include <QDate>
 #include <QList>
@@ -82,6 +83,20 @@ QString ImportDetails(const ImportReport& report);
 // What an import tells at its end: the summary, then after an empty line the
 // details when there are any (a file that could not be read: the summary alone).
 QString ImportReportText(const ImportReport& report, const ImportWording& wording);
+
+// What an import shows at its end, the same for every import: the summary
+// and the first lines of the details in the box; when the details are longer
+// than that, all of them wait behind the box's details, so the box fits the
+// screen however many lines were refused.
+struct ImportResultMessage {
+    QString text;   // the box's own text
+    QString detail; // every refused line and remark; empty when the box holds them all
+    kv::Prompts::Icon icon = kv::Prompts::Icon::Information; // a warning when a line was refused or remarked on,
+                                                             // an error when the file or the import failed
+};
+ImportResultMessage ImportResult(const ImportReport& report, const ImportWording& wording);
+// Shows ImportResult through the prompts.
+void ShowImportResult(const ImportReport& report, const ImportWording& wording, QWidget* parent);
 
 // Files that are read whole are refused above a size no real file of theirs
 // reaches, before anything is read: a CSV import file, a picture file.

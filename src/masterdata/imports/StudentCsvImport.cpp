@@ -299,18 +299,13 @@ StudentImportReport ImportStudentCsvFile(const QString& path, kv::ui::Progress& 
     return ImportStudentLines(lines, progress, addAgain);
 }
 
-QString StudentImportSummary(const StudentImportReport& r)
+kv::ui::ImportWording StudentImportWording()
 {
     kv::ui::ImportWording wording;
     wording.imported = QStringLiteral("Importēti studenti");
     wording.skipped = QStringLiteral("Izlaisti atkārtoti studenti");
     wording.incomplete = QStringLiteral("Importēti bez imatrikulācijas rīkojuma");
-    return kv::ui::ImportSummary(r, wording);
-}
-
-QString StudentImportDetails(const StudentImportReport& r)
-{
-    return kv::ui::ImportDetails(r);
+    return wording;
 }
 
 } // namespace kv::masterdata

@@ -50,9 +50,7 @@ StudentImportReport ImportStudentLines(const QStringList& lines, kv::ui::Progres
 StudentImportReport ImportStudentCsvFile(const QString& path, kv::ui::Progress& progress,
                                          const DuplicateStudentAnswer& addAgain);
 
-// The report as the user reads it: a summary line per count, then the
-// refused lines and the remarks, each with its line number.
-QString StudentImportSummary(const StudentImportReport& report);
-QString StudentImportDetails(const StudentImportReport& report);
+// The words of the report's counts (shown with kv::ui::ShowImportResult).
+kv::ui::ImportWording StudentImportWording();
 
 } // namespace kv::masterdata

@@ -14,15 +14,6 @@ namespace kv::masterdata {
 
 namespace {
 
-// Long lists go to the expandable detail; a message box keeps a few lines.
-QString firstLines(const QString& text, int count)
-{
-    const QStringList lines = text.split(u'\n');
-    if (lines.size() <= count)
-        return text;
-    return lines.mid(0, count).join(u'\n') + QStringLiteral("\n… un vēl %1 rindas").arg(lines.size() - count);
-}
-
 bool allowed(const QString& code, int flag, const QString& message, QWidget* parent)
 {
     if (kv::core::HasRight(code, flag))
@@ -58,13 +49,7 @@ bool RunStudentCsvImport(QWidget* parent)
         kv::ui::DialogProgress progress(parent, QStringLiteral("Studentu imports no CSV faila"));
         report = ImportStudentCsvFile(path, progress, &AskAddDuplicateStudent);
     }
-    const QString summary = StudentImportSummary(report);
-    const QString details = StudentImportDetails(report);
-    if (!report.refused.isEmpty() || !report.fileError.isEmpty())
-        kv::prompts().failure(summary, details, parent);
-    else
-        kv::prompts().message(details.isEmpty() ? summary : summary + QStringLiteral("\n\n") + firstLines(details, 20),
-                              kv::Prompts::Icon::Information, QString(), parent);
+    kv::ui::ShowImportResult(report, StudentImportWording(), parent);
     return true;
 }
 

@@ -63,9 +63,12 @@ void setPrompts(Prompts* p)
     current() = p;
 }
 
-void WidgetPrompts::message(const QString& text, Icon icon, const QString& caption, QWidget* parent)
+void WidgetPrompts::message(const QString& text, Icon icon, const QString& caption, QWidget* parent,
+                            const QString& detail)
 {
     QMessageBox box(toIcon(icon), defaultCaption(caption), text, QMessageBox::Ok, parent ? parent : QApplication::activeWindow());
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
     latvianButtons(box);
     box.exec();
 }

@@ -17,8 +17,10 @@ public:
 
     virtual ~Prompts() = default;
 
+    // `detail`, when given, is shown on request under the box (a long list
+    // that would not fit the screen as text of the box).
     virtual void message(const QString& text, Icon icon = Icon::Information, const QString& caption = {},
-                         QWidget* parent = nullptr) = 0;
+                         QWidget* parent = nullptr, const QString& detail = {}) = 0;
     // An operational failure: a plain sentence, with the technical detail
     // (server text) available on request.
     virtual void failure(const QString& text, const QString& detail = {}, QWidget* parent = nullptr) = 0;
@@ -39,7 +41,8 @@ public:
 // The real dialogs.
 class WidgetPrompts : public Prompts {
 public:
-    void message(const QString& text, Icon icon, const QString& caption, QWidget* parent) override;
+    void message(const QString& text, Icon icon, const QString& caption, QWidget* parent,
+                 const QString& detail = {}) override;
     void failure(const QString& text, const QString& detail, QWidget* parent) override;
     Answer ask(const QString& text, Buttons buttons, const QString& caption, Icon icon, QWidget* parent,
                Answer defaultAnswer) override;

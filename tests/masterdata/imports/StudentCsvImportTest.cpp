@@ -237,11 +237,11 @@ TEST_F(StudentCsvImport, FileInCodePage1257WithGoodBadDuplicateAndEmptyLines)
     // one district "Rīga", created once and reused
     EXPECT_EQ(count("N_RAJONS", "GNOS = 'Rīga'"), 1);
 
-    const QString summary = StudentImportSummary(r);
+    const QString summary = kv::ui::ImportSummary(r, StudentImportWording());
     EXPECT_TRUE(summary.contains("Importēti studenti: 5"));
     EXPECT_TRUE(summary.contains("Neimportētas rindas: 1"));
-    EXPECT_TRUE(StudentImportDetails(r).contains("3. rinda: "));
-    EXPECT_TRUE(StudentImportDetails(r).contains("8. rinda: Students importēts bez imatrikulācijas rīkojuma"));
+    EXPECT_TRUE(kv::ui::ImportDetails(r).contains("3. rinda: "));
+    EXPECT_TRUE(kv::ui::ImportDetails(r).contains("8. rinda: Students importēts bez imatrikulācijas rīkojuma"));
 }
 
 TEST_F(StudentCsvImport, Utf8FileWithByteOrderMark)
@@ -440,7 +440,7 @@ TEST_F(StudentCsvImport, FilesAsOtherProgramsWriteThemAndLinesThatAreNoStudents)
         kv::ui::NullProgress progress;
         const StudentImportReport r = ImportStudentCsvFile(writeFile("studenti.csv", c.bytes), progress, &AskAddDuplicateStudent);
         EXPECT_FALSE(r.stopped);
-        EXPECT_EQ(r.imported, c.imported) << (StudentImportSummary(r) + "\n" + StudentImportDetails(r)).toStdString();
+        EXPECT_EQ(r.imported, c.imported) << (kv::ui::ImportSummary(r, StudentImportWording()) + "\n" + kv::ui::ImportDetails(r)).toStdString();
         EXPECT_EQ(r.emptyLines, c.empty);
         ASSERT_EQ(r.refused.size(), c.refusedStarts.size());
         for (int i = 0; i < r.refused.size(); ++i)
@@ -470,7 +470,7 @@ TEST_F(StudentCsvImport, MissingFileIsReportedNotImported)
     EXPECT_TRUE(r.fileError.startsWith("Failu " + tempPath("nav.csv") + " nevar atvērt: ")) << r.fileError.toStdString();
     EXPECT_TRUE(r.refused.isEmpty());
     // the summary says only that: no refused "line 0", no lines "kept before"
-    EXPECT_EQ(StudentImportSummary(r), r.fileError);
+    EXPECT_EQ(kv::ui::ImportSummary(r, StudentImportWording()), r.fileError);
     EXPECT_EQ(count("N_STUDENTS"), 0);
 }
 

@@ -47,7 +47,7 @@ TEST_F(StudentImportDialogs, CsvImportRemembersTheFileAndReportsRefusedLines)
     EXPECT_EQ(kv::settings::kolvara()->value("StudKlasif/StudentiCSV").toString(), path);
     EXPECT_EQ(students(), 1);
     ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_EQ(prompts.messages[0].icon, kv::Prompts::Icon::Error); // a line was refused
+    EXPECT_EQ(prompts.messages[0].icon, kv::Prompts::Icon::Warning); // a line was refused
     EXPECT_TRUE(prompts.messages[0].text.contains("Importēti studenti: 1"));
     EXPECT_TRUE(prompts.messages[0].text.contains("2. rinda: "));
 

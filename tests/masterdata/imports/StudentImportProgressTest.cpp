@@ -46,12 +46,13 @@ struct SlowClerk : kv::test::ScriptedPrompts {
             covered << text;
         ScriptedPrompts::failure(text, detail, parent);
     }
-    void message(const QString& text, Icon icon, const QString& caption, QWidget* parent) override
+    void message(const QString& text, Icon icon, const QString& caption, QWidget* parent,
+                 const QString& detail) override
     {
         QTest::qWait(800);
         if (progressVisible())
             covered << text;
-        ScriptedPrompts::message(text, icon, caption, parent);
+        ScriptedPrompts::message(text, icon, caption, parent, detail);
     }
 };
 

@@ -4,7 +4,7 @@
 #include "core/WindowIds.h"
 #include "core/Registry.h"
 #include "core/ui/KeyedGrid.h"
-#include "masterdata/students/DocumentOpener.h"
+#include "core/FileViewing.h"
 #include "masterdata/students/PictureBox.h"
 #include "masterdata/students/RegisterStudents.h"
 #include "masterdata/students/ArchiveEditor.h"
@@ -37,14 +37,9 @@ using kv::test::whenModal;
 
 namespace {
 
-class RecordingOpener : public DocumentOpener {
-public:
+// Notes the files the desktop would open.
+struct RecordingOpener {
     QStringList opened;
-    bool open(const QString& path) override
-    {
-        opened << path;
-        return true;
-    }
 };
 
 class StudentCardTabsTest : public kv::test::StudentDbTest {
@@ -62,11 +57,14 @@ protected:
                  "VALUES (:S, :C, :T, :SEM, :A, 0, :K)",
                  {{"S", student}, {"C", course}, {"T", teacher}, {"SEM", semester}, {"A", grade}, {"K", credits}});
         commit();
-        setDocumentOpener(&opener);
+        kv::core::SetFileViewer([this](const QString& path) {
+            opener.opened << path;
+            return true;
+        });
     }
     void TearDown() override
     {
-        setDocumentOpener(nullptr);
+        kv::core::SetFileViewer({});
         delete SharedStudentCard(nullptr);
         delete SharedStudentSelection(nullptr);
         StudentDbTest::TearDown();

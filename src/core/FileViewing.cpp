@@ -1,0 +1,46 @@
+#include "core/FileViewing.h"
+
+#include "platform/prompts/Prompts.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace kv::core {
+
+namespace {
+
+FileViewer& installed()
+{
+    static FileViewer viewer;
+    return viewer;
+}
+
+bool desktopOpens(const QString& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace
+
+void SetFileViewer(FileViewer viewer)
+{
+    installed() = std::move(viewer);
+}
+
+bool ViewFile(const QString& path, QWidget* parent, const QString& failure)
+{
+    const QString file = QFileInfo(path).absoluteFilePath();
+    if (installed() ? installed()(file) : desktopOpens(file))
+        return true;
+    // the desktop says no more than that it could not (a missing program for
+    // the kind is the usual cause); the user must hear it
+    kv::prompts().message(!failure.isEmpty() ? failure
+                                             : QStringLiteral("Failu neizdevās atvērt !!!\n%1\n"
+                                                              "Šajā datorā nav programmas, kas atver šāda veida failus.")
+                                                   .arg(path),
+                          kv::Prompts::Icon::Warning, {}, parent);
+    return false;
+}
+
+} // namespace kv::core
