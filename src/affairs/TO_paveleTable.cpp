@@ -84,8 +84,11 @@ int TO_paveleTable::AddStudent()
         Status = OrderBuildSigned;
         return Status;
     }
+    // Found through the student's own lines (a handful) alone: "+ 0" keeps
+    // the engine from also walking the header's index, whose entries grow
+    // with every student the order holds (thousands on an admission order).
     const QVariant existing = Query::scalar(tr,
-        QStringLiteral("SELECT FIRST 1 ISN FROM O_PAVELE_DT WHERE ISPAVELE_HD = :HD AND ISSTUDENTS = :ST"),
+        QStringLiteral("SELECT FIRST 1 ISN FROM O_PAVELE_DT WHERE ISSTUDENTS = :ST AND ISPAVELE_HD + 0 = :HD"),
         {{QStringLiteral("HD"), HeaderIsn}, {QStringLiteral("ST"), StudentIsn}});
     if (existing.isValid()) {
         Status = OrderBuildAlreadyOnOrder;
