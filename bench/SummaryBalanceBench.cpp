@@ -11,6 +11,7 @@
 #include "core/MyProcStatus.h"
 #include "core/Session.h"
 #include "finance/SummaryBalance.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
 #include <QCommandLineParser>

@@ -10,6 +10,7 @@
 #include "core/RecordStore.h"
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
+#include "platform/db/Connection.h"
 
 #include <QThread>
 #include <algorithm>

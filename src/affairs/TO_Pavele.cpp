@@ -14,6 +14,7 @@
 #include "core/StudentSelector.h"
 #include "core/ui/WriteFailure.h"
 #include "documents/WordEngine.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"

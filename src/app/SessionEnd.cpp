@@ -3,6 +3,7 @@
 #include "core/Login.h"
 #include "core/Registry.h"
 #include "core/Session.h"
+#include "platform/db/Connection.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

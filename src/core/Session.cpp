@@ -1,9 +1,23 @@
 #include "core/Session.h"
 
+#include "platform/db/Connection.h"
+
 namespace kv::core {
 
+namespace {
+
+// made before the session and so ended after it
+kv::db::Connection& sessionDatabase()
+{
+    static kv::db::Connection connection;
+    return connection;
+}
+
+} // namespace
+
 TMainFormDati::TMainFormDati()
-    : STUDENTS_DB_TRAN(STUDENTS_DB.defaultTransaction())
+    : STUDENTS_DB(sessionDatabase())
+    , STUDENTS_DB_TRAN(STUDENTS_DB.defaultTransaction())
 {
 }
 

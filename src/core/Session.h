@@ -1,8 +1,12 @@
 #pragma once
 
-#include "platform/db/Connection.h"
 
 #include <QString>
+
+namespace kv::db {
+class Connection;
+class Transaction;
+}
 
 namespace kv::core {
 
@@ -14,7 +18,7 @@ class TMainFormDati {
 public:
     TMainFormDati();
 
-    kv::db::Connection STUDENTS_DB;
+    kv::db::Connection& STUDENTS_DB; // lives as long as the session
     kv::db::Transaction& STUDENTS_DB_TRAN;
 
     int UserIsn = 0;

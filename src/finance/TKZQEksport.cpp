@@ -6,6 +6,7 @@
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"

@@ -1,4 +1,5 @@
 #include "listgen/ListRun.h"
+#include "platform/db/Connection.h"
 
 #include <QDate>
 #include <QDateTime>

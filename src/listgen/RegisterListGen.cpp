@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "core/WindowIds.h"
 #include "listgen/TKaltepMain.h"
+#include "platform/db/Connection.h"
 
 namespace kv::listgen {
 

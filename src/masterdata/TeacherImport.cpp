@@ -9,6 +9,7 @@
 #include "masterdata/MasterTables.h"
 #include "platform/clock/Clock.h"
 #include "platform/codepage/Cp1257.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
 #include <QFile>

@@ -5,6 +5,7 @@
 #include "core/ui/WriteFailure.h"
 #include "documents/ReportOutput.h"
 #include "platform/clock/Clock.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
 #include "teaching/Lessons.h"

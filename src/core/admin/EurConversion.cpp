@@ -3,6 +3,7 @@
 #include "core/OperationLog.h"
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
 

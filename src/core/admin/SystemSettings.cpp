@@ -1,6 +1,7 @@
 #include "core/admin/SystemSettings.h"
 
 #include "core/Session.h"
+#include "platform/db/Connection.h"
 #include "platform/settings/ProtectedText.h"
 #include "platform/db/Query.h"
 

@@ -7,6 +7,7 @@
 #include "core/WindowIds.h"
 #include "core/Registry.h"
 #include "core/windows/TStartForm.h"
+#include "platform/db/Connection.h"
 #include "platform/prompts/Prompts.h"
 
 #include <QApplication>

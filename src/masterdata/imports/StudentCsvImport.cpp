@@ -12,6 +12,7 @@
 #include "core/ui/Progress.h"
 #include "platform/clock/Clock.h"
 #include "platform/codepage/Cp1257.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
 #include <QFile>

@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "core/ui/Progress.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
 

@@ -6,6 +6,7 @@
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "masterdata/plans/StudyPlans.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
 #include "masterdata/MasterRights.h"

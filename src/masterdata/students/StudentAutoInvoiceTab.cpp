@@ -8,6 +8,7 @@
 #include "core/ui/KeyedGrid.h"
 #include "masterdata/students/AutoInvoices.h"
 #include "masterdata/students/RegisterStudents.h"
+#include "platform/db/Connection.h"
 #include "platform/prompts/Prompts.h"
 
 #include <QAction>

@@ -1,5 +1,6 @@
 #include "platform/db/Query.h"
 
+#include "platform/db/Connection.h"
 #include "platform/db/FbApi.h"
 #include "platform/db/KeptStatements.h"
 #include "platform/db/NamedParams.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 
 #include <QList>
@@ -12,6 +11,9 @@
 #include <optional>
 
 namespace kv::db {
+
+class Connection;
+class Transaction;
 
 // An exact decimal as a scaled integer: units × 10^-scale (12.34 is {1234, 2}).
 // Bound as a parameter it travels as a scaled BIGINT, so money never passes
