@@ -263,7 +263,7 @@ void TO_AtzimesEdit::showEvent(QShowEvent* event)
     }
     readRights();
     if (m_created) {
-        refreshCourses();
+        refreshLists();
         return;
     }
     m_created = true;
@@ -286,21 +286,58 @@ void TO_AtzimesEdit::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void TO_AtzimesEdit::refreshCourses()
+void TO_AtzimesEdit::refreshLists()
 {
-    // the window lives for the whole run: a course added meanwhile (in the
-    // programmes window, or by another workstation) is offered when it is
-    // opened again, and the chosen one stays
+    // The window lives for the whole run: what was added meanwhile (a
+    // programme, study year, semester, group, teacher or course, here or by
+    // another workstation) is offered when it is opened again. Every choice
+    // that still exists stays; one that is gone gives way to the first.
     try {
-        const int chosen = ComboKey(cmbStudKurss);
-        RefillCourses(cmbStudKurss, ComboKey(cmbStudijuProgramma), chosen);
-        if (ComboKey(cmbStudKurss) == chosen)
-            return;
-        // the chosen course is gone: the first one is shown as if chosen
+        auto& tr = kv::core::sessionTransaction();
+        const int programme = ComboKey(cmbStudijuProgramma);
+        const QString year = cmbMacGads->currentText();
+        const QString courseYear = cmbKurss->currentText();
+        const QString group = cmbGrupa->currentText();
+        const QString plan = cmbIndividPlans->currentText();
+        const int teacher = ComboKey(cmbDocetajs);
+        const int course = ComboKey(cmbStudKurss);
+        m_filling = true;
+        {
+            const QSignalBlocker b(cmbMacGads);
+            kv::core::FillStudyYearCombo(cmbMacGads, 0);
+            if (cmbMacGads->findText(year) >= 0)
+                chooseText(cmbMacGads, year);
+        }
+        FillKeyedCombo(cmbStudijuProgramma, ProgrammeList(tr), QStringLiteral("GNOS"));
+        // a refilled list stands on its first entry
+        if (cmbStudijuProgramma->findData(programme) >= 0)
+            chooseKey(cmbStudijuProgramma, programme);
+        FillKeyedCombo(cmbDocetajs, TeacherList(tr, false), QStringLiteral("FIO"));
+        if (cmbDocetajs->findData(teacher) >= 0)
+            chooseKey(cmbDocetajs, teacher);
+        AtlasitSemestrus();
+        {
+            const QSignalBlocker b(cmbKurss);
+            kv::core::FillCourseCombo(cmbKurss, ComboKey(cmbStudijuProgramma), false);
+            if (cmbKurss->findText(courseYear) >= 0)
+                chooseText(cmbKurss, courseYear);
+        }
+        RefillGroupsAndPlans(cmbGrupa, cmbIndividPlans, ComboKey(cmbStudijuProgramma), cmbKurss->currentText());
+        if (cmbGrupa->findText(group) >= 0) {
+            chooseText(cmbGrupa, group);
+            const QSignalBlocker b(cmbIndividPlans);
+            kv::core::FillIndividualPlanCombo(cmbIndividPlans, ComboKey(cmbStudijuProgramma), cmbKurss->currentText(), group);
+            cmbIndividPlans->setCurrentIndex(std::max(0, cmbIndividPlans->findText(plan)));
+        }
+        RefillCourses(cmbStudKurss, ComboKey(cmbStudijuProgramma), course);
+        m_filling = false;
         AtlasitLapuNumurus();
         AtlasitVertejumus();
-        courseChosen();
+        // a course that is gone: the first one is shown as if chosen
+        if (ComboKey(cmbStudKurss) != course)
+            courseChosen();
     } catch (const kv::db::DbError& e) {
+        m_filling = false;
         kv::prompts().failure(QStringLiteral("Vērtējumus neizdevās nolasīt !!!"), e.serverText(), this);
     }
 }

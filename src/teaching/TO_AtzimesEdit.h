@@ -137,8 +137,8 @@ private:
     std::unique_ptr<TPrSekmesPrieksm> m_courseResults;
 
     void create();
-    // Shown again: the course list read anew, the chosen course kept.
-    void refreshCourses();
+    // Shown again: every list read anew, each choice that still exists kept.
+    void refreshLists();
     void readRights();
     void fillGrid();
     void cellEdited(int row, int column);

@@ -439,6 +439,39 @@ TEST_F(GradeWindowTest, ACourseAddedMeanwhileIsOfferedWhenTheWindowOpensAgain)
     EXPECT_EQ(w.grdVertejumi->item(0, 0)->text(), "Kalna Ieva");
 }
 
+// The same for every other list of the window: a programme, a study year, a
+// group and a teacher added while the window is closed are offered when it
+// opens again, and what was chosen stays chosen, its rows shown.
+TEST_F(GradeWindowTest, WhatWasAddedMeanwhileIsOfferedAndTheChoicesStay)
+{
+    const int a = student("Ieva", "Kalna");
+    grade(a, sem1, "1");
+    TO_AtzimesEdit w;
+    w.show();
+    QCoreApplication::processEvents();
+    choose(w);
+    ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+    w.close();
+    const int otherProgramme = addProgramme("CP", "Ceļu projektēšana");
+    semester(1, "2025/2026");
+    student("Zane", "Auziņa", "B");
+    const int newTeacher = addTeacher("Pēteris", "Liepa");
+    w.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(w.cmbStudijuProgramma->findData(otherProgramme), 0);
+    EXPECT_EQ(ComboKey(w.cmbStudijuProgramma), programme);
+    EXPECT_GE(w.cmbMacGads->findText("2025/2026"), 0);
+    EXPECT_EQ(w.cmbMacGads->currentText(), "2024/2025");
+    EXPECT_EQ(ComboKey(w.ISSEMESTRIS), sem1);
+    EXPECT_GE(w.cmbGrupa->findText("B"), 0);
+    EXPECT_EQ(w.cmbGrupa->currentText(), "A");
+    EXPECT_GE(w.cmbDocetajs->findData(newTeacher), 0);
+    EXPECT_EQ(ComboKey(w.cmbDocetajs), teacher);
+    EXPECT_EQ(ComboKey(w.cmbStudKurss), course);
+    ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+    EXPECT_EQ(w.grdVertejumi->item(0, 0)->text(), "Kalna Ieva");
+}
+
 // Enter finishes what the field it is pressed in does: a sheet number typed
 // into "Lapas Nr" chooses that sheet, a box of the row stores its value, the
 // grid stays where it is. No button of the window is pressed by it (the
