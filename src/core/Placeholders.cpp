@@ -28,19 +28,30 @@ const Placeholder kPlaceholders[] = {
 
 } // namespace
 
+namespace {
+
+const Placeholder& placeholderOf(const QString& tableName)
+{
+    for (const Placeholder& p : kPlaceholders)
+        if (tableName == QLatin1String(p.table))
+            return p;
+    throw kv::db::DbError(QStringLiteral("Tabulai %1 nav paredzēts tukšais ieraksts").arg(tableName));
+}
+
+} // namespace
+
 void EnsurePlaceholderRow(kv::db::Transaction& tr, const QString& tableName)
 {
-    for (const Placeholder& p : kPlaceholders) {
-        if (tableName != QLatin1String(p.table))
-            continue;
-        const QString table = QString::fromLatin1(p.table);
-        if (kv::db::Query::scalar(tr, QStringLiteral("SELECT ISN FROM %1 WHERE ISN=1").arg(table)).toInt() == 1)
-            return;
-        // Key 1 is inserted directly; an existing real row is never renumbered.
-        kv::db::Query::execute(tr, QString::fromLatin1(p.insert));
+    const Placeholder& p = placeholderOf(tableName);
+    if (kv::db::Query::scalar(tr, QStringLiteral("SELECT ISN FROM %1 WHERE ISN=1").arg(tableName)).toInt() == 1)
         return;
-    }
-    throw kv::db::DbError(QStringLiteral("Tabulai %1 nav paredzēts tukšais ieraksts").arg(tableName));
+    // Key 1 is inserted directly; an existing real row is never renumbered.
+    kv::db::Query::execute(tr, QString::fromLatin1(p.insert));
+}
+
+void InsertPlaceholderRow(kv::db::Transaction& tr, const QString& tableName)
+{
+    kv::db::Query::execute(tr, QString::fromLatin1(placeholderOf(tableName).insert));
 }
 
 bool HasPlaceholderRow(const QString& tableName)

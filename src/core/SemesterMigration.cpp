@@ -38,7 +38,12 @@ void MigrateSemesters(kv::db::Transaction& tr)
     using kv::db::Query;
     if (Query::scalar(tr, QStringLiteral("SELECT COUNT(*) SKAITS FROM N_SEMESTRI")).toInt() != 0)
         return;
-    EnsurePlaceholderRow(tr, QStringLiteral("N_SEMESTRI"));
+    // The empty table is claimed by its key-1 row, inserted without a look
+    // first: a workstation that moves the list at the same moment makes this
+    // insert fail whether it has committed yet or not, and the start is run
+    // again and finds the list moved (a look first could miss a row committed
+    // just after the count and move the list twice).
+    InsertPlaceholderRow(tr, QStringLiteral("N_SEMESTRI"));
     const QString list = Query::scalar(tr, QStringLiteral("SELECT FIRST 1 SEMESTRI FROM N_ISI")).toString();
 
     Query ins(tr, QStringLiteral(
