@@ -322,11 +322,13 @@ void TO_AtzimesEdit::refreshLists()
             if (cmbKurss->findText(courseYear) >= 0)
                 chooseText(cmbKurss, courseYear);
         }
-        RefillGroupsAndPlans(cmbGrupa, cmbIndividPlans, ComboKey(cmbStudijuProgramma), cmbKurss->currentText());
-        if (cmbGrupa->findText(group) >= 0) {
-            chooseText(cmbGrupa, group);
-            const QSignalBlocker b(cmbIndividPlans);
-            kv::core::FillIndividualPlanCombo(cmbIndividPlans, ComboKey(cmbStudijuProgramma), cmbKurss->currentText(), group);
+        {
+            const QSignalBlocker b1(cmbGrupa), b2(cmbIndividPlans);
+            kv::core::FillGroupCombo(cmbGrupa, ComboKey(cmbStudijuProgramma), cmbKurss->currentText(), false, false);
+            if (cmbGrupa->findText(group) >= 0)
+                chooseText(cmbGrupa, group);
+            kv::core::FillIndividualPlanCombo(cmbIndividPlans, ComboKey(cmbStudijuProgramma), cmbKurss->currentText(),
+                                              cmbGrupa->currentText());
             cmbIndividPlans->setCurrentIndex(std::max(0, cmbIndividPlans->findText(plan)));
         }
         RefillCourses(cmbStudKurss, ComboKey(cmbStudijuProgramma), course);

@@ -79,6 +79,16 @@ protected:
         w.ISSEMESTRIS->activated(w.ISSEMESTRIS->currentIndex());
         w.cmbDocetajs->setCurrentIndex(w.cmbDocetajs->findData(teacher));
     }
+    // The window shown and chosen as above on one grade of Ieva Kalna.
+    void openOnOneGrade(TO_AtzimesEdit& w)
+    {
+        grade(student("Ieva", "Kalna"), sem1, "1");
+        w.show();
+        QCoreApplication::processEvents();
+        choose(w);
+        ASSERT_EQ(ComboKey(w.cmbStudKurss), course);
+        ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+    }
 };
 
 TEST_F(GradeWindowTest, RightsOfTheWindowAndItsButtons)
@@ -407,14 +417,8 @@ TEST_F(GradeWindowTest, ACellThatDoesNotReadOpensAgainWithItsTextSelected)
 // course deleted meanwhile gives way to the first, whose rows are shown.
 TEST_F(GradeWindowTest, ACourseAddedMeanwhileIsOfferedWhenTheWindowOpensAgain)
 {
-    const int a = student("Ieva", "Kalna");
-    grade(a, sem1, "1");
     TO_AtzimesEdit w;
-    w.show();
-    QCoreApplication::processEvents();
-    choose(w);
-    ASSERT_EQ(ComboKey(w.cmbStudKurss), course);
-    ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+    ASSERT_NO_FATAL_FAILURE(openOnOneGrade(w));
     w.close();
     const int added = addCourse(programme, "Angļu valoda", "K0");
     const int elsewhere = addCourse(addProgramme("CP"), "Fizika");
@@ -444,13 +448,8 @@ TEST_F(GradeWindowTest, ACourseAddedMeanwhileIsOfferedWhenTheWindowOpensAgain)
 // opens again, and what was chosen stays chosen, its rows shown.
 TEST_F(GradeWindowTest, WhatWasAddedMeanwhileIsOfferedAndTheChoicesStay)
 {
-    const int a = student("Ieva", "Kalna");
-    grade(a, sem1, "1");
     TO_AtzimesEdit w;
-    w.show();
-    QCoreApplication::processEvents();
-    choose(w);
-    ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+    ASSERT_NO_FATAL_FAILURE(openOnOneGrade(w));
     w.close();
     const int otherProgramme = addProgramme("CP", "Ceļu projektēšana");
     semester(1, "2025/2026");
