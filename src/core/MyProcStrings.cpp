@@ -1,24 +1,11 @@
 #include "core/MyProcStrings.h"
 
-#include <QLocale>
-#include <cmath>
+#include "core/Amounts.h"
+
 #include <sodium.h>
 #include <stdexcept>
 
 namespace kv::core {
-
-double RoundDigits(int decimals, double value)
-{
-    const double scale = std::pow(10.0, decimals);
-    const double s = value * scale;
-    const double f = std::fmod(s, 1.0);
-    double whole;
-    if (s > 0)
-        whole = f >= 0.49999999 ? std::floor(s + 1) : std::floor(s);
-    else
-        whole = f <= -0.49999999 ? std::ceil(s - 1) : std::ceil(s);
-    return whole / scale;
-}
 
 int PosNth(const QString& searched, const QString& text, int n)
 {
@@ -80,17 +67,16 @@ QVariant CsvNumberValue(const QString& text, bool* ok)
 {
     if (ok)
         *ok = true;
-    const QString number = QString(text).replace(u',', u'.').trimmed();
-    if (number.isEmpty())
+    if (text.trimmed().isEmpty())
         return 0.0;
-    bool read = false;
-    const double value = QLocale::c().toDouble(number, &read);
-    if (!read || !std::isfinite(value)) {
+    // the one number reader: "," or "." as the point, no exponent, no "nan"
+    const AmountReading r = ReadAmount(text, NumberField(QString(), 6, true));
+    if (!r.ok()) {
         if (ok)
             *ok = false;
         return {};
     }
-    return value;
+    return ToDouble(*r.value);
 }
 
 QString TranslateChars(const QString& text, const QString& find, const QString& replace)

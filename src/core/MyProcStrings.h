@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/numbers/Numbers.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -8,8 +10,8 @@ namespace kv::core {
 
 // Money rounding: half away from zero, where 0.49999999 of the last kept
 // decimal already counts as a half (so 1.005 gives 1.01 although it is held
-// as 1.00499999…).
-double RoundDigits(int decimals, double value);
+// as 1.00499999…). The system's one rounding, kept in platform/numbers.
+using kv::numbers::RoundDigits;
 
 // 1-based position in `text` of the n-th occurrence of `searched`
 // (occurrences may overlap), or 0 when there are fewer or n < 1.
@@ -21,10 +23,12 @@ enum CsvKind { CsvText = 1, CsvNumber = 2 };
 // Field `field` (1-based) of a delimited import line; no quoting, an empty
 // delimiter means ";". Missing fields are empty texts.
 //  - CsvText: the field's text as it stands (not trimmed);
-//  - CsvNumber: "," read as ".", blanks trimmed, "." as the decimal point
-//    whatever the workstation uses; an empty field is 0. A field that does not
-//    read as a number gives an invalid QVariant and *ok = false, so an import
-//    can refuse the line instead of storing 0.
+//  - CsvNumber: read by the one number reader (core/Amounts.h): "," or "."
+//    as the decimal point whatever the workstation uses, blanks around it,
+//    up to nine whole digits and six decimals; an empty field is 0. A field
+//    that does not read as a number (an exponent, "nan", letters) gives an
+//    invalid QVariant and *ok = false, so an import can refuse the line
+//    instead of storing 0.
 //  - any other kind: an invalid QVariant.
 QVariant CsvField(const QString& line, int field, int kind, const QString& delimiter = {}, bool* ok = nullptr);
 

@@ -59,10 +59,10 @@ Tn_studkurssEdit::Tn_studkurssEdit(QWidget* parent)
     text("GNOS_EN", "Angliski");
     text("GNOS_IT", "Itāliski");
 
-    binder().number(m_credits, QStringLiteral("KREDITPUNKTI"), 2);
-    binder().number(m_ects, QStringLiteral("ECTS_PUNKTI"), 2);
+    binder().number(m_credits, QStringLiteral("KREDITPUNKTI"), QStringLiteral("Kredītpunkti"), 2);
+    binder().number(m_ects, QStringLiteral("ECTS_PUNKTI"), QStringLiteral("ECTS punkti"), 2);
     auto* semester = new QLineEdit;
-    binder().integer(semester, QStringLiteral("SEMESTRIS"));
+    binder().integer(semester, QStringLiteral("SEMESTRIS"), QStringLiteral("Semestris"));
     auto* numbers = new QHBoxLayout;
     numbers->addWidget(m_credits);
     numbers->addWidget(new QLabel(QStringLiteral("ECTS punkti")));
@@ -72,7 +72,7 @@ Tn_studkurssEdit::Tn_studkurssEdit(QWidget* parent)
     form->addRow(QStringLiteral("Kredītpunkti"), numbers);
     m_credits->installEventFilter(this);
 
-    binder().number(m_hours, QStringLiteral("STUNDAS"), 1);
+    binder().number(m_hours, QStringLiteral("STUNDAS"), QStringLiteral("Stundas"), 1);
     auto* notOnDiploma = new QCheckBox(QStringLiteral("Neiekļaut uz diploma"));
     binder().flag(notOnDiploma, QStringLiteral("NAVUZDIPLOMA"));
     auto* hours = new QHBoxLayout;
@@ -121,12 +121,14 @@ void Tn_studkurssEdit::afterPrepare()
 
 void Tn_studkurssEdit::deriveFromCredits()
 {
-    auto value = [](QLineEdit* e) {
+    // a text that does not read counts as empty here; the save names it
+    auto value = [](QLineEdit* e, int decimals) {
         double d = 0;
-        return kv::ui::RecordBinder::readNumber(e->text(), &d) ? QVariant(d) : QVariant();
+        return kv::ui::RecordBinder::readNumber(e->text(), kv::core::NumberField(QString(), decimals, true), &d) ? QVariant(d)
+                                                                                                                : QVariant();
     };
-    QVariant ects = value(m_ects), hours = value(m_hours);
-    DeriveFromCredits(value(m_credits), ects, hours);
+    QVariant ects = value(m_ects, 2), hours = value(m_hours, 1);
+    DeriveFromCredits(value(m_credits, 2), ects, hours);
     m_ects->setText(kv::ui::RecordBinder::numberText(ects, 2));
     m_hours->setText(kv::ui::RecordBinder::numberText(hours, 1));
 }
