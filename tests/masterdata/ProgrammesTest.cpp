@@ -286,6 +286,7 @@ TEST_F(Programmes, TheCourseEditorStoresNoNaNOrInfinity)
         EXPECT_EQ(count("SELECT COUNT(*) FROM N_STUDKURSS WHERE GNOS = 'Mehānika'"), 0);
     }
     field("KREDITPUNKTI")->setText("2,5");
+    field("SEMESTRIS")->setText("3");
     ASSERT_TRUE(ed.trySave()) << prompts.lastMessage().toStdString();
     EXPECT_DOUBLE_EQ(scalar("SELECT KREDITPUNKTI FROM N_STUDKURSS WHERE ISN = :I", {{"I", ed.EditKey}}).toDouble(), 2.5);
 }
