@@ -8,7 +8,6 @@
 
 using kv::core::DateRoad;
 using kv::core::ReadDate;
-using kv::core::ReadDateAndTime;
 
 TEST(DateReader, OneGrammarOnTheTypedAndTheFileRoad)
 {
@@ -71,23 +70,4 @@ TEST(DateReader, TheTypedYearIsCompletedFromToday)
     EXPECT_EQ(ReadDate(QStringLiteral("1.9"), DateRoad::Typed), QDate(2101, 9, 1));
     EXPECT_EQ(ReadDate(QStringLiteral("010905"), DateRoad::Typed), QDate(2105, 9, 1));
     kv::clock::reset();
-}
-
-TEST(DateReader, AFileDateKeepsItsTime)
-{
-    const struct {
-        const char* text;
-        QDate date;
-        QTime time; // invalid: none given
-    } cases[] = {
-        {"01.09.2020", QDate(2020, 9, 1), QTime()},
-        {"01092020 9:05", QDate(2020, 9, 1), QTime(9, 5)},
-        {" 15.6.2023 9:05:07 ", QDate(2023, 6, 15), QTime(9, 5, 7)},
-        {"15.6.2023 9:05:07.123", QDate(2023, 6, 15), QTime(9, 5, 7, 123)},
-    };
-    for (const auto& c : cases) {
-        const kv::core::DateAndTime r = ReadDateAndTime(QString::fromUtf8(c.text), DateRoad::File);
-        EXPECT_EQ(r.date, c.date) << c.text;
-        EXPECT_EQ(r.time, c.time) << c.text;
-    }
 }

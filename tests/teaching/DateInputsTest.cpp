@@ -52,6 +52,29 @@ TEST_F(TeachingDateInputs, EveryDateInputTakesTheTypedDatesOrRefusesThem)
     // the deadline before each typing: what a refusal leaves stored
     const QDate before(2000, 1, 1);
 
+    // the current row's deadline box of the grade window, left by `leave`
+    const auto deadlineBox = [this, mark, before](const char* name, std::function<void(QWidget*, DateField*)> leave) {
+        return DateInput{name,
+                         [this, mark, before] {
+                             exec("UPDATE O_ATZIMES SET TERMINS = :D WHERE ISN = :I", {{"D", before}, {"I", mark}});
+                             auto w = std::make_unique<TO_AtzimesEdit>();
+                             w->show();
+                             choose(*w);
+                             w->grdVertejumi->setCurrentCell(0, 4);
+                             return std::shared_ptr<QWidget>(std::move(w));
+                         },
+                         [](QWidget* w) { return qobject_cast<DateField*>(static_cast<TO_AtzimesEdit*>(w)->TERMINS); },
+                         leave,
+                         [mark, before](QWidget*) -> std::optional<QDate> {
+                             const QDate stored =
+                                 scalar("SELECT TERMINS FROM O_ATZIMES WHERE ISN = :I", {{"I", mark}}).toDate();
+                             if (stored == before)
+                                 return std::nullopt;
+                             return stored;
+                         },
+                         true};
+    };
+
     DateInput lessonDate = EditorDateInput<TO_StundasEdit>("Nodarbība", lesson, "shDatums", "O_STUNDAS", "DATUMS");
     lessonDate.optional = false;
     lessonDate.emptyMessage = QStringLiteral("Nav ievadīts datums !!!");
@@ -68,42 +91,8 @@ TEST_F(TeachingDateInputs, EveryDateInputTakesTheTypedDatesOrRefusesThem)
                                               e->StudentIsn = ieva;
                                               e->StudentName = "Ieva Kalna";
                                           }),
-        {"Vērtējuma termiņš",
-         [this, mark, before] {
-             exec("UPDATE O_ATZIMES SET TERMINS = :D WHERE ISN = :I", {{"D", before}, {"I", mark}});
-             auto w = std::make_unique<TO_AtzimesEdit>();
-             w->show();
-             choose(*w);
-             w->grdVertejumi->setCurrentCell(0, 4);
-             return std::unique_ptr<QWidget>(std::move(w));
-         },
-         [](QWidget* w) { return qobject_cast<DateField*>(static_cast<TO_AtzimesEdit*>(w)->TERMINS); },
-         [](QWidget*, DateField* f) { QTest::keyClick(f, Qt::Key_Tab); }, // the box is left
-         [mark, before](QWidget*) -> std::optional<QDate> {
-             const QDate stored = scalar("SELECT TERMINS FROM O_ATZIMES WHERE ISN = :I", {{"I", mark}}).toDate();
-             if (stored == before)
-                 return std::nullopt;
-             return stored;
-         },
-         true},
-        {"Vērtējuma termiņš (Enter)",
-         [this, mark, before] {
-             exec("UPDATE O_ATZIMES SET TERMINS = :D WHERE ISN = :I", {{"D", before}, {"I", mark}});
-             auto w = std::make_unique<TO_AtzimesEdit>();
-             w->show();
-             choose(*w);
-             w->grdVertejumi->setCurrentCell(0, 4);
-             return std::unique_ptr<QWidget>(std::move(w));
-         },
-         [](QWidget* w) { return qobject_cast<DateField*>(static_cast<TO_AtzimesEdit*>(w)->TERMINS); },
-         PressEnter,
-         [mark, before](QWidget*) -> std::optional<QDate> {
-             const QDate stored = scalar("SELECT TERMINS FROM O_ATZIMES WHERE ISN = :I", {{"I", mark}}).toDate();
-             if (stored == before)
-                 return std::nullopt;
-             return stored;
-         },
-         true},
+        deadlineBox("Vērtējuma termiņš", [](QWidget*, DateField* f) { QTest::keyClick(f, Qt::Key_Tab); }), // left
+        deadlineBox("Vērtējuma termiņš (Enter)", PressEnter),
         {"Eksamenācijas lapu saraksts",
          [&grades] {
              auto list = std::make_unique<TEksLapuSar>(&grades);
