@@ -32,12 +32,16 @@ TEST_F(ElearningTest, EveryDateInputTakesTheTypedDatesOrRefusesThem)
         e->EditKey = material;
         e->prepare();
         e->show();
-        return std::shared_ptr<QWidget>(e, [](QWidget* shown) { shown->hide(); });
+        return std::shared_ptr<QWidget>(e, [](QWidget*) {}); // the window's own, kept
     };
+    header.optional = false;
+    header.emptyMessage = QStringLiteral("Nav ievadīts datums !!!");
     // a grant's start; its end is far enough for every start typed
     DateInput grantStart = kv::test::EditorDateInput<GrantEditor>(
         "Piekļuve", access, "DatNo", "O_ACCESS_TESTMAT", "DAT_NO", {},
         [user] { return std::make_unique<GrantEditor>([user] { return user; }); });
+    grantStart.optional = false;
+    grantStart.emptyMessage = QStringLiteral("Sākuma datums nevar būt liekāks par beigu datumu !!!");
     const DateInput inputs[] = {
         header,
         grantStart,
