@@ -20,18 +20,7 @@ using kv::ui::DateField;
 
 namespace kv::test {
 
-class TeachingDateInputs : public GradeTest {
-protected:
-    // The grade window on the group "A", semester 1 of 2024/2025.
-    void choose(TO_AtzimesEdit& w)
-    {
-        w.cmbMacGads->setCurrentText("2024/2025");
-        w.cmbMacGads->activated(w.cmbMacGads->currentIndex());
-        w.ISSEMESTRIS->setCurrentIndex(w.ISSEMESTRIS->findData(sem1));
-        w.ISSEMESTRIS->activated(w.ISSEMESTRIS->currentIndex());
-        w.cmbDocetajs->setCurrentIndex(w.cmbDocetajs->findData(teacher));
-    }
-};
+class TeachingDateInputs : public GradeTest {};
 
 TEST_F(TeachingDateInputs, EveryDateInputTakesTheTypedDatesOrRefusesThem)
 {

@@ -70,15 +70,6 @@ protected:
         kv::core::Registry::instance().provide<kv::core::StudentSelector>(nullptr);
         GradeTest::TearDown();
     }
-    // The window on the group "A", semester 1 of 2024/2025.
-    void choose(TO_AtzimesEdit& w)
-    {
-        w.cmbMacGads->setCurrentText("2024/2025");
-        w.cmbMacGads->activated(w.cmbMacGads->currentIndex());
-        w.ISSEMESTRIS->setCurrentIndex(w.ISSEMESTRIS->findData(sem1));
-        w.ISSEMESTRIS->activated(w.ISSEMESTRIS->currentIndex());
-        w.cmbDocetajs->setCurrentIndex(w.cmbDocetajs->findData(teacher));
-    }
     // The window shown and chosen as above on one grade of Ieva Kalna.
     void openOnOneGrade(TO_AtzimesEdit& w)
     {
