@@ -292,7 +292,7 @@ QString FinalGradesFile(const kv::core::PrintoutRequest& r)
         return {};
     const QString path = kv::documents::ReportOutputPath(QString::fromLatin1(FinalGradesFileName));
     try {
-        const QString point = QLocale().decimalPoint();
+        const QString point = QLocale::system().decimalPoint();
         const QByteArray bytes = FinalGradesCsv(reading(), r.studentKeys, point.isEmpty() ? u',' : point.at(0));
         // personal codes: a file only its owner reads
         if (!kv::settings::writePrivateFile(path, bytes)) {

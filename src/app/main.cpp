@@ -1,6 +1,7 @@
 #include "app/Registration.h"
 #include "app/SessionEnd.h"
 #include "core/DateFormat.h"
+#include "core/LatvianToolkit.h"
 #include "core/Login.h"
 #include "core/Schema.h"
 #include "core/Session.h"
@@ -17,10 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QStyleFactory>
-#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 
@@ -134,12 +132,9 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     setNames();
-    // The toolkit's own dialogs (files, printing) in Latvian where the
-    // workstation has the translation; English otherwise.
-    QTranslator toolkitTexts;
-    if (toolkitTexts.load(QLocale(QLocale::Latvian, QLocale::Latvia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&toolkitTexts);
+    // The calendar, standard buttons and the toolkit's dialogs in Latvian
+    // (English texts where the workstation lacks the translation).
+    kv::core::UseLatvianToolkit(&app);
     kv::app::InstallSignalHandlers(&app);
 
     const QString dateMessage = CheckShortDateFormat();

@@ -129,7 +129,7 @@ std::optional<qint64> UnitsOf(double value, int scale)
 
 QChar WorkstationDecimalPoint()
 {
-    const QString p = QLocale().decimalPoint();
+    const QString p = QLocale::system().decimalPoint();
     return p.isEmpty() ? QChar(u'.') : p[0];
 }
 

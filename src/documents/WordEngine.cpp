@@ -78,7 +78,7 @@ std::optional<kv::db::RowSet> runQuery(const DocumentQuery& query)
 
 QChar DocumentDecimalPoint()
 {
-    const QString point = QLocale().decimalPoint();
+    const QString point = QLocale::system().decimalPoint();
     return point.isEmpty() ? QLatin1Char('.') : point.at(0);
 }
 

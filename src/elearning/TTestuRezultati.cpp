@@ -119,6 +119,8 @@ void TTestuRezultati::BitBtnAtskaiteClick()
         cmbTema->setFocus();
         return;
     }
+    if (!kv::ui::VerifyDates({DateTimePicker1, DateTimePicker2}))
+        return;
     const ResultQuery q{DateTimePicker1->date(), DateTimePicker2->date(), cmbTema->key()};
     if (rdSummara->isChecked() && rdSummara->isEnabled()) {
         if (!m_summary)

@@ -4,6 +4,7 @@
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/WindowGuard.h"
+#include "core/ui/DateField.h"
 #include "documents/ReportOutput.h"
 #include "finance/DebtCsv.h"
 #include "finance/TPrKlBilanceSum.h"
@@ -14,7 +15,6 @@
 #include "platform/settings/Settings.h"
 
 #include <QButtonGroup>
-#include <QDateEdit>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -30,12 +30,10 @@ namespace {
 
 const QString kGroup = QStringLiteral("FinansuAtskaites");
 
-QDateEdit* dateEdit(QWidget* parent, const QString& name, const QDate& fallback)
+kv::ui::DateField* dateEdit(QWidget* parent, const QString& name, const QDate& fallback)
 {
-    auto* e = new QDateEdit(parent);
+    auto* e = new kv::ui::DateField(parent);
     e->setObjectName(name);
-    e->setCalendarPopup(true);
-    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     const auto s = kv::settings::kolvara();
     const QDate saved = s->value(kGroup + u'/' + name).toDate();
     e->setDate(saved.isValid() ? saved : fallback);
@@ -124,7 +122,7 @@ QString TFinAtsk::taxFilePath()
 void TFinAtsk::saveDates()
 {
     const auto s = kv::settings::kolvara();
-    for (QDateEdit* e : {Sem_1_DatNo, Sem_1_DatLidz, Sem_2_DatNo, Sem_2_DatLidz})
+    for (kv::ui::DateField* e : {Sem_1_DatNo, Sem_1_DatLidz, Sem_2_DatNo, Sem_2_DatLidz})
         s->setValue(kGroup + u'/' + e->objectName(), e->date());
 }
 
@@ -145,6 +143,8 @@ void TFinAtsk::btAtskaiteClick()
         kv::prompts().message(kv::core::NoRightMessage(), kv::Prompts::Icon::Warning, {}, this);
         return;
     }
+    if (!kv::ui::VerifyDates({Sem_1_DatNo, Sem_1_DatLidz, Sem_2_DatNo, Sem_2_DatLidz}))
+        return;
     saveDates();
     const int kind = rdTips->checkedId();
     const int report = rgAtskVeids->checkedId();

@@ -31,6 +31,9 @@ TIzrakstisanaFiltrs::TIzrakstisanaFiltrs(QWidget* parent)
     m_from->setObjectName(QStringLiteral("F0Datums"));
     m_to = new kv::ui::DateField(this);
     m_to->setObjectName(QStringLiteral("F1Datums"));
+    // an end left empty is open
+    m_from->setOptional(true);
+    m_to->setOptional(true);
     m_number = new QLineEdit(this);
     m_number->setObjectName(QStringLiteral("F0NrPavadz"));
     m_number->setMaxLength(20);
@@ -73,7 +76,10 @@ TIzrakstisanaFiltrs::TIzrakstisanaFiltrs(QWidget* parent)
     boxes->addWidget(kindBox);
     layout->addLayout(boxes);
     layout->addWidget(ok);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        if (kv::ui::VerifyDates({m_from, m_to}))
+            accept();
+    });
     connect(pick, &QPushButton::clicked, this, &TIzrakstisanaFiltrs::pickStudent);
     connect(m_allStudents, &QCheckBox::toggled, this, [this](bool on) {
         if (on)
@@ -96,8 +102,11 @@ TIzrakstisanaFiltrs::TIzrakstisanaFiltrs(QWidget* parent)
 TIzrakstisanaFiltrs::~TIzrakstisanaFiltrs()
 {
     auto s = kv::settings::kolvara();
-    s->setValue(kGroup + QStringLiteral("/F0Datums"), m_from->date());
-    s->setValue(kGroup + QStringLiteral("/F1Datums"), m_to->date());
+    // a text that is no date keeps the date stored
+    if (m_from->date().isValid())
+        s->setValue(kGroup + QStringLiteral("/F0Datums"), m_from->date());
+    if (m_to->date().isValid())
+        s->setValue(kGroup + QStringLiteral("/F1Datums"), m_to->date());
     s->setValue(kGroup + QStringLiteral("/F0NrPavadz"), m_number->text());
     int paid = 0;
     for (int i = 0; i < 3; ++i)

@@ -39,7 +39,7 @@ QString ValueText(const QVariant& v)
     case QMetaType::Double:
     case QMetaType::Float: {
         QString t = QString::number(v.toDouble(), 'g', 15);
-        return t.replace(u'.', QLocale().decimalPoint());
+        return t.replace(u'.', QLocale::system().decimalPoint());
     }
     default:
         break;

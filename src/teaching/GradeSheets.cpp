@@ -5,6 +5,7 @@
 #include "core/MyProcStatus.h"
 #include "core/OperationLog.h"
 #include "core/Session.h"
+#include "core/ui/DateField.h"
 #include "core/ui/RecordBinder.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
@@ -210,8 +211,12 @@ GradeCellValue ReadGradeCell(const QString& column, const QString& text)
     if (!t.isEmpty()) {
         bool ok = true;
         if (column == QLatin1String("DATUMS") || column == QLatin1String("TERMINS") || column == QLatin1String("IESUT_DAT")) {
-            const QDate d = kv::core::ReadDate(t);
-            ok = d.isValid();
+            // typed into a cell or a box: what every date input takes, and its refusal
+            const QDate d = kv::core::ReadDate(t, kv::core::DateRoad::Typed);
+            if (!d.isValid()) {
+                r.message = kv::ui::kBadDateMessage;
+                return r;
+            }
             r.value = d;
         } else if (column == QLatin1String("KREDITPUNKTI") || column == QLatin1String("ECTS_PUNKTI")) {
             double v = 0;

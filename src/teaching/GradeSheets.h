@@ -80,8 +80,8 @@ const QStringList& EditableGradeColumns();
 
 // What a user typed into an editable column of the grade grid (or into the
 // current row's boxes under the filters), read as the column's value: a date
-// ("dd.MM.yyyy", "d.M.yyyy"), credits and ECTS points ("2,5" or "2.5"), the
-// study year as text, a whole number otherwise; an empty text is no value.
+// as every date input takes it (refused with its message), credits and
+// ECTS points ("2,5" or "2.5"), the study year as text, a whole number otherwise; an empty text is no value.
 // `message` says why it was refused: a text that does not read, or a value
 // out of range (CheckGradeValues).
 struct GradeCellValue {

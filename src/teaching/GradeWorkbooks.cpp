@@ -30,7 +30,7 @@ QString yesNo(bool yes)
 
 QChar decimalPoint()
 {
-    const QString point = QLocale().decimalPoint();
+    const QString point = QLocale::system().decimalPoint();
     return point.isEmpty() ? QLatin1Char('.') : point.at(0);
 }
 

@@ -5,6 +5,7 @@
 #include "teaching/TO_AtzimesEdit.h"
 
 #include "core/Session.h"
+#include "core/ui/DateField.h"
 #include "documents/WordEngine.h"
 #include "platform/db/DbError.h"
 #include "platform/prompts/Prompts.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QScopeGuard>
 #include <QTableWidget>

@@ -14,7 +14,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
-#include <QDateEdit>
+#include "core/ui/DateField.h"
 #include <QListWidget>
 #include <QMenu>
 

@@ -8,7 +8,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateEdit>
+#include "core/ui/DateField.h"
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>

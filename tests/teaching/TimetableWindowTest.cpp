@@ -10,7 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QCoreApplication>
-#include <QDateEdit>
+#include "core/ui/DateField.h"
 #include <QDialog>
 #include <QFile>
 #include <QLabel>

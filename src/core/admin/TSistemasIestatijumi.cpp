@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QIntValidator>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -36,6 +37,8 @@ TSistemasIestatijumi::TSistemasIestatijumi(QWidget* owner)
             static_cast<QLineEdit*>(w)->setMaxLength(c.length);
         else if (c.kind == SettingKind::Integer)
             static_cast<QLineEdit*>(w)->setValidator(new QIntValidator(w));
+        else if (c.kind == SettingKind::Decimal)
+            w->setLocale(QLocale::system()); // the time slots show the workstation's decimal point, as amounts do
         m_editors.insert(c.name, w);
     }
     m_pages = ui->pgLapas;
@@ -116,17 +119,13 @@ bool TSistemasIestatijumi::collect(SystemSettingsRow& row)
             v = static_cast<QLineEdit*>(w)->text().trimmed();
             break;
         case SettingKind::Date: {
-            const QString text = static_cast<QLineEdit*>(w)->text();
-            if (QString(text).remove(u'.').trimmed().isEmpty())
-                break;
-            const QDate d = static_cast<kv::ui::DateField*>(w)->date();
-            if (!d.isValid()) {
-                m_pages->setCurrentIndex(0);
-                w->setFocus();
-                kv::prompts().message(QStringLiteral("Nekorekts datums !!!"), kv::Prompts::Icon::Warning, QString(), this);
+            auto* field = static_cast<kv::ui::DateField*>(w);
+            if (!field->date().isValid() && !field->text().trimmed().isEmpty()) {
+                m_pages->setCurrentIndex(0); // the field's page first, where it is told
+                field->verify();
                 return false;
             }
-            v = d;
+            v = field->date().isValid() ? QVariant(field->date()) : QVariant();
             break;
         }
         case SettingKind::Decimal:

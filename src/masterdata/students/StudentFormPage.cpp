@@ -5,6 +5,7 @@
 #include "masterdata/StudentTables.h"
 #include "core/MyProcLookups.h"
 #include "core/Session.h"
+#include "core/ui/DateField.h"
 #include "platform/db/Query.h"
 
 #include <QButtonGroup>
@@ -39,7 +40,7 @@ public:
     }
     QLineEdit* date(QFormLayout* f, const QString& label, const QString& column)
     {
-        auto* e = new QLineEdit;
+        auto* e = new kv::ui::DateField;
         m_binder.date(e, column);
         e->setMaximumWidth(110);
         f->addRow(label, e);

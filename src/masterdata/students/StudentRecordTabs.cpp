@@ -152,7 +152,7 @@ kv::db::RowSet StudentGradesTab::listRows() const
         row << (g.isValid() ? kv::core::GradeText(g.toInt(), row.value(kind).toInt(), kv::core::GradeLatvian) : QString())
             << row.value(first).toString() + u' ' + row.value(last).toString();
     }
-    m_sum->setText(QLocale().toString(CreditPointSum(rs), 'f', 1));
+    m_sum->setText(QLocale::system().toString(CreditPointSum(rs), 'f', 1));
     return rs;
 }
 

@@ -22,7 +22,7 @@ namespace {
 
 QChar decimalPoint()
 {
-    const QString p = QLocale().decimalPoint();
+    const QString p = QLocale::system().decimalPoint();
     return p.isEmpty() ? QChar(u'.') : p.at(0);
 }
 
@@ -69,7 +69,7 @@ QDateTime toDateTime(const QVariant& v)
 
 QString groupThousands(const QString& digits)
 {
-    const QString sep = QLocale().groupSeparator();
+    const QString sep = QLocale::system().groupSeparator();
     QString out;
     for (int i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0)

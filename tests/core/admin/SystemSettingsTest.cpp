@@ -1,4 +1,5 @@
 #include "AdminTestSupport.h"
+#include "support/DateInputs.h"
 
 #include "core/Startup.h"
 #include "core/admin/EurConversion.h"
@@ -196,7 +197,7 @@ TEST_F(SystemSettingsTest, BadDateIsRefusedAtTheField)
     w.findChild<QLineEdit*>("AKREDIT_DAT")->setText("31.02.2020");
     w.findChild<QLineEdit*>("ORGNOS")->setText("X");
     w.findChild<QPushButton*>("btSave")->click();
-    EXPECT_EQ(prompts.lastMessage(), "Nekorekts datums !!!");
+    EXPECT_EQ(prompts.lastMessage(), "Nav korekts datums !!!");
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(scalar("SELECT ORGNOS FROM N_ISI").isNull());
 }
@@ -332,4 +333,26 @@ TEST_F(EurConversionTest, FailedStatementRollsEverythingBack)
     EXPECT_EQ(EurConversion::run(nullptr, nullptr, {}, &EurConversion::askUser), EurConversion::Outcome::Converted);
     EXPECT_DOUBLE_EQ(amounts().price, 14.23);
     EXPECT_NEAR(amounts().template_, 28.457436, 1e-9);
+}
+
+// The accreditation date takes the typed dates of the one table
+// (support/DateInputs.h) or refuses them with "Nav korekts datums !!!".
+TEST_F(SystemSettingsTest, TheDateInputTakesTheTypedDatesOrRefusesThem)
+{
+    const kv::test::DateInput input{
+        "Sistēmas iestatījumi",
+        [] {
+            auto w = std::make_shared<TSistemasIestatijumi>();
+            w->show();
+            return std::shared_ptr<QWidget>(w);
+        },
+        [](QWidget* w) { return w->findChild<kv::ui::DateField*>("AKREDIT_DAT"); },
+        [](QWidget* w, kv::ui::DateField*) { w->findChild<QPushButton*>("btSave")->click(); },
+        [](QWidget* w) -> std::optional<QDate> {
+            if (w->isVisible())
+                return std::nullopt; // not saved: the window stays
+            return SystemSettingsStore::load().value("AKREDIT_DAT").toDate();
+        },
+        true};
+    kv::test::DriveTypedDates(input, prompts);
 }

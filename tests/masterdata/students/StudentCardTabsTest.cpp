@@ -91,11 +91,11 @@ TEST_F(StudentCardTabsTest, GradesTabFiltersAndSumsAndDeletesByRight)
     onTab("Sekmes", [&](Tn_students* card) {
         StudentGradesTab* tab = card->gradesTab();
         EXPECT_EQ(tab->grid()->count(), 2);
-        EXPECT_EQ(tab->creditSum()->text(), QLocale().toString(5.0, 'f', 1));
+        EXPECT_EQ(tab->creditSum()->text(), QLocale::system().toString(5.0, 'f', 1));
         EXPECT_EQ(tab->grid()->currentValue("GRADE_TEXT").toString().isEmpty(), false);
         tab->filter()->button(GradesFailed)->click();
         EXPECT_EQ(tab->grid()->count(), 1);
-        EXPECT_EQ(tab->creditSum()->text(), QLocale().toString(3.0, 'f', 1));
+        EXPECT_EQ(tab->creditSum()->text(), QLocale::system().toString(3.0, 'f', 1));
         EXPECT_TRUE(tab->deleteAction()->isEnabled());
         prompts.answers = {kv::Prompts::Answer::Yes};
         tab->deleteAction()->trigger();
