@@ -87,7 +87,7 @@ TEST_F(ListGenWindow, StudentsOfAProgrammeWithDistrictAreListedSavedReopenedAndR
     w->MakeAtskaite();
     EXPECT_EQ(browsed, 3);
     EXPECT_EQ(printed, -1);
-    EXPECT_EQ(prompts.lastMessage(), "Dati noeksportēti CSV formātā !!!");
+    EXPECT_EQ(prompts.lastMessage(), "Dati noeksportēti CSV formātā !!!\n" + QDir(tempPath("out")).absoluteFilePath("saraksts.csv"));
     const QString expected = "Uzvārds;Vārds;Novads/pagasts;\r\n"
                              "Bērziņa;Anna;Ogres novads;\r\n"
                              "O'Neil;Kate;Rīga;\r\n"
@@ -150,7 +150,7 @@ TEST_F(ListGenWindow, WorkbookExportAndAFailedExportIsReportedNotConfirmed)
     w->findChild<QLineEdit*>("NameDBF")->setText("saraksts");
     ASSERT_EQ(w->settings().outputKind, 1);
     w->MakeAtskaite();
-    EXPECT_EQ(prompts.lastMessage(), "Dati noeksportēti XLS formātā !!!");
+    EXPECT_EQ(prompts.lastMessage(), "Dati noeksportēti XLS formātā !!!\n" + QDir(tempPath("out")).absoluteFilePath("saraksts.xlsx"));
     EXPECT_TRUE(QFile::exists(tempPath("out/saraksts.xlsx")));
     prompts.messages.clear();
     w->findChild<QLineEdit*>("NameDBF")->setText(tempPath("nav/mapes/saraksts.xlsx"));
@@ -252,6 +252,8 @@ TEST_F(ListGenWindow, AValueLongerThanItsFieldIsRefusedBeforeTheListRuns)
     w->MakeAtskaite();
     EXPECT_EQ(browsed, -1);
     EXPECT_EQ(prompts.lastMessage(), "Filtra laukam \"Personas kods\" vērtība ir par garu: laukā ietilpst ne vairāk kā 12 zīmes.");
+    // a refusal is a warning, not news
+    EXPECT_EQ(prompts.messages.last().icon, kv::Prompts::Icon::Warning);
     // and a filter that is no condition is refused, naming the row
     w->filter().rows = {row, FilterRow{}};
     w->filter().rows[0].value = "010101-12345";
@@ -260,6 +262,7 @@ TEST_F(ListGenWindow, AValueLongerThanItsFieldIsRefusedBeforeTheListRuns)
     w->MakeAtskaite();
     EXPECT_EQ(browsed, -1);
     EXPECT_EQ(prompts.lastMessage(), "Filtra 2. rindā \"VAI\" nav nosacījuma aiz tā.");
+    EXPECT_EQ(prompts.messages.last().icon, kv::Prompts::Icon::Warning);
 }
 
 // A list may hold personal codes: its workbook, its CSV file and the run's
