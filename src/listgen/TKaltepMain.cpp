@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -154,7 +155,9 @@ void TKaltepMain::buildUi()
     }
     FiltraTikls->setColumnWidth(0, 215);
     FiltraTikls->setColumnWidth(1, 151);
-    FiltraTikls->setColumnWidth(2, 351);
+    // the example column takes what the grid has left, so all three stay in
+    // view at the window's size
+    FiltraTikls->horizontalHeader()->setStretchLastSection(true);
 
     connect(lstAtlasesEkrans->model(), &QAbstractItemModel::rowsMoved, this, [this] { onListMoved(); });
     connect(trLauki, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {

@@ -17,6 +17,9 @@
 #include <QRadioButton>
 #include <QButtonGroup>
 #include <QTableView>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 
 #include <sys/stat.h>
@@ -287,4 +290,29 @@ TEST_F(ListGenWindow, ExportsAreReadableOnlyByTheirOwner)
     EXPECT_EQ(csv("personas.csv").count("\r\n"), 6);
     EXPECT_EQ(modeOf(tempPath("out/W_TmpBrivAtsk.BRV")), 0600);
     ::umask(mask);
+}
+
+// At the size it opens with, every page of the window has its tab in view
+// and the filter page shows all three of its columns, with no scrolling.
+TEST_F(ListGenWindow, ItsDefaultSizeShowsEveryTabAndTheWholeFilterGrid)
+{
+    auto w = window();
+    QCoreApplication::processEvents();
+    auto* pages = w->findChild<QTabWidget*>("IzvelesLappuses");
+    ASSERT_NE(pages, nullptr);
+    QTabBar* tabs = pages->tabBar();
+    ASSERT_EQ(tabs->count(), 6);
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_LE(tabs->tabRect(i).right(), tabs->width()) << tabs->tabText(i).toStdString();
+    pages->setCurrentWidget(w->findChild<QWidget*>("pgFiltrs"));
+    QCoreApplication::processEvents();
+    auto* grid = w->findChild<QTableWidget*>("FiltraTikls");
+    ASSERT_NE(grid, nullptr);
+    int columns = 0;
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GT(grid->columnWidth(c), 100) << c;
+        columns += grid->columnWidth(c);
+    }
+    EXPECT_LE(columns, grid->viewport()->width());
+    EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
 }
