@@ -6,6 +6,7 @@
 #include "core/Session.h"
 #include "core/windows/TMainForm.h"
 #include "core/windows/TPasswordDlg.h"
+#include "core/ui/ApplicationLook.h"
 #include "core/windows/TStartForm.h"
 #include "platform/db/Migrations.h"
 #include "platform/prompts/Prompts.h"
@@ -19,7 +20,6 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QStyleFactory>
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
@@ -148,8 +148,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(style);
+    kv::ui::ApplyApplicationLook();
 
     TStartForm splash;
     splash.show();
