@@ -1,5 +1,6 @@
 #include "affairs/StudentDocumentItems.h"
 
+#include "core/FileViewing.h"
 #include "affairs/FinalGradesCsv.h"
 #include "affairs/StudentDocuments.h"
 #include "affairs/printouts/SemesterGradePrintout.h"
@@ -304,7 +305,7 @@ QString FinalGradesFile(const kv::core::PrintoutRequest& r)
         kv::prompts().failure(QStringLiteral("Gala atzīmes nolasīt neizdevās !!!"), e.serverText(), r.parent);
         return {};
     }
-    say(QStringLiteral("Atskaites fails GalaAtzimesStudijuKursos.csv izveidots !!!\n") + path, r,
+    say(kv::core::FileMadeText(QStringLiteral("Atskaites fails GalaAtzimesStudijuKursos.csv izveidots !!!"), path), r,
         kv::Prompts::Icon::Information);
     return path;
 }

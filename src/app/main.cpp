@@ -7,6 +7,7 @@
 #include "core/Session.h"
 #include "core/windows/TMainForm.h"
 #include "core/windows/TPasswordDlg.h"
+#include "core/ui/ApplicationLook.h"
 #include "core/windows/TStartForm.h"
 #include "platform/db/Migrations.h"
 #include "platform/prompts/Prompts.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QStyleFactory>
 #include <cstdio>
 #include <cstdlib>
 
@@ -143,8 +143,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(style);
+    kv::ui::ApplyApplicationLook();
 
     TStartForm splash;
     splash.show();

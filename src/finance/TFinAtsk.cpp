@@ -1,5 +1,6 @@
 #include "finance/TFinAtsk.h"
 
+#include "core/FileViewing.h"
 #include "core/Amounts.h"
 #include "core/Rights.h"
 #include "core/Session.h"
@@ -183,7 +184,7 @@ void TFinAtsk::btAtskaiteClick()
     } else if (report == 5) {
         const QString path = debtFilePath();
         if (writeFile(path, DebtReportCsv(tr, Sem_1_DatNo->date(), Sem_2_DatLidz->date(), kind, Students, StatusIndex)))
-            kv::prompts().message(QStringLiteral("CSV faila veidošana pabeigta. \n Izveidots fails :") + path,
+            kv::prompts().message(QStringLiteral("CSV faila veidošana pabeigta. \n Izveidots fails :") + kv::core::FullPath(path),
                                   kv::Prompts::Icon::Information, {}, this);
     } else if (report == 6) {
         const kv::db::RowSet isi =
@@ -197,7 +198,7 @@ void TFinAtsk::btAtskaiteClick()
             return;
         }
         if (writeFile(path, xml.bytes))
-            kv::prompts().message(QStringLiteral("XML faila veidošana pabeigta. \n Izveidots fails :") + path,
+            kv::prompts().message(QStringLiteral("XML faila veidošana pabeigta. \n Izveidots fails :") + kv::core::FullPath(path),
                                   kv::Prompts::Icon::Information, {}, this);
     }
 }

@@ -1,5 +1,6 @@
 #include "finance/TKZQEksport.h"
 
+#include "core/FileViewing.h"
 #include "finance/FinanceWindows.h"
 
 #include "core/MyProcDates.h"
@@ -155,7 +156,7 @@ void TKZQEksport::btSutitClick()
                               {}, this);
         return;
     }
-    kv::prompts().message(QStringLiteral("Dati veiksmīgi eksportēti\n%1").arg(QDir::toNativeSeparators(path)),
+    kv::prompts().message(kv::core::FileMadeText(QStringLiteral("Dati veiksmīgi eksportēti"), path),
                           kv::Prompts::Icon::Information, {}, this);
 }
 

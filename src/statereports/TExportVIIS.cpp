@@ -1,5 +1,6 @@
 #include "statereports/TExportVIIS.h"
 
+#include "core/FileViewing.h"
 #include "core/MyProcDates.h"
 #include "core/Rights.h"
 #include "core/Session.h"
@@ -142,7 +143,7 @@ void TExportVIIS::btExportClick()
         kv::prompts().failure(error, {}, this);
         return;
     }
-    QString text = QStringLiteral("Faili izveidoti !!!");
+    QString text = kv::core::FileMadeText(QStringLiteral("Faili izveidoti !!!"), folder);
     if (!files.cleaned.isEmpty())
         text += QStringLiteral("\n\nVērtībās ar \";\" vai rindas pārnesumu tie aizstāti ar \",\" un atstarpi:\n")
             + files.cleaned.join(u'\n');

@@ -273,7 +273,8 @@ TEST_F(ViisTest, WindowChecksRightAndInputsThenExports)
         w.chkGrupas->findItems("DS-1", Qt::MatchExactly).first()->setCheckState(Qt::Checked);
         w.dtIepExpDatums->setDate(QDate(2026, 9, 15));
         w.btExport->click();
-        EXPECT_TRUE(prompts.lastMessage().startsWith("Faili izveidoti !!!"));
+        EXPECT_TRUE(prompts.lastMessage().startsWith("Faili izveidoti !!!\n" + QDir(folder).absolutePath() + "\n"))
+            << prompts.lastMessage().toStdString();
         EXPECT_TRUE(prompts.lastMessage().contains("S-2 Müller: vārds"));
         EXPECT_EQ(QDir(folder).entryList({"*.csv"}, QDir::Files).size(), 5);
         w.close();

@@ -823,7 +823,8 @@ TEST_F(GradeWindowTest, ReportsMenuMakesTheWorkbooksAndExamSheets)
     for (const Workbook& b : books) {
         prompts.messages.clear();
         w.reportItems[b.item]->trigger();
-        EXPECT_EQ(prompts.lastMessage(), QString("Atskaites fails %1 izveidots !!!").arg(b.file));
+        // the message names where the workbook is
+        EXPECT_EQ(prompts.lastMessage(), QString("Atskaites fails %1 izveidots !!!\n%2").arg(b.file, QDir(out).absoluteFilePath(b.file)));
         const ReadBook book = ReadWithOpenpyxl(QDir(out).filePath(b.file));
         ASSERT_TRUE(book.error.isEmpty()) << book.error.toStdString();
         EXPECT_EQ(book.sheets[b.sheet].value(0, b.column).toString().toDouble(), 8.0) << b.file.toStdString();

@@ -12,6 +12,7 @@
 #include "core/RightCodes.h"
 
 #include <QDate>
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -23,6 +24,12 @@
 
 namespace kv::core {
 
+namespace {
+// Characters a text field shows at least, and its frame and inner margins.
+constexpr int kShownCharacters = 24;
+constexpr int kFieldFrame = 12;
+} // namespace
+
 TSistemasIestatijumi::TSistemasIestatijumi(QWidget* owner)
     : AdminWindow(rights::SystemSettings, owner)
     , ui(std::make_unique<Ui::TSistemasIestatijumi>())
@@ -33,8 +40,14 @@ TSistemasIestatijumi::TSistemasIestatijumi(QWidget* owner)
     for (const SettingColumn& c : SettingColumns()) {
         QWidget* w = findChild<QWidget*>(c.name);
         Q_ASSERT(w);
-        if (c.kind == SettingKind::Text || c.kind == SettingKind::Secret)
-            static_cast<QLineEdit*>(w)->setMaxLength(c.length);
+        if (c.kind == SettingKind::Text || c.kind == SettingKind::Secret) {
+            auto* edit = static_cast<QLineEdit*>(w);
+            edit->setMaxLength(c.length);
+            // wide enough for what such a field usually holds (a host with
+            // its port, an account number), whatever room the form would give
+            const int shown = std::min(c.length, kShownCharacters);
+            edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(shown, u'0')) + kFieldFrame);
+        }
         else if (c.kind == SettingKind::Integer)
             static_cast<QLineEdit*>(w)->setValidator(new QIntValidator(w));
         else if (c.kind == SettingKind::Decimal)

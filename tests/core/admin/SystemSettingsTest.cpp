@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <cmath>
 
 using namespace kv::core;
@@ -200,6 +201,37 @@ TEST_F(SystemSettingsTest, BadDateIsRefusedAtTheField)
     EXPECT_EQ(prompts.lastMessage(), "Nav korekts datums !!!");
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(scalar("SELECT ORGNOS FROM N_ISI").isNull());
+}
+
+// At the window's own size every mail and bank field shows what such a field
+// holds, whole: a host with its port, an address, an account number.
+TEST_F(SystemSettingsTest, MailAndBankFieldsShowTheirValuesWhole)
+{
+    TSistemasIestatijumi w;
+    w.show();
+    QCoreApplication::processEvents();
+    const struct {
+        const char* field;
+        QString value;
+    } cases[] = {
+        {"HOST_OUT", "127.0.0.1:2591"},
+        {"HOST_IN", "pasts.koledza.lv:993"},
+        {"USER_NAME_MAIL", "lietvediba@koledza.lv"},
+        {"USER_MAIL", "lietvediba@koledza.lv"},
+        {"USER_NAME_MAIL_IN", "lietvediba@koledza.lv"},
+        {"BANKNOS", "AS Swedbank"},
+        {"BANKKODS", "HABALV22"},
+        {"BANKKONTS", "LV80BANK0000435195001"},
+        {"PAVNR_PREFIX", "RIK-2026/"},
+    };
+    for (const auto& c : cases) {
+        auto* edit = w.findChild<QLineEdit*>(c.field);
+        ASSERT_NE(edit, nullptr) << c.field;
+        edit->setText(c.value);
+        // the text's own width, with the frame and the field's inner margins
+        const int needed = edit->fontMetrics().horizontalAdvance(c.value) + 2 * w.style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4;
+        EXPECT_GE(edit->width(), needed) << c.field << " " << edit->width();
+    }
 }
 
 // --- the conversion from lats to euros
