@@ -50,7 +50,7 @@ QStringList UniqueColumnNames(const QStringList& names)
 bool WriteListWorkbook(const QString& path, const kv::db::RowSet& rows, QString& error)
 {
     // the list may hold personal codes: the file is its owner's only
-    kv::workbook::XlsxWriter w(path, kv::workbook::XlsxWriter::Access::OwnerOnly);
+    kv::workbook::XlsxWriter w(path);
     const int sheet = w.addSheet(QStringLiteral("Sheet"));
     bool ok = sheet >= 0;
     const QStringList names = UniqueColumnNames(rows.columns);

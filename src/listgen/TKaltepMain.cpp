@@ -27,7 +27,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -552,9 +551,10 @@ void TKaltepMain::btSaveClick()
         refuse(g.error, this);
         return;
     }
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(DefinitionBytes(DefinitionLines(DictTable, g, s))) < 0 || !f.commit()) {
-        kv::prompts().failure(QStringLiteral("Failu nevar saglabāt: %1").arg(file), f.errorString(), this);
+    // a definition names its filter's values (students' names and codes): owner-only
+    QString why;
+    if (!kv::settings::writePrivateFile(file, DefinitionBytes(DefinitionLines(DictTable, g, s)), &why)) {
+        kv::prompts().failure(QStringLiteral("Failu nevar saglabāt: %1").arg(file), why, this);
         return;
     }
     m_lastFile = file;

@@ -268,8 +268,9 @@ TEST_F(ListGenWindow, AValueLongerThanItsFieldIsRefusedBeforeTheListRuns)
     EXPECT_EQ(prompts.messages.last().icon, kv::Prompts::Icon::Warning);
 }
 
-// A list may hold personal codes: its workbook, its CSV file and the run's
-// definition are readable only by their owner, whatever the user's mask.
+// A list may hold personal codes: its workbook, its CSV file, the run's
+// definition and a definition the user saves (its filter names students) are
+// readable only by their owner, whatever the user's mask.
 TEST_F(ListGenWindow, ExportsAreReadableOnlyByTheirOwner)
 {
     const mode_t mask = ::umask(0);
@@ -289,6 +290,9 @@ TEST_F(ListGenWindow, ExportsAreReadableOnlyByTheirOwner)
     }
     EXPECT_EQ(csv("personas.csv").count("\r\n"), 6);
     EXPECT_EQ(modeOf(tempPath("out/W_TmpBrivAtsk.BRV")), 0600);
+    prompts.files.push_back(tempPath("personas.BRV"));
+    w->btSaveClick();
+    EXPECT_EQ(modeOf(tempPath("personas.BRV")), 0600);
     ::umask(mask);
 }
 

@@ -67,7 +67,7 @@ QString SideFileField(const QVariant& value)
 QString SideFilePath(const QString& fileName)
 {
     const QString folder = kv::settings::dataFolder();
-    QDir().mkpath(folder);
+    kv::settings::makePrivateFolder(folder);
     return QDir(folder).filePath(fileName);
 }
 

@@ -157,8 +157,8 @@ void BackupJob::copyMade(const QString& error)
     inWorker(
         [archive, file] {
             QString zipError;
-            // the archive holds the whole database: owner-only
-            if (!kv::zip::ZipFiles(archive, {file}, &zipError, true))
+            // the archive holds the whole database: owner-only, as every archive
+            if (!kv::zip::ZipFiles(archive, {file}, &zipError))
                 return zipError.isEmpty() ? QStringLiteral("Arhīvu neizdevās ierakstīt.") : zipError;
             return QString();
         },

@@ -7,7 +7,6 @@
 #include "platform/clock/Clock.h"
 
 #include <QDir>
-#include <QFile>
 
 namespace kv::masterdata {
 
@@ -50,8 +49,8 @@ QString WriteScanForViewing(int isn, const QByteArray& scan)
         return {};
     const QString path = QDir(kv::settings::privateTempFolder())
                              .filePath(QStringLiteral("BILDE_%1.%2").arg(isn).arg(PictureExtension(scan)));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(scan) != scan.size())
+    // a scan of a student's document: owner-only
+    if (!kv::settings::writePrivateFile(path, scan))
         return {};
     return path;
 }
