@@ -101,7 +101,7 @@ QStringList schemaOf(const QString& database, const kv::db::ConnectionOptions& o
 // -(exit code + 1) when it ended by itself.
 int runProbe(const KillPoint& k, const QString& database)
 {
-    QList<QByteArray> args = {QByteArrayLiteral(KV_UPGRADE_PROBE), k.mode, database.toUtf8(),
+    QList<QByteArray> args = {kv::test::buildPath(QStringLiteral(KV_UPGRADE_PROBE)).toUtf8(), k.mode, database.toUtf8(),
                               QByteArray::number(k.migration), k.point, QByteArray::number(qint64(k.delayUs))};
     std::vector<char*> argv;
     for (QByteArray& a : args)
@@ -257,7 +257,7 @@ TEST(UpgradeKillProgram, KilledAtAnyMomentTheUpgradeRunsAgain)
         env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(KV_PROGRAM), {QStringLiteral("--upgrade-database"), file});
+        p.start(kv::test::buildPath(QStringLiteral(KV_PROGRAM)), {QStringLiteral("--upgrade-database"), file});
         return p.waitForStarted();
     };
     QElapsedTimer whole;
@@ -315,7 +315,7 @@ TEST(UpgradeCommand, AMissingDatabaseIsToldApartFromAFailedUpgrade)
         env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(KV_PROGRAM), {QStringLiteral("--upgrade-database"), c.database});
+        p.start(kv::test::buildPath(QStringLiteral(KV_PROGRAM)), {QStringLiteral("--upgrade-database"), c.database});
         ASSERT_TRUE(p.waitForFinished(120000));
         EXPECT_EQ(p.exitCode(), c.exitCode) << c.database.toStdString() << ": " << p.readAllStandardError().toStdString();
     }
