@@ -1,7 +1,8 @@
 #include "affairs/TStudentuAtskaites.h"
 
-#include "core/MyProcLookups.h"
 #include "affairs/AffairsRights.h"
+#include "core/MyProcLookups.h"
+#include "core/PickerLists.h"
 #include "core/Session.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -95,12 +96,10 @@ void TStudentuAtskaites::refillProgrammes()
 {
     const QVariant held = cmbStudProgr->currentData();
     cmbStudProgr->clear();
-    const kv::db::RowSet rs = kv::db::Query::select(kv::core::sessionTransaction(), QStringLiteral(
-        "SELECT N_STUDPROGR.ISN, N_STUDPROGR.GNOS FROM N_STUDPROGR "
-        "WHERE N_STUDPROGR.ISN <> 1 AND EXISTS (SELECT 1 FROM N_STUDENTS WHERE N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN) "
-        "ORDER BY N_STUDPROGR.GNOS COLLATE WIN1257_LV"));
-    for (const QVariantList& row : rs.rows)
-        cmbStudProgr->addItem(row.value(1).toString(), row.value(0));
+    const kv::db::RowSet rs = kv::core::ProgrammeChoices(kv::core::sessionTransaction(), kv::core::ProgrammeOrder::ByName,
+                                                         kv::core::ProgrammeSet::WithStudents);
+    for (const QVariantList& row : rs.rows) // ISN, INOS, GNOS
+        cmbStudProgr->addItem(row.value(2).toString(), row.value(0));
     const int i = held.isValid() ? cmbStudProgr->findData(held) : -1;
     cmbStudProgr->setCurrentIndex(i >= 0 ? i : (cmbStudProgr->count() > 0 ? 0 : -1));
 }

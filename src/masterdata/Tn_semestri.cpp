@@ -1,5 +1,6 @@
 #include "masterdata/Tn_semestri.h"
 
+#include "core/PickerLists.h"
 #include "core/ui/DateField.h"
 
 #include "core/MyProcDates.h"
@@ -79,11 +80,10 @@ void Tn_semestri::beforeFill()
     m_year->clear();
     m_year->addItems(kv::core::StudyYearList().split(u'\n'));
     m_programme->clear();
-    const kv::db::RowSet rs = kv::db::Query::select(kv::core::sessionTransaction(),
-        QStringLiteral("SELECT ISN, GNOS, INOS FROM N_STUDPROGR ORDER BY GNOS"));
-    for (const QVariantList& r : rs.rows) {
-        const QString shortName = r.value(2).toString();
-        m_programme->addItem(shortName.isEmpty() ? r.value(1).toString() : shortName + QStringLiteral(" - ") + r.value(1).toString(),
+    const kv::db::RowSet rs = kv::core::ProgrammeChoices(kv::core::sessionTransaction());
+    for (const QVariantList& r : rs.rows) { // ISN, INOS, GNOS
+        const QString shortName = r.value(1).toString();
+        m_programme->addItem(shortName.isEmpty() ? r.value(2).toString() : shortName + QStringLiteral(" - ") + r.value(2).toString(),
                              r.value(0).toInt());
     }
 }

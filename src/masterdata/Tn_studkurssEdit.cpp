@@ -1,11 +1,12 @@
 #include "masterdata/Tn_studkurssEdit.h"
 
+#include "core/PickerLists.h"
 #include "core/Session.h"
 #include "core/ui/RecordBinder.h"
+#include "masterdata/MasterRights.h"
 #include "masterdata/MasterTables.h"
 #include "masterdata/ProgrammeRules.h"
 #include "platform/db/Query.h"
-#include "masterdata/MasterRights.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -107,11 +108,9 @@ void Tn_studkurssEdit::beforeFill()
     // them up: surname, blank, first name
     m_teachers->clear();
     m_teachers->addItem(editing().record().value(QStringLiteral("PASNIEDZEJI")).toString());
-    const kv::db::RowSet rs = kv::db::Query::select(kv::core::sessionTransaction(),
-        QStringLiteral("SELECT UZVARDS, VARDS FROM N_PASNIEDZEJS WHERE ISN!=1 "
-                       "ORDER BY UZVARDS COLLATE WIN1257_LV, VARDS COLLATE WIN1257_LV"));
-    for (const QVariantList& r : rs.rows)
-        m_teachers->addItem(r.value(0).toString() + u' ' + r.value(1).toString());
+    const kv::db::RowSet rs = kv::core::TeacherChoices(kv::core::sessionTransaction());
+    for (int i = 0; i < rs.size(); ++i)
+        m_teachers->addItem(rs.value(i, QStringLiteral("FIO")).toString());
 }
 
 void Tn_studkurssEdit::afterPrepare()
