@@ -1,6 +1,5 @@
 #include "masterdata/Tn_semestri.h"
 
-#include "core/PickerLists.h"
 #include "core/ui/DateField.h"
 
 #include "core/MyProcDates.h"
@@ -80,10 +79,13 @@ void Tn_semestri::beforeFill()
     m_year->clear();
     m_year->addItems(kv::core::StudyYearList().split(u'\n'));
     m_programme->clear();
-    const kv::db::RowSet rs = kv::core::ProgrammeChoices(kv::core::sessionTransaction());
-    for (const QVariantList& r : rs.rows) { // ISN, INOS, GNOS
-        const QString shortName = r.value(1).toString();
-        m_programme->addItem(shortName.isEmpty() ? r.value(2).toString() : shortName + QStringLiteral(" - ") + r.value(2).toString(),
+    // Unlike a picker, the placeholder programme is a choice here: a semester
+    // of no one programme, offered to the students of every programme.
+    const kv::db::RowSet rs = kv::db::Query::select(kv::core::sessionTransaction(),
+        QStringLiteral("SELECT ISN, GNOS, INOS FROM N_STUDPROGR ORDER BY GNOS"));
+    for (const QVariantList& r : rs.rows) {
+        const QString shortName = r.value(2).toString();
+        m_programme->addItem(shortName.isEmpty() ? r.value(1).toString() : shortName + QStringLiteral(" - ") + r.value(1).toString(),
                              r.value(0).toInt());
     }
 }
