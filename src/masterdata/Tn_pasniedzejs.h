@@ -3,8 +3,6 @@
 #include "core/ui/RecordEditor.h"
 #include "masterdata/BlockedTimes.h"
 
-#include <memory>
-
 class QCheckBox;
 class QComboBox;
 namespace kv::ui {
@@ -13,10 +11,7 @@ class DateField;
 class QLabel;
 class QListWidget;
 class QPushButton;
-
-namespace Ui {
-class Tn_pasniedzejs;
-}
+class QTabWidget;
 
 namespace kv::masterdata {
 
@@ -28,7 +23,6 @@ class Tn_pasniedzejs : public kv::ui::RecordEditor {
     Q_OBJECT
 public:
     explicit Tn_pasniedzejs(QWidget* parent = nullptr);
-    ~Tn_pasniedzejs() override;
 
     // The buttons of the blocked-time pages (also what tests press).
     void addBlockedDate();
@@ -45,8 +39,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::unique_ptr<Ui::Tn_pasniedzejs> ui;
-    // The form's widgets the blocked times and the photo work with.
+    QTabWidget* m_pages;
+    QTabWidget* m_blockedPages;
     QLabel* m_photo;
     kv::ui::DateField* m_date;
     QComboBox* m_dateTimes;
@@ -66,6 +60,23 @@ private:
     void changeBlocked(const QString& column, const QString& blob);
     void appendBlocked(const QString& column, bool allTimes, const QComboBox* times, const QString& line);
     void removeBlocked(const QString& column, const QListWidget* list, const QList<BlockedEntry>& entries);
+    struct BlockedPage {
+        const char* name;
+        QString dayLabel;
+        QWidget* day;
+        QCheckBox* allDays;
+        QComboBox* times;
+        QCheckBox* allTimes;
+        QListWidget* list;
+        const char* addName;
+        const char* deleteName;
+        void (Tn_pasniedzejs::*add)();
+        void (Tn_pasniedzejs::*remove)();
+    };
+    QWidget* blockedPage(const BlockedPage& page);
+    QWidget* personalPage();
+    QWidget* datesPage();
+    QWidget* weekdaysPage();
 };
 
 } // namespace kv::masterdata
