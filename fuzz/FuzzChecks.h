@@ -12,8 +12,8 @@
 // it, or with an invariant every answer must keep.
 
 #include "core/Amounts.h"
+#include "core/Csv.h"
 #include "core/DateFormat.h"
-#include "core/MyProcStrings.h"
 #include "core/ui/ImportLines.h"
 #include "platform/clock/Clock.h"
 #include "platform/codepage/Cp1257.h"

@@ -340,8 +340,6 @@ kv::ui::EditorSpec PaymentSpec(const PaymentSpecHooks& hooks)
     return s;
 }
 
-EntryField PaymentFieldOf(const QString& column) { return entryFieldOf(column); }
-
 QString EditPayment(kv::db::Transaction& tr, const PaymentRow& before, const PaymentRow& after)
 {
     kv::ui::RecordEditing e(PaymentSpec({}));

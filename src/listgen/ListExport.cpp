@@ -1,7 +1,7 @@
 #include "listgen/ListExport.h"
 
+#include "core/Csv.h"
 #include "listgen/ListRun.h"
-#include "core/MyProcStrings.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/settings/Settings.h"
 #include "platform/workbook/XlsxWriter.h"

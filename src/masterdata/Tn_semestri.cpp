@@ -81,6 +81,8 @@ void Tn_semestri::beforeFill()
     m_year->clear();
     m_year->addItems(kv::core::StudyYearList().split(u'\n'));
     m_programme->clear();
+    // Unlike a picker, the placeholder programme is a choice here: a semester
+    // of no one programme, offered to the students of every programme.
     const kv::db::RowSet rs = kv::db::Query::select(kv::core::sessionTransaction(),
         QStringLiteral("SELECT ISN, GNOS, INOS FROM N_STUDPROGR ORDER BY GNOS"));
     for (const QVariantList& r : rs.rows) {

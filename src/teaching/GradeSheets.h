@@ -169,11 +169,11 @@ CourseDefaults ReadCourseDefaults(kv::db::Transaction& tr, int course);
 // The teacher whose surname, a blank and first name equal the text exactly; 0 when none.
 int TeacherNamed(kv::db::Transaction& tr, const QString& text);
 
-// Lists for the look-ups: programmes (ISN, INOS, GNOS), courses of a
-// programme (ISN, GNOS, SHOW, PASNIEDZEJI), current teachers (ISN, FIO,
-// AKADEM_AMATS; all teachers when allTeachers), semesters of the programme
-// and study year (ISN, SHRINDA, SEMESTRIS, MACIBU_GADS; every semester when
-// programme is -1).
+// Lists for the look-ups: programmes and teachers as core's pickers give
+// them (ProgrammeChoices, TeacherChoices: current teachers, all when
+// allTeachers), courses of a programme (ISN, GNOS, SHOW, PASNIEDZEJI),
+// semesters of the programme and study year (ISN, SHRINDA, SEMESTRIS,
+// MACIBU_GADS; every semester when programme is -1).
 kv::db::RowSet ProgrammeList(kv::db::Transaction& tr);
 kv::db::RowSet CourseList(kv::db::Transaction& tr, int programme, int alsoCourse = 0);
 kv::db::RowSet TeacherList(kv::db::Transaction& tr, bool allTeachers, int alsoTeacher = 0);

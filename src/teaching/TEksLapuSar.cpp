@@ -2,6 +2,7 @@
 
 #include "core/AssignmentPicker.h"
 #include "core/MyProcLookups.h"
+#include "core/PickerLists.h"
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/TeachingRights.h"
@@ -148,9 +149,9 @@ TEksLapuSar::TEksLapuSar(TO_AtzimesEdit* gradeWindow)
             const QSignalBlocker b(cmbMacGads);
             kv::core::FillStudyYearCombo(cmbMacGads, 0);
         }
-        fillKeyed(cmbStudijuProgramma, ProgrammeList(tr), QStringLiteral("GNOS"));
+        fillKeyed(cmbStudijuProgramma, kv::core::ProgrammeChoices(tr), QStringLiteral("GNOS"));
         AtjaunotFiltrus();
-        fillKeyed(cmbDocetajs, TeacherList(tr, false), QStringLiteral("FIO"));
+        fillKeyed(cmbDocetajs, kv::core::TeacherChoices(tr, kv::core::TeacherSet::Working), QStringLiteral("FIO"));
         m_filling = false;
         AtlasitLapas();
     } catch (const kv::db::DbError& e) {

@@ -1,7 +1,7 @@
 #include "teaching/TimetableExport.h"
 
+#include "core/Csv.h"
 #include "core/LiveRows.h"
-#include "core/MyProcStrings.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"

@@ -103,7 +103,7 @@ QStringList schemaOf(const QString& database, const kv::db::ConnectionOptions& o
 // -(exit code + 1) when it ended by itself.
 int runProbe(const KillPoint& k, const QString& database)
 {
-    QList<QByteArray> args = {QByteArrayLiteral(KV_UPGRADE_PROBE), k.mode, database.toUtf8(),
+    QList<QByteArray> args = {kv::test::buildPath(QStringLiteral(KV_UPGRADE_PROBE)).toUtf8(), k.mode, database.toUtf8(),
                               QByteArray::number(k.migration), k.point, QByteArray::number(qint64(k.delayUs))};
     std::vector<char*> argv;
     for (QByteArray& a : args)
@@ -129,7 +129,7 @@ bool startProgram(QProcess& p, const QTemporaryDir& dir, const QStringList& args
     env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(KV_PROGRAM), args);
+    p.start(kv::test::buildPath(QStringLiteral(KV_PROGRAM)), args);
     return p.waitForStarted();
 }
 

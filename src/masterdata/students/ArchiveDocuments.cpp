@@ -38,9 +38,11 @@ kv::ui::EditorSpec ArchiveEditorSpec(std::function<int()> studentOf)
     return spec;
 }
 
-kv::ui::DeleteResult DeleteArchiveDocument(int isn)
+kv::ui::DeleteRequest ArchiveDeleteRequest(int isn)
 {
-    return kv::ui::DeleteRow(tables::O_DOCARHIVS(), isn, false, {});
+    kv::ui::DeleteRequest d{&tables::O_DOCARHIVS(), isn, {}, false, {}};
+    d.question = QStringLiteral("Vai tiešām vēlaties dzēst šo ierakstu ?");
+    return d;
 }
 
 QString WriteScanForViewing(int isn, const QByteArray& scan)
