@@ -6,9 +6,11 @@ namespace kv::core {
 
 QString ProgrammeChoiceSql(ProgrammeOrder order, ProgrammeSet set)
 {
-    QString sql = QStringLiteral("SELECT P.ISN, P.INOS, P.GNOS FROM N_STUDPROGR P WHERE P.ISN <> 1");
+    QString sql = QStringLiteral("SELECT P.ISN, P.INOS, P.GNOS FROM N_STUDPROGR P WHERE ");
+    sql += set == ProgrammeSet::AllAndPlaceholder ? QStringLiteral("1 = 1") : QStringLiteral("P.ISN <> 1");
     switch (set) {
     case ProgrammeSet::All:
+    case ProgrammeSet::AllAndPlaceholder:
         break;
     case ProgrammeSet::WithStudents:
         sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM N_STUDENTS S WHERE S.ISSTUDPROGR = P.ISN)");

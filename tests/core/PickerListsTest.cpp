@@ -72,6 +72,8 @@ TEST_F(PickerListsTest, ProgrammesInLatvianOrderWithoutThePlaceholder)
          {cers, second, cakste, notTransfer, sils, zarins}},
         {"transfers of one", ProgrammeOrder::ByName, ProgrammeSet::TransfersOf, sils, {transfer}},
         {"transfers of another", ProgrammeOrder::ByName, ProgrammeSet::TransfersOf, zarins, {}},
+        {"all and the placeholder (the student card)", ProgrammeOrder::ByName, ProgrammeSet::AllAndPlaceholder, 0,
+         {cers, second, cakste, 1, notTransfer, transfer, sils, zarins}},
     };
     for (const auto& c : cases) {
         const kv::db::RowSet rs =

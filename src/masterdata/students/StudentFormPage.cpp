@@ -311,7 +311,7 @@ void FillStudentFormLists(const StudentFormWidgets& w)
          kv::db::Query::select(tr, QStringLiteral("SELECT ISN, GNOS FROM N_RAJONS ORDER BY GNOS")).rows)
         w.district->addItem(r.value(1).toString(), r.value(0).toInt());
     w.programme->clear();
-    for (const QVariantList& r : kv::core::ProgrammeChoices(tr).rows) { // ISN, INOS, GNOS
+    for (const QVariantList& r : kv::core::ProgrammeChoices(tr, kv::core::ProgrammeOrder::ByName, kv::core::ProgrammeSet::AllAndPlaceholder).rows) { // ISN, INOS, GNOS
         const QString shortName = r.value(1).toString();
         w.programme->addItem(shortName.isEmpty() ? r.value(2).toString() : shortName + QStringLiteral(" | ") + r.value(2).toString(),
                                   r.value(0).toInt());
