@@ -9,6 +9,7 @@
 #include "core/windows/TStartForm.h"
 #include "platform/db/Migrations.h"
 #include "platform/prompts/Prompts.h"
+#include "platform/settings/DecimalPoint.h"
 #include "platform/settings/Settings.h"
 
 #include <QApplication>
@@ -133,6 +134,7 @@ int main(int argc, char** argv)
         return runCommandLine(argc, argv);
 
     QApplication app(argc, argv);
+    kv::settings::useCNumericLocale();
     setNames();
     // The toolkit's own dialogs (files, printing) in Latvian where the
     // workstation has the translation; English otherwise.

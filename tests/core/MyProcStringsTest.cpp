@@ -1,4 +1,5 @@
 #include "core/MyProcStrings.h"
+#include "support/Workstation.h"
 
 #include <QLocale>
 #include <QSet>
@@ -94,6 +95,7 @@ TEST(CsvField, DecimalPointDoesNotFollowTheWorkstation)
 {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Latvian, QLocale::Latvia)); // "," decimals, " " groups
+    const kv::test::WorkstationPoint workstation(u',');
     bool ok = false;
     EXPECT_EQ(CsvField("a;1234.5", 2, CsvNumber, {}, &ok), QVariant(1234.5));
     EXPECT_TRUE(ok);
