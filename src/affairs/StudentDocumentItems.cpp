@@ -5,6 +5,7 @@
 #include "affairs/StudentDocuments.h"
 #include "affairs/printouts/SemesterGradePrintout.h"
 #include "affairs/printouts/StudentPrintouts.h"
+#include "core/Amounts.h"
 #include "core/MyProcLookups.h"
 #include "core/PrintoutOpeners.h"
 #include "core/Registry.h"
@@ -18,7 +19,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 
 namespace kv::affairs {
 
@@ -293,8 +293,7 @@ QString FinalGradesFile(const kv::core::PrintoutRequest& r)
         return {};
     const QString path = kv::documents::ReportOutputPath(QString::fromLatin1(FinalGradesFileName));
     try {
-        const QString point = QLocale::system().decimalPoint();
-        const QByteArray bytes = FinalGradesCsv(reading(), r.studentKeys, point.isEmpty() ? u',' : point.at(0));
+        const QByteArray bytes = FinalGradesCsv(reading(), r.studentKeys, kv::core::WorkstationDecimalPoint());
         // personal codes: a file only its owner reads
         if (!kv::settings::writePrivateFile(path, bytes)) {
             say(QStringLiteral("Failu \"%1\" neizdevās ierakstīt (vai tas nav atvērts citā programmā?) !!!").arg(path), r,

@@ -11,6 +11,7 @@
 #include "core/windows/TStartForm.h"
 #include "platform/db/Migrations.h"
 #include "platform/prompts/Prompts.h"
+#include "platform/settings/DecimalPoint.h"
 #include "platform/settings/Settings.h"
 
 #include <QApplication>
@@ -151,6 +152,7 @@ int main(int argc, char** argv)
         return runCommandLine(argc, argv);
 
     QApplication app(argc, argv);
+    kv::settings::useCNumericLocale();
     setNames();
     // The calendar, standard buttons and the toolkit's dialogs in Latvian
     // (English texts where the workstation lacks the translation).

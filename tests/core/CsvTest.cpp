@@ -1,6 +1,8 @@
 #include "core/Csv.h"
 
 #include <QLocale>
+#include "support/Workstation.h"
+
 #include <gtest/gtest.h>
 
 using namespace kv::core;
@@ -65,6 +67,7 @@ TEST(CsvField, DecimalPointDoesNotFollowTheWorkstation)
 {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Latvian, QLocale::Latvia)); // "," decimals, " " groups
+    const kv::test::WorkstationPoint workstation(u',');
     bool ok = false;
     EXPECT_EQ(CsvField("a;1234.5", 2, CsvNumber, {}, &ok), QVariant(1234.5));
     EXPECT_TRUE(ok);

@@ -1,4 +1,5 @@
 #include "core/MyProcStrings.h"
+#include "support/Workstation.h"
 
 #include <gtest/gtest.h>
 
