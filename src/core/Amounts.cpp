@@ -1,8 +1,8 @@
 #include "core/Amounts.h"
 
 #include "core/MyProcStrings.h"
+#include "platform/settings/DecimalPoint.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -83,8 +83,7 @@ double ToDouble(const Decimal& value)
 
 QChar WorkstationDecimalPoint()
 {
-    const QString p = QLocale().decimalPoint();
-    return p.isEmpty() ? QChar(u'.') : p[0];
+    return kv::settings::decimalPoint();
 }
 
 QString FixedText(qint64 units, int scale, int decimals, QChar point)

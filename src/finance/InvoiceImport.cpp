@@ -1,8 +1,8 @@
 #include "finance/InvoiceImport.h"
 
 #include "core/Amounts.h"
+#include "core/Csv.h"
 #include "core/MyProcLookups.h"
-#include "core/MyProcStrings.h"
 #include "core/OperationLog.h"
 #include "finance/Invoices.h"
 #include "platform/clock/Clock.h"

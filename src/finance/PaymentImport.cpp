@@ -1,9 +1,9 @@
 #include "finance/PaymentImport.h"
 
 #include "core/Amounts.h"
+#include "core/Csv.h"
 #include "core/DateFormat.h"
 #include "core/MyProcLookups.h"
-#include "core/MyProcStrings.h"
 #include "core/OperationLog.h"
 #include "core/Session.h"
 #include "core/ui/ImportLines.h"

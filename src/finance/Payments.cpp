@@ -203,21 +203,6 @@ void restampInvoices(kv::db::Transaction& tr, const PaymentRow& before, const Pa
          {QStringLiteral("OVEIDS"), before.apmaksveids}});
 }
 
-EntryField entryFieldOf(const QString& column)
-{
-    if (column == QLatin1String("DATUMS"))
-        return EntryField::Date;
-    if (column == QLatin1String("NUMURS"))
-        return EntryField::Number;
-    if (column == QLatin1String("ISSTUDENTS"))
-        return EntryField::Student;
-    if (column == QLatin1String("SUMMA"))
-        return EntryField::Amount;
-    if (column == QLatin1String("MAKSAT_REGNR"))
-        return EntryField::PayerCode;
-    return EntryField::None;
-}
-
 const char* columnOf(EntryField f)
 {
     switch (f) {
@@ -339,8 +324,6 @@ kv::ui::EditorSpec PaymentSpec(const PaymentSpecHooks& hooks)
     };
     return s;
 }
-
-EntryField PaymentFieldOf(const QString& column) { return entryFieldOf(column); }
 
 QString EditPayment(kv::db::Transaction& tr, const PaymentRow& before, const PaymentRow& after)
 {

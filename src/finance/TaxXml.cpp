@@ -24,15 +24,6 @@ QString NormalisedCode(const QString& code)
     return out;
 }
 
-QString WithoutControlCharacters(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out)
-        if (c.category() == QChar::Other_Control)
-            c = u' ';
-    return out;
-}
-
 namespace {
 
 // The document's layout is fixed line by line: every line break and tab is
@@ -97,9 +88,9 @@ TaxXmlResult TaxPaymentsXml(kv::db::Transaction& tr, int year, const QString& in
     QList<Row> rows;
     QMap<QString, int> index;
     while (q.next()) {
-        const QString code = WithoutControlCharacters(NormalisedCode(q.value(0).toString()));
-        const QString name = WithoutControlCharacters(q.value(1).toString() + u' ' + q.value(2).toString());
-        QString payer = WithoutControlCharacters(NormalisedCode(q.value(3).toString()));
+        const QString code = kv::cp1257::blankControls(NormalisedCode(q.value(0).toString()));
+        const QString name = kv::cp1257::blankControls(q.value(1).toString() + u' ' + q.value(2).toString());
+        QString payer = kv::cp1257::blankControls(NormalisedCode(q.value(3).toString()));
         if (payer.isEmpty())
             payer = code;
         const QString key = code + u'\x1f' + name + u'\x1f' + payer;
@@ -111,7 +102,7 @@ TaxXmlResult TaxPaymentsXml(kv::db::Transaction& tr, int year, const QString& in
     }
 
     // what the code page cannot carry is said before anything is made
-    const QString regNr = WithoutControlCharacters(institutionRegNr);
+    const QString regNr = kv::cp1257::blankControls(institutionRegNr);
     QStringList unwritable;
     if (!kv::cp1257::canEncode(regNr))
         unwritable << QStringLiteral("iestādes reģistrācijas numurs \"%1\"").arg(regNr);

@@ -242,6 +242,8 @@ void Tn_pasniedzejs::removeBlocked(const QString& column, const QListWidget* lis
 
 void Tn_pasniedzejs::addBlockedDate()
 {
+    if (!m_allDates->isChecked() && !m_date->verify())
+        return;
     appendBlocked(kDates, m_allDateTimes->isChecked(), m_dateTimes,
                   BlockedDateLine(m_allDates->isChecked(), m_date->date(), m_allDateTimes->isChecked(), m_dateTimes->currentText()));
 }

@@ -1,7 +1,7 @@
 #include "teaching/GradeImport.h"
 
+#include "core/Csv.h"
 #include "core/MyProcLookups.h"
-#include "core/MyProcStrings.h"
 #include "core/OperationLog.h"
 #include "core/Session.h"
 #include "platform/clock/Clock.h"

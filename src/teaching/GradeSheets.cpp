@@ -4,7 +4,9 @@
 #include "core/MyProcLookups.h"
 #include "core/MyProcStatus.h"
 #include "core/OperationLog.h"
+#include "core/PickerLists.h"
 #include "core/Session.h"
+#include "core/ui/DateField.h"
 #include "core/ui/RecordBinder.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
@@ -210,8 +212,12 @@ GradeCellValue ReadGradeCell(const QString& column, const QString& text)
     if (!t.isEmpty()) {
         bool ok = true;
         if (column == QLatin1String("DATUMS") || column == QLatin1String("TERMINS") || column == QLatin1String("IESUT_DAT")) {
-            const QDate d = kv::core::ReadDate(t);
-            ok = d.isValid();
+            // typed into a cell or a box: what every date input takes, and its refusal
+            const QDate d = kv::core::ReadDate(t, kv::core::DateRoad::Typed);
+            if (!d.isValid()) {
+                r.message = kv::ui::kBadDateMessage;
+                return r;
+            }
             r.value = d;
         } else if (column == QLatin1String("KREDITPUNKTI") || column == QLatin1String("ECTS_PUNKTI")) {
             double v = 0;
@@ -447,8 +453,7 @@ int TeacherNamed(kv::db::Transaction& tr, const QString& text)
 
 kv::db::RowSet ProgrammeList(kv::db::Transaction& tr)
 {
-    return Query::select(tr, QStringLiteral("SELECT ISN, INOS, GNOS FROM N_STUDPROGR WHERE ISN <> 1 "
-                                            "ORDER BY GNOS COLLATE WIN1257_LV, ISN"));
+    return kv::core::ProgrammeChoices(tr);
 }
 
 kv::db::RowSet CourseList(kv::db::Transaction& tr, int programme, int alsoCourse)
@@ -462,12 +467,8 @@ kv::db::RowSet CourseList(kv::db::Transaction& tr, int programme, int alsoCourse
 
 kv::db::RowSet TeacherList(kv::db::Transaction& tr, bool allTeachers, int alsoTeacher)
 {
-    return Query::select(tr, QStringLiteral(
-        "SELECT ISN, UZVARDS || ' ' || VARDS AS FIO, AKADEM_AMATS FROM N_PASNIEDZEJS WHERE ISN <> 1 AND "
-        "(:ALL = 1 OR BEIG_DAT IS NULL OR BEIG_DAT > :TODAY OR ISN = :ALSO) "
-        "ORDER BY UZVARDS COLLATE WIN1257_LV, VARDS COLLATE WIN1257_LV, ISN"),
-        {{QStringLiteral("ALL"), allTeachers ? 1 : 0}, {QStringLiteral("TODAY"), kv::clock::today()},
-         {QStringLiteral("ALSO"), alsoTeacher}});
+    return kv::core::TeacherChoices(tr, allTeachers ? kv::core::TeacherSet::All : kv::core::TeacherSet::Working,
+                                    alsoTeacher);
 }
 
 QString SemesterText(int number, const QString& studyYear, const QString& name)

@@ -80,8 +80,8 @@ const QStringList& EditableGradeColumns();
 
 // What a user typed into an editable column of the grade grid (or into the
 // current row's boxes under the filters), read as the column's value: a date
-// ("dd.MM.yyyy", "d.M.yyyy"), credits and ECTS points ("2,5" or "2.5"), the
-// study year as text, a whole number otherwise; an empty text is no value.
+// as every date input takes it (refused with its message), credits and
+// ECTS points ("2,5" or "2.5"), the study year as text, a whole number otherwise; an empty text is no value.
 // `message` says why it was refused: a text that does not read, or a value
 // out of range (CheckGradeValues).
 struct GradeCellValue {
@@ -169,11 +169,11 @@ CourseDefaults ReadCourseDefaults(kv::db::Transaction& tr, int course);
 // The teacher whose surname, a blank and first name equal the text exactly; 0 when none.
 int TeacherNamed(kv::db::Transaction& tr, const QString& text);
 
-// Lists for the look-ups: programmes (ISN, INOS, GNOS), courses of a
-// programme (ISN, GNOS, SHOW, PASNIEDZEJI), current teachers (ISN, FIO,
-// AKADEM_AMATS; all teachers when allTeachers), semesters of the programme
-// and study year (ISN, SHRINDA, SEMESTRIS, MACIBU_GADS; every semester when
-// programme is -1).
+// Lists for the look-ups: programmes and teachers as core's pickers give
+// them (ProgrammeChoices, TeacherChoices: current teachers, all when
+// allTeachers), courses of a programme (ISN, GNOS, SHOW, PASNIEDZEJI),
+// semesters of the programme and study year (ISN, SHRINDA, SEMESTRIS,
+// MACIBU_GADS; every semester when programme is -1).
 kv::db::RowSet ProgrammeList(kv::db::Transaction& tr);
 kv::db::RowSet CourseList(kv::db::Transaction& tr, int programme, int alsoCourse = 0);
 kv::db::RowSet TeacherList(kv::db::Transaction& tr, bool allTeachers, int alsoTeacher = 0);

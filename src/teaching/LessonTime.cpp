@@ -14,11 +14,6 @@ int MinutesOf(double hoursMinutes)
     return static_cast<int>((n / 100) * 60 + n % 100);
 }
 
-double HoursMinutesOf(int minutes)
-{
-    return (minutes / 60) + (minutes % 60) / 100.0;
-}
-
 QString SlotText(double from, double to)
 {
     return kv::core::LessonTimeText(from) + QStringLiteral(" - ") + kv::core::LessonTimeText(to);
@@ -32,10 +27,10 @@ QString ChangeTimeText(double from, double to)
 
 namespace {
 
-// "8.30" as whole minutes since midnight, read by the one number reader;
-// nothing unless it is a time of the day after midnight (hours 0 to 23,
-// minutes 0 to 59).
-std::optional<int> readTime(const QString& text)
+// "8.30" as the hour number 8.30, read by the one number reader; nothing
+// unless it is a time of the day after midnight (hours 0 to 23, minutes 0
+// to 59).
+std::optional<double> readTime(const QString& text)
 {
     const kv::core::AmountReading r = kv::core::ReadAmount(text, kv::core::NumberField(QStringLiteral("Laiks"), 2));
     if (!r.ok())
@@ -43,7 +38,7 @@ std::optional<int> readTime(const QString& text)
     const qint64 hours = r.value->units / 100, minutes = r.value->units % 100;
     if (hours > 23 || minutes > 59 || r.value->units == 0)
         return std::nullopt;
-    return int(hours * 60 + minutes);
+    return kv::core::ToDouble(*r.value);
 }
 
 } // namespace
@@ -53,11 +48,11 @@ bool ParseSlotText(const QString& text, double* from, double* to)
     const QStringList parts = text.split(u'-');
     if (parts.size() != 2)
         return false;
-    const std::optional<int> f = readTime(parts.at(0)), t = readTime(parts.at(1));
+    const std::optional<double> f = readTime(parts.at(0)), t = readTime(parts.at(1));
     if (!f || !t)
         return false;
-    *from = HoursMinutesOf(*f);
-    *to = HoursMinutesOf(*t);
+    *from = *f;
+    *to = *t;
     return true;
 }
 

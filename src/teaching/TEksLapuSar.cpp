@@ -1,11 +1,12 @@
 #include "teaching/TEksLapuSar.h"
 
 #include "core/AssignmentPicker.h"
-#include "core/DateFormat.h"
 #include "core/MyProcLookups.h"
+#include "core/PickerLists.h"
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/TeachingRights.h"
+#include "core/ui/DateField.h"
 #include "core/ui/WriteFailure.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
@@ -19,7 +20,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -87,10 +87,9 @@ TEksLapuSar::TEksLapuSar(TO_AtzimesEdit* gradeWindow)
     ISSEMESTRIS = pair("Semestri", "ISSEMESTRIS", &chkVisiSemestri, "chkVisiSemestri", "Visi");
     cmbStudKurss = pair("Studiju kurss", "cmbStudKurss", &chkVisiStudKursi, "chkVisiStudKursi", "Visi");
     cmbDocetajs = pair("Docētajs", "cmbDocetajs", &chkVisiPasniedzeji, "chkVisiPasniedzeji", "Visi");
-    shDatums = new QDateEdit(kv::clock::today(), this);
+    shDatums = new kv::ui::DateField(this);
     shDatums->setObjectName(QStringLiteral("shDatums"));
-    shDatums->setDisplayFormat(kv::core::kDateFormat);
-    shDatums->setCalendarPopup(true);
+    shDatums->setDate(kv::clock::today());
     chkVisiDatumi = new QCheckBox(QStringLiteral("Visi"), this);
     chkVisiDatumi->setObjectName(QStringLiteral("chkVisiDatumi"));
     chkVisiDatumi->setChecked(true);
@@ -150,9 +149,9 @@ TEksLapuSar::TEksLapuSar(TO_AtzimesEdit* gradeWindow)
             const QSignalBlocker b(cmbMacGads);
             kv::core::FillStudyYearCombo(cmbMacGads, 0);
         }
-        fillKeyed(cmbStudijuProgramma, ProgrammeList(tr), QStringLiteral("GNOS"));
+        fillKeyed(cmbStudijuProgramma, kv::core::ProgrammeChoices(tr), QStringLiteral("GNOS"));
         AtjaunotFiltrus();
-        fillKeyed(cmbDocetajs, TeacherList(tr, false), QStringLiteral("FIO"));
+        fillKeyed(cmbDocetajs, kv::core::TeacherChoices(tr, kv::core::TeacherSet::Working), QStringLiteral("FIO"));
         m_filling = false;
         AtlasitLapas();
     } catch (const kv::db::DbError& e) {
@@ -162,6 +161,9 @@ TEksLapuSar::TEksLapuSar(TO_AtzimesEdit* gradeWindow)
 
     auto reload = [this] {
         if (m_filling)
+            return;
+        // a date that is no date filters nothing: it is refused first
+        if (!chkVisiDatumi->isChecked() && !shDatums->verify())
             return;
         try {
             AtlasitLapas();
@@ -196,7 +198,7 @@ TEksLapuSar::TEksLapuSar(TO_AtzimesEdit* gradeWindow)
     connect(ISSEMESTRIS, &QComboBox::activated, this, untickAndReload(chkVisiSemestri));
     connect(cmbStudKurss, &QComboBox::activated, this, untickAndReload(chkVisiStudKursi));
     connect(cmbDocetajs, &QComboBox::activated, this, untickAndReload(chkVisiPasniedzeji));
-    connect(shDatums, &QDateEdit::dateChanged, this, untickAndReload(chkVisiDatumi));
+    connect(shDatums, &kv::ui::DateField::dateEntered, this, untickAndReload(chkVisiDatumi));
     for (QCheckBox* b : {chkVisasProgr, chkVisiKursi, chkVisasGrupas, chkVisMacGadi, chkVisiSemestri, chkVisiStudKursi,
                          chkVisiPasniedzeji, chkVisiDatumi})
         connect(b, &QCheckBox::clicked, this, reload);

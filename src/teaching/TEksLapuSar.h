@@ -8,9 +8,12 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QPushButton;
 class QTableWidget;
+
+namespace kv::ui {
+class DateField;
+}
 
 namespace kv::teaching {
 
@@ -50,7 +53,7 @@ public:
     QCheckBox* chkVisiStudKursi = nullptr;
     QComboBox* cmbDocetajs = nullptr;
     QCheckBox* chkVisiPasniedzeji = nullptr;
-    QDateEdit* shDatums = nullptr;
+    kv::ui::DateField* shDatums = nullptr;
     QCheckBox* chkVisiDatumi = nullptr;
     QButtonGroup* rdVeids = nullptr;
     QTableWidget* grdEksLapuSaraksts = nullptr;

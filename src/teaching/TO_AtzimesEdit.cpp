@@ -7,6 +7,7 @@
 #include "core/Session.h"
 #include "core/StudentSelector.h"
 #include "core/TeachingRights.h"
+#include "core/ui/DateField.h"
 #include "core/ui/Progress.h"
 #include "core/ui/WindowParts.h"
 #include "core/ui/WriteFailure.h"
@@ -25,7 +26,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -649,6 +649,8 @@ void TO_AtzimesEdit::addSheet()
         kv::prompts().message(refusal->message, kv::Prompts::Icon::Warning, {}, this);
         return focusField(refusal->field);
     }
+    if (!shDatums->verify())
+        return;
     if (!askYes(QStringLiteral("Vai tiešām vēlaties pievienot jaunu lapu ?")))
         return;
     const GradeFilter f = filter();
@@ -705,6 +707,8 @@ void TO_AtzimesEdit::addStudents()
         kv::prompts().message(refusal->message, kv::Prompts::Icon::Warning, {}, this);
         return focusField(refusal->field);
     }
+    if (!shDatums->verify())
+        return;
     QList<int> keys;
     for (const QString& k : kv::core::SelectStudentKeys(this, {ComboKey(cmbStudijuProgramma), cmbKurss->currentText(), cmbGrupa->currentText()})
                                   .split(u',', Qt::SkipEmptyParts)) {

@@ -16,10 +16,13 @@ class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+
+namespace kv::ui {
+class DateField;
+}
 
 namespace Ui {
 class TO_AtzimesEdit;
@@ -94,7 +97,7 @@ public:
     QComboBox* cmbLapasNr = nullptr;
     QCheckBox* chkVisasLapas = nullptr;
     QComboBox* cmbDocetajs = nullptr;
-    QDateEdit* shDatums = nullptr;
+    kv::ui::DateField* shDatums = nullptr;
     QButtonGroup* rdVeids = nullptr;
     QCheckBox* chkATZ_UZ_DIPLOMA = nullptr;
     // The current grade row's credits, ECTS points, deadline and hand-in

@@ -4,7 +4,10 @@
 
 #include "teaching/TO_AtzimesEdit.h"
 
+#include "core/FileViewing.h"
 #include "core/Session.h"
+#include "core/ui/DateField.h"
+#include "documents/ReportOutput.h"
 #include "documents/WordEngine.h"
 #include "platform/db/DbError.h"
 #include "platform/prompts/Prompts.h"
@@ -14,7 +17,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QScopeGuard>
 #include <QTableWidget>
@@ -164,8 +166,9 @@ void TO_AtzimesEdit::runWorkbook(const QString& fileName, const std::function<QS
         kv::prompts().failure(QStringLiteral("Atskaites failu %1 neizdevās izveidot !!!").arg(fileName), error, this);
         return;
     }
-    kv::prompts().message(QStringLiteral("Atskaites fails %1 izveidots !!!").arg(fileName), kv::Prompts::Icon::Information, {},
-                          this);
+    kv::prompts().message(kv::core::FileMadeText(QStringLiteral("Atskaites fails %1 izveidots !!!").arg(fileName),
+                                                 kv::documents::ReportOutputPath(fileName)),
+                          kv::Prompts::Icon::Information, {}, this);
 }
 
 void TO_AtzimesEdit::writeResultsWorkbook()

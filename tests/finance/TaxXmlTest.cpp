@@ -9,7 +9,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
-#include <QDateEdit>
+#include "core/ui/DateField.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>

@@ -171,7 +171,10 @@ TEST(GradeCells, WhatIsTypedIntoTheGridReadsAsTheColumnsValue)
         {"ECTS_PUNKTI", "1e3", QVariant(), "Vērtība \"1e3\" nav pareiza !!!"},
         {"ECTS_PUNKTI", "-1", -1.0, "ECTS punkti nevar būt negatīvi !!!"},
         {"DATUMS", "1.2.2025", QDate(2025, 2, 1), ""},
-        {"TERMINS", "31.02.2025", QVariant(), "Vērtība \"31.02.2025\" nav pareiza !!!"},
+        // typed as into every date input: without points too
+        {"DATUMS", "01022025", QDate(2025, 2, 1), ""},
+        {"IESUT_DAT", "abc", QVariant(), "Nav korekts datums !!!"},
+        {"TERMINS", "31.02.2025", QVariant(), "Nav korekts datums !!!"},
         {"IESUT_DAT", "", QVariant(), ""},
         {"MAC_GADS", "2024/2025", "2024/2025", ""},
         {"MDL_ASSIGN", "17", 17, ""},

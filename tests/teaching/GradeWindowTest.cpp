@@ -23,7 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateEdit>
+#include "core/ui/DateField.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QFile>
@@ -69,15 +69,6 @@ protected:
         kv::core::Registry::instance().provide<kv::core::AssignmentPicker>(nullptr);
         kv::core::Registry::instance().provide<kv::core::StudentSelector>(nullptr);
         GradeTest::TearDown();
-    }
-    // The window on the group "A", semester 1 of 2024/2025.
-    void choose(TO_AtzimesEdit& w)
-    {
-        w.cmbMacGads->setCurrentText("2024/2025");
-        w.cmbMacGads->activated(w.cmbMacGads->currentIndex());
-        w.ISSEMESTRIS->setCurrentIndex(w.ISSEMESTRIS->findData(sem1));
-        w.ISSEMESTRIS->activated(w.ISSEMESTRIS->currentIndex());
-        w.cmbDocetajs->setCurrentIndex(w.cmbDocetajs->findData(teacher));
     }
     // The window shown and chosen as above on one grade of Ieva Kalna.
     void openOnOneGrade(TO_AtzimesEdit& w)
@@ -313,7 +304,7 @@ TEST_F(GradeWindowTest, TheCurrentRowsCreditsEctsAndDatesAreEditedInTheirBoxes)
         // refused: the box keeps what was typed, selected, for the clerk to correct
         {w.ECTS_PUNKTI, "-1", "ECTS punkti nevar būt negatīvi !!!", "-1"},
         {w.KREDITPUNKTI, "-2", "Kredītpunkti nevar būt negatīvi !!!", "-2"},
-        {w.TERMINS, "31.02.2025", "Vērtība \"31.02.2025\" nav pareiza !!!", "31.02.2025"},
+        {w.TERMINS, "31.02.2025", "Nav korekts datums !!!", "31.02.2025"},
         {w.TERMINS, "01.02.2025", "", "01.02.2025"},
     };
     for (const auto& c : cases) {
@@ -378,9 +369,9 @@ TEST_F(GradeWindowTest, ACellThatDoesNotReadOpensAgainWithItsTextSelected)
     } cases[] = {
         {4, "ATZIME", "8,5", "Vērtība \"8,5\" nav pareiza !!!"},
         {4, "ATZIME", "12", "Atzīmei jābūt no 0 līdz 10 !!!"},
-        {2, "TERMINS", "31.02.2025", "Vērtība \"31.02.2025\" nav pareiza !!!"},
+        {2, "TERMINS", "31.02.2025", "Nav korekts datums !!!"},
         // Tab has opened the next cell meanwhile: the refused one opens instead
-        {2, "TERMINS", "1.13.2025", "Vērtība \"1.13.2025\" nav pareiza !!!", Qt::Key_Tab},
+        {2, "TERMINS", "1.13.2025", "Nav korekts datums !!!", Qt::Key_Tab},
         {9, "KREDITPUNKTI", "divi", "Vērtība \"divi\" nav pareiza !!!"},
     };
     for (const Case& c : cases) {
@@ -832,7 +823,8 @@ TEST_F(GradeWindowTest, ReportsMenuMakesTheWorkbooksAndExamSheets)
     for (const Workbook& b : books) {
         prompts.messages.clear();
         w.reportItems[b.item]->trigger();
-        EXPECT_EQ(prompts.lastMessage(), QString("Atskaites fails %1 izveidots !!!").arg(b.file));
+        // the message names where the workbook is
+        EXPECT_EQ(prompts.lastMessage(), QString("Atskaites fails %1 izveidots !!!\n%2").arg(b.file, QDir(out).absoluteFilePath(b.file)));
         const ReadBook book = ReadWithOpenpyxl(QDir(out).filePath(b.file));
         ASSERT_TRUE(book.error.isEmpty()) << book.error.toStdString();
         EXPECT_EQ(book.sheets[b.sheet].value(0, b.column).toString().toDouble(), 8.0) << b.file.toStdString();

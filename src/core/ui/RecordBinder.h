@@ -9,7 +9,7 @@
 //   binder.number(edKp, "KREDITPUNKTI", "Kredītpunkti", 2); // "12,50" or "12.50"; empty → NULL
 //   binder.amount(edCena, "PARDCENA1", MoneyField("Cena"), 2); // exact; empty refused
 //   binder.flag(chk, "MAINA_GRUPA");             // 'T'/'F'; a box never touched keeps NULL
-//   binder.date(edDat, "SAK_DAT");               // "dd.MM.yyyy" typed through a mask
+//   binder.date(edDat, "SAK_DAT");               // the date field; empty → NULL
 //   binder.choice(group, "IZVELE");              // QButtonGroup ids; none → NULL
 //   binder.comboKey(cmb, "ISSTUDPROGR");         // item data is the key
 //   QString bad = binder.collect(record, &msg);  // a field whose text does not read
@@ -36,6 +36,8 @@ class QWidget;
 
 namespace kv::ui {
 
+class DateField;
+
 class RecordBinder {
 public:
     void text(QLineEdit* edit, const QString& column, int maxLength = 0);
@@ -58,7 +60,7 @@ public:
     // Empty is refused by a save (an amount is never taken as 0 without a
     // word), but where the field is read-only the stored value stays.
     void amount(QLineEdit* edit, const QString& column, const kv::core::AmountField& field, int shownDecimals);
-    void date(QLineEdit* edit, const QString& column);
+    void date(DateField* edit, const QString& column);
     void flag(QCheckBox* box, const QString& column);
     void choice(QButtonGroup* group, const QString& column);
     // A control that is not bound but can take the focus of a check by this name.
@@ -89,6 +91,8 @@ public:
     // A number typed into a field of a floating-point column (a grid cell,
     // a field outside a binder): false with the reader's reason when refused.
     static bool readNumber(const QString& text, const kv::core::AmountField& field, double* value, QString* error = nullptr);
+    // A typed date (the one reader's typed road); an empty text is no
+    // date but no fault either.
     static bool readDate(const QString& text, QDate* date, bool* empty);
 
 private:

@@ -1,7 +1,7 @@
 #include "masterdata/imports/StudentCsvLine.h"
 
 #include "core/Amounts.h"
-#include "core/MyProcStrings.h"
+#include "core/Csv.h"
 #include "core/ui/ImportLines.h"
 
 #include <QDate>

@@ -1,10 +1,10 @@
 #include "platform/report/Format.h"
 
 #include "platform/numbers/Numbers.h"
+#include "platform/settings/DecimalPoint.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QLocale>
 #include <QTime>
 #include <cmath>
 
@@ -12,10 +12,11 @@ namespace kv::report {
 
 namespace {
 
+// Every number a printout shows takes the workstation's separator, the one
+// the program's other amounts and files take.
 QChar decimalPoint()
 {
-    const QString p = QLocale().decimalPoint();
-    return p.isEmpty() ? QChar(u'.') : p.at(0);
+    return kv::settings::decimalPoint();
 }
 
 QString withDecimalPoint(QString text)
@@ -59,9 +60,16 @@ QDateTime toDateTime(const QVariant& v)
     return v.toDateTime();
 }
 
+// Thousands go apart by what the decimal separator leaves free: "," after a
+// ".", a no-break space (as in Latvian) after a ",".
+QString groupSeparator()
+{
+    return decimalPoint() == u',' ? QStringLiteral("\u00A0") : QStringLiteral(",");
+}
+
 QString groupThousands(const QString& digits)
 {
-    const QString sep = QLocale().groupSeparator();
+    const QString sep = groupSeparator();
     QString out;
     for (int i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0)
