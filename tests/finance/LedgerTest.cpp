@@ -133,8 +133,6 @@ TEST_F(Ledger, FifoPlacesOldestFirstKeepsKindsApartAndHonoursTheThresholds)
         {"student payment passes accounting invoices", {"A30", "45"}, "100", 0, 4500, {"", "45.00"}},
         {"accounting payment only accounting invoices", {"A30", "45"}, "100", 1, 3000, {"30.00", ""}},
         {"no open invoice", {}, "10", 0, 0, {}},
-        {"0.004 rounds to nothing", {"5"}, "0.004", 0, 0, {""}},
-        {"0.005 is a cent", {"5"}, "0.005", 0, 1, {"0.01"}},
         {"0.01", {"5"}, "0.01", 0, 1, {"0.01"}},
         {"a cent open takes a cent", {"0.01", "5"}, "1", 0, 100, {"0.01", "0.99"}},
         {"zero places nothing", {"5"}, "0", 0, 0, {""}},

@@ -39,6 +39,8 @@ protected:
             auto* p = ed.findChild<QComboBox*>("ISSTUDPROGR");
             p->setCurrentIndex(p->findData(m_programme));
         }
+        if (table == "N_PRECE") // a price is never taken as 0 without a word
+            ed.findChild<QLineEdit*>("PARDCENA1")->setText("10");
     }
     int m_programme = 0;
 };

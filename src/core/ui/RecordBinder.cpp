@@ -252,6 +252,23 @@ void RecordBinder::fillBindings(const Record& record, bool onlyGiven)
     }
 }
 
+bool RecordBinder::leftEmpty(const Binding& b)
+{
+    const auto* e = qobject_cast<const QLineEdit*>(b.widget);
+    return b.kind == Kind::Amount && e && !e->isReadOnly() && e->text().trimmed().isEmpty();
+}
+
+QString RecordBinder::emptyAmount(QString* message) const
+{
+    for (const Binding& b : m_bindings)
+        if (leftEmpty(b)) {
+            if (message)
+                *message = kv::core::ReadAmount(QString(), b.field).error + QStringLiteral(" !!!");
+            return b.column;
+        }
+    return {};
+}
+
 QString RecordBinder::collect(Record& record, QString* message, Purpose purpose) const
 {
     QString badColumn, badMessage;
@@ -314,7 +331,7 @@ QString RecordBinder::collect(Record& record, QString* message, Purpose purpose)
             const bool empty = t.trimmed().isEmpty();
             // an amount is never taken as 0 without a word: a save refuses it
             // empty, unless the user cannot type there
-            if (b.kind == Kind::Amount && empty && purpose == Purpose::Save && !e->isReadOnly()) {
+            if (purpose == Purpose::Save && leftEmpty(b)) {
                 fail(b, kv::core::ReadAmount(t, b.field).error + QStringLiteral(" !!!"));
                 break;
             }

@@ -76,6 +76,10 @@ public:
     // opened, its amount not yet typed, holds no unsaved change for lacking it.
     enum class Purpose { Look, Save };
     QString collect(kv::core::Record& record, QString* message = nullptr, Purpose purpose = Purpose::Look) const;
+    // The column of the first amount left empty where the user can type (and
+    // its refusal); empty when there is none. An editor asks after the
+    // system's own checks, which name what is missing first.
+    QString emptyAmount(QString* message = nullptr) const;
 
     QWidget* widget(const QString& column) const;
     // Puts the focus on the control of a column (the right page of a tab widget first).
@@ -110,6 +114,7 @@ private:
     void fillBindings(const kv::core::Record& record, bool onlyGiven);
     void add(Kind kind, QWidget* w, const QString& column, int decimals = 0, QButtonGroup* group = nullptr);
     void addNumeric(Kind kind, QWidget* w, const QString& column, const kv::core::AmountField& field, int decimals);
+    static bool leftEmpty(const Binding& b);
 };
 
 } // namespace kv::ui

@@ -166,7 +166,7 @@ bool RecordEditor::trySave()
     Record& r = m_editing.record();
     Record probe = r;
     QString message;
-    const QString bad = m_binder.collect(probe, &message, RecordBinder::Purpose::Save);
+    const QString bad = m_binder.collect(probe, &message);
     collectExtra(probe);
     // only what the user changed goes into the record: a control that still
     // reads as it was filled keeps the stored value exactly (a rounded number too)
@@ -182,6 +182,12 @@ bool RecordEditor::trySave()
     if (const SaveResult pre = m_editing.check(); !pre.ok) {
         kv::prompts().message(pre.message, Prompts::Icon::Warning, {}, this);
         m_binder.focus(pre.focusField);
+        return false;
+    }
+    // an amount is never taken as 0 without a word
+    if (const QString empty = m_binder.emptyAmount(&message); !empty.isEmpty()) {
+        kv::prompts().message(message, Prompts::Icon::Warning, {}, this);
+        m_binder.focus(empty);
         return false;
     }
     if (!confirmSave())
