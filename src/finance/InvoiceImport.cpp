@@ -4,6 +4,7 @@
 #include "core/MyProcLookups.h"
 #include "core/MyProcStrings.h"
 #include "core/OperationLog.h"
+#include "finance/InvoiceNumbering.h"
 #include "finance/Invoices.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/DbError.h"

@@ -2,6 +2,7 @@
 
 #include "core/Schema.h"
 #include "finance/InvoiceEditors.h"
+#include "finance/InvoiceList.h"
 #include "finance/Invoices.h"
 #include "finance/TPrRekinsForm.h"
 #include "platform/db/Migrations.h"

@@ -2,6 +2,8 @@
 
 #include "core/Amounts.h"
 #include "core/ui/Progress.h"
+#include "finance/InvoiceList.h"
+#include "finance/InvoiceNumbering.h"
 #include "finance/Invoices.h"
 #include "finance/InvoiceImport.h"
 #include "finance/Ledger.h"
