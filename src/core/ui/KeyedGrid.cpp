@@ -24,6 +24,7 @@ KeyedGrid::KeyedGrid(QWidget* parent)
     horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setSectionsMovable(true);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { notifyIfChanged(); });
+    connect(m_model, &RowSetModel::edited, this, &KeyedGrid::cellEdited);
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT chosen(currentKey()); });
     // the header flips its indicator on every click; it stays where the list
     // is sorted until the owner's sorting (connected later) moves it
@@ -158,6 +159,36 @@ int KeyedGrid::currentKey() const
 QVariant KeyedGrid::currentValue(const QString& field) const
 {
     return m_model->valueOf(currentIndex(), field);
+}
+
+QVariant KeyedGrid::value(int key, const QString& field) const
+{
+    return m_model->valueOf(m_model->indexOfKey(key), field);
+}
+
+QList<int> KeyedGrid::selectedKeys() const
+{
+    QModelIndexList rows = selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QList<int> keys;
+    for (const QModelIndex& i : rows)
+        keys << m_model->keyOf(i);
+    return keys;
+}
+
+QModelIndex KeyedGrid::cellOf(int key, const QString& field) const
+{
+    const QModelIndex row = m_model->indexOfKey(key);
+    const QList<GridColumn>& cols = m_model->columns();
+    for (int c = 0; row.isValid() && c < cols.size(); ++c)
+        if (cols[c].field.compare(field, Qt::CaseInsensitive) == 0)
+            return m_model->index(row.row(), c);
+    return {};
+}
+
+void KeyedGrid::setEditableFields(const QStringList& fields)
+{
+    m_model->setEditableFields(fields);
 }
 
 bool KeyedGrid::selectKey(int key)
