@@ -10,7 +10,10 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QPushButton;
-class QTableWidget;
+
+namespace kv::ui {
+class KeyedGrid;
+}
 
 namespace kv::teaching {
 
@@ -33,7 +36,8 @@ public:
     void linkAssignment();
     void clearAssignment();
 
-    const kv::db::RowSet& lines() const { return m_lines; }
+    // The lines as last read.
+    const kv::db::RowSet& lines() const;
 
     QComboBox* cmbStudijuProgramma = nullptr;
     QCheckBox* chkVisasProgr = nullptr;
@@ -53,7 +57,7 @@ public:
     QDateEdit* shDatums = nullptr;
     QCheckBox* chkVisiDatumi = nullptr;
     QButtonGroup* rdVeids = nullptr;
-    QTableWidget* grdEksLapuSaraksts = nullptr;
+    kv::ui::KeyedGrid* grdEksLapuSaraksts = nullptr;
     QPushButton* btOK = nullptr;
     QPushButton* btClose = nullptr;
     QPushButton* btMoodle = nullptr;
@@ -61,10 +65,9 @@ public:
 
 private:
     TO_AtzimesEdit* m_grades;
-    kv::db::RowSet m_lines;
     bool m_filling = false;
-    void fillGrid();
     void refreshGroups();
+    SheetKey currentSheet() const;
 };
 
 } // namespace kv::teaching
