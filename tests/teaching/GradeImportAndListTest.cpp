@@ -165,28 +165,38 @@ TEST_F(GradeTest, SheetListGroupsByTeacherAndCountsRows)
 TEST_F(GradeTest, SheetListDateFilterCoversExactlyThatDay)
 {
     const int a = student("Ieva", "Kalna");
+    const int b = student("Zane", "Auziņa");
     const int f = addCourse(programme, "Fizika");
     const int k = addCourse(programme, "Ķīmija");
+    const int v = addCourse(programme, "Vēsture");
     grade(a, sem1, "1", 0, QDate(2025, 6, 9));
     grade(a, sem1, "1", 0, QDate(2025, 6, 10), 0, 0, "2024/2025", f);
     grade(a, sem1, "1", 0, QDate(2025, 6, 11), 0, 0, "2024/2025", k);
+    // one sheet 0 of two rows: one without a number, one numbered 0
+    grade(a, sem1, QVariant(), 0, QDate(2025, 6, 20), 0, 0, "2024/2025", v);
+    grade(b, sem1, 0, 0, QDate(2025, 6, 21), 0, 0, "2024/2025", v);
     struct Case {
         QDate day;
         QStringList courses;
+        QStringList dates; // each line's dates, of all the sheet's rows
     } cases[] = {
-        {QDate(2025, 6, 10), {"Fizika"}},
-        {QDate(2025, 6, 9), {"Matemātika"}},
-        {QDate(2025, 6, 12), {}},
-        {QDate(), {"Fizika", "Ķīmija", "Matemātika"}},
+        {QDate(2025, 6, 10), {"Fizika"}, {"10.06.2025"}},
+        {QDate(2025, 6, 9), {"Matemātika"}, {"09.06.2025"}},
+        {QDate(2025, 6, 12), {}, {}},
+        {QDate(), {"Vēsture", "Fizika", "Ķīmija", "Matemātika"}, {"21.06.2025,20.06.2025", "10.06.2025", "11.06.2025", "09.06.2025"}},
+        {QDate(2025, 6, 21), {"Vēsture"}, {"21.06.2025,20.06.2025"}},
     };
     for (const Case& c : cases) {
         SheetListFilter filter;
         filter.date = c.day;
         const kv::db::RowSet lines = SheetLines(tr(), filter);
-        QStringList names;
-        for (int i = 0; i < lines.size(); ++i)
+        QStringList names, dates;
+        for (int i = 0; i < lines.size(); ++i) {
             names << lines.value(i, "PRIEKSMETS").toString();
+            dates << lines.value(i, "DATUMI").toString();
+        }
         EXPECT_EQ(names, c.courses) << c.day.toString().toStdString();
+        EXPECT_EQ(dates.join(" | ").toStdString(), c.dates.join(" | ").toStdString()) << c.day.toString().toStdString();
     }
 }
 
