@@ -154,6 +154,9 @@ private:
     // Stores what is typed into a box of the row or a cell and not left yet,
     // as leaving it would; false when it was not stored (the user was told).
     bool storeTyped();
+    // The new rows' values when the user may add rows and the checks of "Pievienot lapu"
+    // (withSheetNo) or "Piev. studentu" pass; otherwise nothing (the user told).
+    std::optional<NewGradeRow> checkedNewRow(bool withSheetNo);
     // After rows were stored: the sheet number as stored, the lists and rows read anew.
     void rowsAdded(int sheetNo);
     void focusField(const QString& name);

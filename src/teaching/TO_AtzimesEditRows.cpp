@@ -22,10 +22,8 @@
 #include "teaching/GradeWindowParts.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -206,15 +204,25 @@ void TO_AtzimesEdit::rowFieldEdited(QLineEdit* box)
     AtlasitVertejumus();
 }
 
-void TO_AtzimesEdit::addSheet()
+std::optional<NewGradeRow> TO_AtzimesEdit::checkedNewRow(bool withSheetNo)
 {
     if (!kv::core::HasRight(GradeSheets, kv::core::New))
-        return;
+        return std::nullopt;
     const NewGradeRow row = newRow();
-    if (const auto refusal = CheckNewRows(row, m_filters.choices.sheetText, true)) {
+    if (const auto refusal = CheckNewRows(row, m_filters.choices.sheetText, withSheetNo)) {
         kv::prompts().message(refusal->message, kv::Prompts::Icon::Warning, {}, this);
-        return focusField(refusal->field);
+        focusField(refusal->field);
+        return std::nullopt;
     }
+    return row;
+}
+
+void TO_AtzimesEdit::addSheet()
+{
+    const std::optional<NewGradeRow> checked = checkedNewRow(true);
+    if (!checked)
+        return;
+    const NewGradeRow& row = *checked;
     const GradeFilter f = m_filters.filter();
     // a sheet with nobody to add is said at once, never asked about first
     SheetPlan plan;
@@ -283,13 +291,10 @@ bool TO_AtzimesEdit::addRows(const std::function<AddRowsResult(kv::db::Transacti
 
 void TO_AtzimesEdit::addStudents()
 {
-    if (!kv::core::HasRight(GradeSheets, kv::core::New))
+    const std::optional<NewGradeRow> checked = checkedNewRow(false);
+    if (!checked)
         return;
-    const NewGradeRow row = newRow();
-    if (const auto refusal = CheckNewRows(row, m_filters.choices.sheetText, false)) {
-        kv::prompts().message(refusal->message, kv::Prompts::Icon::Warning, {}, this);
-        return focusField(refusal->field);
-    }
+    const NewGradeRow& row = *checked;
     QList<int> keys;
     for (const QString& k : kv::core::SelectStudentKeys(this, {ComboKey(cmbStudijuProgramma), cmbKurss->currentText(), cmbGrupa->currentText()})
                                   .split(u',', Qt::SkipEmptyParts)) {

@@ -560,6 +560,39 @@ TEST_F(GradeWindowTest, WhatWasAddedMeanwhileIsOfferedAndTheChoicesStay)
     EXPECT_EQ(cellText(w.grdVertejumi, 0, 0), "Kalna Ieva");
 }
 
+// Marks typed with the keyboard one under another, each ended with Enter,
+// as a teacher fills a sheet: each is stored and the cursor stays in the
+// grid for the next one, so no key goes to another field or button.
+TEST_F(GradeWindowTest, MarksTypedOneUnderAnotherKeepTheCursorInTheGrid)
+{
+    const int a = student("Ieva", "Kalna");
+    const int b = student("Zane", "Auziņa");
+    TO_AtzimesEdit w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    choose(w);
+    prompts.answers = {kv::Prompts::Answer::Yes};
+    w.addSheet();
+    ASSERT_EQ(w.grdVertejumi->count(), 2);
+    prompts.questions.clear();
+    prompts.messages.clear();
+    w.grdVertejumi->setFocus();
+    w.grdVertejumi->setCurrentIndex(w.grdVertejumi->model()->index(0, 4));
+    for (const char* mark : {"8", "6"}) {
+        SCOPED_TRACE(mark);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(mark)); // the cell opens on the first key
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settleEvents();
+        EXPECT_EQ(QApplication::focusWidget(), w.grdVertejumi);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    }
+    EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", b}}), 8);
+    EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}), 6);
+    EXPECT_TRUE(prompts.questions.isEmpty()) << prompts.questions.value(0).toStdString();
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+}
+
 // Enter finishes what the field it is pressed in does: a sheet number typed
 // into "Lapas Nr" chooses that sheet, a box of the row stores its value, the
 // grid stays where it is. No button of the window is pressed by it (the

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include "core/Session.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <algorithm>
@@ -133,14 +134,22 @@ bool KeyedGrid::reload(const QString& sql, const QVariantMap& params, int key)
 
 bool KeyedGrid::setRows(kv::db::RowSet rows, int key)
 {
+    // rows read anew while a cell is typed into (its text just handed over)
+    // close the cell's editor, which would send the cursor on to the next
+    // field of the window: it stays in the grid
+    const bool typing = state() == QAbstractItemView::EditingState && isAncestorOf(QApplication::focusWidget());
+    // the cursor stays in its column too (the rows' reset forgets it)
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
     {
         // one notice after the new rows stand, not one per step
         const QSignalBlocker block(selectionModel());
         m_model->setRows(std::move(rows));
     }
+    if (typing)
+        setFocus();
     fitColumnsToRows();
     const QModelIndex at = key != 0 ? m_model->indexOfKey(key) : QModelIndex();
-    setCurrentRowIndex(at.isValid() ? at : m_model->index(0, 0));
+    setCurrentRowIndex(at.isValid() ? at : m_model->index(0, 0), column);
     m_lastKey = -1;
     notifyIfChanged();
     return at.isValid();
@@ -235,7 +244,7 @@ void KeyedGrid::moveBy(int rows)
     setCurrentRowIndex(m_model->index(to, 0));
 }
 
-void KeyedGrid::setCurrentRowIndex(const QModelIndex& index)
+void KeyedGrid::setCurrentRowIndex(const QModelIndex& index, int column)
 {
     if (!index.isValid()) {
         selectionModel()->clearCurrentIndex();
@@ -243,7 +252,8 @@ void KeyedGrid::setCurrentRowIndex(const QModelIndex& index)
         notifyIfChanged();
         return;
     }
-    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    if (column < 0)
+        column = currentIndex().isValid() ? currentIndex().column() : 0;
     const QModelIndex target = m_model->index(index.row(), std::min(column, std::max(0, m_model->columnCount() - 1)));
     selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(target);

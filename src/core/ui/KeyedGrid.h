@@ -91,7 +91,8 @@ private:
     Qt::FocusReason m_focusReason = Qt::OtherFocusReason;
     QList<int> sectionWidths() const;
     void fitColumnsToRows();
-    void setCurrentRowIndex(const QModelIndex& index);
+    // The row of `index` made current, in `column` (the current one when below 0).
+    void setCurrentRowIndex(const QModelIndex& index, int column = -1);
     void notifyIfChanged();
 };
 
