@@ -3,6 +3,8 @@
 #include "core/ui/RecordEditor.h"
 #include "masterdata/BlockedTimes.h"
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 namespace kv::ui {
@@ -11,7 +13,10 @@ class DateField;
 class QLabel;
 class QListWidget;
 class QPushButton;
-class QTabWidget;
+
+namespace Ui {
+class Tn_pasniedzejs;
+}
 
 namespace kv::masterdata {
 
@@ -23,6 +28,7 @@ class Tn_pasniedzejs : public kv::ui::RecordEditor {
     Q_OBJECT
 public:
     explicit Tn_pasniedzejs(QWidget* parent = nullptr);
+    ~Tn_pasniedzejs() override;
 
     // The buttons of the blocked-time pages (also what tests press).
     void addBlockedDate();
@@ -39,8 +45,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QTabWidget* m_pages;
-    QTabWidget* m_blockedPages;
+    std::unique_ptr<Ui::Tn_pasniedzejs> ui;
+    // The form's widgets the blocked times and the photo work with.
     QLabel* m_photo;
     kv::ui::DateField* m_date;
     QComboBox* m_dateTimes;
@@ -60,23 +66,6 @@ private:
     void changeBlocked(const QString& column, const QString& blob);
     void appendBlocked(const QString& column, bool allTimes, const QComboBox* times, const QString& line);
     void removeBlocked(const QString& column, const QListWidget* list, const QList<BlockedEntry>& entries);
-    struct BlockedPage {
-        const char* name;
-        QString dayLabel;
-        QWidget* day;
-        QCheckBox* allDays;
-        QComboBox* times;
-        QCheckBox* allTimes;
-        QListWidget* list;
-        const char* addName;
-        const char* deleteName;
-        void (Tn_pasniedzejs::*add)();
-        void (Tn_pasniedzejs::*remove)();
-    };
-    QWidget* blockedPage(const BlockedPage& page);
-    QWidget* personalPage();
-    QWidget* datesPage();
-    QWidget* weekdaysPage();
 };
 
 } // namespace kv::masterdata
