@@ -47,17 +47,6 @@ Tn_pasniedzejs::Tn_pasniedzejs(QWidget* parent)
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(form);
-    m_photo = ui->Image1;
-    m_date = ui->edDatums;
-    m_dateTimes = ui->cmbLaikiForDatums;
-    m_allDates = ui->chkVissiDatumi;
-    m_allDateTimes = ui->chkVisiLaiki;
-    m_dates = ui->lstBloketSar;
-    m_weekday = ui->cmbNedelasDienas;
-    m_weekdayTimes = ui->cmbLaikiForNedela;
-    m_allDays = ui->chkVisasDienas;
-    m_allDayTimes = ui->chkVisiLaikiNedela;
-    m_weekdays = ui->lstBloketNedela;
 
     const auto& t = tables::N_PASNIEDZEJS();
     for (QLineEdit* e : {ui->VARDS, ui->UZVARDS, ui->PERS_KODS, ui->AKADEM_AMATS})
@@ -68,14 +57,14 @@ Tn_pasniedzejs::Tn_pasniedzejs(QWidget* parent)
         binder().text(e, e->objectName(), t.width(e->objectName()));
     binder().date(ui->GRADS_KAD, QStringLiteral("GRADS_KAD"));
 
-    m_photo->installEventFilter(this);
-    auto* deleteAct = new QAction(QStringLiteral("Dzēst fotogrāfiju"), m_photo);
+    ui->Image1->installEventFilter(this);
+    auto* deleteAct = new QAction(QStringLiteral("Dzēst fotogrāfiju"), ui->Image1);
     deleteAct->setObjectName(QStringLiteral("Dzstdokumentu1"));
-    m_photo->addAction(deleteAct);
+    ui->Image1->addAction(deleteAct);
     connect(deleteAct, &QAction::triggered, this, &Tn_pasniedzejs::deletePhoto);
 
-    m_date->setDate(kv::clock::today());
-    m_weekday->addItems(WeekdayNames());
+    ui->edDatums->setDate(kv::clock::today());
+    ui->cmbNedelasDienas->addItems(WeekdayNames());
     m_blockButtons = {ui->btAdd, ui->btDelete, ui->btAddNedela, ui->btDeleteNedela};
     connect(ui->btAdd, &QPushButton::clicked, this, &Tn_pasniedzejs::addBlockedDate);
     connect(ui->btDelete, &QPushButton::clicked, this, &Tn_pasniedzejs::deleteBlockedDate);
@@ -89,7 +78,7 @@ void Tn_pasniedzejs::beforeFill()
 {
     QStringList times;
     kv::core::LessonTimes(times);
-    for (QComboBox* c : {m_dateTimes, m_weekdayTimes}) {
+    for (QComboBox* c : {ui->cmbLaikiForDatums, ui->cmbLaikiForNedela}) {
         c->clear();
         c->addItems(times);
     }
@@ -109,12 +98,12 @@ void Tn_pasniedzejs::showBlocked()
     const Record& r = editing().record();
     m_dateEntries = ReadBlockedDates(r.value(kDates).toString());
     m_weekdayEntries = ReadBlockedWeekdays(r.value(kWeekdays).toString());
-    m_dates->clear();
+    ui->lstBloketSar->clear();
     for (const BlockedEntry& e : m_dateEntries)
-        m_dates->addItem(e.label);
-    m_weekdays->clear();
+        ui->lstBloketSar->addItem(e.label);
+    ui->lstBloketNedela->clear();
     for (const BlockedEntry& e : m_weekdayEntries)
-        m_weekdays->addItem(e.label);
+        ui->lstBloketNedela->addItem(e.label);
 }
 
 void Tn_pasniedzejs::changeBlocked(const QString& column, const QString& blob)
@@ -152,27 +141,27 @@ void Tn_pasniedzejs::removeBlocked(const QString& column, const QListWidget* lis
 
 void Tn_pasniedzejs::addBlockedDate()
 {
-    if (!m_allDates->isChecked() && !m_date->verify())
+    if (!ui->chkVissiDatumi->isChecked() && !ui->edDatums->verify())
         return;
-    appendBlocked(kDates, m_allDateTimes->isChecked(), m_dateTimes,
-                  BlockedDateLine(m_allDates->isChecked(), m_date->date(), m_allDateTimes->isChecked(), m_dateTimes->currentText()));
+    appendBlocked(kDates, ui->chkVisiLaiki->isChecked(), ui->cmbLaikiForDatums,
+                  BlockedDateLine(ui->chkVissiDatumi->isChecked(), ui->edDatums->date(), ui->chkVisiLaiki->isChecked(), ui->cmbLaikiForDatums->currentText()));
 }
 
 void Tn_pasniedzejs::deleteBlockedDate()
 {
-    removeBlocked(kDates, m_dates, m_dateEntries);
+    removeBlocked(kDates, ui->lstBloketSar, m_dateEntries);
 }
 
 void Tn_pasniedzejs::addBlockedWeekday()
 {
-    appendBlocked(kWeekdays, m_allDayTimes->isChecked(), m_weekdayTimes,
-                  BlockedWeekdayLine(m_allDays->isChecked(), m_weekday->currentIndex(), m_allDayTimes->isChecked(),
-                                     m_weekdayTimes->currentText()));
+    appendBlocked(kWeekdays, ui->chkVisiLaikiNedela->isChecked(), ui->cmbLaikiForNedela,
+                  BlockedWeekdayLine(ui->chkVisasDienas->isChecked(), ui->cmbNedelasDienas->currentIndex(), ui->chkVisiLaikiNedela->isChecked(),
+                                     ui->cmbLaikiForNedela->currentText()));
 }
 
 void Tn_pasniedzejs::deleteBlockedWeekday()
 {
-    removeBlocked(kWeekdays, m_weekdays, m_weekdayEntries);
+    removeBlocked(kWeekdays, ui->lstBloketNedela, m_weekdayEntries);
 }
 
 void Tn_pasniedzejs::showPhoto()
@@ -181,10 +170,10 @@ void Tn_pasniedzejs::showPhoto()
     QImage img;
     // the stored bytes say themselves whether they are a bitmap or a JPEG
     if (bytes.isEmpty() || !img.loadFromData(bytes)) {
-        m_photo->clear();
+        ui->Image1->clear();
         return;
     }
-    m_photo->setPixmap(QPixmap::fromImage(img.scaled(m_photo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    ui->Image1->setPixmap(QPixmap::fromImage(img.scaled(ui->Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 bool Tn_pasniedzejs::loadPhoto(const QString& path)
@@ -210,7 +199,7 @@ void Tn_pasniedzejs::deletePhoto()
 
 bool Tn_pasniedzejs::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_photo && event->type() == QEvent::MouseButtonRelease
+    if (watched == ui->Image1 && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         const QString path = kv::prompts().openFile(QStringLiteral("Fotogrāfija"), {}, QStringLiteral("JPG faili (*.jpg *.JPG)"), this);
         if (const QString tooLarge = kv::ui::FileTooLargeMessage(path, kv::ui::MaxPictureFileBytes);

@@ -5,12 +5,7 @@
 
 #include <memory>
 
-class QCheckBox;
 class QComboBox;
-namespace kv::ui {
-class DateField;
-}
-class QLabel;
 class QListWidget;
 class QPushButton;
 
@@ -46,18 +41,6 @@ protected:
 
 private:
     std::unique_ptr<Ui::Tn_pasniedzejs> ui;
-    // The form's widgets the blocked times and the photo work with.
-    QLabel* m_photo;
-    kv::ui::DateField* m_date;
-    QComboBox* m_dateTimes;
-    QCheckBox* m_allDates;
-    QCheckBox* m_allDateTimes;
-    QListWidget* m_dates;
-    QComboBox* m_weekday;
-    QComboBox* m_weekdayTimes;
-    QCheckBox* m_allDays;
-    QCheckBox* m_allDayTimes;
-    QListWidget* m_weekdays;
     QList<QPushButton*> m_blockButtons;
     QList<BlockedEntry> m_dateEntries;
     QList<BlockedEntry> m_weekdayEntries;
