@@ -136,7 +136,15 @@ ImportReport ReadImportFile(const QString& path, QStringList* lines)
         report.fileError = FileTooLargeMessage(path, MaxImportFileBytes);
         return report;
     }
-    *lines = SplitImportLines(kv::cp1257::decodeFile(file.readAll()));
+    // a file that does not decode whole is not guessed at: the text could
+    // miss a letter of its last field without anyone seeing it
+    QString failure;
+    const QString text = kv::cp1257::decodeFile(file.readAll(), &failure);
+    if (!failure.isEmpty()) {
+        report.fileError = QStringLiteral("Failu %1 nevar nolasīt: %2. Nekas netika importēts.").arg(path, failure);
+        return report;
+    }
+    *lines = SplitImportLines(text);
     report.lines = int(lines->size());
     return report;
 }

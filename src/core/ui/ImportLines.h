@@ -19,13 +19,15 @@
 //
 // Files: a byte-order mark decides the encoding; without one, a file that is
 // valid UTF-8 and holds non-ASCII bytes is UTF-8, anything else code page
-// 1257. Lines end in LF, CR LF or CR alike. Line numbers count from 1; a
-// refusal names its line, the line's start and the whole reason.
+// 1257; a file that does not decode whole is refused (kv::cp1257::decodeFile).
+// Lines end in LF, CR LF or CR alike. Line numbers count from 1; a refusal
+// names its line, the line's start and the whole reason.
 
 #include "core/ui/Progress.h"
 #include "platform/prompts/Prompts.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -105,9 +107,10 @@ inline constexpr qint64 MaxPictureFileBytes = 10 * 1024 * 1024;
 // The refusal of a file larger than `limit` bytes; empty when it is not.
 QString FileTooLargeMessage(const QString& path, qint64 limit);
 
-// The file's lines; a file that cannot be read (or is larger than
-// MaxImportFileBytes) gives no lines and a report whose fileError says why
-// ("Failu … nevar atvērt: …", "Fails … ir pārāk liels …").
+// The file's lines; a file that cannot be read, is larger than
+// MaxImportFileBytes or does not decode whole in its encoding gives no lines
+// and a report whose fileError says why ("Failu … nevar atvērt: …", "Fails …
+// ir pārāk liels …", "Failu … nevar nolasīt: UTF-16 tekstā …").
 ImportReport ReadImportFile(const QString& path, QStringList* lines);
 // The lines of an already decoded text (LF, CR LF or CR; no empty piece after
 // the last line end).

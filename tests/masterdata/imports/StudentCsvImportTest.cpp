@@ -261,6 +261,25 @@ TEST_F(StudentCsvImport, Utf8FileWithByteOrderMark)
               "Ķekavas novads");
 }
 
+// A UTF-16 file missing its last byte is refused whole: read on, the
+// student would be stored with the country "Latvij" and nobody told.
+TEST_F(StudentCsvImport, AUtf16FileCutShortIsRefusedNotStoredWithoutItsLastLetter)
+{
+    const QString text = csvLine({{1, "030303-30003"}, {2, "Anna"}, {3, "Ozola"}, {30, "Latvija"}});
+    QByteArray bytes("\xFF\xFE");
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    kv::ui::NullProgress progress;
+    const StudentImportReport cut = ImportStudentCsvFile(writeFile("cut.csv", bytes.chopped(1)), progress, &AskAddDuplicateStudent);
+    EXPECT_EQ(cut.imported, 0);
+    EXPECT_TRUE(cut.fileError.contains("UTF-16 tekstā ir nepāra baitu skaits")) << cut.fileError.toStdString();
+    EXPECT_EQ(kv::ui::ImportSummary(cut, StudentImportWording()), cut.fileError);
+    EXPECT_EQ(count("N_STUDENTS", "PERS_KODS = '030303-30003'"), 0);
+
+    const StudentImportReport whole = ImportStudentCsvFile(writeFile("whole.csv", bytes), progress, &AskAddDuplicateStudent);
+    EXPECT_EQ(whole.imported, 1);
+    EXPECT_EQ(scalar("SELECT IEPR_VALSTS FROM N_STUDENTS WHERE PERS_KODS = '030303-30003'").toString(), "Latvija");
+}
+
 TEST_F(StudentCsvImport, ALineTheDatabaseRefusesLeavesNothingBehind)
 {
     // the order line of group "X" fails: after the district, the student and its log row were written
