@@ -61,6 +61,13 @@ protected:
         addStudent(itp, 2, "A", "Otrs", "Kurss", "otrs@example.lv");
         addStudent(itp, 1, "B", "Cita", "Grupa", "cita@example.lv");
     }
+    // The window shows the one change saved, its row chosen to send.
+    static void showTheOneChange(TLekcijuIzmainasE_mail& w)
+    {
+        w.show();
+        ASSERT_EQ(w.grdIzmainas->rowCount(), 1);
+        w.grdIzmainas->selectRow(0);
+    }
     void mailSettings(const QString& host)
     {
         exec("UPDATE N_ISI SET HOST_OUT = :H, USER_NAME_MAIL = 'kolvara', USER_MAIL = 'kolvara@example.lv'", {{"H", host}});
@@ -192,9 +199,7 @@ TEST_F(ChangeMailTest, TheWindowSendsOffItsThreadAndReportsAtTheEnd)
     saveOn(d(2024, 3, 11), l);
 
     TLekcijuIzmainasE_mail w;
-    w.show();
-    ASSERT_EQ(w.grdIzmainas->rowCount(), 1);
-    w.grdIzmainas->selectRow(0);
+    ASSERT_NO_FATAL_FAILURE(showTheOneChange(w));
     QSignalSpy finished(&w, &TLekcijuIzmainasE_mail::sendingFinished);
     w.send();
     // back at once, with the first message still on its way
@@ -270,9 +275,7 @@ TEST_F(ChangeMailTest, TheSubjectCarriesTheNameSavedInTheSettingsAtOnce)
     ASSERT_EQ(scalar("SELECT ORGNOS FROM N_ISI").toString(), "Rīgas Tehnikas koledža");
 
     TLekcijuIzmainasE_mail w;
-    w.show();
-    ASSERT_EQ(w.grdIzmainas->rowCount(), 1);
-    w.grdIzmainas->selectRow(0);
+    ASSERT_NO_FATAL_FAILURE(showTheOneChange(w));
     QSignalSpy finished(&w, &TLekcijuIzmainasE_mail::sendingFinished);
     w.send();
     ASSERT_TRUE(finished.size() == 1 || finished.wait(60000));
