@@ -135,12 +135,30 @@ function(kv_check_includes target)
   target_sources(${target} PRIVATE ${stamp})
 endfunction()
 
-# Marks `target` as the library of the calling folder and checks its links and
-# includes. kv_library does this; a folder that builds its library by hand
-# (src/app) calls it itself after linking.
+# Gives `target` an include folder of its own, build/kv_include/<target>,
+# holding a link to each header of the calling folder under the folder's name
+# ("finance/Money.h"), and exports it. There is no include root over all of
+# src/: a target finds the headers of the libraries it links (directly or
+# through them) and of no other, whatever the spelling of the include.
+function(kv_export_headers target folder)
+  set(root ${CMAKE_BINARY_DIR}/kv_include/${target})
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root}/${folder})
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(header IN LISTS headers)
+    get_filename_component(name ${header} NAME)
+    file(CREATE_LINK ${header} ${root}/${folder}/${name} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
+# Marks `target` as the library of the calling folder, exports its headers and
+# checks its links and includes. kv_library does this; a folder that builds
+# its library by hand (src/app) calls it itself after linking.
 function(kv_register_library target)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   set_target_properties(${target} PROPERTIES KV_FOLDER ${folder})
+  kv_export_headers(${target} ${folder})
   set_property(GLOBAL APPEND PROPERTY KV_LIBRARIES ${target})
   kv_folder_layer(${folder} layer)
   kv_check_links(${target} ${layer})
@@ -155,7 +173,6 @@ function(kv_library name)
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   kv_register_library(${name})
 endfunction()
@@ -190,7 +207,7 @@ function(kv_test name)
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${sources})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kv_testsupport GTest::gtest Qt6::Test)
   if(TARGET kv_test_pch)
     target_precompile_headers(${name} REUSE_FROM kv_test_pch)

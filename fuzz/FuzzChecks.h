@@ -12,9 +12,10 @@
 // it, or with an invariant every answer must keep.
 
 #include "core/Amounts.h"
+#include "core/Csv.h"
 #include "core/DateFormat.h"
-#include "core/MyProcStrings.h"
 #include "core/ui/ImportLines.h"
+#include "platform/clock/Clock.h"
 #include "platform/codepage/Cp1257.h"
 
 #include <QByteArray>
@@ -102,30 +103,55 @@ inline Problem CheckAmount(const uint8_t* data, size_t size)
 
 // ---- dates -----------------------------------------------------------------
 
+// The reference of one road: the grammar as patterns, the year completed
+// from today where the typed road leaves it out or shortens it.
+inline QDate ReferenceDate(const QString& text, kv::core::DateRoad road)
+{
+    const bool typed = road == kv::core::DateRoad::Typed;
+    static const QString time = QStringLiteral("(?: ([0-9]{1,2}):([0-9]{2})(?::([0-9]{2})(?:\\.([0-9]{3}))?)?)?$");
+    static const QRegularExpression filePoints(QStringLiteral("^([0-9]{1,2})\\.([0-9]{1,2})\\.([0-9]{4})") + time);
+    static const QRegularExpression fileDigits(QStringLiteral("^([0-9]{2})([0-9]{2})([0-9]{4})") + time);
+    static const QRegularExpression typedPoints(QStringLiteral("^([0-9]{1,2})\\.([0-9]{1,2})(?:\\.([0-9]{2}|[0-9]{4})?)?$"));
+    static const QRegularExpression typedDigits(QStringLiteral("^([0-9]{2})([0-9]{2})([0-9]{2}|[0-9]{4})?$"));
+    const QString t = text.trimmed();
+    const QRegularExpression* const forms[2][2] = {{&filePoints, &fileDigits}, {&typedPoints, &typedDigits}};
+    QRegularExpressionMatch m;
+    for (const QRegularExpression* form : forms[typed ? 1 : 0]) {
+        m = form->match(t);
+        if (m.hasMatch())
+            break;
+    }
+    if (!m.hasMatch())
+        return {};
+    const QString y = m.captured(3);
+    const int thisYear = kv::clock::today().year();
+    const int year = y.size() == 4 ? y.toInt() : y.size() == 2 ? thisYear - thisYear % 100 + y.toInt() : thisYear;
+    const QDate candidate(year, m.captured(2).toInt(), m.captured(1).toInt());
+    const bool timeOk = typed || m.captured(4).isEmpty()
+        || (m.captured(4).toInt() < 24 && m.captured(5).toInt() < 60
+            && (m.captured(6).isEmpty() || m.captured(6).toInt() < 60));
+    return candidate.isValid() && timeOk ? candidate : QDate();
+}
+
 inline Problem CheckDate(const uint8_t* data, size_t size)
 {
+    using kv::core::DateRoad;
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QDate d = kv::core::ReadDate(text);
-    // The reference: day and month of one or two digits, a four-digit year,
-    // optionally a time of hours and minutes (seconds, milliseconds) that is
-    // ignored, blanks around it.
-    static const QRegularExpression form(QStringLiteral(
-        "^([0-9]{1,2})\\.([0-9]{1,2})\\.([0-9]{4})(?: ([0-9]{1,2}):([0-9]{2})(?::([0-9]{2})(?:\\.([0-9]{3}))?)?)?$"));
-    const QRegularExpressionMatch m = form.match(text.trimmed());
-    QDate expected;
-    if (m.hasMatch()) {
-        const QDate candidate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-        const bool timeOk = m.captured(4).isEmpty()
-            || (m.captured(4).toInt() < 24 && m.captured(5).toInt() < 60
-                && (m.captured(6).isEmpty() || m.captured(6).toInt() < 60));
-        if (candidate.isValid() && timeOk)
-            expected = candidate;
+    for (const DateRoad road : {DateRoad::Typed, DateRoad::File}) {
+        const char* name = road == DateRoad::Typed ? "typed" : "file";
+        const QDate d = kv::core::ReadDate(text, road);
+        const QDate expected = ReferenceDate(text, road);
+        if (d != expected)
+            return std::string("ReadDate(") + show(text) + ", " + name + ") gave "
+                + d.toString(kv::core::kDateFormat).toStdString() + ", expected "
+                + expected.toString(kv::core::kDateFormat).toStdString();
+        if (d.isValid() && kv::core::ReadDate(d.toString(kv::core::kDateFormat), road) != d)
+            return "a date read does not read back from its own text: " + show(text);
     }
-    if (d != expected)
-        return "ReadDate(" + show(text) + ") gave " + d.toString(kv::core::kDateFormat).toStdString() + ", expected "
-            + expected.toString(kv::core::kDateFormat).toStdString();
-    if (d.isValid() && kv::core::ReadDate(d.toString(kv::core::kDateFormat)) != d)
-        return "a date read does not read back from its own text: " + show(text);
+    // what a file may hold without a time, a person may type
+    const kv::core::DateAndTime file = kv::core::ReadDateAndTime(text, DateRoad::File);
+    if (file.date.isValid() && !file.time.isValid() && kv::core::ReadDate(text, DateRoad::Typed) != file.date)
+        return "the typed road refuses or reads otherwise a date a file may hold: " + show(text);
     return std::nullopt;
 }
 

@@ -2,8 +2,8 @@
 
 #include "affairs/StudentDocuments.h"
 #include "core/Amounts.h"
+#include "core/Csv.h"
 #include "core/GradeAverages.h"
-#include "core/MyProcStrings.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
 

@@ -1,12 +1,11 @@
 #include "affairs/OrderDialogs.h"
 
 #include "core/Session.h"
-#include "core/ui/WindowParts.h"
+#include "core/ui/DateField.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
 
 #include <QButtonGroup>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -20,12 +19,21 @@
 
 namespace kv::affairs {
 
-using kv::ui::FilterDateEdit;
+namespace {
+
+kv::ui::DateField* dateField(QWidget* parent, const QString& name)
+{
+    auto* d = new kv::ui::DateField(parent);
+    d->setObjectName(name);
+    return d;
+}
+
+} // namespace
 
 TO_PaveleFiltrs::TO_PaveleFiltrs(QWidget* parent)
     : QDialog(parent)
-    , DatNo(FilterDateEdit(this, QStringLiteral("DatNo")))
-    , DatLidz(FilterDateEdit(this, QStringLiteral("DatLidz")))
+    , DatNo(dateField(this, QStringLiteral("DatNo")))
+    , DatLidz(dateField(this, QStringLiteral("DatLidz")))
     , shNumurs(new QLineEdit(this))
     , chkPaveluVeidi(new QListWidget(this))
     , rdParakstitsStatuss(new QButtonGroup(this))
@@ -62,7 +70,10 @@ TO_PaveleFiltrs::TO_PaveleFiltrs(QWidget* parent)
     auto* ok = new QPushButton(QStringLiteral("Atlasīt"), this);
     ok->setObjectName(QStringLiteral("btAtlasit"));
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        if (kv::ui::VerifyDates({DatNo, DatLidz}))
+            accept();
+    });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
@@ -110,11 +121,10 @@ void TO_PaveleFiltrs::setOrder(const QDate& date, const QString& number)
 
 TGetApstiprDat::TGetApstiprDat(QWidget* parent)
     : QDialog(parent)
-    , ApstDatums(FilterDateEdit(this, QStringLiteral("ApstDatums")))
+    , ApstDatums(dateField(this, QStringLiteral("ApstDatums")))
 {
     setObjectName(QStringLiteral("TGetApstiprDat"));
     setWindowTitle(QStringLiteral("Parkstīšanas datums"));
-    ApstDatums->setMinimumDate(QDate(1900, 1, 1));
     ApstDatums->setDate(kv::clock::today());
     auto* sign = new QPushButton(QStringLiteral("Parakstīt"), this);
     sign->setObjectName(QStringLiteral("BitBtn1"));
@@ -122,6 +132,8 @@ TGetApstiprDat::TGetApstiprDat(QWidget* parent)
     auto* close = new QPushButton(QStringLiteral("Aizvērt"), this);
     close->setObjectName(QStringLiteral("BitBtn2"));
     connect(sign, &QPushButton::clicked, this, [this] {
+        if (!ApstDatums->verify())
+            return;
         SignConfirmed = true;
         accept();
     });

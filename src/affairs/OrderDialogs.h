@@ -8,9 +8,12 @@
 #include <QDialog>
 
 class QButtonGroup;
-class QDateEdit;
 class QLineEdit;
 class QListWidget;
+
+namespace kv::ui {
+class DateField;
+}
 
 namespace kv::affairs {
 
@@ -26,8 +29,8 @@ public:
     // (the ticked kinds stay as the user left them).
     void setOrder(const QDate& date, const QString& number);
 
-    QDateEdit* DatNo;
-    QDateEdit* DatLidz;
+    kv::ui::DateField* DatNo;
+    kv::ui::DateField* DatLidz;
     QLineEdit* shNumurs;
     QListWidget* chkPaveluVeidi;
     QButtonGroup* rdParakstitsStatuss;
@@ -42,7 +45,7 @@ public:
     bool ask();
     QDate date() const;
 
-    QDateEdit* ApstDatums;
+    kv::ui::DateField* ApstDatums;
     bool SignConfirmed = false;
 };
 

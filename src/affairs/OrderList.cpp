@@ -2,6 +2,7 @@
 
 #include "affairs/OrderRules.h"
 #include "core/LiveRows.h"
+#include "core/PickerLists.h"
 
 #include <QStringList>
 
@@ -126,7 +127,7 @@ QString OrderKindsSql()
 
 QString OrderProgrammesSql()
 {
-    return QStringLiteral("SELECT ISN, INOS, GNOS FROM N_STUDPROGR WHERE ISN <> 1 ORDER BY INOS, GNOS");
+    return kv::core::ProgrammeChoiceSql(kv::core::ProgrammeOrder::ByShortName);
 }
 
 QString OrderSemestersSql()

@@ -77,11 +77,6 @@ QVariantMap ReadOrderKindRow(kv::db::Transaction& tr, int kindIsn)
         {{QStringLiteral("ISN"), kindIsn}}));
 }
 
-OrderKindFlags ReadOrderKindFlags(kv::db::Transaction& tr, int kindIsn)
-{
-    return OrderKindFlags::fromValues(ReadOrderKindRow(tr, kindIsn));
-}
-
 QList<KindField> ShownKindFields(const OrderKindFlags& f)
 {
     QList<KindField> shown;

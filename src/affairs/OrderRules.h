@@ -59,7 +59,6 @@ struct OrderKindFlags {
 const QStringList& OrderKindFlagColumns();
 // The kind's flag columns by name; empty when there is no such kind.
 QVariantMap ReadOrderKindRow(kv::db::Transaction& tr, int kindIsn);
-OrderKindFlags ReadOrderKindFlags(kv::db::Transaction& tr, int kindIsn);
 
 // --- Kind-dependent fields ------------------------------------------------
 // Every target field whose flag is set is shown and checked; a kind that

@@ -1,9 +1,11 @@
 #include "affairs/StudentDocumentItems.h"
 
+#include "core/FileViewing.h"
 #include "affairs/FinalGradesCsv.h"
 #include "affairs/StudentDocuments.h"
 #include "affairs/printouts/SemesterGradePrintout.h"
 #include "affairs/printouts/StudentPrintouts.h"
+#include "core/Amounts.h"
 #include "core/MyProcLookups.h"
 #include "core/PrintoutOpeners.h"
 #include "core/Registry.h"
@@ -17,7 +19,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 
 namespace kv::affairs {
 
@@ -292,8 +293,7 @@ QString FinalGradesFile(const kv::core::PrintoutRequest& r)
         return {};
     const QString path = kv::documents::ReportOutputPath(QString::fromLatin1(FinalGradesFileName));
     try {
-        const QString point = QLocale().decimalPoint();
-        const QByteArray bytes = FinalGradesCsv(reading(), r.studentKeys, point.isEmpty() ? u',' : point.at(0));
+        const QByteArray bytes = FinalGradesCsv(reading(), r.studentKeys, kv::core::WorkstationDecimalPoint());
         // personal codes: a file only its owner reads
         if (!kv::settings::writePrivateFile(path, bytes)) {
             say(QStringLiteral("Failu \"%1\" neizdevās ierakstīt (vai tas nav atvērts citā programmā?) !!!").arg(path), r,
@@ -304,7 +304,7 @@ QString FinalGradesFile(const kv::core::PrintoutRequest& r)
         kv::prompts().failure(QStringLiteral("Gala atzīmes nolasīt neizdevās !!!"), e.serverText(), r.parent);
         return {};
     }
-    say(QStringLiteral("Atskaites fails GalaAtzimesStudijuKursos.csv izveidots !!!\n") + path, r,
+    say(kv::core::FileMadeText(QStringLiteral("Atskaites fails GalaAtzimesStudijuKursos.csv izveidots !!!"), path), r,
         kv::Prompts::Icon::Information);
     return path;
 }

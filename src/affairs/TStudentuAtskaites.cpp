@@ -1,7 +1,10 @@
 #include "affairs/TStudentuAtskaites.h"
 
-#include "core/MyProcLookups.h"
+#include "ui_TStudentuAtskaites.h"
+
 #include "affairs/AffairsRights.h"
+#include "core/MyProcLookups.h"
+#include "core/PickerLists.h"
 #include "core/Session.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -9,13 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QVBoxLayout>
 
 namespace kv::affairs {
 
@@ -33,58 +30,19 @@ void keepText(QComboBox* box, const QString& text)
 
 TStudentuAtskaites::TStudentuAtskaites(QWidget* owner)
     : AdminWindow(QString::fromLatin1(rights::StudentReports), owner)
-    , cmbStudProgr(new QComboBox(this))
-    , chkVisasProgr(new QCheckBox(QStringLiteral("Visas"), this))
-    , cmbKurss(new QComboBox(this))
-    , chkVisiKursi(new QCheckBox(QStringLiteral("Visi"), this))
-    , cmbGrupa(new QComboBox(this))
-    , chkVisasGrupas(new QCheckBox(QStringLiteral("Visas"), this))
+    , ui(std::make_unique<Ui::TStudentuAtskaites>())
 {
-    setObjectName(QStringLiteral("TStudentuAtskaites"));
-    setWindowTitle(QStringLiteral("Studentu atskaites"));
-    cmbStudProgr->setObjectName(QStringLiteral("cmbStudProgr"));
-    chkVisasProgr->setObjectName(QStringLiteral("chkVisasProgr"));
-    cmbKurss->setObjectName(QStringLiteral("cmbKurss"));
-    chkVisiKursi->setObjectName(QStringLiteral("chkVisiKursi"));
-    cmbGrupa->setObjectName(QStringLiteral("cmbGrupa"));
-    chkVisasGrupas->setObjectName(QStringLiteral("chkVisasGrupas"));
-    cmbStudProgr->setMinimumWidth(320);
-
-    auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Studiju programma"), this), 0, 0);
-    grid->addWidget(cmbStudProgr, 0, 1);
-    grid->addWidget(chkVisasProgr, 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Kurss"), this), 1, 0);
-    grid->addWidget(cmbKurss, 1, 1);
-    grid->addWidget(chkVisiKursi, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Grupa"), this), 2, 0);
-    grid->addWidget(cmbGrupa, 2, 1);
-    grid->addWidget(chkVisasGrupas, 2, 2);
-
-    auto* form = new QGroupBox(QStringLiteral("Atskaites forma"), this);
-    form->setObjectName(QStringLiteral("rdAtskForma"));
-    auto* formLayout = new QVBoxLayout(form);
-    auto* only = new QRadioButton(QStringLiteral("Studiju līgumu reģistrācijas žurnāls"), form);
-    only->setChecked(true);
-    formLayout->addWidget(only);
-
-    auto* report = new QPushButton(QStringLiteral("Atskaite"), this);
-    report->setObjectName(QStringLiteral("BitBtn1"));
-    auto* close = new QPushButton(QStringLiteral("Aizvērt"), this);
-    close->setObjectName(QStringLiteral("BitBtn2"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(report);
-    buttons->addWidget(close);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addWidget(form);
-    layout->addLayout(buttons);
+    ui->setupUi(this);
+    cmbStudProgr = ui->cmbStudProgr;
+    chkVisasProgr = ui->chkVisasProgr;
+    cmbKurss = ui->cmbKurss;
+    chkVisiKursi = ui->chkVisiKursi;
+    cmbGrupa = ui->cmbGrupa;
+    chkVisasGrupas = ui->chkVisasGrupas;
     setFixedSize(sizeHint());
 
-    connect(report, &QPushButton::clicked, this, &TStudentuAtskaites::BitBtn1Click);
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TStudentuAtskaites::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &QWidget::close);
     connect(cmbStudProgr, &QComboBox::activated, this, [this] { cmbStudProgrCloseUp(); });
     connect(cmbKurss, &QComboBox::activated, this, [this] { cmbKurssCloseUp(); });
 }
@@ -95,12 +53,10 @@ void TStudentuAtskaites::refillProgrammes()
 {
     const QVariant held = cmbStudProgr->currentData();
     cmbStudProgr->clear();
-    const kv::db::RowSet rs = kv::db::Query::select(kv::core::sessionTransaction(), QStringLiteral(
-        "SELECT N_STUDPROGR.ISN, N_STUDPROGR.GNOS FROM N_STUDPROGR "
-        "WHERE N_STUDPROGR.ISN <> 1 AND EXISTS (SELECT 1 FROM N_STUDENTS WHERE N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN) "
-        "ORDER BY N_STUDPROGR.GNOS COLLATE WIN1257_LV"));
-    for (const QVariantList& row : rs.rows)
-        cmbStudProgr->addItem(row.value(1).toString(), row.value(0));
+    const kv::db::RowSet rs = kv::core::ProgrammeChoices(kv::core::sessionTransaction(), kv::core::ProgrammeOrder::ByName,
+                                                         kv::core::ProgrammeSet::WithStudents);
+    for (const QVariantList& row : rs.rows) // ISN, INOS, GNOS
+        cmbStudProgr->addItem(row.value(2).toString(), row.value(0));
     const int i = held.isValid() ? cmbStudProgr->findData(held) : -1;
     cmbStudProgr->setCurrentIndex(i >= 0 ? i : (cmbStudProgr->count() > 0 ? 0 : -1));
 }

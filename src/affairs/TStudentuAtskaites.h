@@ -7,7 +7,10 @@
 
 class QCheckBox;
 class QComboBox;
-class QPushButton;
+
+namespace Ui {
+class TStudentuAtskaites;
+}
 
 namespace kv::affairs {
 
@@ -24,6 +27,7 @@ public:
     // "Atskaite": previews the register (tests call it too).
     void BitBtn1Click();
 
+    // The form's boxes (tests reach them here).
     QComboBox* cmbStudProgr = nullptr;
     QCheckBox* chkVisasProgr = nullptr;
     QComboBox* cmbKurss = nullptr;
@@ -40,6 +44,7 @@ private:
     // Refills a box and keeps its choice when the value is still there.
     void refillProgrammes();
 
+    std::unique_ptr<Ui::TStudentuAtskaites> ui;
     std::unique_ptr<TPrLigumi> m_register;
     bool m_filled = false;
 };

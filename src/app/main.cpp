@@ -1,14 +1,17 @@
 #include "app/Registration.h"
 #include "app/SessionEnd.h"
 #include "core/DateFormat.h"
+#include "core/LatvianToolkit.h"
 #include "core/Login.h"
 #include "core/Schema.h"
 #include "core/Session.h"
 #include "core/windows/TMainForm.h"
 #include "core/windows/TPasswordDlg.h"
+#include "core/ui/ApplicationLook.h"
 #include "core/windows/TStartForm.h"
 #include "platform/db/Migrations.h"
 #include "platform/prompts/Prompts.h"
+#include "platform/settings/DecimalPoint.h"
 #include "platform/settings/Settings.h"
 
 #include <QApplication>
@@ -17,10 +20,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QStyleFactory>
-#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 
@@ -49,12 +48,8 @@ void ensureDefaultDatabase(TStartForm& splash)
     QApplication::processEvents();
     QElapsedTimer t;
     t.start();
-    QDir().mkpath(QFileInfo(path).absolutePath());
     // the build's ready-made empty database when it is there, else every migration
-    if (!CreateDatabaseFromPrebuilt(QDir(QCoreApplication::applicationDirPath()).filePath(
-                                        QStringLiteral("kolvara-empty.fdb")),
-                                    path))
-        CreateDatabase(path);
+    CreateDefaultDatabase(path, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kolvara-empty.fdb")));
     std::fprintf(stderr, "Kolvara: noklusētā datu bāze izveidota %lld ms laikā: %s\n",
                  static_cast<long long>(t.elapsed()), qUtf8Printable(path));
     splash.setStatus({});
@@ -70,12 +65,31 @@ bool wantsCommandLineOnly(int argc, char** argv)
     return false;
 }
 
+// How --create-database and --upgrade-database end; scripts/server-setup
+// tells them apart (a database not there is created, one in use is not).
+enum ExitCode {
+    Done = 0,
+    Failed = 1,
+    NotThere = 3, // the database could not be opened at all: not there, or not readable
+    InUse = 4,    // another program on this computer holds the database file
+};
+
+int inUse(const QString& database)
+{
+    std::fprintf(stderr, "%s\n%s\n", qUtf8Printable(DatabaseInUseMessage), qUtf8Printable(database));
+    return InUse;
+}
+
 // --create-database and --upgrade-database: no display needed.
 int runCommandLine(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     setNames();
     QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral(
+        "Beidzot darbu, programma atbild ar kodu: 0 - izdarīts; 1 - neizdevās (iemesls izdrukāts); "
+        "3 - datu bāzi nevar atvērt, jo tās nav (vai to nevar nolasīt); "
+        "4 - datu bāzi šobrīd izmanto cita programma šajā datorā."));
     cli.addHelpOption();
     QCommandLineOption create(QStringLiteral("create-database"),
                               QStringLiteral("Izveido jaunu datu bāzi norādītajā vietā un beidz darbu."),
@@ -92,35 +106,40 @@ int runCommandLine(int argc, char** argv)
         if (cli.isSet(create)) {
             CreateDatabase(cli.value(create), options);
             std::printf("Datu bāze izveidota: %s\n", qUtf8Printable(cli.value(create)));
-            return 0;
+            return Done;
         }
         if (cli.isSet(upgrade)) {
             kv::db::Connection c;
             try {
                 c.open(cli.value(upgrade), options);
             } catch (const kv::db::DbError& e) {
+                // held by another upgrade or program: the engine says so only in English
+                if (kv::db::isInUseByAnotherProcess(e))
+                    return inUse(cli.value(upgrade));
                 std::fprintf(stderr, "Nevaru atvērt datu bāzi !!!\n%s\n", qUtf8Printable(e.serverText()));
                 // a database that is not there is told apart: scripts/server-setup then creates it
-                return kv::db::isFileNotOpened(e) ? 3 : 1;
+                return kv::db::isFileNotOpened(e) ? NotThere : Failed;
             }
             if (!IsKolvaraDatabase(c)) {
                 std::fprintf(stderr, "%s\n", qUtf8Printable(NotKolvaraDatabaseMessage));
-                return 1;
+                return Failed;
             }
             const QList<int> done = UpgradeDatabase(c);
             c.close();
             std::printf("Pievienotas %lld izmaiņas.\n", static_cast<long long>(done.size()));
-            return 0;
+            return Done;
         }
     } catch (const kv::db::DbError& e) {
+        if (kv::db::isInUseByAnotherProcess(e))
+            return inUse(cli.isSet(create) ? cli.value(create) : cli.value(upgrade));
         if (kv::db::isPermissionError(e))
             std::fprintf(stderr, "%s\n%s\n", qUtf8Printable(UpgradeByOwnerMessage), qUtf8Printable(e.serverText()));
         else
             std::fprintf(stderr, "%s\n", qUtf8Printable(e.serverText()));
-        return 1;
+        return Failed;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
-        return 1;
+        return Failed;
     }
     cli.showHelp(0);
 }
@@ -133,13 +152,11 @@ int main(int argc, char** argv)
         return runCommandLine(argc, argv);
 
     QApplication app(argc, argv);
+    kv::settings::useCNumericLocale();
     setNames();
-    // The toolkit's own dialogs (files, printing) in Latvian where the
-    // workstation has the translation; English otherwise.
-    QTranslator toolkitTexts;
-    if (toolkitTexts.load(QLocale(QLocale::Latvian, QLocale::Latvia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&toolkitTexts);
+    // The calendar, standard buttons and the toolkit's dialogs in Latvian
+    // (English texts where the workstation lacks the translation).
+    kv::core::UseLatvianToolkit(&app);
     kv::app::InstallSignalHandlers(&app);
 
     const QString dateMessage = CheckShortDateFormat();
@@ -148,8 +165,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(style);
+    kv::ui::ApplyApplicationLook();
 
     TStartForm splash;
     splash.show();

@@ -2,8 +2,8 @@
 
 #include "core/MyProcStrings.h"
 #include "platform/db/Query.h"
+#include "platform/settings/DecimalPoint.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -129,8 +129,7 @@ std::optional<qint64> UnitsOf(double value, int scale)
 
 QChar WorkstationDecimalPoint()
 {
-    const QString p = QLocale().decimalPoint();
-    return p.isEmpty() ? QChar(u'.') : p[0];
+    return kv::settings::decimalPoint();
 }
 
 QString FixedText(qint64 units, int scale, int decimals, QChar point)

@@ -1,16 +1,12 @@
 #include "core/DateFormat.h"
 
+#include "platform/clock/Clock.h"
 #include "platform/settings/Settings.h"
 
 #include <QDateTime>
 #include <QTime>
 
 namespace kv::core {
-
-QDate ReadDate(const QString& text)
-{
-    return ReadDateAndTime(text).date;
-}
 
 namespace {
 
@@ -37,29 +33,67 @@ bool expect(QStringView t, qsizetype& pos, char16_t c)
     return true;
 }
 
+qsizetype digitRun(QStringView t, qsizetype pos)
+{
+    qsizetype n = 0;
+    while (pos + n < t.size() && t[pos + n] >= u'0' && t[pos + n] <= u'9')
+        ++n;
+    return n;
+}
+
+// The year of `count` digits (0: none given) on a road; -1 when the road
+// does not take it.
+int fullYear(int year, qsizetype count, DateRoad road)
+{
+    if (count == 4)
+        return year;
+    if (road != DateRoad::Typed || (count != 0 && count != 2))
+        return -1;
+    const int thisYear = kv::clock::today().year();
+    return count == 0 ? thisYear : thisYear / 100 * 100 + year;
+}
+
 } // namespace
 
-DateAndTime ReadDateAndTime(const QString& text)
+DateAndTime ReadDateAndTime(const QString& text, DateRoad road)
 {
-    // "d.M.yyyy", optionally followed by one blank and "H:mm", "H:mm:ss" or
-    // "H:mm:ss.zzz"; the time is read apart from the date, so no local-time
-    // quirk of a date-time parser can refuse a date. Read by hand: imports
-    // read a few dates on each of thousands of lines.
+    // Read by hand: imports read a few dates on each of thousands of lines.
+    // The time is read apart from the date, so no local-time quirk of a
+    // date-time parser can refuse a date.
     const QString trimmed = text.trimmed();
     const QStringView t(trimmed);
     qsizetype pos = 0;
-    const int day = digits(t, pos, 1, 2);
-    if (day < 0 || !expect(t, pos, u'.'))
-        return {};
-    const int month = digits(t, pos, 1, 2);
-    if (month < 0 || !expect(t, pos, u'.'))
-        return {};
-    const int year = digits(t, pos, 4, 4);
+    int day = -1, month = -1, year = -1;
+    qsizetype yearDigits = 0;
+    const qsizetype lead = digitRun(t, 0);
+    if (pos < t.size() && lead > 2) {
+        // without points: ddMM, ddMMyy or ddMMyyyy
+        if (lead != 4 && lead != 6 && lead != 8)
+            return {};
+        day = digits(t, pos, 2, 2);
+        month = digits(t, pos, 2, 2);
+        yearDigits = lead - 4;
+        year = yearDigits > 0 ? digits(t, pos, int(yearDigits), int(yearDigits)) : 0;
+    } else {
+        day = digits(t, pos, 1, 2);
+        if (day < 0 || !expect(t, pos, u'.'))
+            return {};
+        month = digits(t, pos, 1, 2);
+        if (month < 0)
+            return {};
+        if (expect(t, pos, u'.')) {
+            yearDigits = digitRun(t, pos);
+            if (yearDigits > 4)
+                return {};
+            year = yearDigits > 0 ? digits(t, pos, int(yearDigits), int(yearDigits)) : 0;
+        }
+    }
+    year = fullYear(year, yearDigits, road);
     if (year < 0)
         return {};
     DateAndTime read;
     if (pos < t.size()) {
-        if (!expect(t, pos, u' '))
+        if (road != DateRoad::File || !expect(t, pos, u' '))
             return {};
         const int hour = digits(t, pos, 1, 2);
         if (hour < 0 || !expect(t, pos, u':'))
@@ -85,6 +119,11 @@ DateAndTime ReadDateAndTime(const QString& text)
     if (!read.date.isValid())
         return {};
     return read;
+}
+
+QDate ReadDate(const QString& text, DateRoad road)
+{
+    return ReadDateAndTime(text, road).date;
 }
 
 QString CheckShortDateFormat()

@@ -3,6 +3,7 @@
 #include "platform/prompts/Prompts.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -41,6 +42,16 @@ bool ViewFile(const QString& path, QWidget* parent, const QString& failure)
                                                    .arg(path),
                           kv::Prompts::Icon::Warning, {}, parent);
     return false;
+}
+
+QString FullPath(const QString& path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+QString FileMadeText(const QString& sentence, const QString& path)
+{
+    return sentence + u'\n' + FullPath(path);
 }
 
 } // namespace kv::core

@@ -23,4 +23,10 @@ void SetFileViewer(FileViewer viewer);
 // was opened.
 bool ViewFile(const QString& path, QWidget* parent = nullptr, const QString& failure = {});
 
+// A file's or folder's full path as the user is shown it.
+QString FullPath(const QString& path);
+// The one way a message tells of a file (or folder) the program made: the
+// sentence, then the full path on a line of its own, so the user can find it.
+QString FileMadeText(const QString& sentence, const QString& path);
+
 } // namespace kv::core

@@ -21,6 +21,22 @@ namespace {
 const QString kDefaultName = QStringLiteral("GALVENĀ DATU BĀZE");
 }
 
+QString ServerLoginRefusedMessage()
+{
+    const QString file = kv::settings::credentialsFile();
+    const QString user = kv::settings::databaseCredentials().user;
+    if (user.isEmpty())
+        return QStringLiteral("Datu bāzes serverim nav norādīts lietotājs un parole !!!\n"
+                              "Tos ieraksta šīs darbstacijas failā %1, grupā [Database]: User=…, Password=… "
+                              "un Role=KOLVARA_DARBS (failu drīkst lasīt tikai tā īpašnieks). "
+                              "Lietotāju serverī izveido servera administrators.")
+            .arg(file);
+    return QStringLiteral("Datu bāzes serveris nepieņēma lietotāju %1 un tā paroli !!!\n"
+                          "Tie ir šīs darbstacijas failā %2, grupā [Database] (User, Password); "
+                          "pārbaudiet tos vai jautājiet servera administratoram.")
+        .arg(user, file);
+}
+
 QString LoginModel::defaultDatabasePath()
 {
     return QDir(kv::settings::dataFolder()).filePath(QStringLiteral("STUDENTS.FDB"));
@@ -114,6 +130,9 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
     } catch (const kv::db::DbError& e) {
         if (kv::db::isInUseByAnotherProcess(e))
             return {false, DatabaseInUseMessage + u'\n' + e.serverText(), Field::Database};
+        // the server's own words are English and do not say where the user goes
+        if (kv::db::isLoginRefused(e) && !kv::db::isLocalDatabaseFile(m_databases[index].path))
+            return {false, ServerLoginRefusedMessage(), Field::Database};
         return {false, QStringLiteral("Nevaru atvērt datu bāzi !!!\n") + e.serverText(), Field::Database};
     }
 

@@ -14,6 +14,11 @@ namespace kv::core {
 inline const QString DatabaseInUseMessage =
     QStringLiteral("Datu bāzi šobrīd izmanto cita programma šajā datorā. Aizveriet to un mēģiniet vēlreiz.");
 
+// The login's message when a database server refused the database user of
+// this workstation's installation file (none there, or a wrong one): what is
+// missing and where it goes.
+QString ServerLoginRefusedMessage();
+
 struct DatabaseEntry {
     QString name;
     QString path;

@@ -26,6 +26,12 @@ void FillIndividualPlanCombo(QComboBox* box, int programmeIsn, const QString& co
 // The study years the student has grades in (O_ATZIMES.MAC_GADS), or for
 // student 0 every study year of N_SEMESTRI, ascending.
 void FillStudyYearCombo(QComboBox* box, int studentIsn);
+// The same four lists as texts, read in the given transaction, for windows
+// whose lists a model without widgets keeps.
+QStringList CourseYearList(kv::db::Transaction& tr, int programmeIsn, bool allProgrammes);
+QStringList GroupList(kv::db::Transaction& tr, int programmeIsn, const QString& course, bool allProgrammes, bool allCourses);
+QStringList IndividualPlanList(kv::db::Transaction& tr, int programmeIsn, const QString& course, const QString& group);
+QStringList StudyYearList(kv::db::Transaction& tr, int studentIsn);
 // "Banka", "Kase", "Parāda anulēšana" (payment kinds 0, 1, 2); none selected.
 void FillPaymentTypeCombo(QComboBox* box);
 

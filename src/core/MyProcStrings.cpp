@@ -1,9 +1,6 @@
 #include "core/MyProcStrings.h"
 
-#include <QLocale>
 #include <cmath>
-#include <sodium.h>
-#include <stdexcept>
 
 namespace kv::core {
 
@@ -34,63 +31,6 @@ int PosNth(const QString& searched, const QString& text, int n)
         from = at + 1; // after the first character of this occurrence
     }
     return static_cast<int>(total);
-}
-
-QString CsvQuoted(const QString& text)
-{
-    if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    return u'"' + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
-}
-
-QVariant CsvField(const QString& line, int field, int kind, const QString& delimiter, bool* ok)
-{
-    if (ok)
-        *ok = true;
-    if (kind != CsvText && kind != CsvNumber)
-        return {};
-    const QString delim = delimiter.isEmpty() ? QStringLiteral(";") : delimiter;
-    QString text;
-    if (field >= 1) {
-        qsizetype start = 0;
-        bool present = true;
-        if (field > 1) {
-            const int before = PosNth(delim, line, field - 1);
-            if (before == 0)
-                present = false;
-            else
-                start = before - 1 + delim.size();
-        }
-        if (present) {
-            const int end = PosNth(delim, line, field);
-            text = end == 0 ? line.mid(start) : line.mid(start, end - 1 - start);
-        }
-    }
-    if (kind == CsvText)
-        return text;
-    return CsvNumberValue(text, ok);
-}
-
-QStringList CsvFields(const QString& line, QChar delimiter)
-{
-    return line.split(delimiter);
-}
-
-QVariant CsvNumberValue(const QString& text, bool* ok)
-{
-    if (ok)
-        *ok = true;
-    const QString number = QString(text).replace(u',', u'.').trimmed();
-    if (number.isEmpty())
-        return 0.0;
-    bool read = false;
-    const double value = QLocale::c().toDouble(number, &read);
-    if (!read || !std::isfinite(value)) {
-        if (ok)
-            *ok = false;
-        return {};
-    }
-    return value;
 }
 
 QString TranslateChars(const QString& text, const QString& find, const QString& replace)
@@ -127,15 +67,6 @@ QString WrapByWidth(const QString& text, int width)
 QString StripLatvianDiacritics(const QString& text)
 {
     return TranslateChars(text, QStringLiteral("ĀČĒĢĪĶĻŅŠŪŽāčēģīķļņšūž"), QStringLiteral("ACEGIKLNSUZacegiklnsuz"));
-}
-
-QString RandomCode6()
-{
-    static const bool ready = sodium_init() >= 0;
-    if (!ready)
-        throw std::runtime_error("libsodium could not be initialised");
-    // 100000 up to but not including 999999.
-    return QString::number(100000 + randombytes_uniform(999999 - 100000));
 }
 
 } // namespace kv::core

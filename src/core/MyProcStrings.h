@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 
 namespace kv::core {
 
@@ -14,32 +13,6 @@ double RoundDigits(int decimals, double value);
 // 1-based position in `text` of the n-th occurrence of `searched`
 // (occurrences may overlap), or 0 when there are fewer or n < 1.
 int PosNth(const QString& searched, const QString& text, int n);
-
-// Kinds of CsvField.
-enum CsvKind { CsvText = 1, CsvNumber = 2 };
-
-// Field `field` (1-based) of a delimited import line; no quoting, an empty
-// delimiter means ";". Missing fields are empty texts.
-//  - CsvText: the field's text as it stands (not trimmed);
-//  - CsvNumber: "," read as ".", blanks trimmed, "." as the decimal point
-//    whatever the workstation uses; an empty field is 0. A field that does not
-//    read as a number gives an invalid QVariant and *ok = false, so an import
-//    can refuse the line instead of storing 0.
-//  - any other kind: an invalid QVariant.
-QVariant CsvField(const QString& line, int field, int kind, const QString& delimiter = {}, bool* ok = nullptr);
-
-// Every field of a line at once, as CsvField reads them one by one: field n
-// is element n - 1 (value(n - 1) is empty for a field the line lacks). An
-// import reading many fields of a line splits it once with this.
-QStringList CsvFields(const QString& line, QChar delimiter = u';');
-// A field's text read as CsvField reads a CsvNumber (empty is 0; anything
-// that is not a number is invalid with *ok = false).
-QVariant CsvNumberValue(const QString& text, bool* ok = nullptr);
-
-// A field as every CSV file the system writes puts it: as it stands, or,
-// when it holds the separator ";", a quote or a line break, in double
-// quotes with each quote doubled (so a spreadsheet reads it back whole).
-QString CsvQuoted(const QString& text);
 
 // Each character of `text` found at position j of `find` becomes character j
 // of `replace`, or is dropped when `replace` is shorter.
@@ -56,9 +29,5 @@ QString WrapByWidth(const QString& text, int width);
 
 // Latvian letters with diacritics replaced by their plain Latin letters.
 QString StripLatvianDiacritics(const QString& text);
-
-// A random six-digit number from 100000 to 999998 as text, from a
-// cryptographic random source (it becomes a student's web password).
-QString RandomCode6();
 
 } // namespace kv::core

@@ -1,35 +1,23 @@
 #include "core/Registry.h"
 
-#include <QScreen>
-#include <algorithm>
+#include "core/WindowPlacement.h"
+
+#include <QWidget>
 
 namespace kv::core {
 
 namespace {
 
-// The main window is a thin bar across the top of the screen. A new window
-// left to the toolkit is centred on it, which puts its title bar above the
-// screen and its tool bar under the bar; so the first showing places it just
-// below the owner instead. Later showings keep where the user left it.
+// The main window is a thin bar across the top of the screen: a window's
+// first showing places it just below the bar. Later showings keep where the
+// user left it.
 void placeFirstShowing(QWidget* w, const QWidget* owner)
 {
     static const char* const placed = "kvPlaced";
     if (!owner || !w->isWindow() || w->property(placed).toBool())
         return;
     w->setProperty(placed, true);
-    const QScreen* screen = owner->screen();
-    if (!screen)
-        return;
-    // the size the first showing would give it
-    if (!w->testAttribute(Qt::WA_Resized))
-        w->adjustSize();
-    const QRect avail = screen->availableGeometry();
-    const QRect bar = owner->frameGeometry();
-    // the frame is not known before the first showing: allow for a title bar
-    const int frameHeight = w->height() + 32;
-    const int x = avail.left() + std::max(0, (avail.width() - w->width()) / 2);
-    const int y = std::max(avail.top(), std::min(bar.bottom() + 1, avail.bottom() - frameHeight));
-    w->move(x, y);
+    PlaceWindow(w, owner, Placement::BelowOwner);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/db/Migrations.h"
 #include "platform/db/Query.h"
+#include "platform/settings/Settings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -158,6 +159,16 @@ bool CreateDatabaseFromPrebuilt(const QString& prebuilt, const QString& database
         throw kv::db::DbError(QStringLiteral("Datu bāzi neizdevās novietot: %1").arg(databaseName));
     }
     return true;
+}
+
+void CreateDefaultDatabase(const QString& path, const QString& prebuilt)
+{
+    // the folder will hold every personal code of the college
+    if (!kv::settings::makePrivateFolder(QFileInfo(path).absolutePath()))
+        throw kv::db::DbError(QStringLiteral("Datu bāzes mapi neizdevās izveidot tā, lai to varētu lietot tikai jūs: %1")
+                                  .arg(QFileInfo(path).absolutePath()));
+    if (!CreateDatabaseFromPrebuilt(prebuilt, path))
+        CreateDatabase(path);
 }
 
 } // namespace kv::core

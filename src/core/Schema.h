@@ -32,6 +32,12 @@ void CreateDatabase(const QString& databaseName, const kv::db::ConnectionOptions
 // database with CreateDatabase.
 bool CreateDatabaseFromPrebuilt(const QString& prebuilt, const QString& databaseName);
 
+// The first start's database at `path` (the user's data folder): its folder,
+// and those above it that are made for it, owner-only (0700, whatever the
+// file-creation mask); the database a copy of `prebuilt` when that is
+// usable, else made by every migration; owner-only either way.
+void CreateDefaultDatabase(const QString& path, const QString& prebuilt);
+
 // Whether the open database is one of ours (it carries KV_SCHEMA_VERSION).
 bool IsKolvaraDatabase(kv::db::Connection& connection);
 

@@ -26,8 +26,8 @@ bool isNumeric(int typeCode)
 
 } // namespace
 
-TExcelExport::TExcelExport(const QString& fileName, kv::workbook::XlsxWriter::Access access)
-    : m_fileName(ReportOutputPath(xlsxName(fileName))), m_access(access)
+TExcelExport::TExcelExport(const QString& fileName)
+    : m_fileName(ReportOutputPath(xlsxName(fileName)))
 {
     const QFileInfo target(m_fileName);
     if (target.exists() && (target.isDir() || !target.isWritable() || !QFileInfo(target.absolutePath()).isWritable())) {
@@ -114,7 +114,7 @@ bool TExcelExport::SetValue(const QString& name, const QString& value)
 bool TExcelExport::prepareSheet(const QList<int>& columns)
 {
     if (!m_writer)
-        m_writer = std::make_unique<kv::workbook::XlsxWriter>(m_fileName, m_access);
+        m_writer = std::make_unique<kv::workbook::XlsxWriter>(m_fileName);
     SheetState& state = m_sheets[m_sheetName];
     if (state.index < 0) {
         state.index = m_writer->addSheet(m_sheetName);

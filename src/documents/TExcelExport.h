@@ -32,10 +32,9 @@ public:
     static constexpr int kMaxColumns = 2000;
 
     // A name without a folder lands in the report output folder; ".xls" is
-    // written as ".xlsx". A workbook that holds personal codes is OwnerOnly:
-    // its file is readable by its owner alone from the first byte.
-    explicit TExcelExport(const QString& fileName,
-                          kv::workbook::XlsxWriter::Access access = kv::workbook::XlsxWriter::Access::Shared);
+    // written as ".xlsx". Every workbook names students: its file is
+    // readable by its owner alone (kv::workbook::XlsxWriter).
+    explicit TExcelExport(const QString& fileName);
     ~TExcelExport();
     TExcelExport(const TExcelExport&) = delete;
     TExcelExport& operator=(const TExcelExport&) = delete;
@@ -82,7 +81,6 @@ private:
     bool prepareSheet(const QList<int>& columns);
 
     QString m_fileName;
-    kv::workbook::XlsxWriter::Access m_access;
     QString m_sheetName;
     QString m_error;
     bool m_cannotWrite = false;

@@ -2,6 +2,7 @@
 
 #include "core/DateFormat.h"
 #include "documents/Numbers.h"
+#include "platform/codepage/Cp1257.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -81,10 +82,7 @@ QString ValueText(const QVariant& value, QChar decimalPoint)
     // a control character a document cannot hold (a vertical tab pasted
     // between two names) becomes a blank here, so the words stay apart and
     // the text evaluated and the text in the document stay the same
-    for (QChar& c : text)
-        if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n'))
-            c = QLatin1Char(' ');
-    return text.trimmed();
+    return kv::cp1257::blankControls(text, true).trimmed();
 }
 
 std::optional<double> ValueNumber(const QVariant& value)

@@ -1,5 +1,6 @@
 #include "documents/WordEngine.h"
 
+#include "core/Amounts.h"
 #include "core/FileViewing.h"
 #include "core/Session.h"
 #include "documents/Fword.h"
@@ -11,7 +12,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -78,8 +78,7 @@ std::optional<kv::db::RowSet> runQuery(const DocumentQuery& query)
 
 QChar DocumentDecimalPoint()
 {
-    const QString point = QLocale().decimalPoint();
-    return point.isEmpty() ? QLatin1Char('.') : point.at(0);
+    return kv::core::WorkstationDecimalPoint();
 }
 
 QString TemplateFolder()

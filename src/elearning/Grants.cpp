@@ -71,10 +71,12 @@ kv::ui::EditorSpec GrantEditorSpec()
                                                    {QStringLiteral("MINUTES"), QStringLiteral("PERIODS")},
                                                    {QStringLiteral("USER"), QStringLiteral("ISUSER")},
                                                    {QStringLiteral("DAT_NO"), QStringLiteral("DAT_NO")}};
-    for (const auto& [field, column] : fields)
-        s.checks.append({column, {},
+    for (const auto& pair : fields) {
+        const QString field = pair.first; // a lambda may not capture a structured binding in C++20 with clang 14
+        s.checks.append({pair.second, {},
                          [field](const kv::core::Record& r) { return CheckGrant(GrantRequestOf(r)).field == field; },
                          [](const kv::core::Record& r) { return CheckGrant(GrantRequestOf(r)).message; }});
+    }
     s.insert = [](kv::db::Transaction& tr, kv::core::Record& r) { return AddGrant(tr, GrantRequestOf(r)); };
     s.log = false; // AddGrant writes the grant's own log row
     return s;

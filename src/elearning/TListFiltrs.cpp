@@ -2,6 +2,8 @@
 
 #include "ui_TListFiltrs.h"
 
+#include "core/ui/DateField.h"
+
 #include "core/Session.h"
 #include "elearning/Lookups.h"
 #include "elearning/Widgets.h"
@@ -16,11 +18,20 @@ TListFiltrs::TListFiltrs(const QString& caption, const kv::core::TableDef& table
     ui->setupUi(this);
     setWindowTitle(caption);
     const ListFilter defaults;
+    // an end left empty is the default one
+    for (kv::ui::DateField* d : {ui->edNo, ui->edLidz})
+        d->setOptional(true);
     ui->edNo->setDate(defaults.from);
     ui->edLidz->setDate(defaults.to);
 }
 
 TListFiltrs::~TListFiltrs() = default;
+
+void TListFiltrs::accept()
+{
+    if (kv::ui::VerifyDates({ui->edNo, ui->edLidz}))
+        QDialog::accept();
+}
 
 void TListFiltrs::readLists()
 {

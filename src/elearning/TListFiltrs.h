@@ -28,6 +28,9 @@ public:
     // The filter the controls hold now.
     ListFilter filter() const;
 
+    // Its button: a date field holding no date refuses first.
+    void accept() override;
+
 private:
     void readLists();
     std::unique_ptr<Ui::TListFiltrs> ui;

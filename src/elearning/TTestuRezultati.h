@@ -7,11 +7,8 @@
 
 class QRadioButton;
 
-namespace kv::core {
-class PickCombo;
-}
-namespace kv::ui {
-class DateField;
+namespace Ui {
+class TTestuRezultati;
 }
 
 namespace kv::elearning {
@@ -27,22 +24,16 @@ public:
     void chooseCourse(int course);
     void chooseTopic(int topic);
     void setPeriod(const QDate& from, const QDate& to);
-    QRadioButton* summary() const { return rdSummara; }
-    QRadioButton* detail() const { return rdIzversta; }
-    QRadioButton* statistics() const { return rdStatistika; }
+    QRadioButton* summary() const;
+    QRadioButton* detail() const;
+    QRadioButton* statistics() const;
     void BitBtnAtskaiteClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    kv::ui::DateField* DateTimePicker1;
-    kv::ui::DateField* DateTimePicker2;
-    kv::core::PickCombo* cmbPrieksmets;
-    kv::core::PickCombo* cmbTema;
-    QRadioButton* rdSummara;
-    QRadioButton* rdIzversta;
-    QRadioButton* rdStatistika;
+    std::unique_ptr<Ui::TTestuRezultati> ui;
     std::unique_ptr<TPrTestuRezSummara> m_summary;
     std::unique_ptr<TPrTestuRezIzversta> m_detail;
     std::unique_ptr<TPrTestuRezJautajumuStat> m_stat;

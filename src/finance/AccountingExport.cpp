@@ -207,7 +207,7 @@ KzqExportResult ExportToKontiro(kv::db::Transaction& tr, const QDate& from, cons
         return result; // nothing new: an earlier workbook stays
 
     // the entries carry the students' personal codes
-    kv::workbook::XlsWriter book(workbookPath, kv::workbook::XlsWriter::Access::OwnerOnly);
+    kv::workbook::XlsWriter book(workbookPath);
     bool ok = true;
     const QStringList header = KzqHeader();
     for (int c = 0; c < header.size(); ++c)

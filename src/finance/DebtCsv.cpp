@@ -21,10 +21,13 @@ QString amountText(Cents c)
     return FormatAmount(c);
 }
 
-// A field that could split the line in a spreadsheet is quoted.
-QString fieldText(const QString& v)
+// A control character (a tab, a line feed, a vertical tab) becomes a blank,
+// as in every file the program writes; a field that could still split the
+// line in a spreadsheet is quoted.
+QString fieldText(const QString& value)
 {
-    if (!v.contains(u'|') && !v.contains(u';') && !v.contains(u'"') && !v.contains(u'\n') && !v.contains(u'\r'))
+    const QString v = kv::cp1257::blankControls(value);
+    if (!v.contains(u'|') && !v.contains(u';') && !v.contains(u'"'))
         return v;
     QString q = v;
     q.replace(u'"', QStringLiteral("\"\""));

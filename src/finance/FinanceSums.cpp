@@ -85,7 +85,8 @@ Sums BuildSums(kv::db::Transaction& tr, SumsBy by, const SumsPeriod& period, int
             continue;
         SumsLine l;
         l.key = student;
-        l.name = q.value(1).toString() + u' ' + q.value(2).toString();
+        l.firstName = q.value(1).toString();
+        l.name = l.firstName + u' ' + q.value(2).toString();
         l.personalCode = q.value(3).toString();
         l.course = q.value(4).toInt();
         l.group = q.value(5).toString();

@@ -26,6 +26,7 @@ enum class SumsBy { Student, Group, Programme };
 struct SumsLine {
     int key = 0;            // student or programme key; 0 for a group line
     QString name;           // "Vārds Uzvārds", the programme's name
+    QString firstName;      // a student's line: "Vārds" (it may hold blanks itself)
     QString personalCode;
     int course = 0;
     QString group;          // trimmed

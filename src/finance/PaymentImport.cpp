@@ -1,9 +1,9 @@
 #include "finance/PaymentImport.h"
 
 #include "core/Amounts.h"
+#include "core/Csv.h"
 #include "core/DateFormat.h"
 #include "core/MyProcLookups.h"
-#include "core/MyProcStrings.h"
 #include "core/OperationLog.h"
 #include "core/Session.h"
 #include "core/ui/ImportLines.h"
@@ -141,9 +141,8 @@ kv::ui::ImportReport ImportPaymentLines(kv::db::Connection& connection, const QS
                                              {QStringLiteral("N"), p.numurs}})
                                   .toInt();
             if (twins > 0) {
-                ++report.skipped;
-                report.notes << kv::ui::ImportNote{number, u'"' + line.left(30) + QStringLiteral("\": Apmaksa %1 no %2 jau ir ievadīta")
-                                                                  .arg(p.numurs, p.datums.toString(QStringLiteral("dd.MM.yyyy")))};
+                report.skip(number, line, QStringLiteral("Apmaksa %1 no %2 jau ir ievadīta")
+                                              .arg(p.numurs, p.datums.toString(QStringLiteral("dd.MM.yyyy"))));
                 return true;
             }
             isn = Query::insertReturningIsn(

@@ -105,8 +105,6 @@ kv::ui::EditorSpec PaymentSpec(const PaymentSpecHooks& hooks);
 kv::core::Record PaymentRecord(const PaymentRow& payment);
 PaymentRow PaymentRowOf(const kv::core::Record& record);
 PaymentEntry PaymentEntryOf(const kv::core::Record& record);
-// The field of a check's column.
-EntryField PaymentFieldOf(const QString& column);
 
 // Writes what changed between `before` (as the window read it) and `after`:
 // date, number, type, payer code and student, only while they still hold

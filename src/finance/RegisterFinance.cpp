@@ -7,6 +7,7 @@
 #include "core/Registry.h"
 #include "core/StudentBalance.h"
 #include "core/WindowIds.h"
+#include "core/WindowPlacement.h"
 #include "finance/Balance.h"
 #include "finance/TApmaksas.h"
 #include "finance/TIzrakstisana.h"
@@ -86,7 +87,11 @@ void RegisterFinance(kv::core::Registry& registry)
         dialog->ProgrammeText = r.programmeText;
         dialog->CourseText = r.courseText;
         dialog->GroupText = r.groupText;
-        // modeless: the previews it opens take clicks while it stays open
+        // modeless: the previews it opens take clicks while it stays open;
+        // it opens beside the student list, so the list's selection stays in
+        // reach (left where the user has it while it is open)
+        if (!dialog->isVisible())
+            kv::core::PlaceWindow(dialog, r.parent, kv::core::Placement::BesideOwner);
         dialog->show();
         dialog->raise();
         dialog->activateWindow();

@@ -128,8 +128,8 @@ Statement BuildStatement(kv::db::Transaction& tr, int student, const QDate& from
             }
             if (payDate >= from && payDate <= to) {
                 addPaid(l, q.value(7).toInt(), part);
-                l.breakdown += QString::asprintf("%8.2f", static_cast<double>(part) / 100.0) + u'-'
-                               + dateText(payDate) + u' ';
+                // "%8.2f" with the workstation's separator
+                l.breakdown += FormatAmount(part).rightJustified(8) + u'-' + dateText(payDate) + u' ';
                 l.payDate = payDate; // the latest: allocations come by payment date
                 l.payNumber = q.value(8).toString();
             }

@@ -4,11 +4,11 @@
 
 #include <QDialog>
 
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLineEdit;
-class QRadioButton;
+#include <memory>
+
+namespace Ui {
+class TApmFiltrs;
+}
 
 namespace kv::finance {
 
@@ -29,18 +29,7 @@ public:
 
 private:
     void pickStudent();
-    QDateEdit* m_from;
-    QDateEdit* m_to;
-    QCheckBox* m_allDates;
-    QLineEdit* m_number;
-    QRadioButton* m_all;
-    QRadioButton* m_onlyUnplaced;
-    QComboBox* m_type;
-    QCheckBox* m_allTypes;
-    QLineEdit* m_studentName;
-    QCheckBox* m_allStudents;
-    QRadioButton* m_student;
-    QRadioButton* m_accounting;
+    std::unique_ptr<Ui::TApmFiltrs> ui;
     int m_studentIsn = 0;
 };
 

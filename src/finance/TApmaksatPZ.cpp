@@ -4,6 +4,7 @@
 
 #include "core/MyProcLookups.h"
 #include "core/Session.h"
+#include "core/ui/DateField.h"
 #include "finance/DocKindBox.h"
 #include "finance/Payments.h"
 #include "platform/clock/Clock.h"
@@ -11,7 +12,6 @@
 #include "platform/prompts/Prompts.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,10 +32,9 @@ TApmaksatPZ::TApmaksatPZ(QWidget* parent)
     m_amount = new QLineEdit(this);
     m_amount->setObjectName(QStringLiteral("shSumma"));
     form->addRow(QStringLiteral("Summa :"), m_amount);
-    m_date = new QDateEdit(kv::clock::today(), this);
+    m_date = new kv::ui::DateField(this);
     m_date->setObjectName(QStringLiteral("shApmaksDatums"));
-    m_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    m_date->setCalendarPopup(true);
+    m_date->setDate(kv::clock::today());
     form->addRow(QStringLiteral("Apmaksas datums :"), m_date);
     m_document = new QLineEdit(this);
     m_document->setObjectName(QStringLiteral("shApmaksDok"));
@@ -98,6 +97,8 @@ void TApmaksatPZ::pay()
         m_amount->setFocus();
         return;
     }
+    if (!m_date->verify())
+        return;
     req.datums = m_date->date();
     req.document = m_document->text();
     req.apmaksveids = std::max(0, m_type->currentIndex());

@@ -3,9 +3,12 @@
 #include <QDialog>
 
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QRadioButton;
+
+namespace kv::ui {
+class DateField;
+}
 
 namespace kv::finance {
 
@@ -23,7 +26,7 @@ public:
     int PaymentIsn = 0;
 
     QLineEdit* amountField() const { return m_amount; }
-    QDateEdit* dateField() const { return m_date; }
+    kv::ui::DateField* dateField() const { return m_date; }
     QLineEdit* documentField() const { return m_document; }
     QComboBox* typeField() const { return m_type; }
     QRadioButton* accountingChoice() const { return m_accounting; }
@@ -35,7 +38,7 @@ protected:
 private:
     void prepare();
     QLineEdit* m_amount;
-    QDateEdit* m_date;
+    kv::ui::DateField* m_date;
     QLineEdit* m_document;
     QComboBox* m_type;
     QRadioButton* m_student;

@@ -1,9 +1,11 @@
 #include "finance/TFinAtsk.h"
 
+#include "core/FileViewing.h"
 #include "core/Amounts.h"
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/WindowGuard.h"
+#include "core/ui/DateField.h"
 #include "documents/ReportOutput.h"
 #include "finance/DebtCsv.h"
 #include "finance/TPrKlBilanceSum.h"
@@ -14,7 +16,6 @@
 #include "platform/settings/Settings.h"
 
 #include <QButtonGroup>
-#include <QDateEdit>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -30,12 +31,10 @@ namespace {
 
 const QString kGroup = QStringLiteral("FinansuAtskaites");
 
-QDateEdit* dateEdit(QWidget* parent, const QString& name, const QDate& fallback)
+kv::ui::DateField* dateEdit(QWidget* parent, const QString& name, const QDate& fallback)
 {
-    auto* e = new QDateEdit(parent);
+    auto* e = new kv::ui::DateField(parent);
     e->setObjectName(name);
-    e->setCalendarPopup(true);
-    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     const auto s = kv::settings::kolvara();
     const QDate saved = s->value(kGroup + u'/' + name).toDate();
     e->setDate(saved.isValid() ? saved : fallback);
@@ -124,7 +123,7 @@ QString TFinAtsk::taxFilePath()
 void TFinAtsk::saveDates()
 {
     const auto s = kv::settings::kolvara();
-    for (QDateEdit* e : {Sem_1_DatNo, Sem_1_DatLidz, Sem_2_DatNo, Sem_2_DatLidz})
+    for (kv::ui::DateField* e : {Sem_1_DatNo, Sem_1_DatLidz, Sem_2_DatNo, Sem_2_DatLidz})
         s->setValue(kGroup + u'/' + e->objectName(), e->date());
 }
 
@@ -145,6 +144,8 @@ void TFinAtsk::btAtskaiteClick()
         kv::prompts().message(kv::core::NoRightMessage(), kv::Prompts::Icon::Warning, {}, this);
         return;
     }
+    if (!kv::ui::VerifyDates({Sem_1_DatNo, Sem_1_DatLidz, Sem_2_DatNo, Sem_2_DatLidz}))
+        return;
     saveDates();
     const int kind = rdTips->checkedId();
     const int report = rgAtskVeids->checkedId();
@@ -183,7 +184,7 @@ void TFinAtsk::btAtskaiteClick()
     } else if (report == 5) {
         const QString path = debtFilePath();
         if (writeFile(path, DebtReportCsv(tr, Sem_1_DatNo->date(), Sem_2_DatLidz->date(), kind, Students, StatusIndex)))
-            kv::prompts().message(QStringLiteral("CSV faila veidošana pabeigta. \n Izveidots fails :") + path,
+            kv::prompts().message(QStringLiteral("CSV faila veidošana pabeigta. \n Izveidots fails :") + kv::core::FullPath(path),
                                   kv::Prompts::Icon::Information, {}, this);
     } else if (report == 6) {
         const kv::db::RowSet isi =
@@ -197,7 +198,7 @@ void TFinAtsk::btAtskaiteClick()
             return;
         }
         if (writeFile(path, xml.bytes))
-            kv::prompts().message(QStringLiteral("XML faila veidošana pabeigta. \n Izveidots fails :") + path,
+            kv::prompts().message(QStringLiteral("XML faila veidošana pabeigta. \n Izveidots fails :") + kv::core::FullPath(path),
                                   kv::Prompts::Icon::Information, {}, this);
     }
 }

@@ -8,7 +8,10 @@
 #include <memory>
 
 class QButtonGroup;
-class QDateEdit;
+
+namespace kv::ui {
+class DateField;
+}
 
 namespace kv::finance {
 
@@ -28,10 +31,10 @@ public:
     QString ProgrammeText, CourseText, GroupText;
     int StatusIndex = 3;
 
-    QDateEdit* Sem_1_DatNo;
-    QDateEdit* Sem_1_DatLidz;
-    QDateEdit* Sem_2_DatNo;
-    QDateEdit* Sem_2_DatLidz;
+    kv::ui::DateField* Sem_1_DatNo;
+    kv::ui::DateField* Sem_1_DatLidz;
+    kv::ui::DateField* Sem_2_DatNo;
+    kv::ui::DateField* Sem_2_DatLidz;
     QButtonGroup* rgAtskVeids;
     QButtonGroup* rdTips;
 

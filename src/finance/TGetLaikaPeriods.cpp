@@ -1,10 +1,10 @@
 #include "finance/TGetLaikaPeriods.h"
 
 #include "core/MyProcDates.h"
+#include "core/ui/DateField.h"
 #include "platform/clock/Clock.h"
 
 #include <QButtonGroup>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,10 +21,8 @@ TGetLaikaPeriods::TGetLaikaPeriods(QWidget* parent)
     setObjectName(QStringLiteral("TGetLaikaPeriods"));
     setWindowTitle(QStringLiteral("Laika periods"));
     auto make = [this](const char* name) {
-        auto* d = new QDateEdit(this);
+        auto* d = new kv::ui::DateField(this);
         d->setObjectName(QString::fromLatin1(name));
-        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        d->setCalendarPopup(true);
         return d;
     };
     DatumsNo = make("DatumsNo");
@@ -49,7 +47,10 @@ TGetLaikaPeriods::TGetLaikaPeriods(QWidget* parent)
     auto* ok = new QPushButton(QStringLiteral("Veidot"), this);
     ok->setObjectName(QStringLiteral("btClose"));
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        if (kv::ui::VerifyDates({DatumsNo, DatumsLidz}))
+            accept();
+    });
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(dates);
     layout->addWidget(box);

@@ -4,7 +4,10 @@
 #include <QDialog>
 
 class QButtonGroup;
-class QDateEdit;
+
+namespace kv::ui {
+class DateField;
+}
 
 namespace kv::finance {
 
@@ -17,8 +20,8 @@ class TGetLaikaPeriods : public QDialog {
 public:
     explicit TGetLaikaPeriods(QWidget* parent = nullptr);
 
-    QDateEdit* DatumsNo;
-    QDateEdit* DatumsLidz;
+    kv::ui::DateField* DatumsNo;
+    kv::ui::DateField* DatumsLidz;
 
     QDate from() const;
     QDate to() const;

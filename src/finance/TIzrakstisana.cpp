@@ -10,6 +10,7 @@
 #include "finance/FinanceWindows.h"
 #include "finance/InvoiceEditors.h"
 #include "finance/InvoiceImport.h"
+#include "finance/InvoiceNumbering.h"
 #include "finance/TApmFiltrs.h"
 #include "finance/TApmaksatPZ.h"
 #include "finance/TAutoRekiniNoSar.h"

@@ -1,15 +1,12 @@
 #pragma once
 
-#include "finance/Invoices.h"
+#include "finance/InvoiceList.h"
 
 #include <QDialog>
+#include <memory>
 
-class QCheckBox;
-class QLineEdit;
-class QRadioButton;
-
-namespace kv::ui {
-class DateField;
+namespace Ui {
+class TIzrakstisanaFiltrs;
 }
 
 namespace kv::finance {
@@ -31,14 +28,9 @@ public:
 
 private:
     void pickStudent();
-    kv::ui::DateField* m_from;
-    kv::ui::DateField* m_to;
-    QLineEdit* m_number;
-    QLineEdit* m_studentName;
-    QCheckBox* m_allStudents;
-    QRadioButton* m_paid[3];
-    QRadioButton* m_student;
-    QRadioButton* m_accounting;
+    // The paid choice: 0 "Visas", 1 unpaid only, 2 paid only.
+    int paidChoice() const;
+    std::unique_ptr<Ui::TIzrakstisanaFiltrs> ui;
     int m_studentIsn = 0;
 };
 

@@ -1,29 +1,23 @@
 #include "finance/TKZQEksport.h"
 
+#include "core/FileViewing.h"
 #include "finance/FinanceWindows.h"
 
 #include "core/MyProcDates.h"
 #include "core/Rights.h"
 #include "core/Session.h"
+#include "core/ui/DateField.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"
+#include "ui_TKZQEksport.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QDir>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QSettings>
-#include <QVBoxLayout>
 
 namespace kv::finance {
 
@@ -33,95 +27,31 @@ const QString kGroup = QStringLiteral("KzqExp/");
 
 } // namespace
 
-TKZQEksport::TKZQEksport(QWidget* owner) : AdminWindow(QString::fromLatin1(kAccountingExportRight), owner)
+TKZQEksport::TKZQEksport(QWidget* owner)
+    : AdminWindow(QString::fromLatin1(kAccountingExportRight), owner)
+    , ui(std::make_unique<Ui::TKZQEksport>())
 {
-    setWindowTitle(QStringLiteral("Kolvara uz Kontiro"));
-    const auto dateEdit = [this](const char* name, const QDate& date) {
-        auto* e = new QDateEdit(date, this);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        return e;
-    };
+    ui->setupUi(this);
+    DatumsNo = ui->DatumsNo;
+    DatumsLidz = ui->DatumsLidz;
     const QDate today = kv::clock::today();
-    DatumsNo = dateEdit("DatumsNo", kv::core::FirstDayOfMonth(today));
-    DatumsLidz = dateEdit("DatumsLidz", kv::core::LastDayOfMonth(today));
-    auto* period = new QHBoxLayout;
-    period->addWidget(new QLabel(QStringLiteral("Periods:"), this));
-    period->addWidget(DatumsNo);
-    period->addWidget(new QLabel(QStringLiteral("-"), this));
-    period->addWidget(DatumsLidz);
-    period->addStretch();
-
-    const char* names[] = {"edRekiniDebets",   "edRekiniKredits",   "edRekiniPVNDebets",   "edRekiniPVNKredits",
-                           "edApmaksasDebets", "edApmaksasKredits", "edApmaksasPVNDebets", "edApmaksasPVNKredits",
-                           "edOperacija",      "edPamatojums",      "edTips"};
-    for (const char* n : names) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(n));
-        fields << e;
-    }
-    auto* accounts = new QGroupBox(QStringLiteral("Konti"), this);
-    auto* grid = new QGridLayout(accounts);
-    grid->addWidget(new QLabel(QStringLiteral("D"), accounts), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("K"), accounts), 0, 2);
-    const QString rows[] = {QStringLiteral("Rēķini"), QStringLiteral("Rēķini PVN"), QStringLiteral("Apmaksas"),
-                            QStringLiteral("Apmaksas PVN")};
-    for (int r = 0; r < 4; ++r) {
-        grid->addWidget(new QLabel(rows[r], accounts), r + 1, 0);
-        grid->addWidget(fields[r * 2], r + 1, 1);
-        grid->addWidget(fields[r * 2 + 1], r + 1, 2);
-    }
-    auto* posting = new QGridLayout;
-    const QString captions[] = {QStringLiteral("Operācija"), QStringLiteral("Pamatojums"), QStringLiteral("Tips")};
-    for (int i = 0; i < 3; ++i) {
-        posting->addWidget(new QLabel(captions[i], this), i, 0);
-        posting->addWidget(fields[Operation + i], i, 1);
-    }
-
+    DatumsNo->setDate(kv::core::FirstDayOfMonth(today));
+    DatumsLidz->setDate(kv::core::LastDayOfMonth(today));
+    // in KzqSetting order
+    fields = {ui->edRekiniDebets,   ui->edRekiniKredits,   ui->edRekiniPVNDebets,   ui->edRekiniPVNKredits,
+              ui->edApmaksasDebets, ui->edApmaksasKredits, ui->edApmaksasPVNDebets, ui->edApmaksasPVNKredits,
+              ui->edOperacija,      ui->edPamatojums,      ui->edTips};
+    cbRekini = ui->cbRekini;
+    cbApmaksas = ui->cbApmaksas;
+    edFails = ui->edFails;
     const auto s = kv::settings::kolvara();
-    cbRekini = new QCheckBox(QStringLiteral("Sūtīt rēķinus"), this);
-    cbRekini->setObjectName(QStringLiteral("cbRekini"));
     cbRekini->setChecked(s->value(kGroup + QStringLiteral("cbRekini")).toString() == QLatin1String("T"));
-    cbApmaksas = new QCheckBox(QStringLiteral("Sūtīt apmaksas"), this);
-    cbApmaksas->setObjectName(QStringLiteral("cbApmaksas"));
     cbApmaksas->setChecked(s->value(kGroup + QStringLiteral("cbApmaksas")).toString() == QLatin1String("T"));
-    auto* kinds = new QHBoxLayout;
-    kinds->addWidget(cbRekini);
-    kinds->addWidget(cbApmaksas);
-    kinds->addStretch();
-
-    edFails = new QLineEdit(s->value(kGroup + QStringLiteral("kzq_file")).toString(), this);
-    edFails->setObjectName(QStringLiteral("edFails"));
-    auto* choose = new QPushButton(QStringLiteral("Eksporta fails"), this);
-    choose->setObjectName(QStringLiteral("btExpFails"));
-    connect(choose, &QPushButton::clicked, this, &TKZQEksport::btExpFailsClick);
-    auto* file = new QHBoxLayout;
-    file->addWidget(choose);
-    file->addWidget(edFails, 1);
-
-    auto* send = new QPushButton(QStringLiteral("Sūtīt"), this);
-    send->setObjectName(QStringLiteral("btSutit"));
-    m_reset = new QPushButton(QStringLiteral("Atcelt sūtīšanu"), this);
-    m_reset->setObjectName(QStringLiteral("btAtcelt"));
-    auto* close = new QPushButton(QStringLiteral("Aizvērt"), this);
-    close->setObjectName(QStringLiteral("btClose"));
-    connect(send, &QPushButton::clicked, this, &TKZQEksport::btSutitClick);
-    connect(m_reset, &QPushButton::clicked, this, &TKZQEksport::btAtceltClick);
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(send);
-    buttons->addWidget(m_reset);
-    buttons->addStretch();
-    buttons->addWidget(close);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(period);
-    layout->addWidget(accounts);
-    layout->addLayout(posting);
-    layout->addLayout(kinds);
-    layout->addLayout(file);
-    layout->addLayout(buttons);
+    edFails->setText(s->value(kGroup + QStringLiteral("kzq_file")).toString());
+    connect(ui->btExpFails, &QPushButton::clicked, this, &TKZQEksport::btExpFailsClick);
+    connect(ui->btSutit, &QPushButton::clicked, this, &TKZQEksport::btSutitClick);
+    connect(ui->btAtcelt, &QPushButton::clicked, this, &TKZQEksport::btAtceltClick);
+    connect(ui->btClose, &QPushButton::clicked, this, &QWidget::close);
 }
 
 TKZQEksport::~TKZQEksport() = default;
@@ -135,7 +65,7 @@ void TKZQEksport::shown()
         fields[i]->setText(m_loaded[i]);
         fields[i]->setReadOnly(!canEdit);
     }
-    m_reset->setEnabled(canEdit);
+    ui->btAtcelt->setEnabled(canEdit);
 }
 
 KzqSettings TKZQEksport::current() const
@@ -190,6 +120,8 @@ void TKZQEksport::btExpFailsClick()
 
 void TKZQEksport::btSutitClick()
 {
+    if (!kv::ui::VerifyDates({DatumsNo, DatumsLidz}))
+        return;
     const KzqSettings s = current();
     const KzqCheck check = CheckKzqExport(s, edFails->text());
     if (!check.message.isEmpty()) {
@@ -225,7 +157,7 @@ void TKZQEksport::btSutitClick()
                               {}, this);
         return;
     }
-    kv::prompts().message(QStringLiteral("Dati veiksmīgi eksportēti\n%1").arg(QDir::toNativeSeparators(path)),
+    kv::prompts().message(kv::core::FileMadeText(QStringLiteral("Dati veiksmīgi eksportēti"), path),
                           kv::Prompts::Icon::Information, {}, this);
 }
 
@@ -237,6 +169,8 @@ void TKZQEksport::btAtceltClick()
         return;
     }
     if (!cbRekini->isChecked() && !cbApmaksas->isChecked())
+        return;
+    if (!kv::ui::VerifyDates({DatumsNo, DatumsLidz}))
         return;
     const QString what = cbRekini->isChecked() && cbApmaksas->isChecked() ? QStringLiteral("rēķinus un apmaksas")
                          : cbRekini->isChecked()                          ? QStringLiteral("rēķinus")

@@ -8,10 +8,18 @@
 
 #include <QList>
 
+#include <memory>
+
 class QCheckBox;
-class QDateEdit;
 class QLineEdit;
-class QPushButton;
+
+namespace Ui {
+class TKZQEksport;
+}
+
+namespace kv::ui {
+class DateField;
+}
 
 namespace kv::finance {
 
@@ -21,8 +29,8 @@ public:
     explicit TKZQEksport(QWidget* owner = nullptr);
     ~TKZQEksport() override;
 
-    QDateEdit* DatumsNo;
-    QDateEdit* DatumsLidz;
+    kv::ui::DateField* DatumsNo;
+    kv::ui::DateField* DatumsLidz;
     QList<QLineEdit*> fields; // in KzqSetting order: the eight accounts, edOperacija, edPamatojums, edTips
     QCheckBox* cbRekini;
     QCheckBox* cbApmaksas;
@@ -42,8 +50,8 @@ private:
     bool saveAccounts();
     void saveChoices();
 
+    std::unique_ptr<Ui::TKZQEksport> ui;
     KzqSettings m_loaded; // as last read or written
-    QPushButton* m_reset;
 };
 
 } // namespace kv::finance

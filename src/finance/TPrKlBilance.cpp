@@ -13,17 +13,20 @@ using namespace kv::report;
 
 namespace {
 
+// Every column holds the longest value its field can have: the dates, the
+// 20 characters of an invoice's or a payment's number, an amount of the
+// ledger's size. A value wider than its column shrinks rather than is cut.
 const QList<Column>& statementColumns()
 {
     static const QList<Column> c = {
-        {QStringLiteral("Rēķina datums"), 0, 18},          {QStringLiteral("Rēķina numurs"), 18, 18},
-        {QStringLiteral("Plānotais apmaks. datums"), 36, 18}, {QStringLiteral("Rēķina kopējā summa"), 54, 20},
-        {QStringLiteral("Datums"), 74, 18},                 {QStringLiteral("Banka"), 92, 17},
-        {QStringLiteral("Kase"), 109, 17},                  {QStringLiteral("Cits apmaksas veids"), 126, 17},
-        {QStringLiteral("Rēķina atlikums"), 143, 18},       {QStringLiteral("Kopējais atlikums"), 161, 18},
-        {QStringLiteral("Apmaksas dokumenta Nr"), 179, 20}, {QStringLiteral("Kavētās dienas"), 199, 13},
-        {QStringLiteral("Soda nauda"), 212, 17},
-        {QStringLiteral("Apmaksas atšifrējums pa maksājumiem"), 229, 48},
+        {QStringLiteral("Rēķina datums"), 0, 16},          {QStringLiteral("Rēķina numurs"), 16, 28},
+        {QStringLiteral("Plānotais apmaks. datums"), 44, 16}, {QStringLiteral("Rēķina kopējā summa"), 60, 20},
+        {QStringLiteral("Datums"), 80, 16},                 {QStringLiteral("Banka"), 96, 18},
+        {QStringLiteral("Kase"), 114, 18},                  {QStringLiteral("Cits apmaksas veids"), 132, 18},
+        {QStringLiteral("Rēķina atlikums"), 150, 19},       {QStringLiteral("Kopējais atlikums"), 169, 19},
+        {QStringLiteral("Apmaksas dokumenta Nr"), 188, 28}, {QStringLiteral("Kavētās dienas"), 216, 11},
+        {QStringLiteral("Soda nauda"), 227, 19},
+        {QStringLiteral("Apmaksas atšifrējums pa maksājumiem"), 246, 31},
     };
     return c;
 }
@@ -37,38 +40,40 @@ const QStringList& statementFields()
     return f;
 }
 
-QString amount(Cents c) { return FormatAmountPoint(c); }
-QString paidText(Cents c) { return c == 0 ? QString() : FormatAmountPoint(c); }
+// The smallest print a value shrinks to before it wraps.
+constexpr double kSmallest = 6;
+// Amounts go to the report as numbers: it writes them with the workstation's
+// separator, and a workbook made from it keeps them as numbers.
+const QString kAmount = QStringLiteral("#0.00");
+const QString kOtherPeriod = QStringLiteral("(#0.00)");
+
+QVariant amount(Cents c) { return static_cast<double>(c) / 100.0; }
+QVariant paid(Cents c) { return c == 0 ? QVariant() : amount(c); }
 QString date(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
 
 kv::db::RowSet rowsOf(const Statement& st, const QDate& from, const QDate& to)
 {
     kv::db::RowSet rs;
-    rs.columns = statementFields();
+    rs.columns = statementFields() + QStringList{QStringLiteral("CITS_PERIODS")};
     for (const StatementLine& l : st.lines) {
         if (!l.printed)
             continue;
-        QString total;
-        if (l.invoiceTotal) {
-            total = amount(*l.invoiceTotal);
-            // an invoice of another period: its total is not the period's
-            if (l.invoiceDate < from || l.invoiceDate > to)
-                total = u'(' + total + u')';
-        }
         rs.rows << QVariantList{date(l.invoiceDate),
                                 l.invoiceNumber,
                                 date(l.due),
-                                total,
+                                l.invoiceTotal ? amount(*l.invoiceTotal) : QVariant(),
                                 date(l.payDate),
-                                paidText(l.bank),
-                                paidText(l.cash),
-                                paidText(l.other),
+                                paid(l.bank),
+                                paid(l.cash),
+                                paid(l.other),
                                 amount(l.remaining),
                                 amount(l.runningBalance),
                                 l.payDate.isValid() ? l.payNumber : QString(),
-                                l.daysLate ? QString::number(*l.daysLate) : QString(),
-                                l.lateFee ? amount(*l.lateFee) : QString(),
-                                l.breakdown};
+                                l.daysLate ? QVariant(*l.daysLate) : QVariant(),
+                                l.lateFee ? amount(*l.lateFee) : QVariant(),
+                                l.breakdown,
+                                // an invoice of another period: its total is not the period's
+                                l.invoiceTotal && (l.invoiceDate < from || l.invoiceDate > to)};
     }
     return rs;
 }
@@ -90,7 +95,8 @@ TPrKlBilance::TPrKlBilance()
 
     Band& t = m_rep.titleBand().setHeight(7);
     AddCaption(t, QStringLiteral("Students(-i) :"), {0, 0, 30, 5});
-    AddValue(t, QStringLiteral("STUDENTS"), [this](const Context&) { return m_st.studentName; }, {30, 0, 200, 5});
+    AddValue(t, QStringLiteral("STUDENTS"), [this](const Context&) { return m_st.studentName; }, {30, 0, w - 30, 5})
+        .setAutoStretch();
 
     // Column captions under one another where they are long, each inside
     // its own column; "APMAKSĀTS" spans the four paid columns above theirs.
@@ -114,18 +120,24 @@ TPrKlBilance::TPrKlBilance()
         return true;
     });
 
-    // one statement is one student's: one group with its opening and closing
+    // one statement is one student's: one group with its opening and closing.
+    // The student's details take a line of their own, as long as they need
+    // (two names of 60 letters, the certificate's 30): the opening balance
+    // under them, in the running balance's column.
     Group& g = m_rep.addGroup([](const Context&) { return QVariant(1); });
-    Band& gh = g.header().setHeight(7);
+    Band& gh = g.header().setHeight(12);
     AddValue(gh, QStringLiteral("KLIENTA_REKVIZITI"), [this](const Context&) { return m_st.studentHeading; },
-             {0, 1, 140, 5}).setBold();
-    AddCaption(gh, QStringLiteral("Studenta sākotnējais atlikums :"), {cols[8].left - 60, 1, 60, 5})
-        .setAlignment(Qt::AlignRight);
+             {0, 1, w, 5}).setBold().setAutoStretch();
+    // a balance's caption ends right of the paid columns, before its figure
+    const QRectF balanceCaption(cols[5].left, 6.5, cols[9].left - 1 - cols[5].left, 5);
+    AddCaption(gh, QStringLiteral("Studenta sākotnējais atlikums :"), balanceCaption).setAlignment(Qt::AlignRight);
     AddValue(gh, QStringLiteral("SAKUMA_ATLIKUMS"), [this](const Context&) { return amount(m_st.opening); },
-             {cols[9].left, 1, cols[9].width - 1, 5}).setBold().setAlignment(Qt::AlignRight);
+             {cols[9].left, 6.5, cols[9].width - 1, 5}).setFormat(kAmount).setShrinkToFit(kSmallest)
+        .setAlignment(Qt::AlignRight);
 
     Band& d = m_rep.detail().setHeight(5);
     const auto& fields = statementFields();
+    Label* total = nullptr;
     for (int i = 0; i < fields.size(); ++i) {
         Label& l = d.addField(fields[i], {cols[i].left, 0.5, cols[i].width - 1, 4}).setFontSize(8).setName(fields[i]);
         const bool left = i == 0 || i == 2 || i == 4 || i == 10 || i == 13;
@@ -133,7 +145,18 @@ TPrKlBilance::TPrKlBilance()
             l.setAlignment(Qt::AlignRight);
         if (i == 13)
             l.setFontSize(7).setAutoStretch();
+        else
+            l.setShrinkToFit(kSmallest);
+        if (i == 3 || i == 5 || i == 6 || i == 7 || i == 8 || i == 9 || i == 12)
+            l.setFormat(kAmount);
+        if (i == 3)
+            total = &l;
     }
+    // the total of an invoice of another period in parentheses
+    d.setBeforePrint([total](Band&, const Context& c) {
+        total->setFormat(c.value(QStringLiteral("CITS_PERIODS")).toBool() ? kOtherPeriod : kAmount);
+        return true;
+    });
 
     // the sums of a statement's printed rows, under their columns: the
     // student's (group footer) and the report's (summary), named with a prefix
@@ -150,18 +173,18 @@ TPrKlBilance::TPrKlBilance()
             const auto get = sums[i].second;
             AddValue(b, prefix + sums[i].first, [get](const Context&) { return amount(get()); },
                      {cols[sumColumn[i]].left, 1, cols[sumColumn[i]].width - 1, 5}, 8)
-                .setAlignment(Qt::AlignRight);
+                .setFormat(kAmount).setShrinkToFit(kSmallest).setAlignment(Qt::AlignRight);
         }
-        AddCaption(b, closingCaption, {cols[8].left - 60, 6.5, 60 + cols[8].width, 5}).setAlignment(Qt::AlignRight);
+        AddCaption(b, closingCaption, balanceCaption).setAlignment(Qt::AlignRight);
         // one student: the report's opening is the student's
         AddValue(b, closingName, [this](const Context&) { return amount(m_st.closing); },
                  {cols[9].left, 6.5, cols[9].width - 1, 5}, 9)
-            .setAlignment(Qt::AlignRight);
+            .setFormat(kAmount).setShrinkToFit(kSmallest).setAlignment(Qt::AlignRight);
     };
-    Band& gf = g.footer().setHeight(12).setFrame(FrameBottom);
+    Band& gf = g.footer().setHeight(12).setFrame(FrameBottom).setSums();
     sumRow(gf, QStringLiteral("SUM_"), QStringLiteral("Kopā studentam:"), QStringLiteral("Studenta beigu atlikums :"),
            QStringLiteral("BEIGU_ATLIKUMS"));
-    Band& s = m_rep.summary().setHeight(13).setFrame(FrameTop | FrameBottom);
+    Band& s = m_rep.summary().setHeight(13).setFrame(FrameTop | FrameBottom).setSums();
     sumRow(s, QStringLiteral("KOPA_"), QStringLiteral("Kopā atskaitē:"), QStringLiteral("Beigu atlikums :"),
            QStringLiteral("KOPA_BEIGU_ATLIKUMS"));
 }

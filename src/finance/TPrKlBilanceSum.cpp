@@ -20,6 +20,12 @@ QList<Cents> amountsOf(const SummaryLine& l)
     return {l.opening, l.net, l.vat, l.invoiced, l.paid, l.paidOther, l.closing};
 }
 
+// Amounts go to the report as numbers: it writes them with the workstation's
+// separator (a workbook keeps them as numbers), shrunk rather than cut where
+// one is wider than its column.
+QVariant amount(Cents c) { return static_cast<double>(c) / 100.0; }
+const QString kAmount = QStringLiteral("0.00");
+
 } // namespace
 
 TPrKlBilanceSum::TPrKlBilanceSum()
@@ -59,20 +65,25 @@ TPrKlBilanceSum::TPrKlBilanceSum()
     AddPair(gh, 1, 0.5, QStringLiteral("Studiju programma "), QStringLiteral("STUDPROGR"), field("STUDPROGR"), 120, 9);
     AddPair(gh, 170, 0.5, QStringLiteral("Kurss "), QStringLiteral("KURSS"), field("KURSS"), 15, 9);
     AddPair(gh, 200, 0.5, QStringLiteral("Grupa "), QStringLiteral("GRUPA"), field("GRUPA"), 40, 9);
+    // a long name or group wraps, the heading grows
+    for (const char* name : {"STUDPROGR", "GRUPA"})
+        gh.label(QString::fromLatin1(name))->setAutoStretch();
+    gh.label(QStringLiteral("KURSS"))->setShrinkToFit();
 
     Band& d = m_rep.detail().setHeight(5);
-    d.addField(QStringLiteral("VARDSUZVARDS"), {0, 0.5, x0 - 1, 4}).setFontSize(8).setName("VARDSUZVARDS");
+    d.addField(QStringLiteral("VARDSUZVARDS"), {0, 0.5, x0 - 1, 4}).setFontSize(8).setName("VARDSUZVARDS")
+        .setAutoStretch();
     for (int i = 0; i < amountFields().size(); ++i)
         d.addField(amountFields()[i], {x0 + i * cw, 0.5, cw - 1, 4}).setFontSize(8).setAlignment(Qt::AlignRight)
-            .setName(amountFields()[i]);
+            .setName(amountFields()[i]).setFormat(kAmount).setShrinkToFit();
 
     Band& s = m_rep.summary().setHeight(6).setFrame(FrameTop | FrameBottom);
     AddCaption(s, QStringLiteral("Kopā"), {0, 0.5, 40, 5}).setBold();
     for (int i = 0; i < amountFields().size(); ++i)
         AddValue(s, QStringLiteral("KOPA_") + amountFields()[i],
-                 [this, i](const Context&) { return FormatAmountPoint(amountsOf(m_sum.totals)[i]); },
+                 [this, i](const Context&) { return amount(amountsOf(m_sum.totals)[i]); },
                  {x0 + i * cw, 0.5, cw - 1, 5}, 8)
-            .setAlignment(Qt::AlignRight);
+            .setAlignment(Qt::AlignRight).setFormat(kAmount).setShrinkToFit();
 }
 
 QString TPrKlBilanceSum::noDataText() const
@@ -91,7 +102,7 @@ bool TPrKlBilanceSum::beforePrint()
     for (const SummaryLine& l : m_sum.lines) {
         QVariantList row{l.name, l.programme, l.course, l.group};
         for (Cents c : amountsOf(l))
-            row << FormatAmountPoint(c);
+            row << amount(c);
         rs.rows << row;
     }
     m_rep.setRows(rs);

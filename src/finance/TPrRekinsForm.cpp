@@ -48,7 +48,8 @@ QString VatCaption(const QList<double>& rates)
 
 kv::db::RowSet InvoicePrintRows(kv::db::Transaction& tr, int invoiceIsn)
 {
-    // empty amounts count as 0; the line amounts carry the VAT and the
+    // the fee item's whole name (the printout wraps it at its blanks, never
+    // cuts it); empty amounts count as 0; the line amounts carry the VAT and the
     // line's surcharge (+) or discount (-) in percent, computed exactly by
     // the database and rounded to the three decimals the form prints
     return kv::db::Query::select(tr,
@@ -56,7 +57,7 @@ kv::db::RowSet InvoicePrintRows(kv::db::Transaction& tr, int invoiceIsn)
             "SELECT H.DATUMS, H.NUMURS, H.APMAKS_LIDZ, H.KOMENTARS, "
             "COALESCE(H.KOPSUMMA, 0) AS KOPSUMMA, COALESCE(H.PVNSUMMA, 0) AS PVNSUMMA, "
             "COALESCE(H.BEZPVNSUMMA, 0) AS BEZPVNSUMMA, "
-            "CAST(SUBSTRING(COALESCE(P.GNOS, '') FROM 1 FOR 60) AS VARCHAR(60)) AS PRECE, "
+            "COALESCE(P.GNOS, '') AS PRECE, "
             "COALESCE(D.NODOKLIS, 0) AS NODOKLIS, "
             "KV_LINE_AMOUNT(D.CENA, 1, D.ATLAIDE, D.NODOKLIS, 1, 3) AS CENA_PVN, "
             "COALESCE(D.DAUDZUMS, 0) AS DAUDZUMS, "
@@ -118,7 +119,7 @@ TPrRekinsForm::TPrRekinsForm()
         if (r.field == QLatin1String("PERS_KODS")) {
             text(t, QStringLiteral("Stud.apliecības Nr."), {col + 50, y, 35, 5});
             value(t, QStringLiteral("STUDAPL_NR"), field(QStringLiteral("STUDAPL_NR")), {col + 85, y, w - col - 85, 5})
-                .setItalic().setBold();
+                .setItalic().setBold().setShrinkToFit();
         }
         y += 6;
     }
@@ -134,27 +135,28 @@ TPrRekinsForm::TPrRekinsForm()
     text(h, QStringLiteral("Kopā ar PVN\n(EUR)"), {155, 1, 35, 9}).setAlignment(Qt::AlignHCenter).setWordWrap();
     h.addHLine(10.5, 0, w, 0.5);
 
+    // the name wraps at its blanks; an amount wider than its column shrinks
     Band& d = m_rep.detail().setHeight(6);
     value(d, QStringLiteral("PRECE"), field(QStringLiteral("PRECE")), {0, 0.5, 99, 5}).setAutoStretch();
     value(d, QStringLiteral("CENA"), field(QStringLiteral("CENA_PVN")), {100, 0.5, 29, 5})
-        .setFormat(QStringLiteral("#0.000")).setAlignment(Qt::AlignRight);
+        .setFormat(QStringLiteral("#0.000")).setAlignment(Qt::AlignRight).setShrinkToFit();
     value(d, QStringLiteral("DAUDZUMS"), field(QStringLiteral("DAUDZUMS")), {130, 0.5, 24, 5})
-        .setFormat(QStringLiteral("#0.000")).setAlignment(Qt::AlignRight);
+        .setFormat(QStringLiteral("#0.000")).setAlignment(Qt::AlignRight).setShrinkToFit();
     value(d, QStringLiteral("SUMMA"), field(QStringLiteral("SUMMA_PVN")), {155, 0.5, 35, 5})
-        .setFormat(QStringLiteral("#0.000")).setAlignment(Qt::AlignRight);
+        .setFormat(QStringLiteral("#0.000")).setAlignment(Qt::AlignRight).setShrinkToFit();
     d.addHLine(5.8, 0, w);
 
     Band& s = m_rep.summary().setHeight(20);
     s.addHLine(0, 0, w);
     text(s, QStringLiteral("Kopā"), {100, 1.5, 55, 5});
     value(s, QStringLiteral("BEZPVNSUMMA"), field(QStringLiteral("BEZPVNSUMMA")), {155, 1.5, 35, 5})
-        .setFormat(QStringLiteral("#0.00")).setAlignment(Qt::AlignRight);
+        .setFormat(QStringLiteral("#0.00")).setAlignment(Qt::AlignRight).setShrinkToFit();
     value(s, QStringLiteral("PVN_CAPTION"), [this](const Context&) { return m_vatCaption; }, {100, 7, 55, 5});
     value(s, QStringLiteral("PVNSUMMA"), field(QStringLiteral("PVNSUMMA")), {155, 7, 35, 5})
-        .setFormat(QStringLiteral("#0.00")).setAlignment(Qt::AlignRight);
+        .setFormat(QStringLiteral("#0.00")).setAlignment(Qt::AlignRight).setShrinkToFit();
     text(s, QStringLiteral("SUMMA APMAKSAI (EUR)"), {100, 12.5, 55, 5}).setBold();
     value(s, QStringLiteral("KOPSUMMA"), field(QStringLiteral("KOPSUMMA")), {155, 12.5, 35, 5})
-        .setFormat(QStringLiteral("#0.00")).setAlignment(Qt::AlignRight).setBold();
+        .setFormat(QStringLiteral("#0.00")).setAlignment(Qt::AlignRight).setBold().setShrinkToFit();
     s.addHLine(19.5, 0, w);
 
     Band& after = s.addChild(64);
@@ -186,12 +188,14 @@ TPrRekinsForm::TPrRekinsForm()
         .setName(QStringLiteral("ELEKTRONISKI"));
     note.setBeforePrint([this](Band&, const Context&) { return Electronic; });
 
+    // the postal block: a long name or address shrinks (wraps at the last)
+    // rather than is cut, inside the box
     Band& f = m_rep.pageFooter().setHeight(24);
-    f.addRect({0, 0, 87, 22});
+    f.addRect({0, 0, 87, 22}).setStretchWithBand();
     text(f, QStringLiteral("Pasta adrese :"), {2, 1, 83, 5});
-    value(f, QStringLiteral("PASTS_KLIENTS"), field(QStringLiteral("ShKlients")), {2, 6, 83, 5});
-    value(f, QStringLiteral("PASTS_ZIP"), field(QStringLiteral("ZIP_NR")), {2, 11, 83, 5});
-    value(f, QStringLiteral("PASTS_ADRESE"), field(QStringLiteral("ADRESE")), {2, 16, 83, 5});
+    value(f, QStringLiteral("PASTS_KLIENTS"), field(QStringLiteral("ShKlients")), {2, 6, 83, 5}).setShrinkToFit(5);
+    value(f, QStringLiteral("PASTS_ZIP"), field(QStringLiteral("ZIP_NR")), {2, 11, 83, 5}).setShrinkToFit(5);
+    value(f, QStringLiteral("PASTS_ADRESE"), field(QStringLiteral("ADRESE")), {2, 16, 83, 5}).setShrinkToFit(5);
 }
 
 QString TPrRekinsForm::noDataText() const

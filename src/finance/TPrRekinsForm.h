@@ -11,7 +11,7 @@
 #include <QString>
 
 namespace kv::db {
-class RowSet;
+struct RowSet;
 class Transaction;
 }
 

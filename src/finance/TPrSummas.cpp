@@ -18,6 +18,12 @@ QList<Cents> amountsOf(const SumsLine& l)
     return {l.sem1, l.sem2, l.year, l.paid, l.debt, l.overpaid};
 }
 
+// Amounts go to the report as numbers: it writes them with the workstation's
+// separator (a workbook keeps them as numbers), shrunk rather than cut where
+// one is wider than its column.
+QVariant amount(Cents c) { return static_cast<double>(c) / 100.0; }
+const QString kAmount = QStringLiteral("#0.00");
+
 QString statusText(int status)
 {
     static const QStringList t = {"Aktīvie", "Eksmatrikulētie", "Akadēmiskā atvaļinājumā", "Visi"};
@@ -70,8 +76,17 @@ TPrSummas::TPrSummas(SumsBy by) : m_by(by)
     Band& d = m_rep.detail().setHeight(5);
     for (int i = 0; i < fields.size(); ++i) {
         Label& l = d.addField(fields[i], {cols[i].left, 0.5, cols[i].width - 1, 4}).setFontSize(8).setName(fields[i]);
-        if (cols[i].left >= x0 || fields[i] == QLatin1String("NR") || fields[i] == QLatin1String("SKAITS"))
+        const bool number =
+            cols[i].left >= x0 || fields[i] == QLatin1String("NR") || fields[i] == QLatin1String("SKAITS");
+        if (number)
             l.setAlignment(Qt::AlignRight);
+        if (cols[i].left >= x0)
+            l.setFormat(kAmount);
+        // names wrap at their blanks; numbers and codes shrink rather than wrap
+        if (number || fields[i] == QLatin1String("PERS_KODS") || fields[i] == QLatin1String("KURSS"))
+            l.setShrinkToFit();
+        else
+            l.setAutoStretch();
     }
 
     Band& s = m_rep.summary().setHeight(6).setFrame(FrameTop | FrameBottom);
@@ -79,12 +94,12 @@ TPrSummas::TPrSummas(SumsBy by) : m_by(by)
     if (by != SumsBy::Student)
         AddValue(s, QStringLiteral("KOPA_SKAITS"), [this](const Context&) { return m_sums.totals.students; },
                  {45, 0.5, 16, 5}, 8)
-            .setAlignment(Qt::AlignRight);
+            .setAlignment(Qt::AlignRight).setShrinkToFit();
     for (int i = 0; i < kAmountFields.size(); ++i)
         AddValue(s, QStringLiteral("KOPA_") + kAmountFields[i],
-                 [this, i](const Context&) { return FormatAmountPoint(amountsOf(m_sums.totals)[i]); },
+                 [this, i](const Context&) { return amount(amountsOf(m_sums.totals)[i]); },
                  {x0 + i * cw, 0.5, cw - 1, 5}, 8)
-            .setAlignment(Qt::AlignRight);
+            .setAlignment(Qt::AlignRight).setFormat(kAmount).setShrinkToFit();
 }
 
 QString TPrSummas::noDataText() const
@@ -102,11 +117,10 @@ bool TPrSummas::beforePrint()
     rs.columns = QStringList{"NR", "VARDS", "UZVARDS", "PERS_KODS", "KURSS", "GRUPA", "SKAITS", "GNOS"} + kAmountFields;
     int nr = 0;
     for (const SumsLine& l : m_sums.lines) {
-        const QString first = l.name.section(u' ', 0, 0);
-        QVariantList row{++nr, first, l.name.mid(first.size() + 1), l.personalCode, l.course, l.group, l.students,
-                         l.name};
+        QVariantList row{++nr, l.firstName, l.name.mid(l.firstName.size() + 1), l.personalCode, l.course, l.group,
+                         l.students, l.name};
         for (Cents c : amountsOf(l))
-            row << FormatAmountPoint(c);
+            row << amount(c);
         rs.rows << row;
     }
     m_rep.setRows(rs);

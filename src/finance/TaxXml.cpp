@@ -1,11 +1,11 @@
 #include "finance/TaxXml.h"
 
 #include "core/Amounts.h"
-#include "finance/Ledger.h"
 #include "finance/Money.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
 
+#include <QDate>
 #include <QList>
 #include <QMap>
 #include <QStringList>
@@ -21,15 +21,6 @@ QString NormalisedCode(const QString& code)
     for (QChar c : code)
         if (c != u'-' && !c.isSpace())
             out += c;
-    return out;
-}
-
-QString WithoutControlCharacters(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out)
-        if (c.category() == QChar::Other_Control)
-            c = u' ';
     return out;
 }
 
@@ -76,16 +67,15 @@ private:
 
 TaxXmlResult TaxPaymentsXml(kv::db::Transaction& tr, int year, const QString& institutionRegNr, QChar decimalPoint)
 {
-    // tuition of the students' own kind only: an accounting payment and a
-    // debt cancellation are no tuition paid
+    // money paid of both kinds, the student's own and the accounting's; a
+    // debt cancellation is no money paid
     Query q(tr, QStringLiteral(
         "SELECT N_STUDENTS.PERS_KODS, N_STUDENTS.VARDS, N_STUDENTS.UZVARDS, O_APMAKS_HD.MAKSAT_REGNR, "
         "COALESCE(O_APMAKS_HD.SUMMA, 0) + COALESCE(O_APMAKS_HD.PARPALIKUMS, 0) AS S "
         "FROM O_APMAKS_HD JOIN N_STUDENTS ON N_STUDENTS.ISN = O_APMAKS_HD.ISSTUDENTS "
         "WHERE O_APMAKS_HD.DATUMS BETWEEN :A AND :B "
         "AND COALESCE(TRIM(N_STUDENTS.ARZEMNIEKS), '') IN ('', '0', 'F') "
-        "AND COALESCE(O_APMAKS_HD.APMAKSVEIDS, 0) <> 2 AND") + KindCondition(QStringLiteral("O_APMAKS_HD"), StudentDocs)
-        + QStringLiteral(
+        "AND COALESCE(O_APMAKS_HD.APMAKSVEIDS, 0) <> 2 "
         "ORDER BY N_STUDENTS.UZVARDS COLLATE WIN1257_LV, N_STUDENTS.VARDS COLLATE WIN1257_LV, "
         "N_STUDENTS.PERS_KODS, O_APMAKS_HD.ISN"));
     q.bind({{QStringLiteral("A"), QDate(year, 1, 1)}, {QStringLiteral("B"), QDate(year, 12, 31)}});
@@ -97,9 +87,9 @@ TaxXmlResult TaxPaymentsXml(kv::db::Transaction& tr, int year, const QString& in
     QList<Row> rows;
     QMap<QString, int> index;
     while (q.next()) {
-        const QString code = WithoutControlCharacters(NormalisedCode(q.value(0).toString()));
-        const QString name = WithoutControlCharacters(q.value(1).toString() + u' ' + q.value(2).toString());
-        QString payer = WithoutControlCharacters(NormalisedCode(q.value(3).toString()));
+        const QString code = kv::cp1257::blankControls(NormalisedCode(q.value(0).toString()));
+        const QString name = kv::cp1257::blankControls(q.value(1).toString() + u' ' + q.value(2).toString());
+        QString payer = kv::cp1257::blankControls(NormalisedCode(q.value(3).toString()));
         if (payer.isEmpty())
             payer = code;
         const QString key = code + u'\x1f' + name + u'\x1f' + payer;
@@ -111,7 +101,7 @@ TaxXmlResult TaxPaymentsXml(kv::db::Transaction& tr, int year, const QString& in
     }
 
     // what the code page cannot carry is said before anything is made
-    const QString regNr = WithoutControlCharacters(institutionRegNr);
+    const QString regNr = kv::cp1257::blankControls(institutionRegNr);
     QStringList unwritable;
     if (!kv::cp1257::canEncode(regNr))
         unwritable << QStringLiteral("iestādes reģistrācijas numurs \"%1\"").arg(regNr);

@@ -23,22 +23,19 @@ inline constexpr char kTaxXmlFileName[] = "DokAIISv1_XML_A.xml";
 // writes it: blanks and dashes removed.
 QString NormalisedCode(const QString& code);
 
-// A text as the file carries it: a control character (a tab, a line break,
-// a vertical tab …) becomes a blank, never nothing, so two words it parted
-// stay two words.
-QString WithoutControlCharacters(const QString& text);
-
 struct TaxXmlResult {
     QByteArray bytes; // the document; empty when refused
     QString refusal;  // why nothing may be written (the names that code page 1257 cannot carry)
     bool ok() const { return refusal.isEmpty(); }
 };
 
-// The document. Debt cancellations (payment type 2) and accounting payments
-// are no tuition paid and stay out; payers are grouped by their normalised
+// The document. Payments of both kinds count, the student's own and the
+// accounting's; debt cancellations (payment type 2) are no money paid and
+// stay out; payers are grouped by their normalised
 // code, an empty one being the student's own. A text holding a character
 // that Windows-1257 lacks is reported, with whose it is, and nothing is
 // made: the file is never written with a character changed.
+// A control character in a text becomes a blank (kv::cp1257::blankControls).
 TaxXmlResult TaxPaymentsXml(kv::db::Transaction& tr, int year, const QString& institutionRegNr, QChar decimalPoint);
 
 } // namespace kv::finance

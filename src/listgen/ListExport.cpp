@@ -1,7 +1,7 @@
 #include "listgen/ListExport.h"
 
+#include "core/Csv.h"
 #include "listgen/ListRun.h"
-#include "core/MyProcStrings.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/settings/Settings.h"
 #include "platform/workbook/XlsxWriter.h"
@@ -50,7 +50,7 @@ QStringList UniqueColumnNames(const QStringList& names)
 bool WriteListWorkbook(const QString& path, const kv::db::RowSet& rows, QString& error)
 {
     // the list may hold personal codes: the file is its owner's only
-    kv::workbook::XlsxWriter w(path, kv::workbook::XlsxWriter::Access::OwnerOnly);
+    kv::workbook::XlsxWriter w(path);
     const int sheet = w.addSheet(QStringLiteral("Sheet"));
     bool ok = sheet >= 0;
     const QStringList names = UniqueColumnNames(rows.columns);

@@ -1,9 +1,9 @@
 #include "listgen/ListRun.h"
+#include "core/Amounts.h"
 #include "platform/db/Connection.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QLocale>
 
 namespace kv::listgen {
 
@@ -39,7 +39,7 @@ QString ValueText(const QVariant& v)
     case QMetaType::Double:
     case QMetaType::Float: {
         QString t = QString::number(v.toDouble(), 'g', 15);
-        return t.replace(u'.', QLocale().decimalPoint());
+        return t.replace(u'.', kv::core::WorkstationDecimalPoint());
     }
     default:
         break;

@@ -2,6 +2,7 @@
 
 #include "ui_TKaltepMain.h"
 
+#include "core/FileViewing.h"
 #include "core/Session.h"
 #include "core/WindowGuard.h"
 #include "core/ui/Progress.h"
@@ -22,10 +23,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -42,6 +43,12 @@ void inform(const QString& text, QWidget* parent)
     kv::prompts().message(text, kv::Prompts::Icon::Information, {}, parent);
 }
 
+// What the list cannot be made or read with: a warning, not news.
+void refuse(const QString& text, QWidget* parent)
+{
+    kv::prompts().message(text, kv::Prompts::Icon::Warning, {}, parent);
+}
+
 // Settings that would break the written definition are refused, naming the
 // offending text.
 bool refusedSettings(const ListSettings& s, QWidget* parent)
@@ -49,7 +56,7 @@ bool refusedSettings(const ListSettings& s, QWidget* parent)
     const QString bad = RefusedSettingText(s);
     if (bad.isNull())
         return false;
-    inform(QStringLiteral("Virsrakstos, parakstā un decimālzīmju skaitā nedrīkst būt \"*/\" vai rindas beigas: %1").arg(bad), parent);
+    refuse(QStringLiteral("Virsrakstos, parakstā un decimālzīmju skaitā nedrīkst būt \"*/\" vai rindas beigas: %1").arg(bad), parent);
     return true;
 }
 
@@ -147,7 +154,9 @@ void TKaltepMain::buildUi()
     }
     FiltraTikls->setColumnWidth(0, 215);
     FiltraTikls->setColumnWidth(1, 151);
-    FiltraTikls->setColumnWidth(2, 351);
+    // the example column takes what the grid has left, so all three stay in
+    // view at the window's size
+    FiltraTikls->horizontalHeader()->setStretchLastSection(true);
 
     connect(lstAtlasesEkrans->model(), &QAbstractItemModel::rowsMoved, this, [this] { onListMoved(); });
     connect(trLauki, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
@@ -222,7 +231,7 @@ void TKaltepMain::ensureLoaded()
     m_dict.load(DictTable, DatabaseReader(KaltepDati::instance().DBF_D().defaultTransaction()),
                 [&errors](const QString& m) { errors << m; });
     for (const QString& e : errors)
-        inform(e, this);
+        refuse(e, this);
     m_updating = true;
     trLauki->clear();
     for (int top : m_dict.topLevel) {
@@ -443,7 +452,7 @@ void TKaltepMain::MakeAtskaite()
         return;
     const GeneratedList g = GenerateSql(m_choices, s, m_filter, m_dict.fieldList);
     if (!g.ok()) {
-        inform(g.error, this);
+        refuse(g.error, this);
         return;
     }
     try {
@@ -451,7 +460,7 @@ void TKaltepMain::MakeAtskaite()
         kv::db::Transaction tr(KaltepDati::instance().KaltepMainDati(), kv::db::Transaction::Access::ReadOnly);
         const QString tooLong = FilterValueTooLong(tr, m_filter);
         if (!tooLong.isEmpty()) {
-            inform(tooLong, this);
+            refuse(tooLong, this);
             return;
         }
     } catch (const kv::db::DbError& e) {
@@ -489,7 +498,7 @@ bool TKaltepMain::runOutput(const GeneratedList& g)
                        [&progress](int n) { return progress.step(QStringLiteral("Nolasītas %1 rindas").arg(n)); }))
             return false; // cancelled: nothing is printed or written
     } catch (const kv::db::DbError& e) {
-        inform(QStringLiteral("Veidojot atkaiti Jūs esat pielauduši kļūdu !!!\n\n") + e.serverText(), this);
+        refuse(QStringLiteral("Veidojot atkaiti Jūs esat pielauduši kļūdu !!!\n\n") + e.serverText(), this);
         return false;
     }
     QStringList titles;
@@ -502,7 +511,7 @@ bool TKaltepMain::runOutput(const GeneratedList& g)
             kv::prompts().failure(QStringLiteral("Dati netika noeksportēti."), error, this);
             return false;
         }
-        inform(QStringLiteral("Dati noeksportēti XLS formātā !!!"), this);
+        inform(kv::core::FileMadeText(QStringLiteral("Dati noeksportēti XLS formātā !!!"), path), this);
         return true;
     }
     if (s.outputKind == 2) {
@@ -511,13 +520,13 @@ bool TKaltepMain::runOutput(const GeneratedList& g)
             kv::prompts().failure(QStringLiteral("Dati netika noeksportēti."), error, this);
             return false;
         }
-        inform(QStringLiteral("Dati noeksportēti CSV formātā !!!"), this);
+        inform(kv::core::FileMadeText(QStringLiteral("Dati noeksportēti CSV formātā !!!"), path), this);
         return true;
     }
     PrintInput in{s.head1, s.head2, s.head3, s.foot, g.filterText, m_choices, s.subtotals, DecimalsOf(s.decimals)};
     ListPrintout printout(in, rows);
     if (!printout.layout().warning.isEmpty())
-        inform(printout.layout().warning, this);
+        refuse(printout.layout().warning, this);
     if (showPrintout)
         showPrintout(printout);
     else
@@ -539,12 +548,13 @@ void TKaltepMain::btSaveClick()
         return;
     const GeneratedList g = GenerateSql(m_choices, s, m_filter, m_dict.fieldList);
     if (!g.error.isEmpty() && !m_choices.columns.empty()) {
-        inform(g.error, this);
+        refuse(g.error, this);
         return;
     }
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(DefinitionBytes(DefinitionLines(DictTable, g, s))) < 0 || !f.commit()) {
-        kv::prompts().failure(QStringLiteral("Failu nevar saglabāt: %1").arg(file), f.errorString(), this);
+    // a definition names its filter's values (students' names and codes): owner-only
+    QString why;
+    if (!kv::settings::writePrivateFile(file, DefinitionBytes(DefinitionLines(DictTable, g, s)), &why)) {
+        kv::prompts().failure(QStringLiteral("Failu nevar saglabāt: %1").arg(file), why, this);
         return;
     }
     m_lastFile = file;
@@ -567,7 +577,7 @@ void TKaltepMain::LoadFromSQL()
     const QByteArray bytes = f.read(MaxDefinitionBytes + 1);
     const LoadResult r = ParseDefinition(bytes, DictTable, m_dict, settings());
     if (!r.ok) {
-        inform(r.message, this); // the current list stays as it was
+        refuse(r.message, this); // the current list stays as it was
         return;
     }
     m_choices = r.definition.choices;

@@ -2,8 +2,8 @@
 
 #include "core/ui/ImportLines.h"
 
+#include "core/Csv.h"
 #include "core/MyProcLookups.h"
-#include "core/MyProcStrings.h"
 #include "core/OperationLog.h"
 #include "core/Session.h"
 #include "masterdata/MasterTables.h"

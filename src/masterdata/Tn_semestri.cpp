@@ -1,5 +1,6 @@
 #include "masterdata/Tn_semestri.h"
 
+#include "core/PickerLists.h"
 #include "core/ui/DateField.h"
 
 #include "core/MyProcDates.h"
@@ -58,6 +59,8 @@ Tn_semestri::Tn_semestri(QWidget* parent)
     period->addWidget(new QLabel(QStringLiteral("-")));
     period->addWidget(m_to);
     period->addStretch();
+    binder().date(m_from, QStringLiteral("DATUMS_NO"));
+    binder().date(m_to, QStringLiteral("DATUMS_LIDZ"));
     binder().focusTarget(m_from, QStringLiteral("DatNo"));
     form->addRow(QStringLiteral("Semestra periods"), period);
 
@@ -79,11 +82,13 @@ void Tn_semestri::beforeFill()
     m_year->clear();
     m_year->addItems(kv::core::StudyYearList().split(u'\n'));
     m_programme->clear();
-    const kv::db::RowSet rs = kv::db::Query::select(kv::core::sessionTransaction(),
-        QStringLiteral("SELECT ISN, GNOS, INOS FROM N_STUDPROGR ORDER BY GNOS"));
+    // Unlike a picker, the placeholder programme is a choice here: a semester
+    // of no one programme, offered to the students of every programme.
+    const kv::db::RowSet rs = kv::core::ProgrammeChoices(kv::core::sessionTransaction(), kv::core::ProgrammeOrder::ByName,
+                                                         kv::core::ProgrammeSet::AllAndPlaceholder); // ISN, INOS, GNOS
     for (const QVariantList& r : rs.rows) {
-        const QString shortName = r.value(2).toString();
-        m_programme->addItem(shortName.isEmpty() ? r.value(1).toString() : shortName + QStringLiteral(" - ") + r.value(1).toString(),
+        const QString shortName = r.value(1).toString();
+        m_programme->addItem(shortName.isEmpty() ? r.value(2).toString() : shortName + QStringLiteral(" - ") + r.value(2).toString(),
                              r.value(0).toInt());
     }
 }
@@ -97,12 +102,6 @@ void Tn_semestri::fillExtra(const Record& record)
     };
     m_from->setDate(dateOf(record.value(QStringLiteral("DATUMS_NO"))));
     m_to->setDate(dateOf(record.value(QStringLiteral("DATUMS_LIDZ"))));
-}
-
-void Tn_semestri::collectExtra(Record& record)
-{
-    record[QStringLiteral("DATUMS_NO")] = m_from->date();
-    record[QStringLiteral("DATUMS_LIDZ")] = m_to->date();
 }
 
 } // namespace kv::masterdata

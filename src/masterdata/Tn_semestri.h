@@ -20,7 +20,6 @@ public:
 protected:
     void beforeFill() override;
     void fillExtra(const kv::core::Record& record) override;
-    void collectExtra(kv::core::Record& record) override;
 
 private:
     QComboBox* m_year;

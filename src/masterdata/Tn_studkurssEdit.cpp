@@ -1,29 +1,25 @@
 #include "masterdata/Tn_studkurssEdit.h"
 
+#include "ui_Tn_studkurssEdit.h"
+
+#include "core/PickerLists.h"
 #include "core/Session.h"
 #include "core/ui/RecordBinder.h"
+#include "masterdata/MasterRights.h"
 #include "masterdata/MasterTables.h"
 #include "masterdata/ProgrammeRules.h"
 #include "platform/db/Query.h"
-#include "masterdata/MasterRights.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QEvent>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QRadioButton>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace kv::masterdata {
 
-
 namespace {
+// The radio buttons of a group box of the form, one for each item, in a
+// group whose ids are the items' codes (0, 1, …).
 QButtonGroup* radioGroup(QWidget* owner, QGroupBox* box, const QList<QString>& items)
 {
     auto* group = new QButtonGroup(owner);
@@ -39,79 +35,42 @@ QButtonGroup* radioGroup(QWidget* owner, QGroupBox* box, const QList<QString>& i
 
 Tn_studkurssEdit::Tn_studkurssEdit(QWidget* parent)
     : RecordEditor(CourseEditorSpec([this] { return ProgrammeIsn; }), rights::Programmes, parent)
-    , m_credits(new QLineEdit)
-    , m_ects(new QLineEdit)
-    , m_hours(new QLineEdit)
-    , m_teachers(new QComboBox)
+    , ui(std::make_unique<Ui::Tn_studkurssEdit>())
 {
     setObjectName(QStringLiteral("Tn_studkurssEdit"));
     setWindowTitle(QStringLiteral("Studiju kurss"));
+    auto* form = new QWidget(body());
+    ui->setupUi(form);
+    (new QVBoxLayout(body()))->addWidget(form);
     const auto& t = tables::N_STUDKURSS();
-    auto* tabs = new QTabWidget;
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tabPamatdati"));
-    tabs->addTab(page, QStringLiteral("Pamatdati"));
-    (new QVBoxLayout(body()))->addWidget(tabs);
-    auto* form = new QFormLayout(page);
-    auto text = [&](const char* column, const char* label) { form->addRow(QString::fromUtf8(label), textField(QLatin1String(column))); };
-    text("KODS", "Kods");
-    text("GNOS", "Nosaukums");
-    text("GNOS_EN", "Angliski");
-    text("GNOS_IT", "Itāliski");
-
-    binder().number(m_credits, QStringLiteral("KREDITPUNKTI"), 2);
-    binder().number(m_ects, QStringLiteral("ECTS_PUNKTI"), 2);
-    auto* semester = new QLineEdit;
-    binder().integer(semester, QStringLiteral("SEMESTRIS"));
-    auto* numbers = new QHBoxLayout;
-    numbers->addWidget(m_credits);
-    numbers->addWidget(new QLabel(QStringLiteral("ECTS punkti")));
-    numbers->addWidget(m_ects);
-    numbers->addWidget(new QLabel(QStringLiteral("Semestris")));
-    numbers->addWidget(semester);
-    form->addRow(QStringLiteral("Kredītpunkti"), numbers);
-    m_credits->installEventFilter(this);
-
-    binder().number(m_hours, QStringLiteral("STUNDAS"), 1);
-    auto* notOnDiploma = new QCheckBox(QStringLiteral("Neiekļaut uz diploma"));
-    binder().flag(notOnDiploma, QStringLiteral("NAVUZDIPLOMA"));
-    auto* hours = new QHBoxLayout;
-    hours->addWidget(m_hours);
-    hours->addWidget(notOnDiploma);
-    form->addRow(QStringLiteral("Stundas"), hours);
-
-    m_teachers->setObjectName(QStringLiteral("cmbPasniedzeji"));
-    m_teachers->setEditable(true);
-    m_teachers->setMaxVisibleItems(15);
-    binder().comboText(m_teachers, QStringLiteral("PASNIEDZEJI"), t.width(QStringLiteral("PASNIEDZEJI")));
-    form->addRow(QStringLiteral("Pasniedzēji"), m_teachers);
-
-    auto* status = new QGroupBox(QStringLiteral("Kursa statuss :"));
-    status->setObjectName(QStringLiteral("IZVELE"));
-    binder().choice(radioGroup(this, status, CourseStatusItems()), QStringLiteral("IZVELE"));
-    form->addRow(status);
-    auto* state = new QCheckBox(QStringLiteral("Valsts pārbaudījums"));
-    binder().flag(state, QStringLiteral("VALSTSPARBAUD"));
-    form->addRow(state);
-    auto* control = new QGroupBox(QStringLiteral("Kontroles veids :"));
-    control->setObjectName(QStringLiteral("KONTR_VEIDS"));
-    binder().choice(radioGroup(this, control, ControlTypeItems()), QStringLiteral("KONTR_VEIDS"));
-    form->addRow(control);
-    text("DIPL_ORDER_BY", "Grupēšana latviešu diplomā");
-    text("DIPL_ORDER_BY_EN", "Grupēšana angļu diplomā");
+    auto text = [&](QLineEdit* e) { binder().text(e, e->objectName(), t.width(e->objectName())); };
+    for (QLineEdit* e : {ui->KODS, ui->GNOS, ui->GNOS_EN, ui->GNOS_IT})
+        text(e);
+    binder().number(ui->KREDITPUNKTI, QStringLiteral("KREDITPUNKTI"), 2);
+    binder().number(ui->ECTS_PUNKTI, QStringLiteral("ECTS_PUNKTI"), 2);
+    binder().integer(ui->SEMESTRIS, QStringLiteral("SEMESTRIS"));
+    ui->KREDITPUNKTI->installEventFilter(this);
+    binder().number(ui->STUNDAS, QStringLiteral("STUNDAS"), 1);
+    binder().flag(ui->NAVUZDIPLOMA, QStringLiteral("NAVUZDIPLOMA"));
+    binder().comboText(ui->cmbPasniedzeji, QStringLiteral("PASNIEDZEJI"), t.width(QStringLiteral("PASNIEDZEJI")));
+    binder().choice(radioGroup(this, ui->IZVELE, CourseStatusItems()), QStringLiteral("IZVELE"));
+    binder().flag(ui->VALSTSPARBAUD, QStringLiteral("VALSTSPARBAUD"));
+    binder().choice(radioGroup(this, ui->KONTR_VEIDS, ControlTypeItems()), QStringLiteral("KONTR_VEIDS"));
+    text(ui->DIPL_ORDER_BY);
+    text(ui->DIPL_ORDER_BY_EN);
 }
+
+Tn_studkurssEdit::~Tn_studkurssEdit() = default;
 
 void Tn_studkurssEdit::beforeFill()
 {
     // the row's own text first, then every teacher as the grade sheets look
     // them up: surname, blank, first name
-    m_teachers->clear();
-    m_teachers->addItem(editing().record().value(QStringLiteral("PASNIEDZEJI")).toString());
-    const kv::db::RowSet rs = kv::db::Query::select(kv::core::sessionTransaction(),
-        QStringLiteral("SELECT UZVARDS, VARDS FROM N_PASNIEDZEJS WHERE ISN!=1 "
-                       "ORDER BY UZVARDS COLLATE WIN1257_LV, VARDS COLLATE WIN1257_LV"));
-    for (const QVariantList& r : rs.rows)
-        m_teachers->addItem(r.value(0).toString() + u' ' + r.value(1).toString());
+    ui->cmbPasniedzeji->clear();
+    ui->cmbPasniedzeji->addItem(editing().record().value(QStringLiteral("PASNIEDZEJI")).toString());
+    const kv::db::RowSet rs = kv::core::TeacherChoices(kv::core::sessionTransaction());
+    for (int i = 0; i < rs.size(); ++i)
+        ui->cmbPasniedzeji->addItem(rs.value(i, QStringLiteral("FIO")).toString());
 }
 
 void Tn_studkurssEdit::afterPrepare()
@@ -125,16 +84,16 @@ void Tn_studkurssEdit::deriveFromCredits()
         double d = 0;
         return kv::ui::RecordBinder::readNumber(e->text(), &d) ? QVariant(d) : QVariant();
     };
-    QVariant ects = value(m_ects), hours = value(m_hours);
-    DeriveFromCredits(value(m_credits), ects, hours);
-    m_ects->setText(kv::ui::RecordBinder::numberText(ects, 2));
-    m_hours->setText(kv::ui::RecordBinder::numberText(hours, 1));
+    QVariant ects = value(ui->ECTS_PUNKTI), hours = value(ui->STUNDAS);
+    DeriveFromCredits(value(ui->KREDITPUNKTI), ects, hours);
+    ui->ECTS_PUNKTI->setText(kv::ui::RecordBinder::numberText(ects, 2));
+    ui->STUNDAS->setText(kv::ui::RecordBinder::numberText(hours, 1));
 }
 
 bool Tn_studkurssEdit::eventFilter(QObject* watched, QEvent* event)
 {
     // every time the focus leaves the credit points, changed or not
-    if (watched == m_credits && event->type() == QEvent::FocusOut)
+    if (watched == ui->KREDITPUNKTI && event->type() == QEvent::FocusOut)
         deriveFromCredits();
     return RecordEditor::eventFilter(watched, event);
 }

@@ -2,8 +2,11 @@
 
 #include "core/ui/RecordEditor.h"
 
-class QComboBox;
-class QLineEdit;
+#include <memory>
+
+namespace Ui {
+class Tn_studkurssEdit;
+}
 
 namespace kv::masterdata {
 
@@ -13,6 +16,7 @@ class Tn_studkurssEdit : public kv::ui::RecordEditor {
     Q_OBJECT
 public:
     explicit Tn_studkurssEdit(QWidget* parent = nullptr);
+    ~Tn_studkurssEdit() override;
     // The programme a new course belongs to (set by the opener).
     int ProgrammeIsn = 0;
     // What leaving the credit-point field does.
@@ -24,10 +28,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QLineEdit* m_credits;
-    QLineEdit* m_ects;
-    QLineEdit* m_hours;
-    QComboBox* m_teachers;
+    std::unique_ptr<Ui::Tn_studkurssEdit> ui;
 };
 
 } // namespace kv::masterdata

@@ -1,10 +1,11 @@
 #include "masterdata/Tn_studprogrEdit.h"
 
+#include "core/PickerLists.h"
 #include "core/Session.h"
+#include "masterdata/MasterRights.h"
 #include "masterdata/MasterTables.h"
 #include "masterdata/ProgrammeRules.h"
 #include "platform/db/Query.h"
-#include "masterdata/MasterRights.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -128,11 +129,10 @@ void Tn_studprogrEdit::beforeFill()
 {
     // the programmes that are not transfer programmes themselves
     m_base->clear();
-    const kv::db::RowSet rs = kv::db::Query::select(kv::core::sessionTransaction(),
-        QStringLiteral("SELECT ISN, GNOS, INOS FROM N_STUDPROGR WHERE PARSKAITITS IS NULL OR PARSKAITITS='' OR PARSKAITITS='F' "
-                       "ORDER BY GNOS, INOS"));
-    for (const QVariantList& r : rs.rows)
-        m_base->addItem(r.value(1).toString() + u' ' + r.value(2).toString(), r.value(0).toInt());
+    const kv::db::RowSet rs = kv::core::ProgrammeChoices(kv::core::sessionTransaction(), kv::core::ProgrammeOrder::ByName,
+                                                         kv::core::ProgrammeSet::NotTransfers);
+    for (const QVariantList& r : rs.rows) // ISN, INOS, GNOS
+        m_base->addItem(r.value(2).toString() + u' ' + r.value(1).toString(), r.value(0).toInt());
 }
 
 void Tn_studprogrEdit::fillExtra(const Record& record)

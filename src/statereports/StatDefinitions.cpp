@@ -67,14 +67,6 @@ const QList<ProgrammeCodeGroup>& ProgrammeCodeGroups()
     return groups;
 }
 
-const ProgrammeCodeGroup* GroupByFlag(int flag2)
-{
-    for (const ProgrammeCodeGroup& g : ProgrammeCodeGroups())
-        if (g.flag2 == flag2)
-            return &g;
-    return nullptr;
-}
-
 QString ProgrammeCodeGroup::condition() const
 {
     // fixed texts only: the two digits come from the group table in code

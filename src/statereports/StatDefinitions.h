@@ -31,7 +31,6 @@ struct ProgrammeCodeGroup {
 };
 
 const QList<ProgrammeCodeGroup>& ProgrammeCodeGroups();
-const ProgrammeCodeGroup* GroupByFlag(int flag2);
 
 // The group of a programme as an SQL expression over N_STUDPROGR P: the
 // group's FLAG2, or 0 for a programme in no group (codes 49, 50 …, and "42"

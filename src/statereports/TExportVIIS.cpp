@@ -1,9 +1,11 @@
 #include "statereports/TExportVIIS.h"
 
+#include "core/FileViewing.h"
 #include "core/MyProcDates.h"
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/WindowGuard.h"
+#include "core/ui/DateField.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
@@ -13,7 +15,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,9 +39,8 @@ TExportVIIS::TExportVIIS(QWidget* owner) : AdminWindow(QString::fromLatin1(right
     shVIISDir = new QLineEdit(this);
     grid->addWidget(btExpFails, 0, 0);
     grid->addWidget(shVIISDir, 0, 1, 1, 3);
-    dtIepExpDatums = new QDateEdit(this);
-    dtIepExpDatums->setCalendarPopup(true);
-    dtIepExpDatums->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    dtIepExpDatums = new kv::ui::DateField(this);
+    dtIepExpDatums->setObjectName(QStringLiteral("dtIepExpDatums"));
     grid->addWidget(new QLabel(QStringLiteral("Iepriekšējā eksp. datums :"), this), 1, 0);
     grid->addWidget(dtIepExpDatums, 1, 1);
     cmbMacGads = new QComboBox(this);
@@ -112,6 +112,8 @@ void TExportVIIS::btExportClick()
         btExpFails->setFocus();
         return;
     }
+    if (!dtIepExpDatums->verify())
+        return;
     if (cmbMacGads->currentText().isEmpty()) {
         kv::prompts().message(QStringLiteral("Nav izvēlēts mācību gads !!!"), kv::Prompts::Icon::Warning, {}, this);
         cmbMacGads->setFocus();
@@ -141,7 +143,7 @@ void TExportVIIS::btExportClick()
         kv::prompts().failure(error, {}, this);
         return;
     }
-    QString text = QStringLiteral("Faili izveidoti !!!");
+    QString text = kv::core::FileMadeText(QStringLiteral("Faili izveidoti !!!"), folder);
     if (!files.cleaned.isEmpty())
         text += QStringLiteral("\n\nVērtībās ar \";\" vai rindas pārnesumu tie aizstāti ar \",\" un atstarpi:\n")
             + files.cleaned.join(u'\n');
@@ -154,7 +156,8 @@ void TExportVIIS::saveSettings()
     auto s = kv::settings::kolvara();
     s->beginGroup(kGroup);
     s->setValue(QStringLiteral("VIISFile"), shVIISDir->text());
-    s->setValue(QStringLiteral("IeprExpDatums"), dtIepExpDatums->date());
+    if (dtIepExpDatums->date().isValid()) // a text that is no date keeps the one stored
+        s->setValue(QStringLiteral("IeprExpDatums"), dtIepExpDatums->date());
 }
 
 void TExportVIIS::closeEvent(QCloseEvent* event)

@@ -3,10 +3,13 @@
 #include "core/admin/AdminWindow.h"
 
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+
+namespace kv::ui {
+class DateField;
+}
 
 namespace kv::statereports {
 
@@ -21,7 +24,7 @@ public:
 
     QPushButton* btExpFails = nullptr;
     QLineEdit* shVIISDir = nullptr;
-    QDateEdit* dtIepExpDatums = nullptr;
+    kv::ui::DateField* dtIepExpDatums = nullptr;
     QComboBox* cmbMacGads = nullptr;
     QListWidget* chkGrupas = nullptr;
     QPushButton* btExport = nullptr;

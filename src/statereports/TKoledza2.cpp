@@ -1,6 +1,7 @@
 #include "statereports/TKoledza2.h"
 
 #include "core/Session.h"
+#include "core/ui/DateField.h"
 #include "platform/clock/Clock.h"
 #include "platform/prompts/Prompts.h"
 #include "statereports/Koledza2.h"
@@ -9,7 +10,6 @@
 #include "platform/report/Preview.h"
 
 #include <QButtonGroup>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,13 +31,12 @@ TKoledza2::TKoledza2(QWidget* owner)
     auto* period = new QHBoxLayout;
     period->addWidget(new QLabel(QStringLiteral("Laika periods"), this));
     const QDate today = kv::clock::today();
-    dtDatNo = new QDateEdit(QDate(today.year(), today.month(), 1), this);
-    dtDatLidz = new QDateEdit(QDate(today.year(), today.month(), today.daysInMonth()), this);
-    for (QDateEdit* e : {dtDatNo, dtDatLidz}) {
-        e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        period->addWidget(e);
-    }
+    dtDatNo = new kv::ui::DateField(this);
+    dtDatLidz = new kv::ui::DateField(this);
+    dtDatNo->setDate(QDate(today.year(), today.month(), 1));
+    dtDatLidz->setDate(QDate(today.year(), today.month(), today.daysInMonth()));
+    period->addWidget(dtDatNo);
+    period->addWidget(dtDatLidz);
     dtDatNo->setObjectName(QStringLiteral("dtDatNo"));
     dtDatLidz->setObjectName(QStringLiteral("dtDatLidz"));
     period->addStretch();
@@ -74,8 +73,8 @@ TKoledza2::TKoledza2(QWidget* owner)
     top->addLayout(buttons);
     resize(820, 520);
 
-    connect(dtDatNo, &QDateEdit::dateChanged, this, [this] { RefreshStudentList(); });
-    connect(dtDatLidz, &QDateEdit::dateChanged, this, [this] { RefreshStudentList(); });
+    connect(dtDatNo, &kv::ui::DateField::dateEntered, this, [this] { RefreshStudentList(); });
+    connect(dtDatLidz, &kv::ui::DateField::dateEntered, this, [this] { RefreshStudentList(); });
     connect(rbBudzets, &QRadioButton::toggled, this, [this] { RefreshStudentList(); });
     connect(btAtskaite, &QPushButton::clicked, this, [this] { btAtskaiteClick(); });
     connect(btClose, &QPushButton::clicked, this, &QWidget::hide);
@@ -97,6 +96,9 @@ void TKoledza2::RefreshStudentList()
 {
     if (!isVisible())
         return;
+    // a period end that is no date is the field's to refuse, on Enter or "Atskaite"
+    if (!dtDatNo->date().isValid() || !dtDatLidz->date().isValid())
+        return;
     const QList<Koledza2Student> rows =
         Koledza2Students(kv::core::sessionTransaction(), {dtDatNo->date(), dtDatLidz->date(), financing()});
     grid->setRowCount(static_cast<int>(rows.size()));
@@ -113,6 +115,8 @@ void TKoledza2::RefreshStudentList()
 
 void TKoledza2::btAtskaiteClick()
 {
+    if (!kv::ui::VerifyDates({dtDatNo, dtDatLidz}))
+        return;
     if (dtDatNo->date() > dtDatLidz->date()) {
         kv::prompts().message(QStringLiteral("Perioda sākums ir vēlāk par tā beigām !"), kv::Prompts::Icon::Warning);
         return;

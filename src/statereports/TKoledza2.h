@@ -4,10 +4,13 @@
 
 #include <memory>
 
-class QDateEdit;
 class QRadioButton;
 class QTableWidget;
 class QPushButton;
+
+namespace kv::ui {
+class DateField;
+}
 
 namespace kv::statereports {
 
@@ -21,8 +24,8 @@ public:
     explicit TKoledza2(QWidget* owner = nullptr);
     ~TKoledza2() override;
 
-    QDateEdit* dtDatNo = nullptr;
-    QDateEdit* dtDatLidz = nullptr;
+    kv::ui::DateField* dtDatNo = nullptr;
+    kv::ui::DateField* dtDatLidz = nullptr;
     QRadioButton* rbBudzets = nullptr;
     QRadioButton* rbMaksa = nullptr;
     QTableWidget* grid = nullptr;

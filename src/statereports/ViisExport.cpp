@@ -1,6 +1,7 @@
 #include "statereports/ViisExport.h"
 
 #include "platform/codepage/Cp1257.h"
+#include "core/Amounts.h"
 #include "core/LiveRows.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
@@ -161,8 +162,7 @@ QString ViisDateWhenSet(const QDate& d) { return d.isValid() && d > kWhenSetAfte
 
 QString ViisAmount(qint64 cents)
 {
-    const qint64 a = cents < 0 ? -cents : cents;
-    return QStringLiteral("%1%2,%3").arg(cents < 0 ? QStringLiteral("-") : QString()).arg(a / 100).arg(a % 100, 2, 10, QLatin1Char('0'));
+    return kv::core::FixedText(cents, 2, 2, kv::core::WorkstationDecimalPoint());
 }
 
 bool HasProgrammeChangeSince(kv::db::Transaction& tr, int student, const QDate& since)

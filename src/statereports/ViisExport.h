@@ -55,6 +55,6 @@ QString WriteViisFiles(const QString& folder, const QString& studyYear, const QL
 // Field texts shared by the line builders.
 QString ViisDate(const QDate& d);         // "dd.MM.yyyy", empty for no date
 QString ViisDateWhenSet(const QDate& d);  // empty unless later than 09.01.1900
-QString ViisAmount(qint64 cents);         // "12,50"
+QString ViisAmount(qint64 cents);         // "12,50": the workstation's decimal separator
 
 } // namespace kv::statereports

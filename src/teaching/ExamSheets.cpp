@@ -31,25 +31,7 @@ const QList<std::pair<int, QString>>& studyLevels()
     return texts;
 }
 
-QString textOf(const QList<std::pair<int, QString>>& texts, int code)
-{
-    for (const auto& [c, text] : texts)
-        if (c == code)
-            return text;
-    return {};
-}
-
 } // namespace
-
-QString ControlKindText(int kind)
-{
-    return textOf(controlKinds(), kind);
-}
-
-QString StudyLevelText(int level)
-{
-    return textOf(studyLevels(), level);
-}
 
 kv::documents::DocumentQuery ExamSheetQuery(const ExamSheetRequest& q)
 {

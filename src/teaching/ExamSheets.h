@@ -30,8 +30,4 @@ kv::documents::DocumentQuery ExamSheetQuery(const ExamSheetRequest& request);
 // semester number comes from the grade row's semester.
 kv::documents::DocumentQuery IndividualExamSheetQuery(int gradeRow);
 
-// The texts of the codes as the sheets print them; any other code is empty.
-QString ControlKindText(int kind);
-QString StudyLevelText(int level);
-
 } // namespace kv::teaching

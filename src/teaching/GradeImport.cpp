@@ -1,7 +1,7 @@
 #include "teaching/GradeImport.h"
 
+#include "core/Csv.h"
 #include "core/MyProcLookups.h"
-#include "core/MyProcStrings.h"
 #include "core/OperationLog.h"
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
@@ -10,12 +10,22 @@
 #include "platform/db/Query.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace kv::teaching {
 
 namespace {
 
 using kv::db::Query;
+
+// A study year as the semesters name it: "2024/2025", the second year the
+// one after the first; a row with any other would never be listed.
+bool isStudyYear(const QString& year)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{4})/([0-9]{4})$"));
+    const QRegularExpressionMatch m = form.match(year);
+    return m.hasMatch() && m.captured(2).toInt() == m.captured(1).toInt() + 1;
+}
 
 std::optional<int> wholeNumber(const QString& text)
 {
@@ -135,8 +145,10 @@ kv::ui::ImportReport ImportGradeLines(const QStringList& lines, kv::ui::Progress
                 return true;
             }
             const QString year = f[7].trimmed();
-            if (year.isEmpty() || year.size() > 9) {
-                report.refuse(number, line, QStringLiteral("mācību gads \"%1\" nav formā gggg/gggg").arg(f[7]));
+            if (!isStudyYear(year)) {
+                report.refuse(number, line,
+                              QStringLiteral("mācību gads \"%1\" nav formā gggg/gggg (divi secīgi gadi, piemēram, 2024/2025)")
+                                  .arg(f[7]));
                 return true;
             }
             auto& tr = batch.transaction();

@@ -1,10 +1,13 @@
 #include "teaching/GradeSheets.h"
 
+#include "core/Amounts.h"
 #include "core/DateFormat.h"
 #include "core/MyProcLookups.h"
 #include "core/MyProcStatus.h"
 #include "core/OperationLog.h"
+#include "core/PickerLists.h"
 #include "core/Session.h"
+#include "core/ui/DateField.h"
 #include "core/ui/RecordBinder.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
@@ -67,11 +70,18 @@ std::optional<QVariantMap> returningRow(kv::db::Transaction& tr, const QString& 
 
 } // namespace
 
+std::optional<int> ReadSheetNumber(const QString& text)
+{
+    // a whole number without a sign, small enough for the column
+    const kv::core::AmountReading r = kv::core::ReadAmount(text, kv::core::AmountField{QStringLiteral("Lapas Nr"), 9, 0, false});
+    if (!r.ok())
+        return std::nullopt;
+    return int(r.value->units);
+}
+
 int SheetNumberOf(const QString& text)
 {
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    return ok ? n : 0;
+    return ReadSheetNumber(text).value_or(0);
 }
 
 QString GradeLogNote(const QVariant& student, const QVariant& teacher, const QVariant& course)
@@ -210,8 +220,12 @@ GradeCellValue ReadGradeCell(const QString& column, const QString& text)
     if (!t.isEmpty()) {
         bool ok = true;
         if (column == QLatin1String("DATUMS") || column == QLatin1String("TERMINS") || column == QLatin1String("IESUT_DAT")) {
-            const QDate d = kv::core::ReadDate(t);
-            ok = d.isValid();
+            // typed into a cell or a box: what every date input takes, and its refusal
+            const QDate d = kv::core::ReadDate(t, kv::core::DateRoad::Typed);
+            if (!d.isValid()) {
+                r.message = kv::ui::kBadDateMessage;
+                return r;
+            }
             r.value = d;
         } else if (column == QLatin1String("KREDITPUNKTI") || column == QLatin1String("ECTS_PUNKTI")) {
             double v = 0;
@@ -286,7 +300,7 @@ std::optional<GradeRefusal> CheckNewRows(const NewGradeRow& row, const QString& 
         return GradeRefusal{QStringLiteral("Lūdzu izvēlaties mācību gadu !!!"), QStringLiteral("cmbMacGads")};
     if (row.semester <= 0)
         return GradeRefusal{QStringLiteral("Lūdzu izvēlaties semestri !!!"), QStringLiteral("ISSEMESTRIS")};
-    if (withSheetNo && SheetNumberOf(sheetText) == 0)
+    if (withSheetNo && SheetNumberOf(sheetText) <= 0)
         return GradeRefusal{QStringLiteral("Nav ievadīts eksamenācijas lapas Nr !!!"), QStringLiteral("cmbLapasNr")};
     return std::nullopt;
 }
@@ -316,13 +330,19 @@ int AddGradeRow(kv::db::Transaction& tr, int student, const NewGradeRow& row)
 
 namespace {
 
+// How a student left out for his academic leave is named.
+QString onLeaveNote(const QString& name)
+{
+    return name + QStringLiteral(": akadēmiskajā atvaļinājumā");
+}
+
 // A student on academic leave gets no row and is named in the result; any
 // other gets the row unless one is there already.
 void addUnlessOnLeave(kv::db::Transaction& tr, const kv::core::StudentStatusMatcher& status, int student,
                       const std::function<QString()>& name, const NewGradeRow& row, AddRowsResult& result)
 {
     if (status.matches(student, kv::core::StatusOnLeave)) {
-        result.skipped << name() + QStringLiteral(": akadēmiskajā atvaļinājumā");
+        result.skipped << onLeaveNote(name());
         return;
     }
     if (AddGradeRow(tr, student, row) > 0)
@@ -333,24 +353,55 @@ void addUnlessOnLeave(kv::db::Transaction& tr, const kv::core::StudentStatusMatc
 
 } // namespace
 
-AddRowsResult CreateSheet(kv::db::Transaction& tr, const GradeFilter& f, const NewGradeRow& row)
+SheetPlan PlanSheet(kv::db::Transaction& tr, const GradeFilter& f, const NewGradeRow& row)
 {
-    AddRowsResult result;
-    QString sql = QStringLiteral("SELECT s.ISN FROM N_STUDENTS s WHERE ") + ActiveStudentSql();
-    QVariantMap params;
+    SheetPlan plan;
+    QString sql = QStringLiteral(
+        "SELECT s.ISN, IIF(EXISTS (SELECT 1 FROM O_ATZIMES a WHERE a.ISSTUDENTS = s.ISN AND a.ISSTUDKURSS = :K "
+        "AND a.ISSEMESTRIS = :SEM AND a.MAC_GADS = :G), 1, 0) AS IR FROM N_STUDENTS s WHERE ") + ActiveStudentSql();
+    QVariantMap params{{QStringLiteral("K"), row.course}, {QStringLiteral("SEM"), row.semester}, {QStringLiteral("G"), row.studyYear}};
     if (!groupCondition(f, sql, params)) {
-        result.refusal = GradeRefusal{QStringLiteral("Nav izvēlēts kurss !!!"), QStringLiteral("cmbKurss")};
-        return result;
+        plan.refusal = GradeRefusal{QStringLiteral("Nav izvēlēts kurss !!!"), QStringLiteral("cmbKurss")};
+        return plan;
     }
     const kv::db::RowSet rs = Query::select(tr, sql + QStringLiteral(" ORDER BY s.ISN"), params);
     if (rs.isEmpty()) {
-        result.refusal = GradeRefusal{NoActiveStudentsMessage, QStringLiteral("cmbGrupa")};
-        return result;
+        plan.refusal = GradeRefusal{NoActiveStudentsMessage, QStringLiteral("cmbGrupa")};
+        return plan;
     }
     const kv::core::StudentStatusMatcher status;
     for (const QVariantList& r : rs.rows) {
         const int student = r.value(0).toInt();
-        addUnlessOnLeave(tr, status, student, [&] { return studentName(tr, student); }, row, result);
+        if (status.matches(student, kv::core::StatusOnLeave))
+            plan.skipped << onLeaveNote(studentName(tr, student));
+        else if (r.value(1).toInt() == 1)
+            ++plan.alreadyThere;
+        else
+            plan.students << student;
+    }
+    if (plan.students.isEmpty()) {
+        // nothing to add: said instead of asked about
+        plan.refusal = GradeRefusal{plan.skipped.isEmpty() ? EveryStudentHasARowMessage
+                                                           : QStringLiteral("Lapa netika pievienota – nav neviena "
+                                                                            "studenta, kam to pievienot !!!\n")
+                                                                 + plan.skipped.join(u'\n'),
+                                    QString()};
+    }
+    return plan;
+}
+
+AddRowsResult CreateSheet(kv::db::Transaction& tr, const GradeFilter& f, const NewGradeRow& row)
+{
+    AddRowsResult result;
+    const SheetPlan plan = PlanSheet(tr, f, row);
+    result.refusal = plan.refusal;
+    result.skipped = plan.skipped;
+    result.alreadyThere = plan.alreadyThere;
+    for (int student : plan.students) {
+        if (AddGradeRow(tr, student, row) > 0)
+            ++result.added;
+        else
+            ++result.alreadyThere;
     }
     return result;
 }
@@ -447,8 +498,7 @@ int TeacherNamed(kv::db::Transaction& tr, const QString& text)
 
 kv::db::RowSet ProgrammeList(kv::db::Transaction& tr)
 {
-    return Query::select(tr, QStringLiteral("SELECT ISN, INOS, GNOS FROM N_STUDPROGR WHERE ISN <> 1 "
-                                            "ORDER BY GNOS COLLATE WIN1257_LV, ISN"));
+    return kv::core::ProgrammeChoices(tr);
 }
 
 kv::db::RowSet CourseList(kv::db::Transaction& tr, int programme, int alsoCourse)
@@ -462,12 +512,8 @@ kv::db::RowSet CourseList(kv::db::Transaction& tr, int programme, int alsoCourse
 
 kv::db::RowSet TeacherList(kv::db::Transaction& tr, bool allTeachers, int alsoTeacher)
 {
-    return Query::select(tr, QStringLiteral(
-        "SELECT ISN, UZVARDS || ' ' || VARDS AS FIO, AKADEM_AMATS FROM N_PASNIEDZEJS WHERE ISN <> 1 AND "
-        "(:ALL = 1 OR BEIG_DAT IS NULL OR BEIG_DAT > :TODAY OR ISN = :ALSO) "
-        "ORDER BY UZVARDS COLLATE WIN1257_LV, VARDS COLLATE WIN1257_LV, ISN"),
-        {{QStringLiteral("ALL"), allTeachers ? 1 : 0}, {QStringLiteral("TODAY"), kv::clock::today()},
-         {QStringLiteral("ALSO"), alsoTeacher}});
+    return kv::core::TeacherChoices(tr, allTeachers ? kv::core::TeacherSet::All : kv::core::TeacherSet::Working,
+                                    alsoTeacher);
 }
 
 QString SemesterText(int number, const QString& studyYear, const QString& name)

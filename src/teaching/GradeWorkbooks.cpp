@@ -9,7 +9,6 @@
 #include "teaching/GradeSheets.h"
 
 #include <QHash>
-#include <QLocale>
 #include <algorithm>
 #include <climits>
 #include <set>
@@ -30,8 +29,7 @@ QString yesNo(bool yes)
 
 QChar decimalPoint()
 {
-    const QString point = QLocale().decimalPoint();
-    return point.isEmpty() ? QLatin1Char('.') : point.at(0);
+    return kv::core::WorkstationDecimalPoint();
 }
 
 // Collects the first failure of a workbook and keeps writing the rest.

@@ -1,5 +1,6 @@
 #include "teaching/LessonLists.h"
 
+#include "core/PickerLists.h"
 #include "platform/db/Query.h"
 
 #include <functional>
@@ -10,14 +11,18 @@ namespace {
 
 using kv::db::Query;
 
-QList<LessonChoice> choices(kv::db::Transaction& tr, const QString& sql, const std::function<QString(const QVariantList&)>& text,
-                            const QVariantMap& params = {})
+QList<LessonChoice> choices(const kv::db::RowSet& rs, const std::function<QString(const QVariantList&)>& text)
 {
     QList<LessonChoice> out;
-    const kv::db::RowSet rs = Query::select(tr, sql, params);
     for (const QVariantList& row : rs.rows)
         out << LessonChoice{row.value(0).toInt(), text(row)};
     return out;
+}
+
+QList<LessonChoice> choices(kv::db::Transaction& tr, const QString& sql, const std::function<QString(const QVariantList&)>& text,
+                            const QVariantMap& params = {})
+{
+    return choices(Query::select(tr, sql, params), text);
 }
 
 QStringList texts(kv::db::Transaction& tr, const QString& sql)
@@ -44,7 +49,8 @@ QStringList LessonGroups(kv::db::Transaction& tr)
 
 QList<LessonChoice> LessonProgrammes(kv::db::Transaction& tr)
 {
-    return choices(tr, QStringLiteral("SELECT ISN, INOS, GNOS FROM N_STUDPROGR WHERE ISN > 1 ORDER BY GNOS COLLATE WIN1257_LV, ISN"),
+    // ISN, INOS, GNOS
+    return choices(kv::core::ProgrammeChoices(tr),
                    [](const QVariantList& r) { return r.value(1).toString().left(10) + u' ' + r.value(2).toString(); });
 }
 
@@ -66,8 +72,8 @@ QList<LessonChoice> LessonTopics(kv::db::Transaction& tr, int studyCourse)
 
 QList<LessonChoice> LessonTeachers(kv::db::Transaction& tr)
 {
-    return choices(tr, QStringLiteral("SELECT ISN, UZVARDS, VARDS FROM N_PASNIEDZEJS WHERE ISN > 1 "
-                                      "ORDER BY UZVARDS COLLATE WIN1257_LV, VARDS COLLATE WIN1257_LV, ISN"),
+    // ISN, UZVARDS, VARDS, …
+    return choices(kv::core::TeacherChoices(tr),
                    [](const QVariantList& r) { return r.value(1).toString().left(50) + u' ' + r.value(2).toString().left(50); });
 }
 

@@ -13,11 +13,6 @@ int MinutesOf(double hoursMinutes)
     return static_cast<int>((n / 100) * 60 + n % 100);
 }
 
-double HoursMinutesOf(int minutes)
-{
-    return (minutes / 60) + (minutes % 60) / 100.0;
-}
-
 QString SlotText(double from, double to)
 {
     return kv::core::LessonTimeText(from) + QStringLiteral(" - ") + kv::core::LessonTimeText(to);

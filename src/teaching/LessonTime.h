@@ -10,8 +10,6 @@ namespace kv::teaching {
 
 // 8.30 → 510. The two decimals are the minutes.
 int MinutesOf(double hoursMinutes);
-// 510 → 8.30
-double HoursMinutesOf(int minutes);
 
 // "8.30 - 10.05": a time slot as the grid's rows and the editor's list show it.
 QString SlotText(double from, double to);

@@ -8,9 +8,15 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QPushButton;
-class QTableWidget;
+
+namespace kv::ui {
+class KeyedGrid;
+}
+
+namespace kv::ui {
+class DateField;
+}
 
 namespace kv::teaching {
 
@@ -33,7 +39,8 @@ public:
     void linkAssignment();
     void clearAssignment();
 
-    const kv::db::RowSet& lines() const { return m_lines; }
+    // The lines as last read.
+    const kv::db::RowSet& lines() const;
 
     QComboBox* cmbStudijuProgramma = nullptr;
     QCheckBox* chkVisasProgr = nullptr;
@@ -50,10 +57,10 @@ public:
     QCheckBox* chkVisiStudKursi = nullptr;
     QComboBox* cmbDocetajs = nullptr;
     QCheckBox* chkVisiPasniedzeji = nullptr;
-    QDateEdit* shDatums = nullptr;
+    kv::ui::DateField* shDatums = nullptr;
     QCheckBox* chkVisiDatumi = nullptr;
     QButtonGroup* rdVeids = nullptr;
-    QTableWidget* grdEksLapuSaraksts = nullptr;
+    kv::ui::KeyedGrid* grdEksLapuSaraksts = nullptr;
     QPushButton* btOK = nullptr;
     QPushButton* btClose = nullptr;
     QPushButton* btMoodle = nullptr;
@@ -61,10 +68,9 @@ public:
 
 private:
     TO_AtzimesEdit* m_grades;
-    kv::db::RowSet m_lines;
     bool m_filling = false;
-    void fillGrid();
     void refreshGroups();
+    SheetKey currentSheet() const;
 };
 
 } // namespace kv::teaching

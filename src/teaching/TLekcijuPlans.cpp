@@ -1,5 +1,6 @@
 #include "teaching/TLekcijuPlans.h"
 
+#include "core/FileViewing.h"
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/ui/WriteFailure.h"
@@ -499,7 +500,7 @@ void TLekcijuPlans::exportCsv()
         kv::prompts().failure(QStringLiteral("Failu NODARBIBAS.CSV neizdevās izveidot !!!"), e.serverText(), this);
         return;
     }
-    say(this, QStringLiteral("Fails NODARBIBAS.CSV izveidots !\n") + path);
+    say(this, kv::core::FileMadeText(QStringLiteral("Fails NODARBIBAS.CSV izveidots !"), path));
 }
 
 void TLekcijuPlans::showConfig()

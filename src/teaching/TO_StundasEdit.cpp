@@ -2,6 +2,7 @@
 
 #include "core/MyProcLookups.h"
 #include "core/Session.h"
+#include "core/ui/DateField.h"
 #include "platform/db/DbError.h"
 #include "platform/prompts/Prompts.h"
 #include "teaching/LessonLists.h"
@@ -9,7 +10,6 @@
 #include "teaching/TimetableRights.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -46,10 +46,9 @@ TO_StundasEdit::TO_StundasEdit(QWidget* parent)
         return c;
     };
     auto& b = binder();
-    shDatums = new QDateEdit;
+    shDatums = new kv::ui::DateField;
     shDatums->setObjectName(QStringLiteral("shDatums"));
-    shDatums->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    shDatums->setCalendarPopup(true);
+    b.date(shDatums, QStringLiteral("DATUMS"));
     b.focusTarget(shDatums, QStringLiteral("shDatums"));
     shLaiks = combo("shLaiks", 10);
     b.focusTarget(shLaiks, QStringLiteral("shLaiks"));
@@ -125,9 +124,6 @@ void TO_StundasEdit::beforeFill()
 
 void TO_StundasEdit::fillExtra(const kv::core::Record& r)
 {
-    const QDate date = r.value(QStringLiteral("DATUMS")).toDate();
-    if (date.isValid())
-        shDatums->setDate(date);
     // a lesson whose times are no slot of the settings shows no slot: the user picks one
     const double from = r.value(QStringLiteral("LAIKS_NO")).toDouble(), to = r.value(QStringLiteral("LAIKS_LIDZ")).toDouble();
     shLaiks->setCurrentIndex(MinutesOf(from) > 0 ? shLaiks->findText(SlotText(from, to)) : -1);
@@ -135,7 +131,6 @@ void TO_StundasEdit::fillExtra(const kv::core::Record& r)
 
 void TO_StundasEdit::collectExtra(kv::core::Record& r)
 {
-    r[QStringLiteral("DATUMS")] = shDatums->date();
     double from = 0, to = 0;
     if (shLaiks->currentIndex() >= 0 && ParseSlotText(shLaiks->currentText(), &from, &to)) {
         r[QStringLiteral("LAIKS_NO")] = from;

@@ -4,8 +4,11 @@
 #include "teaching/Lessons.h"
 
 class QComboBox;
-class QDateEdit;
 class QPlainTextEdit;
+
+namespace kv::ui {
+class DateField;
+}
 
 namespace kv::teaching {
 
@@ -25,7 +28,7 @@ public:
     // The key of the lesson stored by the last save.
     int savedKey() const { return EditKey; }
 
-    QDateEdit* shDatums = nullptr;
+    kv::ui::DateField* shDatums = nullptr;
     QComboBox* shLaiks = nullptr;
     QComboBox* ISSTUDPROGR = nullptr;
     QComboBox* KURSS = nullptr;

@@ -1,13 +1,12 @@
 #include "teaching/TimetableExport.h"
 
+#include "core/Csv.h"
 #include "core/LiveRows.h"
-#include "core/MyProcStrings.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
 #include "teaching/WeekGrid.h"
 
-#include <QSaveFile>
 
 namespace kv::teaching {
 
@@ -158,13 +157,8 @@ bool WriteTimetableCsv(const QString& path, const QStringList& lines, QString* e
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += kv::cp1257::encode(line) + "\r\n";
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    // the lessons name their groups' students and teachers: owner-only
+    return kv::settings::writePrivateFile(path, bytes, error);
 }
 
 } // namespace kv::teaching

@@ -1,6 +1,7 @@
 #include "teaching/To_atzimesSingle.h"
 
 #include "core/MyProcLookups.h"
+#include "core/PickerLists.h"
 #include "core/Session.h"
 #include "core/TeachingRights.h"
 #include "platform/db/DbError.h"
@@ -130,7 +131,8 @@ void To_atzimesSingle::beforeFill()
         // a course of another programme or a former teacher already on the grade stays listed
         FillKeyedCombo(ISSTUDKURSS, CourseList(tr, ProgrammeIsn, r.value(QStringLiteral("ISSTUDKURSS")).toInt()),
                        QStringLiteral("GNOS"));
-        FillKeyedCombo(cmbDocetajs, TeacherList(tr, editingStored, r.value(QStringLiteral("ISPASNIEDZEJS")).toInt()),
+        FillKeyedCombo(cmbDocetajs, kv::core::TeacherChoices(tr, editingStored ? kv::core::TeacherSet::All : kv::core::TeacherSet::Working,
+                                                          r.value(QStringLiteral("ISPASNIEDZEJS")).toInt()),
                        QStringLiteral("FIO"));
         for (QComboBox* years : {cmbMacGads, cmbTermMacGads}) {
             const QSignalBlocker block(years);

@@ -11,7 +11,7 @@
 #include "core/ui/KeyedGrid.h"
 #include "platform/db/Connection.h"
 
-#include <QDateEdit>
+#include "core/ui/DateField.h"
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
@@ -107,7 +107,7 @@ TEST_F(OrderWindow, NewOrderStudentsAndSigning)
     w.pages()->setCurrentIndex(0);
     EXPECT_EQ(w.windowTitle(), "Rīkojumi ");
     kv::test::whenModal([](QDialog* d) {
-        d->findChild<QDateEdit*>("ApstDatums")->setDate(QDate(2026, 12, 14));
+        d->findChild<kv::ui::DateField*>("ApstDatums")->setDate(QDate(2026, 12, 14));
         d->findChild<QPushButton*>("BitBtn1")->click();
     });
     w.btParakstitClick();
@@ -194,9 +194,6 @@ TEST_F(OrderWindow, AnEmptyRegisterShowsNoDate)
     const auto shownTexts = [&w] {
         QStringList texts{w.windowTitle()};
         for (const QLineEdit* e : w.findChildren<QLineEdit*>())
-            if (e->isVisibleTo(&w))
-                texts << e->text();
-        for (const QDateEdit* e : w.findChildren<QDateEdit*>())
             if (e->isVisibleTo(&w))
                 texts << e->text();
         for (const QLabel* l : w.findChildren<QLabel*>())

@@ -13,10 +13,12 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
-#include <QDateEdit>
+#include "core/ui/DateField.h"
 #include <QListWidget>
 #include <QMenu>
+#include <QScreen>
 
 using kv::test::DbTest;
 using kv::test::namedTexts;
@@ -129,4 +131,52 @@ TEST_F(StudentListFinancePrintouts, HeadingsCarryTheSelectionsProgrammeCourseAnd
     EXPECT_EQ(headings, QStringList(5, "IT/2/IT2"));
     // the students ticked, nobody else: with documents in the balances, all of them in the sums by student
     EXPECT_EQ(studentsListed.mid(0, 3), QStringList({"Jānis Ābele Ābe", "Jānis Ābele Ābe", "Ābele|Bērziņa"}));
+}
+
+// "Finansu atskaites" opens beside the student list, where it covers nothing
+// of it, when the screen has room there (the list standing partly off the
+// screen, as the offscreen screen is small); where it has none, it keeps away
+// from the list's "Atlase" button. Always whole on the screen.
+TEST_F(StudentListFinancePrintouts, TheReportsDialogOpensBesideTheListNotOverItsSelection)
+{
+    auto* list = qobject_cast<kv::masterdata::TStudentuKlasif*>(
+        kv::core::Registry::instance().window(QString::fromLatin1(kv::ids::Students), nullptr));
+    ASSERT_NE(list, nullptr);
+    list->show();
+    auto* sums = list->reportsMenu()->findChild<QAction*>("Studentusummas1");
+    ASSERT_NE(sums, nullptr);
+    const QRect screen = list->screen()->availableGeometry();
+    // the list as narrow as it goes; a third of the screen left free beside it
+    list->resize(1, 1);
+    const QSize size = list->frameGeometry().size();
+    const int third = screen.width() / 3;
+    const struct {
+        const char* where;
+        QRect list;
+        bool roomBeside;
+    } cases[] = {
+        {"room on the right", QRect(QPoint(screen.left() + third - size.width(), screen.top()), size), true},
+        {"room on the left", QRect(QPoint(screen.right() + 1 - third, screen.top() + 40), size), true},
+        {"over the whole screen", screen, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        list->setGeometry(c.list);
+        QApplication::processEvents();
+        sums->trigger();
+        auto* reports = list->findChild<kv::finance::TFinAtsk*>();
+        ASSERT_NE(reports, nullptr);
+        ASSERT_TRUE(reports->isVisible());
+        const QRect dialog = reports->frameGeometry();
+        const QRect opener = list->frameGeometry();
+        const QRect atlase(list->selectionButton()->mapToGlobal(QPoint(0, 0)), list->selectionButton()->size());
+        EXPECT_TRUE(screen.contains(dialog)) << dialog.x() << "," << dialog.y() << " " << dialog.width() << "x"
+                                             << dialog.height();
+        EXPECT_FALSE(dialog.intersects(atlase));
+        if (c.roomBeside) {
+            EXPECT_FALSE(dialog.intersects(opener));
+            EXPECT_EQ(dialog.top(), opener.top()); // at the list's height
+        }
+        reports->close();
+    }
 }

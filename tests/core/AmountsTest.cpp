@@ -140,3 +140,15 @@ TEST(Amounts, TextsLongerThanTheirColumnAreRefusedNotCut)
     EXPECT_TRUE(why.contains(QStringLiteral("21 zīmes"))) << why.toStdString();
     EXPECT_TRUE(why.contains(QStringLiteral("20 zīmēm"))) << why.toStdString();
 }
+
+// The default locale is Latvian for the toolkit's own texts (the test main
+// sets it up as the program does); the program's numbers keep the
+// workstation's decimal separator whatever the default locale's is.
+TEST(Amounts, TheWorkstationsSeparatorIsNotTheDefaultLocales)
+{
+    ASSERT_EQ(QLocale().language(), QLocale::Latvian);
+    const QChar workstation = QLocale::system().decimalPoint().front();
+    EXPECT_EQ(kv::core::WorkstationDecimalPoint(), workstation);
+    EXPECT_EQ(kv::core::FixedText(123456, 2, 2, kv::core::WorkstationDecimalPoint()),
+              QStringLiteral("1234") + workstation + QStringLiteral("56"));
+}

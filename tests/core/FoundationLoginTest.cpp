@@ -205,6 +205,55 @@ TEST_F(Login, ADatabaseHeldByAnotherProgramIsNamedSoInLatvian)
     EXPECT_TRUE(isql.waitForFinished(15000));
 }
 
+// A workstation pointed at a server: without the installation file's
+// database user the server refuses in English; the login says in Latvian
+// what is missing and where it goes, and which user the server refused.
+class ServerLogin : public DbTest {
+protected:
+    void SetUp() override
+    {
+        onServer = true;
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        kv::settings::kolvara()->setValue("Bazes/Serveris", databasePath());
+        model.load();
+    }
+    LoginModel model;
+};
+
+TEST_F(ServerLogin, AMissingOrRefusedDatabaseUserIsNamedWithItsFile)
+{
+    const kv::db::ConnectionOptions right = connectionOptions();
+    const struct {
+        const char* name;
+        bool file;
+        QString user;
+        QString password;
+        QStringList said;
+    } cases[] = {
+        {"no installation file", false, {}, {}, {"nav norādīts lietotājs un parole", "[Database]", "User=", "Password="}},
+        {"a wrong password", true, right.user, "nepareiza", {"nepieņēma lietotāju " + right.user, "[Database]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(kv::settings::credentialsFile());
+        if (c.file) {
+            ASSERT_TRUE(kv::settings::saveDatabaseCredentials({c.user, c.password, {}}));
+        }
+        const auto r = model.confirm(0, "ADMIN", "");
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.focus, LoginModel::Field::Database);
+        EXPECT_TRUE(r.message.contains(kv::settings::credentialsFile())) << r.message.toStdString();
+        for (const QString& part : c.said)
+            EXPECT_TRUE(r.message.contains(part)) << part.toStdString() << " in " << r.message.toStdString();
+        EXPECT_FALSE(r.message.contains("Your user name")) << r.message.toStdString();
+    }
+    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({right.user, right.password, {}}));
+    const auto r = model.confirm(0, "ADMIN", "");
+    EXPECT_TRUE(r.ok) << r.message.toStdString();
+}
+
 TEST_F(Login, OldMd5PasswordIsAcceptedOnceAndUpgraded)
 {
     ensureRow("N_USERGROUP", 1);
@@ -350,6 +399,21 @@ TEST_F(LoginAndSchema, AUserWhoMayNotChangeTheSchemaIsToldToAskTheOwner)
     MainFormDati().STUDENTS_DB.open(databasePath());
     EXPECT_FALSE(upgraded());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_LOGON").toInt(), 0);
+}
+
+// A pending migration that changes data only (no table, column, procedure or
+// right) needs no owner: the first workstation user who logs in with the
+// role applies it.
+TEST_F(LoginAndSchema, AMigrationOfDataOnlyIsAppliedByAWorkstationUser)
+{
+    addUser("KLAVA", "03_TTTT", "slepens");
+    exec("DELETE FROM KV_SCHEMA_VERSION WHERE NR = 841"); // the export marks copied to the allocations
+    ASSERT_TRUE(NeedsUpgrade(MainFormDati().STUDENTS_DB));
+    exec("GRANT KOLVARA_DARBS TO KLAVA");
+    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({"KLAVA", "", "KOLVARA_DARBS"}));
+    const auto r = model.confirm(testIndex, "KLAVA", "slepens");
+    EXPECT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM KV_SCHEMA_VERSION WHERE NR = 841").toInt(), 1);
 }
 
 // File dialogs start in the user's report folder after a login, then in the

@@ -3,6 +3,7 @@
 #include "core/Session.h"
 #include "platform/db/Query.h"
 #include "support/TestSupport.h"
+#include "support/Workstation.h"
 
 #include <QComboBox>
 #include <QLocale>
@@ -238,7 +239,10 @@ TEST_F(LookupsTest, LessonTimesStopAtTheFirstEmptyPair)
          "LAIKS3_NO = 0, LAIKS3_LIDZ = 13.3, LAIKS4_NO = 14, LAIKS4_LIDZ = 15.3");
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Latvian, QLocale::Latvia)); // a "," workstation
-    EXPECT_EQ(LessonTimes(list), "8.30 - 10.00");
+    {
+        const kv::test::WorkstationPoint workstation(u',');
+        EXPECT_EQ(LessonTimes(list), "8.30 - 10.00");
+    }
     QLocale::setDefault(saved);
     EXPECT_EQ(list, QStringList({"8.30 - 10.00", "10.15 - 11.45"}));
 

@@ -2,6 +2,7 @@
 #include "core/Session.h"
 #include "platform/db/Query.h"
 #include "support/TestSupport.h"
+#include "support/Workstation.h"
 
 #include <QLocale>
 
@@ -66,7 +67,10 @@ TEST_F(UnavailableTest, MarksAreFoundWhateverTheWorkstationDecimalSeparator)
     const int t = teacher("04.03.2024|8.30 - 10.00|\n", "");
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Latvian, QLocale::Latvia));
-    EXPECT_EQ(LecturerUnavailable(sessionTransaction(), t, QDate(2024, 3, 4), 8.3), BlockedOnDate);
+    {
+        const kv::test::WorkstationPoint workstation(u',');
+        EXPECT_EQ(LecturerUnavailable(sessionTransaction(), t, QDate(2024, 3, 4), 8.3), BlockedOnDate);
+    }
     QLocale::setDefault(saved);
 }
 

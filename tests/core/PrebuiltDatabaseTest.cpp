@@ -1,6 +1,7 @@
 #include "core/Schema.h"
 #include "platform/db/Migrations.h"
 #include "platform/db/Query.h"
+#include "platform/settings/Settings.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -87,4 +88,52 @@ TEST(PrebuiltDatabase, AnOlderOneIsCompletedByTheUpgradeAndAnUnusableOneIsRefuse
         EXPECT_FALSE(QFileInfo::exists(target));
         EXPECT_FALSE(QFileInfo::exists(target + ".veido"));
     }
+}
+
+// The first start with no file-creation mask: the default database and
+// every folder made for it are the user's alone, the database made from the
+// ready-made copy or by every migration; a data folder an older program left
+// open to everyone is closed again.
+TEST(PrebuiltDatabase, TheFirstStartsDatabaseAndItsFoldersAreTheOwnersAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* name;
+        QString prebuilt;
+        bool olderOpenFolder;
+    } cases[] = {
+        {"from the ready-made copy", kv::test::templateDatabase(), false},
+        {"by every migration", dir.filePath("missing.fdb"), false},
+        {"into a folder an older program left open", kv::test::templateDatabase(), true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString home = dir.filePath(QStringLiteral("home%1").arg(++n));
+        const QString data = home + "/.local/share/ORVELIN/Kolvara";
+        kv::test::NoFileMask noMask;
+        if (c.olderOpenFolder) {
+            ASSERT_TRUE(QDir().mkpath(data));
+            ASSERT_EQ(kv::test::FileMode(data), 0777);
+        }
+        kv::core::CreateDefaultDatabase(data + "/STUDENTS.FDB", c.prebuilt);
+        EXPECT_EQ(kv::test::FileMode(data + "/STUDENTS.FDB"), 0600);
+        EXPECT_EQ(appliedIn(data + "/STUDENTS.FDB"), allNumbers());
+        EXPECT_EQ(kv::test::FileMode(data), 0700);
+        for (const QString& made : {home + "/.local", home + "/.local/share", home + "/.local/share/ORVELIN"})
+            EXPECT_EQ(kv::test::FileMode(made), c.olderOpenFolder ? 0777 : 0700) << made.toStdString();
+    }
+}
+
+// A database the engine creates with no file-creation mask is its owner's
+// alone (the engine itself would give the group its file).
+TEST(PrebuiltDatabase, ACreatedDatabaseIsTheOwnersAloneWhateverTheMask)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    kv::test::NoFileMask noMask;
+    const QString file = dir.filePath("NEW.FDB");
+    kv::db::Connection::createDatabase(file);
+    EXPECT_EQ(kv::test::FileMode(file), 0600);
 }

@@ -15,7 +15,9 @@
 #include <QThread>
 
 #include <csignal>
+#include <thread>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,7 +103,7 @@ QStringList schemaOf(const QString& database, const kv::db::ConnectionOptions& o
 // -(exit code + 1) when it ended by itself.
 int runProbe(const KillPoint& k, const QString& database)
 {
-    QList<QByteArray> args = {QByteArrayLiteral(KV_UPGRADE_PROBE), k.mode, database.toUtf8(),
+    QList<QByteArray> args = {kv::test::buildPath(QStringLiteral(KV_UPGRADE_PROBE)).toUtf8(), k.mode, database.toUtf8(),
                               QByteArray::number(k.migration), k.point, QByteArray::number(qint64(k.delayUs))};
     std::vector<char*> argv;
     for (QByteArray& a : args)
@@ -117,26 +119,43 @@ int runProbe(const KillPoint& k, const QString& database)
     return WIFSIGNALED(status) ? WTERMSIG(status) : -(WEXITSTATUS(status) + 1);
 }
 
-class UpgradeKill : public ::testing::TestWithParam<KillPoint> {
+// A database of this test's own, embedded or on the test server, with the
+// settings and the login that complete the check.
+// Starts the program itself, with a home of the test's own (no settings of
+// the machine's user take part).
+bool startProgram(QProcess& p, const QTemporaryDir& dir, const QStringList& args)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
+    p.setProcessEnvironment(env);
+    p.start(kv::test::buildPath(QStringLiteral(KV_PROGRAM)), args);
+    return p.waitForStarted();
+}
+
+class UpgradeFixture {
 protected:
-    void SetUp() override
+    // false when the server is wanted but none is given
+    bool prepare(bool server)
     {
-        if (GetParam().server && kv::test::testServer().isEmpty())
-            GTEST_SKIP() << "KV_TEST_SERVER is not set: the Firebird server tests are skipped";
-        ASSERT_TRUE(m_dir.isValid());
+        m_server = server;
+        if (server && kv::test::testServer().isEmpty())
+            return false;
+        EXPECT_TRUE(m_dir.isValid());
         kv::settings::setRoot(m_dir.filePath(QStringLiteral("settings")));
         kv::settings::setDataFolder(m_dir.filePath(QStringLiteral("data")));
         kv::setPrompts(&m_prompts);
         m_file = m_dir.filePath(QStringLiteral("STUDENTS.FDB"));
-        m_database = GetParam().server ? kv::test::testServer() + u':' + m_file : m_file;
-        m_options = GetParam().server ? kv::test::testServerOptions() : kv::db::ConnectionOptions{};
-        if (GetParam().server) {
+        m_database = server ? kv::test::testServer() + u':' + m_file : m_file;
+        m_options = server ? kv::test::testServerOptions() : kv::db::ConnectionOptions{};
+        if (server) {
             // the probe and the login reach the server as the test does
             qputenv("KV_TEST_SERVER_USER", m_options.user.toUtf8());
-            ASSERT_TRUE(kv::settings::saveDatabaseCredentials({m_options.user, m_options.password, {}}));
+            EXPECT_TRUE(kv::settings::saveDatabaseCredentials({m_options.user, m_options.password, {}}));
         }
+        return true;
     }
-    void TearDown() override
+    void cleanUp()
     {
         try {
             kv::core::MainFormDati().STUDENTS_DB.close();
@@ -174,7 +193,25 @@ protected:
     QString m_file;
     QString m_database;
     kv::db::ConnectionOptions m_options;
+    bool m_server = false;
 };
+
+class UpgradeKill : public ::testing::TestWithParam<KillPoint>, protected UpgradeFixture {
+protected:
+    void SetUp() override
+    {
+        if (!prepare(GetParam().server))
+            GTEST_SKIP() << "KV_TEST_SERVER is not set: the Firebird server tests are skipped";
+    }
+    void TearDown() override { cleanUp(); }
+};
+
+// The file's identity on the disk (a file put in its place is another one).
+ino_t inodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
 
 TEST_P(UpgradeKill, TheSameCommandRunAgainCompletesTheDatabase)
 {
@@ -182,8 +219,19 @@ TEST_P(UpgradeKill, TheSameCommandRunAgainCompletesTheDatabase)
     const bool upgrade = QByteArray(k.mode).startsWith("upgrade");
     if (upgrade)
         makeOlderDatabase();
+    const ino_t before = inodeOf(m_file);
 
     ASSERT_EQ(runProbe(k, m_database), SIGKILL) << "the probe was to be killed at " << k;
+
+    if (QByteArray(k.mode) == "upgrade" && !k.server) {
+        // the upgrade's copy takes the file's place only once every
+        // migration is in: killed before, the file is the one it was, as it was
+        EXPECT_EQ(inodeOf(m_file), before);
+        Connection c;
+        c.open(m_file);
+        EXPECT_TRUE(kv::db::appliedMigrations(c).isEmpty());
+        c.close();
+    }
 
     if (upgrade) {
         // the first login of a newer program, or kolvara --upgrade-database
@@ -205,7 +253,8 @@ TEST_P(UpgradeKill, TheSameCommandRunAgainCompletesTheDatabase)
 
 // The kill points: before a statement, inside a migration's commit (the
 // engine writing its metadata), before the finished copy takes the file's
-// place; early, middle and last migrations.
+// place; early, middle and last migrations. On a server also between the
+// clean-up's making of its tables and their drop.
 std::vector<KillPoint> killPoints()
 {
     const int last = lastMigration();
@@ -227,6 +276,8 @@ std::vector<KillPoint> killPoints()
             out.push_back({mode, last, "commit", 5000, server});
             if (!server)
                 out.push_back({mode, last, "replace", 0, server});
+            else
+                out.push_back({mode, 1, "clearing", 0, server});
         }
     }
     // A file whose upgrade an older program ran on the file itself and was
@@ -241,53 +292,157 @@ std::vector<KillPoint> killPoints()
 
 INSTANTIATE_TEST_SUITE_P(Points, UpgradeKill, ::testing::ValuesIn(killPoints()));
 
-// The program itself, `kolvara --upgrade-database FILE`, killed at points
-// spread over the time a whole upgrade takes, as an administrator's Ctrl+C,
-// a closed terminal or a power cut would: each time the upgrade run again
-// completes the file.
-TEST(UpgradeKillProgram, KilledAtAnyMomentTheUpgradeRunsAgain)
+// What an upgrade makes for itself and a run cut off left behind, the next
+// run removes, whoever made it; what another upgrade still works with, it
+// leaves alone: embedded and on a server.
+class UpgradeLeftovers : public ::testing::TestWithParam<bool>, protected UpgradeFixture {
+protected:
+    void SetUp() override
+    {
+        if (!prepare(GetParam()))
+            GTEST_SKIP() << "KV_TEST_SERVER is not set: the Firebird server tests are skipped";
+    }
+    void TearDown() override { cleanUp(); }
+
+    // Tables as the clean-up of an upgrade makes them (another process's).
+    void makeCleanUpTables(Connection& c, int owner)
+    {
+        kv::db::Transaction tr(c);
+        for (int i = 0; i < 3; ++i)
+            Query::execute(tr, QStringLiteral("CREATE TABLE KV_ATLIKUMS_%1_%2 (X INTEGER)").arg(owner).arg(i));
+        tr.commit();
+    }
+};
+
+// A clean-up cut off between making its tables and dropping them (the
+// process killed, on a server the client gone) left them; the process that
+// made them is long gone.
+TEST_P(UpgradeLeftovers, TablesOfACutOffCleanUpAreRemovedByTheNextRun)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString base = dir.filePath(QStringLiteral("base.fdb"));
+    makeOlderDatabase();
+    {
+        Connection c;
+        c.open(m_database, m_options);
+        makeCleanUpTables(c, int(::getpid()) + 1);
+        c.close();
+    }
+    Connection c;
+    c.open(m_database, m_options);
+    ASSERT_NO_THROW(kv::core::UpgradeDatabase(c));
+    c.close();
+    expectCompleteAndAccepted();
+}
+
+// Another upgrade in its clean-up (its tables made, its turn held): this one
+// waits for its turn and takes nothing of the other's; both end well.
+TEST_P(UpgradeLeftovers, AnotherUpgradesCleanUpIsWaitedForAndLeftAlone)
+{
+    makeOlderDatabase();
+    Connection other;
+    other.open(m_database, m_options);
+    {
+        kv::db::Transaction tr(other);
+        Query::execute(tr, QStringLiteral("INSERT INTO KV_SCHEMA_VERSION (NR, NAME) VALUES (0, 'atjaunošanas kārta')"));
+        tr.commit();
+    }
+    kv::db::Transaction turn(other);
+    Query::execute(turn, QStringLiteral("UPDATE KV_SCHEMA_VERSION SET APPLIED = CURRENT_TIMESTAMP WHERE NR = 0"));
+    makeCleanUpTables(other, 777);
+
+    QString failure;
+    std::thread upgrade([&] {
+        try {
+            Connection c;
+            c.open(m_database, m_options);
+            kv::db::applyMigrations(c, kv::db::loadMigrations(QStringLiteral(":/migrations")));
+            c.close();
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+    });
+    // the upgrade has begun (it marks its attachment) and waits for the turn
+    for (int i = 0; i < 600; ++i) {
+        kv::db::Transaction look(other, kv::db::Transaction::Access::ReadOnly);
+        if (Query::scalar(look, QStringLiteral("SELECT COUNT(*) FROM MON$CONTEXT_VARIABLES WHERE MON$VARIABLE_NAME = 'KV_UPGRADE'"))
+                .toInt() > 0)
+            break;
+        look.commit();
+        QThread::msleep(50);
+    }
+    QThread::msleep(500);
+    {
+        kv::db::Transaction tr(other);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NO_THROW(Query::execute(tr, QStringLiteral("DROP TABLE KV_ATLIKUMS_777_%1").arg(i)));
+        tr.commit();
+    }
+    turn.rollback();
+    other.close();
+    upgrade.join();
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    expectCompleteAndAccepted();
+}
+
+INSTANTIATE_TEST_SUITE_P(EmbeddedAndServer, UpgradeLeftovers, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "server" : "embedded");
+                         });
+
+// The program itself, `kolvara --upgrade-database FILE`, killed at a moment
+// of the time a whole upgrade takes (start-up and the copy early, the
+// migrations in the middle, the last migration and the copy taking the
+// file's place at the end), as an administrator's Ctrl+C, a closed terminal
+// or a power cut would: the upgrade run again completes the file. Each moment
+// is a test of its own.
+class UpgradeKillProgram : public ::testing::TestWithParam<int> {
+protected:
+    static constexpr int kParts = 13; // the moment: GetParam() thirteenths of a whole upgrade
+
+    bool upgrade(const QString& file, QProcess& p)
+    {
+        return startProgram(p, m_dir, {QStringLiteral("--upgrade-database"), file});
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_P(UpgradeKillProgram, KilledAtAnyMomentTheUpgradeRunsAgain)
+{
+    ASSERT_TRUE(m_dir.isValid());
+    const QString base = m_dir.filePath(QStringLiteral("base.fdb"));
     Connection::createDatabase(base, {}, true, {kv::db::schemaVersionTableStatement()});
 
-    auto upgrade = [&](const QString& file, QProcess& p) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(KV_PROGRAM), {QStringLiteral("--upgrade-database"), file});
-        return p.waitForStarted();
-    };
     QElapsedTimer whole;
     whole.start();
     {
-        const QString file = dir.filePath(QStringLiteral("whole.fdb"));
+        const QString file = m_dir.filePath(QStringLiteral("whole.fdb"));
         ASSERT_TRUE(QFile::copy(base, file));
         QProcess p;
         ASSERT_TRUE(upgrade(file, p));
         ASSERT_TRUE(p.waitForFinished(120000));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     }
-    const qint64 span = std::max<qint64>(whole.elapsed(), 10);
-    const QStringList expected = schemaOf(dir.filePath(QStringLiteral("whole.fdb")), {});
-    for (int i = 1; i <= 12; ++i) {
-        const QString file = dir.filePath(QStringLiteral("k%1.fdb").arg(i));
-        ASSERT_TRUE(QFile::copy(base, file));
-        QProcess p;
-        ASSERT_TRUE(upgrade(file, p));
-        QThread::msleep(static_cast<unsigned long>(span * i / 13));
-        ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
-        p.waitForFinished(120000);
-        QProcess again;
-        ASSERT_TRUE(upgrade(file, again));
-        ASSERT_TRUE(again.waitForFinished(120000));
-        EXPECT_EQ(again.exitCode(), 0) << "killed after " << span * i / 13 << " ms: "
-                                       << again.readAllStandardError().toStdString();
-        EXPECT_EQ(schemaOf(file, {}), expected) << "killed after " << span * i / 13 << " ms";
-    }
+    const qint64 moment = std::max<qint64>(whole.elapsed(), 10) * GetParam() / kParts;
+    const QStringList expected = schemaOf(m_dir.filePath(QStringLiteral("whole.fdb")), {});
+
+    const QString file = m_dir.filePath(QStringLiteral("killed.fdb"));
+    ASSERT_TRUE(QFile::copy(base, file));
+    QProcess p;
+    ASSERT_TRUE(upgrade(file, p));
+    QThread::msleep(static_cast<unsigned long>(moment));
+    ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+    p.waitForFinished(120000);
+    QProcess again;
+    ASSERT_TRUE(upgrade(file, again));
+    ASSERT_TRUE(again.waitForFinished(120000));
+    EXPECT_EQ(again.exitCode(), 0) << "killed after " << moment << " ms: " << again.readAllStandardError().toStdString();
+    EXPECT_EQ(schemaOf(file, {}), expected) << "killed after " << moment << " ms";
 }
+
+INSTANTIATE_TEST_SUITE_P(Moments, UpgradeKillProgram, ::testing::Values(1, 3, 5, 7, 9, 11, 12),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return std::to_string(param.param) + "of13";
+                         });
 
 } // namespace
 
@@ -311,15 +466,69 @@ TEST(UpgradeCommand, AMissingDatabaseIsToldApartFromAFailedUpgrade)
     };
     for (const Case& c : cases) {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(KV_PROGRAM), {QStringLiteral("--upgrade-database"), c.database});
+        ASSERT_TRUE(startProgram(p, dir, {QStringLiteral("--upgrade-database"), c.database}));
         ASSERT_TRUE(p.waitForFinished(120000));
         EXPECT_EQ(p.exitCode(), c.exitCode) << c.database.toStdString() << ": " << p.readAllStandardError().toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("missing.fdb"))));
+}
+
+// Two upgrades of one local file at once: the second is told in Latvian that
+// the database is in use, with an exit code of its own (not 3, on which
+// scripts/server-setup would create a database); the first completes it. A
+// running program holding the file is told the same way.
+TEST(UpgradeCommand, ADatabaseInUseIsToldInLatvianWithItsOwnExitCode)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("STUDENTS.FDB"));
+    Connection::createDatabase(file, {}, true, {kv::db::schemaVersionTableStatement()});
+    const QStringList args = {QStringLiteral("--upgrade-database"), file};
+
+    auto expectInUse = [&](const char* what) {
+        QProcess second;
+        ASSERT_TRUE(startProgram(second, dir, args));
+        ASSERT_TRUE(second.waitForFinished(120000));
+        const QString said = QString::fromUtf8(second.readAllStandardError());
+        EXPECT_EQ(second.exitCode(), 4) << what << ": " << said.toStdString();
+        EXPECT_TRUE(said.startsWith(kv::core::DatabaseInUseMessage)) << what << ": " << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("lock"))) << what << ": " << said.toStdString();
+    };
+    {
+        // another program holds the file (as a running Kolvara does)
+        Connection holder;
+        holder.open(file);
+        expectInUse("a program holding the file");
+        holder.close();
+    }
+    QProcess first;
+    ASSERT_TRUE(startProgram(first, dir, args));
+    // the first has the file (its copy under way) before the second comes
+    for (int i = 0; i < 600 && !QFileInfo::exists(file + QStringLiteral(".atjauno")); ++i)
+        QThread::msleep(20);
+    ASSERT_TRUE(QFileInfo::exists(file + QStringLiteral(".atjauno"))) << "the first upgrade did not begin";
+    expectInUse("a second upgrade");
+    ASSERT_TRUE(first.waitForFinished(120000));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    // the template is read from a copy: other tests may have it open
+    const QString reference = dir.filePath(QStringLiteral("reference.fdb"));
+    ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), reference));
+    EXPECT_EQ(schemaOf(file, {}), schemaOf(reference, {}));
+}
+
+// `kolvara --create-database` with no file-creation mask (inherited by the
+// program): the database is its owner's alone.
+TEST(CreateCommand, ANewDatabaseIsTheOwnersAloneWhateverTheMask)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("NEW.FDB"));
+    kv::test::NoFileMask noMask;
+    QProcess p;
+    ASSERT_TRUE(startProgram(p, dir, {QStringLiteral("--create-database"), file}));
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(kv::test::FileMode(file), 0600);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 #include <QCoreApplication>
 #include <QCheckBox>
-#include <QDateEdit>
+#include "core/ui/DateField.h"
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>

@@ -52,3 +52,26 @@ TEST_F(DebtCsvTest, BytesOfTheReport)
     EXPECT_EQ(kv::cp1257::decode(one).count("\r\n"), 4);
     EXPECT_TRUE(kv::cp1257::decode(one).contains("1|Jānis|Cīrulis"));
 }
+
+// A control character in a name (a tab, a line feed, a vertical tab pasted
+// in) becomes a blank, as in every other file: the line keeps its fields and
+// the words stay apart.
+TEST_F(DebtCsvTest, ControlCharactersInNamesBecomeBlanks)
+{
+    const int p = Query::insertReturningIsn(tr(), "INSERT INTO N_STUDPROGR (GNOS) VALUES ('Datorika') RETURNING ISN");
+    const int s = inProgramme("010101-11111", QStringLiteral("Ozols\vKalns"), p, QStringLiteral("D\n1"));
+    exec("UPDATE N_STUDENTS SET VARDS=:V WHERE ISN=:S", {{"V", QStringLiteral("Anna\tMarija\r\nLīze")}, {"S", s}});
+    invoice(s, QDate(2020, 3, 1), "100");
+
+    const QString csv = kv::cp1257::decode(
+        DebtReportCsv(tr(), QDate(2020, 1, 1), QDate(2020, 12, 31), 0, {}, kv::core::StatusAll));
+    const QStringList lines = csv.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 5) << csv.toStdString(); // header, the student, an empty line, the totals, ""
+    EXPECT_TRUE(lines[1].startsWith("1|Anna Marija  Līze|Ozols Kalns|010101-11111|1|D 1|0.00|")) << lines[1].toStdString();
+    EXPECT_EQ(lines[1].count(u'|'), 20);
+    for (QChar c : csv) {
+        if (c != u'\r' && c != u'\n') {
+            EXPECT_NE(c.category(), QChar::Other_Control) << int(c.unicode());
+        }
+    }
+}

@@ -14,7 +14,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
-#include <QDateEdit>
+#include "core/ui/DateField.h"
 #include <QDialog>
 #include <QPushButton>
 #include <QTimer>

@@ -18,7 +18,7 @@
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include "core/ui/DateField.h"
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>

@@ -17,6 +17,9 @@
 #include <QRadioButton>
 #include <QButtonGroup>
 #include <QTableView>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 
 #include <sys/stat.h>
@@ -87,7 +90,7 @@ TEST_F(ListGenWindow, StudentsOfAProgrammeWithDistrictAreListedSavedReopenedAndR
     w->MakeAtskaite();
     EXPECT_EQ(browsed, 3);
     EXPECT_EQ(printed, -1);
-    EXPECT_EQ(prompts.lastMessage(), "Dati noeksportēti CSV formātā !!!");
+    EXPECT_EQ(prompts.lastMessage(), "Dati noeksportēti CSV formātā !!!\n" + QDir(tempPath("out")).absoluteFilePath("saraksts.csv"));
     const QString expected = "Uzvārds;Vārds;Novads/pagasts;\r\n"
                              "Bērziņa;Anna;Ogres novads;\r\n"
                              "O'Neil;Kate;Rīga;\r\n"
@@ -150,7 +153,7 @@ TEST_F(ListGenWindow, WorkbookExportAndAFailedExportIsReportedNotConfirmed)
     w->findChild<QLineEdit*>("NameDBF")->setText("saraksts");
     ASSERT_EQ(w->settings().outputKind, 1);
     w->MakeAtskaite();
-    EXPECT_EQ(prompts.lastMessage(), "Dati noeksportēti XLS formātā !!!");
+    EXPECT_EQ(prompts.lastMessage(), "Dati noeksportēti XLS formātā !!!\n" + QDir(tempPath("out")).absoluteFilePath("saraksts.xlsx"));
     EXPECT_TRUE(QFile::exists(tempPath("out/saraksts.xlsx")));
     prompts.messages.clear();
     w->findChild<QLineEdit*>("NameDBF")->setText(tempPath("nav/mapes/saraksts.xlsx"));
@@ -252,6 +255,8 @@ TEST_F(ListGenWindow, AValueLongerThanItsFieldIsRefusedBeforeTheListRuns)
     w->MakeAtskaite();
     EXPECT_EQ(browsed, -1);
     EXPECT_EQ(prompts.lastMessage(), "Filtra laukam \"Personas kods\" vērtība ir par garu: laukā ietilpst ne vairāk kā 12 zīmes.");
+    // a refusal is a warning, not news
+    EXPECT_EQ(prompts.messages.last().icon, kv::Prompts::Icon::Warning);
     // and a filter that is no condition is refused, naming the row
     w->filter().rows = {row, FilterRow{}};
     w->filter().rows[0].value = "010101-12345";
@@ -260,10 +265,12 @@ TEST_F(ListGenWindow, AValueLongerThanItsFieldIsRefusedBeforeTheListRuns)
     w->MakeAtskaite();
     EXPECT_EQ(browsed, -1);
     EXPECT_EQ(prompts.lastMessage(), "Filtra 2. rindā \"VAI\" nav nosacījuma aiz tā.");
+    EXPECT_EQ(prompts.messages.last().icon, kv::Prompts::Icon::Warning);
 }
 
-// A list may hold personal codes: its workbook, its CSV file and the run's
-// definition are readable only by their owner, whatever the user's mask.
+// A list may hold personal codes: its workbook, its CSV file, the run's
+// definition and a definition the user saves (its filter names students) are
+// readable only by their owner, whatever the user's mask.
 TEST_F(ListGenWindow, ExportsAreReadableOnlyByTheirOwner)
 {
     const mode_t mask = ::umask(0);
@@ -283,5 +290,33 @@ TEST_F(ListGenWindow, ExportsAreReadableOnlyByTheirOwner)
     }
     EXPECT_EQ(csv("personas.csv").count("\r\n"), 6);
     EXPECT_EQ(modeOf(tempPath("out/W_TmpBrivAtsk.BRV")), 0600);
+    prompts.files.push_back(tempPath("personas.BRV"));
+    w->btSaveClick();
+    EXPECT_EQ(modeOf(tempPath("personas.BRV")), 0600);
     ::umask(mask);
+}
+
+// At the size it opens with, every page of the window has its tab in view
+// and the filter page shows all three of its columns, with no scrolling.
+TEST_F(ListGenWindow, ItsDefaultSizeShowsEveryTabAndTheWholeFilterGrid)
+{
+    auto w = window();
+    QCoreApplication::processEvents();
+    auto* pages = w->findChild<QTabWidget*>("IzvelesLappuses");
+    ASSERT_NE(pages, nullptr);
+    QTabBar* tabs = pages->tabBar();
+    ASSERT_EQ(tabs->count(), 6);
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_LE(tabs->tabRect(i).right(), tabs->width()) << tabs->tabText(i).toStdString();
+    pages->setCurrentWidget(w->findChild<QWidget*>("pgFiltrs"));
+    QCoreApplication::processEvents();
+    auto* grid = w->findChild<QTableWidget*>("FiltraTikls");
+    ASSERT_NE(grid, nullptr);
+    int columns = 0;
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GT(grid->columnWidth(c), 100) << c;
+        columns += grid->columnWidth(c);
+    }
+    EXPECT_LE(columns, grid->viewport()->width());
+    EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
 }

@@ -239,9 +239,10 @@ TEST_F(ClassifierEditors, SemesterDatesTypedAfterAClickAreStored)
     auto* programme = ed.findChild<QComboBox*>("ISSTUDPROGR");
     programme->setCurrentIndex(programme->findData(1));
 
+    // a text that is no date is refused by the date field itself, as everywhere
     typeInto(to, "31.02.2024");
     EXPECT_FALSE(ed.trySave());
-    EXPECT_EQ(prompts.lastMessage(), "Nav korekti semestra laika periodi !!!");
+    EXPECT_EQ(prompts.lastMessage(), "Nav korekts datums !!!");
     typeInto(to, "31.1.2024");
     ASSERT_TRUE(ed.trySave()) << prompts.lastMessage().toStdString();
     const auto row = kv::db::Query::select(kv::core::sessionTransaction(),

@@ -11,6 +11,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/settings/Settings.h"
+#include "support/Workstation.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -369,6 +370,7 @@ TEST_F(Teachers, BlockedTimesAreStoredAsTheTimetableReadsThem)
         QLocale l;
         ~Restore() { QLocale::setDefault(l); }
     } restore{before};
+    const kv::test::WorkstationPoint workstation(u',');
     const int t = addTeacher("Rūta", "Vītola");
     Tn_pasniedzejs card;
     card.EditKey = t;

@@ -32,7 +32,8 @@ protected:
 
     // Every framed text of the pages: kept clear of its frame by the inner
     // margin (narrower only where a word would not fit), each line fitting
-    // inside it, no word broken by it and no part of the text left out.
+    // inside it, no word broken by it and no part of the text left out; above
+    // and below too, wherever the cell is high enough for the margin.
     static void expectMargins(const kv::report::Document& doc, const QString& page)
     {
         int framed = 0;
@@ -50,6 +51,13 @@ protected:
                 for (const QString& line : t.lines)
                     EXPECT_LE(kv::report::textWidth(line.trimmed(), t.font), t.rect.width() - 2 * t.padding + 1e-6) << where;
                 EXPECT_EQ(t.lines.join(u' ').simplified(), t.text.simplified()) << where << ": cut short";
+                const QRectF block = kv::report::textBlock(t);
+                EXPECT_GE(block.top(), t.rect.top() - 1e-9) << where;
+                EXPECT_LE(block.bottom(), t.rect.bottom() + 1e-9) << where;
+                if (t.rect.height() >= block.height() + 2 * CellPadding) {
+                    EXPECT_GE(block.top(), t.rect.top() + CellPadding - 1e-9) << where << ": touches the frame above";
+                    EXPECT_LE(block.bottom(), t.rect.bottom() - CellPadding + 1e-9) << where << ": touches the frame below";
+                }
             }
         if (page != QLatin1String("spTitullapa")) {
             EXPECT_GT(framed, 10) << page.toStdString();
@@ -78,6 +86,9 @@ TEST_F(PageMargins, EveryCellOfEveryPageKeepsItsInnerMargin)
     const TextItem* name = r1.document.pages.value(0).find("Viesnīcu un restorānu pakalpojumu vadība un organizēšana");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->lines.size(), 2);
+    // at the top of its cell, clear of the frame above it
+    EXPECT_EQ(name->alignment & Qt::AlignVertical_Mask, Qt::AlignTop);
+    EXPECT_NEAR(kv::report::textBlock(*name).top(), name->rect.top() + CellPadding, 1e-9);
 
     TPrKoledza2 k;
     k.AtskDatNo = QDate(2026, 9, 1);

@@ -5,10 +5,11 @@
 #include "platform/settings/Settings.h"
 #include "statereports/TExportVIIS.h"
 #include "statereports/ViisExport.h"
+#include "support/Workstation.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateEdit>
+#include "core/ui/DateField.h"
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -139,6 +140,8 @@ const QByteArray kSemesters = QByteArray("3343800001;Rudens \xE2;1;01.09.2026;31
 TEST_F(ViisTest, FilesMatchTheirGoldenBytes)
 {
     college();
+    // the files of a workstation that writes "," before the decimals
+    const kv::test::WorkstationPoint workstation(u',');
     const ViisExportResult r = build();
     ASSERT_EQ(r.files.size(), 5);
     QString letters;
@@ -163,6 +166,21 @@ TEST_F(ViisTest, FilesMatchTheirGoldenBytes)
                                              "020202-22222;S-3;3343800001;XY;;;4;L-41;;I;;;;;;;Programmētājs;''"}));
     // the separator inside a name was cleaned and the student named
     EXPECT_EQ(r.cleaned, QStringList{"S-2 Müller: vārds"});
+}
+
+// The two amounts of the students' file take the workstation's decimal
+// separator, as every other amount the program writes.
+TEST_F(ViisTest, AmountsTakeTheWorkstationsSeparator)
+{
+    college();
+    for (const QChar point : {QChar(u','), QChar(u'.')}) {
+        const kv::test::WorkstationPoint workstation(point);
+        const QString students = QString::fromUtf8(build().files[1].bytes);
+        const QStringList fields = students.section(QStringLiteral("\r\n"), 0, 0).split(u';');
+        ASSERT_EQ(fields.size(), 28) << students.toStdString();
+        EXPECT_EQ(fields.mid(26), QStringList({QStringLiteral("100") + point + QStringLiteral("50"),
+                                               QStringLiteral("110") + point + QStringLiteral("50")}));
+    }
 }
 
 TEST_F(ViisTest, NoChosenStudentGivesMarksOnly)
@@ -273,7 +291,8 @@ TEST_F(ViisTest, WindowChecksRightAndInputsThenExports)
         w.chkGrupas->findItems("DS-1", Qt::MatchExactly).first()->setCheckState(Qt::Checked);
         w.dtIepExpDatums->setDate(QDate(2026, 9, 15));
         w.btExport->click();
-        EXPECT_TRUE(prompts.lastMessage().startsWith("Faili izveidoti !!!"));
+        EXPECT_TRUE(prompts.lastMessage().startsWith("Faili izveidoti !!!\n" + QDir(folder).absolutePath() + "\n"))
+            << prompts.lastMessage().toStdString();
         EXPECT_TRUE(prompts.lastMessage().contains("S-2 Müller: vārds"));
         EXPECT_EQ(QDir(folder).entryList({"*.csv"}, QDir::Files).size(), 5);
         w.close();

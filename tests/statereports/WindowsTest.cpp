@@ -12,7 +12,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QDateEdit>
+#include "core/ui/DateField.h"
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>

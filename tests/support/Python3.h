@@ -28,4 +28,16 @@ inline QStringList RunPython3(const QString& script, const QStringList& args)
     return out.split(u'\n');
 }
 
+// The rows of a workbook's first sheet as openpyxl reads them: each cell as
+// its type and value ("str:Kopā", "float:2.5", "int:40"), an empty cell
+// empty, the cells of a row joined by "|".
+inline QStringList WorkbookRows(const QString& path)
+{
+    return RunPython3(QStringLiteral(
+                          "import sys, openpyxl\n"
+                          "for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows(values_only=True):\n"
+                          "    print('|'.join('' if v is None else '%s:%s' % (type(v).__name__, v) for v in row))\n"),
+                      {path});
+}
+
 } // namespace kv::test

@@ -1,5 +1,9 @@
 // One main for every test binary: a QApplication (offscreen under ctest) so
-// tests can drive windows, then GoogleTest.
+// tests can drive windows, set up as the program sets it up (its locale and
+// the toolkit's Latvian texts), then GoogleTest.
+#include "core/LatvianToolkit.h"
+#include "platform/settings/DecimalPoint.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -8,6 +12,12 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    kv::core::UseLatvianToolkit(&app);
+    kv::settings::useCNumericLocale();
+    // Every test runs on a workstation that writes "." whatever the locale of
+    // the machine that runs it; a test of the separator rule states its own
+    // (WorkstationPoint).
+    kv::settings::setDecimalPoint(u'.');
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

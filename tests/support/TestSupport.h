@@ -178,5 +178,9 @@ QString templateDatabase();
 
 // A file under tests/fixtures of the source tree ("finance/x.xml").
 QString fixturePath(const QString& relative);
+// A file of the source tree the tests were built from ("fuzz/corpus"), and
+// of the build folder ("src/app/kolvara").
+QString sourcePath(const QString& relative);
+QString buildPath(const QString& relative);
 
 } // namespace kv::test

@@ -11,26 +11,6 @@ using namespace kv::teaching;
 
 namespace kv::test {
 
-TEST(ExamSheetTexts, CodesToTexts)
-{
-    const struct {
-        int code;
-        QString kind, level;
-    } cases[] = {
-        {-1, "", ""},
-        {0, "Eksāmens", ""},
-        {1, "Ieskaite ar atzīmi", "1. līmeņa augstākā izglītība"},
-        {2, "Kursa darbs", "2. līmeņa augstākā izglītība"},
-        {3, "Ieskaite", "Profesionālais bakalaurs"},
-        {4, "", "Tālākizglītība"},
-        {5, "", ""},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ControlKindText(c.code), c.kind) << c.code;
-        EXPECT_EQ(StudyLevelText(c.code), c.level) << c.code;
-    }
-}
-
 class ExamSheetsTest : public GradeTest {
 protected:
     void TearDown() override
@@ -54,6 +34,31 @@ protected:
         return out;
     }
 };
+
+TEST_F(ExamSheetsTest, EachCodeIsPrintedAsItsText)
+{
+    const struct {
+        int code;
+        QString kind, level;
+    } cases[] = {
+        {-1, "", ""},
+        {0, "Eksāmens", ""},
+        {1, "Ieskaite ar atzīmi", "1. līmeņa augstākā izglītība"},
+        {2, "Kursa darbs", "2. līmeņa augstākā izglītība"},
+        {3, "Ieskaite", "Profesionālais bakalaurs"},
+        {4, "", "Tālākizglītība"},
+        {5, "", ""},
+    };
+    const int g = grade(student("Anna", "Ābele"), sem2, "1", 0, QDate(2025, 5, 20), 1, 8);
+    for (const auto& c : cases) {
+        exec("UPDATE N_STUDKURSS SET KONTR_VEIDS = :C WHERE ISN = :K", {{"C", c.code}, {"K", course}});
+        exec("UPDATE N_STUDPROGR SET STUD_LIMENIS = :C WHERE ISN = :P", {{"C", c.code}, {"P", programme}});
+        const kv::db::RowSet rs = run(IndividualExamSheetQuery(g));
+        ASSERT_EQ(rs.size(), 1);
+        EXPECT_EQ(rs.value(0, "KONTR_VEIDS").toString(), c.kind) << c.code;
+        EXPECT_EQ(rs.value(0, "STUDLIMENIS").toString(), c.level) << c.code;
+    }
+}
 
 TEST_F(ExamSheetsTest, OneLinePerActiveStudentOfTheSheet)
 {

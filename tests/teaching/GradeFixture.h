@@ -86,6 +86,17 @@ protected:
                      {{"T", key}, {"K", rowKey}});
     }
 
+    // The grade window on the group "A", semester 1 of 2024/2025.
+    template <class GradeWindow>
+    void choose(GradeWindow& w)
+    {
+        w.cmbMacGads->setCurrentText("2024/2025");
+        w.cmbMacGads->activated(w.cmbMacGads->currentIndex());
+        w.ISSEMESTRIS->setCurrentIndex(w.ISSEMESTRIS->findData(sem1));
+        w.ISSEMESTRIS->activated(w.ISSEMESTRIS->currentIndex());
+        w.cmbDocetajs->setCurrentIndex(w.cmbDocetajs->findData(teacher));
+    }
+
     int programme = 0, course = 0, teacher = 0, teacher2 = 0, sem1 = 0, sem2 = 0, semOld = 0;
 };
 

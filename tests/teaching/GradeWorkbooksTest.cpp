@@ -2,11 +2,18 @@
 #include "WorkbookReader.h"
 
 #include "teaching/GradeWorkbooks.h"
+#include "teaching/TimetableExport.h"
+#include "platform/codepage/Cp1257.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kv::teaching;
 
@@ -328,6 +335,57 @@ TEST_F(GradeWorkbooksTest, RatingListsStudentsAndCoursesInLatvianOrder)
         columns << c.name;
     EXPECT_EQ(names, (QStringList{"Cers Anna", "Čakste Ilze", "Zariņš Jānis", "Ābols Aivars"}));
     EXPECT_EQ(columns, (QStringList{"Ētika", "Fizika"}));
+}
+
+// Every file of the grade and timetable windows names students and their
+// grades: its owner's alone whatever the mask, also in a report folder that
+// other users may write into, where nothing of it stands under another name.
+TEST_F(GradeWorkbooksTest, FilesNamingStudentsAreOwnerOnlyWhateverTheMask)
+{
+    graded(student("Anna", "Ābele"), course, sem1, 8, 2, QDate(2025, 1, 10));
+    const QString shared = path("REPORT_OUT");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    const struct Road {
+        const char* file;
+        std::function<QString(const QString&)> write;
+        std::function<QString(const QString&)> read; // the student's name as the file holds it
+    } roads[] = {
+        {"SekmesStudijuKursos.xlsx",
+         [&](const QString& file) {
+             return WriteResultsWorkbook(committed([&](kv::db::Transaction& tr) { return ResultsByCourse(tr, results()); }),
+                                         file);
+         },
+         [](const QString& file) { return ReadWithOpenpyxl(file).sheets["STUDENTI"].value(0, "VĀRDS_UZVĀRDS").toString(); }},
+        {"Reitings.xlsx",
+         [&](const QString& file) {
+             return WriteRatingWorkbook(committed([&](kv::db::Transaction& tr) { return Rating(tr, "2024/2025"); }), file);
+         },
+         [](const QString& file) {
+             return ReadWithOpenpyxl(file).sheets["PR_Kopā"].value(0, "VĀRDS_UZVĀRDS_PR_KOPĀ").toString();
+         }},
+        {"NODARBIBAS.CSV",
+         [](const QString& file) {
+             QString error;
+             return WriteTimetableCsv(file, {"Ābele Anna;Matemātika"}, &error) ? QString() : error;
+         },
+         [](const QString& file) {
+             QFile f(file);
+             return f.open(QIODevice::ReadOnly) ? kv::cp1257::decode(f.readAll()).section(u';', 0, 0) : QString();
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.file);
+        const QString file = QDir(shared).filePath(road.file);
+        {
+            NoFileMask noMask;
+            ASSERT_EQ(road.write(file), QString());
+        }
+        EXPECT_EQ(FileMode(file), 0600);
+        EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), QStringList{road.file});
+        EXPECT_EQ(road.read(file), "Ābele Anna");
+        QFile::remove(file);
+    }
 }
 
 } // namespace kv::test

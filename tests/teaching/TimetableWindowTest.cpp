@@ -9,8 +9,9 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QCoreApplication>
-#include <QDateEdit>
+#include "core/ui/DateField.h"
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -226,7 +227,7 @@ TEST_F(TimetableWindowTest, ExportGoesToTheReportFolder)
     w.exportCsv();
     const QString path = tempPath("atskaites") + "/NODARBIBAS.CSV";
     EXPECT_TRUE(QFile::exists(path));
-    EXPECT_TRUE(prompts.lastMessage().startsWith("Fails NODARBIBAS.CSV izveidots !"));
+    EXPECT_EQ(prompts.lastMessage(), "Fails NODARBIBAS.CSV izveidots !\n" + QFileInfo(path).absoluteFilePath());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().startsWith("Pirmdiena-12.02.2024;ITP 1 -A ;\r\n"));

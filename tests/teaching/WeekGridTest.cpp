@@ -200,7 +200,6 @@ TEST(LessonTimes, ComparedInMinutesAndWrittenWithAPoint)
     EXPECT_EQ(MinutesOf(8.30), 510);
     EXPECT_EQ(MinutesOf(10.05), 605);
     EXPECT_EQ(MinutesOf(0.1 + 0.2 + 8.0), MinutesOf(8.30)); // 8.3000000000000007
-    EXPECT_EQ(HoursMinutesOf(605), 10.05);
     EXPECT_EQ(SlotText(8.3, 10.05), "8.30 - 10.05");
     EXPECT_EQ(ChangeTimeText(8.3, 10.05), " 8.30-10.05");
     EXPECT_EQ(ChangeTimeText(10.15, 11.5), "10.15-11.50");

@@ -29,13 +29,6 @@ InstitutionDetails ReadInstitutionDetails()
     return d;
 }
 
-bool IsPassedGrade(int grade, int kind)
-{
-    if (kind == KindExam || kind == KindGradedPass || kind == KindCoursePaper)
-        return grade > 3;
-    return kind == KindPassFail && grade > 0;
-}
-
 QString PassedGradeSql()
 {
     return QStringLiteral(" AND ((O_ATZIMES.VEIDS IN (0, 1, 2) AND O_ATZIMES.ATZIME > 3)"
@@ -67,7 +60,7 @@ QString SideFileField(const QVariant& value)
 QString SideFilePath(const QString& fileName)
 {
     const QString folder = kv::settings::dataFolder();
-    QDir().mkpath(folder);
+    kv::settings::makePrivateFolder(folder);
     return QDir(folder).filePath(fileName);
 }
 

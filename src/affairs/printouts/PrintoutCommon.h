@@ -26,10 +26,9 @@ InstitutionDetails ReadInstitutionDetails();
 // Grade kinds (O_ATZIMES.VEIDS).
 enum GradeKind { KindExam = 0, KindGradedPass = 1, KindCoursePaper = 2, KindPassFail = 3, KindRecognised = 4 };
 
-// A passed grade: an exam, graded pass or course paper graded above 3, or a
-// pass/fail credit graded above 0 (passed). A recognised course never counts.
-bool IsPassedGrade(int grade, int kind);
-// The same as a condition on O_ATZIMES, beginning with " AND".
+// A passed grade as a condition on O_ATZIMES, beginning with " AND": an exam,
+// graded pass or course paper graded above 3, or a pass/fail credit graded
+// above 0 (passed). A recognised course never counts.
 QString PassedGradeSql();
 // Whether a grade row's credit points are counted: a mark of 4 or more, or a
 // passed pass/fail credit (whose mark is only "passed", usually 1).

@@ -35,18 +35,6 @@ const std::map<int, QString>& controlTexts()
 
 } // namespace
 
-QString CourseChoiceText(int code)
-{
-    const auto it = choiceTexts().find(code);
-    return it == choiceTexts().end() ? QString() : it->second;
-}
-
-QString CourseControlText(int code)
-{
-    const auto it = controlTexts().find(code);
-    return it == controlTexts().end() ? QString() : it->second;
-}
-
 TPrStudProgrKurss::TPrStudProgrKurss()
 {
     m_rep.setTitle(QStringLiteral("Studiju programmas kursi"));

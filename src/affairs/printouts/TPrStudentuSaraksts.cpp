@@ -94,7 +94,7 @@ bool TPrStudentuSaraksts::beforePrint()
     // a new workbook for every rendering; the one before is finished first
     CloseWorkbook();
     // the list holds personal codes
-    m_xls = std::make_unique<TExcelExport>(workbookName(), kv::workbook::XlsxWriter::Access::OwnerOnly);
+    m_xls = std::make_unique<TExcelExport>(workbookName());
     m_xlsError = m_xls->CannotWrite() ? m_xls->ErrorText() : QString();
     for (const auto& column : workbookColumns())
         m_xls->AddColumn(column.first, TExcelExport::ftString);

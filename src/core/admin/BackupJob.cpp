@@ -1,5 +1,6 @@
 #include "core/admin/BackupJob.h"
 
+#include "core/FileViewing.h"
 #include "core/SendEmail.h"
 #include "core/admin/BackupSettings.h"
 #include "core/admin/EngineBackup.h"
@@ -156,8 +157,8 @@ void BackupJob::copyMade(const QString& error)
     inWorker(
         [archive, file] {
             QString zipError;
-            // the archive holds the whole database: owner-only
-            if (!kv::zip::ZipFiles(archive, {file}, &zipError, true))
+            // the archive holds the whole database: owner-only, as every archive
+            if (!kv::zip::ZipFiles(archive, {file}, &zipError))
                 return zipError.isEmpty() ? QStringLiteral("Arhīvu neizdevās ierakstīt.") : zipError;
             return QString();
         },
@@ -190,7 +191,8 @@ void BackupJob::finish(bool ok, const QString& detail)
         if (!m_report.isEmpty())
             details << m_report.join(u'\n');
     }
-    Q_EMIT finished(ok, ok ? successMessage() : failureMessage(), details.join(QStringLiteral("\n\n")));
+    Q_EMIT finished(ok, ok ? kv::core::FileMadeText(successMessage(), m_archive) : failureMessage(),
+                    details.join(QStringLiteral("\n\n")));
 }
 
 void BackupJob::inWorker(std::function<QString()> work, std::function<void(const QString&)> done)

@@ -52,14 +52,6 @@ const QList<SettingColumn>& SettingColumns()
     return columns;
 }
 
-const SettingColumn* FindSettingColumn(const QString& name)
-{
-    for (const SettingColumn& c : SettingColumns())
-        if (c.name == name)
-            return &c;
-    return nullptr;
-}
-
 namespace {
 
 // The value as it is stored and compared: one representation per kind.

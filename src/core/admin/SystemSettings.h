@@ -29,7 +29,6 @@ struct SettingColumn {
 };
 
 const QList<SettingColumn>& SettingColumns();
-const SettingColumn* FindSettingColumn(const QString& name);
 
 struct SystemSettingsRow {
     int isn = 0;             // 0: the table has no settings row yet

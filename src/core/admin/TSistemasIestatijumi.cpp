@@ -13,15 +13,23 @@
 #include "core/RightCodes.h"
 
 #include <QDate>
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QIntValidator>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 
 namespace kv::core {
+
+namespace {
+// Characters a text field shows at least, and its frame and inner margins.
+constexpr int kShownCharacters = 24;
+constexpr int kFieldFrame = 12;
+} // namespace
 
 TSistemasIestatijumi::TSistemasIestatijumi(QWidget* owner)
     : AdminWindow(rights::SystemSettings, owner)
@@ -33,10 +41,18 @@ TSistemasIestatijumi::TSistemasIestatijumi(QWidget* owner)
     for (const SettingColumn& c : SettingColumns()) {
         QWidget* w = findChild<QWidget*>(c.name);
         Q_ASSERT(w);
-        if (c.kind == SettingKind::Text || c.kind == SettingKind::Secret)
-            static_cast<QLineEdit*>(w)->setMaxLength(c.length);
+        if (c.kind == SettingKind::Text || c.kind == SettingKind::Secret) {
+            auto* edit = static_cast<QLineEdit*>(w);
+            edit->setMaxLength(c.length);
+            // wide enough for what such a field usually holds (a host with
+            // its port, an account number), whatever room the form would give
+            const int shown = std::min(c.length, kShownCharacters);
+            edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(shown, u'0')) + kFieldFrame);
+        }
         else if (c.kind == SettingKind::Integer)
             static_cast<QLineEdit*>(w)->setValidator(new QIntValidator(w));
+        else if (c.kind == SettingKind::Decimal)
+            w->setLocale(QLocale::system()); // the time slots show the workstation's decimal point, as amounts do
         m_editors.insert(c.name, w);
     }
     m_pages = ui->pgLapas;
@@ -117,17 +133,13 @@ bool TSistemasIestatijumi::collect(SystemSettingsRow& row)
             v = static_cast<QLineEdit*>(w)->text().trimmed();
             break;
         case SettingKind::Date: {
-            const QString text = static_cast<QLineEdit*>(w)->text();
-            if (QString(text).remove(u'.').trimmed().isEmpty())
-                break;
-            const QDate d = static_cast<kv::ui::DateField*>(w)->date();
-            if (!d.isValid()) {
-                m_pages->setCurrentIndex(0);
-                w->setFocus();
-                kv::prompts().message(QStringLiteral("Nekorekts datums !!!"), kv::Prompts::Icon::Warning, QString(), this);
+            auto* field = static_cast<kv::ui::DateField*>(w);
+            if (!field->date().isValid() && !field->text().trimmed().isEmpty()) {
+                m_pages->setCurrentIndex(0); // the field's page first, where it is told
+                field->verify();
                 return false;
             }
-            v = d;
+            v = field->date().isValid() ? QVariant(field->date()) : QVariant();
             break;
         }
         case SettingKind::Decimal:

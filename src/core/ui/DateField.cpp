@@ -1,56 +1,17 @@
 #include "core/ui/DateField.h"
 
+#include "core/DateFormat.h"
 #include "platform/clock/Clock.h"
+#include "platform/prompts/Prompts.h"
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QKeyEvent>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QStyle>
 #include <QWidgetAction>
 
 namespace kv::ui {
-
-namespace {
-
-const QString kFormat = QStringLiteral("dd.MM.yyyy");
-
-// Two digits are a year of this century; the callers pass two or four.
-int fullYear(const QString& digits)
-{
-    const int y = digits.toInt();
-    return digits.size() == 2 ? 2000 + y : y;
-}
-
-} // namespace
-
-QDate ParseTypedDate(const QString& text, const QDate& today)
-{
-    QString t = text.trimmed();
-    if (t.isEmpty())
-        return {};
-    t.replace(u'/', u'.').replace(u'-', u'.').replace(u',', u'.');
-    int day = 0, month = 0, year = today.year();
-    if (t.contains(u'.')) {
-        static const QRegularExpression dotted(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.?(\\d{2}|\\d{4})?$"));
-        const QRegularExpressionMatch m = dotted.match(t);
-        if (!m.hasMatch())
-            return {};
-        day = m.captured(1).toInt();
-        month = m.captured(2).toInt();
-        if (!m.captured(3).isEmpty())
-            year = fullYear(m.captured(3));
-    } else {
-        static const QRegularExpression digits(QStringLiteral("^\\d+$"));
-        if (!digits.match(t).hasMatch() || (t.size() != 4 && t.size() != 6 && t.size() != 8))
-            return {};
-        day = t.left(2).toInt();
-        month = t.mid(2, 2).toInt();
-        if (t.size() > 4)
-            year = fullYear(t.mid(4));
-    }
-    return QDate(year, month, day); // invalid for 31.02 and the like
-}
 
 DateField::DateField(QWidget* parent) : QLineEdit(parent)
 {
@@ -65,12 +26,13 @@ DateField::DateField(QWidget* parent) : QLineEdit(parent)
 
 QDate DateField::date() const
 {
-    return ParseTypedDate(text(), kv::clock::today());
+    return kv::core::ReadDate(text(), kv::core::DateRoad::Typed);
 }
 
 void DateField::setDate(const QDate& d)
 {
-    setText(d.isValid() ? d.toString(kFormat) : QString());
+    m_entered = d;
+    setText(d.isValid() ? d.toString(kv::core::kDateFormat) : QString());
 }
 
 bool DateField::isEmptyOrValid() const
@@ -78,11 +40,36 @@ bool DateField::isEmptyOrValid() const
     return text().trimmed().isEmpty() || date().isValid();
 }
 
+bool DateField::verify()
+{
+    if (date().isValid() || (m_optional && text().trimmed().isEmpty()))
+        return true;
+    kv::prompts().message(kBadDateMessage, kv::Prompts::Icon::Warning, {}, this);
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
+    return false;
+}
+
+void DateField::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !isReadOnly() && !verify()) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
 void DateField::normalize()
 {
     const QDate d = date();
-    if (d.isValid() && text() != d.toString(kFormat))
-        setDate(d);
+    if (d.isValid() && text() != d.toString(kv::core::kDateFormat)) {
+        const QSignalBlocker still(this); // the same date: no change to tell
+        setText(d.toString(kv::core::kDateFormat));
+    }
+    if ((d.isValid() || (m_optional && text().trimmed().isEmpty())) && d != m_entered) {
+        m_entered = d;
+        Q_EMIT dateEntered(d);
+    }
 }
 
 void DateField::pickFromCalendar()
@@ -91,19 +78,28 @@ void DateField::pickFromCalendar()
         return; // a field the user may not change takes no date from the calendar either
     QMenu popup(this);
     auto* calendar = new QCalendarWidget(&popup);
+    calendar->setObjectName(QStringLiteral("calendar"));
     calendar->setSelectedDate(date().isValid() ? date() : kv::clock::today());
     auto* holder = new QWidgetAction(&popup);
     holder->setDefaultWidget(calendar);
     popup.addAction(holder);
-    connect(calendar, &QCalendarWidget::clicked, &popup, [&](const QDate& d) {
+    const auto pick = [&](const QDate& d) {
         setDate(d);
+        m_entered = QDate(); // told below as entered
+        normalize();
         popup.close();
-    });
-    connect(calendar, &QCalendarWidget::activated, &popup, [&](const QDate& d) {
-        setDate(d);
-        popup.close();
-    });
+    };
+    connect(calendar, &QCalendarWidget::clicked, &popup, pick);
+    connect(calendar, &QCalendarWidget::activated, &popup, pick);
     popup.exec(mapToGlobal(QPoint(0, height())));
+}
+
+bool VerifyDates(std::initializer_list<DateField*> fields)
+{
+    for (DateField* f : fields)
+        if (!f->verify())
+            return false;
+    return true;
 }
 
 } // namespace kv::ui

@@ -3,6 +3,7 @@
 #include "core/DateFormat.h"
 #include "core/MyProcLookups.h"
 #include "core/Session.h"
+#include "core/ui/WriteFailure.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -13,9 +14,25 @@
 
 namespace kv::ui {
 
+namespace {
+
+// a line named by its first 30 characters
+QString namedLine(const QString& lineText, const QString& text)
+{
+    return u'"' + lineText.left(30) + QStringLiteral("\": ") + text;
+}
+
+} // namespace
+
 void ImportReport::refuse(int line, const QString& lineText, const QString& reason)
 {
-    refused << ImportNote{line, u'"' + lineText.left(30) + QStringLiteral("\": ") + reason};
+    refused << ImportNote{line, namedLine(lineText, reason)};
+}
+
+void ImportReport::skip(int line, const QString& lineText, const QString& why)
+{
+    ++skipped;
+    notes << ImportNote{line, namedLine(lineText, why)};
 }
 
 QString ImportSummary(const ImportReport& r, const ImportWording& w)
@@ -306,6 +323,9 @@ QString ImportWriteRefusal(const std::exception& error)
         if (db->isLockConflict())
             return QStringLiteral("Šos datus tieši tagad saglabā cits lietotājs; rinda nav saglabāta, "
                                   "pēc brīža importējiet to vēlreiz.");
+        // a rule of the database says in its own words what is wrong with the line
+        if (const QString sentence = DatabaseRuleSentence(*db); !sentence.isEmpty())
+            return sentence;
         return QStringLiteral("Kaut kas nav kārtībā !!! ") + db->serverText();
     }
     return QStringLiteral("Kaut kas nav kārtībā !!! ") + QString::fromUtf8(error.what());

@@ -67,6 +67,9 @@ struct ImportReport {
 
     // A refused line, named by its first 30 characters: "\"start…\": reason".
     void refuse(int line, const QString& lineText, const QString& reason);
+    // A line passed over as already there (counted in `skipped`), named the
+    // same way among the notes with why.
+    void skip(int line, const QString& lineText, const QString& why);
 };
 
 // The wording of one import's summary; empty texts are left out.

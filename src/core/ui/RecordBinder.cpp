@@ -2,8 +2,8 @@
 
 #include "platform/db/Query.h"
 
+#include "core/DateFormat.h"
 #include "core/ui/DateField.h"
-#include "platform/clock/Clock.h"
 
 #include "core/ui/GridColumns.h"
 
@@ -26,7 +26,6 @@ using kv::core::TableDef;
 
 namespace {
 const char* kTouched = "kv_touched";
-const char* kDateMask = "00.00.0000;_";
 
 QVariant textOrNull(const QString& s)
 {
@@ -54,13 +53,10 @@ bool RecordBinder::readNumber(const QString& text, double* value)
 
 bool RecordBinder::readDate(const QString& text, QDate* date, bool* empty)
 {
-    QString digits = text;
-    digits.remove(u'.').remove(u'_').remove(u' ');
-    *empty = digits.isEmpty();
+    *empty = text.trimmed().isEmpty();
     if (*empty)
         return true;
-    QString typed = text;
-    *date = ParseTypedDate(typed.remove(u'_').remove(u' '), kv::clock::today());
+    *date = kv::core::ReadDate(text, kv::core::DateRoad::Typed);
     return date->isValid();
 }
 
@@ -129,11 +125,10 @@ QString RecordBinder::amountText(const QVariant& value, int decimals)
     return kv::core::FixedText(value.toDouble(), decimals, point);
 }
 
-void RecordBinder::date(QLineEdit* edit, const QString& column)
+void RecordBinder::date(DateField* edit, const QString& column)
 {
-    // the program's date field takes typing without a mask (also after a click)
-    if (!qobject_cast<DateField*>(edit))
-        edit->setInputMask(QString::fromLatin1(kDateMask));
+    // an empty field is NULL; a date the record needs is the rules' to ask for
+    edit->setOptional(true);
     add(Kind::Date, edit, column);
 }
 
@@ -212,7 +207,7 @@ void RecordBinder::fillBindings(const Record& record, bool onlyGiven)
             break;
         case Kind::Date: {
             const QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
-            static_cast<QLineEdit*>(b.widget)->setText(d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString());
+            static_cast<DateField*>(b.widget)->setDate(d);
             break;
         }
         case Kind::Flag: {
@@ -329,7 +324,7 @@ QString RecordBinder::collect(Record& record, QString* message) const
             QDate d;
             bool empty = false;
             if (!readDate(static_cast<QLineEdit*>(b.widget)->text(), &d, &empty))
-                fail(b, QStringLiteral("Nav korekts datums !!!"));
+                fail(b, kBadDateMessage);
             else
                 out = empty ? QVariant() : QVariant(d);
             break;

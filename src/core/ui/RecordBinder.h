@@ -9,7 +9,7 @@
 //   binder.number(edCena, "KREDITPUNKTI", 2);    // "12,50" or "12.50"; empty → NULL
 //   binder.amount(edCena, "PARDCENA1", PriceField("Cena"), 2); // read exactly by the one amount reader
 //   binder.flag(chk, "MAINA_GRUPA");             // 'T'/'F'; a box never touched keeps NULL
-//   binder.date(edDat, "SAK_DAT");               // "dd.MM.yyyy" typed through a mask
+//   binder.date(edDat, "SAK_DAT");               // the date field; empty → NULL
 //   binder.choice(group, "IZVELE");              // QButtonGroup ids; none → NULL
 //   binder.comboKey(cmb, "ISSTUDPROGR");         // item data is the key
 //   QString bad = binder.collect(record, &msg);  // a field whose text does not read
@@ -28,6 +28,8 @@ class QPlainTextEdit;
 class QWidget;
 
 namespace kv::ui {
+
+class DateField;
 
 class RecordBinder {
 public:
@@ -49,7 +51,7 @@ public:
     // exactly (a price of 102.024793 shown as 102.02 stays as it is). Empty
     // is NULL.
     void amount(QLineEdit* edit, const QString& column, const kv::core::AmountField& field, int shownDecimals);
-    void date(QLineEdit* edit, const QString& column);
+    void date(DateField* edit, const QString& column);
     void flag(QCheckBox* box, const QString& column);
     void choice(QButtonGroup* group, const QString& column);
     // A control that is not bound but can take the focus of a check by this name.
@@ -75,6 +77,8 @@ public:
     static QString numberText(const QVariant& value, int decimals);
     static QString amountText(const QVariant& value, int decimals);
     static bool readNumber(const QString& text, double* value);
+    // A typed date (the one reader's typed road); an empty text is no
+    // date but no fault either.
     static bool readDate(const QString& text, QDate* date, bool* empty);
 
 private:

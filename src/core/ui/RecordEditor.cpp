@@ -50,7 +50,7 @@ QLineEdit* RecordEditor::textField(const QString& column)
     return e;
 }
 
-QLineEdit* RecordEditor::dateField(const QString& column)
+DateField* RecordEditor::dateField(const QString& column)
 {
     auto* e = new DateField;
     m_binder.date(e, column);

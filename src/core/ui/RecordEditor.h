@@ -36,6 +36,7 @@
 // The invoices window (header and lines) and the payments window are built
 // this way.
 
+#include "core/ui/DateField.h"
 #include "core/ui/RecordBinder.h"
 #include "core/ui/RecordEditing.h"
 
@@ -104,8 +105,8 @@ protected:
     QWidget* body() const { return m_body; }
     // An edit box bound to a text column, its maximum length from the table.
     QLineEdit* textField(const QString& column);
-    // An edit box bound to a date column ("dd.MM.yyyy" through a mask).
-    QLineEdit* dateField(const QString& column);
+    // The date field bound to a date column (empty is NULL).
+    DateField* dateField(const QString& column);
     // Before the controls are filled (e.g. reading a drop-down's list anew).
     virtual void beforeFill() {}
     // Values not bound to a single control (called after the binder's own fill/collect).

@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QBoxLayout>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -14,17 +13,6 @@ QPushButton* AddButton(QWidget* parent, QBoxLayout* row, const char* name, const
     b->setObjectName(QString::fromLatin1(name));
     row->addWidget(b);
     return b;
-}
-
-QDateEdit* FilterDateEdit(QWidget* parent, const QString& name)
-{
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    d->setCalendarPopup(true);
-    d->setMinimumDate(QDate(1800, 1, 1));
-    d->setMaximumDate(QDate(3000, 12, 31));
-    return d;
 }
 
 void EditCellAgain(QAbstractItemView* view, const QModelIndex& index, const QString& typed)

@@ -1,10 +1,10 @@
 #pragma once
 
 // Small pieces the hand-built windows (those that are not a ListWindow)
-// share: a named push button put into a row of buttons, the date box of the
-// filter dialogs, the grid delegate that draws the rows a rule picks in red,
-// a grid cell opened again after its typed text was refused, and a cell's
-// typing committed before its window goes.
+// share: a named push button put into a row of buttons, the grid delegate
+// that draws the rows a rule picks in red, a grid cell opened again after
+// its typed text was refused, and a cell's typing committed before its
+// window goes.
 
 #include <QString>
 #include <QStyledItemDelegate>
@@ -13,7 +13,6 @@
 
 class QAbstractItemView;
 class QBoxLayout;
-class QDateEdit;
 class QPushButton;
 class QWidget;
 
@@ -22,9 +21,6 @@ namespace kv::ui {
 // A push button with the object name tests and layouts find it by, added to
 // the end of `row`.
 QPushButton* AddButton(QWidget* parent, QBoxLayout* row, const char* name, const QString& text);
-
-// A named date box with a calendar, "dd.MM.yyyy", from 1800 to 3000.
-QDateEdit* FilterDateEdit(QWidget* parent, const QString& name);
 
 // After a message about the text typed into a grid cell: the cell becomes
 // current and opens for editing again holding that text, selected, so the
@@ -45,6 +41,8 @@ class RedRowsDelegate : public QStyledItemDelegate {
 public:
     using Rule = std::function<bool(const QModelIndex&)>;
     RedRowsDelegate(Rule isRed, QObject* parent);
+    // Whether the cell's text is drawn red.
+    bool isRed(const QModelIndex& index) const { return m_isRed(index); }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

@@ -1,6 +1,6 @@
 #include "masterdata/imports/StudentCsvLine.h"
 
-#include "core/MyProcStrings.h"
+#include "core/Csv.h"
 #include "core/ui/ImportLines.h"
 
 #include <QDate>

@@ -2,6 +2,7 @@
 
 #include "core/MyProcKeys.h"
 #include "core/MyProcStatus.h"
+#include "core/PickerLists.h"
 #include "core/Session.h"
 #include "core/ui/RecordBinder.h"
 
@@ -21,22 +22,26 @@ kv::db::Transaction& tr()
     return kv::core::sessionTransaction();
 }
 
-const QString kProgrammeColumns = QStringLiteral(
-    "SELECT ISN, GNOS, INOS, TRIM(COALESCE(GNOS, '') || ' ' || COALESCE(INOS, '')) AS SHOWN FROM N_STUDPROGR ");
+// The picker's rows with SHOWN: the name, a blank and the short name.
+RowSet withShownText(RowSet rs)
+{
+    rs.columns << QStringLiteral("SHOWN");
+    for (QVariantList& r : rs.rows) // ISN, INOS, GNOS
+        r << (r.value(2).toString() + u' ' + r.value(1).toString()).trimmed();
+    return rs;
+}
 
 } // namespace
 
 RowSet PlanProgrammes()
 {
-    return Query::select(tr(), kProgrammeColumns + QStringLiteral("WHERE ISN <> 1 ORDER BY GNOS COLLATE WIN1257_LV"));
+    return withShownText(kv::core::ProgrammeChoices(tr()));
 }
 
 RowSet TransferProgrammes(int programmeIsn)
 {
-    return Query::select(tr(),
-        kProgrammeColumns + QStringLiteral("WHERE ISN <> 1 AND PARSKAITITS = 'T' AND ISPAMATAPROGR = :P "
-                                           "ORDER BY GNOS COLLATE WIN1257_LV"),
-        {{QStringLiteral("P"), programmeIsn}});
+    return withShownText(kv::core::ProgrammeChoices(tr(), kv::core::ProgrammeOrder::ByName,
+                                                    kv::core::ProgrammeSet::TransfersOf, programmeIsn));
 }
 
 RowSet PlanStudents(const PlanStudentFilter& filter)

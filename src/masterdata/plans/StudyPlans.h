@@ -23,8 +23,8 @@ struct PlanStudentFilter {
     QString planName;
 };
 
-// Programmes to choose (every one but the placeholder): ISN, GNOS, INOS and
-// SHOWN (GNOS, a blank, INOS), by name.
+// Programmes to choose (core's programme picker): ISN, INOS, GNOS and SHOWN
+// (GNOS, a blank, INOS), by name.
 kv::db::RowSet PlanProgrammes();
 // The transfer programmes whose base programme is the given one, in the same form.
 kv::db::RowSet TransferProgrammes(int programmeIsn);

@@ -7,7 +7,6 @@
 #include "platform/clock/Clock.h"
 
 #include <QDir>
-#include <QFile>
 
 namespace kv::masterdata {
 
@@ -39,9 +38,11 @@ kv::ui::EditorSpec ArchiveEditorSpec(std::function<int()> studentOf)
     return spec;
 }
 
-kv::ui::DeleteResult DeleteArchiveDocument(int isn)
+kv::ui::DeleteRequest ArchiveDeleteRequest(int isn)
 {
-    return kv::ui::DeleteRow(tables::O_DOCARHIVS(), isn, false, {});
+    kv::ui::DeleteRequest d{&tables::O_DOCARHIVS(), isn, {}, false, {}};
+    d.question = QStringLiteral("Vai tiešām vēlaties dzēst šo ierakstu ?");
+    return d;
 }
 
 QString WriteScanForViewing(int isn, const QByteArray& scan)
@@ -50,8 +51,8 @@ QString WriteScanForViewing(int isn, const QByteArray& scan)
         return {};
     const QString path = QDir(kv::settings::privateTempFolder())
                              .filePath(QStringLiteral("BILDE_%1.%2").arg(isn).arg(PictureExtension(scan)));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(scan) != scan.size())
+    // a scan of a student's document: owner-only
+    if (!kv::settings::writePrivateFile(path, scan))
         return {};
     return path;
 }

@@ -20,8 +20,8 @@ QString ArchiveListSql();
 // required (in that order); nothing is logged. A save commits the row at once.
 kv::ui::EditorSpec ArchiveEditorSpec(std::function<int()> studentOf);
 
-// Deletes one archive row and commits (not logged).
-kv::ui::DeleteResult DeleteArchiveDocument(int isn);
+// The delete of one archive row, with its question (not logged).
+kv::ui::DeleteRequest ArchiveDeleteRequest(int isn);
 
 // Writes the scan to "BILDE_<key>.<JPG|BMP>" in the temporary folder
 // (overwriting), for the desktop's picture viewer. Empty: nothing written.

@@ -63,9 +63,7 @@ int StudentArchiveTab::runEditor(int)
 
 kv::ui::DeleteRequest StudentArchiveTab::deleteRequest(int key) const
 {
-    kv::ui::DeleteRequest d{&tables::O_DOCARHIVS(), key, {}, false, {}};
-    d.question = QStringLiteral("Vai tiešām vēlaties dzēst šo ierakstu ?");
-    return d;
+    return ArchiveDeleteRequest(key);
 }
 
 void StudentArchiveTab::actionsUpdated()

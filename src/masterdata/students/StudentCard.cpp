@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/MyProcStrings.h"
 #include "core/OperationLog.h"
 #include "core/Passwords.h"
+#include "core/RandomCodes.h"
 #include "core/SendEmail.h"
 #include "core/Session.h"
 #include "masterdata/StudentTables.h"

@@ -1,10 +1,12 @@
 #include "masterdata/students/StudentFormPage.h"
 
+#include "core/MyProcLookups.h"
+#include "core/PickerLists.h"
+#include "core/Session.h"
+#include "masterdata/StudentTables.h"
 #include "masterdata/students/PictureBox.h"
 #include "masterdata/students/StudentCard.h"
-#include "masterdata/StudentTables.h"
-#include "core/MyProcLookups.h"
-#include "core/Session.h"
+#include "core/ui/DateField.h"
 #include "platform/db/Query.h"
 
 #include <QButtonGroup>
@@ -39,7 +41,7 @@ public:
     }
     QLineEdit* date(QFormLayout* f, const QString& label, const QString& column)
     {
-        auto* e = new QLineEdit;
+        auto* e = new kv::ui::DateField;
         m_binder.date(e, column);
         e->setMaximumWidth(110);
         f->addRow(label, e);
@@ -309,10 +311,9 @@ void FillStudentFormLists(const StudentFormWidgets& w)
          kv::db::Query::select(tr, QStringLiteral("SELECT ISN, GNOS FROM N_RAJONS ORDER BY GNOS")).rows)
         w.district->addItem(r.value(1).toString(), r.value(0).toInt());
     w.programme->clear();
-    for (const QVariantList& r :
-         kv::db::Query::select(tr, QStringLiteral("SELECT ISN, GNOS, INOS FROM N_STUDPROGR ORDER BY GNOS")).rows) {
-        const QString shortName = r.value(2).toString();
-        w.programme->addItem(shortName.isEmpty() ? r.value(1).toString() : shortName + QStringLiteral(" | ") + r.value(1).toString(),
+    for (const QVariantList& r : kv::core::ProgrammeChoices(tr, kv::core::ProgrammeOrder::ByName, kv::core::ProgrammeSet::AllAndPlaceholder).rows) { // ISN, INOS, GNOS
+        const QString shortName = r.value(1).toString();
+        w.programme->addItem(shortName.isEmpty() ? r.value(2).toString() : shortName + QStringLiteral(" | ") + r.value(2).toString(),
                                   r.value(0).toInt());
     }
     kv::core::FillStudyYearCombo(w.studyYear, 0);

@@ -1,4 +1,5 @@
 #include "masterdata/students/StudentRecordTabs.h"
+#include "core/Amounts.h"
 #include "core/ui/WriteFailure.h"
 #include "core/TeachingRights.h"
 
@@ -19,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -152,7 +152,7 @@ kv::db::RowSet StudentGradesTab::listRows() const
         row << (g.isValid() ? kv::core::GradeText(g.toInt(), row.value(kind).toInt(), kv::core::GradeLatvian) : QString())
             << row.value(first).toString() + u' ' + row.value(last).toString();
     }
-    m_sum->setText(QLocale().toString(CreditPointSum(rs), 'f', 1));
+    m_sum->setText(kv::core::FixedText(CreditPointSum(rs), 1, kv::core::WorkstationDecimalPoint()));
     return rs;
 }
 

@@ -78,12 +78,6 @@ kv::ui::DeleteRequest GradeDeleteRequest(int gradeIsn, const QString& courseName
     return d;
 }
 
-kv::ui::DeleteResult DeleteGrade(int gradeIsn, const QString& courseName)
-{
-    const kv::ui::DeleteRequest d = GradeDeleteRequest(gradeIsn, courseName);
-    return kv::ui::DeleteRow(*d.table, d.key, d.log, d.logNumber);
-}
-
 void GradesFromPlanRows(const QList<int>& planIsns)
 {
     QStringList keys;

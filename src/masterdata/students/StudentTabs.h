@@ -28,8 +28,6 @@ QString StudentPlanSql();
 // Deleting one grade: asked by the course's name, logged ("D", the course's
 // name, O_ATZIMES) together with the delete.
 kv::ui::DeleteRequest GradeDeleteRequest(int gradeIsn, const QString& courseName);
-// The delete of that request, committed.
-kv::ui::DeleteResult DeleteGrade(int gradeIsn, const QString& courseName);
 
 // Empty grade rows for exam sheets from the chosen plan rows, committed as one unit.
 void GradesFromPlanRows(const QList<int>& planIsns);

@@ -1,6 +1,7 @@
 #include "masterdata/students/TStudentuAtlase.h"
 
 #include "core/MyProcLookups.h"
+#include "core/PickerLists.h"
 #include "core/Session.h"
 #include "masterdata/students/StudentWidgets.h"
 #include "platform/db/Query.h"
@@ -137,12 +138,12 @@ void TStudentuAtlase::activate()
 {
     guarded([this] {
         m_programme->clear();
-        const kv::db::RowSet rs = kv::db::Query::select(kv::core::sessionTransaction(),
-            QStringLiteral("SELECT ISN, GNOS, INOS FROM N_STUDPROGR WHERE ISN<>1 ORDER BY INOS"));
+        const kv::db::RowSet rs = kv::core::ProgrammeChoices(kv::core::sessionTransaction(),
+                                                             kv::core::ProgrammeOrder::ByShortName);
         // the short name and the full name, as one item; the result text is the short name
-        for (const QVariantList& r : rs.rows) {
-            const QString shortName = r.value(2).toString();
-            const QString fullName = r.value(1).toString();
+        for (const QVariantList& r : rs.rows) { // ISN, INOS, GNOS
+            const QString shortName = r.value(1).toString();
+            const QString fullName = r.value(2).toString();
             m_programme->addItem(fullName.isEmpty() ? shortName : shortName + QStringLiteral("  –  ") + fullName,
                                  r.value(0).toInt());
             m_programme->setItemData(m_programme->count() - 1, shortName, kShortNameRole);

@@ -246,4 +246,17 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
+QString blankControls(const QString& text, bool keepBreaks)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        if (c.category() != QChar::Other_Control)
+            continue;
+        if (keepBreaks && (c == u'\t' || c == u'\n' || c == u'\r'))
+            continue;
+        c = u' ';
+    }
+    return out;
+}
+
 } // namespace kv::cp1257

@@ -26,4 +26,11 @@ QString decodeFile(const QByteArray& bytes, QString* failure = nullptr);
 // the last line end.
 QStringList splitLines(const QString& text);
 
+// What a value may bring into a file or a document: every control character
+// (a vertical tab pasted between two names, a tab, a line feed) becomes a
+// blank, so the words stay apart and no line, field or element is split.
+// With `keepBreaks` tabs and line breaks stay, for a document that lays them
+// out as tabs and new lines.
+QString blankControls(const QString& text, bool keepBreaks = false);
+
 } // namespace kv::cp1257

@@ -1,18 +1,23 @@
 #include "platform/db/Connection.h"
 
 #include "platform/db/FbApi.h"
+#include "platform/db/Migrations.h"
 #include "platform/db/OpenWrites.h"
 
 #include <QByteArray>
 #include <QDebug>
+#include <QFile>
 #include <QHash>
 
 #include <algorithm>
 #include <functional>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <cstdlib>
+#include <sys/stat.h>
 
 using namespace Firebird;
 
@@ -204,6 +209,12 @@ void Connection::createDatabase(const QString& databaseName, const ConnectionOpt
         tr->commit(&status);
         att->detach(&status);
     });
+    // The engine gives a new file its group's access (0660); the database
+    // will hold every personal code: its owner's alone, before anything of
+    // the college is in it. A server's file is the server's business.
+    if (isLocalDatabaseFile(databaseName) && ::chmod(QFile::encodeName(databaseName).constData(), S_IRUSR | S_IWUSR) != 0)
+        throw DbError(QStringLiteral("Datu bāzes failam neizdevās liegt piekļuvi citiem (%1): %2")
+                          .arg(databaseName, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 namespace {

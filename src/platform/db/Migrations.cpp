@@ -191,8 +191,38 @@ void grantWorkstationRole(Transaction& tr)
 // unused in the file. The numbers are those RDB$PAGES still names, and on a
 // server as many after the next one as the pending migrations create
 // tables (what a cut-off run of them can have taken).
-void clearLeftoversOfCutOffCreates(Connection& c, int tablesToCome)
+//
+// The tables are KV_ATLIKUMS_<process>_<n>, made in one transaction and
+// dropped in the next; a run cut off between the two leaves them, and the
+// schema would then differ from a fresh one for good. Clean-ups take turns
+// (the caller holds the upgrade turn, which every other upgrade waits for
+// before its own clean-up and each of its migrations), so whatever such
+// tables stand now are left by a run that is over: any run drops them,
+// whoever made them.
+const QString kCleanUpTables = QStringLiteral("KV_ATLIKUMS_");
+
+void dropTablesOfCutOffCleanUps(Connection& c)
 {
+    QStringList left;
+    {
+        Transaction tr(c, Transaction::Access::ReadOnly);
+        left = names(tr, QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                        "WHERE RDB$RELATION_NAME STARTING WITH '%1' AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0")
+                             .arg(kCleanUpTables));
+        tr.commit();
+    }
+    if (left.isEmpty())
+        return;
+    Transaction tr(c, Transaction::Access::ReadWrite, kMigrationWaitSeconds);
+    for (const QString& t : left)
+        if (isPlainName(t))
+            Query::execute(tr, QStringLiteral("DROP TABLE %1").arg(t));
+    tr.commit();
+}
+
+void clearLeftoversOfCutOffCreates(Connection& c, int tablesToCome, const MigrationOptions& options)
+{
+    dropTablesOfCutOffCleanUps(c);
     QList<int> stale;
     QList<int> taken;
     int next = 0;
@@ -221,13 +251,15 @@ void clearLeftoversOfCutOffCreates(Connection& c, int tablesToCome)
         return;
     QStringList tables;
     for (int i = 0; i < count; ++i)
-        tables << QStringLiteral("KV_ATLIKUMS_%1_%2").arg(::getpid()).arg(i);
+        tables << QStringLiteral("%1%2_%3").arg(kCleanUpTables).arg(::getpid()).arg(i);
     {
         Transaction tr(c, Transaction::Access::ReadWrite, kMigrationWaitSeconds);
         for (const QString& t : tables)
             Query::execute(tr, QStringLiteral("CREATE TABLE %1 (X INTEGER)").arg(t));
         tr.commit();
     }
+    if (options.afterCleanUpTablesMade)
+        options.afterCleanUpTablesMade();
     Transaction tr(c, Transaction::Access::ReadWrite, kMigrationWaitSeconds);
     for (const QString& t : tables)
         Query::execute(tr, QStringLiteral("DROP TABLE %1").arg(t));
@@ -373,6 +405,11 @@ bool isInUseByAnotherProcess(const DbError& error)
     return error.hasCode(isc_already_opened);
 }
 
+bool isLoginRefused(const DbError& error)
+{
+    return error.hasCode(isc_login);
+}
+
 QList<int> applyMigrations(Connection& c, const QList<Migration>& migrations, const MigrationOptions& options)
 {
     if (!hasSchemaVersion(c))
@@ -389,7 +426,7 @@ QList<int> applyMigrations(Connection& c, const QList<Migration>& migrations, co
         // cut-off one left behind is cleared
         Transaction gate(c, Transaction::Access::ReadWrite, kMigrationWaitSeconds);
         takeUpgradeTurn(gate);
-        clearLeftoversOfCutOffCreates(c, tablesCreatedBy(pending));
+        clearLeftoversOfCutOffCreates(c, tablesCreatedBy(pending), options);
         gate.rollback();
     } catch (const DbError& e) {
         try {

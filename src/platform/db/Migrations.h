@@ -44,6 +44,9 @@ struct MigrationOptions {
     // test stops the process.
     std::function<void(const Migration&)> beforeCommit = {};
     std::function<void()> beforeReplace = {};
+    // Called when the clean-up before the migrations has made its tables
+    // (committed) and not yet dropped them.
+    std::function<void()> afterCleanUpTablesMade = {};
 };
 
 // Applies, in order, each migration the database has not recorded yet. Each
@@ -98,5 +101,9 @@ bool isFileNotOpened(const DbError& error);
 // Whether the database file is held by another program's embedded engine on
 // this computer (an embedded attachment locks the file for its process).
 bool isInUseByAnotherProcess(const DbError& error);
+
+// Whether the server refused the user name and password it was given (or
+// none was given).
+bool isLoginRefused(const DbError& error);
 
 } // namespace kv::db

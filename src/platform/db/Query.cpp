@@ -18,7 +18,6 @@ namespace kv::db {
 
 namespace {
 
-constexpr unsigned CS_NONE = 0;
 constexpr unsigned CS_OCTETS = 1;
 constexpr unsigned CS_UTF8 = 4;
 constexpr unsigned kMaxVarchar = 32765;

@@ -11,7 +11,7 @@ struct SmtpSettings {
     QString host;     // "name" or "name:port"; port 25 when none is given
     QString user;     // empty: no login
     QString password; // never logged, never part of a result's text
-    TlsMode tls = TlsMode::IfOffered;
+    TlsMode tls = TlsMode::Required; // plain only where the caller allows it (TlsForServer)
     int connectTimeoutSeconds = 15;   // reaching the server, its greeting and the login
     int transferTimeoutSeconds = 120; // the whole exchange
 };

@@ -12,7 +12,10 @@ enum class TlsMode {
 };
 
 // Whether `host` ("name", "name:port", "[::1]:port") names this very
-// workstation: "localhost", 127.x.x.x or ::1.
+// workstation: "localhost", an IPv4 loopback address (127.0.0.0/8) written
+// as the plain dotted four numbers, or ::1. Any other text, even one that
+// looks like an address, is a name a resolver may send anywhere. The one
+// test for mail and FTP alike.
 bool IsThisWorkstation(const QString& host);
 
 // The rule for every outgoing connection that carries a password: TLS is

@@ -40,6 +40,10 @@ public:
 
     Band& setFrame(int sides, double width = 0.2) { m_frame = {sides, width}; return *this; }
     Band& setVisible(bool on) { m_visible = on; return *this; }
+    // A band of sums (a group footer, the summary): a workbook made from the
+    // pages keeps its lines as rows of the table, each sum under its column.
+    Band& setSums(bool on = true) { m_sums = on; return *this; }
+    bool sums() const { return m_sums; }
     // Runs before each printing; false skips the band (and its children) this
     // time. It may change the band's labels, heights and visibility.
     Band& setBeforePrint(std::function<bool(Band&, const Context&)> hook) { m_before = std::move(hook); return *this; }
@@ -60,6 +64,7 @@ private:
 
     double m_height;
     bool m_visible = true;
+    bool m_sums = false;
     Frame m_frame;
     std::vector<std::unique_ptr<Element>> m_elements;
     std::vector<std::unique_ptr<Band>> m_children;

@@ -49,6 +49,16 @@ TextItem evaluateLabel(const Label& label, const Context& context)
     }
     const QRectF& r = label.rect();
     item.padding = std::clamp(label.padding(), 0.0, r.width() / 4);
+    if (label.shrinkTo() > 0) {
+        const FittedText fitted = fitText(item.text, item.font, r.width() - 2 * item.padding, label.shrinkTo());
+        item.font = fitted.font;
+        item.lines = fitted.lines;
+        // grown, it keeps its inner margin above and below too
+        const double needed = item.lines.size() * fontMetrics(item.font).lineHeight;
+        const double height = needed > r.height() ? needed + 2 * item.padding : r.height();
+        item.rect = QRectF(r.left(), r.top(), r.width(), height);
+        return item;
+    }
     if (item.padding > 0 && label.wordWrap()) {
         // the margin gives way rather than break a word that fits the box
         static const QRegularExpression blanks(QStringLiteral("\\s+"));
@@ -62,7 +72,9 @@ TextItem evaluateLabel(const Label& label, const Context& context)
     const double lineHeight = fontMetrics(item.font).lineHeight;
     double height = r.height();
     if (label.autoStretch()) {
-        height = std::max(height, item.lines.size() * lineHeight);
+        const double needed = item.lines.size() * lineHeight;
+        if (needed > height)
+            height = needed + 2 * item.padding;
     } else {
         const int fit = std::max(1, static_cast<int>(std::floor((r.height() + 0.01) / lineHeight)));
         if (item.lines.size() > fit)

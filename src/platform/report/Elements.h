@@ -49,6 +49,12 @@ public:
     // Grows downwards to show all of its text (wrapping it); what lies below
     // it on the band moves down with it.
     Label& setAutoStretch(bool on = true) { m_autoStretch = on; return *this; }
+    // Shows its whole text, never cut (for a value whose column must hold
+    // the longest the field can have): too wide for its box, the font
+    // shrinks, not below smallestPoints, until every line fits; what is still
+    // too wide then is wrapped at word boundaries and the label grows
+    // downwards as a stretching one does. 0 turns it off.
+    Label& setShrinkToFit(double smallestPoints = 6) { m_shrinkTo = smallestPoints; return *this; }
     Label& setFrame(int sides, double width = 0.2) { m_frame = {sides, width}; return *this; }
     // An inner margin left and right (mm): the text is broken and aligned
     // inside the label less this on each side, clear of its frame. With word
@@ -66,6 +72,7 @@ public:
     Qt::Alignment alignment() const { return m_alignment; }
     bool wordWrap() const { return m_wordWrap || m_autoStretch; }
     bool autoStretch() const { return m_autoStretch; }
+    double shrinkTo() const { return m_shrinkTo; }
     const Frame& frame() const { return m_frame; }
     double padding() const { return m_padding; }
 
@@ -78,6 +85,7 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignTop;
     bool m_wordWrap = false;
     bool m_autoStretch = false;
+    double m_shrinkTo = 0;
     Frame m_frame;
     double m_padding = 0;
 };

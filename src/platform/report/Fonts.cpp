@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace kv::report {
@@ -89,6 +90,14 @@ QString clipToWidth(const QString& line, const QFontMetricsF& metrics, double wi
     return line.left(fits);
 }
 
+double widestLine(const QStringList& lines, const FontSpec& spec)
+{
+    double widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, textWidth(line, spec));
+    return widest;
+}
+
 } // namespace
 
 FontMetricsMm fontMetrics(const FontSpec& spec)
@@ -121,6 +130,36 @@ QStringList wrapLines(const QString& text, const FontSpec& spec, double widthMm,
     for (const QString& p : paragraphs)
         wrapParagraph(p, font, width, lines);
     return lines;
+}
+
+FittedText fitText(const QString& text, const FontSpec& spec, double widthMm, double smallestPoints)
+{
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    plain.replace(u'\r', u'\n');
+    FittedText out{spec, plain.split(u'\n')};
+    const double width = std::max(widthMm, 0.1);
+    const double widest = widestLine(out.lines, spec);
+    if (widest <= width)
+        return out;
+    // in tenths of a point: the largest below the spec's size at which every
+    // line fits, searched from where widths growing with the size put it
+    const int largest = static_cast<int>(std::ceil(spec.pointSize * 10 - 1e-6)) - 1;
+    const int smallest = std::min(largest, static_cast<int>(std::round(std::max(smallestPoints, 1.0) * 10)));
+    const auto fits = [&](int tenths) {
+        out.font.pointSize = tenths / 10.0;
+        return widestLine(out.lines, out.font) <= width;
+    };
+    int size = std::clamp(static_cast<int>(std::floor(spec.pointSize * 10 * width / widest)), smallest, largest);
+    while (size < largest && fits(size + 1))
+        ++size;
+    while (size > smallest && !fits(size))
+        --size;
+    if (fits(size))
+        return out;
+    // wrapLines leaves a hair of slack; none here, so no line runs past the box
+    out.lines = wrapLines(plain, out.font, width - layoutToMm(0.5), true);
+    return out;
 }
 
 } // namespace kv::report

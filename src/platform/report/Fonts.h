@@ -45,4 +45,16 @@ double textWidth(const QString& text, const FontSpec& spec);
 // text gives one empty line.
 QStringList wrapLines(const QString& text, const FontSpec& spec, double widthMm, bool wordWrap);
 
+// A text shown whole in a box widthMm wide, never cut: its lines (the
+// explicit line breaks) at the spec's size when they fit; otherwise at the
+// largest size, in steps of a tenth of a point and not below
+// smallestPoints, at which each of them fits; and when even that is too
+// wide, wrapped at word boundaries at the smallest size (a word longer than
+// the width, and only such a word, is broken).
+struct FittedText {
+    FontSpec font;
+    QStringList lines;
+};
+FittedText fitText(const QString& text, const FontSpec& spec, double widthMm, double smallestPoints);
+
 } // namespace kv::report

@@ -1,8 +1,9 @@
 #include "platform/report/Format.h"
 
+#include "platform/settings/DecimalPoint.h"
+
 #include <QDate>
 #include <QDateTime>
-#include <QLocale>
 #include <QTime>
 #include <cmath>
 
@@ -20,10 +21,11 @@ double roundHalfAway(double value, int decimals)
 
 namespace {
 
+// Every number a printout shows takes the workstation's separator, the one
+// the program's other amounts and files take.
 QChar decimalPoint()
 {
-    const QString p = QLocale().decimalPoint();
-    return p.isEmpty() ? QChar(u'.') : p.at(0);
+    return kv::settings::decimalPoint();
 }
 
 QString withDecimalPoint(QString text)
@@ -67,9 +69,16 @@ QDateTime toDateTime(const QVariant& v)
     return v.toDateTime();
 }
 
+// Thousands go apart by what the decimal separator leaves free: "," after a
+// ".", a no-break space (as in Latvian) after a ",".
+QString groupSeparator()
+{
+    return decimalPoint() == u',' ? QStringLiteral("\u00A0") : QStringLiteral(",");
+}
+
 QString groupThousands(const QString& digits)
 {
-    const QString sep = QLocale().groupSeparator();
+    const QString sep = groupSeparator();
     QString out;
     for (int i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0)

@@ -11,7 +11,9 @@ double roundHalfAway(double value, int decimals);
 
 // The text a value shows without a format: empty for NULL, dates as
 // "dd.MM.yyyy" (with " hh:mm:ss" when a time of day is set), numbers in the
-// general form (up to 15 significant digits, the locale's decimal point).
+// general form (up to 15 significant digits). Every number, here and in
+// formatValue, takes the workstation's decimal separator
+// (kv::settings::decimalPoint).
 QString displayText(const QVariant& value);
 
 // Formats a value:

@@ -4,6 +4,19 @@
 
 namespace kv::report {
 
+QRectF textBlock(const TextItem& item)
+{
+    const QRectF r = item.rect.adjusted(item.padding, 0, -item.padding, 0);
+    const double block = item.lines.size() * fontMetrics(item.font).lineHeight;
+    const double room = std::max(0.0, r.height() - block);
+    double top = r.top() + std::min(item.padding, room);
+    if (item.alignment & Qt::AlignVCenter)
+        top = r.top() + room / 2;
+    else if (item.alignment & Qt::AlignBottom)
+        top = r.top() + room - std::min(item.padding, room);
+    return QRectF(r.left(), top, r.width(), block);
+}
+
 QStringList Page::textList() const
 {
     QList<const TextItem*> items;

@@ -32,17 +32,24 @@ struct TextItem {
     FontSpec font;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
     Frame frame;
-    // The inner margin left and right (mm): the lines are broken, aligned
-    // and drawn inside rect less this on each side, so a text never touches
-    // its frame. rect itself is the label's box, where its frame stands.
+    // The inner margin (mm): the lines are broken, aligned and drawn inside
+    // rect less this on the left and the right, and kept this far from its
+    // top or bottom edge where the box has room (textBlock), so a text never
+    // touches its frame. rect itself is the label's box, where its frame stands.
     double padding = 0;
     QVariant value;    // the value before formatting (numbers go to workbooks as numbers)
     QString pageTemplate; // "%1" page number, "%2" page count; filled once the pages are known
     // Which part of the report printed it: a workbook made from the pages
-    // keeps one column-header row and the detail rows.
-    enum class Part { Other, ColumnHeader, Detail };
+    // keeps one column-header row, the detail rows and the rows of sums.
+    enum class Part { Other, ColumnHeader, Detail, Sums };
     Part part = Part::Other;
 };
+
+// Where a text's lines are drawn: inside its box less the inner margin left
+// and right, as high as its lines, placed by its vertical alignment; a text
+// at the top or the bottom keeps the inner margin from that edge as far as
+// the box leaves room for it. The painter draws here and tests measure it.
+QRectF textBlock(const TextItem& item);
 
 struct LineItem {
     QPointF from;

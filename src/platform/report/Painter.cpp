@@ -37,13 +37,8 @@ void paintText(QPainter& painter, const TextItem& item)
         return;
     painter.setFont(layoutFont(item.font));
     const FontMetricsMm m = fontMetrics(item.font);
-    const QRectF r = item.rect.adjusted(item.padding, 0, -item.padding, 0);
-    const double block = item.lines.size() * m.lineHeight;
-    double top = r.top();
-    if (item.alignment & Qt::AlignVCenter)
-        top += (r.height() - block) / 2;
-    else if (item.alignment & Qt::AlignBottom)
-        top += r.height() - block;
+    const QRectF r = textBlock(item);
+    const double top = r.top();
     for (int i = 0; i < item.lines.size(); ++i) {
         const QString& line = item.lines.at(i);
         const double width = textWidth(line, item.font);

@@ -151,6 +151,7 @@ bool ReportRunner::printBand(Band* band, Role role)
     LaidBand laid = layoutBand(*band, *this, m_report.page().contentWidth());
     const TextItem::Part part = role == Role::Detail ? TextItem::Part::Detail
         : band == m_report.columnHeaderBand()       ? TextItem::Part::ColumnHeader
+        : band->sums()                              ? TextItem::Part::Sums
                                                     : TextItem::Part::Other;
     for (TextItem& t : laid.texts)
         t.part = part;

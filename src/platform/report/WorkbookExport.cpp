@@ -29,15 +29,16 @@ QVariant cellValue(const TextItem& item)
 }
 
 // The columns of a grid: the left edges of the document's texts (of the
-// detail band alone, or all), edges within kSameColumn of each other one column.
+// detail rows and the rows of sums alone, or all), edges within kSameColumn
+// of each other one column.
 class Columns {
 public:
-    Columns(const Document& document, bool detailOnly)
+    Columns(const Document& document, bool tableOnly)
     {
         QList<double> lefts;
         for (const Page& page : document.pages)
             for (const TextItem& t : page.texts)
-                if (!detailOnly || t.part == TextItem::Part::Detail)
+                if (!tableOnly || t.part == TextItem::Part::Detail || t.part == TextItem::Part::Sums)
                     lefts << t.rect.left();
         std::sort(lefts.begin(), lefts.end());
         for (double x : lefts)
@@ -84,8 +85,9 @@ std::unique_ptr<WorkbookWriter> makeWorkbookWriter()
 namespace {
 
 // A report with detail rows becomes a table: the column captions once, then
-// the detail rows, in the detail band's columns; page headers, titles, sums
-// and columns that stay empty are left out.
+// the detail rows and the rows of its bands of sums, in the detail band's
+// columns; page headers, titles, other bands and columns that stay empty are
+// left out.
 QList<QVariantList> detailTable(const Document& document)
 {
     const Columns columns(document, true);
@@ -97,7 +99,7 @@ QList<QVariantList> detailTable(const Document& document)
         for (const TextItem& t : page.texts) {
             if (t.text.trimmed().isEmpty())
                 continue;
-            if (t.part == TextItem::Part::Detail)
+            if (t.part == TextItem::Part::Detail || t.part == TextItem::Part::Sums)
                 detail << t;
             else if (t.part == TextItem::Part::ColumnHeader && !haveHeader)
                 header << t;

@@ -31,7 +31,8 @@ std::unique_ptr<WorkbookWriter> makeXlsxWriter();
 // The pages as rows and columns: texts at the same height form a row, texts
 // starting at the same distance from the left edge a column. A report with
 // detail rows gives a table: one row of column captions, then the detail
-// rows, without page headers, titles or columns left empty.
+// rows and the rows of its bands of sums (Band::setSums), without page
+// headers, titles or columns left empty.
 QList<QVariantList> documentToGrid(const Document& document);
 bool exportWorkbook(const Document& document, const QString& path, QString* error = nullptr);
 bool exportWorkbook(const Document& document, WorkbookWriter& writer, const QString& path, QString* error = nullptr);

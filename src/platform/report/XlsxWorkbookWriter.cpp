@@ -17,7 +17,7 @@ public:
         m_writer.reset();
         m_error.clear();
         m_row = 0;
-        auto writer = std::make_unique<kv::workbook::XlsxWriter>(path, kv::workbook::XlsxWriter::Access::OwnerOnly);
+        auto writer = std::make_unique<kv::workbook::XlsxWriter>(path);
         m_sheet = writer->addSheet(QStringLiteral("Sheet1"));
         if (m_sheet < 0) {
             m_error = writer->errorText().isEmpty() ? QStringLiteral("Neizdevās izveidot darba burtnīcu %1").arg(path)

@@ -2,7 +2,6 @@
 
 #include "platform/settings/Settings.h"
 
-#include <QDir>
 #include <QFile>
 #include <sodium.h>
 
@@ -17,26 +16,33 @@ QString keyFile()
     return secretKeyFile();
 }
 
+QByteArray readKey(bool* present)
+{
+    QFile f(keyFile());
+    *present = f.open(QIODevice::ReadOnly);
+    if (!*present)
+        return {};
+    const QByteArray key = f.read(crypto_secretbox_KEYBYTES + 1); // more is no key of ours
+    return key.size() == crypto_secretbox_KEYBYTES ? key : QByteArray();
+}
+
 // The key, created on first use. Empty when it can be neither read nor made.
 QByteArray secretKey(bool create)
 {
     if (sodium_init() < 0)
         return {};
-    QFile f(keyFile());
-    if (f.open(QIODevice::ReadOnly)) {
-        const QByteArray key = f.read(crypto_secretbox_KEYBYTES + 1); // more is no key of ours
-        if (key.size() == crypto_secretbox_KEYBYTES)
-            return key;
-        return {};
-    }
-    if (!create)
-        return {};
-    QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
-    randombytes_buf(key.data(), static_cast<size_t>(key.size()));
-    QDir().mkpath(root());
-    if (!writePrivateFile(keyFile(), key))
-        return {};
-    return key;
+    bool present = false;
+    const QByteArray key = readKey(&present);
+    if (present || !create)
+        return key;
+    // Several programs may use the key for the first time at once: one key
+    // takes the name, and every one of them seals with that one, so no
+    // secret is sealed with a key that is then lost.
+    QByteArray made(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
+    randombytes_buf(made.data(), static_cast<size_t>(made.size()));
+    makePrivateFolder(root());
+    createPrivateFileOnce(keyFile(), made);
+    return readKey(&present);
 }
 
 } // namespace

@@ -7,11 +7,14 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
-#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace kv::settings {
 
@@ -29,10 +32,27 @@ QString& dataOverride()
     return r;
 }
 
+// Makes a settings file owner-only before anything is written to it: a
+// missing one is created so, an existing one of the user's is made so. The
+// settings writer replaces the file by a new one with the old one's mode.
+void keepPrivate(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 07777) != 0600)
+        ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
 std::unique_ptr<QSettings> open(const QString& name)
 {
-    QDir().mkpath(root());
-    return std::make_unique<QSettings>(QDir(root()).filePath(name + QStringLiteral(".ini")), QSettings::IniFormat);
+    makePrivateFolder(root());
+    const QString path = QDir(root()).filePath(name + QStringLiteral(".ini"));
+    keepPrivate(path);
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
 } // namespace
@@ -105,14 +125,9 @@ namespace {
 // the write (QSettings replaces the file).
 bool writeCredentials(const QList<QPair<QString, QVariant>>& values)
 {
-    QDir().mkpath(root());
+    makePrivateFolder(root());
     const QString path = credentialsFile();
-    QFile f(path);
-    if (!f.exists()) {
-        if (!f.open(QIODevice::WriteOnly))
-            return false;
-        f.close();
-    }
+    keepPrivate(path);
     const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     if (!QFile::setPermissions(path, ownerOnly))
         return false;
@@ -206,14 +221,6 @@ bool isPrivateFolder(const QString& path)
     return !(info.permissions() & others);
 }
 
-bool makePrivateFolder(const QString& path)
-{
-    QDir().mkpath(path);
-    if (!QFileInfo(path).isSymLink())
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return isPrivateFolder(path);
-}
-
 } // namespace
 
 QString privateTempFolder()
@@ -232,32 +239,171 @@ QString privateTempFolder()
     return own;
 }
 
+bool makePrivateFolder(const QString& path)
+{
+    const QString folder = QDir::cleanPath(QDir(path).absolutePath());
+    // the folders still missing, from the top down
+    QStringList missing;
+    for (QString p = folder; !QFileInfo::exists(p) && !QFileInfo(p).isSymLink();) {
+        missing.prepend(p);
+        const QString parent = QFileInfo(p).path();
+        if (parent == p)
+            break;
+        p = parent;
+    }
+    for (const QString& p : missing) {
+        const QByteArray name = QFile::encodeName(p);
+        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+        ::chmod(name.constData(), 0700); // whatever the mask took away
+    }
+    // An older program made its folders with the mask's mode: the folder
+    // itself, never a link planted under its name, gets exactly 0700.
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 07777) != 0700)
+            ::fchmod(fd, 0700);
+        ::close(fd);
+    }
+    return isPrivateFolder(folder);
+}
+
 bool openPrivateFile(QFile& file)
 {
     return file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-bool writePrivateFile(const QString& path, const QByteArray& data)
+namespace {
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+void tell(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+// A new owner-only file beside `path` (same folder, so a rename into place
+// stays on one disk), opened for writing.
+bool openBeside(const QString& path, QFile& f, QString* error)
 {
     const QFileInfo target(path);
-    QString temporary;
-    QFile f;
-    // a name of its own beside the target, so the rename stays on one disk
     for (int attempt = 0; attempt < 16 && !f.isOpen(); ++attempt) {
-        temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".")
-            + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".kvtmp");
-        f.setFileName(temporary);
+        f.setFileName(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".")
+                      + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".kvtmp"));
         openPrivateFile(f);
     }
     if (!f.isOpen())
+        tell(error, f.errorString());
+    return f.isOpen();
+}
+
+// Ends a file opened by openBeside: on the disk, then under its name.
+bool finishBeside(QFile& f, bool written, const QString& path, QString* error)
+{
+    const QString temporary = f.fileName();
+    if (written && (!f.flush() || ::fsync(f.handle()) != 0)) {
+        tell(error, systemError(errno));
+        written = false;
+    } else if (!written) {
+        tell(error, f.errorString());
+    }
+    f.close();
+    if (written && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        tell(error, systemError(errno));
+        written = false;
+    }
+    if (!written)
+        QFile::remove(temporary);
+    return written;
+}
+
+} // namespace
+
+bool writePrivateFile(const QString& path, const QByteArray& data, QString* error)
+{
+    QFile f;
+    if (!openBeside(path, f, error))
         return false;
+    return finishBeside(f, f.write(data) == data.size(), path, error);
+}
+
+bool createPrivateFileOnce(const QString& path, const QByteArray& data)
+{
+    QFile f;
+    if (!openBeside(path, f, nullptr))
+        return false;
+    const QString temporary = f.fileName();
     const bool written = f.write(data) == data.size() && f.flush() && ::fsync(f.handle()) == 0;
     f.close();
-    if (!written || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(temporary);
+    // link() gives the complete file its name only where no file has it yet:
+    // exactly one of several at once gets it
+    const bool made = written
+        && ::link(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0;
+    QFile::remove(temporary);
+    return made;
+}
+
+QString newPrivateWorkFile()
+{
+    const QString folder = privateTempFolder();
+    QFile f;
+    for (int attempt = 0; attempt < 16 && !f.isOpen(); ++attempt) {
+        f.setFileName(QDir(folder).filePath(QStringLiteral("darbs-")
+                                            + QString::number(QRandomGenerator::global()->generate(), 36)
+                                            + QStringLiteral(".kvpart")));
+        openPrivateFile(f);
+    }
+    return f.isOpen() ? f.fileName() : QString();
+}
+
+bool placePrivateFile(const QString& workFile, const QString& path, QString* error)
+{
+    const QByteArray work = QFile::encodeName(workFile);
+    const int fd = ::open(work.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        tell(error, systemError(errno));
         return false;
     }
-    return true;
+    // on the disk and owner-only before it takes its name in the target folder
+    bool ok = ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
+    if (!ok) {
+        tell(error, systemError(errno));
+        ::close(fd);
+        ::unlink(work.constData());
+        return false;
+    }
+    if (std::rename(work.constData(), QFile::encodeName(path).constData()) == 0) {
+        ::close(fd);
+        return true;
+    }
+    if (errno != EXDEV) {
+        tell(error, systemError(errno));
+        ::close(fd);
+        ::unlink(work.constData());
+        return false;
+    }
+    // another disk: copied into a new owner-only file beside the target
+    QFile from;
+    QFile to;
+    ok = from.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) && openBeside(path, to, error);
+    if (!from.isOpen())
+        ::close(fd);
+    if (ok) {
+        static constexpr qint64 kChunk = 1 << 20;
+        while (ok && !from.atEnd()) {
+            const QByteArray chunk = from.read(kChunk);
+            ok = !chunk.isEmpty() && to.write(chunk) == chunk.size();
+        }
+        ok = finishBeside(to, ok, path, error);
+    }
+    from.close();
+    ::unlink(work.constData());
+    return ok;
 }
 
 } // namespace kv::settings

@@ -70,16 +70,44 @@ QString secretKeyFile();
 // name there is a link or another user's folder, a folder inside dataFolder().
 QString privateTempFolder();
 
+// Makes `path` a folder only its owner may read, write or enter (0700,
+// whatever the file-creation mask): every missing folder on the way is made
+// so, and the folder itself is made so when it is the user's own. False when
+// it is no such folder afterwards (a link, another user's). The settings
+// folder, the data folder with the default database, and the private
+// temporary folder are made through it.
+bool makePrivateFolder(const QString& path);
+
 // Writes a file readable and writable only by its owner (for files holding
 // secrets or personal codes). The bytes go to a new file beside it that is
 // created owner-only by the creating call itself, which then replaces the
 // file: no other user can open it at any moment, even empty, and a failed
-// write leaves the earlier file as it was.
-bool writePrivateFile(const QString& path, const QByteArray& data);
+// write leaves the earlier file as it was. `error` gets the system's reason.
+bool writePrivateFile(const QString& path, const QByteArray& data, QString* error = nullptr);
+
+// Puts `data` under `path`, owner-only and complete from the moment the name
+// exists, only when no file stands there: of several processes doing it at
+// once exactly one succeeds (true); the others leave the winner's file as it
+// is (false). For a file that must be made once and then only read (the
+// installation key).
+bool createPrivateFileOnce(const QString& path, const QByteArray& data);
 
 // Creates `file` (its name set, no such file yet) readable and writable only
 // by its owner and opens it for writing; the mode is given by the creating
 // call, never set afterwards. False when it exists or cannot be created.
 bool openPrivateFile(QFile& file);
+
+// The road for a file that a library writes by its name and opens again by
+// that name before it is done (workbooks, zip archives, Word documents): the
+// library writes a work file in the private temporary folder, where nobody
+// else can swap it or read it, and placePrivateFile() then puts the finished
+// file in its place in the (maybe shared) target folder as writePrivateFile()
+// does.
+// A new, empty, owner-only work file; empty text when none can be made.
+QString newPrivateWorkFile();
+// Moves the finished work file (made owner-only) in place of `path`, or
+// copies it beside `path` first when the two folders lie on different disks;
+// the work file is gone afterwards, whatever the outcome.
+bool placePrivateFile(const QString& workFile, const QString& path, QString* error = nullptr);
 
 } // namespace kv::settings

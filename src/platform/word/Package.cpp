@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <zip.h>
@@ -104,16 +103,12 @@ QStringList Package::names() const
 
 void Package::write(const QString& path) const
 {
-    const QString temporary = path + QStringLiteral(".kvpart");
-    QFile::remove(temporary);
-    {
-        // A filled document may hold personal codes: its file is owner-only
-        // before the first byte, and libzip gives the archive it writes the
-        // mode of the file it replaces.
-        QFile part(temporary);
-        if (!kv::settings::openPrivateFile(part))
-            throw WordError(QStringLiteral("Failu \"%1\" nevar izveidot (%2) !!!").arg(path, part.errorString()));
-    }
+    // A filled document may hold personal codes: libzip writes it, and opens
+    // it again by name, in the user's private folder, and the finished file
+    // is put in place owner-only.
+    const QString temporary = kv::settings::newPrivateWorkFile();
+    if (temporary.isEmpty())
+        throw WordError(QStringLiteral("Failu \"%1\" nevar izveidot !!!").arg(path));
     int code = 0;
     zip_t* archive = zip_open(QFile::encodeName(temporary).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!archive) {
@@ -148,8 +143,7 @@ void Package::write(const QString& path) const
     }
     if (zip_close(archive) != 0)
         fail(QString::fromUtf8(zip_strerror(archive)));
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(temporary);
+    if (!kv::settings::placePrivateFile(temporary, path)) {
         throw WordError(QStringLiteral("Failu \"%1\" neizdevās aizstāt (tas varbūt ir atvērts vai aizsargāts) !!!")
                             .arg(path));
     }

@@ -1,5 +1,7 @@
 #include "platform/word/ParagraphText.h"
 
+#include "platform/codepage/Cp1257.h"
+
 #include <cstring>
 
 namespace kv::word::detail {
@@ -60,14 +62,8 @@ void collectAtoms(pugi::xml_node node, std::vector<Atom>& out, int& position)
 // (it stood between words), a non-character is dropped.
 QString xmlSafe(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        const ushort u = c.unicode();
-        if (u == 0xFFFE || u == 0xFFFF)
-            continue;
-        out.append(u < 0x20 && u != '\t' && u != '\n' && u != '\r' ? QChar(u' ') : c);
-    }
+    QString out = kv::cp1257::blankControls(text, true);
+    out.removeIf([](QChar c) { return c.unicode() == 0xFFFE || c.unicode() == 0xFFFF; });
     return out;
 }
 

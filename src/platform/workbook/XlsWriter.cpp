@@ -2,7 +2,6 @@
 
 #include "platform/settings/Settings.h"
 
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -321,8 +320,8 @@ QByteArray compoundFile(QByteArray stream)
 
 } // namespace
 
-XlsWriter::XlsWriter(const QString& path, Access access, const QString& sheetName)
-    : m_path(path), m_access(access), m_sheet(sheetName.left(31))
+XlsWriter::XlsWriter(const QString& path, const QString& sheetName)
+    : m_path(path), m_sheet(sheetName.left(31))
 {
 }
 
@@ -423,17 +422,9 @@ QByteArray XlsWriter::bytes() const
 
 bool XlsWriter::close()
 {
-    const QByteArray data = bytes();
-    if (m_access == Access::OwnerOnly) {
-        if (!kv::settings::writePrivateFile(m_path, data)) {
-            m_error = QStringLiteral("Failu \"%1\" neizdevās ierakstīt").arg(m_path);
-            return false;
-        }
-        return true;
-    }
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        m_error = QStringLiteral("Failu \"%1\" neizdevās ierakstīt: %2").arg(m_path, f.errorString());
+    QString why;
+    if (!kv::settings::writePrivateFile(m_path, bytes(), &why)) {
+        m_error = QStringLiteral("Failu \"%1\" neizdevās ierakstīt: %2").arg(m_path, why);
         return false;
     }
     return true;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/workbook/XlsxWriter.h"
-
 #include <QDate>
 #include <QString>
 #include <map>
@@ -13,16 +11,14 @@ namespace kv::workbook {
 // A small writer of the older binary .xls workbook (BIFF8 records in a
 // compound file), for peers that read nothing newer: one sheet of text,
 // numbers and dates. Cells are kept in memory; nothing reaches the disk before
-// close(), which writes beside the target and then moves the file into place,
-// so an old file is replaced only by a complete new one. Failures return false
-// with errorText() in Latvian; nothing is shown to the user.
+// close(), which writes the file as kv::settings::writePrivateFile does
+// (readable and writable only by its owner from its first byte, beside the
+// target and then moved into place), so an old file is replaced only by a
+// complete new one. Failures return false with errorText() in Latvian;
+// nothing is shown to the user.
 class XlsWriter {
 public:
-    // OwnerOnly, as for the .xlsx writer: a workbook with personal codes is
-    // readable and writable only by its owner from its first byte.
-    using Access = XlsxWriter::Access;
-    explicit XlsWriter(const QString& path, Access access = Access::Shared,
-                       const QString& sheetName = QStringLiteral("Sheet"));
+    explicit XlsWriter(const QString& path, const QString& sheetName = QStringLiteral("Sheet"));
 
     // Rows 0..65535, columns 0..255, as the format allows.
     bool writeText(int row, int column, const QString& text);
@@ -41,7 +37,6 @@ private:
     using Value = std::variant<QString, double, QDate>;
     std::map<std::pair<int, int>, Value> m_cells;
     QString m_path;
-    Access m_access;
     QString m_sheet;
     QString m_error;
 };

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QList>
-#include <cstdio>
 #include <xlsxwriter.h>
 
 namespace kv::workbook {
@@ -15,17 +14,12 @@ struct XlsxWriter::Impl {
     QString temporary;
 };
 
-XlsxWriter::XlsxWriter(const QString& path, Access access) : d(std::make_unique<Impl>()), m_path(path)
+XlsxWriter::XlsxWriter(const QString& path) : d(std::make_unique<Impl>()), m_path(path)
 {
-    d->temporary = path + QStringLiteral(".kvpart");
-    if (access == Access::OwnerOnly) {
-        // made owner-only here; the library's writer truncates it and keeps its mode
-        QFile::remove(d->temporary);
-        QFile part(d->temporary);
-        if (!kv::settings::openPrivateFile(part)) {
-            m_error = QStringLiteral("Darbgrāmatu \"%1\" nevar izveidot !!!").arg(path);
-            return;
-        }
+    d->temporary = kv::settings::newPrivateWorkFile();
+    if (d->temporary.isEmpty()) {
+        m_error = QStringLiteral("Darbgrāmatu \"%1\" nevar izveidot !!!").arg(path);
+        return;
     }
     lxw_workbook_options options{};
     options.constant_memory = LXW_FALSE;
@@ -98,8 +92,7 @@ bool XlsxWriter::close()
         QFile::remove(d->temporary);
         return false;
     }
-    if (std::rename(QFile::encodeName(d->temporary).constData(), QFile::encodeName(m_path).constData()) != 0) {
-        QFile::remove(d->temporary);
+    if (!kv::settings::placePrivateFile(d->temporary, m_path)) {
         m_error = QStringLiteral("Failu \"%1\" neizdevās aizstāt (tas varbūt ir atvērts vai aizsargāts) !!!").arg(m_path);
         return false;
     }

@@ -5,16 +5,16 @@
 
 namespace kv::workbook {
 
-// A thin writer of .xlsx workbooks. Nothing reaches the disk before close():
-// the workbook is written beside the target and then moved into place, so an
-// old file is replaced only by a complete new one. Every call reports its
-// failure (false, with errorText() in Latvian); nothing is shown to the user.
+// A thin writer of .xlsx workbooks. Nothing reaches the target folder before
+// close(): the workbook (it names students) is written in the user's private
+// folder, where no other user can swap or read it while the library opens it
+// again by name, and the finished file is then put in place readable and
+// writable only by its owner (kv::settings::placePrivateFile), so an old file
+// is replaced only by a complete new one. Every call reports its failure
+// (false, with errorText() in Latvian); nothing is shown to the user.
 class XlsxWriter {
 public:
-    // OwnerOnly: the file (it holds personal codes) is created readable and
-    // writable only by its owner before its first byte is written.
-    enum class Access { Shared, OwnerOnly };
-    explicit XlsxWriter(const QString& path, Access access = Access::Shared);
+    explicit XlsxWriter(const QString& path);
     ~XlsxWriter();
     XlsxWriter(const XlsxWriter&) = delete;
     XlsxWriter& operator=(const XlsxWriter&) = delete;

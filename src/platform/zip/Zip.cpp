@@ -1,5 +1,7 @@
 #include "platform/zip/Zip.h"
 
+#include "platform/settings/Settings.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,17 +30,26 @@ QString openErrorText(int code)
 
 ZipWriter::ZipWriter(const QString& archivePath)
     : m_path(archivePath)
+    , m_work(kv::settings::newPrivateWorkFile())
 {
+    if (m_work.isEmpty()) {
+        m_error = QStringLiteral("Nevar izveidot arhīvu %1").arg(QDir::toNativeSeparators(archivePath));
+        return;
+    }
     int code = 0;
-    m_zip = zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!m_zip)
+    m_zip = zip_open(QFile::encodeName(m_work).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!m_zip) {
         m_error = openErrorText(code);
+        QFile::remove(m_work);
+    }
 }
 
 ZipWriter::~ZipWriter()
 {
-    if (m_zip)
+    if (m_zip) {
         zip_discard(m_zip);
+        QFile::remove(m_work);
+    }
 }
 
 bool ZipWriter::addSource(const QString& entryName, void* src)
@@ -95,44 +106,34 @@ bool ZipWriter::close()
     if (!m_error.isEmpty()) {
         zip_discard(m_zip);
         m_zip = nullptr;
+        QFile::remove(m_work);
         return false;
     }
     // libzip writes an empty archive as no file at all; an archive the caller
     // asked for must exist afterwards
     const bool empty = zip_get_num_entries(m_zip, 0) == 0;
-    // libzip gives its new file the mode of the file it replaces, so an
-    // owner-only placeholder makes the archive owner-only from the start
-    bool placeholder = false;
-    if (m_ownerOnly) {
-        QFile target(m_path);
-        if (!target.exists() && target.open(QIODevice::WriteOnly)) {
-            target.close();
-            placeholder = true;
-        }
-        target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
     if (zip_close(m_zip) != 0) {
         m_error = errorText(zip_get_error(m_zip));
         zip_discard(m_zip);
         m_zip = nullptr;
-        if (placeholder)
-            QFile::remove(m_path);
+        QFile::remove(m_work);
         return false;
     }
-    if (m_ownerOnly)
-        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     m_zip = nullptr;
     m_buffers.clear();
+    QString why;
+    bool ok = false;
     if (empty) {
         // the end-of-central-directory record of an archive with no entries
         static const char kEmpty[22] = {'P', 'K', 5, 6};
-        QSaveFile f(m_path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(kEmpty, sizeof kEmpty) != sizeof kEmpty || !f.commit()) {
-            m_error = f.errorString();
-            return false;
-        }
+        QFile::remove(m_work);
+        ok = kv::settings::writePrivateFile(m_path, QByteArray(kEmpty, sizeof kEmpty), &why);
+    } else {
+        ok = kv::settings::placePrivateFile(m_work, m_path, &why);
     }
-    return true;
+    if (!ok)
+        m_error = QStringLiteral("Arhīvu %1 neizdevās ierakstīt: %2").arg(QDir::toNativeSeparators(m_path), why);
+    return ok;
 }
 
 ZipReader::ZipReader(const QString& archivePath)
@@ -251,11 +252,9 @@ bool ZipReader::extract(const QString& entryName, const QString& targetPath) con
     return true;
 }
 
-bool ZipFiles(const QString& archivePath, const QStringList& files, QString* error, bool ownerOnly)
+bool ZipFiles(const QString& archivePath, const QStringList& files, QString* error)
 {
     ZipWriter writer(archivePath);
-    if (ownerOnly)
-        writer.setOwnerOnly();
     bool ok = writer.isOpen();
     for (const QString& f : files) {
         if (!ok)

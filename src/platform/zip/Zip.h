@@ -10,9 +10,13 @@ struct zip;
 
 namespace kv::zip {
 
-// Writes a standard ZIP archive. Nothing reaches the target path until
-// close() succeeds: the archive is built beside it and moved into place, so a
-// failed write never leaves a half archive (nor removes an older one).
+// Writes a standard ZIP archive. Nothing reaches the target folder until
+// close() succeeds: the archive (a database copy, documents that name
+// students) is built in the user's private folder, where nobody else can swap
+// or read it while the library opens it again by name, and is then put in
+// place readable and writable only by its owner
+// (kv::settings::placePrivateFile), so a failed write never leaves a half
+// archive (nor removes an older one).
 class ZipWriter {
 public:
     explicit ZipWriter(const QString& archivePath);
@@ -21,9 +25,6 @@ public:
     ZipWriter& operator=(const ZipWriter&) = delete;
 
     bool isOpen() const { return m_zip != nullptr; }
-    // The archive is readable and writable by its owner only, from the moment
-    // it appears (a database backup must not be open to other users).
-    void setOwnerOnly() { m_ownerOnly = true; }
     // Adds a file's content under the entry name, deflate-compressed. The file
     // is read when the archive is closed.
     bool addFile(const QString& entryName, const QString& filePath);
@@ -36,8 +37,8 @@ private:
     bool addSource(const QString& entryName, void* source);
     ::zip* m_zip = nullptr;
     QString m_path;
+    QString m_work; // the archive as the library writes it, in the private folder
     QString m_error;
-    bool m_ownerOnly = false;
     std::list<QByteArray> m_buffers; // addData() contents live until close()
 };
 
@@ -67,6 +68,6 @@ private:
 // Packs the files into a new archive, each under its bare file name,
 // deflate-compressed. Unlike a silent packer, a file that cannot be read
 // fails the whole archive: false, with the reason in *error.
-bool ZipFiles(const QString& archivePath, const QStringList& files, QString* error = nullptr, bool ownerOnly = false);
+bool ZipFiles(const QString& archivePath, const QStringList& files, QString* error = nullptr);
 
 } // namespace kv::zip

@@ -106,8 +106,6 @@ TEST_F(Plans, ProgrammeCourseListShowsCodesAsShortTexts)
     EXPECT_EQ(namedTexts(doc, "ECTS_PUNKTI").first(), "3.75");
     EXPECT_EQ(namedTexts(doc, "DIPL_ORDER_BY").size(), 7);
     EXPECT_EQ(namedTexts(doc, "DIPL_ORDER_BY_EN").first(), "Field courses");
-    EXPECT_EQ(CourseChoiceText(6), "");
-    EXPECT_EQ(CourseControlText(4), "");
 
     // each course takes three lines, the grouping captions under the choice and control columns
     const auto& page = doc.pages.first();

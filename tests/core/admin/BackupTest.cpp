@@ -120,7 +120,8 @@ TEST_F(BackupTest, OpenDatabaseBacksUpToZipThatRestoresTheSameRows)
     ASSERT_TRUE(MainFormDati().STUDENTS_DB.isOpen());
     const Outcome out = runBackup(job, request());
     ASSERT_TRUE(out.ok) << out.detail.toStdString();
-    EXPECT_EQ(out.message, "Arhīva fails veiksmīgi izveidots !!!");
+    // the message says where the archive is
+    EXPECT_EQ(out.message, "Arhīva fails veiksmīgi izveidots !!!\n" + QDir(tempPath("arhivi")).absoluteFilePath("kopija.zip"));
     EXPECT_EQ(job.archivePath(), QDir(tempPath("arhivi")).filePath("kopija.zip"));
     // the whole database is in it: nobody but its owner may read it
     EXPECT_EQ(QFile::permissions(job.archivePath()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther
@@ -328,7 +329,8 @@ TEST_F(BackupWindowTest, ArchivesUnderTheDateNameAndKeepsTheSettings)
     QSignalSpy done(w.job(), &BackupJob::finished);
     w.findChild<QPushButton*>("btArhivet")->click();
     ASSERT_TRUE(done.wait(180000));
-    EXPECT_EQ(prompts.lastMessage(), "Arhīva fails veiksmīgi izveidots !!!");
+    EXPECT_EQ(prompts.lastMessage(),
+              "Arhīva fails veiksmīgi izveidots !!!\n" + QDir(tempPath("arhivi")).absoluteFilePath("07032024.zip"));
     EXPECT_TRUE(QFile::exists(tempPath("arhivi/07032024.zip")));
     EXPECT_TRUE(w.findChild<QPushButton*>("btArhivet")->isEnabled());
 

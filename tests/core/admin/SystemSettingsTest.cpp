@@ -1,4 +1,5 @@
 #include "AdminTestSupport.h"
+#include "support/DateInputs.h"
 
 #include "core/Startup.h"
 #include "core/admin/EurConversion.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <cmath>
 
 using namespace kv::core;
@@ -196,9 +198,40 @@ TEST_F(SystemSettingsTest, BadDateIsRefusedAtTheField)
     w.findChild<QLineEdit*>("AKREDIT_DAT")->setText("31.02.2020");
     w.findChild<QLineEdit*>("ORGNOS")->setText("X");
     w.findChild<QPushButton*>("btSave")->click();
-    EXPECT_EQ(prompts.lastMessage(), "Nekorekts datums !!!");
+    EXPECT_EQ(prompts.lastMessage(), "Nav korekts datums !!!");
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(scalar("SELECT ORGNOS FROM N_ISI").isNull());
+}
+
+// At the window's own size every mail and bank field shows what such a field
+// holds, whole: a host with its port, an address, an account number.
+TEST_F(SystemSettingsTest, MailAndBankFieldsShowTheirValuesWhole)
+{
+    TSistemasIestatijumi w;
+    w.show();
+    QCoreApplication::processEvents();
+    const struct {
+        const char* field;
+        QString value;
+    } cases[] = {
+        {"HOST_OUT", "127.0.0.1:2591"},
+        {"HOST_IN", "pasts.koledza.lv:993"},
+        {"USER_NAME_MAIL", "lietvediba@koledza.lv"},
+        {"USER_MAIL", "lietvediba@koledza.lv"},
+        {"USER_NAME_MAIL_IN", "lietvediba@koledza.lv"},
+        {"BANKNOS", "AS Swedbank"},
+        {"BANKKODS", "HABALV22"},
+        {"BANKKONTS", "LV80BANK0000435195001"},
+        {"PAVNR_PREFIX", "RIK-2026/"},
+    };
+    for (const auto& c : cases) {
+        auto* edit = w.findChild<QLineEdit*>(c.field);
+        ASSERT_NE(edit, nullptr) << c.field;
+        edit->setText(c.value);
+        // the text's own width, with the frame and the field's inner margins
+        const int needed = edit->fontMetrics().horizontalAdvance(c.value) + 2 * w.style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4;
+        EXPECT_GE(edit->width(), needed) << c.field << " " << edit->width();
+    }
 }
 
 // --- the conversion from lats to euros
@@ -350,4 +383,26 @@ TEST_F(EurConversionTest, FailedStatementRollsEverythingBack)
     EXPECT_EQ(EurConversion::run(nullptr, nullptr, {}, &EurConversion::askUser), EurConversion::Outcome::Converted);
     EXPECT_DOUBLE_EQ(amounts().price, 14.23);
     EXPECT_NEAR(amounts().template_, 28.457436, 1e-9);
+}
+
+// The accreditation date takes the typed dates of the one table
+// (support/DateInputs.h) or refuses them with "Nav korekts datums !!!".
+TEST_F(SystemSettingsTest, TheDateInputTakesTheTypedDatesOrRefusesThem)
+{
+    const kv::test::DateInput input{
+        "Sistēmas iestatījumi",
+        [] {
+            auto w = std::make_shared<TSistemasIestatijumi>();
+            w->show();
+            return std::shared_ptr<QWidget>(w);
+        },
+        [](QWidget* w) { return w->findChild<kv::ui::DateField*>("AKREDIT_DAT"); },
+        [](QWidget* w, kv::ui::DateField*) { w->findChild<QPushButton*>("btSave")->click(); },
+        [](QWidget* w) -> std::optional<QDate> {
+            if (w->isVisible())
+                return std::nullopt; // not saved: the window stays
+            return SystemSettingsStore::load().value("AKREDIT_DAT").toDate();
+        },
+        true};
+    kv::test::DriveTypedDates(input, prompts);
 }

@@ -11,11 +11,10 @@ if(NOT ROOT OR NOT WORK)
 endif()
 string(RANDOM LENGTH 8 run)
 set(WORK "${WORK}/${run}")
-find_program(NINJA ninja)
-set(generator)
-if(NINJA)
-  set(generator -G Ninja)
-endif()
+# Ninja builds one object file by name: the include folders are tried
+# without the include check.
+find_program(NINJA ninja REQUIRED)
+set(generator -G Ninja)
 
 # A tree: platform/a, core, documents, alpha (with alpha/sub), beta, app.
 # `beta_source` is what src/beta/Beta.cpp holds, `beta_deps` what kv_beta links.
@@ -50,19 +49,38 @@ function(make_tree dir beta_source beta_deps allowed)
   endforeach()
   file(WRITE ${dir}/src/beta/CMakeLists.txt "kv_library(kv_beta DEPS ${beta_deps})\n")
   file(WRITE ${dir}/src/beta/Beta.h "#pragma once\nint Beta();\n")
+  file(WRITE ${dir}/src/beta/own/Own.h "#pragma once\n")
   file(WRITE ${dir}/src/beta/Beta.cpp "${beta_source}\n#include \"beta/Beta.h\"\nint Beta() { return 2; }\n")
 endfunction()
 
-# Configures and builds; `expect` is "builds", "refused at configure" or
-# "refused at build", `message` a text the refusal must carry.
+# Configures and builds; `expect` is "builds", "refused at configure",
+# "refused at build" (by the build as a whole: the include check or the
+# compiler) or "refused by the include folders" (the compiler alone, given
+# src/beta/Beta.cpp to compile without the check, finds no such header),
+# `message` a text the refusal must carry.
 function(expect_case name expect message beta_source beta_deps)
   set(dir ${WORK}/${name})
   make_tree(${dir} "${beta_source}" "${beta_deps}" "${ARGN}")
   execute_process(COMMAND ${CMAKE_COMMAND} ${generator} -S ${dir} -B ${dir}/build
                   RESULT_VARIABLE configured OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(said "${out}${err}")
+  if(configured EQUAL 0 AND expect STREQUAL "refused by the include folders")
+    # the build runs the include check before any compile of kv_beta, so the
+    # compiler is run here by itself, with the command the build would give it
+    execute_process(COMMAND ${NINJA} -C ${dir}/build -t commands src/beta/CMakeFiles/kv_beta.dir/Beta.cpp.o
+                    OUTPUT_VARIABLE commands)
+    string(STRIP "${commands}" commands)
+    string(REGEX REPLACE "^.*\n" "" compile "${commands}")
+    if(NOT compile MATCHES "Beta\\.cpp$")
+      message(FATAL_ERROR "${name}: no compile command for Beta.cpp:\n${commands}")
+    endif()
+    execute_process(COMMAND sh -c "${compile}" WORKING_DIRECTORY ${dir}/build
+                    RESULT_VARIABLE compiled OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    set(said "${out}${err}")
+  endif()
   if(configured EQUAL 0)
-    execute_process(COMMAND ${CMAKE_COMMAND} --build ${dir}/build
+    # keep going past the first failure, so each refusal says its piece
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${dir}/build -- -k 0
                     RESULT_VARIABLE built OUTPUT_VARIABLE out ERROR_VARIABLE err)
     string(APPEND said "${out}${err}")
   endif()
@@ -76,7 +94,10 @@ function(expect_case name expect message beta_source beta_deps)
     endif()
   else()
     if(NOT configured EQUAL 0)
-      message(FATAL_ERROR "${name}: refused at configure, not by the include check:\n${said}")
+      message(FATAL_ERROR "${name}: refused at configure, not by the build:\n${said}")
+    endif()
+    if(expect STREQUAL "refused by the include folders" AND compiled EQUAL 0)
+      message(FATAL_ERROR "${name}: the compiler found the header of a library kv_beta does not link:\n${said}")
     endif()
     if(built EQUAL 0)
       message(FATAL_ERROR "${name}: the include was not refused by the build")
@@ -97,6 +118,52 @@ expect_case(include_of_another_subsystem "refused at build" "beta/Beta.cpp: alph
             "#include \"core/Core.h\"\n#include \"alpha/Alpha.h\"" "kv_core kv_documents")
 expect_case(include_of_another_subsystems_subfolder "refused at build" "kv_beta includes headers of libraries it may not use"
             "#include \"alpha/sub/Sub.h\"" "kv_core")
+# Every other spelling of the same include is refused as well. A header
+# reached through the include folders is not found there (beta sees no folder
+# of alpha's); a path that does not go through them is refused by the check.
+foreach(spelling
+    "angle|refused by the include folders|<alpha/Alpha.h>|alpha/Alpha.h"
+    "angle_subfolder|refused by the include folders|<alpha/sub/Sub.h>|alpha/sub/Sub.h"
+    "doubled_slash|refused by the include folders|\"alpha//Alpha.h\"|alpha//Alpha.h"
+    "dot_folder|refused by the include folders|\"./alpha/Alpha.h\"|./alpha/Alpha.h"
+    "include_next|refused by the include folders|<alpha/Alpha.h>|alpha/Alpha.h|include_next"
+    "relative|refused at build|\"../alpha/Alpha.h\"|../alpha/Alpha.h (a header is named by its folder"
+    "relative_from_the_root|refused at build|\"../../src/alpha/Alpha.h\"|../../src/alpha/Alpha.h (a header is named"
+    "relative_through_own_folder|refused at build|\"../beta/../alpha/Alpha.h\"|../beta/../alpha/Alpha.h (a header"
+    "absolute|refused at build|\"@DIR@/src/alpha/Alpha.h\"|/src/alpha/Alpha.h (a header is named by its folder"
+    "digraph|refused at build|\"../alpha/Alpha.h\"|../alpha/Alpha.h (a header is named|include|%:"
+    "comment_in_directive|refused at build|\"../alpha/Alpha.h\"|../alpha/Alpha.h (a header is named|/**/include")
+  string(REPLACE "|" ";" parts "${spelling}")
+  list(GET parts 0 name)
+  list(GET parts 1 expect)
+  list(GET parts 2 header)
+  list(GET parts 3 said)
+  list(LENGTH parts n)
+  set(directive "#include")
+  if(n GREATER 4)
+    list(GET parts 4 keyword)
+    set(directive "#${keyword}")
+  endif()
+  if(n GREATER 5)
+    list(GET parts 5 hash)
+    set(directive "${hash}${keyword}")
+  endif()
+  string(REPLACE "@DIR@" "${WORK}/include_spelled_${name}" header "${header}")
+  expect_case(include_spelled_${name} "${expect}" "${said}"
+              "#include \"core/Core.h\"\n${directive} ${header}" "kv_core kv_documents")
+endforeach()
+# A header named by a macro: no textual check reads the name, the include
+# folders refuse it; and the check refuses the computed include itself, for
+# a path the folders cannot stop.
+expect_case(include_through_a_macro "refused by the include folders" "alpha/Alpha.h"
+            "#define KV_HEADER <alpha/Alpha.h>\n#include KV_HEADER" "kv_core")
+expect_case(include_of_a_path_through_a_macro "refused at build" "(a header is named as it stands, not by a macro)"
+            "#define KV_HEADER \"../alpha/Alpha.h\"\n#include KV_HEADER" "kv_core")
+# A folder under beta's own named from beta's folder ("own/Own.h" beside
+# src/beta/Beta.cpp), not by its folder from src/: found beside the file,
+# whatever the include folders say.
+expect_case(include_relative_to_the_file "refused at build" "own/Own.h (a header is named by its folder from src/"
+            "#include \"own/Own.h\"" "kv_core")
 expect_case(link_of_another_subsystem "refused at configure" "kv_beta may not link kv_alpha (src/alpha): a subsystem uses platform"
             "#include \"alpha/Alpha.h\"" "kv_core kv_alpha")
 # the link on the list of crossings being removed passes; an include it

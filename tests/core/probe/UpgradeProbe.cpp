@@ -7,10 +7,11 @@
 // before the copy did (what made the damaged files the upgrade now repairs).
 // POINT is a statement index of migration MIGRATION (killed just before it
 // runs), "commit" (killed DELAY_US after that migration's commit began,
-// while the engine writes it) or "replace" (killed before the finished copy
-// takes the file's place). Credentials of a server come from
-// KV_TEST_SERVER_USER and KV_TEST_SERVER_PASSWORD. Exit 0: not killed
-// (the point was never reached); 2: a usage or database error.
+// while the engine writes it), "replace" (killed before the finished copy
+// takes the file's place) or "clearing" (killed when the clean-up before the
+// migrations has made its tables and not yet dropped them). Credentials of a
+// server come from KV_TEST_SERVER_USER and KV_TEST_SERVER_PASSWORD. Exit 0:
+// not killed (the point was never reached); 2: a usage or database error.
 #include "core/Schema.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Migrations.h"
@@ -67,6 +68,10 @@ int main(int argc, char** argv)
     };
     hooks.beforeReplace = [&] {
         if (point == QLatin1String("replace"))
+            die();
+    };
+    hooks.afterCleanUpTablesMade = [&] {
+        if (point == QLatin1String("clearing"))
             die();
     };
     try {

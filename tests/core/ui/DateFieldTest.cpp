@@ -5,30 +5,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 using kv::ui::DateField;
-using kv::ui::ParseTypedDate;
-
-TEST(DateField, ReadsTypedDatesWithOrWithoutDots)
-{
-    const QDate today(2024, 3, 15);
-    const struct {
-        const char* typed;
-        QDate date;
-    } cases[] = {
-        {"01.09.2023", QDate(2023, 9, 1)}, {"01092023", QDate(2023, 9, 1)}, {"010923", QDate(2023, 9, 1)},
-        {"1.9.2023", QDate(2023, 9, 1)},   {"1.9.23", QDate(2023, 9, 1)},   {"0109", QDate(2024, 9, 1)},
-        {"1.9", QDate(2024, 9, 1)},        {"1.9.", QDate(2024, 9, 1)},     {" 31.12.2024 ", QDate(2024, 12, 31)},
-        {"29022024", QDate(2024, 2, 29)},  {"", QDate()},                   {"31.02.2024", QDate()},
-        {"29022023", QDate()},             {"1.2.3.4", QDate()},            {"12345", QDate()},
-        {"aa.bb.cccc", QDate()},           {"13.13.2024", QDate()},         {"1.9.202", QDate()},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ParseTypedDate(QString::fromLatin1(c.typed), today), c.date) << c.typed;
-}
 
 // A click puts the cursor into the text; typing replaces the date (the old
 // date picker kept today's date whatever was typed after a click).
@@ -80,4 +65,38 @@ TEST(DateField, AReadOnlyFieldTakesNoDateFromTheCalendar)
     f.actions().first()->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(f.date(), QDate(2026, 1, 5));
+}
+
+// The toolkit speaks Latvian, as the program sets it up (the test main does
+// the same): the calendar's month and day names and the standard buttons.
+// Without the toolkit's Latvian translation installed this fails.
+TEST(DateField, TheCalendarAndTheStandardButtonsAreLatvian)
+{
+    kv::ui::DateField f;
+    f.setDate(QDate(2026, 9, 1));
+    f.show();
+    QString month, monday;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            if (auto* calendar = popup->findChild<QCalendarWidget*>()) {
+                if (auto* button = calendar->findChild<QToolButton*>("qt_calendar_monthbutton"))
+                    month = button->text();
+                const QAbstractItemModel* days = calendar->findChild<QTableView*>()->model();
+                // the first column is Monday's
+                monday = days->data(days->index(0, 1)).toString();
+            }
+            popup->close();
+        }
+    });
+    ASSERT_FALSE(f.actions().isEmpty());
+    f.actions().first()->trigger();
+    EXPECT_EQ(month, "septembris");
+    const QLocale latvian(QLocale::Latvian);
+    EXPECT_TRUE(monday == latvian.dayName(1, QLocale::ShortFormat)
+                || monday == latvian.standaloneDayName(1, QLocale::ShortFormat))
+        << monday.toStdString();
+
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Yes | QDialogButtonBox::No);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), "Atcelt");
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text().remove(u'&'), "Jā");
 }

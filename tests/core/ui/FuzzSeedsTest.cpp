@@ -2,6 +2,7 @@
 // checks as the fuzzers, built with the normal compiler: every seed a case.
 
 #include "fuzz/FuzzChecks.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,7 @@ namespace {
 
 void runSeeds(const char* folder, kv::fuzz::Problem (*check)(const uint8_t*, size_t))
 {
-    const QDir dir(QStringLiteral(KV_FUZZ_CORPUS "/") + QLatin1String(folder));
+    const QDir dir(kv::test::sourcePath(QStringLiteral("fuzz/corpus/") + QLatin1String(folder)));
     const QStringList files = dir.entryList(QDir::Files, QDir::Name);
     ASSERT_GE(files.size(), 5) << dir.path().toStdString();
     for (const QString& name : files) {

@@ -1,5 +1,6 @@
 // The grid model's texts and keys, the binder's reading of typed values, and
 // the progress interface.
+#include "core/ui/DateField.h"
 #include "core/ui/KeyedGrid.h"
 #include "core/ui/Progress.h"
 #include "core/ui/RecordBinder.h"
@@ -197,7 +198,8 @@ TEST(KeyedGridTest, ColumnsFitEveryRowReadAndTheSortedHeadingIsMarked)
 
 TEST(RecordBinderTest, ValuesGoBackAsTyped)
 {
-    QLineEdit text, number, integer, date;
+    QLineEdit text, number, integer;
+    kv::ui::DateField date;
     QCheckBox untouched, toggled, kept;
     QComboBox key, typed;
     typed.setEditable(true);

@@ -184,6 +184,7 @@ TEST(ImportLines, ADateWithItsTime)
     } cases[] = {
         {"01.09.2020", QDate(2020, 9, 1), QTime()},
         {"15.6.2023 9:05", QDate(2023, 6, 15), QTime(9, 5)},
+        {"15062023 9:05", QDate(2023, 6, 15), QTime(9, 5)}, // without points, as typed
         {" 15.6.2023 9:05:07 ", QDate(2023, 6, 15), QTime(9, 5, 7)},
         {"15.6.2023 9:05:07.123", QDate(2023, 6, 15), QTime(9, 5, 7, 123)},
         {"31.08.2020 00:00", QDate(2020, 8, 31), QTime(0, 0)},

@@ -9,6 +9,7 @@
 #include "masterdata/students/RegisterStudents.h"
 #include "masterdata/students/ArchiveEditor.h"
 #include "masterdata/students/StudentArchiveTab.h"
+#include "support/Workstation.h"
 #include "masterdata/students/StudentAutoInvoiceTab.h"
 #include "masterdata/students/StudentRecordTabs.h"
 #include "masterdata/students/TStudentuAtlase.h"
@@ -88,14 +89,16 @@ protected:
 
 TEST_F(StudentCardTabsTest, GradesTabFiltersAndSumsAndDeletesByRight)
 {
+    // the credit sum as the workstation writes decimals
+    const kv::test::WorkstationPoint workstation(u',');
     onTab("Sekmes", [&](Tn_students* card) {
         StudentGradesTab* tab = card->gradesTab();
         EXPECT_EQ(tab->grid()->count(), 2);
-        EXPECT_EQ(tab->creditSum()->text(), QLocale().toString(5.0, 'f', 1));
+        EXPECT_EQ(tab->creditSum()->text(), "5,0");
         EXPECT_EQ(tab->grid()->currentValue("GRADE_TEXT").toString().isEmpty(), false);
         tab->filter()->button(GradesFailed)->click();
         EXPECT_EQ(tab->grid()->count(), 1);
-        EXPECT_EQ(tab->creditSum()->text(), QLocale().toString(3.0, 'f', 1));
+        EXPECT_EQ(tab->creditSum()->text(), "3,0");
         EXPECT_TRUE(tab->deleteAction()->isEnabled());
         prompts.answers = {kv::Prompts::Answer::Yes};
         tab->deleteAction()->trigger();

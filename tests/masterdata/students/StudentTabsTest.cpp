@@ -111,7 +111,9 @@ TEST_F(StudentTabsTest, DeletingAGradeIsLoggedAndPlanRowsBecomeEmptyGrades)
     const int course = kv::test::DbTest::insertRow("INSERT INTO N_STUDKURSS (ISSTUDPROGR, GNOS) VALUES (:P, 'Fizika') RETURNING ISN", {{"P", programme}});
     const int g = addGrade(s, course, 1, 1, 5, 0, 2);
     commit();
-    ASSERT_TRUE(DeleteGrade(g, "Fizika").ok);
+    prompts.answers = {kv::Prompts::Answer::Yes};
+    ASSERT_EQ(kv::ui::ConfirmAndDelete(nullptr, GradeDeleteRequest(g, "Fizika")), kv::ui::DeleteOutcome::Deleted);
+    EXPECT_EQ(prompts.questions.value(0), "Vai tiešām vēlaties dzēst Fizika ?");
     EXPECT_EQ(count("O_ATZIMES"), 0);
     EXPECT_EQ(logRows("O_ATZIMES"), QStringList{QStringLiteral("D|Fizika|%1|").arg(g)});
 
@@ -196,7 +198,9 @@ TEST_F(StudentTabsTest, ArchiveDocumentChecksSaveAndDelete)
     EXPECT_TRUE(logRows("O_DOCARHIVS").isEmpty());
     // a student with archive documents cannot be deleted
     EXPECT_THROW(exec("DELETE FROM N_STUDENTS WHERE ISN=:K", {{"K", s}}), kv::db::DbError);
-    ASSERT_TRUE(DeleteArchiveDocument(res.key).ok);
+    prompts.answers = {kv::Prompts::Answer::Yes};
+    ASSERT_EQ(kv::ui::ConfirmAndDelete(nullptr, ArchiveDeleteRequest(res.key)), kv::ui::DeleteOutcome::Deleted);
+    EXPECT_EQ(prompts.questions.value(0), "Vai tiešām vēlaties dzēst šo ierakstu ?");
     EXPECT_EQ(count("O_DOCARHIVS"), 0);
 }
 

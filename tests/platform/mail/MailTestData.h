@@ -10,11 +10,13 @@ namespace kv::test {
 
 inline const QString latvianLetters = QStringLiteral("Ā ā Č č Ē ē Ģ ģ Ī ī Ķ ķ Ļ ļ Ņ ņ Š š Ū ū Ž ž");
 
-// Settings for a test server with short limits, so a failing test ends soon.
+// Settings for a test server with short limits, so a failing test ends soon;
+// the test server speaks no TLS, so plain text is allowed where offered.
 inline kv::mail::SmtpSettings settingsFor(const QString& host)
 {
     kv::mail::SmtpSettings s;
     s.host = host;
+    s.tls = kv::mail::TlsMode::IfOffered;
     s.connectTimeoutSeconds = 2;
     s.transferTimeoutSeconds = 10;
     return s;

@@ -164,6 +164,68 @@ TEST(SmtpSend, RequiredTlsIsNotDroppedWhenTheServerLacksIt)
     EXPECT_FALSE(server.commands().contains("STARTTLS"));
 }
 
+// Settings made without a word about TLS send no login and no message to a
+// server that cannot encrypt them.
+TEST(SmtpSend, DefaultSettingsRequireTls)
+{
+    SmtpTestServer server;
+    SmtpSettings settings;
+    settings.host = server.host();
+    settings.user = QStringLiteral("kolvara");
+    settings.password = QStringLiteral("slepena");
+    settings.connectTimeoutSeconds = 2;
+    settings.transferTimeoutSeconds = 10;
+    EXPECT_EQ(send(settings, kv::test::simpleMessage()).status, SendStatus::ConnectFailed);
+    EXPECT_TRUE(server.mails().isEmpty());
+    EXPECT_FALSE(server.commands().contains("AUTH"));
+}
+
+// Plain text is allowed only to this very workstation: a loopback address
+// as the transfer library takes it, ::1 or "localhost"; a text that merely
+// looks like one goes to a resolver, which may send it anywhere.
+TEST(SmtpSend, OnlyARealLoopbackAddressIsThisWorkstation)
+{
+    const struct {
+        const char* host;
+        bool local;
+    } cases[] = {
+        {"localhost", true},
+        {"LOCALHOST:25", true},
+        {"127.0.0.1", true},
+        {"127.0.0.1:2525", true},
+        {"127.1.2.3", true},
+        {"127.255.255.255:25", true},
+        {" 127.0.0.1 ", true},
+        {"::1", true},
+        {"[::1]", true},
+        {"[::1]:2525", true},
+        {"127.0.0.999", false},
+        {"127.0.0.09", false},
+        {"127.1.1.256", false},
+        {"127.1", false},
+        {"127.0.0.1.", false},
+        {"0177.0.0.1", false},
+        {"0x7f.0.0.1", false},
+        {"2130706433", false},
+        {"127.0.0.1.koledza.lv", false},
+        {"localhost.koledza.lv", false},
+        {"128.0.0.1", false},
+        {"10.0.0.1", false},
+        {"::2", false},
+        {"::ffff:127.0.0.1", false},
+        {"[::1%lo]:25", false},
+        {"[::1", false},
+        {"", false},
+        {"mail.koledza.lv", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsThisWorkstation(QString::fromLatin1(c.host)), c.local) << c.host;
+        EXPECT_EQ(TlsForServer(QString::fromLatin1(c.host), true), c.local ? TlsMode::IfOffered : TlsMode::Required)
+            << c.host;
+        EXPECT_EQ(TlsForServer(QString::fromLatin1(c.host), false), TlsMode::Required) << c.host;
+    }
+}
+
 TEST(SmtpSend, ServerNameThatCouldAlterTheAddressIsRefused)
 {
     SmtpTestServer server;

@@ -4,8 +4,10 @@
 #include "platform/report/Export.h"
 #include "platform/report/RtfExport.h"
 #include "platform/report/WorkbookExport.h"
+#include "platform/settings/DecimalPoint.h"
 #include "support/Python3.h"
 #include "support/TestSupport.h"
+#include "support/Workstation.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,9 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 #include <zip.h>
+
+#include <clocale>
+#include <string>
 
 using namespace kv::report;
 using kv::report::test::rowSet;
@@ -312,4 +317,47 @@ TEST_F(ReportExport, SavedFilesAreOwnerOnlyWhateverTheMask)
     }
     EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden),
               (QStringList{"atskaite.pdf", "atskaite.rtf", "atskaite.txt", "atskaite.xlsx"}));
+}
+
+// A printout's bands of sums go into its workbook as rows of the table, each
+// sum a number under its column, after the detail rows.
+TEST_F(ReportExport, WorkbookKeepsTheRowsOfSumsUnderTheirColumns)
+{
+    report.addSum("kopa", "SUMMA");
+    Band& s = report.summary().setHeight(6).setSums();
+    s.addText("Kopā", {0, 0, 40, 5});
+    s.addExpr(aggregate("kopa"), {100, 0, 40, 5}).setFormat("#0.00").setAlignment(Qt::AlignRight);
+    // a band that is no band of sums stays out
+    report.pageFooter().setHeight(6).addText("Lapas beigas", {0, 0, 40, 5});
+    const QList<QVariantList> grid = documentToGrid(report.layout().document);
+    ASSERT_EQ(grid.size(), 62);
+    EXPECT_EQ(grid[60], (QVariantList{QVariant("Rinda 60"), QVariant(75.0)}));
+    EXPECT_EQ(grid[61], (QVariantList{QVariant("Kopā"), QVariant(2287.5)}));
+
+    // read back by an independent reader: the sum is a number, not a text
+    const QString path = tempPath("ar_summam.xlsx");
+    ASSERT_EQ(exportReport(report, path), RunStatus::Ok);
+    const QStringList rows = kv::test::WorkbookRows(path);
+    ASSERT_EQ(rows.size(), 62) << rows.join('\n').toStdString();
+    EXPECT_EQ(rows.last(), "str:Kopā|float:2287.5");
+}
+
+// The toolkit sets the C library to the workstation's locale when the
+// program starts; on a Latvian workstation the workbook library would then
+// write "2,5" into the file where its format wants "2.5", and no reader
+// could open it. The program's start puts the C library's numbers back.
+TEST_F(ReportExport, WorkbookNumbersReadBackOnALatvianWorkstation)
+{
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "lv_LV.UTF-8"), nullptr) << "scripts/install-deps makes this locale";
+    kv::settings::useCNumericLocale();
+    const kv::test::WorkstationPoint workstation(u',');
+    const QString path = tempPath("latviski.xlsx");
+    const RunStatus status = exportReport(report, path);
+    std::setlocale(LC_NUMERIC, before.c_str());
+    ASSERT_EQ(status, RunStatus::Ok);
+    const QStringList rows = kv::test::WorkbookRows(path);
+    ASSERT_EQ(rows.size(), 61) << rows.join('\n').toStdString();
+    EXPECT_EQ(rows[2], "str:Rinda 2|float:2.5");
+    EXPECT_EQ(rows[60], "str:Rinda 60|int:75");
 }

@@ -1,4 +1,5 @@
 #include "platform/report/Format.h"
+#include "support/Workstation.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -9,7 +10,6 @@ using kv::report::formatValue;
 
 TEST(ReportFormat, NumbersDatesAndPrintfMasks)
 {
-    QLocale::setDefault(QLocale::c());
     const QDate day(2024, 1, 9);
     const struct {
         QVariant value;
@@ -44,10 +44,38 @@ TEST(ReportFormat, NumbersDatesAndPrintfMasks)
     for (const auto& c : cases)
         EXPECT_EQ(formatValue(c.value, QString::fromUtf8(c.format)), QString::fromUtf8(c.expected))
             << c.format << " " << c.value.toString().toStdString();
+}
 
-    QLocale::setDefault(QLocale(QLocale::Latvian, QLocale::Latvia));
-    EXPECT_EQ(formatValue(2.5, "#0.00"), "2,50");
-    EXPECT_EQ(formatValue(2.5, "%8.2f"), "    2,50");
-    EXPECT_EQ(formatValue(20.0 / 3, ""), "6,66666666666667");
-    QLocale::setDefault(QLocale::c());
+// Every number a printout shows takes the workstation's decimal separator,
+// whatever language the program itself speaks.
+TEST(ReportFormat, NumbersTakeTheWorkstationsSeparator)
+{
+    const struct {
+        QChar workstation;
+        QLocale program;
+        const char* masked;
+        const char* printf;
+        const char* general;
+        const char* grouped;
+    } cases[] = {
+        {u',', QLocale::c(), "2,50", "    2,50", "6,66666666666667", "1\u00A0234\u00A0567,89"},
+        {u',', QLocale(QLocale::Latvian, QLocale::Latvia), "2,50", "    2,50", "6,66666666666667",
+         "1\u00A0234\u00A0567,89"},
+        {u'.', QLocale(QLocale::Latvian, QLocale::Latvia), "2.50", "    2.50", "6.66666666666667", "1,234,567.89"},
+        {u'.', QLocale::c(), "2.50", "    2.50", "6.66666666666667", "1,234,567.89"},
+    };
+    const QLocale before;
+    for (const auto& c : cases) {
+        const kv::test::WorkstationPoint workstation(c.workstation);
+        QLocale::setDefault(c.program);
+        const std::string where =
+            QStringLiteral("workstation %1, program %2").arg(c.workstation, c.program.name()).toStdString();
+        EXPECT_EQ(formatValue(2.5, "#0.00"), QString::fromUtf8(c.masked)) << where;
+        EXPECT_EQ(formatValue(2.5, "%8.2f"), QString::fromUtf8(c.printf)) << where;
+        EXPECT_EQ(formatValue(20.0 / 3, ""), QString::fromUtf8(c.general)) << where;
+        EXPECT_EQ(formatValue(1234567.891, "#,##0.00"), QString::fromUtf8(c.grouped)) << where;
+        const QString typed = QStringLiteral("12") + c.workstation + QStringLiteral("5");
+        EXPECT_EQ(formatValue(typed, "#0.000"), QStringLiteral("12") + c.workstation + QStringLiteral("500")) << where;
+    }
+    QLocale::setDefault(before);
 }

@@ -21,6 +21,33 @@ QString groupText(const Context& c, const char* prefix, const char* fieldName)
     return QString::fromUtf8(prefix) + c.text(QString::fromUtf8(fieldName));
 }
 
+// The top of a page (its full width, `heightMm` down) drawn by the painter
+// at `dpmm` pixels per millimetre.
+class Drawn {
+public:
+    Drawn(const Page& page, double dpmm, double heightMm)
+        : m_dpmm(dpmm), m_image(int(210 * dpmm), int(heightMm * dpmm), QImage::Format_RGB32)
+    {
+        m_image.fill(Qt::white);
+        QPainter painter(&m_image);
+        painter.scale(dpmm * 25.4 / kLayoutDpi, dpmm * 25.4 / kLayoutDpi);
+        paintPage(painter, page);
+    }
+    // Whether anything dark was drawn between x1 and x2, y1 and y2 (mm).
+    bool ink(double x1, double x2, double y1, double y2) const
+    {
+        for (int x = int(x1 * m_dpmm); x < int(x2 * m_dpmm); ++x)
+            for (int y = int(y1 * m_dpmm); y < int(y2 * m_dpmm); ++y)
+                if (qGray(m_image.pixel(x, y)) < 128)
+                    return true;
+        return false;
+    }
+
+private:
+    double m_dpmm;
+    QImage m_image;
+};
+
 } // namespace
 
 TEST(ReportLayout, BandsPrintInTheirOrderAndPlaces)
@@ -380,22 +407,119 @@ TEST(ReportLayout, InnerMarginKeepsTheTextClearOfTheFrame)
     EXPECT_NEAR(p.findNamed("Word")->padding, 0.5, 1e-9);
 
     // drawn: the right-aligned figure ends a margin short of its frame
-    const double dpmm = 10; // pixels per millimetre
-    QImage image(int(210 * dpmm), int(60 * dpmm), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.scale(dpmm * 25.4 / kLayoutDpi, dpmm * 25.4 / kLayoutDpi);
-        paintPage(painter, p);
-    }
-    const auto inkBetween = [&](double x1, double x2, double y1, double y2) {
-        for (int x = int(x1 * dpmm); x < int(x2 * dpmm); ++x)
-            for (int y = int(y1 * dpmm); y < int(y2 * dpmm); ++y)
-                if (qGray(image.pixel(x, y)) < 128)
-                    return true;
-        return false;
-    };
+    const Drawn drawn(p, 10, 60);
     // the cell spans 90 to 110 mm; the frame line stands at 110
-    EXPECT_TRUE(inkBetween(95, 109, 10.5, 15.5)) << "the figure is drawn";
-    EXPECT_FALSE(inkBetween(109.2, 109.8, 10.5, 15.5)) << "nothing in the margin before the frame";
+    EXPECT_TRUE(drawn.ink(95, 109, 10.5, 15.5)) << "the figure is drawn";
+    EXPECT_FALSE(drawn.ink(109.2, 109.8, 10.5, 15.5)) << "nothing in the margin before the frame";
+}
+
+// A value that must be shown whole (a column that holds the longest value
+// its field can have) shrinks to fit its box; only below the smallest print
+// does it wrap, at its blanks, and the band grows. Nothing is cut, no line
+// runs past the box, and what lies below moves down.
+TEST(ReportLayout, ShrinkToFitShowsEveryValueWholeInsideItsBox)
+{
+    enum Expect { Same, Shrunk, Wrapped };
+    const struct {
+        const char* text;
+        double width;
+        Expect expect;
+    } cases[] = {
+        {"12,50", 20, Same},
+        {"12099899,98", 16, Shrunk}, // 16.5 mm at 8 points
+        {"-9999999999,99", 17, Shrunk},
+        {"ŠĶĒĻ-2026/0123456789", 27, Shrunk},
+        {"Apmaksāts ar pārskaitījumu no darba devēja konta", 27, Wrapped},
+        {"WWWWWWWWWWWWWWWWWWWW", 20, Wrapped}, // one word wider than the box even at 6 points
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        SCOPED_TRACE(c.text);
+        Report r;
+        r.setPrintIfEmpty(true);
+        Band& b = r.titleBand().setHeight(10);
+        b.addText(text, {0, 0.5, c.width, 4}).setName("v").setFontSize(8).setAlignment(Qt::AlignRight).setShrinkToFit(6);
+        b.addText("zem", {0, 5, 30, 4}).setName("below").setFontSize(8);
+        b.addText("blakus", {c.width + 1, 0.5, 30, 4}).setName("beside").setFontSize(8);
+        const LayoutResult res = r.layout();
+        ASSERT_TRUE(res.ok());
+        const Page& p = res.document.pages[0];
+        const TextItem* v = p.findNamed("v");
+        ASSERT_NE(v, nullptr);
+        // whole: every letter there, in order, and every line inside the box
+        EXPECT_EQ(v->lines.join(QString()).remove(u' '), QString(text).remove(u' '));
+        for (const QString& line : v->lines)
+            EXPECT_LE(textWidth(line, v->font), v->rect.width() + 1e-9) << line.toStdString();
+        EXPECT_FALSE(v->rect.intersects(p.findNamed("beside")->rect));
+        EXPECT_GE(p.findNamed("below")->rect.top(), v->rect.bottom() - 1e-9);
+        switch (c.expect) {
+        case Same:
+            EXPECT_EQ(v->font.pointSize, 8);
+            EXPECT_EQ(v->lines, QStringList{text});
+            EXPECT_DOUBLE_EQ(v->rect.height(), 4);
+            break;
+        case Shrunk:
+            EXPECT_LT(v->font.pointSize, 8);
+            EXPECT_GE(v->font.pointSize, 6);
+            EXPECT_EQ(v->lines, QStringList{text});
+            // as large as it can be: a tenth of a point more would not fit
+            {
+                FontSpec larger = v->font;
+                larger.pointSize += 0.1;
+                EXPECT_GT(textWidth(text, larger), c.width);
+            }
+            break;
+        case Wrapped:
+            EXPECT_EQ(v->font.pointSize, 6);
+            EXPECT_GT(v->lines.size(), 1);
+            EXPECT_GE(v->rect.height(), v->lines.size() * fontMetrics(v->font).lineHeight - 1e-9);
+            if (text.contains(u' ')) {
+                // broken at its blanks only: each line is whole words of the text
+                const QStringList words = text.split(u' ');
+                for (const QString& line : v->lines)
+                    for (const QString& word : line.split(u' ', Qt::SkipEmptyParts))
+                        EXPECT_TRUE(words.contains(word)) << word.toStdString();
+            }
+            break;
+        }
+    }
+}
+
+// A framed text keeps its inner margin from the frame above and below too,
+// where its box has room for it: a text at the top of a cell (a programme's
+// name) never touches the cell's upper frame, one at the bottom never its
+// lower frame.
+TEST(ReportLayout, InnerMarginKeepsTheTextClearOfTheFrameAboveAndBelow)
+{
+    Report r;
+    r.setPrintIfEmpty(true);
+    const QString name = QStringLiteral("Ēdināšanas pakalpojumu vadība");
+    Band& t = r.titleBand().setHeight(20);
+    t.addText(name, {0, 0, 60, 8}).setName("Top").setFrame(FrameAll).setPadding(0.8).setWordWrap().setFontSize(7)
+        .setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    t.addText(name, {70, 0, 60, 8}).setName("Bottom").setFrame(FrameAll).setPadding(0.8).setWordWrap().setFontSize(7)
+        .setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    // a box only as high as its line: the margin gives way, the line stays inside
+    FontSpec font;
+    font.pointSize = 7;
+    const double line = fontMetrics(font).lineHeight;
+    t.addText(name, {140, 0, 50, line}).setName("Tight").setFrame(FrameAll).setPadding(0.8).setFontSize(7)
+        .setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const LayoutResult res = r.layout();
+    ASSERT_TRUE(res.ok());
+    const Page& p = res.document.pages[0];
+    const TextItem* top = p.findNamed("Top");
+    const TextItem* bottom = p.findNamed("Bottom");
+    const TextItem* tight = p.findNamed("Tight");
+    ASSERT_TRUE(top && bottom && tight);
+    EXPECT_NEAR(textBlock(*top).top(), top->rect.top() + 0.8, 1e-9);
+    EXPECT_NEAR(textBlock(*bottom).bottom(), bottom->rect.bottom() - 0.8, 1e-9);
+    EXPECT_GE(textBlock(*tight).top(), tight->rect.top() - 1e-9);
+    EXPECT_LE(textBlock(*tight).bottom(), tight->rect.bottom() + 1e-9);
+
+    // drawn: nothing in the margin under the top cell's upper frame
+    const Drawn drawn(p, 20, 40);
+    // the cell's box is 10 to 18 mm from the paper's top; its frame at 10
+    EXPECT_TRUE(drawn.ink(12, 60, 10.8, 14)) << "the name is drawn";
+    EXPECT_FALSE(drawn.ink(12, 60, 10.2, 10.75)) << "nothing in the margin under the frame";
 }

@@ -268,8 +268,9 @@ TEST(Xls, SeventyThousandDifferentTextsKeepEveryRecordWithinItsLimit)
     EXPECT_EQ(lines->last(), "'Students Nr. 69998 — Ābele'|'Students Nr. 69999 — Ābele'");
 }
 
-// A workbook that may hold personal codes is created owner-only before its
-// first byte: the file the library writes into already has that mode.
+// A workbook that may hold personal codes is owner-only whatever the mask,
+// and nothing of it stands in the target folder before it is complete (the
+// library writes it in the private folder).
 TEST(Xlsx, OwnerOnlyWorkbookHasItsModeFromTheStart)
 {
     const mode_t mask = ::umask(0); // the default mode would then be 0666
@@ -280,8 +281,8 @@ TEST(Xlsx, OwnerOnlyWorkbookHasItsModeFromTheStart)
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
     };
     {
-        XlsxWriter writer(file, XlsxWriter::Access::OwnerOnly);
-        EXPECT_EQ(modeOf(file + QStringLiteral(".kvpart")), 0600); // exists, empty, owner-only
+        XlsxWriter writer(file);
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
         const int sheet = writer.addSheet(QStringLiteral("Sheet"));
         ASSERT_TRUE(writer.writeText(sheet, 0, 0, QStringLiteral("010101-12345")));
         ASSERT_TRUE(writer.close()) << writer.errorText().toStdString();
@@ -291,7 +292,7 @@ TEST(Xlsx, OwnerOnlyWorkbookHasItsModeFromTheStart)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("personas.xlsx")});
     // an abandoned workbook leaves nothing behind
     {
-        XlsxWriter abandoned(dir.filePath(QStringLiteral("b.xlsx")), XlsxWriter::Access::OwnerOnly);
+        XlsxWriter abandoned(dir.filePath(QStringLiteral("b.xlsx")));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("personas.xlsx")});
     ::umask(mask);

@@ -154,7 +154,6 @@ TEST(ZipWriterTest, OwnerOnlyArchiveIsNeverOpenToOthers)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("kopija.zip"));
     kv::zip::ZipWriter writer(path);
-    writer.setOwnerOnly();
     ASSERT_TRUE(writer.addData(QStringLiteral("a.txt"), QByteArray("dati")));
     ASSERT_TRUE(writer.close()) << writer.errorString().toStdString();
     EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup

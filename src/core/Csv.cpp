@@ -1,0 +1,67 @@
+#include "core/Csv.h"
+
+#include "core/MyProcStrings.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace kv::core {
+
+QString CsvQuoted(const QString& text)
+{
+    if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    return u'"' + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+}
+
+QVariant CsvField(const QString& line, int field, int kind, const QString& delimiter, bool* ok)
+{
+    if (ok)
+        *ok = true;
+    if (kind != CsvText && kind != CsvNumber)
+        return {};
+    const QString delim = delimiter.isEmpty() ? QStringLiteral(";") : delimiter;
+    QString text;
+    if (field >= 1) {
+        qsizetype start = 0;
+        bool present = true;
+        if (field > 1) {
+            const int before = PosNth(delim, line, field - 1);
+            if (before == 0)
+                present = false;
+            else
+                start = before - 1 + delim.size();
+        }
+        if (present) {
+            const int end = PosNth(delim, line, field);
+            text = end == 0 ? line.mid(start) : line.mid(start, end - 1 - start);
+        }
+    }
+    if (kind == CsvText)
+        return text;
+    return CsvNumberValue(text, ok);
+}
+
+QStringList CsvFields(const QString& line, QChar delimiter)
+{
+    return line.split(delimiter);
+}
+
+QVariant CsvNumberValue(const QString& text, bool* ok)
+{
+    if (ok)
+        *ok = true;
+    const QString number = QString(text).replace(u',', u'.').trimmed();
+    if (number.isEmpty())
+        return 0.0;
+    bool read = false;
+    const double value = QLocale::c().toDouble(number, &read);
+    if (!read || !std::isfinite(value)) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    return value;
+}
+
+} // namespace kv::core
