@@ -3,6 +3,7 @@
 #include "core/Registry.h"
 
 #include "core/Session.h"
+#include "platform/db/Connection.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -275,12 +276,28 @@ int FindIsnByCode(kv::db::Transaction& tr, const QString& code, int kind)
     if (kind != CodeStudentPersonal)
         return kv::db::Query::scalar(tr, sql + QStringLiteral(" ROWS 1"), {{QStringLiteral("KODS"), value}}).toInt();
 
-    const kv::db::RowSet rs = kv::db::Query::select(tr, sql, {{QStringLiteral("KODS"), value}});
-    if (rs.size() < 2)
-        return rs.isEmpty() ? 0 : rs.rows.first().value(0).toInt();
-    if (PersonalCodeChooser* chooser = personalCodeChooser())
-        return chooser->choose(code);
-    return rs.rows.first().value(0).toInt();
+    const QList<int> keys = StudentsWithCode(tr, code);
+    if (keys.size() < 2 || !tr.isReadOnly())
+        return keys.value(0);
+    return ChooseStudentWithCode(code, keys);
+}
+
+QList<int> StudentsWithCode(kv::db::Transaction& tr, const QString& personalCode)
+{
+    const kv::db::RowSet rs = kv::db::Query::select(tr, QStringLiteral("SELECT ISN FROM N_STUDENTS WHERE PERS_KODS = :KODS"),
+                                                    {{QStringLiteral("KODS"), personalCode}});
+    QList<int> keys;
+    for (const QVariantList& row : rs.rows)
+        keys << row.value(0).toInt();
+    return keys;
+}
+
+int ChooseStudentWithCode(const QString& personalCode, const QList<int>& keys)
+{
+    if (keys.size() >= 2)
+        if (PersonalCodeChooser* chooser = personalCodeChooser())
+            return chooser->choose(personalCode);
+    return keys.value(0);
 }
 
 QList<DuplicateStudent> StudentsWithPersonalCode(const QString& personalCode)

@@ -44,8 +44,17 @@ QString nothingBilled(const InvoiceLine& l, const QString& discountText, Cents t
 
 } // namespace
 
+QStringList InvoiceImportCodes(const QStringList& lines)
+{
+    QStringList codes;
+    for (const QString& line : lines)
+        codes << kv::core::CsvField(line, 1, kv::core::CsvText).toString().trimmed();
+    codes.removeDuplicates();
+    return codes;
+}
+
 kv::ui::ImportReport ImportInvoiceLines(kv::db::Transaction& tr, const QStringList& lines, kv::ui::Progress& progress,
-                                        int user)
+                                        int user, const kv::ui::StudentChoices& choices)
 {
     kv::ui::ImportReport report;
     report.lines = static_cast<int>(lines.size());
@@ -120,7 +129,7 @@ kv::ui::ImportReport ImportInvoiceLines(kv::db::Transaction& tr, const QStringLi
         }
         try {
             kv::db::Savepoint sp(tr);
-            h.student = code.isEmpty() ? 0 : kv::core::FindIsnByCode(tr, code, kv::core::CodeStudentPersonal);
+            h.student = code.isEmpty() ? 0 : choices.key(tr, code);
             if (h.student < 1) {
                 report.refuse(number, line, QStringLiteral("Nav studenta ar personas kodu \"%1\"").arg(code));
                 return true;
@@ -196,13 +205,13 @@ kv::ui::ImportReport ImportInvoiceLines(kv::db::Transaction& tr, const QStringLi
 }
 
 kv::ui::ImportReport ImportInvoiceFile(kv::db::Transaction& tr, const QString& path, kv::ui::Progress& progress,
-                                       int user)
+                                       int user, const kv::ui::StudentChoices& choices)
 {
     QStringList lines;
     kv::ui::ImportReport read = kv::ui::ReadImportFile(path, &lines);
     if (!read.fileError.isEmpty())
         return read;
-    return ImportInvoiceLines(tr, lines, progress, user);
+    return ImportInvoiceLines(tr, lines, progress, user, choices);
 }
 
 kv::ui::ImportWording InvoiceImportWording()

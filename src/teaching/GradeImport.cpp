@@ -47,8 +47,12 @@ public:
         const auto at = known.constFind(code);
         if (at != known.cend())
             return *at;
-        // a personal code shared by several students is asked about once
-        const int key = kv::core::FindIsnByCode(m_batch.transaction(), code, kind);
+        // a personal code shared by several students is asked about once,
+        // with the lines before it stored (nothing waits for the answer)
+        const int key = kind == kv::core::CodeStudentPersonal ? kv::ui::ImportStudentKey(m_batch, code)
+                                                              : kv::core::FindIsnByCode(m_batch.transaction(), code, kind);
+        if (key < 0)
+            return key; // the batch's commit failed: not remembered
         known.insert(code, key);
         return key;
     }
@@ -104,7 +108,9 @@ kv::ui::ImportReport ImportGradeLines(const QStringList& lines, kv::ui::Progress
         try {
             // codes are taken as they stand in the file (not trimmed)
             const int student = lookups.byCode(f[0], kv::core::CodeStudentPersonal);
-            if (student <= 0) {
+            if (student < 0)
+                return false; // the batch's commit failed: its lines are refused, the import stops
+            if (student == 0) {
                 report.refuse(number, line, QStringLiteral("nav studenta ar personas kodu \"%1\"").arg(f[0]));
                 return true;
             }

@@ -2,7 +2,9 @@
 
 #include "core/MyProcLookups.h"
 #include "core/Registry.h"
+#include "core/Session.h"
 #include "platform/codepage/Cp1257.h"
+#include "platform/db/OpenWrites.h"
 #include "teaching/GradeImport.h"
 #include "teaching/GradeSheetList.h"
 
@@ -21,6 +23,8 @@ struct CountingChooser : kv::core::PersonalCodeChooser {
     int choose(const QString&) override
     {
         ++asked;
+        // the lines before are stored: nothing of the import waits for the choice
+        EXPECT_FALSE(kv::db::WriteOpen(kv::core::sessionConnection()));
         return answer;
     }
 };
