@@ -55,7 +55,9 @@ inline Problem CheckAmount(const uint8_t* data, size_t size)
         return "the reason does not name the field: " + show(r.error);
 
     // The reference: the grammar as a pattern, the value as an exact
-    // fraction rounded by division.
+    // fraction. A text is taken only when its value needs no more decimals
+    // than the field keeps (zeros at the end need none), so the value is
+    // exact: nothing is ever rounded away.
     static const QRegularExpression grammar(QStringLiteral("^([+-]?)([0-9]*)(?:[.,]([0-9]*))?$"));
     const QString t = text.trimmed();
     const QRegularExpressionMatch m = grammar.match(t);
@@ -64,30 +66,26 @@ inline Problem CheckAmount(const uint8_t* data, size_t size)
     QString whole = m.captured(2);
     while (whole.startsWith(u'0'))
         whole.remove(0, 1);
-    const QString frac = m.captured(3);
+    QString frac = m.captured(3);
+    while (frac.endsWith(u'0'))
+        frac.chop(1);
     // a field takes at most 18 digits in all, whatever it asks for
     const int wholeLimit = std::min(field.wholeDigits, kv::core::kMaxDigits - field.scale);
-    valid = valid && whole.size() <= wholeLimit && frac.size() <= kv::core::kMaxTypedDecimals;
+    valid = valid && whole.size() <= wholeLimit && frac.size() <= field.scale;
     if (valid != r.ok())
         return std::string("the reader ") + (r.ok() ? "took " : "refused ") + show(text) + " (" + r.error.toStdString()
             + ")";
     if (!valid)
         return std::nullopt;
-    // numerator / 10^frac digits, then × 10^scale, rounded half away from zero
+    // numerator / 10^frac digits, × 10^scale: a whole number of units
     __int128 num = 0;
     for (QChar c : whole + frac)
         num = num * 10 + (c.unicode() - u'0');
-    __int128 den = 1;
-    for (qsizetype i = 0; i < frac.size(); ++i)
-        den *= 10;
-    for (int i = 0; i < field.scale; ++i)
+    for (qsizetype i = frac.size(); i < field.scale; ++i)
         num *= 10;
-    __int128 q = num / den;
-    if ((num % den) * 2 >= den)
-        ++q;
     if (m.captured(1) == QLatin1String("-"))
-        q = -q;
-    if (r.value->scale != field.scale || __int128(r.value->units) != q)
+        num = -num;
+    if (r.value->scale != field.scale || __int128(r.value->units) != num)
         return "the value of " + show(text) + " is " + std::to_string(r.value->units) + " at scale "
             + std::to_string(r.value->scale);
     // the one text of the value reads back as the same value

@@ -74,7 +74,7 @@ OrderHeaderEditor::OrderHeaderEditor(std::shared_ptr<Shared> shared, QWidget* pa
     b.date(f.DAT_LIDZ, QStringLiteral("DAT_LIDZ"));
     b.text(f.UZVARDS_NEW, QStringLiteral("UZVARDS_NEW"), 50);
     b.comboKey(f.ISSTUDPROGR_UZ, QStringLiteral("ISSTUDPROGR_UZ"));
-    b.integer(f.KURSS_UZ, QStringLiteral("KURSS_UZ"));
+    b.integer(f.KURSS_UZ, QStringLiteral("KURSS_UZ"), QStringLiteral("Uz kursu"));
     b.text(f.GRUPA_UZ, QStringLiteral("GRUPA_UZ"), 20);
     b.text(f.DIPLOMD_TEMA, QStringLiteral("DIPLOMD_TEMA"), 250);
     b.text(f.DIPLOMD_RECENZ, QStringLiteral("DIPLOMD_RECENZ"), 250);

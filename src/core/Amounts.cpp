@@ -1,7 +1,6 @@
 #include "core/Amounts.h"
 
 #include "core/MyProcStrings.h"
-#include "platform/db/Query.h"
 #include "platform/settings/DecimalPoint.h"
 
 #include <algorithm>
@@ -19,8 +18,6 @@ QString quoted(const QString& text)
     return u'"' + (t.size() > 30 ? t.left(30) + QStringLiteral("…") : t) + u'"';
 }
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-
 qint64 pow10(int n)
 {
     qint64 p = 1;
@@ -35,6 +32,12 @@ AmountField MoneyField(const QString& name, bool signAllowed) { return {name, 10
 AmountField PriceField(const QString& name, bool signAllowed) { return {name, 7, 6, signAllowed}; }
 AmountField QuantityField(const QString& name, bool signAllowed) { return {name, 6, 4, signAllowed}; }
 AmountField PercentField(const QString& name, bool signAllowed) { return {name, 3, 4, signAllowed}; }
+AmountField NumberField(const QString& name, int decimals, bool signAllowed)
+{
+    const int scale = qBound(0, decimals, 15);
+    return {name, 15 - scale, scale, signAllowed};
+}
+AmountField IntegerField(const QString& name, bool signAllowed) { return {name, 9, 0, signAllowed}; }
 
 AmountReading ReadAmount(const QString& text, const AmountField& field)
 {
@@ -46,65 +49,26 @@ AmountReading ReadAmount(const QString& text, const AmountField& field)
     };
     if (t.isEmpty())
         return refuse(QStringLiteral("nav norādīts skaitlis"));
-
-    qsizetype at = 0;
-    bool negative = false;
-    if (t[0] == u'-' || t[0] == u'+') {
-        if (!field.signAllowed)
-            return refuse(QStringLiteral("%1 — zīme \"%2\" šeit nav atļauta, skaitlim jābūt bez zīmes")
-                              .arg(quoted(t), t[0]));
-        negative = t[0] == u'-';
-        at = 1;
-    }
-    QString whole;
-    QString frac;
-    bool point = false;
-    for (; at < t.size(); ++at) {
-        const QChar c = t[at];
-        if (isDigit(c)) {
-            (point ? frac : whole) += c;
-        } else if ((c == u'.' || c == u',') && !point) {
-            point = true;
-        } else {
-            return refuse(QStringLiteral("%1 nav skaitlis (atļauti tikai cipari ar vienu komatu vai punktu)")
-                              .arg(quoted(t)));
-        }
-    }
-    if (whole.isEmpty() && frac.isEmpty())
+    const std::optional<kv::numbers::DecimalParts> parts = kv::numbers::SplitDecimal(t);
+    if (!parts)
         return refuse(QStringLiteral("%1 nav skaitlis (atļauti tikai cipari ar vienu komatu vai punktu)").arg(quoted(t)));
-
-    // leading zeros are no digits of the value
-    qsizetype firstSignificant = 0;
-    while (firstSignificant < whole.size() && whole[firstSignificant] == u'0')
-        ++firstSignificant;
-    whole = whole.mid(firstSignificant);
+    if (!parts->sign.isNull() && !field.signAllowed)
+        return refuse(QStringLiteral("%1 — zīme \"%2\" šeit nav atļauta, skaitlim jābūt bez zīmes").arg(quoted(t), parts->sign));
     const int scale = qBound(0, field.scale, kMaxDigits);
     const int wholeDigits = std::min(field.wholeDigits, kMaxDigits - scale);
-    if (whole.size() > wholeDigits)
+    if (parts->whole.size() > wholeDigits)
         return refuse(QStringLiteral("%1 ir pārāk daudz ciparu (ne vairāk kā %2 pirms komata)")
                           .arg(quoted(t))
                           .arg(wholeDigits));
-    if (frac.size() > kMaxTypedDecimals)
-        return refuse(QStringLiteral("%1 ir pārāk daudz ciparu aiz komata (ne vairāk kā %2)")
-                          .arg(quoted(t))
-                          .arg(kMaxTypedDecimals));
-
-    // at most 18 digits: inside 64 bits, also after rounding up
-    qint64 units = 0;
-    for (const QChar c : whole)
-        units = units * 10 + (c.unicode() - u'0');
-    for (int i = 0; i < scale; ++i)
-        units = units * 10 + (i < frac.size() ? frac[i].unicode() - u'0' : 0);
-    // half away from zero: the first dropped digit decides, the rest can only add
-    if (frac.size() > scale && frac[scale] >= u'5')
-        ++units;
-    r.value = Decimal{negative ? -units : units, scale};
+    // a digit the field cannot keep is refused, never rounded away
+    if (parts->significantDecimals() > scale) {
+        if (scale == 0)
+            return refuse(QStringLiteral("%1 nav vesels skaitlis").arg(quoted(t)));
+        return refuse(QStringLiteral("%1 ir pārāk daudz ciparu aiz komata (ne vairāk kā %2)").arg(quoted(t)).arg(scale));
+    }
+    // at most 18 digits: inside 64 bits
+    r.value = Decimal{*kv::numbers::UnitsAt(*parts, scale), scale};
     return r;
-}
-
-qint64 RoundUnits(qint64 units, int fromScale, int toScale)
-{
-    return kv::db::Rescale(units, fromScale, toScale);
 }
 
 Decimal AtScale(const Decimal& value, int scale)
@@ -115,16 +79,6 @@ Decimal AtScale(const Decimal& value, int scale)
 double ToDouble(const Decimal& value)
 {
     return double(value.units) / double(pow10(value.scale));
-}
-
-std::optional<qint64> UnitsOf(double value, int scale)
-{
-    if (!std::isfinite(value))
-        return std::nullopt;
-    const double scaled = RoundDigits(scale, value) * double(pow10(scale));
-    if (std::fabs(scaled) >= 9.0e18)
-        return std::nullopt;
-    return qint64(std::llround(scaled));
 }
 
 QChar WorkstationDecimalPoint()

@@ -1,17 +1,18 @@
 #pragma once
 
-// Amounts, prices, quantities and percents as a person types them or a file
-// holds them, read one way everywhere and exactly: the text's digits become
-// a whole number of units of 10^-scale without passing through a binary
-// fraction. What a field takes: blanks around the number, digits with at
-// most one "." or "," as the decimal point, and a leading "-" or "+" only
-// where the field allows a sign. Everything else is refused with a Latvian
-// reason that names the field: empty text, letters, "nan", "inf", exponents
-// ("1e5"), blanks or a second point inside, more whole digits than the field
-// takes (so no amount can overflow on its way to the database), more than
-// kMaxTypedDecimals decimals. Decimals beyond the field's scale are rounded
-// half away from zero (the Parts' RoundDigits), as the roads that take an
-// amount to the cent always did (100.003 pays 100.00).
+// Every number a person types or a file brings, read one way everywhere and
+// exactly: amounts, prices, quantities and percents, and the plain numbers
+// of other columns (credits, hours, a penalty percent, whole numbers). The
+// text's digits become a whole number of units of 10^-scale without passing
+// through a binary fraction. What a field takes: blanks around the number,
+// digits with at most one "." or "," as the decimal point, and a leading "-"
+// or "+" only where the field allows a sign (the grammar of
+// platform/numbers). Everything else is refused with a Latvian reason that
+// names the field: empty text, letters, "nan", "inf", exponents ("1e5"),
+// blanks or a second point inside, more whole digits than the field takes
+// (so no number can overflow on its way to the database), and more decimals
+// than the field keeps: 1.234 in a money field is refused, never taken as
+// 1.23 (zeros past the field's decimals change nothing and are taken).
 //
 //   const AmountField price = PriceField(QStringLiteral("Cena bez PVN"));
 //   const AmountReading r = ReadAmount(edit->text(), price);
@@ -20,7 +21,10 @@
 //
 // The one text of a money amount ("0.00": fixed decimals, a leading minus,
 // no grouping, the workstation's decimal separator or ".") is FixedText; the
-// one rounding of exact units is RoundUnits.
+// one rounding (RoundUnits, UnitsOf, and RoundDigits in MyProcStrings.h) is
+// platform/numbers'.
+
+#include "platform/numbers/Numbers.h"
 
 #include <QChar>
 #include <QString>
@@ -36,8 +40,6 @@ struct Decimal {
     bool operator==(const Decimal&) const = default;
 };
 
-// More decimals than this in a typed number are refused as garbage.
-inline constexpr int kMaxTypedDecimals = 9;
 // A field's whole digits and scale together: at most this many, so every
 // value fits 64 bits (a field asking for more takes fewer whole digits).
 inline constexpr int kMaxDigits = 18;
@@ -46,7 +48,7 @@ inline constexpr int kMaxDigits = 18;
 struct AmountField {
     QString name;            // as the messages name it: "Summa", "Cena bez PVN", "4. lauks (summa)"
     int wholeDigits = 10;    // digits before the point, leading zeros not counted
-    int scale = 2;           // decimals the value keeps; more typed ones are rounded
+    int scale = 2;           // decimals the value keeps; a text with more is refused
     bool signAllowed = false;
 };
 
@@ -58,6 +60,13 @@ AmountField MoneyField(const QString& name, bool signAllowed = false);
 AmountField PriceField(const QString& name, bool signAllowed = false);
 AmountField QuantityField(const QString& name, bool signAllowed = false);
 AmountField PercentField(const QString& name, bool signAllowed = false);
+// A number of a floating-point column (credits, hours, a penalty percent, a
+// duration): as many decimals as the field shows, so that what is stored is
+// what is shown, and at most 15 digits in all, so that a double holds it
+// exactly.
+AmountField NumberField(const QString& name, int decimals, bool signAllowed = false);
+// A whole number of an INTEGER column: up to 999 999 999.
+AmountField IntegerField(const QString& name, bool signAllowed = false);
 
 struct AmountReading {
     std::optional<Decimal> value; // at the field's scale; nothing when refused
@@ -68,7 +77,7 @@ AmountReading ReadAmount(const QString& text, const AmountField& field);
 
 // units of 10^-fromScale brought to toScale: exactly when the scale grows,
 // rounded half away from zero when it shrinks.
-qint64 RoundUnits(qint64 units, int fromScale, int toScale);
+using kv::numbers::RoundUnits;
 // A decimal brought to another scale the same way.
 Decimal AtScale(const Decimal& value, int scale);
 // The nearest double, for display and for callers that still compute in
@@ -77,7 +86,7 @@ double ToDouble(const Decimal& value);
 // A floating value (an old column, a computed figure) as units of the scale,
 // rounded half away from zero as RoundDigits rounds; nothing when the value
 // is not finite or does not fit.
-std::optional<qint64> UnitsOf(double value, int scale);
+using kv::numbers::UnitsOf;
 
 // The workstation's decimal separator.
 QChar WorkstationDecimalPoint();

@@ -1,9 +1,7 @@
 #include "core/Csv.h"
 
+#include "core/Amounts.h"
 #include "core/MyProcStrings.h"
-
-#include <QLocale>
-#include <cmath>
 
 namespace kv::core {
 
@@ -51,17 +49,16 @@ QVariant CsvNumberValue(const QString& text, bool* ok)
 {
     if (ok)
         *ok = true;
-    const QString number = QString(text).replace(u',', u'.').trimmed();
-    if (number.isEmpty())
+    if (text.trimmed().isEmpty())
         return 0.0;
-    bool read = false;
-    const double value = QLocale::c().toDouble(number, &read);
-    if (!read || !std::isfinite(value)) {
+    // the one number reader: "," or "." as the point, no exponent, no "nan"
+    const AmountReading r = ReadAmount(text, NumberField(QString(), 6, true));
+    if (!r.ok()) {
         if (ok)
             *ok = false;
         return {};
     }
-    return value;
+    return ToDouble(*r.value);
 }
 
 } // namespace kv::core

@@ -14,10 +14,12 @@ enum CsvKind { CsvText = 1, CsvNumber = 2 };
 // Field `field` (1-based) of a delimited import line; no quoting, an empty
 // delimiter means ";". Missing fields are empty texts.
 //  - CsvText: the field's text as it stands (not trimmed);
-//  - CsvNumber: "," read as ".", blanks trimmed, "." as the decimal point
-//    whatever the workstation uses; an empty field is 0. A field that does not
-//    read as a number gives an invalid QVariant and *ok = false, so an import
-//    can refuse the line instead of storing 0.
+//  - CsvNumber: read by the one number reader (core/Amounts.h): "," or "."
+//    as the decimal point whatever the workstation uses, blanks around it,
+//    up to nine whole digits and six decimals; an empty field is 0. A field
+//    that does not read as a number (an exponent, "nan", letters) gives an
+//    invalid QVariant and *ok = false, so an import can refuse the line
+//    instead of storing 0.
 //  - any other kind: an invalid QVariant.
 QVariant CsvField(const QString& line, int field, int kind, const QString& delimiter = {}, bool* ok = nullptr);
 

@@ -1,21 +1,6 @@
 #include "core/MyProcStrings.h"
 
-#include <cmath>
-
 namespace kv::core {
-
-double RoundDigits(int decimals, double value)
-{
-    const double scale = std::pow(10.0, decimals);
-    const double s = value * scale;
-    const double f = std::fmod(s, 1.0);
-    double whole;
-    if (s > 0)
-        whole = f >= 0.49999999 ? std::floor(s + 1) : std::floor(s);
-    else
-        whole = f <= -0.49999999 ? std::ceil(s - 1) : std::ceil(s);
-    return whole / scale;
-}
 
 int PosNth(const QString& searched, const QString& text, int n)
 {

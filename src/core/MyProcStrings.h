@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/numbers/Numbers.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -7,8 +9,8 @@ namespace kv::core {
 
 // Money rounding: half away from zero, where 0.49999999 of the last kept
 // decimal already counts as a half (so 1.005 gives 1.01 although it is held
-// as 1.00499999…).
-double RoundDigits(int decimals, double value);
+// as 1.00499999…). The system's one rounding, kept in platform/numbers.
+using kv::numbers::RoundDigits;
 
 // 1-based position in `text` of the n-th occurrence of `searched`
 // (occurrences may overlap), or 0 when there are fewer or n < 1.

@@ -21,7 +21,7 @@ QuestionEditor::QuestionEditor(QWidget* parent)
     ui->setupUi(form);
     v->addWidget(form);
     binder().text(ui->JAUTAJUMS, QStringLiteral("JAUTAJUMS"), tables::Questions().width(QStringLiteral("JAUTAJUMS")));
-    binder().integer(ui->PAREIZAATBILDE, QStringLiteral("PAREIZAATBILDE"));
+    binder().integer(ui->PAREIZAATBILDE, QStringLiteral("PAREIZAATBILDE"), QStringLiteral("Pareizā atbilde"));
     binder().memo(ui->ATBILDES, QStringLiteral("ATBILDES"));
     resize(560, 360);
 }

@@ -2,8 +2,8 @@
 
 // Money of the ledger: whole cents in a 64-bit integer. Amounts come from the
 // database as scaled integers and go back the same way; a typed or imported
-// amount is read by the one amount reader (core/Amounts.h) and rounded to
-// cents half away from zero, as RoundDigits rounds.
+// amount is read by the one amount reader (core/Amounts.h), which refuses a
+// digit past the cent instead of rounding it away.
 //
 // The thresholds of the ledger (an invoice is unpaid while at least 0.005 is
 // open; money is placed only where at least 0.01 is open; a balance below

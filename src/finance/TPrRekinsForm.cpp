@@ -1,5 +1,6 @@
 #include "finance/TPrRekinsForm.h"
 
+#include "core/MyProcStrings.h"
 #include "core/Session.h"
 #include "documents/AmountWords.h"
 #include "finance/Money.h"
@@ -33,7 +34,7 @@ QString VatCaption(const QList<double>& rates)
 {
     QList<double> distinct;
     for (double r : rates) {
-        const double rounded = std::round(r * 100) / 100;
+        const double rounded = kv::core::RoundDigits(2, r);
         if (!distinct.contains(rounded))
             distinct << rounded;
     }

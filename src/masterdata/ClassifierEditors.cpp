@@ -49,15 +49,15 @@ TSimpleClassifierEditor::TSimpleClassifierEditor(const QString& caption, const k
             if (f.kind == SimpleField::Kind::List)
                 binder().comboText(c, f.column);
             else
-                binder().comboInteger(c, f.column);
+                binder().comboInteger(c, f.column, f.label.trimmed().remove(u':').trimmed());
             w = c;
             break;
         }
         case SimpleField::Kind::Money: {
             auto* e = new QLineEdit;
             e->setAlignment(Qt::AlignRight);
-            // the one amount reader: a price "0.00" as shown, exact as typed
-            binder().amount(e, f.column, kv::core::PriceField(f.label.trimmed().remove(u':').trimmed()), 2);
+            // money: two decimals, as shown; a stored value not typed over stays exact
+            binder().amount(e, f.column, kv::core::MoneyField(f.label.trimmed().remove(u':').trimmed()), 2);
             w = e;
             break;
         }

@@ -23,7 +23,7 @@ Tn_pavele::Tn_pavele(QWidget* parent)
     form->addRow(QStringLiteral("Formulējums"), textField(QStringLiteral("GNOS")));
     form->addRow(QStringLiteral("Numura sākums"), textField(QStringLiteral("NR_PREFIX")));
     auto* counter = new QLineEdit;
-    binder().integer(counter, QStringLiteral("NR_COUNTER"));
+    binder().integer(counter, QStringLiteral("NR_COUNTER"), QStringLiteral("Numura skaitītājs"));
     form->addRow(QStringLiteral("Numura skaitītājs"), counter);
     layout->addLayout(form);
 

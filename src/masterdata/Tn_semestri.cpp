@@ -51,7 +51,7 @@ Tn_semestri::Tn_semestri(QWidget* parent)
     for (int i = 0; i <= 11; ++i)
         number->addItem(QString::number(i));
     number->addItem(QString());
-    binder().comboInteger(number, QStringLiteral("SEMESTRIS"));
+    binder().comboInteger(number, QStringLiteral("SEMESTRIS"), QStringLiteral("Semestris"));
     form->addRow(QStringLiteral("Semestris"), number);
 
     auto* period = new QHBoxLayout;

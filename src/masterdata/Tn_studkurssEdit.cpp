@@ -46,11 +46,11 @@ Tn_studkurssEdit::Tn_studkurssEdit(QWidget* parent)
     auto text = [&](QLineEdit* e) { binder().text(e, e->objectName(), t.width(e->objectName())); };
     for (QLineEdit* e : {ui->KODS, ui->GNOS, ui->GNOS_EN, ui->GNOS_IT})
         text(e);
-    binder().number(ui->KREDITPUNKTI, QStringLiteral("KREDITPUNKTI"), 2);
-    binder().number(ui->ECTS_PUNKTI, QStringLiteral("ECTS_PUNKTI"), 2);
-    binder().integer(ui->SEMESTRIS, QStringLiteral("SEMESTRIS"));
+    binder().number(ui->KREDITPUNKTI, QStringLiteral("KREDITPUNKTI"), QStringLiteral("Kredītpunkti"), 2);
+    binder().number(ui->ECTS_PUNKTI, QStringLiteral("ECTS_PUNKTI"), QStringLiteral("ECTS punkti"), 2);
+    binder().integer(ui->SEMESTRIS, QStringLiteral("SEMESTRIS"), QStringLiteral("Semestris"));
     ui->KREDITPUNKTI->installEventFilter(this);
-    binder().number(ui->STUNDAS, QStringLiteral("STUNDAS"), 1);
+    binder().number(ui->STUNDAS, QStringLiteral("STUNDAS"), QStringLiteral("Stundas"), 1);
     binder().flag(ui->NAVUZDIPLOMA, QStringLiteral("NAVUZDIPLOMA"));
     binder().comboText(ui->cmbPasniedzeji, QStringLiteral("PASNIEDZEJI"), t.width(QStringLiteral("PASNIEDZEJI")));
     binder().choice(radioGroup(this, ui->IZVELE, CourseStatusItems()), QStringLiteral("IZVELE"));
@@ -80,12 +80,14 @@ void Tn_studkurssEdit::afterPrepare()
 
 void Tn_studkurssEdit::deriveFromCredits()
 {
-    auto value = [](QLineEdit* e) {
+    // a text that does not read counts as empty here; the save names it
+    auto value = [](QLineEdit* e, int decimals) {
         double d = 0;
-        return kv::ui::RecordBinder::readNumber(e->text(), &d) ? QVariant(d) : QVariant();
+        return kv::ui::RecordBinder::readNumber(e->text(), kv::core::NumberField(QString(), decimals, true), &d) ? QVariant(d)
+                                                                                                                : QVariant();
     };
-    QVariant ects = value(ui->ECTS_PUNKTI), hours = value(ui->STUNDAS);
-    DeriveFromCredits(value(ui->KREDITPUNKTI), ects, hours);
+    QVariant ects = value(ui->ECTS_PUNKTI, 2), hours = value(ui->STUNDAS, 1);
+    DeriveFromCredits(value(ui->KREDITPUNKTI, 2), ects, hours);
     ui->ECTS_PUNKTI->setText(kv::ui::RecordBinder::numberText(ects, 2));
     ui->STUNDAS->setText(kv::ui::RecordBinder::numberText(hours, 1));
 }

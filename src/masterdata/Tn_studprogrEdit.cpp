@@ -65,7 +65,7 @@ Tn_studprogrEdit::Tn_studprogrEdit(QWidget* parent)
         return row;
     };
     auto* duration = new QLineEdit;
-    binder().number(duration, QStringLiteral("STUD_ILGUMS"), 1);
+    binder().number(duration, QStringLiteral("STUD_ILGUMS"), QStringLiteral("Studiju ilgums"), 1);
     form->addRow(QStringLiteral("Klasifikācijas kods"), pair(edit("KODS"), QStringLiteral("Studiju ilgums"), duration));
     m_key->setObjectName(QStringLiteral("ISN"));
     form->addRow(QStringLiteral("Iekšējais kods"), pair(m_key, QStringLiteral("Licences Nr"), edit("LICENCES_NR")));
@@ -86,7 +86,7 @@ Tn_studprogrEdit::Tn_studprogrEdit(QWidget* parent)
     QLineEdit* from = dateField(QStringLiteral("AKREDIT_NO"));
     QLineEdit* to = dateField(QStringLiteral("AKREDIT_LIDZ"));
     auto* credits = new QLineEdit;
-    binder().integer(credits, QStringLiteral("KREDITPUNKTI"));
+    binder().integer(credits, QStringLiteral("KREDITPUNKTI"), QStringLiteral("Kredītp."));
     auto* accreditation = pair(from, QStringLiteral("-"), to);
     accreditation->addWidget(new QLabel(QStringLiteral("Kredītp.")));
     accreditation->addWidget(credits);

@@ -1,5 +1,6 @@
 #include "statereports/StatDefinitions.h"
 
+#include "core/Amounts.h"
 #include "core/LiveRows.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
@@ -135,7 +136,7 @@ QString WindowText(const DateWindow& w, const QString& separator)
 
 qint64 LengthHundredths(double length)
 {
-    return std::llround(length * 100.0);
+    return kv::core::UnitsOf(length, 2).value_or(0);
 }
 
 QString LengthText(qint64 hundredths)

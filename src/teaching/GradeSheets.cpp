@@ -229,7 +229,7 @@ GradeCellValue ReadGradeCell(const QString& column, const QString& text)
             r.value = d;
         } else if (column == QLatin1String("KREDITPUNKTI") || column == QLatin1String("ECTS_PUNKTI")) {
             double v = 0;
-            ok = kv::ui::RecordBinder::readNumber(t, &v);
+            ok = kv::ui::RecordBinder::readNumber(t, kv::core::NumberField(column, 2, true), &v);
             r.value = v;
         } else if (column == QLatin1String("MAC_GADS") || column == QLatin1String("ATZ_UZ_DIPLOMA")) {
             r.value = t;

@@ -1,15 +1,16 @@
 #include "teaching/LessonTime.h"
 
+#include "core/Amounts.h"
 #include "core/MyProcLookups.h"
 
 #include <QStringList>
-#include <cmath>
+#include <optional>
 
 namespace kv::teaching {
 
 int MinutesOf(double hoursMinutes)
 {
-    const long long n = std::llround(hoursMinutes * 100.0);
+    const qint64 n = kv::core::UnitsOf(hoursMinutes, 2).value_or(0);
     return static_cast<int>((n / 100) * 60 + n % 100);
 }
 
@@ -24,18 +25,34 @@ QString ChangeTimeText(double from, double to)
     return QString::asprintf("%5.2f-%5.2f", from, to);
 }
 
+namespace {
+
+// "8.30" as the hour number 8.30, read by the one number reader; nothing
+// unless it is a time of the day after midnight (hours 0 to 23, minutes 0
+// to 59).
+std::optional<double> readTime(const QString& text)
+{
+    const kv::core::AmountReading r = kv::core::ReadAmount(text, kv::core::NumberField(QStringLiteral("Laiks"), 2));
+    if (!r.ok())
+        return std::nullopt;
+    const qint64 hours = r.value->units / 100, minutes = r.value->units % 100;
+    if (hours > 23 || minutes > 59 || r.value->units == 0)
+        return std::nullopt;
+    return kv::core::ToDouble(*r.value);
+}
+
+} // namespace
+
 bool ParseSlotText(const QString& text, double* from, double* to)
 {
     const QStringList parts = text.split(u'-');
     if (parts.size() != 2)
         return false;
-    bool okFrom = false, okTo = false;
-    const double f = QString(parts.at(0)).replace(u',', u'.').trimmed().toDouble(&okFrom);
-    const double t = QString(parts.at(1)).replace(u',', u'.').trimmed().toDouble(&okTo);
-    if (!okFrom || !okTo || f <= 0 || t <= 0)
+    const std::optional<double> f = readTime(parts.at(0)), t = readTime(parts.at(1));
+    if (!f || !t)
         return false;
-    *from = f;
-    *to = t;
+    *from = *f;
+    *to = *t;
     return true;
 }
 

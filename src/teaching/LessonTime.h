@@ -15,7 +15,8 @@ int MinutesOf(double hoursMinutes);
 QString SlotText(double from, double to);
 // " 8.30-10.05": the lesson time of the change list and e-mail ("%5.2F-%5.2F").
 QString ChangeTimeText(double from, double to);
-// Reads "8.30 - 10.05" (a "," is taken for "." as well); false when it is no slot.
+// Reads "8.30 - 10.05" (a "," is taken for "." as well); false when it is no
+// slot: each side must be a time of the day, 0.01 to 23.59.
 bool ParseSlotText(const QString& text, double* from, double* to);
 
 // One time slot of the settings.

@@ -56,7 +56,7 @@ TO_StundasEdit::TO_StundasEdit(QWidget* parent)
     b.comboKey(ISSTUDPROGR, QStringLiteral("ISSTUDPROGR"));
     KURSS = combo("KURSS", 10);
     KURSS->setEditable(true); // a new group may have no students yet
-    b.comboInteger(KURSS, QStringLiteral("KURSS"));
+    b.comboInteger(KURSS, QStringLiteral("KURSS"), QStringLiteral("Kurss"));
     GRUPA = combo("GRUPA", 10);
     GRUPA->setEditable(true);
     b.comboText(GRUPA, QStringLiteral("GRUPA"), tables::O_STUNDAS().width(QStringLiteral("GRUPA")));

@@ -62,7 +62,7 @@ To_atzimesSingle::To_atzimesSingle(QWidget* parent)
     ATZIME->setEditable(true);
     for (int i = 0; i <= 10; ++i)
         ATZIME->addItem(QString::number(i));
-    b.comboInteger(ATZIME, QStringLiteral("ATZIME"));
+    b.comboInteger(ATZIME, QStringLiteral("ATZIME"), QStringLiteral("Atzīme"));
     VEIDS = new QButtonGroup(this);
     auto* kindBox = GradeKindBox(this, VEIDS, QStringLiteral("VEIDS"), QStringLiteral("Atzīts"), 5);
     b.choice(VEIDS, QStringLiteral("VEIDS"));
@@ -72,13 +72,13 @@ To_atzimesSingle::To_atzimesSingle(QWidget* parent)
     ISSEMESTRIS->setMaxVisibleItems(20);
     b.comboKey(ISSEMESTRIS, QStringLiteral("ISSEMESTRIS"));
     KREDITPUNKTI = new QLineEdit;
-    b.number(KREDITPUNKTI, QStringLiteral("KREDITPUNKTI"), 2);
+    b.number(KREDITPUNKTI, QStringLiteral("KREDITPUNKTI"), QStringLiteral("Kredītpunkti"), 2);
     ECTS_PUNKTI = new QLineEdit;
-    b.number(ECTS_PUNKTI, QStringLiteral("ECTS_PUNKTI"), 2);
+    b.number(ECTS_PUNKTI, QStringLiteral("ECTS_PUNKTI"), QStringLiteral("ECTS punkti"), 2);
     // the sheet number is a whole number: the lists, printouts and exam sheets compare it so
     LAPAS_NR = new QLineEdit;
     LAPAS_NR->setValidator(new QIntValidator(0, 999999999, LAPAS_NR));
-    b.integer(LAPAS_NR, QStringLiteral("LAPAS_NR"));
+    b.integer(LAPAS_NR, QStringLiteral("LAPAS_NR"), QStringLiteral("Sekmju lapas Nr"));
     ATZ_UZ_DIPLOMA = new QCheckBox(
         QStringLiteral("Atzīmi atspoguļot diplomā (nav obligāti atzīmēt, ja šis ir vienīgais vērtējums)"));
     b.flag(ATZ_UZ_DIPLOMA, QStringLiteral("ATZ_UZ_DIPLOMA"));

@@ -48,11 +48,8 @@ TEST(Amounts, MoneyIsReadExactlyOrRefusedWithItsReason)
                     {".5", 50},
                     {"5.", 500},
                     {"0000000000012", 1200},      // leading zeros are no digits of the value
-                    {"100.003", 10000},           // decimals past the cent are rounded, as the roads always did
-                    {"0.005", 1},                 // half away from zero
-                    {"0.004999999", 0},
-                    {"2.675", 268},               // a binary double reads 2.67499… and rounds down
-                    {"1.005", 101},
+                    {"12.5000", 1250},            // nor are zeros past the cent
+                    {"0.01", 1},
                     {"9300000000", 930000000000}, // ten whole digits are taken exactly
                     {"9999999999.99", 999999999999},
                 },
@@ -76,26 +73,54 @@ TEST(Amounts, MoneyIsReadExactlyOrRefusedWithItsReason)
                     {"-5", "zīme"},           // a sign where the field takes none
                     {"+5", "zīme"},
                     {"1.1234567891", "aiz komata"},
+                    // a digit past the cent is refused, never rounded away
+                    {"1.234", "ne vairāk kā 2"},
+                    {"100.003", "aiz komata"},
+                    {"0.005", "aiz komata"},
+                    {"0.004999999", "aiz komata"},
+                    {"2.675", "aiz komata"},
+                    {"1.005", "aiz komata"},
+                    {"12.5001", "aiz komata"},
                 });
 }
 
 TEST(Amounts, SignsOnlyWhereTheFieldAllowsThem)
 {
     expectTable(MoneyField(QStringLiteral("Summa"), true),
-                {{"-12.30", -1230}, {"+4", 400}, {"-0.005", -1}, {"-0", 0}, {" -1 ", -100}},
-                {{"--1", "nav skaitlis"}, {"- 1", "nav skaitlis"}, {"-", "nav skaitlis"}, {"1-", "nav skaitlis"}, {"-inf", "nav skaitlis"}});
+                {{"-12.30", -1230}, {"+4", 400}, {"-0", 0}, {" -1 ", -100}},
+                {{"--1", "nav skaitlis"}, {"- 1", "nav skaitlis"}, {"-", "nav skaitlis"}, {"1-", "nav skaitlis"}, {"-inf", "nav skaitlis"},
+                 {"-0.005", "aiz komata"}});
 }
 
 TEST(Amounts, PricesQuantitiesAndPercentsKeepTheirScale)
 {
     // a net price worked back from a gross one keeps six decimals
     expectTable(PriceField(QStringLiteral("Cena bez PVN")),
-                {{"102.024793388", 102024793}, {"102.0247935", 102024794}, {"3.5", 3500000}, {"9999999", 9999999000000}},
-                {{"10000000", "pārāk daudz ciparu"}, {"12,50 EUR", "nav skaitlis"}});
-    expectTable(QuantityField(QStringLiteral("Daudzums")), {{"3", 30000}, {"0,3333", 3333}, {"1.00005", 10001}},
-                {{"1000000", "pārāk daudz ciparu"}, {"-1", "zīme"}});
+                {{"102.024793", 102024793}, {"102.0247930", 102024793}, {"3.5", 3500000}, {"9999999", 9999999000000}},
+                {{"10000000", "pārāk daudz ciparu"}, {"12,50 EUR", "nav skaitlis"},
+                 {"102.024793388", "ne vairāk kā 6"}, {"102.0247935", "aiz komata"}});
+    expectTable(QuantityField(QStringLiteral("Daudzums")), {{"3", 30000}, {"0,3333", 3333}},
+                {{"1000000", "pārāk daudz ciparu"}, {"-1", "zīme"}, {"1.00005", "ne vairāk kā 4"}});
     expectTable(PercentField(QStringLiteral("Atlaide"), true), {{"21", 210000}, {"-12.5", -125000}, {"999.9999", 9999999}},
                 {{"1000", "pārāk daudz ciparu"}});
+}
+
+// The plain numbers of other columns go through the same reader: a
+// floating column keeps the decimals its field shows and never takes "nan",
+// "inf" or an exponent (which a double would store); an integer column
+// takes whole numbers only.
+TEST(Amounts, NumbersAndWholeNumbersOfOtherColumns)
+{
+    expectTable(NumberField(QStringLiteral("Kredītpunkti"), 2, true),
+                {{"2", 200}, {"2,5", 250}, {"-1.25", -125}, {"1.50", 150}, {"9999999999999", 999999999999900}},
+                {{"nan", "nav skaitlis"}, {"inf", "nav skaitlis"}, {"-inf", "nav skaitlis"}, {"1e300", "nav skaitlis"},
+                 {"1E2", "nav skaitlis"}, {"", "nav norādīts"}, {"2.125", "ne vairāk kā 2"},
+                 {"10000000000000", "pārāk daudz ciparu"}});
+    expectTable(NumberField(QStringLiteral("Stundas"), 1), {{"7.5", 75}, {"120", 1200}},
+                {{"7.55", "ne vairāk kā 1"}, {"-1", "zīme"}});
+    expectTable(IntegerField(QStringLiteral("Semestris"), true), {{"3", 3}, {" -2 ", -2}, {"4.000", 4}, {"999999999", 999999999}},
+                {{"2.5", "nav vesels skaitlis"}, {"1e3", "nav skaitlis"}, {"nan", "nav skaitlis"},
+                 {"1000000000", "pārāk daudz ciparu"}});
 }
 
 TEST(Amounts, OneTextForEveryAmount)

@@ -55,7 +55,8 @@ TEST(CsvField, AllFieldsAtOnceReadAsOneByOne)
 
 TEST(CsvField, UnreadableNumberIsReportedNotZero)
 {
-    for (const char* line : {"x;abc;y", "x;12a;y", "x;1.2.3;y", "x;nan;y", "x;inf;y"}) {
+    for (const char* line : {"x;abc;y", "x;12a;y", "x;1.2.3;y", "x;nan;y", "x;inf;y", "x;1e3;y", "x;-1E-2;y", "x;0x1A;y",
+                             "x;1 000;y", "x;1.0000001;y"}) {
         bool ok = true;
         const QVariant v = CsvField(QString::fromLatin1(line), 2, CsvNumber, {}, &ok);
         EXPECT_FALSE(ok) << line;

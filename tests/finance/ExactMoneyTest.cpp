@@ -1,13 +1,16 @@
 #include "FinanceFixture.h"
 
+#include "core/MyProcStrings.h"
 #include "core/Schema.h"
 #include "finance/InvoiceEditors.h"
 #include "finance/InvoiceList.h"
 #include "finance/Invoices.h"
 #include "finance/TPrRekinsForm.h"
 #include "platform/db/Migrations.h"
+#include "platform/report/Format.h"
 
 #include <QLineEdit>
+#include <QTest>
 #include <QRandomGenerator>
 #include <cmath>
 #include <limits>
@@ -209,6 +212,136 @@ TEST_F(ExactMoney, TheVatRateFollowsTheFeeItemOnlyWhenItIsChosen)
     EXPECT_FALSE(ed.trySave());
     EXPECT_TRUE(prompts.lastMessage().startsWith("Cena bez PVN: \"nan\" nav skaitlis")) << prompts.lastMessage().toStdString();
     EXPECT_EQ(ReadInvoiceLine(tr(), line).cena, dec("110.223214", kPriceScale));
+}
+
+// A price typed in counts for its value, whatever its text: "3.50" typed
+// over a stored 3.504132 that shows as 3.50 stores 3.50, and the invoice's
+// total then agrees with its lines as they show (3.50 + 102.02, not 105.53).
+// A price nobody typed in keeps its hidden digits.
+TEST_F(ExactMoney, APriceTypedOverAsShownIsStoredAndTheTotalFollowsTheLines)
+{
+    const int s = student("050505-50505");
+    const int item = feeItem("Maksa", "100", "0");
+    const int h = header(s);
+    auto addLine = [&](const char* price) {
+        return Query::insertReturningIsn(tr(),
+                                         "INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, ATLAIDE, NODOKLIS) "
+                                         "VALUES (:H, :P, :C, 1, 0, 0) RETURNING ISN",
+                                         {{"H", h}, {"P", item}, {"C", Exact(dec(price, kPriceScale))}});
+    };
+    const int first = addLine("3.504132");
+    const int second = addLine("102.024793");
+    commitWork();
+    EXPECT_EQ(total(h), 10553); // 105.528925
+
+    const QChar point = kv::core::WorkstationDecimalPoint();
+    InvoiceLineEditor ed;
+    ed.InvoiceIsn = h;
+    ed.EditKey = first;
+    ASSERT_TRUE(ed.prepare());
+    ed.show();
+    auto* price = ed.findChild<QLineEdit*>("CENA");
+    const QString shown = QStringLiteral("3") + point + QStringLiteral("50");
+    ASSERT_EQ(price->text(), shown);
+    price->selectAll();
+    QTest::keyClicks(price, shown);
+    EXPECT_EQ(price->text(), shown);
+    EXPECT_TRUE(ed.hasUnsavedChanges());
+    ASSERT_TRUE(ed.trySave()) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(ReadInvoiceLine(tr(), first).cena, dec("3.50", kPriceScale));
+    EXPECT_EQ(ReadInvoiceLine(tr(), second).cena, dec("102.024793", kPriceScale)); // not typed in: as stored
+    EXPECT_EQ(total(h), 10552);
+    Cents lines = 0;
+    const kv::db::RowSet shownLines = Query::select(tr(), InvoiceLinesSql(LineOrder::Key), {{"H", h}});
+    for (int i = 0; i < shownLines.size(); ++i)
+        lines += kv::core::UnitsOf(shownLines.value(i, "ARPVN").toDouble(), 2).value_or(-1);
+    EXPECT_EQ(lines, total(h));
+    commitWork();
+
+    // the second line: only its quantity typed in; its price stays exact
+    ed.EditKey = second;
+    ASSERT_TRUE(ed.prepare());
+    auto* quantity = ed.findChild<QLineEdit*>("DAUDZUMS");
+    quantity->selectAll();
+    QTest::keyClicks(quantity, QStringLiteral("2"));
+    ASSERT_TRUE(ed.trySave()) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(ReadInvoiceLine(tr(), second).cena, dec("102.024793", kPriceScale));
+    EXPECT_EQ(ReadInvoiceLine(tr(), second).daudzums, dec("2", kQuantityScale));
+    EXPECT_EQ(total(h), 20755); // 3.50 + 204.049586
+}
+
+// An empty price or quantity is refused with its field, never taken as 0;
+// so is a price with more decimals than the column keeps.
+TEST_F(ExactMoney, TheLineEditorRefusesAnEmptyOrTooFinePriceOrQuantity)
+{
+    const int s = student("060606-60606");
+    const int item = feeItem("Maksa", "100", "0");
+    const int h = header(s);
+    const int line = Query::insertReturningIsn(tr(),
+                                               "INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, ATLAIDE, NODOKLIS) "
+                                               "VALUES (:H, :P, 100, 1, 0, 0) RETURNING ISN",
+                                               {{"H", h}, {"P", item}});
+    commitWork();
+    InvoiceLineEditor ed;
+    ed.InvoiceIsn = h;
+    const struct {
+        const char* field;
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {"CENA", "", "Cena bez PVN: nav norādīts skaitlis !!!"},
+        {"CENA", "  ", "Cena bez PVN: nav norādīts skaitlis !!!"},
+        {"DAUDZUMS", "", "Daudzums: nav norādīts skaitlis !!!"},
+        {"ATLAIDE", "", "Piec(+)/Atlaide(-): nav norādīts skaitlis !!!"},
+        {"CENA", "3.5041321", "Cena bez PVN: \"3.5041321\" ir pārāk daudz ciparu aiz komata (ne vairāk kā 6) !!!"},
+        {"DAUDZUMS", "1.00005", "Daudzums: \"1.00005\" ir pārāk daudz ciparu aiz komata (ne vairāk kā 4) !!!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " \"" + c.typed + "\"");
+        ed.EditKey = line;
+        ASSERT_TRUE(ed.prepare());
+        ed.findChild<QLineEdit*>(QString::fromLatin1(c.field))->setText(QString::fromUtf8(c.typed));
+        EXPECT_FALSE(ed.trySave());
+        EXPECT_EQ(prompts.lastMessage(), QString::fromUtf8(c.message));
+        const InvoiceLine stored = ReadInvoiceLine(tr(), line);
+        EXPECT_EQ(stored.cena, dec("100", kPriceScale));
+        EXPECT_EQ(stored.daudzums, dec("1", kQuantityScale));
+        EXPECT_EQ(total(h), 10000);
+    }
+}
+
+// One rounding, half away from zero, wherever a floating value is rounded:
+// the common rounding, the report engine's formats, the one text of an
+// amount, a floating column read as cents, and the invoice's VAT caption.
+// The values lie on a half or a hair below it in their binary form.
+TEST_F(ExactMoney, OneRoundingForEveryFormerCaller)
+{
+    const struct {
+        double value;
+        const char* rounded; // written by hand
+        Cents cents;
+    } cases[] = {
+        {2.675, "2.68", 268},     {1.005, "1.01", 101},     {-1.005, "-1.01", -101},    {0.125, "0.13", 13},
+        {-0.125, "-0.13", -13},   {1.115, "1.12", 112},     {10.075, "10.08", 1008},    {123.455, "123.46", 12346},
+        {0.285, "0.29", 29},      {12.345, "12.35", 1235},  {4.235, "4.24", 424},       {-2.675, "-2.68", -268},
+        {1.0049999, "1.00", 100}, {21.0, "21.00", 2100},    {9.995, "10.00", 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const QString text = QString::fromLatin1(c.rounded);
+        const double expected = text.toDouble();
+        EXPECT_DOUBLE_EQ(kv::core::RoundDigits(2, c.value), expected);
+        EXPECT_EQ(kv::core::UnitsOf(c.value, 2), c.cents);
+        EXPECT_EQ(kv::core::FixedText(c.value, 2), text);
+        EXPECT_EQ(kv::report::formatValue(c.value, QStringLiteral("%.2f")), text);
+        EXPECT_EQ(kv::report::formatValue(c.value, QStringLiteral("0.00")), text);
+        Query q(tr(), QStringLiteral("SELECT CAST(:X AS DOUBLE PRECISION) FROM RDB$DATABASE"));
+        q.bind("X", c.value);
+        q.exec();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.scaledValue(0, 2), c.cents);
+        EXPECT_EQ(VatCaption({c.value}), QStringLiteral("PVN %1 % ").arg(QString::number(expected, 'g', 6)));
+    }
 }
 
 // Another workstation changed the line meanwhile: the editor's stale copy

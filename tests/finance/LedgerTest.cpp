@@ -25,16 +25,17 @@ PaymentEntry entry(int studentIsn, const QString& amount, int kind = 0)
 
 } // namespace
 
-TEST(Money, AmountsAreReadRoundedAndWrittenInWholeCents)
+TEST(Money, AmountsAreReadToTheCentAndWrittenInWholeCents)
 {
     const struct {
         const char* text;
         bool ok;
         Cents cents;
     } cases[] = {
-        {"100", true, 10000},    {"100.003", true, 10000}, {"0,004", true, 0},  {"0.005", true, 1},
-        {"0.01", true, 1},       {" 75,5 ", true, 7550},   {"-5", true, -500},  {"-0.005", true, -1},
-        {"1.995", true, 200},    {"abc", false, 0},        {"", false, 0},      {"1.2.3", false, 0},
+        {"100", true, 10000},    {"100.003", false, 0},    {"0,004", false, 0}, {"0.005", false, 0},
+        {"0.01", true, 1},       {" 75,5 ", true, 7550},   {"-5", true, -500},  {"-0.005", false, 0},
+        {"1.995", false, 0},     {"abc", false, 0},        {"", false, 0},      {"1.2.3", false, 0},
+        {"100.000", true, 10000}, {"-0,10", true, -10},
         {"12 000", false, 0},    {"1e3", false, 0},        {"nan", false, 0},   {"20000000000", false, 0},
     };
     for (const auto& c : cases) {

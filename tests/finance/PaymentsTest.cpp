@@ -208,7 +208,7 @@ TEST_F(Payments, PayOneInvoiceUsesTheInvoicesKindAndWhatIsOpenNow)
     } cases[] = {
         {"100", 10000, 0, 12000},
         {"150", 10000, 5000, 12000},
-        {"100.003", 10000, 0, 12000},
+        {"100.01", 10000, 1, 12000}, // a cent over is an overpayment; 100.003 is refused where it is typed
         {"40", 4000, 0, 6000},
     };
     int n = 0;

@@ -228,7 +228,9 @@ TEST_F(FinanceWindows, PayOneDialogRefusesWhatIsNoAmountAndWritesNothing)
         {"1e3", "Summa: \"1e3\" nav skaitlis (atļauti tikai cipari ar vienu komatu vai punktu) !!!"},
         {"", "Summa: nav norādīts skaitlis !!!"},
         {"12345678901", "Summa: \"12345678901\" ir pārāk daudz ciparu (ne vairāk kā 10 pirms komata) !!!"},
-        {"100.0000000001", "Summa: \"100.0000000001\" ir pārāk daudz ciparu aiz komata (ne vairāk kā 9) !!!"},
+        {"100.0000000001", "Summa: \"100.0000000001\" ir pārāk daudz ciparu aiz komata (ne vairāk kā 2) !!!"},
+        // a third decimal is refused, never rounded away to 100.00
+        {"100.003", "Summa: \"100.003\" ir pārāk daudz ciparu aiz komata (ne vairāk kā 2) !!!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

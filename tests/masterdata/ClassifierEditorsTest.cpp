@@ -336,9 +336,11 @@ TEST_F(ClassifierEditors, OrderKindFlagsAreStoredAsTickedClearedOrUntouched)
 
 } // namespace
 
-// A fee item's price goes through the one amount reader: "nan" and the like
-// are refused with the field's name, and a price shown rounded keeps its
-// exact value when only another field is changed.
+// A fee item's price is money: it goes through the one amount reader with
+// two decimals. "nan" and the like, an empty price and a third decimal are
+// refused with the field's name (never taken as 0 or rounded); a price
+// shown rounded keeps its exact value when only another field is changed,
+// and is stored as typed once typed over.
 TEST_F(ClassifierEditors, FeeItemPriceIsReadExactly)
 {
     Tn_prece fee;
@@ -346,21 +348,48 @@ TEST_F(ClassifierEditors, FeeItemPriceIsReadExactly)
     ASSERT_TRUE(fee.prepare());
     nameOf(fee)->setText("Kopmītne");
     auto* price = fee.findChild<QLineEdit*>("PARDCENA1");
-    for (const char* bad : {"nan", "inf", "1e5", "12 000", "20000000000"}) {
-        price->setText(bad);
-        EXPECT_FALSE(fee.trySave()) << bad;
+    const struct {
+        const char* typed;
+        const char* reason;
+    } refused[] = {
+        {"nan", "nav skaitlis"},
+        {"inf", "nav skaitlis"},
+        {"1e5", "nav skaitlis"},
+        {"12 000", "nav skaitlis"},
+        {"20000000000", "pārāk daudz ciparu"},
+        {"123,456789", "ne vairāk kā 2"},
+        {"1.234", "ne vairāk kā 2"},
+        {"", "nav norādīts skaitlis"},
+    };
+    for (const auto& c : refused) {
+        price->setText(c.typed);
+        EXPECT_FALSE(fee.trySave()) << c.typed;
         EXPECT_TRUE(prompts.lastMessage().startsWith("Cena ar nodokli: ")) << prompts.lastMessage().toStdString();
+        EXPECT_TRUE(prompts.lastMessage().contains(QString::fromUtf8(c.reason))) << prompts.lastMessage().toStdString();
     }
-    price->setText("123,456789");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM N_PRECE WHERE GNOS = 'Kopmītne'"), 0);
+    price->setText("123,45");
     ASSERT_TRUE(fee.trySave());
     const int key = fee.EditKey;
-    EXPECT_EQ(count("SELECT COUNT(*) FROM N_PRECE WHERE ISN = :I AND PARDCENA1 = 123.456789", {{"I", key}}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM N_PRECE WHERE ISN = :I AND PARDCENA1 = 123.45", {{"I", key}}), 1);
 
+    // a price with more digits than it shows, as an older row can hold
+    exec("UPDATE N_PRECE SET PARDCENA1 = 123.456789 WHERE ISN = :I", {{"I", key}});
     Tn_prece edit;
     edit.EditKey = key;
     ASSERT_TRUE(edit.prepare());
-    EXPECT_EQ(edit.findChild<QLineEdit*>("PARDCENA1")->text(), QStringLiteral("123") + kv::core::WorkstationDecimalPoint() + "46");
+    edit.show();
+    auto* shown = edit.findChild<QLineEdit*>("PARDCENA1");
+    const QString text = QStringLiteral("123") + kv::core::WorkstationDecimalPoint() + "46";
+    EXPECT_EQ(shown->text(), text);
     nameOf(edit)->setText("Kopmītne (2)");
     ASSERT_TRUE(edit.trySave());
     EXPECT_EQ(count("SELECT COUNT(*) FROM N_PRECE WHERE ISN = :I AND PARDCENA1 = 123.456789", {{"I", key}}), 1);
+    // typed over as it shows: that is the price now
+    ASSERT_TRUE(edit.prepare());
+    shown->selectAll();
+    QTest::keyClicks(shown, text);
+    EXPECT_EQ(shown->text(), text);
+    ASSERT_TRUE(edit.trySave());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM N_PRECE WHERE ISN = :I AND PARDCENA1 = 123.46", {{"I", key}}), 1);
 }

@@ -244,6 +244,53 @@ TEST_F(Programmes, TheCourseEditorDerivesChecksAndLinksItsSemester)
     EXPECT_EQ(scalar("SELECT GNOS FROM N_STUDKURSS WHERE ISN = :I", {{"I", ed.EditKey}}).toString(), "Transports");
 }
 
+// Credits, ECTS points and hours are floating columns: what is no number
+// ("nan", "inf", an exponent) is refused at the field with its name, so it
+// is never stored; a number keeps the decimals its field shows.
+TEST_F(Programmes, TheCourseEditorStoresNoNaNOrInfinity)
+{
+    const int p = addProgramme("Fizika", "1", "FI");
+    addSemester("2023/2024", 3, "3. sem.", p);
+    Tn_studkurssEdit ed;
+    ed.ProgrammeIsn = p;
+    ed.EditKey = 0;
+    ASSERT_TRUE(ed.prepare());
+    auto field = [&](const char* name) { return ed.findChild<QLineEdit*>(QString::fromLatin1(name)); };
+    field("GNOS")->setText("Mehānika");
+    field("SEMESTRIS")->setText("3");
+    const QString notNumber = QStringLiteral(" nav skaitlis (atļauti tikai cipari ar vienu komatu vai punktu) !!!");
+    const struct {
+        const char* field;
+        const char* typed;
+        QString message;
+    } cases[] = {
+        {"KREDITPUNKTI", "nan", "Kredītpunkti: \"nan\"" + notNumber},
+        {"KREDITPUNKTI", "inf", "Kredītpunkti: \"inf\"" + notNumber},
+        {"KREDITPUNKTI", "1e300", "Kredītpunkti: \"1e300\"" + notNumber},
+        {"ECTS_PUNKTI", "-inf", "ECTS punkti: \"-inf\"" + notNumber},
+        {"STUNDAS", "NaN", "Stundas: \"NaN\"" + notNumber},
+        {"STUNDAS", "80.25", "Stundas: \"80.25\" ir pārāk daudz ciparu aiz komata (ne vairāk kā 1) !!!"},
+        {"SEMESTRIS", "3.5", "Semestris: \"3.5\" nav vesels skaitlis !!!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        field("KREDITPUNKTI")->setText("2");
+        field("ECTS_PUNKTI")->setText("3");
+        field("STUNDAS")->setText("80");
+        field("SEMESTRIS")->setText("3");
+        field(c.field)->setText(QString::fromUtf8(c.typed));
+        prompts.messages.clear();
+        EXPECT_FALSE(ed.trySave());
+        EXPECT_EQ(prompts.lastMessage(), c.message);
+        EXPECT_EQ(ed.focusWidget(), field(c.field));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM N_STUDKURSS WHERE GNOS = 'Mehānika'"), 0);
+    }
+    field("KREDITPUNKTI")->setText("2,5");
+    field("SEMESTRIS")->setText("3");
+    ASSERT_TRUE(ed.trySave()) << prompts.lastMessage().toStdString();
+    EXPECT_DOUBLE_EQ(scalar("SELECT KREDITPUNKTI FROM N_STUDKURSS WHERE ISN = :I", {{"I", ed.EditKey}}).toDouble(), 2.5);
+}
+
 TEST_F(Programmes, TheTopicEditorFilesTheTopicUnderItsCourse)
 {
     const int p = addProgramme("Loģistika");

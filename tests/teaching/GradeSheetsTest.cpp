@@ -183,6 +183,9 @@ TEST(GradeCells, WhatIsTypedIntoTheGridReadsAsTheColumnsValue)
         {"KREDITPUNKTI", "2.5", 2.5, ""},
         {"KREDITPUNKTI", "-0.5", -0.5, "Kredītpunkti nevar būt negatīvi !!!"},
         {"ECTS_PUNKTI", "x", QVariant(), "Vērtība \"x\" nav pareiza !!!"},
+        {"KREDITPUNKTI", "nan", QVariant(), "Vērtība \"nan\" nav pareiza !!!"}, // never a NaN in the column
+        {"ECTS_PUNKTI", "inf", QVariant(), "Vērtība \"inf\" nav pareiza !!!"},
+        {"ECTS_PUNKTI", "1e3", QVariant(), "Vērtība \"1e3\" nav pareiza !!!"},
         {"ECTS_PUNKTI", "-1", -1.0, "ECTS punkti nevar būt negatīvi !!!"},
         {"DATUMS", "1.2.2025", QDate(2025, 2, 1), ""},
         // typed as into every date input: without points too

@@ -886,7 +886,7 @@ TEST_F(GradeWindowTest, OneGradeEditorNewCopyAndEdit)
     // a sheet number is a whole number
     e.LAPAS_NR->setText("1a");
     EXPECT_FALSE(e.save());
-    EXPECT_EQ(prompts.lastMessage(), "Nav korekts vesels skaitlis !!!");
+    EXPECT_EQ(prompts.lastMessage(), "Sekmju lapas Nr: \"1a\" nav skaitlis (atļauti tikai cipari ar vienu komatu vai punktu) !!!");
     e.LAPAS_NR->setText("02");
     e.ISSEMESTRIS->setCurrentIndex(e.ISSEMESTRIS->findData(sem2));
     ASSERT_TRUE(e.save()) << prompts.lastMessage().toStdString();

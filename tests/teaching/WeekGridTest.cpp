@@ -210,3 +210,40 @@ TEST(LessonTimes, ComparedInMinutesAndWrittenWithAPoint)
     EXPECT_TRUE(ParseSlotText("8,30 - 10,05", &from, &to));
     EXPECT_FALSE(ParseSlotText("Pirmdiena-12.02.2024", &from, &to));
 }
+
+// A slot is read by the one number reader and holds real times of the day
+// only; what is refused leaves the times given as they were.
+TEST(LessonTimes, ASlotHoldsRealTimesOnly)
+{
+    const struct {
+        const char* text;
+        int from, to; // minutes; -1: refused
+    } cases[] = {
+        {"8.30 - 10.05", 510, 605},
+        {" 8,30-10,05 ", 510, 605},
+        {"0.01 - 23.59", 1, 1439},
+        {"9 - 10.5", 540, 650},        // 10.5 reads as 10.50
+        {"nan-nan", -1, -1},
+        {"inf - 10.00", -1, -1},
+        {"8.30-99", -1, -1},           // no hour 99
+        {"8.30 - 24.00", -1, -1},
+        {"8.60 - 10.00", -1, -1},      // no minute 60
+        {"8.305 - 10.00", -1, -1},     // minutes have two digits
+        {"1e1 - 11.00", -1, -1},
+        {"0 - 10.00", -1, -1},
+        {"8.30", -1, -1},
+        {"8.30 - 9.00 - 10.00", -1, -1},
+        {"- 10.00", -1, -1},
+    };
+    for (const auto& c : cases) {
+        double from = -7, to = -7;
+        EXPECT_EQ(ParseSlotText(QString::fromUtf8(c.text), &from, &to), c.from >= 0) << c.text;
+        if (c.from >= 0) {
+            EXPECT_EQ(MinutesOf(from), c.from) << c.text;
+            EXPECT_EQ(MinutesOf(to), c.to) << c.text;
+        } else {
+            EXPECT_EQ(from, -7) << c.text;
+            EXPECT_EQ(to, -7) << c.text;
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include "affairs/printouts/TPrStudijuKarteVLB.h"
 
 #include "core/MyProcStatus.h"
+#include "core/MyProcStrings.h"
 #include "core/MyProcTexts.h"
 #include "platform/report/Format.h"
 
@@ -30,7 +31,7 @@ TPrStudijuKarteVLB::TPrStudijuKarteVLB()
     design.credits = [](const Context& c) -> QVariant {
         if (!GradeEarnsCredits(IntOf(c, QStringLiteral("ATZIME")), IntOf(c, QStringLiteral("VEIDS"))))
             return 0;
-        return static_cast<int>(roundHalfAway(DoubleOf(c, QStringLiteral("KREDITPUNKTI")), 0));
+        return static_cast<int>(kv::core::RoundDigits(0, DoubleOf(c, QStringLiteral("KREDITPUNKTI"))));
     };
     design.ects = [](const Context& c) -> QVariant {
         if (!GradeEarnsCredits(IntOf(c, QStringLiteral("ATZIME")), IntOf(c, QStringLiteral("VEIDS"))))

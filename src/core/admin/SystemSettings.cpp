@@ -1,5 +1,6 @@
 #include "core/admin/SystemSettings.h"
 
+#include "core/Amounts.h"
 #include "core/Session.h"
 #include "platform/db/Connection.h"
 #include "platform/settings/ProtectedText.h"
@@ -105,7 +106,7 @@ bool SameSettingValue(SettingKind kind, const QVariant& a, const QVariant& b)
     if (!x.isValid())
         return true;
     if (kind == SettingKind::Decimal)
-        return std::llround(x.toDouble() * 100) == std::llround(y.toDouble() * 100);
+        return UnitsOf(x.toDouble(), 2) == UnitsOf(y.toDouble(), 2);
     return x == y;
 }
 

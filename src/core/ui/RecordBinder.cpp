@@ -26,10 +26,25 @@ using kv::core::TableDef;
 
 namespace {
 const char* kTouched = "kv_touched";
+const char* kShown = "kv_shown"; // the text fill() put into a number field
 
 QVariant textOrNull(const QString& s)
 {
     return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+void showNumber(QLineEdit* e, const QString& text)
+{
+    e->setText(text);
+    e->setProperty(kShown, text);
+    e->setProperty(kTouched, false);
+}
+
+// Whether the user typed in a number field, or the window changed its text,
+// since it was filled: only then does its text say the value.
+bool changedSinceFill(const QLineEdit* e)
+{
+    return e->property(kTouched).toBool() || e->text() != e->property(kShown).toString();
 }
 } // namespace
 
@@ -40,15 +55,16 @@ QString RecordBinder::numberText(const QVariant& value, int decimals)
     return FormatNumber(value.toDouble(), decimals);
 }
 
-bool RecordBinder::readNumber(const QString& text, double* value)
+bool RecordBinder::readNumber(const QString& text, const kv::core::AmountField& field, double* value, QString* error)
 {
-    // "12,50" and "12.50" both mean twelve and a half; blanks group thousands
-    QString t = text.trimmed();
-    t.remove(u' ').remove(QChar(0x00A0));
-    t.replace(u',', u'.');
-    bool ok = false;
-    *value = t.toDouble(&ok);
-    return ok;
+    const kv::core::AmountReading r = kv::core::ReadAmount(text, field);
+    if (!r.ok()) {
+        if (error)
+            *error = r.error;
+        return false;
+    }
+    *value = kv::core::ToDouble(*r.value);
+    return true;
 }
 
 bool RecordBinder::readDate(const QString& text, QDate* date, bool* empty)
@@ -65,6 +81,15 @@ void RecordBinder::add(Kind kind, QWidget* w, const QString& column, int decimal
     if (w && w->objectName().isEmpty())
         w->setObjectName(column);
     m_bindings << Binding{kind, column, w, group, decimals};
+}
+
+void RecordBinder::addNumeric(Kind kind, QWidget* w, const QString& column, const kv::core::AmountField& field, int decimals)
+{
+    add(kind, w, column, decimals);
+    m_bindings.last().field = field;
+    // once typed in, a field's value counts, not whether its text looks as before
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        QObject::connect(e, &QLineEdit::textEdited, e, [e] { e->setProperty(kTouched, true); });
 }
 
 void RecordBinder::text(QLineEdit* edit, const QString& column, int maxLength)
@@ -86,9 +111,9 @@ void RecordBinder::comboText(QComboBox* combo, const QString& column, int maxLen
     add(Kind::ComboText, combo, column);
 }
 
-void RecordBinder::comboInteger(QComboBox* combo, const QString& column)
+void RecordBinder::comboInteger(QComboBox* combo, const QString& column, const QString& name)
 {
-    add(Kind::ComboInteger, combo, column);
+    addNumeric(Kind::ComboInteger, combo, column, kv::core::IntegerField(name, true), 0);
 }
 
 void RecordBinder::comboKey(QComboBox* combo, const QString& column)
@@ -96,21 +121,20 @@ void RecordBinder::comboKey(QComboBox* combo, const QString& column)
     add(Kind::ComboKey, combo, column);
 }
 
-void RecordBinder::integer(QLineEdit* edit, const QString& column)
+void RecordBinder::integer(QLineEdit* edit, const QString& column, const QString& name)
 {
-    add(Kind::Integer, edit, column);
+    addNumeric(Kind::Integer, edit, column, kv::core::IntegerField(name, true), 0);
 }
 
-void RecordBinder::number(QLineEdit* edit, const QString& column, int decimals)
+void RecordBinder::number(QLineEdit* edit, const QString& column, const QString& name, int decimals)
 {
-    add(Kind::Number, edit, column, decimals);
+    addNumeric(Kind::Number, edit, column, kv::core::NumberField(name, decimals, true), decimals);
 }
 
 void RecordBinder::amount(QLineEdit* edit, const QString& column, const kv::core::AmountField& field, int shownDecimals)
 {
     edit->setAlignment(Qt::AlignRight);
-    add(Kind::Amount, edit, column, shownDecimals);
-    m_bindings.last().field = field;
+    addNumeric(Kind::Amount, edit, column, field, shownDecimals);
 }
 
 QString RecordBinder::amountText(const QVariant& value, int decimals)
@@ -197,13 +221,13 @@ void RecordBinder::fillBindings(const Record& record, bool onlyGiven)
             break;
         }
         case Kind::Integer:
-            static_cast<QLineEdit*>(b.widget)->setText(v.isValid() && !v.isNull() ? QString::number(v.toLongLong()) : QString());
+            showNumber(static_cast<QLineEdit*>(b.widget), v.isValid() && !v.isNull() ? QString::number(v.toLongLong()) : QString());
             break;
         case Kind::Number:
-            static_cast<QLineEdit*>(b.widget)->setText(numberText(v, b.decimals));
+            showNumber(static_cast<QLineEdit*>(b.widget), numberText(v, b.decimals));
             break;
         case Kind::Amount:
-            static_cast<QLineEdit*>(b.widget)->setText(amountText(v, b.decimals));
+            showNumber(static_cast<QLineEdit*>(b.widget), amountText(v, b.decimals));
             break;
         case Kind::Date: {
             const QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
@@ -228,7 +252,7 @@ void RecordBinder::fillBindings(const Record& record, bool onlyGiven)
     }
 }
 
-QString RecordBinder::collect(Record& record, QString* message) const
+QString RecordBinder::collect(Record& record, QString* message, Purpose purpose) const
 {
     QString badColumn, badMessage;
     auto fail = [&](const Binding& b, const QString& m) {
@@ -263,14 +287,15 @@ QString RecordBinder::collect(Record& record, QString* message) const
                 break;
             }
             const QString t = c->currentText().trimmed();
-            bool ok = true;
-            const int n = t.toInt(&ok);
-            if (t.isEmpty())
+            if (t.isEmpty()) {
                 out = QVariant();
-            else if (ok)
-                out = n;
-            else
-                fail(b, QStringLiteral("Nav korekts skaitlis !!!"));
+            } else {
+                const kv::core::AmountReading r = kv::core::ReadAmount(t, b.field);
+                if (r.ok())
+                    out = int(r.value->units);
+                else
+                    fail(b, r.error + QStringLiteral(" !!!"));
+            }
             break;
         }
         case Kind::ComboKey: {
@@ -281,43 +306,37 @@ QString RecordBinder::collect(Record& record, QString* message) const
                 out = m_original.value(b.column);
             break;
         }
-        case Kind::Integer: {
-            const QString t = static_cast<QLineEdit*>(b.widget)->text().trimmed();
-            bool ok = true;
-            const qlonglong n = t.toLongLong(&ok);
-            if (t.isEmpty())
-                out = QVariant();
-            else if (ok && n >= INT_MIN && n <= INT_MAX)
-                out = int(n);
-            else
-                fail(b, QStringLiteral("Nav korekts vesels skaitlis !!!"));
-            break;
-        }
-        case Kind::Number: {
-            const QString t = static_cast<QLineEdit*>(b.widget)->text();
-            double d = 0;
-            if (t.trimmed().isEmpty())
-                out = QVariant();
-            else if (readNumber(t, &d))
-                out = d;
-            else
-                fail(b, QStringLiteral("Nav korekts skaitlis !!!"));
-            break;
-        }
+        case Kind::Integer:
+        case Kind::Number:
         case Kind::Amount: {
-            const QString t = static_cast<QLineEdit*>(b.widget)->text();
-            const QVariant original = m_original.value(b.column);
-            if (t.trimmed().isEmpty()) {
-                out = QVariant();
-            } else if (t.trimmed() == amountText(original, b.decimals)) {
-                out = original; // shown rounded, kept exact
-            } else {
-                const kv::core::AmountReading r = kv::core::ReadAmount(t, b.field);
-                if (r.ok())
-                    out = QVariant::fromValue(kv::db::ScaledInt{r.value->units, r.value->scale});
-                else
-                    fail(b, r.error + QStringLiteral(" !!!"));
+            const auto* e = static_cast<QLineEdit*>(b.widget);
+            const QString t = e->text();
+            const bool empty = t.trimmed().isEmpty();
+            // an amount is never taken as 0 without a word: a save refuses it
+            // empty, unless the user cannot type there
+            if (b.kind == Kind::Amount && empty && purpose == Purpose::Save && !e->isReadOnly()) {
+                fail(b, kv::core::ReadAmount(t, b.field).error + QStringLiteral(" !!!"));
+                break;
             }
+            // not typed in: the stored value exactly (a price of 102.024793
+            // shown as 102.02 stays as it is)
+            if (!changedSinceFill(e)) {
+                out = m_original.value(b.column);
+                break;
+            }
+            if (empty) {
+                out = QVariant();
+                break;
+            }
+            const kv::core::AmountReading r = kv::core::ReadAmount(t, b.field);
+            if (!r.ok())
+                fail(b, r.error + QStringLiteral(" !!!"));
+            else if (b.kind == Kind::Integer)
+                out = int(r.value->units);
+            else if (b.kind == Kind::Number)
+                out = kv::core::ToDouble(*r.value);
+            else
+                out = QVariant::fromValue(kv::db::ScaledInt{r.value->units, r.value->scale});
             break;
         }
         case Kind::Date: {

@@ -166,7 +166,7 @@ bool RecordEditor::trySave()
     Record& r = m_editing.record();
     Record probe = r;
     QString message;
-    const QString bad = m_binder.collect(probe, &message);
+    const QString bad = m_binder.collect(probe, &message, RecordBinder::Purpose::Save);
     collectExtra(probe);
     // only what the user changed goes into the record: a control that still
     // reads as it was filled keeps the stored value exactly (a rounded number too)

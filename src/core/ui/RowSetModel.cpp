@@ -24,7 +24,7 @@ QString FormatCell(const QVariant& value, CellFormat format)
             return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
         return value.toString();
     case CellFormat::Integer:
-        return QString::number(qRound64(value.toDouble()));
+        return FormatNumber(value.toDouble(), 0);
     case CellFormat::Fixed1:
         return FormatNumber(value.toDouble(), 1);
     case CellFormat::Fixed2:

@@ -1,11 +1,10 @@
 #include "masterdata/imports/StudentCsvLine.h"
 
+#include "core/Amounts.h"
 #include "core/Csv.h"
 #include "core/ui/ImportLines.h"
 
 #include <QDate>
-#include <cmath>
-#include <limits>
 #include <optional>
 
 namespace kv::masterdata {
@@ -69,17 +68,19 @@ std::optional<QDate> readDate(const QString& text)
     return kv::ui::ReadImportDate(text);
 }
 
-// A number of the file as a whole number, rounded half away from zero.
-std::optional<int> readWhole(const QString& text)
+// A number of the file in an integer column, read by the one number reader
+// (a fraction is refused, never rounded away); `emptyIs` for an empty field.
+// The reason names the field by its place and name.
+std::optional<QVariant> readWhole(const QString& text, const QString& field, const QVariant& emptyIs, QString* why)
 {
-    bool ok = false;
-    const QVariant v = kv::core::CsvNumberValue(text, &ok);
-    if (!ok)
+    if (text.trimmed().isEmpty())
+        return emptyIs;
+    const kv::core::AmountReading r = kv::core::ReadAmount(text, kv::core::IntegerField(field, true));
+    if (!r.ok()) {
+        *why = r.error;
         return std::nullopt;
-    const double rounded = std::round(v.toDouble());
-    if (rounded < std::numeric_limits<int>::min() || rounded > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return int(rounded);
+    }
+    return QVariant(int(r.value->units));
 }
 
 QString quoted(const QString& text)
@@ -126,28 +127,22 @@ StudentCsvRecord ParseStudentCsvLine(const QString& line)
         case Reading::District:
             r.districtName = text;
             break;
-        case Reading::IntegerText: {
-            bool ok = false;
-            const int v = text.trimmed().toInt(&ok);
-            if (text.trimmed().isEmpty())
-                r.values.insert(column, QVariant());
-            else if (ok)
-                r.values.insert(column, v);
-            else if (r.refusal.isEmpty())
-                r.refusal = QStringLiteral("%1. laukā (%2) nav vesels skaitlis: %3").arg(n).arg(label, quoted(text));
-            break;
-        }
+        case Reading::IntegerText:
         case Reading::Number: {
-            const std::optional<int> v = readWhole(text);
+            // an empty text field stays empty; an empty number is 0
+            QString why;
+            const QVariant emptyIs = f.reading == Reading::Number ? QVariant(0) : QVariant();
+            const std::optional<QVariant> v = readWhole(text, QStringLiteral("%1. laukā (%2)").arg(n).arg(label), emptyIs, &why);
             if (v)
                 r.values.insert(column, *v);
             else if (r.refusal.isEmpty())
-                r.refusal = QStringLiteral("%1. laukā (%2) nav skaitlis: %3").arg(n).arg(label, quoted(text));
+                r.refusal = why;
             break;
         }
         case Reading::Programme: {
-            const std::optional<int> v = readWhole(text);
-            r.programmeCode = v ? QString::number(*v) : QString();
+            QString why;
+            const std::optional<QVariant> v = readWhole(text, label, QVariant(0), &why);
+            r.programmeCode = v ? QString::number(v->toInt()) : QString();
             break;
         }
         case Reading::Dormitory:

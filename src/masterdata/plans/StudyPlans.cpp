@@ -165,8 +165,10 @@ QString ReadPlanCell(const QString& column, const QString& text, QVariant* value
         if (text.trimmed().isEmpty())
             return {};
         double d = 0;
-        if (!kv::ui::RecordBinder::readNumber(text, &d))
-            return QStringLiteral("Nav korekts skaitlis !!!");
+        QString why;
+        const QString name = column == QLatin1String("KREDITPUNKTI") ? QStringLiteral("Kredītp.") : QStringLiteral("ECT");
+        if (!kv::ui::RecordBinder::readNumber(text, kv::core::NumberField(name, 2, true), &d, &why))
+            return why + QStringLiteral(" !!!");
         *value = d;
         return {};
     }

@@ -50,7 +50,7 @@ public:
     QLineEdit* integer(QFormLayout* f, const QString& label, const QString& column)
     {
         auto* e = new QLineEdit;
-        m_binder.integer(e, column);
+        m_binder.integer(e, column, QString(label).remove(u':').trimmed());
         e->setMaximumWidth(80);
         f->addRow(label, e);
         return e;
@@ -215,7 +215,7 @@ StudentFormWidgets BuildStudentForm(QWidget* page, kv::ui::RecordBinder& binder)
     w.course = new QComboBox;
     for (int k = 1; k <= 5; ++k)
         w.course->addItem(QString::number(k));
-    binder.comboInteger(w.course, QStringLiteral("KURSS"));
+    binder.comboInteger(w.course, QStringLiteral("KURSS"), QStringLiteral("Kurss"));
     f->addRow(QStringLiteral("Kurss :"), w.course);
     b.suggestions(f, QStringLiteral("Grupa :"), QStringLiteral("GRUPA"));
     b.suggestions(f, QStringLiteral("Ind.plāns :"), QStringLiteral("INDIVID_PLANS"));
@@ -282,7 +282,7 @@ StudentFormWidgets BuildStudentForm(QWidget* page, kv::ui::RecordBinder& binder)
     b.flag(f, QStringLiteral("Dienesta viesnīca"), QStringLiteral("KOPMITNE"), true);
     b.flag(f, QStringLiteral("Students ir \"melnajā sarakstā\""), QStringLiteral("BLACK_LIST"), true);
     auto* penalty = new QLineEdit;
-    binder.number(penalty, QStringLiteral("SODPROC"), 2);
+    binder.number(penalty, QStringLiteral("SODPROC"), QStringLiteral("Maksas kavējuma soda %"), 2);
     f->addRow(QStringLiteral("Maksas kavējuma soda %"), penalty);
     b.text(f, QStringLiteral("Pases Nr :"), QStringLiteral("PASE_NR"));
     b.date(f, QStringLiteral("Izd.dat. :"), QStringLiteral("PASE_IZD_DAT"));

@@ -4,6 +4,7 @@
 #include "platform/db/FbApi.h"
 #include "platform/db/KeptStatements.h"
 #include "platform/db/NamedParams.h"
+#include "platform/numbers/Numbers.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -80,52 +81,14 @@ QVariant RowSet::value(int row, const QString& column) const
     return rows[row][c];
 }
 
-qint64 Rescale(qint64 units, int fromScale, int toScale)
-{
-    qint64 v = units;
-    for (int s = fromScale; s < toScale; ++s)
-        v *= 10;
-    if (fromScale > toScale) {
-        qint64 div = 1;
-        for (int s = toScale; s < fromScale; ++s)
-            div *= 10;
-        const qint64 q = v / div;
-        const qint64 r = v % div;
-        // half away from zero
-        if (r * 2 >= div)
-            return q + 1;
-        if (r * 2 <= -div)
-            return q - 1;
-        return q;
-    }
-    return v;
-}
-
 namespace {
 
+// A number the database gave as text (a computed or CAST column) read by the
+// one grammar, at the scale asked for.
 std::optional<qint64> decimalText(const QString& text, int scale)
 {
-    QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    bool negative = false;
-    if (t.startsWith(u'-') || t.startsWith(u'+')) {
-        negative = t.startsWith(u'-');
-        t = t.mid(1);
-    }
-    const qsizetype dot = t.indexOf(u'.');
-    const QString whole = dot < 0 ? t : t.left(dot);
-    const QString frac = dot < 0 ? QString() : t.mid(dot + 1);
-    if ((whole.isEmpty() && frac.isEmpty()) || whole.size() > 17 || frac.size() > 17)
-        return std::nullopt;
-    for (QChar c : whole + frac)
-        if (!c.isDigit() || c.unicode() > '9')
-            return std::nullopt;
-    const qint64 w = whole.isEmpty() ? 0 : whole.toLongLong();
-    const qint64 f = frac.isEmpty() ? 0 : frac.toLongLong();
-    const qint64 units = Rescale(w, 0, int(frac.size())) + f;
-    const qint64 v = Rescale(units, int(frac.size()), scale);
-    return negative ? -v : v;
+    const std::optional<kv::numbers::DecimalParts> parts = kv::numbers::SplitDecimal(text);
+    return parts ? kv::numbers::UnitsAt(*parts, scale) : std::nullopt;
 }
 
 } // namespace
@@ -722,18 +685,13 @@ std::optional<qint64> Query::scaledValue(int i, int scale) const
     if (i < 0 || i >= d->row.size())
         return std::nullopt;
     if (size_t(i) < d->raw.size() && d->raw[size_t(i)])
-        return Rescale(d->raw[size_t(i)]->first, d->raw[size_t(i)]->second, scale);
+        return kv::numbers::RoundUnits(d->raw[size_t(i)]->first, d->raw[size_t(i)]->second, scale);
     const QVariant& v = d->row[i];
     if (!v.isValid())
         return std::nullopt;
-    if (v.typeId() == QMetaType::Double) {
-        const double x = v.toDouble() * std::pow(10.0, scale);
-        if (!std::isfinite(x) || std::fabs(x) > 9.0e18)
-            return std::nullopt;
-        // the binary value of a decimal may lie a hair below its half
-        const double r = x >= 0 ? std::floor(x + 0.5 + 1e-8) : std::ceil(x - 0.5 - 1e-8);
-        return qint64(r);
-    }
+    // the binary value of a decimal may lie a hair below its half: rounded with the tolerance
+    if (v.typeId() == QMetaType::Double)
+        return kv::numbers::UnitsOf(v.toDouble(), scale);
     if (v.typeId() == QMetaType::QString)
         return decimalText(v.toString(), scale);
     return std::nullopt;

@@ -23,10 +23,6 @@ struct ScaledInt {
     int scale = 0;
 };
 
-// units (of 10^-fromScale) brought to toScale, exactly when the scale grows
-// and rounded half away from zero when it shrinks.
-qint64 Rescale(qint64 units, int fromScale, int toScale);
-
 // All rows of a result, read at once; what grids and reports are fed from.
 struct RowSet {
     QStringList columns;

@@ -1,5 +1,6 @@
 #include "platform/report/Format.h"
 
+#include "platform/numbers/Numbers.h"
 #include "platform/settings/DecimalPoint.h"
 
 #include <QDate>
@@ -8,16 +9,6 @@
 #include <cmath>
 
 namespace kv::report {
-
-double roundHalfAway(double value, int decimals)
-{
-    const double scale = std::pow(10.0, decimals);
-    const double scaled = std::fabs(value) * scale;
-    double whole = std::floor(scaled);
-    if (scaled - whole >= 0.49999999)
-        whole += 1.0;
-    return std::copysign(whole / scale, value);
-}
 
 namespace {
 
@@ -105,7 +96,7 @@ QString numberMask(double value, const QString& format)
     const int maxDec = static_cast<int>(decPart.count(u'0') + decPart.count(u'#'));
     const int minInt = static_cast<int>(intPart.count(u'0'));
 
-    const double rounded = roundHalfAway(value, maxDec);
+    const double rounded = kv::numbers::RoundDigits(maxDec, value);
     QString fixed = QString::number(std::fabs(rounded), 'f', maxDec);
     QString whole = fixed.section(u'.', 0, 0);
     QString frac = fixed.section(u'.', 1);
@@ -150,9 +141,9 @@ QString printfFormat(const QVariant& value, const QString& format)
     double number = 0;
     if (conv == u'f' && toNumber(value, number)) {
         const int decimals = precision < 0 ? 6 : precision;
-        body = withDecimalPoint(QString::number(roundHalfAway(number, decimals), 'f', decimals));
+        body = withDecimalPoint(QString::number(kv::numbers::RoundDigits(decimals, number), 'f', decimals));
     } else if (conv == u'd' && toNumber(value, number)) {
-        body = QString::number(static_cast<qint64>(roundHalfAway(number, 0)));
+        body = QString::number(static_cast<qint64>(kv::numbers::RoundDigits(0, number)));
     } else {
         body = displayText(value);
         if (precision >= 0)

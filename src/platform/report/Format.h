@@ -5,10 +5,6 @@
 
 namespace kv::report {
 
-// Rounds half away from zero the way the system rounds money: a scaled
-// fraction of at least 0.49999999 goes up.
-double roundHalfAway(double value, int decimals);
-
 // The text a value shows without a format: empty for NULL, dates as
 // "dd.MM.yyyy" (with " hh:mm:ss" when a time of day is set), numbers in the
 // general form (up to 15 significant digits). Every number, here and in

@@ -1,6 +1,7 @@
-// "Nav korekts skaitlis !!!" and "Nav korekts datums !!!" keep their
-// wording, and the field they are about has the focus with its text
-// selected once the message is answered, so the clerk sees which one.
+// A number that does not read is refused with the reader's reason naming
+// the field, a date with "Nav korekts datums !!!", and the field they are
+// about has the focus with its text selected once the message is answered,
+// so the clerk sees which one.
 #include "core/ui/DateField.h"
 #include "core/ui/RecordEditor.h"
 #include "support/TestSupport.h"
@@ -35,7 +36,7 @@ public:
         number = new QComboBox;
         number->setEditable(true);
         number->addItems({"1", "2"});
-        binder().comboInteger(number, "SEMESTRIS");
+        binder().comboInteger(number, "SEMESTRIS", "Semestris");
         f->addRow("Semestris", number);
         from = new DateField;
         binder().date(from, "DATUMS_NO");
@@ -62,7 +63,8 @@ TEST_F(FieldMessages, TheFieldAtFaultHasTheFocusWithItsTextSelected)
         const char* field; // which control
         QString selected;
     } cases[] = {
-        {"a semester number that is no number", "otrais", "30.06.2025", "Nav korekts skaitlis !!!", "number", "otrais"},
+        {"a semester number that is no number", "otrais", "30.06.2025",
+         "Semestris: \"otrais\" nav skaitlis (atļauti tikai cipari ar vienu komatu vai punktu) !!!", "number", "otrais"},
         {"a date that is no date", "2", "31.02.2025", "Nav korekts datums !!!", "to", "31.02.2025"},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 #include "core/ui/KeyedGrid.h"
 #include "core/ui/Progress.h"
 #include "core/ui/RecordBinder.h"
+#include "platform/db/Query.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -213,14 +214,14 @@ TEST(RecordBinderTest, ValuesGoBackAsTyped)
 
     RecordBinder b;
     b.text(&text, "GNOS", 5);
-    b.number(&number, "KP", 2);
-    b.integer(&integer, "NR");
+    b.number(&number, "KP", "Kredītpunkti", 2);
+    b.integer(&integer, "NR", "Numurs");
     b.date(&date, "DAT");
     b.flag(&untouched, "F1");
     b.flag(&toggled, "F2");
     b.flag(&kept, "F3");
     b.comboKey(&key, "ISP");
-    b.comboInteger(&typed, "SEM");
+    b.comboInteger(&typed, "SEM", "Semestris");
     b.choice(&group, "IZV");
     EXPECT_EQ(text.maxLength(), 5);
     EXPECT_EQ(b.widget("KP"), &number);
@@ -257,13 +258,68 @@ TEST(RecordBinderTest, ValuesGoBackAsTyped)
     date.setText("31.02.2024");
     number.setText("x");
     EXPECT_EQ(b.collect(out, &message), "KP"); // the first control that does not read
-    EXPECT_EQ(message, "Nav korekts skaitlis !!!");
+    EXPECT_EQ(message, "Kredītpunkti: \"x\" nav skaitlis (atļauti tikai cipari ar vienu komatu vai punktu) !!!");
     number.setText("");
     EXPECT_EQ(b.collect(out, &message), "DAT");
     EXPECT_EQ(message, "Nav korekts datums !!!");
     date.clear();
     EXPECT_TRUE(b.collect(out).isEmpty());
     EXPECT_FALSE(out["DAT"].isValid());
+}
+
+// A number field counts for its value once typed in, whatever its text; one
+// not typed in keeps the stored value exactly. An amount left empty is
+// refused by a save, never taken as 0, but is no change of its own.
+TEST(RecordBinderTest, ATypedNumberCountsForItsValueAnUntouchedOneStaysAsStored)
+{
+    QLineEdit price, quantity, credits;
+    RecordBinder b;
+    b.amount(&price, "CENA", kv::core::PriceField("Cena bez PVN"), 2);
+    b.amount(&quantity, "DAUDZUMS", kv::core::QuantityField("Daudzums"), 2);
+    b.number(&credits, "KP", "Kredītpunkti", 2);
+    const QVariant hidden = QVariant::fromValue(kv::db::ScaledInt{3504132, 6});
+    const Record r{{"CENA", hidden}, {"DAUDZUMS", QVariant()}, {"KP", 2.125}};
+    auto units = [](const QVariant& v) {
+        const auto x = v.value<kv::db::ScaledInt>();
+        return std::pair<qint64, int>(x.units, x.scale);
+    };
+    b.fill(r);
+    ASSERT_EQ(price.text(), "3.50");
+    ASSERT_EQ(credits.text(), "2.13");
+
+    // not typed in: as stored, hidden digits and all
+    Record out = r;
+    QString message;
+    EXPECT_TRUE(b.collect(out, &message).isEmpty()) << message.toStdString();
+    EXPECT_EQ(units(out["CENA"]), std::make_pair(qint64(3504132), 6));
+    EXPECT_DOUBLE_EQ(out["KP"].toDouble(), 2.125);
+    EXPECT_FALSE(out["DAUDZUMS"].isValid()); // empty, but no change of its own
+    // a save refuses the empty amount with its field
+    EXPECT_EQ(b.collect(out, &message, RecordBinder::Purpose::Save), "DAUDZUMS");
+    EXPECT_EQ(message, "Daudzums: nav norādīts skaitlis !!!");
+
+    // typed over as shown: the value typed
+    price.selectAll();
+    QTest::keyClicks(&price, "3.50");
+    credits.selectAll();
+    QTest::keyClicks(&credits, "2.13");
+    quantity.setText("2"); // the window's own change counts too
+    EXPECT_TRUE(b.collect(out, &message, RecordBinder::Purpose::Save).isEmpty()) << message.toStdString();
+    EXPECT_EQ(units(out["CENA"]), std::make_pair(qint64(3500000), 6));
+    EXPECT_DOUBLE_EQ(out["KP"].toDouble(), 2.13);
+    EXPECT_EQ(units(out["DAUDZUMS"]), std::make_pair(qint64(20000), 4));
+
+    // filled again: untouched once more
+    b.fill(r);
+    EXPECT_TRUE(b.collect(out, &message).isEmpty());
+    EXPECT_EQ(units(out["CENA"]), std::make_pair(qint64(3504132), 6));
+    // typed to empty: a change, refused by a save
+    price.selectAll();
+    QTest::keyClick(&price, Qt::Key_Delete);
+    EXPECT_TRUE(b.collect(out, &message).isEmpty());
+    EXPECT_FALSE(out["CENA"].isValid());
+    EXPECT_EQ(b.collect(out, &message, RecordBinder::Purpose::Save), "CENA");
+    EXPECT_EQ(message, "Cena bez PVN: nav norādīts skaitlis !!!");
 }
 
 TEST(ProgressTest, ADialogReportsTheCancel)

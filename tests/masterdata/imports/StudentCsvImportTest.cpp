@@ -103,7 +103,7 @@ TEST_F(StudentCsvImport, FieldsAreReadByTheirPositionAndKind)
 {
     const StudentCsvRecord r = ParseStudentCsvLine(
         csvLine({{1, "010203-12345"}, {2, " Anna "}, {4, "Ogres novads"}, {8, "1"}, {13, "5.3.2004"},
-                 {14, " 2 "}, {16, "2021,6"}, {18, "5.0"}, {19, " 2 "}, {21, "jā"}, {23, "bad"},
+                 {14, " 2 "}, {16, "2022,0"}, {18, "5.0"}, {19, " 2 "}, {21, "jā"}, {23, "bad"},
                  {24, ""}, {27, "31.02.2024"}, {30, "Latvija"}}));
     EXPECT_TRUE(r.refusal.isEmpty()) << r.refusal.toStdString();
     EXPECT_EQ(r.values["PERS_KODS"].toString(), "010203-12345");
@@ -112,7 +112,7 @@ TEST_F(StudentCsvImport, FieldsAreReadByTheirPositionAndKind)
     EXPECT_EQ(r.values["DZIMUMS"].toInt(), 1);
     EXPECT_EQ(r.values["DZIM_DAT"].toDate(), QDate(2004, 3, 5));
     EXPECT_EQ(r.values["IEPR_IZGLIT"].toInt(), 2);
-    EXPECT_EQ(r.values["IEPR_GADS"].toInt(), 2022); // a fraction rounds to the nearest whole number
+    EXPECT_EQ(r.values["IEPR_GADS"].toInt(), 2022); // zeros after the point change nothing
     EXPECT_EQ(r.programmeCode, "5");
     EXPECT_EQ(r.values["KURSS"].toInt(), 2);
     EXPECT_EQ(r.values["KOPMITNE"].toString(), "1");
@@ -134,6 +134,8 @@ TEST_F(StudentCsvImport, FieldsAreReadByTheirPositionAndKind)
         {21, "Jā", "1", false}, {21, "JĀ", "0", false}, {21, "ja", "0", false}, {21, "", "0", false},
         {19, "2a", "0", true},  {16, "x", "0", true},   {8, "V", "0", true},    {14, "1.5", "0", true},
         {18, "nav", "0", false}, // a programme that is not a number goes to the placeholder, not refused
+        {16, "2021,6", "0", true}, // an integer column takes no fraction: refused, never rounded
+        {19, "1e2", "0", true},    {19, "nan", "0", true},
     };
     for (const Case& c : cases) {
         const StudentCsvRecord x = ParseStudentCsvLine(csvLine({{2, "Anna"}, {c.field, c.text}}));

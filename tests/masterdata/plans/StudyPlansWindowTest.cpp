@@ -174,10 +174,13 @@ TEST_F(StudyPlansWindow, ACellThatDoesNotReadOpensAgainWithItsTextSelected)
         const char* message;
         Qt::Key end = Qt::Key_Return;
     } cases[] = {
-        {"KREDITPUNKTI", "2,5 KP", "Nav korekts skaitlis !!!"},
+        {"KREDITPUNKTI", "2,5 KP", "Kredītp.: \"2,5 KP\" nav skaitlis (atļauti tikai cipari ar vienu komatu vai punktu) !!!"},
         // Tab has opened the next cell meanwhile: the refused one opens instead
-        {"KREDITPUNKTI", "2;5", "Nav korekts skaitlis !!!", Qt::Key_Tab},
-        {"ECTS_PUNKTI", "tris", "Nav korekts skaitlis !!!"},
+        {"KREDITPUNKTI", "2;5", "Kredītp.: \"2;5\" nav skaitlis (atļauti tikai cipari ar vienu komatu vai punktu) !!!",
+         Qt::Key_Tab},
+        {"ECTS_PUNKTI", "tris", "ECT: \"tris\" nav skaitlis (atļauti tikai cipari ar vienu komatu vai punktu) !!!"},
+        {"ECTS_PUNKTI", "nan", "ECT: \"nan\" nav skaitlis (atļauti tikai cipari ar vienu komatu vai punktu) !!!"},
+        {"ECTS_PUNKTI", "4.125", "ECT: \"4.125\" ir pārāk daudz ciparu aiz komata (ne vairāk kā 2) !!!"},
         {"PARS_DAT", "31.02.2023", "Nav korekts datums !!!"},
         {"SEMESTRIS", "otrais", "Nav korekts semestra numurs !!!"},
     };

@@ -334,3 +334,38 @@ TEST_F(StudentCardTabsTest, GradesTabEditsAndDeletesTheGradeWithKeyOne)
     EXPECT_EQ(count("O_ATZIMES"), 1);
     EXPECT_EQ(logRows("O_ATZIMES").size(), 1);
 }
+
+// The penalty percent (the balance statement charges it per day) is read by
+// the one number reader: what is no number is refused at the field with its
+// name and never stored, as NaN or infinity would be in its floating column.
+TEST_F(StudentCardTabsTest, APenaltyPercentThatIsNoNumberIsRefusedAndNeverStored)
+{
+    exec("UPDATE N_STUDENTS SET SODPROC = 0.1 WHERE ISN = :S", {{"S", student}});
+    commit();
+    Tn_students* card = SharedStudentCard(nullptr);
+    card->EditKey = student;
+    ASSERT_TRUE(card->prepare());
+    auto* penalty = qobject_cast<QLineEdit*>(card->binder().widget("SODPROC"));
+    ASSERT_TRUE(penalty);
+    const struct {
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {"nan", "Maksas kavējuma soda %: \"nan\" nav skaitlis (atļauti tikai cipari ar vienu komatu vai punktu) !!!"},
+        {"inf", "Maksas kavējuma soda %: \"inf\" nav skaitlis (atļauti tikai cipari ar vienu komatu vai punktu) !!!"},
+        {"-inf", "Maksas kavējuma soda %: \"-inf\" nav skaitlis (atļauti tikai cipari ar vienu komatu vai punktu) !!!"},
+        {"1e300", "Maksas kavējuma soda %: \"1e300\" nav skaitlis (atļauti tikai cipari ar vienu komatu vai punktu) !!!"},
+        {"0.125", "Maksas kavējuma soda %: \"0.125\" ir pārāk daudz ciparu aiz komata (ne vairāk kā 2) !!!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompts.messages.clear();
+        penalty->setText(QString::fromUtf8(c.typed));
+        EXPECT_FALSE(card->saveCard());
+        EXPECT_EQ(prompts.lastMessage(), QString::fromUtf8(c.message));
+        EXPECT_DOUBLE_EQ(scalar("SELECT SODPROC FROM N_STUDENTS WHERE ISN = :S", {{"S", student}}).toDouble(), 0.1);
+    }
+    penalty->setText("0,15");
+    ASSERT_TRUE(card->saveCard()) << prompts.lastMessage().toStdString();
+    EXPECT_DOUBLE_EQ(scalar("SELECT SODPROC FROM N_STUDENTS WHERE ISN = :S", {{"S", student}}).toDouble(), 0.15);
+}

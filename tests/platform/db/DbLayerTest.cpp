@@ -562,30 +562,6 @@ TEST_F(DbLayer, WrongPathReportsTheServerText)
     }
 }
 
-TEST(ScaledInt, RescaleIsExactUpAndRoundsHalfAwayFromZeroDown)
-{
-    const struct {
-        qint64 units;
-        int from;
-        int to;
-        qint64 expected;
-    } cases[] = {
-        {1234, 2, 4, 123400},   // 12.34 → 12.3400
-        {100500, 4, 2, 1005},   // 10.0500 → 10.05
-        {100499, 4, 2, 1005},   // 10.0499 → 10.05 (half of a cent and more goes up)
-        {100450, 4, 2, 1005},
-        {100449, 4, 2, 1004},
-        {-100450, 4, 2, -1005}, // away from zero below zero too
-        {-100449, 4, 2, -1004},
-        {7, 0, 2, 700},
-        {5, 1, 0, 1},
-        {-5, 1, 0, -1},
-        {4, 1, 0, 0},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Rescale(c.units, c.from, c.to), c.expected) << c.units << " " << c.from << "→" << c.to;
-}
-
 TEST_F(DbLayer, NumericMoneyTravelsAsScaledIntegersBothWays)
 {
     exec("CREATE TABLE M (ISN INTEGER NOT NULL PRIMARY KEY, A NUMERIC(18,2), Q NUMERIC(18,4), F DOUBLE PRECISION, "
