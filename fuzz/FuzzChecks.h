@@ -24,10 +24,13 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include <iconv.h>
 
 namespace kv::fuzz {
 
@@ -152,13 +155,73 @@ inline Problem CheckDate(const uint8_t* data, size_t size)
 
 // ---- import lines and fields -----------------------------------------------
 
+// How glibc's own converter takes the bytes: whole, wrong somewhere, or
+// whole but for a character cut off at the end.
+enum class Iconv { Whole, Wrong, Cut };
+inline Iconv IconvReads(const QByteArray& bytes, const char* encoding)
+{
+    iconv_t cd = iconv_open("UTF-8", encoding);
+    if (cd == iconv_t(-1))
+        return Iconv::Wrong;
+    QByteArray in = bytes;
+    char* ip = in.data();
+    size_t il = size_t(in.size());
+    Iconv result = Iconv::Whole;
+    std::string out(4096, '\0');
+    while (il > 0) {
+        char* op = out.data();
+        size_t ol = out.size();
+        if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1) && errno != E2BIG) {
+            result = errno == EINVAL ? Iconv::Cut : Iconv::Wrong;
+            break;
+        }
+    }
+    iconv_close(cd);
+    return result;
+}
+
+// The bytes the text makes again in the encoding its mark names (without
+// one: UTF-8 or code page 1257).
+inline bool GivesTheBytesBack(const QByteArray& bytes, const QString& text)
+{
+    const auto utf16 = [&](bool bigEndian) {
+        QByteArray out;
+        for (const QChar c : text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            out.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+        }
+        return out;
+    };
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return "\xEF\xBB\xBF" + text.toUtf8() == bytes;
+    if (bytes.startsWith("\xFF\xFE"))
+        return "\xFF\xFE" + utf16(false) == bytes;
+    if (bytes.startsWith("\xFE\xFF"))
+        return "\xFE\xFF" + utf16(true) == bytes;
+    return text.toUtf8() == bytes || kv::cp1257::encode(text) == bytes;
+}
+
 inline Problem CheckImportText(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QString text = kv::cp1257::decodeFile(bytes);
-    if (!bytes.isEmpty() && text.isEmpty() && !bytes.startsWith("\xEF\xBB\xBF") && !bytes.startsWith("\xFF\xFE")
-        && !bytes.startsWith("\xFE\xFF"))
-        return std::string("bytes decoded to nothing");
+    QString failure;
+    const QString text = kv::cp1257::decodeFile(bytes, &failure);
+    // a file read without complaint lost nothing: its text gives its bytes back
+    if (failure.isEmpty() && !GivesTheBytesBack(bytes, text))
+        return "the text read does not give the bytes back (something was lost unsaid): " + show(text);
+    // a file refused is one the encoding's own converter cannot read whole either
+    if (!failure.isEmpty()) {
+        const bool refusedToo = bytes.startsWith("\xEF\xBB\xBF") ? IconvReads(bytes.mid(3), "UTF-8") != Iconv::Whole
+            : bytes.startsWith("\xFF\xFE")                       ? IconvReads(bytes.mid(2), "UTF-16LE") != Iconv::Whole
+            : bytes.startsWith("\xFE\xFF")                       ? IconvReads(bytes.mid(2), "UTF-16BE") != Iconv::Whole
+            : IconvReads(bytes, "UTF-8") == Iconv::Cut || (IconvReads(bytes, "UTF-8") == Iconv::Wrong
+                                                            && IconvReads(bytes, "CP1257") != Iconv::Whole);
+        if (!refusedToo)
+            return "refused bytes the encoding reads whole: " + show(failure);
+        static const QRegularExpression line(QStringLiteral("[0-9]+\\. rind(ā|as) "));
+        if (!failure.contains(line))
+            return "the refusal does not name the line: " + show(failure);
+    }
     const QStringList lines = kv::ui::SplitImportLines(text);
     // lines hold no line end, and joined again give the text with every
     // line end made one LF (less a last one)

@@ -4,8 +4,9 @@
 -- in floating point before they were rounded, so a total that lands on half
 -- a cent (3.50 at 21 % = 4.235) was rounded down. They become exact NUMERIC
 -- columns with enough decimals for a net price worked back from a gross one
--- (123.45 at 21 % = 102.024793), and the totals are computed from the exact
--- line values and rounded once, half away from zero.
+-- (123.45 at 21 % = 102.024793), and the totals of invoices written or
+-- changed from now on are computed from the exact line values and rounded
+-- once, half away from zero. An invoice already issued keeps its totals.
 --
 -- Four steps, each its own transaction (Firebird lets rows into a new
 -- column only after the column's commit, and a routine is best changed and
@@ -15,7 +16,7 @@
 --   1031 copies the values over and puts the exact columns in the old ones'
 --        places;
 --   1032 computes the totals from the exact columns;
---   1033 recounts every invoice.
+--   1033 leaves the totals of the invoices already issued as they are.
 
 ALTER TABLE O_PAVOUT_DT
   ADD CENA_X NUMERIC(18,6),

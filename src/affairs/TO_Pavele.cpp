@@ -296,10 +296,12 @@ void TO_Pavele::addStudents()
     try {
         kv::db::UnitOfWork uow(kv::core::sessionConnection());
         const AddStudentsResult r = AddStudentsToOrder(uow.transaction(), key, *keys);
-        if (!r.refusal.isEmpty())
+        if (!r.refusal.isEmpty()) {
+            uow.rollback(); // the order is not held while the user reads why
             kv::prompts().message(r.refusal, kv::Prompts::Icon::Warning, {}, this);
-        else
+        } else {
             uow.commit();
+        }
     } catch (const DbError& e) {
         // another workstation at the same order is no fault of the user's
         kv::ui::ReportWriteFailure(this, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e), QStringLiteral("Studentus pievienot neizdevās !!!"));
@@ -320,10 +322,12 @@ void TO_Pavele::btParakstitClick()
     try {
         kv::db::UnitOfWork uow(kv::core::sessionConnection());
         const SignOutcome out = SignOrder(uow.transaction(), key, m_signDate->date());
-        if (!out.done)
+        if (!out.done) {
+            uow.rollback(); // the order is not held while the user reads why
             kv::prompts().message(out.refusal, kv::Prompts::Icon::Warning, {}, this);
-        else
+        } else {
             uow.commit();
+        }
     } catch (const DbError& e) {
         // another workstation at the same order is no fault of the user's
         if (e.isLockConflict())

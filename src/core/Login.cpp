@@ -239,9 +239,7 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
     s.UserLecturerIsn = user.value(0, QStringLiteral("ISPASNIEDZEJS")).toInt();
     s.UserName = UnscrambleUserName(user.value(0, QStringLiteral("GNOS")).toByteArray());
     s.UserRights = user.value(0, QStringLiteral("IESPEJAS")).toString();
-    const QString out = user.value(0, QStringLiteral("REPORT_OUT")).toString();
-    s.ReportOutDir = out.isEmpty() ? kv::settings::privateTempFolder() + u'/' : out;
-    kv::setDialogStartFolder(s.ReportOutDir);
+    SetReportOutDir(user.value(0, QStringLiteral("REPORT_OUT")).toString());
     s.DatabaseDisplayName = m_databases[index].name;
 
     {
@@ -264,6 +262,13 @@ void CloseLogonRow()
                    QStringLiteral("UPDATE O_LOGON SET END_TIME = :END_TIME, LOGOFF = 'OK' WHERE ISN = :ISN"),
                    {{QStringLiteral("END_TIME"), kv::clock::now()}, {QStringLiteral("ISN"), s.LogonIsn}});
     unit.commit();
+}
+
+void SetReportOutDir(const QString& stored)
+{
+    TMainFormDati& s = MainFormDati();
+    s.ReportOutDir = stored.isEmpty() ? kv::settings::privateTempFolder() + u'/' : stored;
+    kv::setDialogStartFolder(s.ReportOutDir);
 }
 
 } // namespace kv::core

@@ -80,4 +80,9 @@ FirstAdministrator TakeOrMakeFirstAdministrator(kv::db::Transaction& tr);
 // without a logon row changes nothing.
 void CloseLogonRow();
 
+// The session's report output folder from the user's stored REPORT_OUT: that
+// folder, or the private temporary one when it is empty; the file dialogs
+// start there. At the login, and at once when the user's own folder is saved.
+void SetReportOutDir(const QString& stored);
+
 } // namespace kv::core

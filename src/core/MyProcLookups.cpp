@@ -3,6 +3,7 @@
 #include "core/Registry.h"
 
 #include "core/Session.h"
+#include "platform/db/Connection.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -39,17 +40,94 @@ QString valueText(const QVariant& v)
     }
 }
 
-// Items from the first column of a query: the value as text, the value as data.
-void fillFromQuery(QComboBox* box, const QString& sql, const QVariantMap& params)
-{
-    const kv::db::RowSet rs = kv::db::Query::select(tr(), sql, params);
-    for (const QVariantList& row : rs.rows)
-        box->addItem(valueText(row.value(0)), row.value(0));
-}
-
 void selectFirst(QComboBox* box)
 {
     box->setCurrentIndex(box->count() > 0 ? 0 : -1);
+}
+
+// The statement behind a list: its first column is the value.
+struct ListQuery {
+    QString sql;
+    QVariantMap params;
+};
+
+ListQuery courseYearQuery(int programmeIsn, bool allProgrammes)
+{
+    ListQuery q{QStringLiteral("SELECT DISTINCT KURSS FROM N_STUDENTS"), {}};
+    if (!allProgrammes) {
+        q.sql += QStringLiteral(" WHERE ISSTUDPROGR = :ISSTUDPROGR");
+        q.params.insert(QStringLiteral("ISSTUDPROGR"), programmeIsn);
+    }
+    return q;
+}
+
+ListQuery groupQuery(int programmeIsn, const QString& course, bool allProgrammes, bool allCourses)
+{
+    ListQuery q{QStringLiteral("SELECT DISTINCT GRUPA FROM N_STUDENTS WHERE GRUPA IS NOT NULL"), {}};
+    if (!allProgrammes) {
+        q.sql += QStringLiteral(" AND ISSTUDPROGR = :ISSTUDPROGR");
+        q.params.insert(QStringLiteral("ISSTUDPROGR"), programmeIsn);
+    }
+    if (!allCourses && !course.isEmpty()) {
+        q.sql += QStringLiteral(" AND KURSS = :KURSS");
+        q.params.insert(QStringLiteral("KURSS"), course);
+    }
+    return q;
+}
+
+ListQuery planQuery(int programmeIsn, const QString& course, const QString& group)
+{
+    ListQuery q{QStringLiteral(
+        "SELECT DISTINCT INDIVID_PLANS FROM N_STUDENTS WHERE INDIVID_PLANS IS NOT NULL AND ISSTUDPROGR = :ISSTUDPROGR"),
+        {{QStringLiteral("ISSTUDPROGR"), programmeIsn}}};
+    if (!course.isEmpty()) {
+        q.sql += QStringLiteral(" AND KURSS = :KURSS");
+        q.params.insert(QStringLiteral("KURSS"), course);
+    }
+    if (!group.isEmpty()) {
+        q.sql += QStringLiteral(" AND GRUPA = :GRUPA");
+        q.params.insert(QStringLiteral("GRUPA"), group);
+    }
+    return q;
+}
+
+const QStringList& fixedPlanEntries()
+{
+    static const QStringList entries{QStringLiteral("Visi plāni"), QStringLiteral("Bez Ind.plāna")};
+    return entries;
+}
+
+ListQuery studyYearQuery(int studentIsn)
+{
+    if (studentIsn != 0)
+        return {QStringLiteral("SELECT DISTINCT MAC_GADS FROM O_ATZIMES WHERE ISSTUDENTS = :ISSTUDENTS ORDER BY 1"),
+                {{QStringLiteral("ISSTUDENTS"), studentIsn}}};
+    // the placeholder semester (key 1) names no real study year
+    return {QStringLiteral("SELECT DISTINCT MACIBU_GADS AS MAC_GADS FROM N_SEMESTRI WHERE ISN <> 1 ORDER BY MACIBU_GADS"), {}};
+}
+
+QVariantList listValues(kv::db::Transaction& t, const ListQuery& q)
+{
+    QVariantList values;
+    for (const QVariantList& row : kv::db::Query::select(t, q.sql, q.params).rows)
+        values << row.value(0);
+    return values;
+}
+
+// Items from a list's values: the value as text, the value as data; the first chosen.
+void fillFromList(QComboBox* box, const ListQuery& q)
+{
+    for (const QVariant& v : listValues(tr(), q))
+        box->addItem(valueText(v), v);
+    selectFirst(box);
+}
+
+QStringList listTexts(kv::db::Transaction& t, const ListQuery& q)
+{
+    QStringList texts;
+    for (const QVariant& v : listValues(t, q))
+        texts << valueText(v);
+    return texts;
 }
 
 } // namespace
@@ -57,64 +135,46 @@ void selectFirst(QComboBox* box)
 void FillCourseCombo(QComboBox* box, int programmeIsn, bool allProgrammes)
 {
     box->clear();
-    QString sql = QStringLiteral("SELECT DISTINCT KURSS FROM N_STUDENTS");
-    QVariantMap params;
-    if (!allProgrammes) {
-        sql += QStringLiteral(" WHERE ISSTUDPROGR = :ISSTUDPROGR");
-        params.insert(QStringLiteral("ISSTUDPROGR"), programmeIsn);
-    }
-    fillFromQuery(box, sql, params);
-    selectFirst(box);
+    fillFromList(box, courseYearQuery(programmeIsn, allProgrammes));
 }
 
 void FillGroupCombo(QComboBox* box, int programmeIsn, const QString& course, bool allProgrammes, bool allCourses)
 {
     box->clear();
-    QString sql = QStringLiteral("SELECT DISTINCT GRUPA FROM N_STUDENTS WHERE GRUPA IS NOT NULL");
-    QVariantMap params;
-    if (!allProgrammes) {
-        sql += QStringLiteral(" AND ISSTUDPROGR = :ISSTUDPROGR");
-        params.insert(QStringLiteral("ISSTUDPROGR"), programmeIsn);
-    }
-    if (!allCourses && !course.isEmpty()) {
-        sql += QStringLiteral(" AND KURSS = :KURSS");
-        params.insert(QStringLiteral("KURSS"), course);
-    }
-    fillFromQuery(box, sql, params);
-    selectFirst(box);
+    fillFromList(box, groupQuery(programmeIsn, course, allProgrammes, allCourses));
 }
 
 void FillIndividualPlanCombo(QComboBox* box, int programmeIsn, const QString& course, const QString& group)
 {
     box->clear();
-    box->addItem(QStringLiteral("Visi plāni"));
-    box->addItem(QStringLiteral("Bez Ind.plāna"));
-    QString sql = QStringLiteral(
-        "SELECT DISTINCT INDIVID_PLANS FROM N_STUDENTS WHERE INDIVID_PLANS IS NOT NULL AND ISSTUDPROGR = :ISSTUDPROGR");
-    QVariantMap params{{QStringLiteral("ISSTUDPROGR"), programmeIsn}};
-    if (!course.isEmpty()) {
-        sql += QStringLiteral(" AND KURSS = :KURSS");
-        params.insert(QStringLiteral("KURSS"), course);
-    }
-    if (!group.isEmpty()) {
-        sql += QStringLiteral(" AND GRUPA = :GRUPA");
-        params.insert(QStringLiteral("GRUPA"), group);
-    }
-    fillFromQuery(box, sql, params);
-    selectFirst(box);
+    box->addItems(fixedPlanEntries());
+    fillFromList(box, planQuery(programmeIsn, course, group));
 }
 
 void FillStudyYearCombo(QComboBox* box, int studentIsn)
 {
     box->clear();
-    if (studentIsn != 0)
-        fillFromQuery(box, QStringLiteral("SELECT DISTINCT MAC_GADS FROM O_ATZIMES WHERE ISSTUDENTS = :ISSTUDENTS ORDER BY 1"),
-                      {{QStringLiteral("ISSTUDENTS"), studentIsn}});
-    else
-        // the placeholder semester (key 1) names no real study year
-        fillFromQuery(box, QStringLiteral("SELECT DISTINCT MACIBU_GADS AS MAC_GADS FROM N_SEMESTRI WHERE ISN <> 1 "
-                                          "ORDER BY MACIBU_GADS"), {});
-    selectFirst(box);
+    fillFromList(box, studyYearQuery(studentIsn));
+}
+
+QStringList CourseYearList(kv::db::Transaction& t, int programmeIsn, bool allProgrammes)
+{
+    return listTexts(t, courseYearQuery(programmeIsn, allProgrammes));
+}
+
+QStringList GroupList(kv::db::Transaction& t, int programmeIsn, const QString& course, bool allProgrammes, bool allCourses)
+{
+    return listTexts(t, groupQuery(programmeIsn, course, allProgrammes, allCourses));
+}
+
+QStringList IndividualPlanList(kv::db::Transaction& t, int programmeIsn, const QString& course, const QString& group)
+{
+    return fixedPlanEntries() + listTexts(t, planQuery(programmeIsn, course, group));
+}
+
+QStringList StudyYearList(kv::db::Transaction& t, int studentIsn)
+{
+    return listTexts(t, studyYearQuery(studentIsn));
 }
 
 void FillPaymentTypeCombo(QComboBox* box)
@@ -216,12 +276,28 @@ int FindIsnByCode(kv::db::Transaction& tr, const QString& code, int kind)
     if (kind != CodeStudentPersonal)
         return kv::db::Query::scalar(tr, sql + QStringLiteral(" ROWS 1"), {{QStringLiteral("KODS"), value}}).toInt();
 
-    const kv::db::RowSet rs = kv::db::Query::select(tr, sql, {{QStringLiteral("KODS"), value}});
-    if (rs.size() < 2)
-        return rs.isEmpty() ? 0 : rs.rows.first().value(0).toInt();
-    if (PersonalCodeChooser* chooser = personalCodeChooser())
-        return chooser->choose(code);
-    return rs.rows.first().value(0).toInt();
+    const QList<int> keys = StudentsWithCode(tr, code);
+    if (keys.size() < 2 || !tr.isReadOnly())
+        return keys.value(0);
+    return ChooseStudentWithCode(code, keys);
+}
+
+QList<int> StudentsWithCode(kv::db::Transaction& tr, const QString& personalCode)
+{
+    const kv::db::RowSet rs = kv::db::Query::select(tr, QStringLiteral("SELECT ISN FROM N_STUDENTS WHERE PERS_KODS = :KODS"),
+                                                    {{QStringLiteral("KODS"), personalCode}});
+    QList<int> keys;
+    for (const QVariantList& row : rs.rows)
+        keys << row.value(0).toInt();
+    return keys;
+}
+
+int ChooseStudentWithCode(const QString& personalCode, const QList<int>& keys)
+{
+    if (keys.size() >= 2)
+        if (PersonalCodeChooser* chooser = personalCodeChooser())
+            return chooser->choose(personalCode);
+    return keys.value(0);
 }
 
 QList<DuplicateStudent> StudentsWithPersonalCode(const QString& personalCode)

@@ -26,6 +26,12 @@ void FillIndividualPlanCombo(QComboBox* box, int programmeIsn, const QString& co
 // The study years the student has grades in (O_ATZIMES.MAC_GADS), or for
 // student 0 every study year of N_SEMESTRI, ascending.
 void FillStudyYearCombo(QComboBox* box, int studentIsn);
+// The same four lists as texts, read in the given transaction, for windows
+// whose lists a model without widgets keeps.
+QStringList CourseYearList(kv::db::Transaction& tr, int programmeIsn, bool allProgrammes);
+QStringList GroupList(kv::db::Transaction& tr, int programmeIsn, const QString& course, bool allProgrammes, bool allCourses);
+QStringList IndividualPlanList(kv::db::Transaction& tr, int programmeIsn, const QString& course, const QString& group);
+QStringList StudyYearList(kv::db::Transaction& tr, int studentIsn);
 // "Banka", "Kase", "Parāda anulēšana" (payment kinds 0, 1, 2); none selected.
 void FillPaymentTypeCombo(QComboBox* box);
 
@@ -72,7 +78,18 @@ PersonalCodeChooser* personalCodeChooser();
 // A kind outside 1 to 7 gives 0.
 int FindIsnByCode(const QString& code, int kind);
 // The same, read in the given transaction (a writer sees its own new rows).
+// The chooser is a dialog, and nothing may wait for the user while a
+// transaction that writes is open: in one, kind 1 never asks and the first
+// student counts. An import asks through kv::ui::ImportStudentKey, which
+// commits its lines first.
 int FindIsnByCode(kv::db::Transaction& tr, const QString& code, int kind);
+
+// The keys of the students with exactly this personal code, read in `tr`; no question.
+QList<int> StudentsWithCode(kv::db::Transaction& tr, const QString& personalCode);
+// Which of the students `keys` sharing a personal code is meant: the chooser
+// decides (without one, the first). Shows a dialog: only while no
+// transaction that writes is open.
+int ChooseStudentWithCode(const QString& personalCode, const QList<int>& keys);
 
 // A student offered by the duplicate personal-code chooser.
 struct DuplicateStudent {

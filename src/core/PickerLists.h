@@ -11,11 +11,12 @@ class Transaction;
 namespace kv::core {
 
 // One look-up per kind of picker, read in the caller's transaction, for
-// every window that offers programmes or teachers to choose from. None but
-// the student card's offers the "not chosen" row (key 1, see
-// HasPlaceholderRow): a record that still holds it shows no choice and keeps
-// it until the user picks one. The student card offers it, since a student
-// is often entered before the programme is known.
+// every window that offers programmes or teachers to choose from. None
+// offers the "not chosen" row (key 1, see HasPlaceholderRow): a record that
+// still holds it shows no choice and keeps it until the user picks one.
+// Two programme lists are the exception (AllAndPlaceholder): the student
+// card's, since a student is often entered before the programme is known,
+// and the semester editor's, where it is the semester of every programme.
 // Names sort in the Latvian collation, equal names by key.
 
 // The order a picker shows programmes in: by name (GNOS), or by short name
@@ -24,7 +25,7 @@ enum class ProgrammeOrder { ByName, ByShortName };
 // Which programmes: all; those some student row refers to; those that are
 // not transfer programmes (PARSKAITITS not 'T'); the transfer programmes of
 // one programme (PARSKAITITS 'T', ISPAMATAPROGR = `base`); all and the
-// "not chosen" row among them (the student card).
+// "not chosen" row among them.
 enum class ProgrammeSet { All, WithStudents, NotTransfers, TransfersOf, AllAndPlaceholder };
 
 // Columns ISN, INOS, GNOS.

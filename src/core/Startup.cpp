@@ -7,7 +7,32 @@
 #include "platform/db/LockRetry.h"
 #include "platform/db/Query.h"
 
+#include <optional>
+
 namespace kv::core {
+
+namespace {
+
+// The details of the settings row; nothing when there is none yet.
+std::optional<InstitutionDetails> readInstitution(kv::db::Transaction& tr)
+{
+    const kv::db::RowSet isi = kv::db::Query::select(tr,
+        QStringLiteral("SELECT FIRST 1 ISN, ORGNOS, REG_NR, REG_NR_IZGLIT FROM N_ISI ORDER BY ISN"));
+    if (isi.isEmpty() || isi.value(0, QStringLiteral("ISN")).toInt() == 0)
+        return std::nullopt;
+    return InstitutionDetails{isi.value(0, QStringLiteral("ORGNOS")).toString(), isi.value(0, QStringLiteral("REG_NR")).toString(),
+                              isi.value(0, QStringLiteral("REG_NR_IZGLIT")).toString()};
+}
+
+void learn(const InstitutionDetails& details)
+{
+    TMainFormDati& s = MainFormDati();
+    s.OrgName = details.name;
+    s.OrgRegNr = details.regNr;
+    s.OrgRegNrIzglit = details.regNrEducation;
+}
+
+} // namespace
 
 InstitutionDetails StartupWork(kv::db::Transaction& tr)
 {
@@ -20,11 +45,8 @@ InstitutionDetails StartupWork(kv::db::Transaction& tr)
     // has committed, and then finds everything made.
     return kv::db::RetryOnLockConflict(tr, [&] {
         InstitutionDetails details;
-        const kv::db::RowSet isi = Query::select(tr, QStringLiteral("SELECT FIRST 1 ISN, ORGNOS, REG_NR, REG_NR_IZGLIT FROM N_ISI"));
-        if (!isi.isEmpty() && isi.value(0, QStringLiteral("ISN")).toInt() != 0) {
-            details.name = isi.value(0, QStringLiteral("ORGNOS")).toString();
-            details.regNr = isi.value(0, QStringLiteral("REG_NR")).toString();
-            details.regNrEducation = isi.value(0, QStringLiteral("REG_NR_IZGLIT")).toString();
+        if (const std::optional<InstitutionDetails> stored = readInstitution(tr)) {
+            details = *stored;
         } else {
             Query::execute(tr, QStringLiteral("INSERT INTO N_ISI (ISN) VALUES (10)"));
             EnsurePlaceholderRows(tr);
@@ -44,9 +66,14 @@ void RunStartupWork()
     const InstitutionDetails details = StartupWork(unit.transaction());
     unit.commit();
     // the session learns the details only once they are stored
-    s.OrgName = details.name;
-    s.OrgRegNr = details.regNr;
-    s.OrgRegNrIzglit = details.regNrEducation;
+    learn(details);
+}
+
+void RefreshInstitutionDetails()
+{
+    // read committed: what the save has just stored, with what other
+    // workstations stored in the columns this one left alone
+    learn(readInstitution(MainFormDati().STUDENTS_DB_TRAN).value_or(InstitutionDetails{}));
 }
 
 } // namespace kv::core

@@ -30,4 +30,8 @@ InstitutionDetails StartupWork(kv::db::Transaction& tr);
 // and the error passes on.
 void RunStartupWork();
 
+// The session learns the institution's details as the settings row holds
+// them now (the settings were just saved); a database error passes on.
+void RefreshInstitutionDetails();
+
 } // namespace kv::core

@@ -45,6 +45,7 @@ StartedAttempt BeginAttempt(kv::db::Transaction& tr, int user, int test, const Q
             return out;
         }
         out.charged = true;
+        out.grant = take.charge.grant;
         out.periods = take.charge.periods;
         out.used = take.charge.used;
     }

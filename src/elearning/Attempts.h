@@ -43,7 +43,8 @@ struct StartedAttempt {
     StartOutcome outcome = StartOutcome::NoGrant;
     Attempt attempt;
     bool charged = false; // the start charged the first minute
-    int periods = 0;      // and the figures of the grant it took
+    int grant = 0;        // of the grant it took, which the attempt's clock charges
+    int periods = 0;      // and that grant's figures
     int used = 0;
 };
 StartedAttempt BeginAttempt(kv::db::Transaction& tr, int user, int test, const QDateTime& stamp, bool takeGrant);

@@ -140,39 +140,45 @@ QString TestCharge::label() const
     return QStringLiteral("Atlikušais laiks : %1 min (%2/%3)").arg(periods - used).arg(used + 1).arg(periods);
 }
 
-TestCharge ChargeTestMinute(kv::db::Transaction& tr, int user, int test)
+TestCharge ChargeTestMinute(kv::db::Transaction& tr, int user, int test, int grant)
 {
     TestCharge out;
-    const kv::db::RowSet rs = Query::select(tr,
-        // with time left, or still opening the test (no minute used of none granted)
-        QStringLiteral("SELECT FIRST 1 ISN, PERIODS, IZMANTOTS FROM O_ACCESS_TESTMAT WHERE ISUSER = :U AND ISTESTS = :T "
-                       "AND DAT_NO <= CURRENT_DATE AND DAT_LIDZ >= CURRENT_DATE "
-                       "AND (PERIODS > IZMANTOTS OR IZMANTOTS IS NULL OR IZMANTOTS = 0) "
-                       "ORDER BY COALESCE(IZMANTOTS, 0) DESC, ISN"),
-        {{QStringLiteral("U"), user}, {QStringLiteral("T"), test}});
-    if (rs.isEmpty())
-        return out;
-    const int key = rs.rows.first().value(0).toInt();
-    out.periods = rs.rows.first().value(1).toInt();
-    out.used = rs.rows.first().value(2).toInt();
-    if (out.periods - out.used > 0) {
-        // relative, and only while the grant still has time: another
-        // workstation may have charged it meanwhile
-        const kv::db::RowSet charged = Query::select(tr,
-            QStringLiteral("UPDATE O_ACCESS_TESTMAT SET IZMANTOTS = COALESCE(IZMANTOTS, 0) + 1 "
-                           "WHERE ISN = :K AND (PERIODS > IZMANTOTS OR IZMANTOTS IS NULL) RETURNING IZMANTOTS"),
-            {{QStringLiteral("K"), key}});
-        if (!charged.isEmpty() && charged.rows.first().value(0).isValid()) {
-            out.used = charged.rows.first().value(0).toInt() - 1;
-            out.timeLeft = true;
-        }
+    const QVariantMap p = {{QStringLiteral("U"), user}, {QStringLiteral("T"), test}};
+    if (grant < 1) {
+        const kv::db::RowSet rs = Query::select(tr,
+            // with time left, or still opening the test (no minute used of none granted)
+            QStringLiteral("SELECT FIRST 1 ISN FROM O_ACCESS_TESTMAT WHERE ISUSER = :U AND ISTESTS = :T "
+                           "AND DAT_NO <= CURRENT_DATE AND DAT_LIDZ >= CURRENT_DATE "
+                           "AND (PERIODS > IZMANTOTS OR IZMANTOTS IS NULL OR IZMANTOTS = 0) "
+                           "ORDER BY COALESCE(IZMANTOTS, 0) DESC, ISN"),
+            p);
+        if (rs.isEmpty())
+            return out;
+        grant = rs.rows.first().value(0).toInt();
+    }
+    out.grant = grant;
+    QVariantMap k = p;
+    k.insert(QStringLiteral("K"), grant);
+    // relative, and only while the grant is current and has time: another
+    // workstation may have charged it meanwhile
+    const kv::db::RowSet charged = Query::select(tr,
+        QStringLiteral("UPDATE O_ACCESS_TESTMAT SET IZMANTOTS = COALESCE(IZMANTOTS, 0) + 1 "
+                       "WHERE ISN = :K AND ISUSER = :U AND ISTESTS = :T AND DAT_NO <= CURRENT_DATE "
+                       "AND DAT_LIDZ >= CURRENT_DATE AND PERIODS > COALESCE(IZMANTOTS, 0) RETURNING PERIODS, IZMANTOTS"),
+        k);
+    if (!charged.isEmpty() && charged.rows.first().value(1).isValid()) {
+        out.periods = charged.rows.first().value(0).toInt();
+        out.used = charged.rows.first().value(1).toInt() - 1;
+        out.timeLeft = true;
         return out;
     }
     // no minute left (or none granted at all): the grant is spent, so that
     // it opens the test no more
     Query::execute(tr,
-        QStringLiteral("UPDATE O_ACCESS_TESTMAT SET IZMANTOTS = MAXVALUE(COALESCE(PERIODS, 0), 1) WHERE ISN = :K"),
-        {{QStringLiteral("K"), key}});
+        QStringLiteral("UPDATE O_ACCESS_TESTMAT SET IZMANTOTS = MAXVALUE(COALESCE(PERIODS, 0), 1) "
+                       "WHERE ISN = :K AND ISUSER = :U AND ISTESTS = :T "
+                       "AND DAT_NO <= CURRENT_DATE AND DAT_LIDZ >= CURRENT_DATE"),
+        k);
     return out;
 }
 
@@ -187,13 +193,14 @@ GrantTake TakeTestGrant(kv::db::Transaction& tr, int user, int test)
                        "WHERE ISN = (SELECT FIRST 1 ISN FROM O_ACCESS_TESTMAT WHERE ISUSER = :U AND ISTESTS = :T "
                        "AND DAT_NO <= CURRENT_DATE AND DAT_LIDZ >= CURRENT_DATE AND COALESCE(IZMANTOTS, 0) = 0 "
                        "AND PERIODS > 0 ORDER BY ISN) "
-                       "AND COALESCE(IZMANTOTS, 0) = 0 AND PERIODS > 0 RETURNING PERIODS, IZMANTOTS"),
+                       "AND COALESCE(IZMANTOTS, 0) = 0 AND PERIODS > 0 RETURNING PERIODS, IZMANTOTS, ISN"),
         p);
     if (!taken.isEmpty() && taken.rows.first().value(1).isValid()) {
         out.taken = true;
         out.charge.timeLeft = true;
         out.charge.periods = taken.rows.first().value(0).toInt();
         out.charge.used = taken.rows.first().value(1).toInt() - 1;
+        out.charge.grant = taken.rows.first().value(2).toInt();
         return out;
     }
     // a grant without minutes opens the test once: that start spends it

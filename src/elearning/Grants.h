@@ -52,17 +52,21 @@ QString UserGrantsSql();
 // Returns whether a grant was charged.
 bool ChargeMaterialMinute(kv::db::Transaction& tr, int user, int material);
 
-// One minute of a test attempt, on the user's current grant of the test with
-// the most minutes used that still has time. Without time left the grant is
-// marked spent (also one with no minutes at all) and timeLeft is false.
+// One minute of a test attempt, charged to the attempt's own grant `grant`
+// (its key kept with the attempt) while that grant is current and has time.
+// An attempt without a grant yet (0: an unrestricted user's first minute)
+// takes the user's current grant of the test with the most minutes used that
+// still has time. Without time left the grant is marked spent (also one with
+// no minutes at all) and timeLeft is false.
 struct TestCharge {
     bool timeLeft = false;
-    int periods = 0; // P of the charged grant
+    int periods = 0; // P of the grant charged
     int used = 0;    // U before this charge
+    int grant = 0;   // that grant (or the one found spent)
     // "Atlikušais laiks : P-U min (U+1/P)"
     QString label() const;
 };
-TestCharge ChargeTestMinute(kv::db::Transaction& tr, int user, int test);
+TestCharge ChargeTestMinute(kv::db::Transaction& tr, int user, int test, int grant = 0);
 
 // The start of an attempt takes one grant: the user's current, unused grant
 // of the test with minutes gets its first minute in one conditional update,

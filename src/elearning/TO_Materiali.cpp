@@ -7,6 +7,7 @@
 #include "core/ui/WriteFailure.h"
 #include "elearning/ElearningRights.h"
 #include "elearning/Grants.h"
+#include "platform/clock/Ticker.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/prompts/Prompts.h"
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kv::elearning {
@@ -80,9 +80,8 @@ TO_Materiali::TO_Materiali(QWidget* owner)
     connect(grid(), &kv::ui::KeyedGrid::currentKeyChanged, this, [this] { showContent(); });
     connect(pages(), &QTabWidget::currentChanged, this, [this] { showContent(); });
 
-    tmrLaiks = new QTimer(this);
-    tmrLaiks->setInterval(60000);
-    connect(tmrLaiks, &QTimer::timeout, this, &TO_Materiali::tick);
+    tmrLaiks = new kv::clock::Ticker(std::chrono::minutes(1), this);
+    connect(tmrLaiks, &kv::clock::Ticker::timeout, this, &TO_Materiali::tick);
     tmrLaiks->start();
 }
 

@@ -6,7 +6,10 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
-class QTimer;
+
+namespace kv::clock {
+class Ticker;
+}
 
 namespace kv::elearning {
 
@@ -19,7 +22,7 @@ class TO_Materiali : public HeaderList {
 public:
     explicit TO_Materiali(QWidget* owner = nullptr);
 
-    // One minute of the clock (the timer calls it; tests call it directly).
+    // One minute of the clock (its ticker calls it every minute).
     void tick();
     QStringList attachments() const;
     // "Pievienot" with the file chosen: stored with the current material at
@@ -46,7 +49,7 @@ private:
     QLabel* lblTitle;
     QPushButton* btAdd = nullptr;
     QPushButton* btRemove = nullptr;
-    QTimer* tmrLaiks;
+    kv::clock::Ticker* tmrLaiks;
     QString m_access;
     bool m_ticking = false;
     bool m_clockErrorShown = false;

@@ -9,6 +9,7 @@
 #include "elearning/Grants.h"
 #include "elearning/Widgets.h"
 #include "platform/clock/Clock.h"
+#include "platform/clock/Ticker.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/prompts/Prompts.h"
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kv::elearning {
@@ -64,9 +64,8 @@ TTestsProcess::TTestsProcess(QWidget* owner)
     v->addWidget(grpJautajumi, 1);
     grpJautajumi->hide();
     m_options = new QButtonGroup(this);
-    tmrLaiks = new QTimer(this);
-    tmrLaiks->setInterval(60000);
-    connect(tmrLaiks, &QTimer::timeout, this, &TTestsProcess::tmrLaiksTimer);
+    tmrLaiks = new kv::clock::Ticker(std::chrono::minutes(1), this);
+    connect(tmrLaiks, &kv::clock::Ticker::timeout, this, &TTestsProcess::tmrLaiksTimer);
     connect(btStart, &QPushButton::clicked, this, &TTestsProcess::btStartClick);
     connect(btAtbildet, &QPushButton::clicked, this, &TTestsProcess::btAtbildetClick);
     connect(btClose, &QPushButton::clicked, this, &QWidget::hide);
@@ -136,6 +135,7 @@ void TTestsProcess::btStartClick()
     }
     m_attempt = started.attempt;
     m_test = test;
+    m_grant = started.grant;
     m_current = 0;
     m_answering = true;
     if (started.charged) {
@@ -217,16 +217,17 @@ void TTestsProcess::btAtbildetClick()
 
 void TTestsProcess::tmrLaiksTimer()
 {
-    // only a test really open in a visible window is being taken
-    if (m_ticking || !m_answering || !isVisible() || isMinimized())
+    // a window hidden or minimised is no pause: the attempt's time runs on
+    if (m_ticking || !m_answering)
         return;
     m_ticking = true;
     const auto done = qScopeGuard([this] { m_ticking = false; });
     TestCharge charge;
     try {
         kv::db::UnitOfWork uow(kv::core::sessionConnection());
-        charge = ChargeTestMinute(uow.transaction(), kv::core::MainFormDati().UserIsn, m_test);
+        charge = ChargeTestMinute(uow.transaction(), kv::core::MainFormDati().UserIsn, m_test, m_grant);
         uow.commit();
+        m_grant = charge.grant;
         m_clockErrorShown = false;
     } catch (const kv::db::DbError& e) {
         // the attempt goes on; a grant another workstation is charging this
@@ -250,6 +251,7 @@ void TTestsProcess::tmrLaiksTimer()
 void TTestsProcess::FinishAttempt()
 {
     m_answering = false;
+    m_grant = 0;
     tmrLaiks->stop();
     btStart->setEnabled(true);
     cmbTestaIzvele->setEnabled(true);

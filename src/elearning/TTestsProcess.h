@@ -9,8 +9,11 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTimer;
 class QVBoxLayout;
+
+namespace kv::clock {
+class Ticker;
+}
 
 namespace kv::core {
 class PickCombo;
@@ -19,7 +22,9 @@ class PickCombo;
 namespace kv::elearning {
 
 // "Testēšanas process": the user picks a test open to him, answers its
-// questions one by one against the minute clock of his grant.
+// questions one by one against the minute clock of his grant. The clock
+// charges the grant the attempt started on, one minute a minute, whether the
+// window is shown, hidden or minimised, until the attempt ends.
 class TTestsProcess : public QWidget {
     Q_OBJECT
 public:
@@ -30,7 +35,7 @@ public:
     // Stores the answer: `option` counted from 1, 0 for none chosen.
     void answer(int option);
     void btAtbildetClick();
-    // One minute of the clock (the timer calls it; tests call it directly).
+    // One minute of the clock (its ticker calls it every minute).
     void tmrLaiksTimer();
     bool answering() const { return m_answering; }
     int chosenTest() const { return m_test; }
@@ -55,10 +60,11 @@ private:
     QGroupBox* rdAtbildes;
     QVBoxLayout* rdLayout;
     QButtonGroup* m_options;
-    QTimer* tmrLaiks;
+    kv::clock::Ticker* tmrLaiks;
     Attempt m_attempt;
     int m_current = 0;
-    int m_test = 0; // fixed while an attempt runs
+    int m_test = 0;  // fixed while an attempt runs
+    int m_grant = 0; // the grant the attempt's minutes are charged to (0: none yet)
     bool m_answering = false;
     bool m_ticking = false;
     bool m_clockErrorShown = false;

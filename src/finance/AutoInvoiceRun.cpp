@@ -2,6 +2,7 @@
 
 #include "core/LiveRows.h"
 #include "core/OperationLog.h"
+#include "finance/InvoiceNumbering.h"
 #include "finance/Invoices.h"
 #include "finance/Ledger.h"
 #include "platform/clock/Clock.h"

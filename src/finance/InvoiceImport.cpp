@@ -4,6 +4,7 @@
 #include "core/Csv.h"
 #include "core/MyProcLookups.h"
 #include "core/OperationLog.h"
+#include "finance/InvoiceNumbering.h"
 #include "finance/Invoices.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/DbError.h"
@@ -18,10 +19,42 @@ namespace {
 
 constexpr int kFields = 13;
 
+// The invoice's total as stored.
+Cents storedTotal(kv::db::Transaction& tr, int invoice)
+{
+    Query q(tr, QStringLiteral("SELECT KOPSUMMA FROM O_PAVOUT_HD WHERE ISN=:I"));
+    q.bind(QStringLiteral("I"), invoice);
+    q.exec();
+    return q.next() ? CentsOf(q, QStringLiteral("KOPSUMMA")) : 0;
+}
+
+// Why an invoice of this one line bills nothing, or less than nothing: the
+// field that makes it so where there is one.
+QString nothingBilled(const InvoiceLine& l, const QString& discountText, Cents total)
+{
+    const QString sum = QStringLiteral("rēķina summa būtu %1, bet tai jābūt lielākai par 0").arg(FormatAmount(total));
+    if (l.cena.units == 0)
+        return QStringLiteral("9. lauks (cena bez PVN): cena ir 0; ") + sum;
+    if (l.daudzums.units == 0)
+        return QStringLiteral("10. lauks (daudzums): daudzums ir 0; ") + sum;
+    if (l.atlaide.units <= kv::core::AtScale(Decimal{-100, 0}, l.atlaide.scale).units)
+        return QStringLiteral("12. lauks (piecenojums/atlaide): atlaide %1 % atņem visu cenu; ").arg(discountText) + sum;
+    return sum.left(1).toUpper() + sum.mid(1);
+}
+
 } // namespace
 
+QStringList InvoiceImportCodes(const QStringList& lines)
+{
+    QStringList codes;
+    for (const QString& line : lines)
+        codes << kv::core::CsvField(line, 1, kv::core::CsvText).toString().trimmed();
+    codes.removeDuplicates();
+    return codes;
+}
+
 kv::ui::ImportReport ImportInvoiceLines(kv::db::Transaction& tr, const QStringList& lines, kv::ui::Progress& progress,
-                                        int user)
+                                        int user, const kv::ui::StudentChoices& choices)
 {
     kv::ui::ImportReport report;
     report.lines = static_cast<int>(lines.size());
@@ -96,7 +129,7 @@ kv::ui::ImportReport ImportInvoiceLines(kv::db::Transaction& tr, const QStringLi
         }
         try {
             kv::db::Savepoint sp(tr);
-            h.student = code.isEmpty() ? 0 : kv::core::FindIsnByCode(tr, code, kv::core::CodeStudentPersonal);
+            h.student = code.isEmpty() ? 0 : choices.key(tr, code);
             if (h.student < 1) {
                 report.refuse(number, line, QStringLiteral("Nav studenta ar personas kodu \"%1\"").arg(code));
                 return true;
@@ -115,7 +148,8 @@ kv::ui::ImportReport ImportInvoiceLines(kv::db::Transaction& tr, const QStringLi
                                    .toInt()
                 > 0;
             if (there) {
-                ++report.skipped;
+                report.skip(number, line, QStringLiteral("Rēķins %1 no %2 šim studentam jau ir ievadīts")
+                                              .arg(h.numurs, h.datums.toString(QStringLiteral("dd.MM.yyyy"))));
                 return true;
             }
             if (InvoiceNumberTaken(tr, h.serija, h.numurs)) {
@@ -146,13 +180,24 @@ kv::ui::ImportReport ImportInvoiceLines(kv::db::Transaction& tr, const QStringLi
                             {QStringLiteral("V"), Exact(l.nodoklis)},
                             {QStringLiteral("A"), Exact(l.atlaide)},
                             {QStringLiteral("KOM"), f[12].isEmpty() ? QVariant() : QVariant(f[12])}});
+            // an invoice bills something: its total as the database counts it
+            // from the line, above 0 (the savepoint takes the rows back)
+            const Cents total = storedTotal(tr, hd);
+            if (total <= 0) {
+                report.refuse(number, line, nothingBilled(l, f[11].trimmed(), total));
+                return true;
+            }
             sp.commit();
             kv::core::WriteOperationLog(tr, QStringLiteral("J"), QString(), QStringLiteral("O_PAVOUT_HD"),
                                         QDateTime(kv::clock::today(), QTime(0, 0)), hd, QStringLiteral("No CSV"));
             report.keys << hd;
             ++report.imported;
         } catch (const kv::db::DbError& e) {
-            report.refuse(number, line, e.serverText());
+            // told in words: the number another workstation has just given an
+            // invoice, a rule of the database, a lock
+            report.refuse(number, line, !e.isLockConflict() && e.isUniqueViolation()
+                                            ? DuplicateNumberMessage(h.serija, h.numurs)
+                                            : kv::ui::ImportWriteRefusal(e));
         }
         return true;
     });
@@ -160,13 +205,13 @@ kv::ui::ImportReport ImportInvoiceLines(kv::db::Transaction& tr, const QStringLi
 }
 
 kv::ui::ImportReport ImportInvoiceFile(kv::db::Transaction& tr, const QString& path, kv::ui::Progress& progress,
-                                       int user)
+                                       int user, const kv::ui::StudentChoices& choices)
 {
     QStringList lines;
     kv::ui::ImportReport read = kv::ui::ReadImportFile(path, &lines);
     if (!read.fileError.isEmpty())
         return read;
-    return ImportInvoiceLines(tr, lines, progress, user);
+    return ImportInvoiceLines(tr, lines, progress, user, choices);
 }
 
 kv::ui::ImportWording InvoiceImportWording()

@@ -20,10 +20,15 @@ class Transaction;
 
 namespace kv::finance {
 
+// The whole file is one transaction, so nothing can be asked half-way: the
+// student of a personal code several students share is the one the user
+// chose in `choices` before the transaction began (InvoiceImportCodes).
 kv::ui::ImportReport ImportInvoiceLines(kv::db::Transaction& tr, const QStringList& lines, kv::ui::Progress& progress,
-                                        int user);
+                                        int user, const kv::ui::StudentChoices& choices = {});
 kv::ui::ImportReport ImportInvoiceFile(kv::db::Transaction& tr, const QString& path, kv::ui::Progress& progress,
-                                       int user);
+                                       int user, const kv::ui::StudentChoices& choices = {});
+// The personal codes the lines name, to ask about before the import begins.
+QStringList InvoiceImportCodes(const QStringList& lines);
 // The words of the report's counts (shown with kv::ui::ShowImportResult).
 kv::ui::ImportWording InvoiceImportWording();
 

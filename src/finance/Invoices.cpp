@@ -2,14 +2,10 @@
 
 #include "core/OperationLog.h"
 #include "finance/FinanceTables.h"
+#include "finance/InvoiceNumbering.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/DbError.h"
-#include "platform/db/LockRetry.h"
 #include "platform/db/Query.h"
-
-#include <QSet>
-#include <QThread>
-#include <limits>
 
 namespace kv::finance {
 
@@ -20,8 +16,6 @@ namespace {
 const QString kHeaderTable = QStringLiteral("O_PAVOUT_HD");
 const QString kLineTable = QStringLiteral("O_PAVOUT_DT");
 constexpr int kNumberLength = 20;
-const QString kBusyText = QStringLiteral(
-    "Šīs sērijas rēķina numuru šobrīd piešķir cita darbstacija, mēģiniet vēlreiz !!!");
 
 QVariant dateOrNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); }
 
@@ -33,156 +27,7 @@ void log(kv::db::Transaction& tr, const char* key, const InvoiceHeader& h, const
     kv::core::WriteOperationLog(tr, QString::fromLatin1(key), h.numurs, table, atMidnight(h.datums), rowKey, note);
 }
 
-// The counter row of a series, made when it is missing. A second
-// workstation making it at the same moment is harmless: its insert wins or
-// ours does (a lock conflict while theirs is not committed yet is waited out
-// by the caller's retry), and the update that follows finds the row.
-void ensureSeries(kv::db::Transaction& tr, const QString& series)
-{
-    if (Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM O_PAVOUT_SERIJA WHERE SERIJA=:S"),
-                      {{QStringLiteral("S"), series}})
-            .toInt()
-        > 0)
-        return;
-    kv::db::Savepoint sp(tr);
-    try {
-        Query::execute(tr, QStringLiteral("INSERT INTO O_PAVOUT_SERIJA (SERIJA, TEKNR) VALUES (:S, 1)"),
-                       {{QStringLiteral("S"), series}});
-        sp.commit();
-    } catch (const kv::db::DbError& e) {
-        if (!e.isUniqueViolation())
-            throw;
-    }
-}
-
-
 } // namespace
-
-// ---- numbering -------------------------------------------------------------
-
-QString FormatInvoiceNumber(qint64 counter, const QString& series)
-{
-    const QString digits = QString::number(counter);
-    if (!series.isEmpty() && digits.size() < 6)
-        return digits.rightJustified(6, QLatin1Char('0'));
-    return digits;
-}
-
-std::optional<qint64> NumberTail(const QString& number)
-{
-    int start = number.size();
-    while (start > 0 && number[start - 1].isDigit() && number[start - 1].unicode() < 128)
-        --start;
-    if (start == number.size())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = number.mid(start).toLongLong(&ok);
-    if (!ok || value > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return value;
-}
-
-namespace {
-
-// Moves the series' counter on by `count` in one statement and gives the
-// value it had: the numbers first … first + count - 1 are this caller's.
-// Another workstation taking a number of the same series holds the row for
-// a moment: it is waited for, never failed on.
-qint64 reserveNumbers(kv::db::Transaction& tr, const QString& series, qint64 count)
-{
-    const kv::db::LockRetryPolicy policy;
-    for (int unseen = 0;;) {
-        const std::optional<qint64> counter = kv::db::RetryOnLockConflict(tr, [&]() -> std::optional<qint64> {
-            ensureSeries(tr, series);
-            Query up(tr, QStringLiteral("UPDATE O_PAVOUT_SERIJA SET TEKNR = TEKNR + :N WHERE SERIJA=:S RETURNING OLD.TEKNR"));
-            up.bind(QStringLiteral("S"), series).bind(QStringLiteral("N"), count);
-            up.exec();
-            if (up.rowsAffected() != 1 || !up.next())
-                return std::nullopt;
-            return up.value(0).toLongLong();
-        }, policy);
-        if (counter)
-            return *counter;
-        // the series row another workstation is making is not committed yet
-        if (++unseen >= policy.attempts)
-            throw kv::db::DbError(kBusyText);
-        QThread::msleep(static_cast<unsigned long>(policy.pauseMs));
-    }
-}
-
-} // namespace
-
-QString TakeNumber(kv::db::Transaction& tr, const QString& series, const std::function<QString(qint64)>& format)
-{
-    for (;;) {
-        const QString number = format(reserveNumbers(tr, series, 1));
-        if (!InvoiceNumberTaken(tr, series, number))
-            return number;
-    }
-}
-
-QStringList TakeNumbers(kv::db::Transaction& tr, const QString& series, int count,
-                        const std::function<QString(qint64)>& format)
-{
-    QStringList numbers;
-    if (count <= 0)
-        return numbers;
-    // the series' numbers in use, read once rather than asked about one by one
-    QSet<QString> used;
-    Query q(tr, QStringLiteral("SELECT NUMURS FROM O_PAVOUT_HD WHERE SERIJA = :S"));
-    q.bind(QStringLiteral("S"), series);
-    q.exec();
-    while (q.next())
-        used.insert(q.value(0).toString());
-    while (numbers.size() < count) {
-        const qint64 want = count - numbers.size();
-        const qint64 first = reserveNumbers(tr, series, want);
-        for (qint64 n = first; n < first + want; ++n) {
-            const QString number = format(n);
-            if (!used.contains(number)) {
-                numbers << number;
-                used.insert(number);
-            }
-        }
-    }
-    return numbers;
-}
-
-QString TakeInvoiceNumber(kv::db::Transaction& tr, const QString& series)
-{
-    return TakeNumber(tr, series, [&](qint64 n) { return FormatInvoiceNumber(n, series); });
-}
-
-void MoveCounterPast(kv::db::Transaction& tr, const QString& series, const QString& number)
-{
-    const auto tail = NumberTail(number);
-    if (!tail)
-        return;
-    // the row is written only when the counter really has to move: a number
-    // the counter gave out never touches it, so saves of the series never
-    // meet there; a typed number past it waits for a workstation taking one
-    kv::db::RetryOnLockConflict(tr, [&] {
-        ensureSeries(tr, series);
-        Query::execute(tr, QStringLiteral("UPDATE O_PAVOUT_SERIJA SET TEKNR = :N WHERE SERIJA=:S AND TEKNR < :N"),
-                       {{QStringLiteral("S"), series}, {QStringLiteral("N"), *tail + 1}});
-    });
-}
-
-bool InvoiceNumberTaken(kv::db::Transaction& tr, const QString& series, const QString& number, int except)
-{
-    return Query::scalar(tr,
-                         QStringLiteral("SELECT COUNT(*) FROM O_PAVOUT_HD WHERE SERIJA=:S AND NUMURS=:N AND ISN<>:I"),
-                         {{QStringLiteral("S"), series}, {QStringLiteral("N"), number}, {QStringLiteral("I"), except}})
-               .toInt()
-        > 0;
-}
-
-QString DuplicateNumberMessage(const QString& series, const QString& number)
-{
-    if (series.isEmpty())
-        return QStringLiteral("Rēķins ar numuru %1 jau ir !!!").arg(number);
-    return QStringLiteral("Rēķins ar sēriju %1 un numuru %2 jau ir !!!").arg(series, number);
-}
 
 // ---- headers ---------------------------------------------------------------
 
@@ -632,137 +477,6 @@ QString DeleteInvoiceLines(kv::db::Transaction& tr, int invoice, const QList<int
             log(tr, "D", h, kLineTable, line);
     }
     return {};
-}
-
-// ---- the list --------------------------------------------------------------
-
-namespace {
-
-struct OrderDef {
-    InvoiceOrder order;
-    const char* key;
-    const char* sql;
-};
-const OrderDef kOrders[] = {
-    {InvoiceOrder::Default, "", "O_PAVOUT_HD.ISN"},
-    {InvoiceOrder::DateDesc, "DATUMS", "O_PAVOUT_HD.DATUMS DESCENDING, O_PAVOUT_HD.ISN DESCENDING"},
-    {InvoiceOrder::Student, "STUDENTS", "N_STUDENTS.UZVARDS, N_STUDENTS.VARDS, O_PAVOUT_HD.ISN"},
-    {InvoiceOrder::Number, "NUMURS", "O_PAVOUT_HD.NUMURS, O_PAVOUT_HD.ISN"},
-    {InvoiceOrder::Total, "KOPSUMMA", "O_PAVOUT_HD.KOPSUMMA, O_PAVOUT_HD.ISN"},
-    {InvoiceOrder::Paid, "APMAKS_SUM", "O_PAVOUT_HD.APMAKS_SUM, O_PAVOUT_HD.ISN"},
-    {InvoiceOrder::PaidDate, "APMAKS_DAT", "O_PAVOUT_HD.APMAKS_DAT, O_PAVOUT_HD.ISN"},
-    {InvoiceOrder::Key, "ISN", "O_PAVOUT_HD.ISN"},
-};
-
-} // namespace
-
-QString InvoiceOrderKey(InvoiceOrder order)
-{
-    for (const OrderDef& d : kOrders)
-        if (d.order == order)
-            return QString::fromLatin1(d.key);
-    return {};
-}
-
-InvoiceOrder InvoiceOrderFromKey(const QString& key)
-{
-    for (const OrderDef& d : kOrders)
-        if (key == QLatin1String(d.key))
-            return d.order;
-    return InvoiceOrder::Default;
-}
-
-InvoiceOrder InvoiceOrderForColumn(const QString& field)
-{
-    if (field == QLatin1String("SHUZVARDSVARDS"))
-        return InvoiceOrder::Student;
-    if (field == QLatin1String("NUMURS"))
-        return InvoiceOrder::Number;
-    if (field == QLatin1String("KOPSUMMA"))
-        return InvoiceOrder::Total;
-    if (field == QLatin1String("APMAKS_SUM"))
-        return InvoiceOrder::Paid;
-    if (field == QLatin1String("APMAKS_DAT"))
-        return InvoiceOrder::PaidDate;
-    if (field == QLatin1String("ISN"))
-        return InvoiceOrder::Key;
-    return InvoiceOrder::DateDesc;
-}
-
-QString InvoiceListSql(const InvoiceFilter& f, InvoiceOrder order, QVariantMap& params)
-{
-    params.clear();
-    QString sql = QStringLiteral(
-        "SELECT O_PAVOUT_HD.ISN, O_PAVOUT_HD.ISSTUDENTS, O_PAVOUT_HD.DATUMS, O_PAVOUT_HD.SERIJA, O_PAVOUT_HD.NUMURS, "
-        "O_PAVOUT_HD.APMAKS_LIDZ, O_PAVOUT_HD.KOPSUMMA, O_PAVOUT_HD.APMAKS_SUM, O_PAVOUT_HD.APMAKS_DAT, "
-        "O_PAVOUT_HD.STUD_GRAMATV, "
-        "TRIM(COALESCE(N_STUDENTS.UZVARDS,'') || ' ' || COALESCE(N_STUDENTS.VARDS,'')) AS SHUZVARDSVARDS "
-        "FROM O_PAVOUT_HD JOIN N_STUDENTS ON O_PAVOUT_HD.ISSTUDENTS = N_STUDENTS.ISN "
-        "WHERE O_PAVOUT_HD.DATUMS BETWEEN :D0 AND :D1");
-    params.insert(QStringLiteral("D0"), f.from);
-    params.insert(QStringLiteral("D1"), f.to);
-    if (!f.number.isEmpty()) {
-        sql += QStringLiteral(" AND O_PAVOUT_HD.NUMURS = :NR");
-        params.insert(QStringLiteral("NR"), f.number);
-    }
-    if (f.paid == PaidFilter::Unpaid)
-        sql += QStringLiteral(" AND COALESCE(O_PAVOUT_HD.KOPSUMMA,0) - COALESCE(O_PAVOUT_HD.APMAKS_SUM,0) >= 0.005");
-    else if (f.paid == PaidFilter::Paid)
-        sql += QStringLiteral(" AND COALESCE(O_PAVOUT_HD.KOPSUMMA,0) - COALESCE(O_PAVOUT_HD.APMAKS_SUM,0) < 0.005");
-    if (f.student > 0) {
-        sql += QStringLiteral(" AND O_PAVOUT_HD.ISSTUDENTS = :ST");
-        params.insert(QStringLiteral("ST"), f.student);
-    }
-    sql += QStringLiteral(" AND ") + KindCondition(QStringLiteral("O_PAVOUT_HD"), f.kind);
-    for (const OrderDef& d : kOrders)
-        if (d.order == order)
-            return sql + QStringLiteral(" ORDER BY ") + QString::fromLatin1(d.sql);
-    return sql;
-}
-
-QString LineOrderKey(LineOrder order)
-{
-    switch (order) {
-    case LineOrder::Item: return QStringLiteral("PRECE");
-    case LineOrder::Quantity: return QStringLiteral("DAUDZUMS");
-    case LineOrder::Gross: return QStringLiteral("ARPVN");
-    case LineOrder::Key: break;
-    }
-    return QStringLiteral("ISN");
-}
-
-LineOrder LineOrderFromKey(const QString& key)
-{
-    for (LineOrder o : {LineOrder::Item, LineOrder::Quantity, LineOrder::Gross})
-        if (LineOrderKey(o) == key)
-            return o;
-    return LineOrder::Key;
-}
-
-QString InvoiceLinesSql(LineOrder order)
-{
-    QString by;
-    switch (order) {
-    case LineOrder::Item: by = QStringLiteral("N_PRECE.GNOS, O_PAVOUT_DT.ISN"); break;
-    case LineOrder::Quantity: by = QStringLiteral("O_PAVOUT_DT.DAUDZUMS, O_PAVOUT_DT.ISN"); break;
-    case LineOrder::Gross: by = QStringLiteral("6, O_PAVOUT_DT.ISN"); break;
-    case LineOrder::Key: by = QStringLiteral("O_PAVOUT_DT.ISN"); break;
-    }
-    return QStringLiteral(
-               "SELECT O_PAVOUT_DT.ISN, O_PAVOUT_DT.ISPRECE, COALESCE(N_PRECE.GNOS, '') AS PRECE, "
-               "O_PAVOUT_DT.DAUDZUMS, O_PAVOUT_DT.CENA, "
-               "CAST(KV_LINE_AMOUNT(O_PAVOUT_DT.CENA, O_PAVOUT_DT.DAUDZUMS, O_PAVOUT_DT.ATLAIDE, O_PAVOUT_DT.NODOKLIS, 1, 2) "
-               "AS NUMERIC(18,2)) AS ARPVN "
-               "FROM O_PAVOUT_DT LEFT JOIN N_PRECE ON O_PAVOUT_DT.ISPRECE = N_PRECE.ISN "
-               "WHERE O_PAVOUT_DT.ISPAVOUTHD = :H ORDER BY ")
-        + by;
-}
-
-bool InvoiceOverdue(Cents kopsumma, Cents apmaksSum, const QDate& due, const QDate& today)
-{
-    if (kopsumma - apmaksSum < kUnpaidFrom)
-        return false;
-    return !due.isValid() || today > due;
 }
 
 } // namespace kv::finance

@@ -1,15 +1,12 @@
 #pragma once
 
-// Tuition invoices (O_PAVOUT_HD with its lines O_PAVOUT_DT): numbering,
-// the header and line checks, saving, deleting and copying, and the list's
-// statement. Every function works in the transaction it is given and never
+// Tuition invoices (O_PAVOUT_HD with its lines O_PAVOUT_DT): the header and
+// line checks, saving, deleting and copying. Every function works in the transaction it is given and never
 // commits; the caller's unit of work does. The operation-log row of a change
 // is written in the same transaction, after the change succeeded.
 //
-// Numbers: one counter per series in O_PAVOUT_SERIJA, moved by a relative
-// update in one statement, so two workstations never take the same number;
-// series + number is unique over all invoices (the database refuses a second
-// one, and the checks here say so first in plain words).
+// Numbers are taken and checked in InvoiceNumbering.h, the list's statement
+// is in InvoiceList.h.
 //
 // What the ledger owns (the totals, the paid amount and the last payment's
 // number, type and date) is never written here. An invoice that has money
@@ -30,31 +27,6 @@
 #include <optional>
 
 namespace kv::finance {
-
-// ---- numbering -------------------------------------------------------------
-
-// A counter value as an invoice number: under a series padded with "0" to six
-// characters (42 → 000042), without one as it stands.
-QString FormatInvoiceNumber(qint64 counter, const QString& series);
-// The whole number at the end of a typed number (000058 and RZ-000058 → 58,
-// A5 → 5); nothing when the number does not end in digits (12A, AB, empty).
-std::optional<qint64> NumberTail(const QString& number);
-// The series' next free number made by `format` from the counter: the counter
-// moves by one in one statement per try, and a number already used under the
-// series is passed over.
-QString TakeNumber(kv::db::Transaction& tr, const QString& series, const std::function<QString(qint64)>& format);
-// `count` numbers of the series at once, as `count` calls of TakeNumber
-// would give them (the counter moves on by one for each number, numbers in
-// use are passed over), with one statement for the counter however many.
-QStringList TakeNumbers(kv::db::Transaction& tr, const QString& series, int count,
-                        const std::function<QString(qint64)>& format);
-// The next number of a new invoice under the series (FormatInvoiceNumber).
-QString TakeInvoiceNumber(kv::db::Transaction& tr, const QString& series);
-// A number typed by hand moves the series' counter past its tail (never back).
-void MoveCounterPast(kv::db::Transaction& tr, const QString& series, const QString& number);
-// Whether another invoice than `except` has this series and number.
-bool InvoiceNumberTaken(kv::db::Transaction& tr, const QString& series, const QString& number, int except = 0);
-QString DuplicateNumberMessage(const QString& series, const QString& number);
 
 // ---- headers ---------------------------------------------------------------
 
@@ -195,39 +167,5 @@ SaveOutcome SaveInvoiceLine(kv::db::Transaction& tr, const InvoiceLine& before, 
 SaveOutcome SaveInvoiceLine(kv::db::Transaction& tr, const InvoiceLine& line, int user);
 // Deletes the lines of an invoice without payments; log rows "D".
 QString DeleteInvoiceLines(kv::db::Transaction& tr, int invoice, const QList<int>& lines);
-
-// ---- the list --------------------------------------------------------------
-
-enum class PaidFilter { All = 0, Unpaid = 1, Paid = 2 };
-
-struct InvoiceFilter {
-    QDate from = QDate(1900, 1, 1);
-    QDate to = QDate(3000, 1, 1);
-    QString number;   // exact; empty: any
-    int student = 0;  // 0: all
-    PaidFilter paid = PaidFilter::All;
-    int kind = StudentDocs;
-};
-
-// The list's orders: a fixed list, stored by key, never as SQL.
-enum class InvoiceOrder { Default, DateDesc, Student, Number, Total, Paid, PaidDate, Key };
-QString InvoiceOrderKey(InvoiceOrder order);
-InvoiceOrder InvoiceOrderFromKey(const QString& key);
-// The order of a click on the list's column (the columns of the window).
-InvoiceOrder InvoiceOrderForColumn(const QString& field);
-
-// The headers the filter chooses with the student's name (SHUZVARDSVARDS).
-QString InvoiceListSql(const InvoiceFilter& filter, InvoiceOrder order, QVariantMap& params);
-
-enum class LineOrder { Key, Item, Quantity, Gross };
-QString LineOrderKey(LineOrder order);
-LineOrder LineOrderFromKey(const QString& key);
-// The lines of :H with the fee item's name (PRECE, empty when there is none:
-// a left join, so no line is ever hidden) and the gross amount (ARPVN).
-QString InvoiceLinesSql(LineOrder order);
-
-// Unpaid while at least half a cent is open, overdue once its due date (an
-// empty one counting as the earliest) is before today.
-bool InvoiceOverdue(Cents kopsumma, Cents apmaksSum, const QDate& due, const QDate& today);
 
 } // namespace kv::finance

@@ -3,6 +3,7 @@
 #include "platform/db/KeptStatements.h"
 #include "platform/db/Query.h"
 
+#include <algorithm>
 #include <memory>
 
 using kv::db::KeptStatements;
@@ -153,12 +154,17 @@ Cents ApplyToInvoice(kv::db::Transaction& tr, int invoice, int payment, Cents am
     return ApplyToInvoice(tr, invoice, ReadPaymentStamp(tr, payment), amount);
 }
 
+bool PlacingDone(Cents amount, Cents placed)
+{
+    return amount > 0 ? placed >= amount : placed != 0;
+}
+
 Cents ApplyInTurn(kv::db::Transaction& tr, const QList<int>& invoices, const PaymentStamp& stamp, Cents amount)
 {
     Cents placed = 0;
     for (int invoice : invoices) {
-        if (amount > 0 ? placed >= amount : placed != 0)
-            break; // placed, or a refund taken by its first invoice
+        if (PlacingDone(amount, placed))
+            break;
         placed += ApplyToInvoice(tr, invoice, stamp, amount - placed);
     }
     return placed;
@@ -171,9 +177,10 @@ Cents AllocateFifo(kv::db::Transaction& tr, int student, const PaymentStamp& sta
         return 0;
     PaymentStamp s = stamp;
     s.kind = NormalKind(kind);
+    // (a refund passes invoices with nothing paid: ApplyToInvoice's rule)
     QList<int> open;
     for (const OpenInvoice& inv : AtlasitParadus(tr, student, kind, order))
-        if (inv.open() >= kAllocateFrom && (amount > 0 || inv.apmaksSum > 0))
+        if (inv.open() >= kAllocateFrom)
             open << inv.isn;
     return ApplyInTurn(tr, open, s, amount);
 }
@@ -183,33 +190,129 @@ Cents AllocateFifo(kv::db::Transaction& tr, int student, int payment, Cents amou
     return AllocateFifo(tr, student, ReadPaymentStamp(tr, payment), amount, kind, order);
 }
 
+namespace {
+
+// Takes `amount` off the links of the invoice that lie on one side of 0
+// (money placed, or refunds when `refunds`), newest link first, and gives it
+// back to their payments as unplaced money; a link brought to 0 goes. Each
+// link and payment moves by a relative update in one statement. Returns what
+// was taken (less than `amount` when the links hold less); `gone` becomes the
+// latest key of a link that went.
+Cents unplaceFromInvoice(kv::db::Transaction& tr, int invoice, Cents amount, bool refunds, int& gone)
+{
+    struct Link {
+        int isn;
+        int payment;
+        Cents held;
+    };
+    QList<Link> links;
+    {
+        Query q(tr, QStringLiteral("SELECT ISN, ISAPMAKSHD, SUMMA FROM O_APMAKS_DT WHERE ISPAVOUTHD=:I AND SUMMA %1 0 "
+                                   "ORDER BY ISN DESC").arg(refunds ? QStringLiteral("<") : QStringLiteral(">")));
+        q.bind(QStringLiteral("I"), invoice);
+        q.exec();
+        while (q.next())
+            links << Link{q.value(0).toInt(), q.value(1).toInt(), CentsOf(q, QStringLiteral("SUMMA"))};
+    }
+    Cents taken = 0;
+    for (const Link& l : links) {
+        if (taken >= amount)
+            break;
+        const Cents t = std::min(amount - taken, refunds ? -l.held : l.held);
+        const Cents change = refunds ? t : -t; // what the link and its payment's placed part move by
+        Query::execute(tr, QStringLiteral("UPDATE O_APMAKS_DT SET SUMMA = SUMMA + CAST(:X AS NUMERIC(18,2)) WHERE ISN=:L"),
+                       {{QStringLiteral("X"), Money(change)}, {QStringLiteral("L"), l.isn}});
+        if (Query::execute(tr, QStringLiteral("DELETE FROM O_APMAKS_DT WHERE ISN=:L AND SUMMA = 0"),
+                           {{QStringLiteral("L"), l.isn}})
+            > 0)
+            gone = std::max(gone, l.isn);
+        MovePlaced(tr, l.payment, change);
+        taken += t;
+    }
+    return taken;
+}
+
+// The invoice's payment stamp after links went, the latest of them `gone`:
+// while a later link is left the stamp stays; otherwise it becomes the
+// number, type and date of the payment whose link on it is the latest left,
+// or no number and no date when none is left (the type then stays, as the
+// invoice's own).
+void restampInvoice(kv::db::Transaction& tr, int invoice, int gone)
+{
+    const kv::db::RowSet last = Query::select(
+        tr,
+        QStringLiteral("SELECT FIRST 1 P.NUMURS, P.APMAKSVEIDS, P.DATUMS, D.ISN FROM O_APMAKS_DT D "
+                       "JOIN O_APMAKS_HD P ON P.ISN = D.ISAPMAKSHD WHERE D.ISPAVOUTHD=:I ORDER BY D.ISN DESC"),
+        {{QStringLiteral("I"), invoice}});
+    if (!last.rows.isEmpty() && last.rows[0][3].toInt() > gone)
+        return;
+    if (last.rows.isEmpty()) {
+        Query::execute(tr, QStringLiteral("UPDATE O_PAVOUT_HD SET APMAKS_NR = '', APMAKS_DAT = NULL WHERE ISN=:I"),
+                       {{QStringLiteral("I"), invoice}});
+        return;
+    }
+    Query::execute(tr,
+                   QStringLiteral("UPDATE O_PAVOUT_HD SET APMAKS_NR = :NR, APMAKSVEIDS = :VEIDS, APMAKS_DAT = :DAT "
+                                  "WHERE ISN=:I"),
+                   {{QStringLiteral("NR"), last.rows[0][0].toString().left(20)},
+                    {QStringLiteral("VEIDS"), last.rows[0][1]},
+                    {QStringLiteral("DAT"), last.rows[0][2]},
+                    {QStringLiteral("I"), invoice}});
+}
+
+// A link of `x` is gone from the invoice: its paid amount falls by exactly
+// that. Where that takes it over its total (a refund gone) the payments
+// placed on it last give back the excess, and where it takes it below 0 (a
+// payment gone under a refund) the refunds placed on it last do; either way
+// what no longer fits stays with its payment, unplaced. Only what this
+// removal pushed out is moved; a paid amount below 0 that no link explains
+// (written by hand) becomes 0.
+void takeOffInvoice(kv::db::Transaction& tr, int invoice, int link, Cents x)
+{
+    Query up(tr, QStringLiteral("UPDATE O_PAVOUT_HD SET APMAKS_SUM = COALESCE(APMAKS_SUM,0) - CAST(:X AS NUMERIC(18,2)) "
+                                "WHERE ISN = :ISN RETURNING APMAKS_SUM, KOPSUMMA"));
+    up.bind(QStringLiteral("X"), Money(x));
+    up.bind(QStringLiteral("ISN"), invoice);
+    up.exec();
+    if (!up.next())
+        return;
+    const Cents paid = CentsOf(up, QStringLiteral("APMAKS_SUM"));
+    const Cents ceiling = std::max<Cents>(CentsOf(up, QStringLiteral("KOPSUMMA")), 0);
+    up.close();
+    Cents back = 0; // what the re-fitting moves the paid amount by
+    int gone = link;
+    if (x < 0 && paid > ceiling)
+        back = -unplaceFromInvoice(tr, invoice, std::min(paid - ceiling, -x), false, gone);
+    else if (x > 0 && paid < 0)
+        back = unplaceFromInvoice(tr, invoice, std::min(-paid, x), true, gone);
+    if (back != 0 || paid + back < 0)
+        Query::execute(tr,
+                       QStringLiteral("UPDATE O_PAVOUT_HD SET APMAKS_SUM = MAXVALUE(APMAKS_SUM + CAST(:X AS NUMERIC(18,2)), 0) "
+                                      "WHERE ISN = :ISN"),
+                       {{QStringLiteral("X"), Money(back)}, {QStringLiteral("ISN"), invoice}});
+    restampInvoice(tr, invoice, gone);
+}
+
+} // namespace
+
 Cents ReverseAllocations(kv::db::Transaction& tr, int payment)
 {
     const kv::db::RowSet links = Query::select(
-        tr, QStringLiteral("SELECT ISN, ISPAVOUTHD FROM O_APMAKS_DT WHERE ISAPMAKSHD=:P ORDER BY ISN"),
+        tr, QStringLiteral("SELECT ISN FROM O_APMAKS_DT WHERE ISAPMAKSHD=:P ORDER BY ISN"),
         {{QStringLiteral("P"), payment}});
     Cents total = 0;
     for (const QVariantList& row : links.rows) {
-        const int linkIsn = row[0].toInt();
         // the link's amount exactly, and the link gone in the same step
-        Query del(tr, QStringLiteral("DELETE FROM O_APMAKS_DT WHERE ISN=:ISN RETURNING SUMMA"));
-        del.bind(QStringLiteral("ISN"), linkIsn);
+        Query del(tr, QStringLiteral("DELETE FROM O_APMAKS_DT WHERE ISN=:ISN RETURNING SUMMA, ISPAVOUTHD"));
+        del.bind(QStringLiteral("ISN"), row[0].toInt());
         del.exec();
         if (!del.next())
             continue;
         const Cents x = CentsOf(del, QStringLiteral("SUMMA"));
+        const int invoice = del.value(QStringLiteral("ISPAVOUTHD")).toInt();
+        del.close();
         total += x;
-        // a payment's link comes off the paid amount (never below 0); a
-        // refund's negative link gives its money back exactly
-        Query up(tr, QStringLiteral(
-            "UPDATE O_PAVOUT_HD SET APMAKS_SUM = MAXVALUE(COALESCE(APMAKS_SUM,0) - :X, 0), "
-            "APMAKS_NR = CASE WHEN COALESCE(APMAKS_SUM,0) - :X < 0.005 THEN '' ELSE APMAKS_NR END, "
-            "APMAKS_DAT = CASE WHEN COALESCE(APMAKS_SUM,0) - :X < 0.005 THEN NULL ELSE APMAKS_DAT END "
-            "WHERE ISN = :ISN AND (APMAKS_SUM > 0 OR :REFUND = 1)"));
-        up.bind(QStringLiteral("X"), Money(x));
-        up.bind(QStringLiteral("REFUND"), x < 0 ? 1 : 0);
-        up.bind(QStringLiteral("ISN"), row[1].toInt());
-        up.exec();
+        takeOffInvoice(tr, invoice, row[0].toInt(), x);
     }
     return total;
 }

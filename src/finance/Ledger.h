@@ -74,6 +74,10 @@ PaymentStamp ReadPaymentStamp(kv::db::Transaction& tr, int payment);
 Cents ApplyToInvoice(kv::db::Transaction& tr, int invoice, const PaymentStamp& stamp, Cents amount);
 Cents ApplyToInvoice(kv::db::Transaction& tr, int invoice, int payment, Cents amount);
 
+// Whether a walk placing `amount` is over once `placed` of it is placed:
+// all of it, or for a refund whatever its first invoice took.
+bool PlacingDone(Cents amount, Cents placed);
+
 // Places `amount` of the payment on the invoices one after the other, in the
 // order given, each taking what it has open, until the amount is placed; a
 // refund goes to the first invoice that takes any of it, and the walk stops
@@ -91,10 +95,15 @@ Cents AllocateFifo(kv::db::Transaction& tr, int student, int payment, Cents amou
                    UnpaidOrder order = UnpaidOrder::Default);
 
 // Undoes and deletes every link of the payment: each invoice's paid amount
-// falls by the link (never below 0), a refund's negative link gives its
-// money back exactly, and an invoice left with nothing paid loses its
-// payment number and date (empty number, no date). Returns the sum of the
-// links taken back. The payment row is not changed.
+// falls by exactly the link (a refund's negative link gives its money back),
+// so it stays the sum of the invoice's links. What that takes over the
+// invoice's total (a refund gone) is given back by the payments placed on it
+// last, and what it takes below 0 (a payment gone under a refund) by the
+// refunds placed on it last: their links shrink or go and the money stays
+// with them unplaced. An invoice that lost its latest link takes the stamp
+// of the payment whose link is now the latest on it; with none left it has
+// no number and no date.
+// Returns the sum of the links taken back. The payment row is not changed.
 Cents ReverseAllocations(kv::db::Transaction& tr, int payment);
 
 // Moves `placed` from the payment's unplaced part to its placed part (a

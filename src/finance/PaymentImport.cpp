@@ -80,13 +80,13 @@ bool ParsePaymentLine(const QString& line, PaymentLine* out, QString* reason)
     return true;
 }
 
-int FindStudentByPersonalCode(kv::db::Transaction& tr, const QString& code)
+int FindStudentByPersonalCode(kv::ui::ImportBatch& batch, const QString& code)
 {
     const QString c = code.trimmed();
     if (c.isEmpty())
         return 0;
-    int isn = kv::core::FindIsnByCode(tr, c, kv::core::CodeStudentPersonal);
-    if (isn > 0)
+    const int isn = kv::ui::ImportStudentKey(batch, c);
+    if (isn != 0)
         return isn;
     QString other;
     if (c.contains(u'-'))
@@ -95,7 +95,7 @@ int FindStudentByPersonalCode(kv::db::Transaction& tr, const QString& code)
         other = c.left(6) + QStringLiteral("-") + c.mid(6);
     if (other.isEmpty())
         return 0;
-    return kv::core::FindIsnByCode(tr, other, kv::core::CodeStudentPersonal);
+    return kv::ui::ImportStudentKey(batch, other);
 }
 
 kv::ui::ImportReport ImportPaymentLines(kv::db::Connection& connection, const QStringList& lines,
@@ -120,14 +120,18 @@ kv::ui::ImportReport ImportPaymentLines(kv::db::Connection& connection, const QS
         }
         int isn = 0;
         try {
-            kv::db::Transaction& tr = batch.transaction();
-            // one nested unit per line: a refused line undoes only its own work
-            kv::db::Savepoint unit(tr);
-            const int student = FindStudentByPersonalCode(tr, p.personalCode);
+            // looked up before the line's unit: a choice among students asked
+            // of the user finds nothing of the import held
+            const int student = FindStudentByPersonalCode(batch, p.personalCode);
+            if (student < 0)
+                return false; // the batch's commit failed: its lines are refused, the import stops
             if (student < 1) {
                 report.refuse(number, line, QStringLiteral("Nav studenta ar personas kodu %1").arg(p.personalCode));
                 return true;
             }
+            kv::db::Transaction& tr = batch.transaction();
+            // one nested unit per line: a refused line undoes only its own work
+            kv::db::Savepoint unit(tr);
             // (read in the batch: a payment twice in one file is seen too)
             const int twins = Query::scalar(tr,
                                             QStringLiteral("SELECT COUNT(*) FROM O_APMAKS_HD WHERE ISSTUDENTS=:S "
@@ -137,9 +141,8 @@ kv::ui::ImportReport ImportPaymentLines(kv::db::Connection& connection, const QS
                                              {QStringLiteral("N"), p.numurs}})
                                   .toInt();
             if (twins > 0) {
-                ++report.skipped;
-                report.notes << kv::ui::ImportNote{number, u'"' + line.left(30) + QStringLiteral("\": Apmaksa %1 no %2 jau ir ievadīta")
-                                                                  .arg(p.numurs, p.datums.toString(QStringLiteral("dd.MM.yyyy")))};
+                report.skip(number, line, QStringLiteral("Apmaksa %1 no %2 jau ir ievadīta")
+                                              .arg(p.numurs, p.datums.toString(QStringLiteral("dd.MM.yyyy"))));
                 return true;
             }
             isn = Query::insertReturningIsn(

@@ -42,8 +42,10 @@ struct PaymentLine {
 bool ParsePaymentLine(const QString& line, PaymentLine* out, QString* reason);
 
 // The student with the personal code as written, else with the dash put in
-// or taken out (123456-12345 / 12345612345); 0 when none.
-int FindStudentByPersonalCode(kv::db::Transaction& tr, const QString& code);
+// or taken out (123456-12345 / 12345612345), read in the batch; 0 when none.
+// Several students with the code are chosen among as kv::ui::ImportStudentKey
+// does (the batch's lines committed first); -1 when that commit failed.
+int FindStudentByPersonalCode(kv::ui::ImportBatch& batch, const QString& code);
 
 // Each line in a savepoint of its own: a refused line undoes only its own
 // work. The lines are committed a few hundred at a time (kv::ui::ImportBatch):

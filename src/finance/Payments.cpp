@@ -132,25 +132,20 @@ QList<SavedPayment> SaveOnChosenInvoices(kv::db::Transaction& tr, const PaymentE
 {
     QList<SavedPayment> made;
     Cents toPlace = e.amount;
-    int lastStudent = 0;
-    PaymentStamp stamp;
-    for (const ChosenInvoice& inv : invoices) {
-        if (made.isEmpty() || inv.student != lastStudent) {
-            if (!made.isEmpty())
-                setPlaced(tr, made.last().isn, made.last().placed, 0);
-            SavedPayment p;
-            p.isn = insertPayment(tr, e, inv.student, 0, 0);
-            kv::core::WriteOperationLog(tr, QStringLiteral("J"), e.numurs, kTable, dayOf(e.datums), p.isn);
-            made << p;
-            lastStudent = inv.student;
-            stamp = stampOf(p.isn, e, inv.student);
-        }
-        const Cents applied = ApplyToInvoice(tr, inv.invoice, stamp, toPlace);
-        made.last().placed += applied;
-        toPlace -= applied;
-        // placed; a refund stops at the first invoice that took it
-        if (e.amount > 0 ? toPlace <= 0 : applied != 0)
-            break;
+    for (qsizetype i = 0; i < invoices.size() && !PlacingDone(e.amount, e.amount - toPlace);) {
+        // the invoices of one student that come next: one payment row for them
+        const int student = invoices[i].student;
+        QList<int> own;
+        for (; i < invoices.size() && invoices[i].student == student; ++i)
+            own << invoices[i].invoice;
+        if (!made.isEmpty())
+            setPlaced(tr, made.last().isn, made.last().placed, 0);
+        SavedPayment p;
+        p.isn = insertPayment(tr, e, student, 0, 0);
+        kv::core::WriteOperationLog(tr, QStringLiteral("J"), e.numurs, kTable, dayOf(e.datums), p.isn);
+        p.placed = ApplyInTurn(tr, own, stampOf(p.isn, e, student), toPlace);
+        toPlace -= p.placed;
+        made << p;
     }
     if (!made.isEmpty()) {
         made.last().rest = toPlace;

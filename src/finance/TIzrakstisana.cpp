@@ -10,6 +10,7 @@
 #include "finance/FinanceWindows.h"
 #include "finance/InvoiceEditors.h"
 #include "finance/InvoiceImport.h"
+#include "finance/InvoiceNumbering.h"
 #include "finance/TApmFiltrs.h"
 #include "finance/TApmaksatPZ.h"
 #include "finance/TAutoRekiniNoSar.h"
@@ -556,14 +557,21 @@ void TIzrakstisana::importCsv()
         return;
     }
     s->setValue(QStringLiteral("Izrakstisana/RekiniCSV"), path);
-    kv::ui::ImportReport report;
+    QStringList lines;
+    kv::ui::ImportReport report = kv::ui::ReadImportFile(path, &lines);
     try {
-        kv::db::UnitOfWork uow(kv::core::sessionConnection());
-        {
-            kv::ui::DialogProgress progress(this, QStringLiteral("Rēķinu imports"));
-            report = ImportInvoiceFile(uow.transaction(), path, progress, userIsn());
+        if (report.fileError.isEmpty()) {
+            // the file is stored in one transaction, which nothing may hold while
+            // the user chooses: the students sharing a personal code are chosen first
+            kv::ui::StudentChoices choices;
+            choices.askAbout(InvoiceImportCodes(lines));
+            kv::db::UnitOfWork uow(kv::core::sessionConnection());
+            {
+                kv::ui::DialogProgress progress(this, QStringLiteral("Rēķinu imports"));
+                report = ImportInvoiceLines(uow.transaction(), lines, progress, userIsn(), choices);
+            }
+            uow.commit();
         }
-        uow.commit();
     } catch (const kv::db::DbError& e) {
         ReportWriteError(this, QStringLiteral("Rēķinu imports neizdevās, nekas netika importēts !!! "), e);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ui/ListWindow.h"
+#include "finance/InvoiceList.h"
 #include "finance/Invoices.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "finance/Invoices.h"
+#include "finance/InvoiceList.h"
 
 #include <QDialog>
 #include <memory>

@@ -141,8 +141,9 @@ void TKZQEksport::btSutitClick()
         result = ExportToKontiro(uow.transaction(), DatumsNo->date(), DatumsLidz->date(), cbRekini->isChecked(),
                                  cbApmaksas->isChecked(), used, path);
         if (!result.error.isEmpty()) {
+            uow.rollback(); // nothing marked, and nothing held while the user reads why
             kv::prompts().failure(result.error, {}, this);
-            return; // the unit rolls back: nothing marked
+            return;
         }
         uow.commit();
         if (allowed(kv::core::Edit))

@@ -1,11 +1,11 @@
 #include "finance/TaxXml.h"
 
 #include "core/Amounts.h"
-#include "finance/Ledger.h"
 #include "finance/Money.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
 
+#include <QDate>
 #include <QList>
 #include <QMap>
 #include <QStringList>
@@ -67,16 +67,15 @@ private:
 
 TaxXmlResult TaxPaymentsXml(kv::db::Transaction& tr, int year, const QString& institutionRegNr, QChar decimalPoint)
 {
-    // tuition of the students' own kind only: an accounting payment and a
-    // debt cancellation are no tuition paid
+    // money paid of both kinds, the student's own and the accounting's; a
+    // debt cancellation is no money paid
     Query q(tr, QStringLiteral(
         "SELECT N_STUDENTS.PERS_KODS, N_STUDENTS.VARDS, N_STUDENTS.UZVARDS, O_APMAKS_HD.MAKSAT_REGNR, "
         "COALESCE(O_APMAKS_HD.SUMMA, 0) + COALESCE(O_APMAKS_HD.PARPALIKUMS, 0) AS S "
         "FROM O_APMAKS_HD JOIN N_STUDENTS ON N_STUDENTS.ISN = O_APMAKS_HD.ISSTUDENTS "
         "WHERE O_APMAKS_HD.DATUMS BETWEEN :A AND :B "
         "AND COALESCE(TRIM(N_STUDENTS.ARZEMNIEKS), '') IN ('', '0', 'F') "
-        "AND COALESCE(O_APMAKS_HD.APMAKSVEIDS, 0) <> 2 AND") + KindCondition(QStringLiteral("O_APMAKS_HD"), StudentDocs)
-        + QStringLiteral(
+        "AND COALESCE(O_APMAKS_HD.APMAKSVEIDS, 0) <> 2 "
         "ORDER BY N_STUDENTS.UZVARDS COLLATE WIN1257_LV, N_STUDENTS.VARDS COLLATE WIN1257_LV, "
         "N_STUDENTS.PERS_KODS, O_APMAKS_HD.ISN"));
     q.bind({{QStringLiteral("A"), QDate(year, 1, 1)}, {QStringLiteral("B"), QDate(year, 12, 31)}});

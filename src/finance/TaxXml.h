@@ -29,8 +29,9 @@ struct TaxXmlResult {
     bool ok() const { return refusal.isEmpty(); }
 };
 
-// The document. Debt cancellations (payment type 2) and accounting payments
-// are no tuition paid and stay out; payers are grouped by their normalised
+// The document. Payments of both kinds count, the student's own and the
+// accounting's; debt cancellations (payment type 2) are no money paid and
+// stay out; payers are grouped by their normalised
 // code, an empty one being the student's own. A text holding a character
 // that Windows-1257 lacks is reported, with whose it is, and nothing is
 // made: the file is never written with a character changed.

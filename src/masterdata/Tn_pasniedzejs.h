@@ -3,15 +3,15 @@
 #include "core/ui/RecordEditor.h"
 #include "masterdata/BlockedTimes.h"
 
-class QCheckBox;
+#include <memory>
+
 class QComboBox;
-namespace kv::ui {
-class DateField;
-}
-class QLabel;
 class QListWidget;
 class QPushButton;
-class QTabWidget;
+
+namespace Ui {
+class Tn_pasniedzejs;
+}
 
 namespace kv::masterdata {
 
@@ -23,6 +23,7 @@ class Tn_pasniedzejs : public kv::ui::RecordEditor {
     Q_OBJECT
 public:
     explicit Tn_pasniedzejs(QWidget* parent = nullptr);
+    ~Tn_pasniedzejs() override;
 
     // The buttons of the blocked-time pages (also what tests press).
     void addBlockedDate();
@@ -39,19 +40,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QTabWidget* m_pages;
-    QTabWidget* m_blockedPages;
-    QLabel* m_photo;
-    kv::ui::DateField* m_date;
-    QComboBox* m_dateTimes;
-    QCheckBox* m_allDates;
-    QCheckBox* m_allDateTimes;
-    QListWidget* m_dates;
-    QComboBox* m_weekday;
-    QComboBox* m_weekdayTimes;
-    QCheckBox* m_allDays;
-    QCheckBox* m_allDayTimes;
-    QListWidget* m_weekdays;
+    std::unique_ptr<Ui::Tn_pasniedzejs> ui;
     QList<QPushButton*> m_blockButtons;
     QList<BlockedEntry> m_dateEntries;
     QList<BlockedEntry> m_weekdayEntries;
@@ -60,23 +49,6 @@ private:
     void changeBlocked(const QString& column, const QString& blob);
     void appendBlocked(const QString& column, bool allTimes, const QComboBox* times, const QString& line);
     void removeBlocked(const QString& column, const QListWidget* list, const QList<BlockedEntry>& entries);
-    struct BlockedPage {
-        const char* name;
-        QString dayLabel;
-        QWidget* day;
-        QCheckBox* allDays;
-        QComboBox* times;
-        QCheckBox* allTimes;
-        QListWidget* list;
-        const char* addName;
-        const char* deleteName;
-        void (Tn_pasniedzejs::*add)();
-        void (Tn_pasniedzejs::*remove)();
-    };
-    QWidget* blockedPage(const BlockedPage& page);
-    QWidget* personalPage();
-    QWidget* datesPage();
-    QWidget* weekdaysPage();
 };
 
 } // namespace kv::masterdata

@@ -1,5 +1,6 @@
 #include "masterdata/Tn_semestri.h"
 
+#include "core/PickerLists.h"
 #include "core/ui/DateField.h"
 
 #include "core/MyProcDates.h"
@@ -83,11 +84,11 @@ void Tn_semestri::beforeFill()
     m_programme->clear();
     // Unlike a picker, the placeholder programme is a choice here: a semester
     // of no one programme, offered to the students of every programme.
-    const kv::db::RowSet rs = kv::db::Query::select(kv::core::sessionTransaction(),
-        QStringLiteral("SELECT ISN, GNOS, INOS FROM N_STUDPROGR ORDER BY GNOS"));
+    const kv::db::RowSet rs = kv::core::ProgrammeChoices(kv::core::sessionTransaction(), kv::core::ProgrammeOrder::ByName,
+                                                         kv::core::ProgrammeSet::AllAndPlaceholder); // ISN, INOS, GNOS
     for (const QVariantList& r : rs.rows) {
-        const QString shortName = r.value(2).toString();
-        m_programme->addItem(shortName.isEmpty() ? r.value(1).toString() : shortName + QStringLiteral(" - ") + r.value(1).toString(),
+        const QString shortName = r.value(1).toString();
+        m_programme->addItem(shortName.isEmpty() ? r.value(2).toString() : shortName + QStringLiteral(" - ") + r.value(2).toString(),
                              r.value(0).toInt());
     }
 }

@@ -10,12 +10,22 @@
 #include "platform/db/Query.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace kv::teaching {
 
 namespace {
 
 using kv::db::Query;
+
+// A study year as the semesters name it: "2024/2025", the second year the
+// one after the first; a row with any other would never be listed.
+bool isStudyYear(const QString& year)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{4})/([0-9]{4})$"));
+    const QRegularExpressionMatch m = form.match(year);
+    return m.hasMatch() && m.captured(2).toInt() == m.captured(1).toInt() + 1;
+}
 
 std::optional<int> wholeNumber(const QString& text)
 {
@@ -37,8 +47,12 @@ public:
         const auto at = known.constFind(code);
         if (at != known.cend())
             return *at;
-        // a personal code shared by several students is asked about once
-        const int key = kv::core::FindIsnByCode(m_batch.transaction(), code, kind);
+        // a personal code shared by several students is asked about once,
+        // with the lines before it stored (nothing waits for the answer)
+        const int key = kind == kv::core::CodeStudentPersonal ? kv::ui::ImportStudentKey(m_batch, code)
+                                                              : kv::core::FindIsnByCode(m_batch.transaction(), code, kind);
+        if (key < 0)
+            return key; // the batch's commit failed: not remembered
         known.insert(code, key);
         return key;
     }
@@ -94,7 +108,9 @@ kv::ui::ImportReport ImportGradeLines(const QStringList& lines, kv::ui::Progress
         try {
             // codes are taken as they stand in the file (not trimmed)
             const int student = lookups.byCode(f[0], kv::core::CodeStudentPersonal);
-            if (student <= 0) {
+            if (student < 0)
+                return false; // the batch's commit failed: its lines are refused, the import stops
+            if (student == 0) {
                 report.refuse(number, line, QStringLiteral("nav studenta ar personas kodu \"%1\"").arg(f[0]));
                 return true;
             }
@@ -129,8 +145,10 @@ kv::ui::ImportReport ImportGradeLines(const QStringList& lines, kv::ui::Progress
                 return true;
             }
             const QString year = f[7].trimmed();
-            if (year.isEmpty() || year.size() > 9) {
-                report.refuse(number, line, QStringLiteral("mācību gads \"%1\" nav formā gggg/gggg").arg(f[7]));
+            if (!isStudyYear(year)) {
+                report.refuse(number, line,
+                              QStringLiteral("mācību gads \"%1\" nav formā gggg/gggg (divi secīgi gadi, piemēram, 2024/2025)")
+                                  .arg(f[7]));
                 return true;
             }
             auto& tr = batch.transaction();

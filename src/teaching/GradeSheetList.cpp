@@ -32,7 +32,7 @@ kv::db::RowSet SheetLines(kv::db::Transaction& tr, const SheetListFilter& f)
         "SELECT p.INOS AS STUD_PROGR, s.KURSS, s.GRUPA, s.INDIVID_PLANS, a.MAC_GADS, a.ISSEMESTRIS, m.SEMESTRIS, ")
         + SheetNumberSql() + QStringLiteral(" AS LAPAS_NR, "
         "k.GNOS AS PRIEKSMETS, t.VARDS AS PASN_VARDS, t.UZVARDS AS PASN_UZVARDS, a.VEIDS, s.ISSTUDPROGR, a.ISSTUDKURSS, "
-        "a.ISPASNIEDZEJS, a.MDL_ASSIGN, a.MDL_GRADE, COUNT(*) AS SKAITS "
+        "a.ISPASNIEDZEJS, a.MDL_ASSIGN, a.MDL_GRADE, COUNT(*) AS SKAITS, MIN(a.ISN) AS ISN "
         "FROM O_ATZIMES a JOIN N_STUDENTS s ON s.ISN = a.ISSTUDENTS JOIN N_STUDPROGR p ON p.ISN = s.ISSTUDPROGR "
         "JOIN N_STUDKURSS k ON k.ISN = a.ISSTUDKURSS JOIN N_PASNIEDZEJS t ON t.ISN = a.ISPASNIEDZEJS "
         "JOIN N_SEMESTRI m ON m.ISN = a.ISSEMESTRIS WHERE ") + ActiveStudentSql();
@@ -111,7 +111,12 @@ kv::db::RowSet SheetLines(kv::db::Transaction& tr, const SheetListFilter& f)
 
 SheetKey SheetKeyOfLine(const kv::db::RowSet& lines, int row)
 {
-    auto v = [&](const char* c) { return lines.value(row, QString::fromLatin1(c)); };
+    return SheetKeyOfLine([&](const QString& column) { return lines.value(row, column); });
+}
+
+SheetKey SheetKeyOfLine(const std::function<QVariant(const QString&)>& value)
+{
+    auto v = [&](const char* c) { return value(QString::fromLatin1(c)); };
     SheetKey k;
     k.programme = v("ISSTUDPROGR").toInt();
     k.courseYear = v("KURSS");

@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 
 namespace kv::db {
 class Transaction;
@@ -36,7 +37,8 @@ struct SheetListFilter {
 // sheet number, course, teacher. Columns: STUD_PROGR, KURSS, GRUPA,
 // INDIVID_PLANS, MAC_GADS, ISSEMESTRIS, SEMESTRIS, LAPAS_NR, PRIEKSMETS,
 // PASN_VARDS, PASN_UZVARDS, VEIDS, ISSTUDPROGR, ISSTUDKURSS, ISPASNIEDZEJS,
-// MDL_ASSIGN, MDL_GRADE, SKAITS, then the calculated PASNIEDZEJS_FIO,
+// MDL_ASSIGN, MDL_GRADE, SKAITS, ISN (the line's key: the first of its grade
+// rows), then the calculated PASNIEDZEJS_FIO,
 // KONTR_VEIDS, DATUMI (the sheet's dates, newest first, "dd.MM.yyyy" joined
 // by ","), MOODLE_ID.
 kv::db::RowSet SheetLines(kv::db::Transaction& tr, const SheetListFilter& f);
@@ -55,6 +57,8 @@ struct SheetKey {
     QVariant kind;
 };
 SheetKey SheetKeyOfLine(const kv::db::RowSet& lines, int row);
+// The same of a line whose columns `value` gives.
+SheetKey SheetKeyOfLine(const std::function<QVariant(const QString&)>& value);
 
 // Links the sheet's rows to an e-learning assignment (gradeId > 0), or with
 // gradeId 0 clears both codes. Only the rows of that very sheet change. The

@@ -1,5 +1,6 @@
 #include "teaching/GradeSheets.h"
 
+#include "core/Amounts.h"
 #include "core/DateFormat.h"
 #include "core/MyProcLookups.h"
 #include "core/MyProcStatus.h"
@@ -69,11 +70,18 @@ std::optional<QVariantMap> returningRow(kv::db::Transaction& tr, const QString& 
 
 } // namespace
 
+std::optional<int> ReadSheetNumber(const QString& text)
+{
+    // a whole number without a sign, small enough for the column
+    const kv::core::AmountReading r = kv::core::ReadAmount(text, kv::core::AmountField{QStringLiteral("Lapas Nr"), 9, 0, false});
+    if (!r.ok())
+        return std::nullopt;
+    return int(r.value->units);
+}
+
 int SheetNumberOf(const QString& text)
 {
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    return ok ? n : 0;
+    return ReadSheetNumber(text).value_or(0);
 }
 
 QString GradeLogNote(const QVariant& student, const QVariant& teacher, const QVariant& course)
@@ -292,7 +300,7 @@ std::optional<GradeRefusal> CheckNewRows(const NewGradeRow& row, const QString& 
         return GradeRefusal{QStringLiteral("Lūdzu izvēlaties mācību gadu !!!"), QStringLiteral("cmbMacGads")};
     if (row.semester <= 0)
         return GradeRefusal{QStringLiteral("Lūdzu izvēlaties semestri !!!"), QStringLiteral("ISSEMESTRIS")};
-    if (withSheetNo && SheetNumberOf(sheetText) == 0)
+    if (withSheetNo && SheetNumberOf(sheetText) <= 0)
         return GradeRefusal{QStringLiteral("Nav ievadīts eksamenācijas lapas Nr !!!"), QStringLiteral("cmbLapasNr")};
     return std::nullopt;
 }
@@ -322,13 +330,19 @@ int AddGradeRow(kv::db::Transaction& tr, int student, const NewGradeRow& row)
 
 namespace {
 
+// How a student left out for his academic leave is named.
+QString onLeaveNote(const QString& name)
+{
+    return name + QStringLiteral(": akadēmiskajā atvaļinājumā");
+}
+
 // A student on academic leave gets no row and is named in the result; any
 // other gets the row unless one is there already.
 void addUnlessOnLeave(kv::db::Transaction& tr, const kv::core::StudentStatusMatcher& status, int student,
                       const std::function<QString()>& name, const NewGradeRow& row, AddRowsResult& result)
 {
     if (status.matches(student, kv::core::StatusOnLeave)) {
-        result.skipped << name() + QStringLiteral(": akadēmiskajā atvaļinājumā");
+        result.skipped << onLeaveNote(name());
         return;
     }
     if (AddGradeRow(tr, student, row) > 0)
@@ -339,24 +353,55 @@ void addUnlessOnLeave(kv::db::Transaction& tr, const kv::core::StudentStatusMatc
 
 } // namespace
 
-AddRowsResult CreateSheet(kv::db::Transaction& tr, const GradeFilter& f, const NewGradeRow& row)
+SheetPlan PlanSheet(kv::db::Transaction& tr, const GradeFilter& f, const NewGradeRow& row)
 {
-    AddRowsResult result;
-    QString sql = QStringLiteral("SELECT s.ISN FROM N_STUDENTS s WHERE ") + ActiveStudentSql();
-    QVariantMap params;
+    SheetPlan plan;
+    QString sql = QStringLiteral(
+        "SELECT s.ISN, IIF(EXISTS (SELECT 1 FROM O_ATZIMES a WHERE a.ISSTUDENTS = s.ISN AND a.ISSTUDKURSS = :K "
+        "AND a.ISSEMESTRIS = :SEM AND a.MAC_GADS = :G), 1, 0) AS IR FROM N_STUDENTS s WHERE ") + ActiveStudentSql();
+    QVariantMap params{{QStringLiteral("K"), row.course}, {QStringLiteral("SEM"), row.semester}, {QStringLiteral("G"), row.studyYear}};
     if (!groupCondition(f, sql, params)) {
-        result.refusal = GradeRefusal{QStringLiteral("Nav izvēlēts kurss !!!"), QStringLiteral("cmbKurss")};
-        return result;
+        plan.refusal = GradeRefusal{QStringLiteral("Nav izvēlēts kurss !!!"), QStringLiteral("cmbKurss")};
+        return plan;
     }
     const kv::db::RowSet rs = Query::select(tr, sql + QStringLiteral(" ORDER BY s.ISN"), params);
     if (rs.isEmpty()) {
-        result.refusal = GradeRefusal{NoActiveStudentsMessage, QStringLiteral("cmbGrupa")};
-        return result;
+        plan.refusal = GradeRefusal{NoActiveStudentsMessage, QStringLiteral("cmbGrupa")};
+        return plan;
     }
     const kv::core::StudentStatusMatcher status;
     for (const QVariantList& r : rs.rows) {
         const int student = r.value(0).toInt();
-        addUnlessOnLeave(tr, status, student, [&] { return studentName(tr, student); }, row, result);
+        if (status.matches(student, kv::core::StatusOnLeave))
+            plan.skipped << onLeaveNote(studentName(tr, student));
+        else if (r.value(1).toInt() == 1)
+            ++plan.alreadyThere;
+        else
+            plan.students << student;
+    }
+    if (plan.students.isEmpty()) {
+        // nothing to add: said instead of asked about
+        plan.refusal = GradeRefusal{plan.skipped.isEmpty() ? EveryStudentHasARowMessage
+                                                           : QStringLiteral("Lapa netika pievienota – nav neviena "
+                                                                            "studenta, kam to pievienot !!!\n")
+                                                                 + plan.skipped.join(u'\n'),
+                                    QString()};
+    }
+    return plan;
+}
+
+AddRowsResult CreateSheet(kv::db::Transaction& tr, const GradeFilter& f, const NewGradeRow& row)
+{
+    AddRowsResult result;
+    const SheetPlan plan = PlanSheet(tr, f, row);
+    result.refusal = plan.refusal;
+    result.skipped = plan.skipped;
+    result.alreadyThere = plan.alreadyThere;
+    for (int student : plan.students) {
+        if (AddGradeRow(tr, student, row) > 0)
+            ++result.added;
+        else
+            ++result.alreadyThere;
     }
     return result;
 }

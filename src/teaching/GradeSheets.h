@@ -41,7 +41,10 @@ QString GradeLogNote(const QVariant& student, const QVariant& teacher, const QVa
 QString GradeLogNote(const QVariant& student, const QVariant& teacher, const QVariant& course, const QVariant& studyYear,
                      const QVariant& mark);
 
-// The sheet number a text names: the trimmed whole number, 0 for anything else.
+// A sheet number as a person types it: a whole number from 0 up, blanks
+// around it allowed, read by the one number reader; nothing for anything else.
+std::optional<int> ReadSheetNumber(const QString& text);
+// The sheet number a text names: ReadSheetNumber, 0 for anything else.
 int SheetNumberOf(const QString& text);
 // The sheet of a grade row (alias a) as every list, printout, exam sheet and
 // e-learning link compares it: the whole number LAPAS_NR, a row without one
@@ -140,11 +143,26 @@ struct AddRowsResult {
 };
 
 // "Pievienot lapu": a row for every active student of the filter's
-// programme, year of study, group and plan who is not on academic leave. A
-// group without an active student is refused (NoActiveStudentsMessage), so
-// the user learns why no sheet appeared.
+// programme, year of study, group and plan who is not on academic leave and
+// has no row for the course, semester and study year yet. PlanSheet finds
+// them without writing, so the user is asked only when there is someone to
+// add; a sheet with nobody to add is refused with the reason: a group
+// without an active student (NoActiveStudentsMessage), every student with a
+// row already (EveryStudentHasARowMessage), or the students on leave named.
 inline const QString NoActiveStudentsMessage =
     QStringLiteral("Izvēlētajā grupā nav neviena aktīva studenta – lapa netika pievienota !!!");
+inline const QString EveryStudentHasARowMessage =
+    QStringLiteral("Visiem izvēlētās grupas studentiem šim studiju kursam šajā semestrī un mācību gadā jau ir vērtējums – "
+                   "lapa netika pievienota !!!");
+struct SheetPlan {
+    QList<int> students; // to get a row
+    int alreadyThere = 0;
+    QStringList skipped; // on academic leave, named with the reason
+    std::optional<GradeRefusal> refusal;
+};
+SheetPlan PlanSheet(kv::db::Transaction& tr, const GradeFilter& f, const NewGradeRow& row);
+// Adds the rows PlanSheet finds (a row another workstation added meanwhile
+// is counted as there already).
 AddRowsResult CreateSheet(kv::db::Transaction& tr, const GradeFilter& f, const NewGradeRow& row);
 
 // "Piev. studentu": rows for the picked students. Every student must belong

@@ -2,7 +2,6 @@
 
 #include "core/MyProcLookups.h"
 #include "core/Session.h"
-#include "teaching/GradeSheets.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -49,14 +48,6 @@ void RefillGroupsAndPlans(QComboBox* group, QComboBox* plan, int programme, cons
     kv::core::FillGroupCombo(group, programme, courseYear, false, false);
     kv::core::FillIndividualPlanCombo(plan, programme, courseYear, group->currentText());
     plan->setCurrentIndex(0);
-}
-
-void RefillCourses(QComboBox* course, int programme, int keep)
-{
-    FillKeyedCombo(course, CourseList(kv::core::sessionTransaction(), programme), QStringLiteral("SHOW"));
-    const QSignalBlocker block(course);
-    const int kept = keep != 0 ? course->findData(keep) : -1;
-    course->setCurrentIndex(kept >= 0 ? kept : course->count() > 0 ? 0 : -1);
 }
 
 } // namespace kv::teaching

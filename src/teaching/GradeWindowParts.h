@@ -32,10 +32,4 @@ int ComboKey(const QComboBox* box);
 // their individual plans read anew ("Visi plāni" chosen), without signalling.
 void RefillGroupsAndPlans(QComboBox* group, QComboBox* plan, int programme, const QString& courseYear);
 
-// The programme's courses read anew into the course drop-down (each shown
-// with its code, semester and credits), without signalling: the course
-// `keep` stays chosen while it is listed, otherwise the first is chosen
-// (none when the programme has no course).
-void RefillCourses(QComboBox* course, int programme, int keep = 0);
-
 } // namespace kv::teaching

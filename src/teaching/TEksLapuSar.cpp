@@ -7,6 +7,7 @@
 #include "core/Session.h"
 #include "core/TeachingRights.h"
 #include "core/ui/DateField.h"
+#include "core/ui/KeyedGrid.h"
 #include "core/ui/WriteFailure.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
@@ -23,29 +24,34 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace kv::teaching {
 
 namespace {
 
-struct ListColumn {
-    const char* title;
-    const char* column;
-};
-
-const ListColumn kColumns[] = {
-    {"Stud.progr.", "STUD_PROGR"}, {"Kurss", "KURSS"},           {"Grupa", "GRUPA"},
-    {"Individ.plāns", "INDIVID_PLANS"}, {"Māc. gads", "MAC_GADS"}, {"Sem.", "SEMESTRIS"},
-    {"Lapa", "LAPAS_NR"},          {"Stud.kurss", "PRIEKSMETS"}, {"Pasniedzējs", "PASNIEDZEJS_FIO"},
-    {"Kontroles veids", "KONTR_VEIDS"}, {"Skaits", "SKAITS"},    {"Datums", "DATUMI"},
-    {"Moodle kods", "MOODLE_ID"},
-};
+const QList<kv::ui::GridColumn>& listColumns()
+{
+    static const QList<kv::ui::GridColumn> columns = {
+        {QStringLiteral("Stud.progr."), QStringLiteral("STUD_PROGR")},
+        {QStringLiteral("Kurss"), QStringLiteral("KURSS")},
+        {QStringLiteral("Grupa"), QStringLiteral("GRUPA")},
+        {QStringLiteral("Individ.plāns"), QStringLiteral("INDIVID_PLANS")},
+        {QStringLiteral("Māc. gads"), QStringLiteral("MAC_GADS")},
+        {QStringLiteral("Sem."), QStringLiteral("SEMESTRIS")},
+        {QStringLiteral("Lapa"), QStringLiteral("LAPAS_NR")},
+        {QStringLiteral("Stud.kurss"), QStringLiteral("PRIEKSMETS")},
+        {QStringLiteral("Pasniedzējs"), QStringLiteral("PASNIEDZEJS_FIO")},
+        {QStringLiteral("Kontroles veids"), QStringLiteral("KONTR_VEIDS")},
+        {QStringLiteral("Skaits"), QStringLiteral("SKAITS")},
+        {QStringLiteral("Datums"), QStringLiteral("DATUMI")},
+        {QStringLiteral("Moodle kods"), QStringLiteral("MOODLE_ID")},
+    };
+    return columns;
+}
 
 // The rows' `shown` column, keyed; the first row chosen.
 void fillKeyed(QComboBox* box, const kv::db::RowSet& rs, const QString& shown)
@@ -102,17 +108,9 @@ TEksLapuSar::TEksLapuSar(TO_AtzimesEdit* gradeWindow)
     rdVeids->button(4)->setChecked(true);
     grid->addWidget(kindBox, 0, 3, row + 1, 1);
 
-    grdEksLapuSaraksts = new QTableWidget(this);
+    grdEksLapuSaraksts = new kv::ui::KeyedGrid(this);
     grdEksLapuSaraksts->setObjectName(QStringLiteral("grdEksLapuSaraksts"));
-    grdEksLapuSaraksts->setColumnCount(int(std::size(kColumns)));
-    QStringList titles;
-    for (const ListColumn& c : kColumns)
-        titles << QString::fromUtf8(c.title);
-    grdEksLapuSaraksts->setHorizontalHeaderLabels(titles);
-    grdEksLapuSaraksts->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdEksLapuSaraksts->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdEksLapuSaraksts->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdEksLapuSaraksts->verticalHeader()->hide();
+    grdEksLapuSaraksts->setColumns(listColumns());
 
     auto button = [this](const char* text, const char* name) {
         auto* b = new QPushButton(QString::fromUtf8(text), this);
@@ -204,7 +202,7 @@ TEksLapuSar::TEksLapuSar(TO_AtzimesEdit* gradeWindow)
         connect(b, &QCheckBox::clicked, this, reload);
     connect(rdVeids, &QButtonGroup::idClicked, this, reload);
     connect(btOK, &QPushButton::clicked, this, &TEksLapuSar::choose);
-    connect(grdEksLapuSaraksts, &QTableWidget::cellDoubleClicked, this, &TEksLapuSar::choose);
+    connect(grdEksLapuSaraksts, &kv::ui::KeyedGrid::chosen, this, &TEksLapuSar::choose);
     connect(btClose, &QPushButton::clicked, this, &QDialog::close);
     connect(btMoodle, &QPushButton::clicked, this, &TEksLapuSar::linkAssignment);
     connect(btDelMoodle, &QPushButton::clicked, this, &TEksLapuSar::clearAssignment);
@@ -253,51 +251,51 @@ SheetListFilter TEksLapuSar::filter() const
 
 void TEksLapuSar::AtlasitLapas()
 {
+    kv::db::RowSet lines;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        m_lines = SheetLines(kv::core::sessionTransaction(), filter());
+        lines = SheetLines(kv::core::sessionTransaction(), filter());
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;
     }
     QApplication::restoreOverrideCursor();
-    fillGrid();
+    // the line that was current stays current
+    grdEksLapuSaraksts->setRows(std::move(lines), grdEksLapuSaraksts->currentKey());
 }
 
-void TEksLapuSar::fillGrid()
+const kv::db::RowSet& TEksLapuSar::lines() const
 {
-    grdEksLapuSaraksts->setRowCount(m_lines.size());
-    for (int r = 0; r < m_lines.size(); ++r)
-        for (int c = 0; c < int(std::size(kColumns)); ++c)
-            grdEksLapuSaraksts->setItem(r, c, new QTableWidgetItem(m_lines.value(r, QString::fromLatin1(kColumns[c].column)).toString()));
-    grdEksLapuSaraksts->resizeColumnsToContents();
-    if (m_lines.size() > 0)
-        grdEksLapuSaraksts->setCurrentCell(0, 0);
+    return grdEksLapuSaraksts->rows()->rowSet();
 }
 
 void TEksLapuSar::choose()
 {
-    const int r = grdEksLapuSaraksts->currentRow();
-    if (r < 0 || r >= m_lines.size())
+    if (grdEksLapuSaraksts->currentKey() <= 0)
         return;
-    auto v = [&](const char* c) { return m_lines.value(r, QString::fromLatin1(c)); };
+    auto v = [&](const char* c) { return grdEksLapuSaraksts->currentValue(QString::fromLatin1(c)); };
     m_grades->selectSheet(v("ISSTUDPROGR").toInt(), v("KURSS").toString(), v("GRUPA").toString(), v("INDIVID_PLANS").toString(),
                           v("MAC_GADS").toString(), v("ISSEMESTRIS").toInt(), v("ISSTUDKURSS").toInt(), v("LAPAS_NR").toString(),
                           v("ISPASNIEDZEJS").toInt());
     close();
 }
 
+SheetKey TEksLapuSar::currentSheet() const
+{
+    return SheetKeyOfLine([this](const QString& column) { return grdEksLapuSaraksts->currentValue(column); });
+}
+
 void TEksLapuSar::linkAssignment()
 {
-    const int r = grdEksLapuSaraksts->currentRow();
     kv::core::AssignmentPicker* picker = kv::core::AssignmentPickers();
-    if (r < 0 || r >= m_lines.size() || !picker || !kv::core::HasRight(kv::teaching::rights::GradeSheets, kv::core::Edit))
+    if (grdEksLapuSaraksts->currentKey() <= 0 || !picker || !kv::core::HasRight(kv::teaching::rights::GradeSheets, kv::core::Edit))
         return;
+    const SheetKey sheet = currentSheet();
     const kv::core::AssignmentChoice choice = picker->pickAssignment(this);
     try {
         if (choice.gradeId > 0) {
             kv::db::UnitOfWork uow(kv::core::sessionConnection());
-            SetAssignmentCodes(uow.transaction(), SheetKeyOfLine(m_lines, r), choice.assignId, choice.gradeId);
+            SetAssignmentCodes(uow.transaction(), sheet, choice.assignId, choice.gradeId);
             uow.commit();
         }
         AtlasitLapas();
@@ -309,15 +307,15 @@ void TEksLapuSar::linkAssignment()
 
 void TEksLapuSar::clearAssignment()
 {
-    const int r = grdEksLapuSaraksts->currentRow();
-    if (r < 0 || r >= m_lines.size() || !kv::core::HasRight(kv::teaching::rights::GradeSheets, kv::core::Edit))
+    if (grdEksLapuSaraksts->currentKey() <= 0 || !kv::core::HasRight(kv::teaching::rights::GradeSheets, kv::core::Edit))
         return;
+    const SheetKey sheet = currentSheet();
     if (kv::prompts().ask(QStringLiteral("Vai tiešām vēlaties dzēst Moodle kodu ?"), kv::Prompts::Buttons::YesNo, {},
                           kv::Prompts::Icon::Question, this) != kv::Prompts::Answer::Yes)
         return;
     try {
         kv::db::UnitOfWork uow(kv::core::sessionConnection());
-        SetAssignmentCodes(uow.transaction(), SheetKeyOfLine(m_lines, r), 0, 0);
+        SetAssignmentCodes(uow.transaction(), sheet, 0, 0);
         uow.commit();
         AtlasitLapas();
     } catch (const kv::db::DbError& e) {

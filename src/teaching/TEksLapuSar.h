@@ -9,7 +9,10 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QPushButton;
-class QTableWidget;
+
+namespace kv::ui {
+class KeyedGrid;
+}
 
 namespace kv::ui {
 class DateField;
@@ -36,7 +39,8 @@ public:
     void linkAssignment();
     void clearAssignment();
 
-    const kv::db::RowSet& lines() const { return m_lines; }
+    // The lines as last read.
+    const kv::db::RowSet& lines() const;
 
     QComboBox* cmbStudijuProgramma = nullptr;
     QCheckBox* chkVisasProgr = nullptr;
@@ -56,7 +60,7 @@ public:
     kv::ui::DateField* shDatums = nullptr;
     QCheckBox* chkVisiDatumi = nullptr;
     QButtonGroup* rdVeids = nullptr;
-    QTableWidget* grdEksLapuSaraksts = nullptr;
+    kv::ui::KeyedGrid* grdEksLapuSaraksts = nullptr;
     QPushButton* btOK = nullptr;
     QPushButton* btClose = nullptr;
     QPushButton* btMoodle = nullptr;
@@ -64,10 +68,9 @@ public:
 
 private:
     TO_AtzimesEdit* m_grades;
-    kv::db::RowSet m_lines;
     bool m_filling = false;
-    void fillGrid();
     void refreshGroups();
+    SheetKey currentSheet() const;
 };
 
 } // namespace kv::teaching

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "platform/db/Query.h"
+#include "teaching/GradeSheetFilters.h"
 #include "teaching/GradeSheets.h"
 #include "teaching/CourseResultsPrintout.h"
 #include "teaching/SheetPrintout.h"
@@ -18,7 +18,10 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+
+namespace kv::ui {
+class KeyedGrid;
+}
 
 namespace kv::ui {
 class DateField;
@@ -44,13 +47,10 @@ public:
     ~TO_AtzimesEdit() override;
 
     // The filters as they stand.
-    GradeFilter filter() const;
-    NewGradeRow newRow() const;
+    GradeFilter filter();
+    NewGradeRow newRow();
 
-    void ProgrammaMainita();
-    void KurssMainits();
-    void AtlasitLapuNumurus();
-    void AtlasitSemestrus();
+    // The grade rows of the filters read anew, the current row kept.
     void AtlasitVertejumus();
 
     // The buttons and menu items.
@@ -82,8 +82,6 @@ public:
 
     // Whether the user may change marks (right "17", edit), as last read.
     bool canEdit() const { return m_canEdit; }
-    // The stored row shown on grid row `row`, and its key.
-    int rowKey(int row) const;
     TEksLapuSar* sheetList() const { return m_sheetList; }
 
     QComboBox* cmbStudijuProgramma = nullptr;
@@ -106,7 +104,7 @@ public:
     QLineEdit* ECTS_PUNKTI = nullptr;
     QLineEdit* TERMINS = nullptr;
     QLineEdit* IESUT_DAT = nullptr;
-    QTableWidget* grdVertejumi = nullptr;
+    kv::ui::KeyedGrid* grdVertejumi = nullptr;
     QPushButton* btAddLapa = nullptr;
     QPushButton* btAddStudent = nullptr;
     QPushButton* btDelete = nullptr;
@@ -123,9 +121,8 @@ protected:
 
 private:
     std::unique_ptr<Ui::TO_AtzimesEdit> ui; // the form: TO_AtzimesEdit.ui
-    kv::db::RowSet m_rows;
+    GradeSheetFilters m_filters;
     bool m_created = false;
-    bool m_filling = false; // filters being refilled: their signals do nothing
     bool m_canEdit = false, m_canCreate = false, m_canDelete = false;
     // the current row's box whose typed text was refused (still shown), and
     // whether a box is being told about its text right now
@@ -139,23 +136,32 @@ private:
     std::unique_ptr<TPrVertejumuLapa> m_sheetPrintout;
     std::unique_ptr<TPrSekmesPrieksm> m_courseResults;
 
-    void create();
-    // Shown again: every list read anew, each choice that still exists kept.
-    void refreshLists();
+    // What the user chose, taken from the filters into the model; the
+    // model's lists and choices shown in the filters.
+    void takeChoices();
+    void showFilters();
+    // A change of the filters: the lists it makes stale read anew (in the
+    // model), shown, and the grade rows read anew; a database that cannot
+    // be read is told.
+    void filtersChanged(GradeSheetFilters::Change change);
     void readRights();
-    void fillGrid();
-    void cellEdited(int row, int column);
-    // Checks and stores one column of grid row `row` typed as `text`; when
+    void setUpGrid();
+    void cellEdited(int key, const QString& column, const QString& text);
+    // Checks and stores one column of the row `key` typed as `text`; when
     // nothing was stored the reason has been told: TextRefused when it was
     // the typed text itself, which the user then corrects where it stands.
     enum class FieldPost { Stored, TextRefused, NotStored };
-    FieldPost postField(int row, const QString& column, const QString& text);
-    void showRowFields(int row);
+    FieldPost postField(int key, const QString& column, const QString& text);
+    void showRowFields();
     void rowFieldEdited(QLineEdit* box);
     // Stores what is typed into a box of the row or a cell and not left yet,
     // as leaving it would; false when it was not stored (the user was told).
     bool storeTyped();
-    void courseChosen();
+    // The new rows' values when the user may add rows and the checks of "Pievienot lapu"
+    // (withSheetNo) or "Piev. studentu" pass; otherwise nothing (the user told).
+    std::optional<NewGradeRow> checkedNewRow(bool withSheetNo);
+    // After rows were stored: the sheet number as stored, the lists and rows read anew.
+    void rowsAdded(int sheetNo);
     void focusField(const QString& name);
     bool askYes(const QString& question);
     // Adds grade rows by `add` in a unit of its own (committed unless the

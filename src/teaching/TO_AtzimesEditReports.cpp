@@ -7,6 +7,7 @@
 #include "core/FileViewing.h"
 #include "core/Session.h"
 #include "core/ui/DateField.h"
+#include "core/ui/KeyedGrid.h"
 #include "documents/ReportOutput.h"
 #include "documents/WordEngine.h"
 #include "platform/db/DbError.h"
@@ -19,15 +20,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QScopeGuard>
-#include <QTableWidget>
 
 namespace kv::teaching {
 
 std::optional<int> TO_AtzimesEdit::chosenSheetNumber()
 {
-    bool ok = false;
-    const int n = cmbLapasNr->currentText().trimmed().toInt(&ok);
-    if (ok)
+    if (const std::optional<int> n = ReadSheetNumber(cmbLapasNr->currentText()))
         return n;
     // an empty or mistyped number would print a blank sheet
     kv::prompts().message(QStringLiteral("Lūdzu izvēlaties lapas numuru !!!"), kv::Prompts::Icon::Warning, {}, this);
@@ -85,12 +83,12 @@ void TO_AtzimesEdit::makeExamSheet(bool individual)
     const QString templateName = individual ? QStringLiteral("IndividEksamenLapa.docx") : QStringLiteral("EksamenaLapa.docx");
     kv::documents::DocumentQuery query;
     if (individual) {
-        const int row = grdVertejumi->currentRow();
-        if (row < 0 || row >= m_rows.size() || rowKey(row) <= 0) {
+        const int key = grdVertejumi->currentKey();
+        if (key <= 0) {
             kv::prompts().message(QStringLiteral("Lūdzu izvēlaties vērtējumu sarakstā !!!"), kv::Prompts::Icon::Warning, {}, this);
             return;
         }
-        query = IndividualExamSheetQuery(rowKey(row));
+        query = IndividualExamSheetQuery(key);
     } else {
         if (ComboKey(cmbStudijuProgramma) <= 0 || ComboKey(cmbStudKurss) <= 0 || ComboKey(ISSEMESTRIS) <= 0) {
             kv::prompts().message(QStringLiteral("Lūdzu izvēlaties studiju programmu, studiju kursu un semestri !!!"),

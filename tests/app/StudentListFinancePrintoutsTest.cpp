@@ -3,6 +3,7 @@
 #include "core/Registry.h"
 #include "core/Session.h"
 #include "core/WindowIds.h"
+#include "core/ui/DateField.h"
 #include "finance/TFinAtsk.h"
 #include "masterdata/students/RegisterStudents.h"
 #include "masterdata/students/TStudentuAtlase.h"
@@ -15,9 +16,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
-#include "core/ui/DateField.h"
+#include <QCheckBox>
+#include <QComboBox>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 
 using kv::test::DbTest;

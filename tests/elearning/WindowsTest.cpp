@@ -19,6 +19,8 @@
 
 #include "core/WindowGuard.h"
 #include "core/ui/WriteFailure.h"
+#include "platform/clock/Clock.h"
+#include "platform/clock/Ticker.h"
 #include "platform/db/Connection.h"
 
 #include <QAbstractItemView>
@@ -378,37 +380,107 @@ TEST_F(ElearningTest, TwoTakingWindowsOnOneGrantStartOneAttempt)
     EXPECT_EQ(second.findChild<QComboBox*>("cmbTestaIzvele")->count(), 0); // the list followed
 }
 
-TEST_F(ElearningTest, TheTestClockChargesOnlyAVisibleAttemptAndOneGrantAMinute)
+// The taking clock runs on the clock seam: a test moves the clock on by
+// minutes without waiting, and the window's ticker fires for each minute.
+TEST_F(ElearningTest, AHiddenOrMinimisedAttemptIsChargedAndEndsWhenItsMinutesRunOut)
 {
     const int student = logIn("JĀNIS");
     kv::core::MainFormDati().UserRights = "07_TFFF";
     const int test = addTest("Algebra");
     addQuestion(test, "2+2", "3\r\n4", 2);
-    const int a = grant(student, test, 0, 0, 0, 10);
-    const int b = grant(student, test, 0, 0, 0, 10);
-    auto total = [&] { return used(a).toInt() + used(b).toInt(); };
+    const struct {
+        const char* what;
+        void (*leave)(QWidget*);
+    } cases[] = {
+        {"minimised", [](QWidget* w) { w->showMinimized(); }},
+        {"hidden", [](QWidget* w) { w->hide(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec("DELETE FROM O_ACCESS_TESTMAT");
+        const int g = grant(student, test, 0, 0, 0, 3);
+        kv::clock::setFixed(QDateTime(today, QTime(10, 0)));
+        TTestsProcess w;
+        w.show();
+        w.btStartClick();
+        ASSERT_TRUE(w.answering());
+        EXPECT_EQ(w.timeLabel(), "Atlikušais laiks : 3 min (1/3)");
+        c.leave(&w);
+        // away for almost four minutes: no pause, the three granted minutes are charged
+        kv::clock::advance(std::chrono::minutes(2));
+        EXPECT_EQ(used(g).toInt(), 3);
+        EXPECT_TRUE(w.answering());
+        kv::clock::advance(std::chrono::seconds(119));
+        EXPECT_FALSE(w.answering());
+        EXPECT_EQ(prompts.lastMessage(), "Testa pildīšanas laiks beidzies !!!");
+        EXPECT_EQ(used(g).toInt(), 3);
+        EXPECT_FALSE(w.clockRunning());
+        kv::clock::reset();
+    }
+}
+
+// Two grants of one test, the first with 3 minutes used: the second attempt
+// takes the untouched grant, and each minute is charged to it alone, one a
+// minute, until its ten minutes are out.
+TEST_F(ElearningTest, EachMinuteIsChargedToTheGrantTheAttemptStartedOn)
+{
+    const int student = logIn("JĀNIS");
+    kv::core::MainFormDati().UserRights = "07_TFFF";
+    const int test = addTest("Algebra");
+    addQuestion(test, "2+2", "3\r\n4", 2);
+    const int used3 = grant(student, test, 0, 0, 0, 10, 3);
+    const int fresh = grant(student, test, 0, 0, 0, 10);
+    kv::clock::setFixed(QDateTime(today, QTime(10, 0)));
     TTestsProcess w;
     w.show();
     w.btStartClick();
     ASSERT_TRUE(w.answering());
-    EXPECT_EQ(total(), 1);
+    EXPECT_EQ(used(fresh).toInt(), 1);
     EXPECT_EQ(w.timeLabel(), "Atlikušais laiks : 10 min (1/10)");
 
-    // hidden or minimised, nobody is taking the test: no minute is charged
-    w.hide();
-    w.tmrLaiksTimer();
-    EXPECT_EQ(total(), 1);
-    w.showMinimized();
-    w.tmrLaiksTimer();
-    EXPECT_EQ(total(), 1);
-    EXPECT_TRUE(w.answering());
-
-    // visible again: one minute a tick, to the attempt's grant alone
-    w.showNormal();
-    w.tmrLaiksTimer();
-    EXPECT_EQ(total(), 2);
-    EXPECT_TRUE((used(a).toInt() == 2) != (used(b).toInt() == 2)) << "one grant took both minutes";
+    // the clock's minute is a minute: nothing before it is up, one charge when it is
+    kv::clock::advance(std::chrono::seconds(59));
+    EXPECT_EQ(used(fresh).toInt(), 1);
+    kv::clock::advance(std::chrono::seconds(1));
+    EXPECT_EQ(used(fresh).toInt(), 2);
     EXPECT_EQ(w.timeLabel(), "Atlikušais laiks : 9 min (2/10)");
+    kv::clock::advance(std::chrono::minutes(8));
+    EXPECT_EQ(used(fresh).toInt(), 10);
+    EXPECT_EQ(w.timeLabel(), "Atlikušais laiks : 1 min (10/10)");
+    EXPECT_EQ(used(used3).toInt(), 3);
+    EXPECT_TRUE(w.answering());
+    // the tenth minute after the start ends the attempt
+    kv::clock::advance(std::chrono::minutes(1));
+    EXPECT_FALSE(w.answering());
+    EXPECT_EQ(prompts.lastMessage(), "Testa pildīšanas laiks beidzies !!!");
+    EXPECT_EQ(used(fresh).toInt(), 10);
+    EXPECT_EQ(used(used3).toInt(), 3);
+    kv::clock::reset();
+}
+
+// The materials clock charges a minute a minute of reading, and nothing
+// while nobody can read (the window hidden).
+TEST_F(ElearningTest, TheMaterialsClockChargesEachMinuteOfReading)
+{
+    const int student = logIn("JĀNIS");
+    kv::core::MainFormDati().UserRights = "05_TFFF";
+    const int read = addMaterial("Lasāmais");
+    const int g = grant(student, 0, read, 0, 0, 30);
+    kv::clock::setFixed(QDateTime(today, QTime(10, 0)));
+    TO_Materiali w;
+    w.show(); // the first minute counts at once
+    ASSERT_TRUE(w.grid()->selectKey(read));
+    EXPECT_EQ(used(g).toInt(), 1);
+    kv::clock::advance(std::chrono::seconds(59));
+    EXPECT_EQ(used(g).toInt(), 1);
+    kv::clock::advance(std::chrono::seconds(1));
+    EXPECT_EQ(used(g).toInt(), 2);
+    kv::clock::advance(std::chrono::minutes(3));
+    EXPECT_EQ(used(g).toInt(), 5);
+    w.hide();
+    kv::clock::advance(std::chrono::minutes(3));
+    EXPECT_EQ(used(g).toInt(), 5);
+    kv::clock::reset();
 }
 
 TEST_F(ElearningTest, AnUnrestrictedUsersAttemptIsTimedFromTheFirstTick)

@@ -3,6 +3,7 @@
 #include "core/MyProcStrings.h"
 #include "core/Schema.h"
 #include "finance/InvoiceEditors.h"
+#include "finance/InvoiceList.h"
 #include "finance/Invoices.h"
 #include "finance/TPrRekinsForm.h"
 #include "platform/db/Migrations.h"
@@ -365,10 +366,12 @@ TEST_F(ExactMoney, ALineChangedMeanwhileIsNotOverwritten)
     EXPECT_EQ(total(h), 30000);
 }
 
-// An older database: the floating columns become exact, the totals are
-// counted again from them, and a value that is no number becomes empty
-// rather than stopping the upgrade.
-TEST(ExactMoneyUpgrade, FloatingLineColumnsBecomeExactAndTotalsAreRecounted)
+// An older database: the floating columns become exact and a value that is
+// no number becomes empty rather than stopping the upgrade; but an invoice
+// already issued keeps the totals it was issued with, paid or not, so the
+// one paid at 4.23 stays paid and the next payment takes nothing of it. The
+// exact rounding is for invoices written or changed afterwards.
+TEST(ExactMoneyUpgrade, FloatingLineColumnsBecomeExactAndIssuedTotalsAreKept)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -382,20 +385,33 @@ TEST(ExactMoneyUpgrade, FloatingLineColumnsBecomeExactAndTotalsAreRecounted)
     for (const kv::db::Migration& m : all)
         (m.number < 1030 ? before : after) << m;
     kv::db::applyMigrations(c, before);
-    int invoice = 0, line = 0, broken = 0, item = 0, tmpl = 0;
+    int s = 0, invoice = 0, paidInvoice = 0, line = 0, broken = 0, item = 0, tmpl = 0, oldPayment = 0;
     {
         kv::db::UnitOfWork w(c);
         auto& t = w.transaction();
-        const int s = Query::insertReturningIsn(t, "INSERT INTO N_STUDENTS (VARDS, UZVARDS, PERS_KODS) VALUES ('A', 'B', '1') RETURNING ISN");
+        s = Query::insertReturningIsn(t, "INSERT INTO N_STUDENTS (VARDS, UZVARDS, PERS_KODS) VALUES ('A', 'B', '1') RETURNING ISN");
         item = Query::insertReturningIsn(t, "INSERT INTO N_PRECE (GNOS, PARDCENA1, NODOKLIS) VALUES ('Maksa', :P, 21) RETURNING ISN",
                                          {{"P", 123.45}});
         tmpl = Query::insertReturningIsn(t, "INSERT INTO O_AUTOREKINI (ISSTUDENTS, ISPRECE, SUMMA) VALUES (:S, :P, :A) RETURNING ISN",
                                          {{"S", s}, {"P", item}, {"A", 142.28718106319258}});
+        // two invoices of 3.50 + 21 % (4.235, stored as 4.23): one unpaid, one paid
         invoice = Query::insertReturningIsn(t, "INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, NUMURS) VALUES (:S, :D, '1') RETURNING ISN",
                                             {{"S", s}, {"D", QDate(2020, 1, 1)}});
         line = Query::insertReturningIsn(t, "INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, ATLAIDE, NODOKLIS) "
                                             "VALUES (:H, :P, :C, 1, 0, 21) RETURNING ISN",
                                          {{"H", invoice}, {"P", item}, {"C", 3.5}});
+        paidInvoice = Query::insertReturningIsn(t, "INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, NUMURS) VALUES (:S, :D, '3') RETURNING ISN",
+                                                {{"S", s}, {"D", QDate(2019, 12, 1)}});
+        Query::execute(t, "INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, ATLAIDE, NODOKLIS) VALUES (:H, :P, 3.5, 1, 0, 21)",
+                       {{"H", paidInvoice}, {"P", item}});
+        // paid in full as the program of that time placed it
+        oldPayment = Query::insertReturningIsn(t, "INSERT INTO O_APMAKS_HD (ISSTUDENTS, DATUMS, NUMURS, SUMMA, PARPALIKUMS, APMAKSVEIDS) "
+                                                  "VALUES (:S, :D, 'B-1', 4.23, 0, 0) RETURNING ISN",
+                                               {{"S", s}, {"D", QDate(2019, 12, 5)}});
+        Query::execute(t, "INSERT INTO O_APMAKS_DT (ISAPMAKSHD, ISPAVOUTHD, NUMURS, DATUMS, SUMMA) VALUES (:P, :H, '3', :D, 4.23)",
+                       {{"P", oldPayment}, {"H", paidInvoice}, {"D", QDate(2019, 12, 1)}});
+        Query::execute(t, "UPDATE O_PAVOUT_HD SET APMAKS_SUM = 4.23, APMAKS_NR = 'B-1', APMAKS_DAT = :D WHERE ISN=:H",
+                       {{"H", paidInvoice}, {"D", QDate(2019, 12, 5)}});
         const int other = Query::insertReturningIsn(t, "INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, NUMURS) VALUES (:S, :D, '2') RETURNING ISN",
                                                     {{"S", s}, {"D", QDate(2020, 1, 2)}});
         // a price that is no number, as an import of "nan" once stored
@@ -413,16 +429,51 @@ TEST(ExactMoneyUpgrade, FloatingLineColumnsBecomeExactAndTotalsAreRecounted)
         kv::db::Transaction t(c);
         // the floating sum rounded half a cent down
         EXPECT_EQ(units(t, "SELECT KOPSUMMA FROM O_PAVOUT_HD WHERE ISN=:I", invoice, 2), 423);
+        EXPECT_EQ(units(t, "SELECT KOPSUMMA FROM O_PAVOUT_HD WHERE ISN=:I", paidInvoice, 2), 423);
     }
     kv::db::applyMigrations(c, after);
-    kv::db::Transaction t(c);
-    EXPECT_EQ(units(t, "SELECT KOPSUMMA FROM O_PAVOUT_HD WHERE ISN=:I", invoice, 2), 424);
-    EXPECT_EQ(units(t, "SELECT CENA FROM O_PAVOUT_DT WHERE ISN=:I", line, 6), 3500000);
-    EXPECT_EQ(units(t, "SELECT NODOKLIS FROM O_PAVOUT_DT WHERE ISN=:I", line, 4), 210000);
-    EXPECT_EQ(units(t, "SELECT PARDCENA1 FROM N_PRECE WHERE ISN=:I", item, 6), 123450000);
-    EXPECT_EQ(units(t, "SELECT SUMMA FROM O_AUTOREKINI WHERE ISN=:I", tmpl, 6), 142287181);
-    EXPECT_FALSE(units(t, "SELECT CENA FROM O_PAVOUT_DT WHERE ISN=:I", broken, 6).has_value());
-    EXPECT_EQ(Query::scalar(t, "SELECT RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F "
-                               "ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = 'O_PAVOUT_DT' "
-                               "AND RF.RDB$FIELD_NAME = 'CENA'").toInt(), 16); // a scaled 64-bit integer
+    {
+        kv::db::Transaction t(c);
+        // what the invoices said when they were issued, they still say
+        for (const int h : {invoice, paidInvoice}) {
+            EXPECT_EQ(units(t, "SELECT KOPSUMMA FROM O_PAVOUT_HD WHERE ISN=:I", h, 2), 423) << h;
+            EXPECT_EQ(units(t, "SELECT BEZPVNSUMMA FROM O_PAVOUT_HD WHERE ISN=:I", h, 2), 350) << h;
+            EXPECT_EQ(units(t, "SELECT PVNSUMMA FROM O_PAVOUT_HD WHERE ISN=:I", h, 2), 73) << h;
+        }
+        EXPECT_EQ(units(t, "SELECT APMAKS_SUM FROM O_PAVOUT_HD WHERE ISN=:I", paidInvoice, 2), 423);
+        EXPECT_EQ(units(t, "SELECT CENA FROM O_PAVOUT_DT WHERE ISN=:I", line, 6), 3500000);
+        EXPECT_EQ(units(t, "SELECT NODOKLIS FROM O_PAVOUT_DT WHERE ISN=:I", line, 4), 210000);
+        EXPECT_EQ(units(t, "SELECT PARDCENA1 FROM N_PRECE WHERE ISN=:I", item, 6), 123450000);
+        EXPECT_EQ(units(t, "SELECT SUMMA FROM O_AUTOREKINI WHERE ISN=:I", tmpl, 6), 142287181);
+        EXPECT_FALSE(units(t, "SELECT CENA FROM O_PAVOUT_DT WHERE ISN=:I", broken, 6).has_value());
+        EXPECT_EQ(Query::scalar(t, "SELECT RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F "
+                                   "ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = 'O_PAVOUT_DT' "
+                                   "AND RF.RDB$FIELD_NAME = 'CENA'").toInt(), 16); // a scaled 64-bit integer
+
+        // the paid one is not listed as unpaid, and the next payment, oldest
+        // first, takes nothing of it
+        QList<int> unpaid;
+        for (const OpenInvoice& o : AtlasitParadus(t, s, StudentDocs))
+            unpaid << o.isn;
+        EXPECT_FALSE(unpaid.contains(paidInvoice));
+        ASSERT_FALSE(unpaid.isEmpty());
+        EXPECT_EQ(unpaid.first(), invoice);
+        PaymentStamp next;
+        next.payment = Query::insertReturningIsn(t, "INSERT INTO O_APMAKS_HD (ISSTUDENTS, DATUMS, NUMURS, SUMMA, PARPALIKUMS) "
+                                                    "VALUES (:S, :D, 'B-2', 0, 4.23) RETURNING ISN",
+                                                 {{"S", s}, {"D", QDate(2020, 2, 1)}});
+        next.numurs = "B-2";
+        EXPECT_EQ(AllocateFifo(t, s, next, 423, StudentDocs), 423);
+        EXPECT_EQ(units(t, "SELECT APMAKS_SUM FROM O_PAVOUT_HD WHERE ISN=:I", paidInvoice, 2), 423);
+        EXPECT_EQ(units(t, "SELECT APMAKS_SUM FROM O_PAVOUT_HD WHERE ISN=:I", invoice, 2), 423);
+        EXPECT_EQ(Query::scalar(t, "SELECT COUNT(*) FROM O_APMAKS_DT WHERE ISPAVOUTHD=:I", {{"I", paidInvoice}}).toInt(), 1);
+
+        // written afterwards, the same line is rounded exactly
+        const int fresh = Query::insertReturningIsn(t, "INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, NUMURS) VALUES (:S, :D, '4') RETURNING ISN",
+                                                    {{"S", s}, {"D", QDate(2020, 3, 1)}});
+        Query::execute(t, "INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, CENA, DAUDZUMS, ATLAIDE, NODOKLIS) VALUES (:H, 3.5, 1, 0, 21)",
+                       {{"H", fresh}});
+        EXPECT_EQ(units(t, "SELECT KOPSUMMA FROM O_PAVOUT_HD WHERE ISN=:I", fresh, 2), 424);
+        t.rollback();
+    }
 }

@@ -18,6 +18,11 @@ namespace kv::test {
 // commit, after which windows and other connections see it.
 class FinanceTest : public DbTest {
 protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        prompts.failShownInTransaction = false; // the test's own unit is open
+    }
     void TearDown() override
     {
         work().reset();

@@ -1,10 +1,13 @@
 #include "FinanceFixture.h"
+#include "core/MyProcLookups.h"
+#include "core/Registry.h"
 #include "core/ui/Progress.h"
 #include "finance/Balance.h"
 #include "finance/Ledger.h"
 #include "finance/PaymentImport.h"
 #include "finance/Payments.h"
 #include "platform/codepage/Cp1257.h"
+#include "platform/db/OpenWrites.h"
 
 #include <QFile>
 
@@ -216,6 +219,57 @@ TEST_F(PaymentImport, APaymentNumberTooLongIsRefusedNotCut)
         << r.refused[0].text.toStdString();
     EXPECT_EQ(count("O_APMAKS_HD"), 1);
     EXPECT_EQ(centsOf("SELECT PARPALIKUMS FROM O_APMAKS_HD WHERE NUMURS=:N", {{"N", shortNumber}}), 2000);
+}
+
+// Students sharing a personal code: the user chooses one with the lines
+// before stored, so nothing of the import waits for the choice (another
+// workstation changes the invoice the first line paid, meanwhile).
+TEST_F(PaymentImport, TheChoiceAmongStudentsSharingACodeWaitsOnNothingOfTheImport)
+{
+    const int first = student("151515-15151", "Ābele");
+    student("161616-16161", "Liepa");
+    const int twin = student("161616-16161", "Liepa");
+    const int paidFirst = invoice(first, QDate(2020, 8, 1), "30");
+    const int twinsOwn = invoice(twin, QDate(2020, 8, 1), "40");
+    commitWork();
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    struct Chooser : kv::core::PersonalCodeChooser {
+        kv::db::Connection* other = nullptr;
+        int answer = 0, invoice = 0;
+        QStringList asked, elsewhere;
+        bool held = false;
+        int choose(const QString& code) override
+        {
+            asked << code;
+            held = held || kv::db::WriteOpen(kv::core::sessionConnection());
+            try {
+                kv::db::UnitOfWork editing(*other);
+                Query::execute(editing.transaction(), "UPDATE O_PAVOUT_HD SET KOMENTARS = 'Labots citur' WHERE ISN = :I",
+                               {{"I", invoice}});
+                editing.commit();
+                elsewhere << "labots";
+            } catch (const kv::db::DbError& e) {
+                elsewhere << e.serverText();
+            }
+            return answer;
+        }
+    } chooser;
+    chooser.other = &other;
+    chooser.answer = twin;
+    chooser.invoice = paidFirst;
+    kv::core::Registry::instance().provide<kv::core::PersonalCodeChooser>(&chooser);
+    kv::ui::NullProgress progress;
+    const kv::ui::ImportReport r = ImportPaymentLines(
+        sessionDb(), {"151515-15151;05.09.2020;P-1;30;0", "161616-16161;05.09.2020;P-2;40;0"}, progress);
+    kv::core::Registry::instance().provide<kv::core::PersonalCodeChooser>(nullptr);
+    EXPECT_EQ(chooser.asked, QStringList{"161616-16161"});
+    EXPECT_FALSE(chooser.held);
+    EXPECT_EQ(chooser.elsewhere, QStringList{"labots"});
+    EXPECT_EQ(r.imported, 2) << kv::ui::ImportReportText(r, PaymentImportWording()).toStdString();
+    EXPECT_EQ(paid(paidFirst), 3000);
+    EXPECT_EQ(paid(twinsOwn), 4000);
+    EXPECT_EQ(scalar("SELECT KOMENTARS FROM O_PAVOUT_HD WHERE ISN = :I", {{"I", paidFirst}}).toString(), "Labots citur");
 }
 
 class Balance : public kv::test::FinanceTest {};

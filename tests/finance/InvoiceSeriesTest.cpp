@@ -1,5 +1,6 @@
 #include "FinanceFixture.h"
 
+#include "finance/InvoiceNumbering.h"
 #include "finance/Invoices.h"
 #include "platform/db/DbError.h"
 #include "support/QStringPrinting.h"

@@ -1,12 +1,16 @@
 #include "FinanceFixture.h"
 
+#include "core/Amounts.h"
 #include "core/ui/Progress.h"
+#include "finance/InvoiceList.h"
+#include "finance/InvoiceNumbering.h"
 #include "finance/Invoices.h"
 #include "finance/InvoiceImport.h"
 #include "finance/Ledger.h"
 #include "platform/db/DbError.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 using namespace kv::finance;
 using kv::db::Query;
@@ -348,6 +352,11 @@ TEST_F(InvoicesTest, ImportStoresGoodLinesAndReportsTheRest)
     EXPECT_EQ(refusedLines, (QList<int>{3, 4, 6, 7, 8}));
     EXPECT_TRUE(r.refused[0].text.contains("Nav preces \"Nezināma prece\""));
     EXPECT_TRUE(r.refused[1].text.contains("999999-99999"));
+    // the line passed over is named, as the payment import names its own
+    ASSERT_EQ(r.notes.size(), 1);
+    EXPECT_EQ(r.notes[0].line, 2);
+    EXPECT_EQ(r.notes[0].text, QStringLiteral("\"010101-11111;01.09.2025;B;100;\": Rēķins 100 no 01.09.2025 šim studentam jau ir ievadīts"));
+    EXPECT_TRUE(kv::ui::ImportReportText(r, InvoiceImportWording()).contains(QStringLiteral("2. rinda: ") + r.notes[0].text));
     // nothing of a refused line was written: every header has its line
     EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_HD").toInt(), 2);
     EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_HD H WHERE NOT EXISTS "
@@ -367,6 +376,74 @@ TEST_F(InvoicesTest, ImportStoresGoodLinesAndReportsTheRest)
     }
     EXPECT_EQ(r.imported, 0);
     EXPECT_EQ(r.skipped, 3);
+    QList<int> skippedLines;
+    for (const auto& note : r.notes)
+        skippedLines << note.line;
+    EXPECT_EQ(skippedLines, (QList<int>{1, 2, 9}));
+}
+
+// An invoice bills something: a line whose invoice would come to 0.00 or
+// less is refused, named with the field that makes it so, and leaves
+// nothing; what the database refuses is told in its own Latvian words.
+TEST_F(InvoicesTest, ImportRefusesInvoicesOfNothingAndTellsTheDatabasesRefusalsInWords)
+{
+    student("030303-33333");
+    feeItem("Maksa", 100, 0);
+    commitWork();
+    const QString pt = kv::core::WorkstationDecimalPoint();
+    const struct {
+        const char* tail; // fields 9 to 12: price; quantity; VAT; discount
+        const char* reason; // empty: imported, with `total`
+        const char* total;
+    } cases[] = {
+        {"0;1;21;0", "9. lauks (cena bez PVN): cena ir 0; rēķina summa būtu 0.00, bet tai jābūt lielākai par 0", ""},
+        {"10;0;21;0", "10. lauks (daudzums): daudzums ir 0; rēķina summa būtu 0.00, bet tai jābūt lielākai par 0", ""},
+        {"10;1;0;-100", "12. lauks (piecenojums/atlaide): atlaide -100 % atņem visu cenu; rēķina summa būtu 0.00, bet tai "
+                        "jābūt lielākai par 0", ""},
+        {"10;1;0;-150", "12. lauks (piecenojums/atlaide): atlaide -150 % atņem visu cenu; rēķina summa būtu -5.00, bet tai "
+                        "jābūt lielākai par 0", ""},
+        {"-10;1;21;0", "Rēķina summa būtu -12.10, bet tai jābūt lielākai par 0", ""},
+        {"10;-2;0;0", "Rēķina summa būtu -20.00, bet tai jābūt lielākai par 0", ""},
+        {"0,001;1;0;0", "Rēķina summa būtu 0.00, bet tai jābūt lielākai par 0", ""},
+        {"9999999;999999;999;999", "Rēķina rindas cena, daudzums vai procenti ir pārāk lieli, lai summu aprēķinātu", ""},
+        {"0,005;1;0;0", "", "0.01"},
+        {"10;1;0;-99", "", "0.10"},
+        {"-10;-1;0;0", "", "10.00"},
+    };
+    QStringList lines;
+    int n = 0;
+    for (const auto& c : cases)
+        lines << QStringLiteral("030303-33333;01.09.2025;Z;%1;06.09.2025;;0;Maksa;%2;").arg(++n).arg(QString::fromUtf8(c.tail));
+    kv::ui::NullProgress progress;
+    kv::ui::ImportReport r;
+    {
+        kv::db::UnitOfWork unit(sessionDb());
+        r = ImportInvoiceLines(unit.transaction(), lines, progress, 0);
+        unit.commit();
+    }
+    int refused = 0, imported = 0;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].tail);
+        const QString number = QString::number(i + 1);
+        // amounts with the workstation's decimal separator
+        const QString reason = QString::fromUtf8(cases[i].reason)
+                                   .replace(QRegularExpression(QStringLiteral("(\\d)\\.(\\d\\d)")), QStringLiteral("\\1") + pt + QStringLiteral("\\2"));
+        if (reason.isEmpty()) {
+            ASSERT_LT(imported, r.keys.size());
+            EXPECT_EQ(ReadInvoice(tr(), r.keys[imported++]).kopsumma, cents(cases[i].total));
+            continue;
+        }
+        ASSERT_LT(refused, r.refused.size());
+        const kv::ui::ImportNote& note = r.refused[refused++];
+        EXPECT_EQ(note.line, i + 1);
+        EXPECT_EQ(note.text, u'"' + lines[i].left(30) + QStringLiteral("\": ") + reason);
+        EXPECT_EQ(count("O_PAVOUT_HD", QStringLiteral("NUMURS='%1'").arg(number)), 0);
+    }
+    EXPECT_EQ(refused, r.refused.size());
+    EXPECT_EQ(imported, r.imported);
+    // nothing of a refused line is left: every header has its line
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_HD").toInt(), imported);
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_DT").toInt(), imported);
 }
 
 // Every number of an invoice line goes through the one amount reader: what
@@ -411,5 +488,51 @@ TEST_F(InvoicesTest, ImportReadsEveryNumberExactlyOrRefusesIt)
     EXPECT_EQ(ReadInvoice(tr(), r.keys[0]).kopsumma, cents("4.24")); // 3.50 + 21 % = 4.235, half away from zero
     EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_HD").toInt(), 1);
 }
+
+// Two workstations, on the Firebird server and on one embedded file.
+class InvoiceImportWorkstations : public InvoicesTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        onServer = GetParam();
+        InvoicesTest::SetUp();
+    }
+};
+
+// Another workstation is storing an invoice of the same series and number
+// while the file is imported: the line is refused in words, never with the
+// server's text, and stores nothing; the lines around it are imported.
+TEST_P(InvoiceImportWorkstations, ALineMeetingAnotherWorkstationsInvoiceIsRefusedInWords)
+{
+    const int s = student("040404-44444");
+    feeItem("Maksa", 100, 0);
+    commitWork();
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    kv::db::UnitOfWork theirs(other);
+    Query::execute(theirs.transaction(), "INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, SERIJA, NUMURS) VALUES (:S, :D, 'W', '2')",
+                   {{"S", s}, {"D", QDate(2025, 8, 1)}});
+    const QStringList lines{"040404-44444;01.09.2025;W;1;06.09.2025;;0;Maksa;10;1;0;0;",
+                            "040404-44444;01.09.2025;W;2;06.09.2025;;0;Maksa;10;1;0;0;",
+                            "040404-44444;01.09.2025;W;3;06.09.2025;;0;Maksa;10;1;0;0;"};
+    kv::ui::NullProgress progress;
+    kv::ui::ImportReport r;
+    {
+        kv::db::UnitOfWork unit(sessionDb());
+        r = ImportInvoiceLines(unit.transaction(), lines, progress, 0);
+        unit.commit();
+    }
+    theirs.rollback();
+    EXPECT_EQ(r.imported, 2);
+    ASSERT_EQ(r.refused.size(), 1);
+    EXPECT_EQ(r.refused[0].line, 2);
+    EXPECT_EQ(r.refused[0].text, QStringLiteral("\"040404-44444;01.09.2025;W;2;06\": ") + DuplicateNumberMessage("W", "2"))
+        << r.refused[0].text.toStdString();
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_HD").toInt(), 2);
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_DT").toInt(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workstations, InvoiceImportWorkstations, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "OnServer" : "Embedded"; });
 
 } // namespace

@@ -115,9 +115,13 @@ TEST_F(Ledger, InvoiceTotalsFollowTheirLinesAndAHeaderWithLinesStays)
     EXPECT_EQ(count("O_PAVOUT_HD"), 0);
 }
 
+// Both roads of placing a payment: oldest first over the open invoices, and
+// over the invoices chosen in the list's order (here all of them, oldest
+// first): the same rules give the same links.
 TEST_F(Ledger, FifoPlacesOldestFirstKeepsKindsApartAndHonoursTheThresholds)
 {
-    // open amounts of the student's invoices, oldest first, "A" for accounting
+    // the student's invoices, oldest first: what is open, "A" for accounting,
+    // "total/paid" for one partly paid by an earlier payment
     const struct {
         const char* name;
         QStringList invoices;
@@ -137,43 +141,57 @@ TEST_F(Ledger, FifoPlacesOldestFirstKeepsKindsApartAndHonoursTheThresholds)
         {"a cent open takes a cent", {"0.01", "5"}, "1", 0, 100, {"0.01", "0.99"}},
         {"zero places nothing", {"5"}, "0", 0, 0, {""}},
         {"negative places nothing", {"5"}, "-3", 0, 0, {""}},
+        {"a refund passes an invoice with nothing paid", {"50", "100/40"}, "-25", 0, -2500, {"", "-25.00"}},
+        {"a refund a cent paid", {"50/0.01", "100/40"}, "-25", 0, -1, {"-0.01", ""}},
+        {"a refund stays whole on its first invoice, at most what it paid", {"100/30", "100/50"}, "-40", 0, -3000,
+         {"-30.00", ""}},
     };
     int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const int s = student(QStringLiteral("FIFO-%1").arg(++n));
-        QList<int> inv;
-        for (int i = 0; i < c.invoices.size(); ++i) {
-            QString open = c.invoices[i];
-            const int kind = open.startsWith('A') ? 1 : 0;
-            open.remove('A');
-            // "0": an invoice of 10 paid whole already
-            const int hd = invoice(s, d1.addDays(i), open == "0" ? "10" : open, kind);
-            if (open == "0")
-                exec("UPDATE O_PAVOUT_HD SET APMAKS_SUM = 10 WHERE ISN=:I", {{"I", hd}});
-            inv << hd;
-        }
-        const PaymentEntry e = entry(s, c.amount, c.kind);
-        const SavedPayment p = SaveAdvance(tr(), e); // a payment row to link to
-        PaymentStamp stamp = ReadPaymentStamp(tr(), p.isn);
-        const Cents used = AllocateFifo(tr(), s, stamp, e.amount, c.kind);
-        EXPECT_EQ(used, c.used);
-        for (int i = 0; i < inv.size(); ++i) {
-            const QString want = c.placed.value(i);
-            const Cents before = c.invoices[i] == "0" ? 1000 : 0;
-            if (want.isEmpty()) {
-                EXPECT_EQ(count("O_APMAKS_DT", QStringLiteral("ISPAVOUTHD=%1").arg(inv[i])), 0) << i;
-                EXPECT_EQ(paid(inv[i]), before == 0 ? 0 : before) << i;
-            } else {
-                EXPECT_EQ(links(p.isn).filter(QStringLiteral("%1:").arg(inv[i])),
-                          QStringList{QStringLiteral("%1:%2").arg(inv[i]).arg(want)});
-                EXPECT_EQ(paid(inv[i]), cents(want)) << i;
-                // the payment's stamp
+        for (const bool chosen : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (chosen ? " (chosen)" : " (oldest first)"));
+            const int s = student(QStringLiteral("FIFO-%1").arg(++n));
+            QList<int> inv;
+            QList<Cents> before;
+            for (int i = 0; i < c.invoices.size(); ++i) {
+                QString open = c.invoices[i];
+                const int kind = open.startsWith('A') ? 1 : 0;
+                open.remove('A');
+                const QStringList parts = open.split('/');
+                // "0": an invoice of 10 paid whole already
+                const int hd = invoice(s, d1.addDays(i), open == "0" ? "10" : parts[0], kind);
+                before << (open == "0" ? 1000 : parts.size() > 1 ? cents(parts[1]) : 0);
+                if (open == "0")
+                    exec("UPDATE O_PAVOUT_HD SET APMAKS_SUM = 10 WHERE ISN=:I", {{"I", hd}});
+                if (parts.size() > 1) {
+                    PaymentEntry earlier = entry(s, parts[1]);
+                    earlier.numurs = "EARLIER";
+                    ASSERT_EQ(ApplyToInvoice(tr(), hd, SaveAdvance(tr(), earlier).isn, cents(parts[1])), cents(parts[1]));
+                }
+                inv << hd;
+            }
+            const PaymentEntry e = entry(s, c.amount, c.kind);
+            const SavedPayment p = SaveAdvance(tr(), e); // a payment row to link to
+            const PaymentStamp stamp = ReadPaymentStamp(tr(), p.isn);
+            const Cents used = chosen ? ApplyInTurn(tr(), inv, stamp, e.amount) : AllocateFifo(tr(), s, stamp, e.amount, c.kind);
+            EXPECT_EQ(used, c.used);
+            for (int i = 0; i < inv.size(); ++i) {
+                const QString want = c.placed.value(i);
                 const kv::db::RowSet r = Query::select(tr(), "SELECT APMAKS_NR, APMAKSVEIDS, APMAKS_DAT FROM O_PAVOUT_HD WHERE ISN=:I",
                                                        {{"I", inv[i]}});
-                EXPECT_EQ(r.value(0, "APMAKS_NR").toString(), "B-17");
-                EXPECT_EQ(r.value(0, "APMAKSVEIDS").toInt(), int(Cash));
-                EXPECT_EQ(r.value(0, "APMAKS_DAT").toDate(), e.datums);
+                if (want.isEmpty()) {
+                    EXPECT_EQ(count("O_APMAKS_DT", QStringLiteral("ISPAVOUTHD=%1 AND ISAPMAKSHD=%2").arg(inv[i]).arg(p.isn)), 0) << i;
+                    EXPECT_EQ(paid(inv[i]), before[i]) << i;
+                    EXPECT_NE(r.value(0, "APMAKS_NR").toString(), "B-17") << i; // not stamped either
+                } else {
+                    EXPECT_EQ(links(p.isn).filter(QStringLiteral("%1:").arg(inv[i])),
+                              QStringList{QStringLiteral("%1:%2").arg(inv[i]).arg(want)});
+                    EXPECT_EQ(paid(inv[i]), before[i] + cents(want)) << i;
+                    // the payment's stamp
+                    EXPECT_EQ(r.value(0, "APMAKS_NR").toString(), "B-17");
+                    EXPECT_EQ(r.value(0, "APMAKSVEIDS").toInt(), int(Cash));
+                    EXPECT_EQ(r.value(0, "APMAKS_DAT").toDate(), e.datums);
+                }
             }
         }
     }
@@ -225,9 +243,48 @@ TEST_F(Ledger, ReversalLowersPaidAmountsAndClearsTheStampOfAnInvoiceLeftUnpaid)
     EXPECT_EQ(scalar("SELECT APMAKS_NR FROM O_PAVOUT_HD WHERE ISN=:I", {{"I", whole}}).toString(), "");
     EXPECT_FALSE(scalar("SELECT APMAKS_DAT FROM O_PAVOUT_HD WHERE ISN=:I", {{"I", whole}}).isValid());
     EXPECT_EQ(paid(part), 6000);
-    EXPECT_EQ(scalar("SELECT APMAKS_NR FROM O_PAVOUT_HD WHERE ISN=:I", {{"I", part}}).toString(), "B-17");
+    // no payment is placed on it any more: the deleted one's number goes too
+    // (the 60 written by hand stays paid)
+    EXPECT_EQ(scalar("SELECT APMAKS_NR FROM O_PAVOUT_HD WHERE ISN=:I", {{"I", part}}).toString(), "");
     EXPECT_EQ(paid(over), 0); // never below 0
     EXPECT_EQ(ReverseAllocations(tr(), p.isn), 0);
+}
+
+// An invoice's payment stamp (number, type and date) is that of the payment
+// placed on it last that is still there: taking a payment back gives the
+// stamp to the one before it, or leaves no number and no date.
+TEST_F(Ledger, TheStampFollowsThePaymentPlacedLastThatIsLeft)
+{
+    const int s = student("060606-66666");
+    const int inv = invoice(s, d1, "100");
+    auto pay = [&](const char* number, int type, const QDate& date) {
+        PaymentEntry e = entry(s, "30");
+        e.numurs = number;
+        e.apmaksveids = type;
+        e.datums = date;
+        return SaveOnOpenInvoices(tr(), e).isn;
+    };
+    const int first = pay("B-1", Cash, d1);
+    const int second = pay("K-2", Bank, d2);
+    const int third = pay("A-3", DebtCancelled, d3);
+    auto stamp = [&] {
+        const kv::db::RowSet r = Query::select(tr(), "SELECT APMAKS_NR, APMAKSVEIDS, APMAKS_DAT FROM O_PAVOUT_HD WHERE ISN=:I",
+                                               {{"I", inv}});
+        return QStringLiteral("%1/%2/%3").arg(r.value(0, "APMAKS_NR").toString()).arg(r.value(0, "APMAKSVEIDS").toInt())
+            .arg(r.value(0, "APMAKS_DAT").toDate().toString("dd.MM.yyyy"));
+    };
+    EXPECT_EQ(stamp(), "A-3/2/01.11.2020");
+    DeletePayment(tr(), second); // not the last: the stamp stays
+    EXPECT_EQ(stamp(), "A-3/2/01.11.2020");
+    DeletePayment(tr(), third);
+    EXPECT_EQ(stamp(), "B-1/1/01.09.2020");
+    EXPECT_EQ(paid(inv), 3000);
+    // a payment moved to another invoice is no longer placed on this one
+    const int other = invoice(s, d2, "50");
+    ASSERT_EQ(RelinkPayment(tr(), first, other), "");
+    EXPECT_EQ(paid(inv), 0);
+    EXPECT_EQ(stamp(), "/1/"); // no number, no date; the type stays as the invoice's own
+    EXPECT_EQ(scalar("SELECT APMAKS_NR FROM O_PAVOUT_HD WHERE ISN=:I", {{"I", other}}).toString(), "B-1");
 }
 
 TEST_F(Ledger, TwoWorkstationsPayingOneInvoiceKeepBothAmounts)

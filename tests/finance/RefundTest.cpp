@@ -145,3 +145,194 @@ TEST_F(Refunds, TheImportTakesARefundAndRefusesNothing)
     EXPECT_EQ(r.refused[0].line, 3);
     EXPECT_EQ(paid(a), cents("44.50"));
 }
+
+namespace {
+
+// A payment or refund of a deletion scenario, saved on all open invoices.
+struct Doc {
+    const char* number;
+    const char* amount;
+};
+
+} // namespace
+
+// Payments and refunds deleted in every order: after each step every
+// invoice's paid amount is the sum of its links and lies within 0 and its
+// total; every payment left has its placed part equal to its links, placed
+// and unplaced on the side of its own sign and together its amount (what no
+// longer fits is unplaced, not lost); the invoice's stamp is that of the
+// payment placed on it last that is left; and the student's balance is the
+// invoices less the payments left.
+TEST_F(Refunds, DeletingInAnyOrderKeepsEveryInvoiceEqualToItsLinks)
+{
+    const struct {
+        const char* name;
+        QStringList invoices; // totals, oldest first
+        QList<Doc> docs;      // saved in this order
+    } cases[] = {
+        {"a refund between two payments", {"100"}, {{"P-1", "60"}, {"R-1", "-20"}, {"P-2", "60"}}},
+        {"a refund of all that was paid", {"100"}, {{"P-1", "60"}, {"R-1", "-60"}}},
+        {"a refund partly unplaced", {"100", "50"}, {{"P-1", "120"}, {"R-1", "-30"}, {"P-2", "70"}}},
+        {"two refunds on two invoices", {"100", "80"}, {{"P-1", "50"}, {"R-1", "-20"}, {"P-2", "90"}, {"R-2", "-10"}}},
+        {"a refund over two payments, then one more", {"100"}, {{"P-1", "30"}, {"P-2", "30"}, {"R-1", "-50"}, {"P-3", "90"}}},
+        {"a refund that finds nothing to take back", {"40"}, {{"P-1", "70"}, {"R-1", "-25"}, {"P-2", "10"}}},
+    };
+    const QDate end(2023, 12, 31);
+    int n = 0;
+    for (const auto& c : cases) {
+        QList<int> order;
+        for (int i = 0; i < c.docs.size(); ++i)
+            order << i;
+        do {
+            QStringList names;
+            for (int i : order)
+                names << QString::fromLatin1(c.docs[i].number);
+            SCOPED_TRACE(QStringLiteral("%1, deleted %2").arg(QString::fromLatin1(c.name), names.join(", ")).toStdString());
+            const int s = student(QStringLiteral("DEL-%1").arg(++n));
+            QList<int> invoices;
+            Cents invoiced = 0;
+            for (int i = 0; i < c.invoices.size(); ++i) {
+                invoices << invoice(s, QDate(2023, 1, 10).addDays(i), c.invoices[i]);
+                invoiced += cents(c.invoices[i]);
+            }
+            QMap<int, Cents> left; // payment → its amount
+            for (int i = 0; i < c.docs.size(); ++i) {
+                const Cents amount = cents(c.docs[i].amount);
+                left.insert(SaveOnOpenInvoices(tr(), bankPayment(s, QDate(2023, 2, 1).addDays(i), c.docs[i].number, amount)).isn,
+                            amount);
+            }
+            const QList<int> keys = left.keys();
+            auto check = [&](const QString& step) {
+                SCOPED_TRACE(step.toStdString());
+                for (int inv : invoices) {
+                    const Cents linked = centsOf("SELECT COALESCE(SUM(SUMMA), 0) FROM O_APMAKS_DT WHERE ISPAVOUTHD=:I", {{"I", inv}});
+                    EXPECT_EQ(paid(inv), linked) << "invoice " << inv;
+                    EXPECT_GE(paid(inv), 0) << "invoice " << inv;
+                    EXPECT_LE(paid(inv), total(inv)) << "invoice " << inv;
+                    const QString last = scalar("SELECT FIRST 1 P.NUMURS FROM O_APMAKS_DT D JOIN O_APMAKS_HD P "
+                                                "ON P.ISN = D.ISAPMAKSHD WHERE D.ISPAVOUTHD=:I ORDER BY D.ISN DESC",
+                                                {{"I", inv}}).toString();
+                    EXPECT_EQ(scalar("SELECT APMAKS_NR FROM O_PAVOUT_HD WHERE ISN=:I", {{"I", inv}}).toString(), last)
+                        << "invoice " << inv;
+                }
+                Cents paidIn = 0;
+                for (auto it = left.cbegin(); it != left.cend(); ++it) {
+                    const PaymentRow p = ReadPayment(tr(), it.key());
+                    const Cents linked = centsOf("SELECT COALESCE(SUM(SUMMA), 0) FROM O_APMAKS_DT WHERE ISAPMAKSHD=:P",
+                                                 {{"P", it.key()}});
+                    EXPECT_EQ(p.summa, linked) << p.numurs.toStdString();
+                    EXPECT_EQ(p.summa + p.parpalikums, it.value()) << p.numurs.toStdString();
+                    if (it.value() > 0) {
+                        EXPECT_GE(p.summa, 0) << p.numurs.toStdString();
+                        EXPECT_GE(p.parpalikums, 0) << p.numurs.toStdString();
+                    } else {
+                        EXPECT_LE(p.summa, 0) << p.numurs.toStdString();
+                        EXPECT_LE(p.parpalikums, 0) << p.numurs.toStdString();
+                    }
+                    paidIn += it.value();
+                }
+                EXPECT_EQ(StudentBalance(tr(), s, 0, end), invoiced - paidIn);
+            };
+            check(QStringLiteral("saved"));
+            for (int i : order) {
+                DeletePayment(tr(), keys[i]);
+                left.remove(keys[i]);
+                check(QStringLiteral("%1 deleted").arg(QString::fromLatin1(c.docs[i].number)));
+            }
+            EXPECT_EQ(count("O_APMAKS_DT", QStringLiteral("ISPAVOUTHD IN (%1)").arg([&] {
+                          QStringList k;
+                          for (int inv : invoices)
+                              k << QString::number(inv);
+                          return k.join(',');
+                      }())),
+                      0);
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+}
+
+// What a deletion pushes over an invoice's total stays with the payment
+// placed on it last, unplaced; what it pushes below 0 stays with the refund,
+// unplaced; nothing stays paid without a payment behind it.
+TEST_F(Refunds, WhatNoLongerFitsStaysWithItsPaymentUnplaced)
+{
+    const int s = student("111111-11111");
+    const int a = invoice(s, QDate(2023, 1, 10), "100");
+    const int p1 = SaveOnOpenInvoices(tr(), bankPayment(s, QDate(2023, 2, 1), "P-1", cents("60"))).isn;
+    const int r1 = SaveOnOpenInvoices(tr(), bankPayment(s, QDate(2023, 2, 2), "R-1", cents("-20"))).isn;
+    const int p2 = SaveOnOpenInvoices(tr(), bankPayment(s, QDate(2023, 2, 3), "P-2", cents("60"))).isn;
+    ASSERT_EQ(paid(a), cents("100"));
+    DeletePayment(tr(), r1);
+    EXPECT_EQ(paid(a), cents("100")); // not 120
+    EXPECT_EQ(links(p1), QStringList{QStringLiteral("%1:60.00").arg(a)});
+    EXPECT_EQ(links(p2), QStringList{QStringLiteral("%1:40.00").arg(a)});
+    EXPECT_EQ(ReadPayment(tr(), p2).summa, cents("40"));
+    EXPECT_EQ(ReadPayment(tr(), p2).parpalikums, cents("20"));
+    // the unplaced 20 can be spent again, and finds nothing open here
+    EXPECT_EQ(SpendOverpayment(tr(), p2, nullptr).after, cents("20"));
+
+    const int b = invoice(s, QDate(2023, 3, 10), "100");
+    const int p3 = SaveOnOpenInvoices(tr(), bankPayment(s, QDate(2023, 4, 1), "P-3", cents("60"))).isn;
+    const int r2 = SaveOnOpenInvoices(tr(), bankPayment(s, QDate(2023, 4, 2), "R-2", cents("-60"))).isn;
+    ASSERT_EQ(links(r2), QStringList{QStringLiteral("%1:-60.00").arg(b)});
+    DeletePayment(tr(), p3);
+    EXPECT_EQ(paid(b), 0);
+    EXPECT_TRUE(links(r2).isEmpty());
+    EXPECT_EQ(ReadPayment(tr(), r2).summa, 0);
+    EXPECT_EQ(ReadPayment(tr(), r2).parpalikums, cents("-60"));
+    DeletePayment(tr(), r2);
+    EXPECT_EQ(paid(b), 0); // not 60 paid by nothing
+    EXPECT_EQ(count("O_APMAKS_DT", QStringLiteral("ISPAVOUTHD=%1").arg(b)), 0);
+    EXPECT_EQ(StudentBalance(tr(), s, 0, QDate(2023, 12, 31)), cents("100") + cents("100") - cents("120"));
+}
+
+namespace {
+
+// Two workstations, on the Firebird server and on one embedded file.
+class RefundWorkstations : public kv::test::FinanceTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        onServer = GetParam();
+        FinanceTest::SetUp();
+    }
+};
+
+} // namespace
+
+// One workstation deletes a refund, and so gives back what no longer fits
+// from a payment, while another deletes that payment: the second meets the
+// first's rows and is refused whole; once the first has committed it goes
+// through, and the invoice is the sum of what is left.
+TEST_P(RefundWorkstations, DeletingThePaymentARefundsDeletionChangesWaitsForIt)
+{
+    const int s = student("121212-12121");
+    const int a = invoice(s, QDate(2023, 1, 10), "100");
+    SaveOnOpenInvoices(tr(), bankPayment(s, QDate(2023, 2, 1), "P-1", cents("60")));
+    const int r = SaveOnOpenInvoices(tr(), bankPayment(s, QDate(2023, 2, 2), "R-1", cents("-20"))).isn;
+    const int p2 = SaveOnOpenInvoices(tr(), bankPayment(s, QDate(2023, 2, 3), "P-2", cents("60"))).isn;
+    commitWork();
+
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    DeletePayment(tr(), r); // not committed yet
+    {
+        kv::db::UnitOfWork theirs(other);
+        EXPECT_THROW(DeletePayment(theirs.transaction(), p2), kv::db::DbError);
+    } // rolled back whole
+    commitWork();
+    EXPECT_EQ(paid(a), cents("100")); // 120 less the 20 that no longer fit on P-2
+    EXPECT_EQ(links(p2), QStringList{QStringLiteral("%1:40.00").arg(a)});
+    commitWork();
+    {
+        kv::db::UnitOfWork theirs(other);
+        DeletePayment(theirs.transaction(), p2);
+        theirs.commit();
+    }
+    EXPECT_EQ(paid(a), cents("60"));
+    EXPECT_EQ(centsOf("SELECT SUM(SUMMA) FROM O_APMAKS_DT WHERE ISPAVOUTHD=:I", {{"I", a}}), cents("60"));
+    EXPECT_EQ(count("O_APMAKS_HD", QStringLiteral("ISN=%1").arg(p2)), 0);
+    EXPECT_EQ(StudentBalance(tr(), s, 0, QDate(2023, 12, 31)), cents("40"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Workstations, RefundWorkstations, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "OnServer" : "Embedded"; });

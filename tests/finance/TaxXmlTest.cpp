@@ -59,8 +59,9 @@ TEST_F(TaxXmlTest, BytesAsTheGoldenFileAndParsedBack)
     payment(a, QDate(2023, 4, 1), "-5", "0101-011111"); // a refund of the student's own, same group
     payment(a, QDate(2023, 5, 1), "300", "4000-3 ");    // the employer
     payment(a, QDate(2023, 6, 1), "300", "40003");      // the same employer, written otherwise
-    payment(a, QDate(2023, 7, 1), "999", QVariant(), 2); // a debt cancellation: no tuition paid
-    payment(a, QDate(2023, 8, 1), "888", QVariant(), 0, 1); // accounting
+    payment(a, QDate(2023, 7, 1), "999", QVariant(), 2); // a debt cancellation: no money paid
+    payment(a, QDate(2023, 7, 2), "555", QVariant(), 2, 1); // of the accounting kind neither
+    payment(a, QDate(2023, 8, 1), "888", QVariant(), 0, 1); // an accounting payment: money paid, the student's own
     payment(a, QDate(2022, 12, 31), "777", QVariant()); // another year
     const int k = student("030303-33333", QString::fromUtf8("Kļava\x0BOzola")); // a vertical tab from a pasted name
     payment(k, QDate(2023, 9, 1), "-12.30", QVariant()); // only a refund: a negative total
@@ -90,7 +91,7 @@ TEST_F(TaxXmlTest, BytesAsTheGoldenFileAndParsedBack)
     }
     EXPECT_EQ(parsedByPython(path),
               QStringList({QStringLiteral("DokAIISv1|LV9000|2023"),
-                           QString::fromUtf8("0101011111|Jānis Ābele & <Co>|115,50|0101011111"),
+                           QString::fromUtf8("0101011111|Jānis Ābele & <Co>|1003,50|0101011111"),
                            QString::fromUtf8("0101011111|Jānis Ābele & <Co>|600,00|40003"),
                            QString::fromUtf8("03030333333|Jānis Kļava Ozola|-12,30|03030333333"),
                            QStringLiteral("Fails|''|''")}));

@@ -6,16 +6,19 @@
 #include "listgen/TKaltepMain.h"
 #include "listgen/TSQLBrow.h"
 #include "platform/codepage/Cp1257.h"
+#include "platform/report/Export.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QProcess>
-#include "platform/report/Export.h"
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QButtonGroup>
 #include <QTableView>
 #include <QScrollBar>
 #include <QTabBar>
@@ -23,8 +26,6 @@
 #include <QTableWidget>
 
 #include <sys/stat.h>
-#include <QComboBox>
-#include <QAbstractItemView>
 
 using namespace kv::listgen;
 

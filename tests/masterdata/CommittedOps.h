@@ -3,6 +3,7 @@
 // The masterdata logic as a window runs it: each call in a unit of work of
 // its own on the session's connection, committed.
 
+#include "core/Session.h"
 #include "masterdata/plans/StudyPlanWork.h"
 #include "masterdata/plans/StudyPlans.h"
 #include "masterdata/students/AutoInvoices.h"
@@ -16,7 +17,10 @@ inline bool addCourseToPlan(int course, int student, const QString& year)
 }
 inline int addRememberedCourses(const QString& keys, int student)
 {
-    return DbTest::committed([&](kv::db::Transaction& tr) { return kv::masterdata::AddRememberedCourses(tr, keys, student, &kv::masterdata::AskAddPlanCourseAgain); });
+    // asked first, as the window does, then written
+    const QSet<int> again = kv::masterdata::AskAddPlanCoursesAgain(
+        kv::masterdata::RepeatedRememberedRows(kv::core::sessionTransaction(), keys, student));
+    return DbTest::committed([&](kv::db::Transaction& tr) { return kv::masterdata::AddRememberedCourses(tr, keys, student, again); });
 }
 inline bool updatePlanCell(int plan, const QString& column, const QVariant& value, const QVariant& read)
 {

@@ -5,6 +5,7 @@
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Migrations.h"
+#include "platform/db/OpenWrites.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
 
@@ -26,20 +27,35 @@
 
 namespace kv::test {
 
+void ScriptedPrompts::shown(const QString& text)
+{
+    kv::db::Connection& session = kv::core::sessionConnection();
+    if (session.isOpen() && kv::db::WriteOpen(session)) {
+        shownInTransaction << text;
+        if (failShownInTransaction)
+            ADD_FAILURE() << "shown while a write transaction is open: " << text.toStdString();
+    }
+    if (whileShown)
+        whileShown(text);
+}
+
 void ScriptedPrompts::message(const QString& text, Icon icon, const QString& caption, QWidget*, const QString& detail)
 {
     messages << Said{detail.isEmpty() ? text : text + u'\n' + detail, icon, caption, text, detail};
+    shown(text);
 }
 
 void ScriptedPrompts::failure(const QString& text, const QString& detail, QWidget*)
 {
     messages << Said{detail.isEmpty() ? text : text + u'\n' + detail, Icon::Error, {}, text, detail};
+    shown(text);
 }
 
 Prompts::Answer ScriptedPrompts::ask(const QString& text, Buttons buttons, const QString&, Icon, QWidget*,
                                      Answer defaultAnswer)
 {
     questions << text;
+    shown(text);
     defaults << defaultAnswer;
     if (answers.empty())
         return buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
@@ -59,14 +75,27 @@ QString nextFile(std::deque<QString>& files)
 }
 } // namespace
 
-QString ScriptedPrompts::openFile(const QString&, const QString&, const QString&, QWidget*) { return nextFile(files); }
-QStringList ScriptedPrompts::openFiles(const QString&, const QString&, const QString&, QWidget*)
+QString ScriptedPrompts::openFile(const QString& caption, const QString&, const QString&, QWidget*)
 {
+    shown(caption);
+    return nextFile(files);
+}
+QStringList ScriptedPrompts::openFiles(const QString& caption, const QString&, const QString&, QWidget*)
+{
+    shown(caption);
     const QString f = nextFile(files);
     return f.isEmpty() ? QStringList() : f.split(u';');
 }
-QString ScriptedPrompts::saveFile(const QString&, const QString&, const QString&, QWidget*) { return nextFile(files); }
-QString ScriptedPrompts::folder(const QString&, const QString&, QWidget*) { return nextFile(files); }
+QString ScriptedPrompts::saveFile(const QString& caption, const QString&, const QString&, QWidget*)
+{
+    shown(caption);
+    return nextFile(files);
+}
+QString ScriptedPrompts::folder(const QString& caption, const QString&, QWidget*)
+{
+    shown(caption);
+    return nextFile(files);
+}
 
 int FileMode(const QString& path)
 {

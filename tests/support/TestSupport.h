@@ -45,6 +45,20 @@ public:
     QString folder(const QString&, const QString&, QWidget*) override;
 
     QString lastMessage() const { return messages.isEmpty() ? QString() : messages.last().text; }
+
+    // Runs at the moment each question is asked or message shown, with its
+    // text: what another workstation does while the user reads it.
+    std::function<void(const QString& text)> whileShown;
+    // Every prompt shown while a transaction that may write was open on the
+    // session's connection: nothing may wait for the user while rows are held.
+    QStringList shownInTransaction;
+    // Whether such a prompt also fails the test at once; off for a fixture
+    // that keeps a unit of work of its own open on the session's connection
+    // (its tests look at shownInTransaction where it matters).
+    bool failShownInTransaction = true;
+
+private:
+    void shown(const QString& text);
 };
 
 // Gives each test a fresh database built by the project's migrations (the

@@ -4,12 +4,14 @@
 #include "teaching/ChangeMail.h"
 #include "teaching/TLekcijuIzmainasE_mail.h"
 #include "core/Rights.h"
+#include "core/admin/TSistemasIestatijumi.h"
 #include "core/ui/Progress.h"
 #include "platform/db/Query.h"
 #include "platform/clock/Clock.h"
 #include "platform/settings/Settings.h"
 
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -58,6 +60,13 @@ protected:
         addStudent(itp, 1, "A", "Aivars", "Egle", "aivars@example.lv", "E-17"); // exmatriculated
         addStudent(itp, 2, "A", "Otrs", "Kurss", "otrs@example.lv");
         addStudent(itp, 1, "B", "Cita", "Grupa", "cita@example.lv");
+    }
+    // The window shows the one change saved, its row chosen to send.
+    static void showTheOneChange(TLekcijuIzmainasE_mail& w)
+    {
+        w.show();
+        ASSERT_EQ(w.grdIzmainas->rowCount(), 1);
+        w.grdIzmainas->selectRow(0);
     }
     void mailSettings(const QString& host)
     {
@@ -190,9 +199,7 @@ TEST_F(ChangeMailTest, TheWindowSendsOffItsThreadAndReportsAtTheEnd)
     saveOn(d(2024, 3, 11), l);
 
     TLekcijuIzmainasE_mail w;
-    w.show();
-    ASSERT_EQ(w.grdIzmainas->rowCount(), 1);
-    w.grdIzmainas->selectRow(0);
+    ASSERT_NO_FATAL_FAILURE(showTheOneChange(w));
     QSignalSpy finished(&w, &TLekcijuIzmainasE_mail::sendingFinished);
     w.send();
     // back at once, with the first message still on its way
@@ -248,4 +255,32 @@ TEST_F(ChangeMailTest, TheWindowSendsOffItsThreadAndReportsAtTheEnd)
     w.send();
     EXPECT_FALSE(w.sending());
     EXPECT_EQ(prompts.lastMessage(), "Nav ievadīts HOST vārds !!!\n(Sistēmas iestādīšanā)");
+}
+
+// The institution's name entered in the settings is in the subject of the
+// next change e-mail at once, not only after the next login.
+TEST_F(ChangeMailTest, TheSubjectCarriesTheNameSavedInTheSettingsAtOnce)
+{
+    kv::test::SmtpTestServer server;
+    mailSettings(server.host());
+    exec("UPDATE N_ISI SET ORGNOS = NULL");
+    kv::core::MainFormDati().OrgName.clear(); // as the login found it
+    groupOfThree();
+    saveOn(d(2024, 3, 11), l);
+
+    kv::core::TSistemasIestatijumi settings;
+    settings.show();
+    settings.findChild<QLineEdit*>("ORGNOS")->setText("Rīgas Tehnikas koledža");
+    settings.findChild<QPushButton*>("btSave")->click();
+    ASSERT_EQ(scalar("SELECT ORGNOS FROM N_ISI").toString(), "Rīgas Tehnikas koledža");
+
+    TLekcijuIzmainasE_mail w;
+    ASSERT_NO_FATAL_FAILURE(showTheOneChange(w));
+    QSignalSpy finished(&w, &TLekcijuIzmainasE_mail::sendingFinished);
+    w.send();
+    ASSERT_TRUE(finished.size() == 1 || finished.wait(60000));
+    const auto received = server.mails();
+    ASSERT_EQ(received.size(), 2);
+    for (const auto& m : received)
+        EXPECT_EQ(kv::test::parseMime(m.data).decodedHeader("Subject"), "Lekciju izmainas Rīgas Tehnikas koledža");
 }

@@ -5,6 +5,7 @@
 #include "GradeFixture.h"
 #include "support/DateInputs.h"
 
+#include "core/ui/KeyedGrid.h"
 #include "teaching/TEksLapuSar.h"
 #include "teaching/TO_AtzimesEdit.h"
 #include "teaching/TO_StundasEdit.h"
@@ -12,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QTableWidget>
 
 using namespace kv::teaching;
 using kv::test::DateInput;
@@ -49,7 +49,7 @@ TEST_F(TeachingDateInputs, EveryDateInputTakesTheTypedDatesOrRefusesThem)
                              auto w = std::make_unique<TO_AtzimesEdit>();
                              w->show();
                              choose(*w);
-                             w->grdVertejumi->setCurrentCell(0, 4);
+                             w->grdVertejumi->setCurrentIndex(w->grdVertejumi->model()->index(0, 4));
                              return std::shared_ptr<QWidget>(std::move(w));
                          },
                          [](QWidget* w) { return qobject_cast<DateField*>(static_cast<TO_AtzimesEdit*>(w)->TERMINS); },

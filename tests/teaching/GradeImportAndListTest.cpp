@@ -2,7 +2,9 @@
 
 #include "core/MyProcLookups.h"
 #include "core/Registry.h"
+#include "core/Session.h"
 #include "platform/codepage/Cp1257.h"
+#include "platform/db/OpenWrites.h"
 #include "teaching/GradeImport.h"
 #include "teaching/GradeSheetList.h"
 
@@ -21,6 +23,8 @@ struct CountingChooser : kv::core::PersonalCodeChooser {
     int choose(const QString&) override
     {
         ++asked;
+        // the lines before are stored: nothing of the import waits for the choice
+        EXPECT_FALSE(kv::db::WriteOpen(kv::core::sessionConnection()));
         return answer;
     }
 };
@@ -65,6 +69,11 @@ TEST_F(GradeImportTest, EveryLineNotStoredIsReportedWithItsReason)
         "030303-30303;K1;111111-11111;13.01.2025;9;1;" + s1 + ";2024/2025",   // 14 shared code: asks
         "030303-30303;K1;111111-11111;13.01.2025;9;1;" + s2 + ";2024/2025",   // 15 same code: not asked again
         "   ",                                                                 // 16 blank
+        "010101-10101;K1;111111-11111;12.01.2025;8;0;" + s2 + ";abc",         // 17 study year: not a year
+        "010101-10101;K1;111111-11111;12.01.2025;8;0;" + s2 + ";2024-2025",   // 18 study year: a dash
+        "010101-10101;K1;111111-11111;12.01.2025;8;0;" + s2 + ";",            // 19 study year: empty
+        "010101-10101;K1;111111-11111;12.01.2025;8;0;" + s2 + ";2024/2026",   // 20 study year: not one after the other
+        "010101-10101;K1;111111-11111;12.01.2025;8;0;" + s2 + ";24/25",       // 21 study year: two digits
     }.join("\r\n");
     const QString path = tempPath("atzimes.csv");
     {
@@ -80,7 +89,8 @@ TEST_F(GradeImportTest, EveryLineNotStoredIsReportedWithItsReason)
     QList<int> refusedLines;
     for (const kv::ui::ImportNote& n : r.refused)
         refusedLines << n.line;
-    EXPECT_EQ(refusedLines, (QList<int>{2, 5, 6, 7, 8, 9, 10, 11, 12, 13})) << kv::ui::ImportDetails(r).toStdString();
+    EXPECT_EQ(refusedLines, (QList<int>{2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 18, 19, 20, 21}))
+        << kv::ui::ImportDetails(r).toStdString();
     ASSERT_EQ(r.notes.size(), 1);
     EXPECT_EQ(r.notes[0].line, 4);
     EXPECT_EQ(chooser.asked, 1);
@@ -97,6 +107,7 @@ TEST_F(GradeImportTest, EveryLineNotStoredIsReportedWithItsReason)
     EXPECT_TRUE(shown.contains("nav studenta ar personas kodu \"999999-99999\"")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("nav studiju kursa ar kodu \"Ž9\"")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("nav semestra ar atslēgu \"987654\"")) << shown.toStdString();
+    EXPECT_TRUE(kv::ui::ImportDetails(r).contains("mācību gads \"2024/2026\" nav formā gggg/gggg")) << shown.toStdString();
 }
 
 // The lines are committed in batches: a file that names one grade twice
@@ -158,28 +169,38 @@ TEST_F(GradeTest, SheetListGroupsByTeacherAndCountsRows)
 TEST_F(GradeTest, SheetListDateFilterCoversExactlyThatDay)
 {
     const int a = student("Ieva", "Kalna");
+    const int b = student("Zane", "Auziņa");
     const int f = addCourse(programme, "Fizika");
     const int k = addCourse(programme, "Ķīmija");
+    const int v = addCourse(programme, "Vēsture");
     grade(a, sem1, "1", 0, QDate(2025, 6, 9));
     grade(a, sem1, "1", 0, QDate(2025, 6, 10), 0, 0, "2024/2025", f);
     grade(a, sem1, "1", 0, QDate(2025, 6, 11), 0, 0, "2024/2025", k);
+    // one sheet 0 of two rows: one without a number, one numbered 0
+    grade(a, sem1, QVariant(), 0, QDate(2025, 6, 20), 0, 0, "2024/2025", v);
+    grade(b, sem1, 0, 0, QDate(2025, 6, 21), 0, 0, "2024/2025", v);
     struct Case {
         QDate day;
         QStringList courses;
+        QStringList dates; // each line's dates, of all the sheet's rows
     } cases[] = {
-        {QDate(2025, 6, 10), {"Fizika"}},
-        {QDate(2025, 6, 9), {"Matemātika"}},
-        {QDate(2025, 6, 12), {}},
-        {QDate(), {"Fizika", "Ķīmija", "Matemātika"}},
+        {QDate(2025, 6, 10), {"Fizika"}, {"10.06.2025"}},
+        {QDate(2025, 6, 9), {"Matemātika"}, {"09.06.2025"}},
+        {QDate(2025, 6, 12), {}, {}},
+        {QDate(), {"Vēsture", "Fizika", "Ķīmija", "Matemātika"}, {"21.06.2025,20.06.2025", "10.06.2025", "11.06.2025", "09.06.2025"}},
+        {QDate(2025, 6, 21), {"Vēsture"}, {"21.06.2025,20.06.2025"}},
     };
     for (const Case& c : cases) {
         SheetListFilter filter;
         filter.date = c.day;
         const kv::db::RowSet lines = SheetLines(tr(), filter);
-        QStringList names;
-        for (int i = 0; i < lines.size(); ++i)
+        QStringList names, dates;
+        for (int i = 0; i < lines.size(); ++i) {
             names << lines.value(i, "PRIEKSMETS").toString();
+            dates << lines.value(i, "DATUMI").toString();
+        }
         EXPECT_EQ(names, c.courses) << c.day.toString().toStdString();
+        EXPECT_EQ(dates.join(" | ").toStdString(), c.dates.join(" | ").toStdString()) << c.day.toString().toStdString();
     }
 }
 

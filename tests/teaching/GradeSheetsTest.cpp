@@ -43,6 +43,23 @@ TEST(GradeSheetNumbers, NextNumberAfterTheLargestWholeNumber)
     EXPECT_EQ(SheetNumberOf(""), 0);
 }
 
+// A sheet number is a whole number from 0 up; anything else is none.
+TEST(GradeSheetNumbers, ASheetNumberTypedIsAWholeNumberFromZeroUp)
+{
+    const struct {
+        const char* typed;
+        std::optional<int> number;
+    } cases[] = {
+        {"1", 1},          {" 01 ", 1},        {"0", 0},           {"1234", 1234},
+        {"-1", std::nullopt}, {"+1", std::nullopt}, {"", std::nullopt}, {"abc", std::nullopt},
+        {"1e3", std::nullopt}, {"1 2", std::nullopt}, {"1234567890", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadSheetNumber(QString::fromLatin1(c.typed)), c.number) << c.typed;
+        EXPECT_EQ(SheetNumberOf(QString::fromLatin1(c.typed)), c.number.value_or(0)) << c.typed;
+    }
+}
+
 TEST_F(GradeTest, SheetNumbersOfTheGroupSemesterAndYear)
 {
     const int a = student("Ieva", "Kalna");
@@ -282,6 +299,43 @@ TEST_F(GradeTest, NewSheetForAGroupSkipsRowsThereAndStudentsOnLeave)
     EXPECT_EQ(r.added, 0);
 }
 
+// Before the user is asked to add a sheet: who would get a row, and when
+// nobody would, why; nothing is written.
+TEST_F(GradeTest, ASheetWithNobodyToAddIsRefusedWithTheReasonBeforeAnythingIsWritten)
+{
+    const int has = student("Ieva", "Kalna");
+    const int leave = student("Aiga", "Bite");
+    onLeave(leave);
+    grade(has, sem1, "1", teacher2); // a row of another sheet and teacher counts as there
+    const int fresh = student("Zane", "Auziņa", "B");
+    student("Gone", "Away", "C", "E-1");
+    const struct {
+        const char* group;
+        QList<int> students;
+        QString refusal;
+    } cases[] = {
+        {"A", {}, "Lapa netika pievienota – nav neviena studenta, kam to pievienot !!!\nAiga Bite: akadēmiskajā atvaļinājumā"},
+        {"B", {fresh}, ""},
+        {"C", {}, NoActiveStudentsMessage},
+    };
+    for (const auto& c : cases) {
+        GradeFilter f = groupFilter();
+        f.group = c.group;
+        const SheetPlan plan = PlanSheet(tr(), f, sheetRow(2));
+        EXPECT_EQ(plan.students, c.students) << c.group;
+        EXPECT_EQ(plan.refusal ? plan.refusal->message : QString(), c.refusal) << c.group;
+    }
+    // once the student on leave has a row too, every student has one
+    grade(leave, sem1, "1");
+    exec("DELETE FROM O_PAVELE_DT");
+    const SheetPlan all = PlanSheet(tr(), groupFilter(), sheetRow(2));
+    ASSERT_TRUE(all.refusal.has_value());
+    EXPECT_EQ(all.refusal->message, EveryStudentHasARowMessage);
+    EXPECT_EQ(all.alreadyThere, 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS"), 0);
+}
+
 TEST_F(GradeTest, ChecksBeforeNewRows)
 {
     struct Case {
@@ -296,8 +350,10 @@ TEST_F(GradeTest, ChecksBeforeNewRows)
         {[](NewGradeRow& r) { r.semester = 0; }, "1", true, "ISSEMESTRIS"},
         {[](NewGradeRow&) {}, "x", true, "cmbLapasNr"},
         {[](NewGradeRow&) {}, "0", true, "cmbLapasNr"},
+        {[](NewGradeRow&) {}, "-1", true, "cmbLapasNr"},
         {[](NewGradeRow&) {}, "x", false, ""},
         {[](NewGradeRow&) {}, "3", true, ""},
+        {[](NewGradeRow&) {}, " 02 ", true, ""},
     };
     for (const Case& c : cases) {
         NewGradeRow r = sheetRow();

@@ -10,6 +10,8 @@
 #include "core/GradeEditor.h"
 #include "core/Registry.h"
 #include "core/StudentSelector.h"
+#include "core/ui/KeyedGrid.h"
+#include "core/ui/WindowParts.h"
 #include "teaching/RegisterTeaching.h"
 #include "teaching/GradeWindowParts.h"
 #include "teaching/TEksLapuSar.h"
@@ -49,6 +51,24 @@ struct FixedPicker : kv::core::AssignmentPicker {
     }
 };
 
+// The grid as the user sees it: a cell's text, a text typed into a cell (as
+// the cell's editor hands it over), and whether a row is drawn red.
+QString cellText(const QAbstractItemView* grid, int row, int column)
+{
+    return grid->model()->index(row, column).data().toString();
+}
+
+void typeCell(QAbstractItemView* grid, int row, int column, const QString& text)
+{
+    grid->model()->setData(grid->model()->index(row, column), text);
+}
+
+bool drawnRed(const QAbstractItemView* grid, int row)
+{
+    const auto* delegate = dynamic_cast<const kv::ui::RedRowsDelegate*>(grid->itemDelegate());
+    return delegate && delegate->isRed(grid->model()->index(row, 0));
+}
+
 struct FixedSelector : kv::core::StudentSelector {
     QString keys;
     kv::core::StudentSelectionPreset preset;
@@ -78,7 +98,7 @@ protected:
         QCoreApplication::processEvents();
         choose(w);
         ASSERT_EQ(ComboKey(w.cmbStudKurss), course);
-        ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+        ASSERT_EQ(w.grdVertejumi->count(), 1);
     }
 };
 
@@ -130,30 +150,30 @@ TEST_F(GradeWindowTest, SheetCreatedForAGroupAndMarksTypedInTheGrid)
     prompts.answers = {kv::Prompts::Answer::Yes};
     w.addSheet();
     EXPECT_EQ(prompts.questions.value(0), "Vai tiešām vēlaties pievienot jaunu lapu ?");
-    ASSERT_EQ(w.grdVertejumi->rowCount(), 2);
-    EXPECT_EQ(w.grdVertejumi->item(0, 0)->text(), "Auziņa Zane");
-    EXPECT_EQ(w.grdVertejumi->item(1, 0)->text(), "Kalna Ieva");
+    ASSERT_EQ(w.grdVertejumi->count(), 2);
+    EXPECT_EQ(cellText(w.grdVertejumi, 0, 0), "Auziņa Zane");
+    EXPECT_EQ(cellText(w.grdVertejumi, 1, 0), "Kalna Ieva");
     // a mark typed into the grid is stored at once
-    w.grdVertejumi->item(1, 4)->setText("9");
+    typeCell(w.grdVertejumi, 1, 4, "9");
     EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}), 9);
-    EXPECT_EQ(w.grdVertejumi->item(1, 4)->text(), "9");
+    EXPECT_EQ(cellText(w.grdVertejumi, 1, 4), "9");
     // out of range: refused with a message, nothing stored
     prompts.messages.clear();
-    w.grdVertejumi->item(1, 4)->setText("12");
+    typeCell(w.grdVertejumi, 1, 4, "12");
     EXPECT_EQ(prompts.lastMessage(), "Atzīmei jābūt no 0 līdz 10 !!!");
     EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}), 9);
-    EXPECT_EQ(w.grdVertejumi->item(1, 4)->text(), "9");
+    EXPECT_EQ(cellText(w.grdVertejumi, 1, 4), "9");
     // refused by the server: its text is shown and no log row stays
     const int before = count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS = 'L'");
     prompts.messages.clear();
-    w.grdVertejumi->item(1, 6)->setText("2024/20255");
+    typeCell(w.grdVertejumi, 1, 6, "2024/20255");
     ASSERT_FALSE(prompts.messages.isEmpty());
     EXPECT_TRUE(prompts.messages.last().text.startsWith("Vērtējumu neizdevās saglabāt !!!"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS = 'L'"), before);
     // a late hand-in paints the row red
-    w.grdVertejumi->item(0, 2)->setText("01.03.2025");
-    EXPECT_EQ(w.grdVertejumi->item(0, 0)->foreground().color(), QColor(Qt::red));
-    EXPECT_NE(w.grdVertejumi->item(1, 0)->foreground().color(), QColor(Qt::red));
+    typeCell(w.grdVertejumi, 0, 2, "01.03.2025");
+    EXPECT_TRUE(drawnRed(w.grdVertejumi, 0));
+    EXPECT_FALSE(drawnRed(w.grdVertejumi, 1));
 }
 
 // Another workstation on the same grade: a mark it is writing right now, or
@@ -168,28 +188,28 @@ TEST_F(GradeWindowTest, AMarkAnotherWorkstationIsWritingOrChangedIsToldAndShown)
     choose(w);
     prompts.answers = {kv::Prompts::Answer::Yes};
     w.addSheet();
-    ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+    ASSERT_EQ(w.grdVertejumi->count(), 1);
     kv::db::Connection other;
     other.open(databasePath(), connectionOptions());
     {
         kv::db::UnitOfWork theirs(other);
         kv::db::Query::execute(theirs.transaction(), "UPDATE O_ATZIMES SET ATZIME = 4 WHERE ISSTUDENTS = :S", {{"S", a}});
         prompts.messages.clear();
-        w.grdVertejumi->item(0, 4)->setText("9");
+        typeCell(w.grdVertejumi, 0, 4, "9");
         ASSERT_FALSE(prompts.messages.isEmpty());
         EXPECT_TRUE(prompts.lastMessage().startsWith("Ierakstu neizdevās saglabāt: to tieši tagad saglabā cits lietotājs."))
             << prompts.lastMessage().toStdString();
-        EXPECT_EQ(w.grdVertejumi->item(0, 4)->text(), "0");
+        EXPECT_EQ(cellText(w.grdVertejumi, 0, 4), "0");
         theirs.commit();
     }
     // they stored 4 while the window still shows 0
     prompts.messages.clear();
-    w.grdVertejumi->item(0, 4)->setText("9");
+    typeCell(w.grdVertejumi, 0, 4, "9");
     EXPECT_EQ(prompts.lastMessage(), GradeChangedMeanwhileMessage);
     EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}), 4);
-    EXPECT_EQ(w.grdVertejumi->item(0, 4)->text(), "4");
+    EXPECT_EQ(cellText(w.grdVertejumi, 0, 4), "4");
     // now that the window shows theirs, a change goes through
-    w.grdVertejumi->item(0, 4)->setText("9");
+    typeCell(w.grdVertejumi, 0, 4, "9");
     EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}), 9);
     other.close();
 }
@@ -269,9 +289,78 @@ TEST_F(GradeWindowTest, ANewSheetForAGroupWithoutActiveStudentsSaysSo)
     prompts.answers = {kv::Prompts::Answer::Yes};
     prompts.messages.clear();
     w.addSheet();
-    EXPECT_EQ(prompts.questions.value(0), "Vai tiešām vēlaties pievienot jaunu lapu ?");
+    // said at once: there is nothing to ask about
+    EXPECT_TRUE(prompts.questions.isEmpty()) << prompts.questions.value(0).toStdString();
     EXPECT_EQ(prompts.lastMessage(), NoActiveStudentsMessage);
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 0);
+}
+
+// Opened, the window stands on the earliest study year with no semester
+// chosen (so no rows yet) and on the teacher the first course names, though
+// another comes first in the alphabet.
+TEST_F(GradeWindowTest, OpensWithNoSemesterAndTheTeacherTheCourseNames)
+{
+    const int first = addTeacher("Ilze", "Ābola");
+    grade(student("Ieva", "Kalna"), semOld, "1", 0, QDate(2024, 1, 10), 0, 0, "2023/2024");
+    TO_AtzimesEdit w;
+    w.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.cmbDocetajs->itemData(0).toInt(), first);
+    EXPECT_EQ(ComboKey(w.cmbDocetajs), teacher);
+    EXPECT_EQ(w.cmbMacGads->currentText(), "2023/2024");
+    EXPECT_EQ(w.ISSEMESTRIS->currentIndex(), -1);
+    EXPECT_EQ(w.grdVertejumi->count(), 0);
+    EXPECT_EQ(w.cmbLapasNr->currentText(), "1");
+    // a new sheet, once a semester is chosen, takes that teacher
+    w.cmbMacGads->setCurrentText("2024/2025");
+    w.cmbMacGads->activated(w.cmbMacGads->currentIndex());
+    w.ISSEMESTRIS->setCurrentIndex(w.ISSEMESTRIS->findData(sem1));
+    w.ISSEMESTRIS->activated(w.ISSEMESTRIS->currentIndex());
+    prompts.answers = {kv::Prompts::Answer::Yes};
+    w.addSheet();
+    EXPECT_EQ(count("SELECT ISPASNIEDZEJS FROM O_ATZIMES WHERE MAC_GADS = '2024/2025'"), teacher);
+}
+
+// "Lapas Nr" of a new sheet is a whole number from 1 up: anything else is
+// refused at the field before the user is asked anything; a number stored
+// shows as stored, and a sheet every student already has is said, not asked.
+TEST_F(GradeWindowTest, ANewSheetsNumberIsAWholeNumberAndShowsAsStored)
+{
+    student("Ieva", "Kalna");
+    student("Zane", "Auziņa");
+    TO_AtzimesEdit w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    choose(w);
+    for (const char* typed : {"-1", "abc", "0", "", "1,5x"}) {
+        SCOPED_TRACE(typed);
+        prompts.questions.clear();
+        prompts.messages.clear();
+        w.cmbLapasNr->setEditText(QString::fromLatin1(typed));
+        w.addSheet();
+        EXPECT_TRUE(prompts.questions.isEmpty());
+        EXPECT_EQ(prompts.lastMessage(), "Nav ievadīts eksamenācijas lapas Nr !!!");
+        EXPECT_TRUE(w.cmbLapasNr->hasFocus());
+        EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 0);
+    }
+    w.cmbLapasNr->setEditText(" 01");
+    prompts.questions.clear();
+    prompts.answers = {kv::Prompts::Answer::Yes};
+    w.addSheet();
+    EXPECT_EQ(prompts.questions.value(0), "Vai tiešām vēlaties pievienot jaunu lapu ?");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES WHERE LAPAS_NR = 1"), 2);
+    EXPECT_EQ(w.cmbLapasNr->currentText(), "1");
+    EXPECT_EQ(w.cmbLapasNr->count(), 2);
+    EXPECT_EQ(w.cmbLapasNr->itemText(1), "2");
+    EXPECT_EQ(w.grdVertejumi->count(), 2);
+    // the same sheet again: every student has a row
+    prompts.questions.clear();
+    prompts.messages.clear();
+    w.addSheet();
+    EXPECT_TRUE(prompts.questions.isEmpty()) << prompts.questions.value(0).toStdString();
+    EXPECT_EQ(prompts.lastMessage(), EveryStudentHasARowMessage);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 2);
 }
 
 TEST_F(GradeWindowTest, TheCurrentRowsCreditsEctsAndDatesAreEditedInTheirBoxes)
@@ -283,8 +372,8 @@ TEST_F(GradeWindowTest, TheCurrentRowsCreditsEctsAndDatesAreEditedInTheirBoxes)
     choose(w);
     prompts.answers = {kv::Prompts::Answer::Yes};
     w.addSheet();
-    ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
-    w.grdVertejumi->setCurrentCell(0, 4);
+    ASSERT_EQ(w.grdVertejumi->count(), 1);
+    w.grdVertejumi->setCurrentIndex(w.grdVertejumi->model()->index(0, 4));
     // the boxes show the row's values, copied from the course
     EXPECT_EQ(w.KREDITPUNKTI->text(), "2.50");
     EXPECT_EQ(w.ECTS_PUNKTI->text(), "4.0");
@@ -333,7 +422,7 @@ TEST_F(GradeWindowTest, TheCurrentRowsCreditsEctsAndDatesAreEditedInTheirBoxes)
     EXPECT_DOUBLE_EQ(ects(), 3.5);
     EXPECT_EQ(scalar("SELECT TERMINS FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}).toDate(), QDate(2025, 2, 1));
     // a deadline with no hand-in paints the row red
-    EXPECT_EQ(w.grdVertejumi->item(0, 0)->foreground().color(), QColor(Qt::red));
+    EXPECT_TRUE(drawnRed(w.grdVertejumi, 0));
 }
 
 // A grid cell whose typed text is refused: the message, then the same cell
@@ -350,9 +439,9 @@ TEST_F(GradeWindowTest, ACellThatDoesNotReadOpensAgainWithItsTextSelected)
     choose(w);
     prompts.answers = {kv::Prompts::Answer::Yes};
     w.addSheet();
-    ASSERT_EQ(w.grdVertejumi->rowCount(), 2);
-    QTableWidget* grid = w.grdVertejumi;
-    ASSERT_EQ(grid->item(1, 0)->text(), "Kalna Ieva");
+    ASSERT_EQ(w.grdVertejumi->count(), 2);
+    kv::ui::KeyedGrid* grid = w.grdVertejumi;
+    ASSERT_EQ(cellText(grid, 1, 0), "Kalna Ieva");
     const auto stored = [&](const char* column) {
         return scalar(QStringLiteral("SELECT %1 FROM O_ATZIMES WHERE ISSTUDENTS = :S").arg(QLatin1String(column)),
                       {{"S", a}});
@@ -377,7 +466,7 @@ TEST_F(GradeWindowTest, ACellThatDoesNotReadOpensAgainWithItsTextSelected)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         const QVariant before = stored(c.field);
-        const QString shown = grid->item(1, c.column)->text();
+        const QString shown = cellText(grid, 1, c.column);
         prompts.messages.clear();
         type(c.column, c.typed, c.end);
         ASSERT_EQ(prompts.messages.size(), 1);
@@ -388,7 +477,7 @@ TEST_F(GradeWindowTest, ACellThatDoesNotReadOpensAgainWithItsTextSelected)
         QTest::keyClick(grid->indexWidget(cell), Qt::Key_Escape); // the clerk gives up
         settleEvents();
         EXPECT_EQ(grid->indexWidget(cell), nullptr);
-        EXPECT_EQ(grid->item(1, c.column)->text(), shown);
+        EXPECT_EQ(cellText(grid, 1, c.column), shown);
     }
     prompts.messages.clear();
     type(4, "x");
@@ -418,20 +507,20 @@ TEST_F(GradeWindowTest, ACourseAddedMeanwhileIsOfferedWhenTheWindowOpensAgain)
     EXPECT_GE(w.cmbStudKurss->findData(added), 0);
     EXPECT_LT(w.cmbStudKurss->findData(elsewhere), 0);
     EXPECT_EQ(ComboKey(w.cmbStudKurss), course);
-    EXPECT_EQ(w.grdVertejumi->rowCount(), 1);
+    EXPECT_EQ(w.grdVertejumi->count(), 1);
 
     // the new course chosen, then deleted while the window is closed
     w.cmbStudKurss->setCurrentIndex(w.cmbStudKurss->findData(added));
     w.cmbStudKurss->activated(w.cmbStudKurss->currentIndex());
-    EXPECT_EQ(w.grdVertejumi->rowCount(), 0);
+    EXPECT_EQ(w.grdVertejumi->count(), 0);
     w.close();
     exec("DELETE FROM N_STUDKURSS WHERE ISN = :K", {{"K", added}});
     w.show();
     QCoreApplication::processEvents();
     EXPECT_LT(w.cmbStudKurss->findData(added), 0);
     EXPECT_EQ(ComboKey(w.cmbStudKurss), course);
-    ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
-    EXPECT_EQ(w.grdVertejumi->item(0, 0)->text(), "Kalna Ieva");
+    ASSERT_EQ(w.grdVertejumi->count(), 1);
+    EXPECT_EQ(cellText(w.grdVertejumi, 0, 0), "Kalna Ieva");
 }
 
 // The same for every other list of the window: a programme, a study year, a
@@ -458,8 +547,41 @@ TEST_F(GradeWindowTest, WhatWasAddedMeanwhileIsOfferedAndTheChoicesStay)
     EXPECT_GE(w.cmbDocetajs->findData(newTeacher), 0);
     EXPECT_EQ(ComboKey(w.cmbDocetajs), teacher);
     EXPECT_EQ(ComboKey(w.cmbStudKurss), course);
-    ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
-    EXPECT_EQ(w.grdVertejumi->item(0, 0)->text(), "Kalna Ieva");
+    ASSERT_EQ(w.grdVertejumi->count(), 1);
+    EXPECT_EQ(cellText(w.grdVertejumi, 0, 0), "Kalna Ieva");
+}
+
+// Marks typed with the keyboard one under another, each ended with Enter,
+// as a teacher fills a sheet: each is stored and the cursor stays in the
+// grid for the next one, so no key goes to another field or button.
+TEST_F(GradeWindowTest, MarksTypedOneUnderAnotherKeepTheCursorInTheGrid)
+{
+    const int a = student("Ieva", "Kalna");
+    const int b = student("Zane", "Auziņa");
+    TO_AtzimesEdit w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    choose(w);
+    prompts.answers = {kv::Prompts::Answer::Yes};
+    w.addSheet();
+    ASSERT_EQ(w.grdVertejumi->count(), 2);
+    prompts.questions.clear();
+    prompts.messages.clear();
+    w.grdVertejumi->setFocus();
+    w.grdVertejumi->setCurrentIndex(w.grdVertejumi->model()->index(0, 4));
+    for (const char* mark : {"8", "6"}) {
+        SCOPED_TRACE(mark);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(mark)); // the cell opens on the first key
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settleEvents();
+        EXPECT_EQ(QApplication::focusWidget(), w.grdVertejumi);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    }
+    EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", b}}), 8);
+    EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}), 6);
+    EXPECT_TRUE(prompts.questions.isEmpty()) << prompts.questions.value(0).toStdString();
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
 }
 
 // Enter finishes what the field it is pressed in does: a sheet number typed
@@ -490,7 +612,7 @@ TEST_F(GradeWindowTest, EnterInAFieldDoesItsOwnWorkAndPressesNoButton)
         SCOPED_TRACE(c.what);
         prompts.messages.clear();
         prompts.questions.clear();
-        w.grdVertejumi->setCurrentCell(0, 4);
+        w.grdVertejumi->setCurrentIndex(w.grdVertejumi->model()->index(0, 4));
         c.field->setFocus();
         ASSERT_TRUE(c.field->hasFocus());
         if (auto* box = qobject_cast<QLineEdit*>(c.field))
@@ -503,8 +625,8 @@ TEST_F(GradeWindowTest, EnterInAFieldDoesItsOwnWorkAndPressesNoButton)
         EXPECT_TRUE(prompts.questions.isEmpty()) << prompts.questions.value(0).toStdString();
         EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
         // sheet 1 is shown: its one row, Kalna Ieva
-        ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
-        EXPECT_EQ(w.grdVertejumi->item(0, 0)->text(), "Kalna Ieva");
+        ASSERT_EQ(w.grdVertejumi->count(), 1);
+        EXPECT_EQ(cellText(w.grdVertejumi, 0, 0), "Kalna Ieva");
     }
     EXPECT_DOUBLE_EQ(scalar("SELECT KREDITPUNKTI FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}).toDouble(), 3.0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 2);
@@ -538,8 +660,8 @@ TEST_F(GradeWindowTest, EndsQuietlyWithTheCursorInABoxOrACell)
                 w.addSheet();
                 sheetMade = true;
             }
-            ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
-            w.grdVertejumi->setCurrentCell(0, 4);
+            ASSERT_EQ(w.grdVertejumi->count(), 1);
+            w.grdVertejumi->setCurrentIndex(w.grdVertejumi->model()->index(0, 4));
             if (*c.typed) {
                 w.KREDITPUNKTI->setFocus();
                 w.KREDITPUNKTI->setText(c.typed);
@@ -595,8 +717,8 @@ TEST_F(GradeWindowTest, ClosingStoresWhatWasTypedAndNotLeft)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         w.activateWindow();
         choose(w);
-        ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
-        w.grdVertejumi->setCurrentCell(0, 4);
+        ASSERT_EQ(w.grdVertejumi->count(), 1);
+        w.grdVertejumi->setCurrentIndex(w.grdVertejumi->model()->index(0, 4));
         // another window is the active one: no focus leaves the field
         QWidget other;
         other.show();
@@ -670,11 +792,11 @@ TEST_F(GradeWindowTest, AddStudentsDeleteAndTheEmailImportWindow)
     EXPECT_EQ(selector.preset.programme, programme);
     EXPECT_EQ(selector.preset.courseYear, "1");
     EXPECT_EQ(selector.preset.group, "A");
-    ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+    ASSERT_EQ(w.grdVertejumi->count(), 1);
     w.grdVertejumi->selectRow(0);
     prompts.answers = {kv::Prompts::Answer::Yes};
     w.deleteSelected();
-    EXPECT_EQ(w.grdVertejumi->rowCount(), 0);
+    EXPECT_EQ(w.grdVertejumi->count(), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS = 'D'"), 1);
 
@@ -713,7 +835,7 @@ TEST_F(GradeWindowTest, SheetListPicksASheetAndLinksItsAssignment)
     picker.answer = {12, 34};
     list->linkAssignment();
     EXPECT_EQ(scalar("SELECT MDL_ASSIGN || '-' || MDL_GRADE FROM O_ATZIMES WHERE ISN = :I", {{"I", row}}).toString(), "34-12");
-    EXPECT_EQ(list->grdEksLapuSaraksts->item(0, 12)->text(), "34-12");
+    EXPECT_EQ(cellText(list->grdEksLapuSaraksts, 0, 12), "34-12");
     // choosing the line shows that very sheet in the grade window, its teacher included
     list->choose();
     EXPECT_EQ(w.cmbMacGads->currentText(), "2024/2025");
@@ -721,8 +843,8 @@ TEST_F(GradeWindowTest, SheetListPicksASheetAndLinksItsAssignment)
     EXPECT_EQ(w.cmbLapasNr->currentText(), "1");
     EXPECT_EQ(w.cmbDocetajs->currentData().toInt(), teacher2);
     EXPECT_FALSE(w.chkVisasLapas->isChecked());
-    ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
-    EXPECT_EQ(w.rowKey(0), row);
+    ASSERT_EQ(w.grdVertejumi->count(), 1);
+    EXPECT_EQ(w.grdVertejumi->currentKey(), row);
 }
 
 TEST_F(GradeWindowTest, OneGradeEditorNewCopyAndEdit)
@@ -810,7 +932,7 @@ TEST_F(GradeWindowTest, ReportsMenuMakesTheWorkbooksAndExamSheets)
     w.show();
     QCoreApplication::processEvents();
     w.selectSheet(programme, "1", "A", QString(), "2024/2025", sem1, course, "1", teacher);
-    ASSERT_EQ(w.grdVertejumi->rowCount(), 1);
+    ASSERT_EQ(w.grdVertejumi->count(), 1);
     const QString out = kv::core::MainFormDati().ReportOutDir;
 
     struct Workbook {
@@ -852,7 +974,7 @@ TEST_F(GradeWindowTest, ReportsMenuMakesTheWorkbooksAndExamSheets)
     prompts.files = {templ};
     w.reportItems[6]->trigger();
     prompts.files = {templ};
-    w.grdVertejumi->setCurrentCell(0, 0);
+    w.grdVertejumi->setCurrentIndex(w.grdVertejumi->model()->index(0, 0));
     w.reportItems[7]->trigger();
     ASSERT_EQ(opened.size(), 2);
     for (const QString& file : opened) {

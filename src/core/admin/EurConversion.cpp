@@ -62,6 +62,14 @@ EurConversion::Outcome EurConversion::run(const SystemSettingsRow* shown, const 
     if (!confirm || !confirm())
         return Outcome::Declined;
 
+    // what the user is told waits until the conversion's transaction has
+    // ended: nothing it holds (every price and payment) waits for an OK
+    QString settingsRefused;
+    bool convertedMeanwhile = false;
+    const auto tellSettingsRefused = [&] {
+        if (!settingsRefused.isEmpty())
+            kv::prompts().message(settingsRefused, kv::Prompts::Icon::Error);
+    };
     try {
         kv::db::UnitOfWork work(MainFormDati().STUDENTS_DB);
         WriteOperationLog(work.transaction(), QStringLiteral("L"), QString(), QStringLiteral("SYSCON"), kv::clock::today().startOfDay(), 0,
@@ -74,8 +82,7 @@ EurConversion::Outcome EurConversion::run(const SystemSettingsRow* shown, const 
                 settings.commit();
             } catch (const kv::db::DbError& e) {
                 // the window keeps its edits; the conversion goes on
-                kv::prompts().message(QStringLiteral("Saglabāt neizdevās (2).\n") + e.serverText(),
-                                      kv::Prompts::Icon::Error);
+                settingsRefused = QStringLiteral("Saglabāt neizdevās (2).\n") + e.serverText();
             }
         }
         for (const Step& s : kSteps) {
@@ -86,16 +93,20 @@ EurConversion::Outcome EurConversion::run(const SystemSettingsRow* shown, const 
         // Set only where not yet set: a workstation that converted after our
         // first look makes this touch nothing, and all of the above goes back.
         const qint64 marked = Query::execute(work.transaction(), QStringLiteral("UPDATE N_ISI SET EUR_FLAG=1 WHERE EUR_FLAG IS DISTINCT FROM 1"));
-        if (marked == 0 && Query::scalar(work.transaction(), QStringLiteral("SELECT COUNT(*) FROM N_ISI")).toInt() > 0) {
-            say(QString());
-            kv::prompts().message(kAlreadyDone, kv::Prompts::Icon::Warning);
-            return Outcome::AlreadyDone; // the unit of work rolls back
-        }
-        work.commit();
+        convertedMeanwhile = marked == 0 && Query::scalar(work.transaction(), QStringLiteral("SELECT COUNT(*) FROM N_ISI")).toInt() > 0;
+        if (!convertedMeanwhile)
+            work.commit(); // otherwise the unit of work rolls back
     } catch (const kv::db::DbError& e) {
         say(QString());
+        tellSettingsRefused();
         kv::prompts().failure(QStringLiteral("Cenu pārrēķins neizdevās, nekas nav mainīts."), e.serverText());
         return Outcome::Failed;
+    }
+    tellSettingsRefused();
+    if (convertedMeanwhile) {
+        say(QString());
+        kv::prompts().message(kAlreadyDone, kv::Prompts::Icon::Warning);
+        return Outcome::AlreadyDone;
     }
     say(QStringLiteral("Konvertācija pabeigta."));
     return Outcome::Converted;

@@ -2,7 +2,9 @@
 
 #include "ui_TLietotajuTiesibas.h"
 
+#include "core/Login.h"
 #include "core/RightCodes.h"
+#include "core/Session.h"
 #include "core/WindowGuard.h"
 #include "core/admin/UserEditor.h"
 #include "core/admin/UserRights.h"
@@ -129,6 +131,21 @@ kv::ui::DeleteOutcome TLietotajuTiesibas::deleteCurrent(int key)
         }
     }
     return ListWindow::deleteCurrent(key);
+}
+
+void TLietotajuTiesibas::panelSaved(int list, int key, bool)
+{
+    // the user's own report folder takes effect now, not at the next login
+    if (list != m_users || key != MainFormDati().UserIsn)
+        return;
+    try {
+        if (const std::optional<UserRecord> u = UserRightsEditor::user(key))
+            SetReportOutDir(u->reportOut);
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().failure(QStringLiteral("Lietotājs ir saglabāts, bet to neizdevās nolasīt no jauna; "
+                                             "atskaišu mape stāsies spēkā nākamajā pieslēgšanās reizē."),
+                              e.serverText(), this);
+    }
 }
 
 void TLietotajuTiesibas::actionsUpdated()

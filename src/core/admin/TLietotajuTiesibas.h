@@ -48,6 +48,7 @@ protected:
     kv::ui::DeleteRequest deleteRequest(int key) const override;
     kv::ui::DeleteOutcome deleteCurrent(int key) override;
     void actionsUpdated() override;
+    void panelSaved(int list, int key, bool inserted) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -4,6 +4,7 @@
 
 #include "core/DateFormat.h"
 #include "core/Rights.h"
+#include "core/Startup.h"
 #include "core/admin/EurConversion.h"
 #include "core/ui/DateField.h"
 #include "platform/db/DbError.h"
@@ -168,7 +169,21 @@ void TSistemasIestatijumi::btSaveClick()
         return;
     }
     m_shown = edited;
+    followInSession();
     close();
+}
+
+void TSistemasIestatijumi::followInSession()
+{
+    // what the session holds of the settings (the institution's name in the
+    // e-mails and printouts) takes effect now, not at the next login
+    try {
+        RefreshInstitutionDetails();
+    } catch (const kv::db::DbError& e) {
+        kv::prompts().failure(QStringLiteral("Iestatījumi ir saglabāti, bet tos neizdevās nolasīt no jauna; "
+                                             "iestādes nosaukums stāsies spēkā nākamajā pieslēgšanās reizē."),
+                              e.serverText(), this);
+    }
 }
 
 void TSistemasIestatijumi::BitBtn1Click()
@@ -189,6 +204,7 @@ void TSistemasIestatijumi::btEurParrekinsClick()
     };
     if (EurConversion::run(&m_shown, &edited, status, &EurConversion::askUser) != EurConversion::Outcome::Converted)
         return;
+    followInSession(); // the conversion stored the page's edits too
     try {
         m_shown = SystemSettingsStore::load();
         fill(m_shown);

@@ -38,6 +38,8 @@ protected:
 
 private:
     void fill(const SystemSettingsRow& row);
+    // The session's copy of the settings follows what was saved.
+    void followInSession();
 
     std::unique_ptr<Ui::TSistemasIestatijumi> ui;
     QTabWidget* m_pages = nullptr;

@@ -137,16 +137,8 @@ QString RefusalText(const kv::db::DbError& error)
     }
     if (!text.contains(kGuardException))
         return text;
-    // "exception N / -KV_IR_ATSAUCES / -<sentence> / -At trigger …": the sentence is what matters
-    const QStringList lines = text.split(u'\n');
-    for (int i = 0; i < lines.size(); ++i)
-        if (lines[i].contains(kGuardException) && i + 1 < lines.size()) {
-            QString s = lines[i + 1].trimmed();
-            if (s.startsWith(u'-'))
-                s.remove(0, 1);
-            return withoutTableName(s);
-        }
-    return text;
+    const QString sentence = DatabaseRuleSentence(error);
+    return sentence.isEmpty() ? text : withoutTableName(sentence);
 }
 
 DeleteResult DeleteRow(const TableDef& table, int key, bool log, const QString& logNumber)

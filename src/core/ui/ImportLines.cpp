@@ -1,6 +1,9 @@
 #include "core/ui/ImportLines.h"
 
 #include "core/DateFormat.h"
+#include "core/MyProcLookups.h"
+#include "core/Session.h"
+#include "core/ui/WriteFailure.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -11,9 +14,25 @@
 
 namespace kv::ui {
 
+namespace {
+
+// a line named by its first 30 characters
+QString namedLine(const QString& lineText, const QString& text)
+{
+    return u'"' + lineText.left(30) + QStringLiteral("\": ") + text;
+}
+
+} // namespace
+
 void ImportReport::refuse(int line, const QString& lineText, const QString& reason)
 {
-    refused << ImportNote{line, u'"' + lineText.left(30) + QStringLiteral("\": ") + reason};
+    refused << ImportNote{line, namedLine(lineText, reason)};
+}
+
+void ImportReport::skip(int line, const QString& lineText, const QString& why)
+{
+    ++skipped;
+    notes << ImportNote{line, namedLine(lineText, why)};
 }
 
 QString ImportSummary(const ImportReport& r, const ImportWording& w)
@@ -136,7 +155,15 @@ ImportReport ReadImportFile(const QString& path, QStringList* lines)
         report.fileError = FileTooLargeMessage(path, MaxImportFileBytes);
         return report;
     }
-    *lines = SplitImportLines(kv::cp1257::decodeFile(file.readAll()));
+    // a file that does not decode whole is not guessed at: the text could
+    // miss a letter of its last field without anyone seeing it
+    QString failure;
+    const QString text = kv::cp1257::decodeFile(file.readAll(), &failure);
+    if (!failure.isEmpty()) {
+        report.fileError = QStringLiteral("Failu %1 nevar nolasīt: %2. Nekas netika importēts.").arg(path, failure);
+        return report;
+    }
+    *lines = SplitImportLines(text);
     report.lines = int(lines->size());
     return report;
 }
@@ -191,25 +218,24 @@ std::optional<QDate> ReadImportDate(const QString& text)
 }
 
 ImportBatch::ImportBatch(kv::db::Connection& connection, ImportReport& report, int batchLines)
-    : m_connection(connection)
-    , m_report(report)
+    : m_report(report)
     , m_batchLines(batchLines > 0 ? batchLines : 1)
+    , m_tr(std::make_unique<kv::db::Transaction>(connection))
 {
 }
 
 ImportBatch::~ImportBatch()
 {
     m_kept.reset();
+    m_tr.reset(); // rolls back what was not finished
 }
 
 kv::db::Transaction& ImportBatch::transaction()
 {
-    if (!m_unit) {
-        m_unit = std::make_unique<kv::db::UnitOfWork>(m_connection);
-        // every line runs the same look-ups and writes the same rows
-        m_kept = std::make_unique<kv::db::KeptStatements>(m_unit->transaction());
-    }
-    return m_unit->transaction();
+    // every line runs the same look-ups and writes the same rows
+    if (!m_kept)
+        m_kept = std::make_unique<kv::db::KeptStatements>(*m_tr);
+    return *m_tr;
 }
 
 bool ImportBatch::accepted(int lineNo, const QString& line, std::function<void()> taken)
@@ -230,14 +256,15 @@ bool ImportBatch::acceptedRow(int lineNo, const QString& line, int key)
 
 bool ImportBatch::finish()
 {
-    if (!m_unit)
-        return true;
     m_kept.reset();
     try {
-        m_unit->commit();
-        m_unit.reset();
+        m_tr->commit();
     } catch (const kv::db::DbError& e) {
-        m_unit.reset();
+        try {
+            m_tr->rollback();
+        } catch (const kv::db::DbError&) {
+            // the transaction is let go with the batch
+        }
         for (const Pending& p : m_pending)
             m_report.refuse(p.lineNo, p.line, ImportWriteRefusal(e));
         m_pending.clear();
@@ -251,6 +278,44 @@ bool ImportBatch::finish()
     return true;
 }
 
+bool ImportBatch::ask(const std::function<void()>& question)
+{
+    if (!finish())
+        return false;
+    if (question)
+        question();
+    return true;
+}
+
+int ImportStudentKey(ImportBatch& batch, const QString& personalCode)
+{
+    const QList<int> keys = kv::core::StudentsWithCode(batch.transaction(), personalCode);
+    if (keys.size() < 2)
+        return keys.value(0);
+    int chosen = 0;
+    if (!batch.ask([&] { chosen = kv::core::ChooseStudentWithCode(personalCode, keys); }))
+        return -1;
+    return chosen;
+}
+
+void StudentChoices::askAbout(const QStringList& codes)
+{
+    for (const QString& code : codes) {
+        if (code.isEmpty() || m_chosen.contains(code))
+            continue;
+        const QList<int> keys = kv::core::StudentsWithCode(kv::core::sessionTransaction(), code);
+        if (keys.size() >= 2)
+            m_chosen.insert(code, kv::core::ChooseStudentWithCode(code, keys));
+    }
+}
+
+int StudentChoices::key(kv::db::Transaction& tr, const QString& personalCode) const
+{
+    const QList<int> keys = kv::core::StudentsWithCode(tr, personalCode);
+    const int chosen = m_chosen.value(personalCode);
+    return keys.contains(chosen) ? chosen : keys.value(0);
+}
+
 QString ImportWriteRefusal(const std::exception& error)
 {
     if (const auto* db = dynamic_cast<const kv::db::DbError*>(&error)) {
@@ -258,6 +323,9 @@ QString ImportWriteRefusal(const std::exception& error)
         if (db->isLockConflict())
             return QStringLiteral("Šos datus tieši tagad saglabā cits lietotājs; rinda nav saglabāta, "
                                   "pēc brīža importējiet to vēlreiz.");
+        // a rule of the database says in its own words what is wrong with the line
+        if (const QString sentence = DatabaseRuleSentence(*db); !sentence.isEmpty())
+            return sentence;
         return QStringLiteral("Kaut kas nav kārtībā !!! ") + db->serverText();
     }
     return QStringLiteral("Kaut kas nav kārtībā !!! ") + QString::fromUtf8(error.what());

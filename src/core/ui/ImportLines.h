@@ -19,13 +19,15 @@
 //
 // Files: a byte-order mark decides the encoding; without one, a file that is
 // valid UTF-8 and holds non-ASCII bytes is UTF-8, anything else code page
-// 1257. Lines end in LF, CR LF or CR alike. Line numbers count from 1; a
-// refusal names its line, the line's start and the whole reason.
+// 1257; a file that does not decode whole is refused (kv::cp1257::decodeFile).
+// Lines end in LF, CR LF or CR alike. Line numbers count from 1; a refusal
+// names its line, the line's start and the whole reason.
 
 #include "core/ui/Progress.h"
 #include "platform/prompts/Prompts.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -65,6 +67,9 @@ struct ImportReport {
 
     // A refused line, named by its first 30 characters: "\"start…\": reason".
     void refuse(int line, const QString& lineText, const QString& reason);
+    // A line passed over as already there (counted in `skipped`), named the
+    // same way among the notes with why.
+    void skip(int line, const QString& lineText, const QString& why);
 };
 
 // The wording of one import's summary; empty texts are left out.
@@ -105,9 +110,10 @@ inline constexpr qint64 MaxPictureFileBytes = 10 * 1024 * 1024;
 // The refusal of a file larger than `limit` bytes; empty when it is not.
 QString FileTooLargeMessage(const QString& path, qint64 limit);
 
-// The file's lines; a file that cannot be read (or is larger than
-// MaxImportFileBytes) gives no lines and a report whose fileError says why
-// ("Failu … nevar atvērt: …", "Fails … ir pārāk liels …").
+// The file's lines; a file that cannot be read, is larger than
+// MaxImportFileBytes or does not decode whole in its encoding gives no lines
+// and a report whose fileError says why ("Failu … nevar atvērt: …", "Fails …
+// ir pārāk liels …", "Failu … nevar nolasīt: UTF-16 tekstā …").
 ImportReport ReadImportFile(const QString& path, QStringList* lines);
 // The lines of an already decoded text (LF, CR LF or CR; no empty piece after
 // the last line end).
@@ -131,7 +137,7 @@ QString UnstorableField(const QStringList& fields);
 // ignored; nothing for anything else, an empty field included.
 std::optional<QDate> ReadImportDate(const QString& text);
 
-// Lines stored in batches, for every import alike: one unit of work on the
+// Lines stored in batches, for every import alike: one transaction on the
 // connection, committed every `batchLines` accepted lines and by finish(),
 // with the statements of a line kept prepared for the batch. Each line runs
 // in a savepoint of its own on transaction(), so a refused line leaves
@@ -140,11 +146,15 @@ std::optional<QDate> ReadImportDate(const QString& text);
 // importing the file again adds (lines already stored are skipped).
 // Every look-up of a line reads through transaction() too, so it sees the
 // rows the batch has stored already (a file that names a person twice).
+// Whatever the import asks the user half-way goes through ask(), which
+// commits the lines accepted so far first: no row of the import waits for
+// an answer, so another workstation is not refused meanwhile.
 //
 //   kv::ui::ImportBatch batch(kv::core::sessionConnection(), report);
 //   … for each line:
+//       … look-ups on batch.transaction(); a question: if (!batch.ask([&] { … })) return false;
 //       kv::db::Savepoint unit(batch.transaction());
-//       … look-ups and writes on batch.transaction(); a refusal returns, undoing the line …
+//       … writes on batch.transaction(); a refusal returns, undoing the line …
 //       unit.commit();
 //       if (!batch.acceptedRow(number, line, key))   // or accepted(…, taken) when a line counts otherwise
 //           return false; // the commit failed: the batch's lines are refused, report.stopped
@@ -159,7 +169,8 @@ public:
     ImportBatch(const ImportBatch&) = delete;
     ImportBatch& operator=(const ImportBatch&) = delete;
 
-    // The batch's transaction, begun with the first line of a batch.
+    // The batch's transaction, begun with the first statement of a batch;
+    // the same object for the whole import (a commit begins the next batch).
     kv::db::Transaction& transaction();
     // The line's savepoint was released: the line waits for its batch's
     // commit, which runs when the batch is full. False when that commit
@@ -171,6 +182,11 @@ public:
     bool acceptedRow(int lineNo, const QString& line, int key);
     // Commits the lines still waiting; false as for accepted().
     bool finish();
+    // Asks the user something (`question` shows it and keeps the answer)
+    // with nothing of the import held: the accepted lines are committed
+    // first. Never inside a line's savepoint. False, without asking, when
+    // that commit failed (as for accepted(); the import stops).
+    bool ask(const std::function<void()>& question);
     // Accepted lines not yet committed.
     int pending() const { return int(m_pending.size()); }
 
@@ -180,12 +196,33 @@ private:
         QString line;
         std::function<void()> taken;
     };
-    kv::db::Connection& m_connection;
     ImportReport& m_report;
     int m_batchLines;
-    std::unique_ptr<kv::db::UnitOfWork> m_unit;
-    std::unique_ptr<kv::db::KeptStatements> m_kept; // of m_unit, ends before it
+    std::unique_ptr<kv::db::Transaction> m_tr;
+    std::unique_ptr<kv::db::KeptStatements> m_kept; // of the batch under way, ends before its commit
     QList<Pending> m_pending;
+};
+
+// The student of a personal code for an import line, read in the batch's
+// transaction (a student the file added is found too). Where several
+// students share the code the user chooses one (the duplicate personal-code
+// chooser) through the batch's ask(). 0: no student; -1: the batch's commit
+// before the question failed (the import stops).
+int ImportStudentKey(ImportBatch& batch, const QString& personalCode);
+
+// For an import written in one transaction, which cannot commit half-way to
+// ask: the user's choices for the personal codes several students share,
+// asked before the transaction begins.
+class StudentChoices {
+public:
+    // Asks about every code of `codes` that two or more (committed) students have, once each.
+    void askAbout(const QStringList& codes);
+    // The student of a personal code read in `tr`: the one chosen when
+    // several share it (the first, when the code was not asked about).
+    int key(kv::db::Transaction& tr, const QString& personalCode) const;
+
+private:
+    QHash<QString, int> m_chosen;
 };
 
 // Why a line's writes were refused, as the report says it: a lock held by

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include "core/Session.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <algorithm>
@@ -24,6 +25,7 @@ KeyedGrid::KeyedGrid(QWidget* parent)
     horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setSectionsMovable(true);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { notifyIfChanged(); });
+    connect(m_model, &RowSetModel::edited, this, &KeyedGrid::cellEdited);
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT chosen(currentKey()); });
     // the header flips its indicator on every click; it stays where the list
     // is sorted until the owner's sorting (connected later) moves it
@@ -132,14 +134,22 @@ bool KeyedGrid::reload(const QString& sql, const QVariantMap& params, int key)
 
 bool KeyedGrid::setRows(kv::db::RowSet rows, int key)
 {
+    // rows read anew while a cell is typed into (its text just handed over)
+    // close the cell's editor, which would send the cursor on to the next
+    // field of the window: it stays in the grid
+    const bool typing = state() == QAbstractItemView::EditingState && isAncestorOf(QApplication::focusWidget());
+    // the cursor stays in its column too (the rows' reset forgets it)
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
     {
         // one notice after the new rows stand, not one per step
         const QSignalBlocker block(selectionModel());
         m_model->setRows(std::move(rows));
     }
+    if (typing)
+        setFocus();
     fitColumnsToRows();
     const QModelIndex at = key != 0 ? m_model->indexOfKey(key) : QModelIndex();
-    setCurrentRowIndex(at.isValid() ? at : m_model->index(0, 0));
+    setCurrentRowIndex(at.isValid() ? at : m_model->index(0, 0), column);
     m_lastKey = -1;
     notifyIfChanged();
     return at.isValid();
@@ -158,6 +168,36 @@ int KeyedGrid::currentKey() const
 QVariant KeyedGrid::currentValue(const QString& field) const
 {
     return m_model->valueOf(currentIndex(), field);
+}
+
+QVariant KeyedGrid::value(int key, const QString& field) const
+{
+    return m_model->valueOf(m_model->indexOfKey(key), field);
+}
+
+QList<int> KeyedGrid::selectedKeys() const
+{
+    QModelIndexList rows = selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QList<int> keys;
+    for (const QModelIndex& i : rows)
+        keys << m_model->keyOf(i);
+    return keys;
+}
+
+QModelIndex KeyedGrid::cellOf(int key, const QString& field) const
+{
+    const QModelIndex row = m_model->indexOfKey(key);
+    const QList<GridColumn>& cols = m_model->columns();
+    for (int c = 0; row.isValid() && c < cols.size(); ++c)
+        if (cols[c].field.compare(field, Qt::CaseInsensitive) == 0)
+            return m_model->index(row.row(), c);
+    return {};
+}
+
+void KeyedGrid::setEditableFields(const QStringList& fields)
+{
+    m_model->setEditableFields(fields);
 }
 
 bool KeyedGrid::selectKey(int key)
@@ -204,7 +244,7 @@ void KeyedGrid::moveBy(int rows)
     setCurrentRowIndex(m_model->index(to, 0));
 }
 
-void KeyedGrid::setCurrentRowIndex(const QModelIndex& index)
+void KeyedGrid::setCurrentRowIndex(const QModelIndex& index, int column)
 {
     if (!index.isValid()) {
         selectionModel()->clearCurrentIndex();
@@ -212,7 +252,8 @@ void KeyedGrid::setCurrentRowIndex(const QModelIndex& index)
         notifyIfChanged();
         return;
     }
-    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    if (column < 0)
+        column = currentIndex().isValid() ? currentIndex().column() : 0;
     const QModelIndex target = m_model->index(index.row(), std::min(column, std::max(0, m_model->columnCount() - 1)));
     selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(target);

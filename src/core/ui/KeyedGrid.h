@@ -1,9 +1,11 @@
 #pragma once
 
-// A read-only grid over a RowSetModel that works by record key: reload() keeps
-// or moves to a key, currentKey() tells the key of the current row (0 when the
-// list is empty), chosen() fires on a double click or Enter. Row numbers never
-// leave this class.
+// A grid over a RowSetModel that works by record key: reload() keeps or moves
+// to a key, currentKey() tells the key of the current row (0 when the list is
+// empty), chosen() fires on a double click or Enter. Row numbers never leave
+// this class. It is read-only unless fields are made editable: then a text
+// typed into such a cell comes as cellEdited(key, field, text) for the owner
+// to store (the owner decides when a cell opens, by the edit triggers).
 //
 //   auto* grid = new kv::ui::KeyedGrid(this);
 //   grid->setObjectName("grdSaraksts");          // also names its saved layout
@@ -34,6 +36,13 @@ public:
 
     int currentKey() const;
     QVariant currentValue(const QString& field) const;
+    // The value of a field of the row with `key`; invalid when not listed.
+    QVariant value(int key, const QString& field) const;
+    // The keys of the rows selected (several where the selection mode allows), in list order.
+    QList<int> selectedKeys() const;
+    // The cell of `field` in the row with `key` (invalid when either is not shown).
+    QModelIndex cellOf(int key, const QString& field) const;
+    void setEditableFields(const QStringList& fields);
     bool selectKey(int key);
     void selectFirst();
     int count() const { return m_model->rowCount(); }
@@ -58,6 +67,7 @@ public:
     Qt::FocusReason lastFocusReason() const { return m_focusReason; }
 
 Q_SIGNALS:
+    void cellEdited(int key, const QString& field, const QString& text);
     void currentKeyChanged(int key);
     void chosen(int key);
     void focusEntered();
@@ -81,7 +91,8 @@ private:
     Qt::FocusReason m_focusReason = Qt::OtherFocusReason;
     QList<int> sectionWidths() const;
     void fitColumnsToRows();
-    void setCurrentRowIndex(const QModelIndex& index);
+    // The row of `index` made current, in `column` (the current one when below 0).
+    void setCurrentRowIndex(const QModelIndex& index, int column = -1);
     void notifyIfChanged();
 };
 

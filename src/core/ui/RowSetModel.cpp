@@ -153,6 +153,7 @@ QVariant RowSetModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
+    case Qt::EditRole:
         return texts(index.row()).value(index.column());
     case Qt::TextAlignmentRole:
         return int(m_columns[index.column()].alignment.toInt());
@@ -165,6 +166,33 @@ QVariant RowSetModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+void RowSetModel::setEditableFields(const QStringList& fields)
+{
+    m_editable.clear();
+    for (const QString& f : fields)
+        m_editable << f.toUpper();
+}
+
+Qt::ItemFlags RowSetModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() < m_columns.size() && m_editable.contains(m_columns[index.column()].field))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool RowSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable) || index.row() >= m_rows.rows.size())
+        return false;
+    const QString text = value.toString();
+    if (text == texts(index.row()).value(index.column()))
+        return false; // left as it was: nothing to store
+    // the owner may read the rows anew meanwhile: nothing of this index is used afterwards
+    Q_EMIT edited(keyOf(index), m_columns[index.column()].field, text);
+    return true;
 }
 
 QVariant RowSetModel::headerData(int section, Qt::Orientation orientation, int role) const

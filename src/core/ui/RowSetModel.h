@@ -1,9 +1,11 @@
 #pragma once
 
-// The one read-only table model of the system: rows of a kv::db::RowSet shown
-// through a column table (GridColumns.h). The key of each row (field "ISN"
-// unless told otherwise) is given by KeyRole; find rows by key with
-// indexOfKey(). Filtering and ordering belong in the SQL.
+// The one table model of the system: rows of a kv::db::RowSet shown through
+// a column table (GridColumns.h). The key of each row (field "ISN" unless
+// told otherwise) is given by KeyRole; find rows by key with indexOfKey().
+// Filtering and ordering belong in the SQL. The rows are never changed here:
+// a grid whose cells are typed into (setEditableFields) hands each typed text
+// to its owner (edited), which stores it and gives the rows read anew.
 //
 //   RowSetModel m;
 //   m.setColumns(cols);
@@ -27,6 +29,8 @@ public:
     void setColumns(const QList<GridColumn>& columns);
     const QList<GridColumn>& columns() const { return m_columns; }
     void setKeyField(const QString& field) { m_keyField = field.toUpper(); }
+    // The fields whose cells can be typed into (when the view lets them).
+    void setEditableFields(const QStringList& fields);
 
     // Replaces the rows; the texts of a row's cells are made once, when first shown.
     void setRows(kv::db::RowSet rows);
@@ -50,12 +54,20 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A text typed into an editable cell: edited() when it differs from the
+    // cell's text; the row itself stays as read.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+Q_SIGNALS:
+    void edited(int key, const QString& field, const QString& text);
 
 private:
     QList<GridColumn> m_columns;
     QList<int> m_fieldIndex; // per grid column, the row set column (-1 when missing)
     QString m_keyField = QStringLiteral("ISN");
     int m_keyIndex = -1;
+    QStringList m_editable;
     kv::db::RowSet m_rows;
     mutable QList<QStringList> m_texts; // per row, made when first asked for
     const QStringList& texts(int row) const;

@@ -41,6 +41,8 @@ class RedRowsDelegate : public QStyledItemDelegate {
 public:
     using Rule = std::function<bool(const QModelIndex&)>;
     RedRowsDelegate(Rule isRed, QObject* parent);
+    // Whether the cell's text is drawn red.
+    bool isRed(const QModelIndex& index) const { return m_isRed(index); }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

@@ -2,6 +2,8 @@
 
 #include "platform/prompts/Prompts.h"
 
+#include <QRegularExpression>
+
 namespace kv::ui {
 
 WriteFailure DescribeFailure(const kv::db::DbError& error)
@@ -27,6 +29,21 @@ QString WriteFailureText(WriteAction action, const WriteFailure& failure)
         break;
     }
     return save ? QStringLiteral("Ierakstu neizdevās saglabāt !!!") : QStringLiteral("Ierakstu neizdevās izdzēst !!!");
+}
+
+QString DatabaseRuleSentence(const kv::db::DbError& error)
+{
+    static const QRegularExpression ruleName(QStringLiteral("^-?KV_[A-Z0-9_]+$"));
+    const QStringList lines = error.serverText().split(u'\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (!ruleName.match(lines[i].trimmed()).hasMatch())
+            continue;
+        QString sentence = lines[i + 1].trimmed();
+        if (sentence.startsWith(u'-'))
+            sentence.remove(0, 1);
+        return sentence;
+    }
+    return {};
 }
 
 void ReportWriteFailure(QWidget* parent, WriteAction action, const WriteFailure& failure)

@@ -30,6 +30,13 @@ WriteFailure DescribeFailure(const kv::db::DbError& error);
 // The sentence the user reads for a failure (without the detail).
 QString WriteFailureText(WriteAction action, const WriteFailure& failure);
 
+// A write refused by one of the database's own rules (an exception named
+// KV_…, raised by a trigger or procedure with a Latvian sentence): that
+// sentence, without the exception's name and the trigger lines the server
+// adds ("exception 2 / -KV_SUMMA_PAR_LIELU / -<sentence> / -At procedure …").
+// Empty for any other error.
+QString DatabaseRuleSentence(const kv::db::DbError& error);
+
 // Shows the sentence with the detail behind it through the prompts seam.
 void ReportWriteFailure(QWidget* parent, WriteAction action, const WriteFailure& failure);
 // The same, with the window's own sentence for a failure that is neither a

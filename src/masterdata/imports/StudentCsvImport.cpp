@@ -70,7 +70,6 @@ public:
     // Whether to go on with the next line.
     bool run(int lineNo, const QString& line)
     {
-        auto& tr = m_batch.transaction();
         StudentCsvRecord rec = ParseStudentCsvLine(line);
         if (rec.refusal.isEmpty())
             rec.refusal = tooLong(rec);
@@ -81,17 +80,28 @@ public:
         const QString code = rec.values.value(QStringLiteral("PERS_KODS")).toString();
         const QString first = rec.values.value(QStringLiteral("VARDS")).toString();
         const QString last = rec.values.value(QStringLiteral("UZVARDS")).toString();
-        int existing = 0;
+        QList<int> existing;
         try {
-            existing = kv::core::FindIsnByCode(tr, code, kv::core::CodeStudentPersonal);
+            existing = kv::core::StudentsWithCode(m_batch.transaction(), code);
         } catch (const std::exception& e) {
             return stop(lineNo, line, e);
         }
-        if (existing != 0 && !(m_addAgain && m_addAgain(first, last))) {
-            ++m_report.skipped;
-            return true;
+        if (!existing.isEmpty()) {
+            bool again = false;
+            // the lines before are stored first: nothing of the import (an
+            // order header another workstation may be signing) waits for the answer
+            if (!m_batch.ask([&] {
+                    kv::core::ChooseStudentWithCode(code, existing); // several with the code: the chooser first
+                    again = m_addAgain && m_addAgain(first, last);
+                }))
+                return false;
+            if (!again) {
+                ++m_report.skipped;
+                return true;
+            }
         }
 
+        auto& tr = m_batch.transaction();
         kv::db::Savepoint unit(tr); // leaving without commit() undoes the whole line
         QString newDistrict; // a district this line adds, known to later lines once the line is taken
         int newDistrictKey = 0;

@@ -11,6 +11,7 @@
 #include "platform/prompts/Prompts.h"
 #include "masterdata/MasterRights.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kv::masterdata {
@@ -28,6 +29,11 @@ void say(const QString& text)
     kv::prompts().message(text, kv::Prompts::Icon::Warning);
 }
 
+void refused(const kv::db::DbError& e)
+{
+    kv::ui::ReportWriteFailure(nullptr, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e), QStringLiteral("Studiju plānu neizdevās saglabāt !!!"));
+}
+
 // Runs a write as one unit of work; a database refusal is shown with the
 // server's text and leaves nothing behind.
 template <typename F>
@@ -39,37 +45,74 @@ bool guarded(F&& work)
         unit.commit();
         return true;
     } catch (const kv::db::DbError& e) {
-        kv::ui::ReportWriteFailure(nullptr, kv::ui::WriteAction::Save, kv::ui::DescribeFailure(e), QStringLiteral("Studiju plānu neizdevās saglabāt !!!"));
+        refused(e);
         return false;
     }
 }
 
 } // namespace
 
-bool AskAddPlanCourseAgain(const QString& courseName)
-{
-    return kv::prompts().ask(QStringLiteral("Atkārtojas studiju kurss : %1\n Vai pievienot vēlreiz ?").arg(courseName),
-                             kv::Prompts::Buttons::YesNo)
-        == kv::Prompts::Answer::Yes;
-}
+namespace {
 
-int AddRememberedCourses(kv::db::Transaction& tr, const QString& rememberedPlanRows, int studentIsn,
-                         const PlanCourseAnswer& addAgain)
+// The remembered rows whose course and semester row still exist (the others
+// drop out by the joins), in the order of their keys.
+kv::db::RowSet rememberedRows(kv::db::Transaction& tr, const QString& rememberedPlanRows)
 {
     const std::optional<QList<int>> keys = kv::core::ParseKeyList(rememberedPlanRows);
     if (!keys)
-        throw std::invalid_argument("AddRememberedCourses: the key list holds something other than whole numbers");
+        throw std::invalid_argument("remembered plan rows: the key list holds something other than whole numbers");
     if (keys->isEmpty())
-        return 0;
-    // rows whose course or semester row is gone drop out by the joins
-    const kv::db::RowSet rows = Query::select(tr,
-        QStringLiteral("SELECT O_STUDPLANI.KODS, O_STUDPLANI.GNOS, O_STUDPLANI.APRAKSTS, O_STUDPLANI.ISSTUDKURSS, "
+        return {};
+    return Query::select(tr,
+        QStringLiteral("SELECT O_STUDPLANI.ISN, O_STUDPLANI.KODS, O_STUDPLANI.GNOS, O_STUDPLANI.APRAKSTS, O_STUDPLANI.ISSTUDKURSS, "
                        "O_STUDPLANI.ISSEMESTRIS, O_STUDPLANI.KREDITPUNKTI, O_STUDPLANI.ECTS_PUNKTI, "
                        "O_STUDPLANI.KONTR_VEIDS, O_STUDPLANI.STUNDAS, O_STUDPLANI.MAC_GADS, N_STUDKURSS.GNOS AS STUDKURSS "
                        "FROM O_STUDPLANI JOIN N_STUDKURSS ON N_STUDKURSS.ISN = O_STUDPLANI.ISSTUDKURSS "
                        "JOIN N_SEMESTRI ON N_SEMESTRI.ISN = O_STUDPLANI.ISSEMESTRIS WHERE ")
             + kv::core::KeyInCondition(QStringLiteral("O_STUDPLANI.ISN"), *keys)
             + QStringLiteral(" ORDER BY O_STUDPLANI.ISN"));
+}
+
+// Whether the student has row `i` already; a row without a study year is
+// matched with the empty text.
+bool studentHasRow(kv::db::Transaction& tr, const kv::db::RowSet& rows, int i, int studentIsn)
+{
+    return Query::scalar(tr,
+               QStringLiteral("SELECT FIRST 1 ISN FROM O_STUDPLANI WHERE ISSTUDENTS = :ISSTUDENTS AND "
+                              "ISSTUDKURSS = :ISSTUDKURSS AND ISSEMESTRIS = :ISSEMESTRIS AND MAC_GADS = :MAC_GADS"),
+               {{QStringLiteral("ISSTUDENTS"), studentIsn},
+                {QStringLiteral("ISSTUDKURSS"), rows.value(i, QStringLiteral("ISSTUDKURSS"))},
+                {QStringLiteral("ISSEMESTRIS"), rows.value(i, QStringLiteral("ISSEMESTRIS"))},
+                {QStringLiteral("MAC_GADS"), rows.value(i, QStringLiteral("MAC_GADS")).toString()}})
+        .isValid();
+}
+
+} // namespace
+
+QList<RepeatedPlanRow> RepeatedRememberedRows(kv::db::Transaction& tr, const QString& rememberedPlanRows, int studentIsn)
+{
+    const kv::db::RowSet rows = rememberedRows(tr, rememberedPlanRows);
+    QList<RepeatedPlanRow> repeated;
+    for (int i = 0; i < rows.size(); ++i)
+        if (studentHasRow(tr, rows, i, studentIsn))
+            repeated << RepeatedPlanRow{rows.value(i, QStringLiteral("ISN")).toInt(), rows.value(i, QStringLiteral("STUDKURSS")).toString()};
+    return repeated;
+}
+
+QSet<int> AskAddPlanCoursesAgain(const QList<RepeatedPlanRow>& repeated)
+{
+    QSet<int> again;
+    for (const RepeatedPlanRow& r : repeated)
+        if (kv::prompts().ask(QStringLiteral("Atkārtojas studiju kurss : %1\n Vai pievienot vēlreiz ?").arg(r.course),
+                              kv::Prompts::Buttons::YesNo)
+            == kv::Prompts::Answer::Yes)
+            again.insert(r.planRow);
+    return again;
+}
+
+int AddRememberedCourses(kv::db::Transaction& tr, const QString& rememberedPlanRows, int studentIsn, const QSet<int>& addAgain)
+{
+    const kv::db::RowSet rows = rememberedRows(tr, rememberedPlanRows);
     int inserted = 0;
     for (int i = 0; i < rows.size(); ++i) {
         QVariantMap row;
@@ -77,17 +120,10 @@ int AddRememberedCourses(kv::db::Transaction& tr, const QString& rememberedPlanR
                                  QStringLiteral("ISSTUDKURSS"), QStringLiteral("ISSEMESTRIS"), QStringLiteral("KREDITPUNKTI"),
                                  QStringLiteral("ECTS_PUNKTI"), QStringLiteral("KONTR_VEIDS"), QStringLiteral("STUNDAS")})
             row.insert(c, rows.value(i, c));
-        // a row without a study year is copied, and matched, with the empty text
         row.insert(QStringLiteral("MAC_GADS"), rows.value(i, QStringLiteral("MAC_GADS")).toString());
         row.insert(QStringLiteral("ISSTUDENTS"), studentIsn);
-        const QVariant same = Query::scalar(tr,
-            QStringLiteral("SELECT FIRST 1 ISN FROM O_STUDPLANI WHERE ISSTUDENTS = :ISSTUDENTS AND "
-                           "ISSTUDKURSS = :ISSTUDKURSS AND ISSEMESTRIS = :ISSEMESTRIS AND MAC_GADS = :MAC_GADS"),
-            {{QStringLiteral("ISSTUDENTS"), studentIsn},
-             {QStringLiteral("ISSTUDKURSS"), row.value(QStringLiteral("ISSTUDKURSS"))},
-             {QStringLiteral("ISSEMESTRIS"), row.value(QStringLiteral("ISSEMESTRIS"))},
-             {QStringLiteral("MAC_GADS"), row.value(QStringLiteral("MAC_GADS"))}});
-        if (same.isValid() && !(addAgain && addAgain(rows.value(i, QStringLiteral("STUDKURSS")).toString())))
+        // a row the student got meanwhile, not asked about, is not doubled
+        if (!addAgain.contains(rows.value(i, QStringLiteral("ISN")).toInt()) && studentHasRow(tr, rows, i, studentIsn))
             continue;
         InsertPlanRow(tr, row);
         ++inserted;
@@ -184,8 +220,23 @@ int StudyPlanWork::copyToStudent(int studentIsn)
         say(kNoStudent);
         return 0;
     }
+    return std::max(copyTo(studentIsn), 0);
+}
+
+int StudyPlanWork::copyTo(int studentIsn) const
+{
+    // asked before the unit of work begins: nothing of the student's plan is
+    // held while the user answers
+    QSet<int> again;
+    try {
+        again = AskAddPlanCoursesAgain(RepeatedRememberedRows(kv::core::sessionTransaction(), RememberedPlanRows, studentIsn));
+    } catch (const kv::db::DbError& e) {
+        refused(e);
+        return -1;
+    }
     int inserted = 0;
-    guarded([&](kv::db::Transaction& tr) { inserted = AddRememberedCourses(tr, RememberedPlanRows, studentIsn, &AskAddPlanCourseAgain); });
+    if (!guarded([&](kv::db::Transaction& tr) { inserted = AddRememberedCourses(tr, RememberedPlanRows, studentIsn, again); }))
+        return -1;
     return inserted;
 }
 
@@ -196,8 +247,8 @@ int StudyPlanWork::copyToGroup(const QList<int>& studentKeys)
     int inserted = 0;
     // each student is committed by itself; a refusal stops at that student
     for (const int student : studentKeys) {
-        int added = 0;
-        if (!guarded([&](kv::db::Transaction& tr) { added = AddRememberedCourses(tr, RememberedPlanRows, student, &AskAddPlanCourseAgain); }))
+        const int added = copyTo(student);
+        if (added < 0)
             break;
         inserted += added;
     }

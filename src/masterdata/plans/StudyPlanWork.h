@@ -7,8 +7,8 @@
 // needs right "38" (edit), checked here as well as by the window's buttons.
 
 #include <QList>
+#include <QSet>
 #include <QString>
-#include <functional>
 
 namespace kv::db {
 class Transaction;
@@ -16,22 +16,29 @@ class Transaction;
 
 namespace kv::masterdata {
 
-// Whether a course the student's plan already has is added again; the
-// caller answers (the window asks the user, AskAddPlanCourseAgain).
-using PlanCourseAnswer = std::function<bool(const QString& courseName)>;
+// A remembered plan row the student's plan already has (the same course,
+// semester row and study year): its key and its course's name.
+struct RepeatedPlanRow {
+    int planRow = 0;
+    QString course;
+};
+// The remembered plan rows (keys joined by ",") the student already has, in
+// the order of their keys, read in `tr`.
+QList<RepeatedPlanRow> RepeatedRememberedRows(kv::db::Transaction& tr, const QString& rememberedPlanRows, int studentIsn);
 
-// Copies the remembered plan rows (keys joined by ",") into a student's plan.
-// A row whose course or semester row is gone is not copied; a row the student
-// already has for the same course, semester row and study year is copied
-// only when `addAgain` says so for its course. Writes in the caller's
-// transaction. Returns the rows inserted. A list holding anything but whole
-// numbers throws std::invalid_argument before anything is written.
+// Copies the remembered plan rows into a student's plan. A row whose course
+// or semester row is gone is not copied; a row the student already has is
+// copied only when its key is in `addAgain` (what the user chose before the
+// transaction began: nothing waits for an answer while rows are held). Writes
+// in the caller's transaction. Returns the rows inserted. A list holding
+// anything but whole numbers throws std::invalid_argument before anything is
+// written (here and in RepeatedRememberedRows).
 int AddRememberedCourses(kv::db::Transaction& tr, const QString& rememberedPlanRows, int studentIsn,
-                         const PlanCourseAnswer& addAgain);
+                         const QSet<int>& addAgain);
 
 // "Atkārtojas studiju kurss : …  Vai pievienot vēlreiz ?" through the prompts
-// seam: Yes adds the course again.
-bool AskAddPlanCourseAgain(const QString& courseName);
+// seam for each row; the keys of the rows answered Yes.
+QSet<int> AskAddPlanCoursesAgain(const QList<RepeatedPlanRow>& repeated);
 
 class StudyPlanWork {
 public:
@@ -65,6 +72,8 @@ public:
 private:
     static bool checkEdit();
     bool checkMemory() const;
+    // The remembered rows into one student's plan, committed by themselves; -1 when refused (told).
+    int copyTo(int studentIsn) const;
 };
 
 } // namespace kv::masterdata

@@ -1,6 +1,7 @@
 #include "masterdata/students/StudentSelection.h"
 
 #include "core/MyProcStatus.h"
+#include "core/Placeholders.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
 
@@ -11,6 +12,10 @@ namespace kv::masterdata {
 QString SelectionSql(const SelectionFilter& filter, QVariantMap& params)
 {
     QStringList where;
+    // the "not chosen" student (Nav Noteikts) is nobody to tick: a tick would
+    // carry it into the caller's order, sheet or printout
+    if (kv::core::HasPlaceholderRow(QStringLiteral("N_STUDENTS")))
+        where << QStringLiteral("N_STUDENTS.ISN <> 1");
     if (!filter.allProgrammes) {
         where << QStringLiteral("N_STUDENTS.ISSTUDPROGR = :ISSTUDPROGR");
         params.insert(QStringLiteral("ISSTUDPROGR"), filter.programmeIsn);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QHash>
-#include <QStringDecoder>
 #include <array>
 #include <iconv.h>
 
@@ -79,24 +78,154 @@ bool canEncode(const QString& text)
     return true;
 }
 
-QString decodeFile(const QByteArray& bytes)
+namespace {
+
+// The line of a text that ends at the end of `before`, counted from 1 as
+// splitLines counts them.
+int lineAtEnd(const QString& before)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder dec(QStringDecoder::Utf16);
-        return dec.decode(bytes);
+    int line = 1;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (before[i] == u'\r' && i + 1 < before.size() && before[i + 1] == u'\n')
+            ++i;
+        if (before[i] == u'\n' || before[i] == u'\r')
+            ++line;
     }
+    return line;
+}
+
+// The offset of the first byte from `from` on that does not begin a whole
+// UTF-8 character, or -1 when all do; `cut` tells a character the end of the
+// bytes cut off from one that is wrong.
+qsizetype utf8Fault(const QByteArray& b, qsizetype from, bool* cut)
+{
+    *cut = false;
+    const auto at = [&](qsizetype i) { return static_cast<unsigned char>(b[i]); };
+    qsizetype i = from;
+    while (i < b.size()) {
+        const unsigned char c = at(i);
+        int more = 0;
+        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return i;
+        }
+        for (int k = 1; k <= more; ++k) {
+            if (i + k >= b.size()) {
+                *cut = true;
+                return i;
+            }
+            const unsigned char n = at(i + k);
+            if (k == 1 ? (n < low || n > high) : (n < 0x80 || n > 0xBF))
+                return i;
+        }
+        i += 1 + more;
+    }
+    return -1;
+}
+
+QString utf16(const QByteArray& bytes, bool bigEndian, QString* failure)
+{
+    // past the mark, two bytes a unit; a half unit or half a surrogate pair
+    // is refused, never dropped
+    const qsizetype units = (bytes.size() - 2) / 2;
+    QString text;
+    text.reserve(units);
+    const auto unit = [&](qsizetype u) {
+        const auto lo = static_cast<unsigned char>(bytes[2 + 2 * u + (bigEndian ? 1 : 0)]);
+        const auto hi = static_cast<unsigned char>(bytes[2 + 2 * u + (bigEndian ? 0 : 1)]);
+        return char16_t((hi << 8) | lo);
+    };
+    for (qsizetype u = 0; u < units; ++u) {
+        const char16_t c = unit(u);
+        if (QChar::isHighSurrogate(c) && u + 1 < units && QChar::isLowSurrogate(unit(u + 1))) {
+            text.append(QChar(c)).append(QChar(unit(++u)));
+            continue;
+        }
+        if (QChar::isSurrogate(c)) {
+            if (failure && failure->isEmpty())
+                *failure = QStringLiteral("UTF-16 tekstā %1. rindā ir puse no zīmes (surogāts bez pāra)").arg(lineAtEnd(text));
+            text.append(QChar(QChar::ReplacementCharacter));
+            continue;
+        }
+        text.append(QChar(c));
+    }
+    if (bytes.size() % 2 != 0 && failure && failure->isEmpty())
+        *failure = QStringLiteral("UTF-16 tekstā ir nepāra baitu skaits: %1. rindas pēdējā zīme ir nepilna "
+                                  "(fails, iespējams, ir nogriezts)")
+                       .arg(lineAtEnd(text));
+    return text;
+}
+
+// A byte as the messages name it: "0x9F".
+QString byteText(char b)
+{
+    return QStringLiteral("0x") + QString::number(static_cast<unsigned char>(b), 16).rightJustified(2, u'0').toUpper();
+}
+
+QString utf8Failure(const QByteArray& bytes, qsizetype from, qsizetype fault, bool cut)
+{
+    const int line = lineAtEnd(QString::fromUtf8(bytes.mid(from, fault - from)));
+    return cut ? QStringLiteral("UTF-8 teksts %1. rindā beidzas ar nepilnu zīmi (fails, iespējams, ir nogriezts)").arg(line)
+               : QStringLiteral("UTF-8 tekstā %1. rindā ir baits %2, kas nav derīgas zīmes daļa").arg(line).arg(byteText(bytes[fault]));
+}
+
+} // namespace
+
+QString decodeFile(const QByteArray& bytes, QString* failure)
+{
+    if (failure)
+        failure->clear();
+    bool cut = false;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        const qsizetype fault = utf8Fault(bytes, 3, &cut);
+        if (fault < 0)
+            return QString::fromUtf8(bytes.mid(3));
+        if (failure)
+            *failure = utf8Failure(bytes, 3, fault, cut);
+        return QString::fromUtf8(bytes.mid(3));
+    }
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return utf16(bytes, bytes.startsWith("\xFE\xFF"), failure);
     const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii) {
-        // stateless: a sequence cut off at the end is an error too, not
-        // input held back for more (which would drop the file's last letter)
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-        const QString text = utf8.decode(bytes);
-        if (!utf8.hasError())
-            return text;
+        const qsizetype fault = utf8Fault(bytes, 0, &cut);
+        if (fault < 0)
+            return QString::fromUtf8(bytes);
+        // UTF-8 up to a character cut off at the very end is a UTF-8 file cut
+        // short (a code page 1257 file whose one letter beyond ASCII is its
+        // last byte stays code page 1257)
+        const bool utf8Before = std::any_of(bytes.begin(), bytes.begin() + fault,
+                                            [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        if (cut && utf8Before) {
+            if (failure)
+                *failure = utf8Failure(bytes, 0, fault, cut);
+            return QString::fromUtf8(bytes);
+        }
     }
-    return decode(bytes);
+    const QString text = decode(bytes);
+    const qsizetype none = text.indexOf(QChar(QChar::ReplacementCharacter));
+    if (none >= 0 && failure)
+        *failure = QStringLiteral("kodu tabulas 1257 tekstā %1. rindā ir baits %2, kas nav nevienas zīmes kods")
+                       .arg(lineAtEnd(text.left(none)))
+                       .arg(byteText(bytes[none]));
+    return text;
 }
 
 QStringList splitLines(const QString& text)

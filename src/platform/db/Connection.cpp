@@ -2,10 +2,12 @@
 
 #include "platform/db/FbApi.h"
 #include "platform/db/Migrations.h"
+#include "platform/db/OpenWrites.h"
 
 #include <QByteArray>
 #include <QDebug>
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
 #include <functional>
@@ -215,6 +217,24 @@ void Connection::createDatabase(const QString& databaseName, const ConnectionOpt
                           .arg(databaseName, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
+namespace {
+
+// The transactions that may write and are open now, each with its connection.
+QHash<const Transaction*, const Connection*>& openWrites()
+{
+    // never destroyed: transactions of static connections end after it would be
+    static auto* open = new QHash<const Transaction*, const Connection*>;
+    return *open;
+}
+
+} // namespace
+
+bool WriteOpen(const Connection& connection)
+{
+    const auto& open = openWrites();
+    return std::find(open.cbegin(), open.cend(), &connection) != open.cend();
+}
+
 Transaction::Transaction(Connection& connection, Access access)
     : Transaction(connection, access, 0)
 {
@@ -238,6 +258,7 @@ Transaction::~Transaction()
             forget();
         }
     }
+    openWrites().remove(this);
     if (m_connection) {
         auto& list = m_connection->m_transactions;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
@@ -246,6 +267,7 @@ Transaction::~Transaction()
 
 void Transaction::forget()
 {
+    openWrites().remove(this);
     if (m_handle) {
         m_handle->release();
         m_handle = nullptr;
@@ -273,6 +295,8 @@ void Transaction::start()
         }
         m_handle = m_connection->attachment()->startTransaction(&status, tpb->getBufferLength(&status),
                                                                tpb->getBuffer(&status));
+        if (m_access == Access::ReadWrite)
+            openWrites().insert(this, m_connection);
         tpb->dispose();
         status.dispose();
     } catch (const FbException& e) {
@@ -304,6 +328,7 @@ void Transaction::commit()
     if (!m_handle)
         return;
     KV_TR_CALL(m_handle->commit(&status); m_handle = nullptr)
+    openWrites().remove(this);
 }
 
 void Transaction::rollback()
@@ -311,6 +336,7 @@ void Transaction::rollback()
     if (!m_handle)
         return;
     KV_TR_CALL(m_handle->rollback(&status); m_handle = nullptr)
+    openWrites().remove(this);
 }
 
 QByteArray Transaction::newSavepointName()

@@ -328,6 +328,24 @@ TEST_F(EurConversionTest, ConversionByAnotherWorkstationIsSeenThoughTheWindowIsO
     EXPECT_DOUBLE_EQ(amounts().price, 10);
 }
 
+// Another workstation converts while the user reads the question: nothing is
+// converted twice, and the user is told once this conversion's work is undone.
+TEST_F(EurConversionTest, AConversionMadeWhileTheQuestionWaitsIsToldOnceTheWorkIsUndone)
+{
+    TSistemasIestatijumi w;
+    w.show();
+    prompts.answers = {kv::Prompts::Answer::Yes};
+    prompts.whileShown = [&](const QString& text) {
+        if (text.startsWith("Vai tiešām"))
+            onOtherWorkstation("UPDATE N_ISI SET EUR_FLAG=1");
+    };
+    w.findChild<QPushButton*>("btEurParrekins")->click();
+    EXPECT_EQ(prompts.lastMessage(), "Cenu pārrēķins uz EUR jau ir veikts !!!");
+    EXPECT_TRUE(prompts.shownInTransaction.isEmpty());
+    EXPECT_DOUBLE_EQ(amounts().price, 10);
+    EXPECT_EQ(logRows(), 0);
+}
+
 TEST_F(EurConversionTest, AnswerNoChangesNothing)
 {
     TSistemasIestatijumi w;

@@ -8,10 +8,12 @@
 #include "core/admin/UserRights.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -431,6 +433,32 @@ TEST_F(UserRightsWindowTest, AStaleSaveIsToldAndTheOtherWorkstationsValueStays)
     EXPECT_EQ(prompts.lastMessage(), kv::ui::ChangedMeanwhileMessage);
     EXPECT_EQ(edit("edReportOut")->text(), "/vinu");
     EXPECT_EQ(scalar("SELECT REPORT_OUT FROM N_USER WHERE ISN=:I", {{"I", beata}}).toString(), "/vinu");
+}
+
+// The report folder the user chooses for himself takes effect when it is
+// saved, not at the next login; another user's folder is not the session's.
+TEST_F(UserRightsWindowTest, TheUsersOwnReportFolderTakesEffectWhenSaved)
+{
+    auto& session = MainFormDati();
+    session.UserIsn = zane;
+    SetReportOutDir({});
+    const QString before = session.ReportOutDir;
+    const QString mine = tempPath("manas atskaites");
+    ASSERT_TRUE(QDir().mkpath(mine));
+
+    pickUser(beata);
+    w->editAction()->trigger();
+    edit("edReportOut")->setText(tempPath("citas"));
+    ASSERT_TRUE(w->saveEditing()) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(session.ReportOutDir, before);
+
+    pickUser(zane);
+    w->editAction()->trigger();
+    edit("edReportOut")->setText(mine);
+    ASSERT_TRUE(w->saveEditing()) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(session.ReportOutDir, mine);
+    // the file dialogs start there too
+    EXPECT_EQ(kv::DialogStartPath("saraksts.xlsx"), QDir(mine).filePath("saraksts.xlsx"));
 }
 
 TEST_F(UserRightsWindowTest, RightsChangesGoToTheUserShown)

@@ -57,6 +57,54 @@ TEST(ImportLines, EncodingIsToldApartAndEveryLineEndSplits)
     }
 }
 
+// A file whose bytes do not make whole characters in its encoding is
+// refused as a whole, with the reason and the line: read on, its last field
+// would silently miss a letter ("Latvij" for "Latvija").
+TEST(ImportLines, AFileThatDoesNotDecodeWholeIsRefusedWithItsReason)
+{
+    const QString line = QStringLiteral("010101-10101;Anna;Ozola;Rīga;Latvija");
+    const auto utf16 = [](const QString& text, bool bigEndian) {
+        QByteArray out = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+        for (const QChar c : text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            out.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+        }
+        return out;
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* reason;
+    } cases[] = {
+        {"UTF-16 LE missing its last byte", utf16("1;A\r\n" + line, false).chopped(1),
+         "UTF-16 tekstā ir nepāra baitu skaits: 2. rindas pēdējā zīme ir nepilna"},
+        {"UTF-16 BE missing its last byte", utf16(line, true).chopped(1),
+         "UTF-16 tekstā ir nepāra baitu skaits: 1. rindas pēdējā zīme ir nepilna"},
+        {"UTF-16 with half a surrogate pair", utf16("1;A\n2;", false) + QByteArray("\x3D\xD8", 2) + utf16("B", false).mid(2),
+         "UTF-16 tekstā 2. rindā ir puse no zīmes"},
+        {"UTF-8 with its mark, cut in its last letter", "\xEF\xBB\xBF" + QStringLiteral("Anna;Latvijā").toUtf8().chopped(1),
+         "UTF-8 teksts 1. rindā beidzas ar nepilnu zīmi"},
+        {"UTF-8 with its mark, a byte that is no character", "\xEF\xBB\xBF" + QStringLiteral("1;Ā\n2;").toUtf8() + "\xFF",
+         "UTF-8 tekstā 2. rindā ir baits 0xFF, kas nav derīgas zīmes daļa"},
+        {"UTF-8 without a mark, cut in its last letter", QStringLiteral("Rīga;Latvijā").toUtf8().chopped(1),
+         "UTF-8 teksts 1. rindā beidzas ar nepilnu zīmi"},
+        {"code page 1257 with a byte that is no letter", kv::cp1257::encode("Bērziņš;1\r\n") + "\x98" + ";2\r\n",
+         "kodu tabulas 1257 tekstā 2. rindā ir baits 0x98, kas nav nevienas zīmes kods"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = writeFile(dir, c.bytes);
+        QStringList lines{"vecs"};
+        const ImportReport r = ReadImportFile(path, &lines);
+        EXPECT_TRUE(lines.isEmpty());
+        EXPECT_EQ(r.lines, 0);
+        EXPECT_TRUE(r.fileError.startsWith("Failu " + path + " nevar nolasīt: " + QString::fromUtf8(c.reason)))
+            << r.fileError.toStdString();
+        EXPECT_TRUE(r.fileError.endsWith("Nekas netika importēts.")) << r.fileError.toStdString();
+    }
+}
+
 TEST(ImportLines, FileThatCannotBeOpenedSaysSoAndNothingElse)
 {
     QTemporaryDir dir;

@@ -263,6 +263,25 @@ TEST_F(StudentCsvImport, Utf8FileWithByteOrderMark)
               "Ķekavas novads");
 }
 
+// A UTF-16 file missing its last byte is refused whole: read on, the
+// student would be stored with the country "Latvij" and nobody told.
+TEST_F(StudentCsvImport, AUtf16FileCutShortIsRefusedNotStoredWithoutItsLastLetter)
+{
+    const QString text = csvLine({{1, "030303-30003"}, {2, "Anna"}, {3, "Ozola"}, {30, "Latvija"}});
+    QByteArray bytes("\xFF\xFE");
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    kv::ui::NullProgress progress;
+    const StudentImportReport cut = ImportStudentCsvFile(writeFile("cut.csv", bytes.chopped(1)), progress, &AskAddDuplicateStudent);
+    EXPECT_EQ(cut.imported, 0);
+    EXPECT_TRUE(cut.fileError.contains("UTF-16 tekstā ir nepāra baitu skaits")) << cut.fileError.toStdString();
+    EXPECT_EQ(kv::ui::ImportSummary(cut, StudentImportWording()), cut.fileError);
+    EXPECT_EQ(count("N_STUDENTS", "PERS_KODS = '030303-30003'"), 0);
+
+    const StudentImportReport whole = ImportStudentCsvFile(writeFile("whole.csv", bytes), progress, &AskAddDuplicateStudent);
+    EXPECT_EQ(whole.imported, 1);
+    EXPECT_EQ(scalar("SELECT IEPR_VALSTS FROM N_STUDENTS WHERE PERS_KODS = '030303-30003'").toString(), "Latvija");
+}
+
 TEST_F(StudentCsvImport, ALineTheDatabaseRefusesLeavesNothingBehind)
 {
     // the order line of group "X" fails: after the district, the student and its log row were written
@@ -477,3 +496,51 @@ TEST_F(StudentCsvImport, MissingFileIsReportedNotImported)
 }
 
 } // namespace
+
+// Another workstation (a second connection, embedded or on the server)
+// changes the admission order while the import asks its duplicate question.
+class StudentImportQuestion : public StudentCsvImport, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        onServer = GetParam();
+        StudentCsvImport::SetUp();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Db, StudentImportQuestion, ::testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "Server" : "Embedded"; });
+
+TEST_P(StudentImportQuestion, NothingOfTheImportWaitsForTheAnswer)
+{
+    exec("INSERT INTO O_PAVELE_HD (ISN, DATUMS, NUMURS, ISPAVELE, DZESTS) VALUES (400, :D, 'U-1', 1, 0)",
+         {{"D", QDate(2024, 9, 1)}});
+    exec("INSERT INTO N_STUDENTS (ISN, VARDS, UZVARDS, PERS_KODS, ISSTUDPROGR) VALUES (70, 'Jau', 'Esošs', '070707-1', 5)");
+    kv::db::Connection other;
+    other.open(databasePath(), connectionOptions());
+    QStringList elsewhere; // what the other workstation saw while the question waited
+    prompts.answers = {kv::Prompts::Answer::Yes};
+    prompts.whileShown = [&](const QString&) {
+        try {
+            kv::db::UnitOfWork editing(other);
+            kv::db::Query::execute(editing.transaction(),
+                                   "UPDATE O_PAVELE_HD SET PAMATOJUMS = 'Labots citur' WHERE ISN = 400");
+            elsewhere << kv::db::Query::scalar(editing.transaction(),
+                                               "SELECT COUNT(*) FROM O_PAVELE_DT WHERE ISPAVELE_HD = 400").toString();
+            editing.commit();
+        } catch (const kv::db::DbError& e) {
+            elsewhere << e.serverText();
+        }
+    };
+    const StudentImportReport r = import({student("070707-2", "Jauns", "Pirmais", "U-1"),
+                                          student("070707-1", "Jau", "Esošs", "U-1"),
+                                          student("070707-3", "Jauns", "Trešais", "U-1")});
+    ASSERT_EQ(prompts.questions.size(), 1);
+    // its change went through, and the line before the question was stored already
+    EXPECT_EQ(elsewhere, QStringList{"1"});
+    EXPECT_TRUE(prompts.shownInTransaction.isEmpty());
+    EXPECT_EQ(r.imported, 3);
+    EXPECT_TRUE(r.refused.isEmpty());
+    EXPECT_EQ(scalar("SELECT PAMATOJUMS FROM O_PAVELE_HD WHERE ISN = 400").toString(), "Labots citur");
+    EXPECT_EQ(count("O_PAVELE_DT", "ISPAVELE_HD = 400"), 3);
+}

@@ -31,20 +31,20 @@ TEST_F(StudentSelectionTest, FiltersByProgrammeCourseGroupPlanAndStatus)
         QStringList names;
     };
     const QList<Case> cases = {
-        {"everything (the placeholder too)", [](SelectionFilter&) {},
-         {"Ābele Anna", "Bērziņa Ilze", "Cīrulis Juris", "Dārziņš Kārlis", "Noteikts Nav"}},
+        // the placeholder student ("Noteikts Nav") is never offered
+        {"everything", [](SelectionFilter&) {}, {"Ābele Anna", "Bērziņa Ilze", "Cīrulis Juris", "Dārziņš Kārlis"}},
         {"programme", [&](SelectionFilter& f) { f.allProgrammes = false; f.programmeIsn = programme; },
          {"Ābele Anna", "Bērziņa Ilze", "Cīrulis Juris"}},
         {"course 2", [](SelectionFilter& f) { f.allCourses = false; f.course = "2"; },
          {"Bērziņa Ilze", "Cīrulis Juris", "Dārziņš Kārlis"}},
         {"empty course text is no condition", [](SelectionFilter& f) { f.allCourses = false; f.course = ""; },
-         {"Ābele Anna", "Bērziņa Ilze", "Cīrulis Juris", "Dārziņš Kārlis", "Noteikts Nav"}},
+         {"Ābele Anna", "Bērziņa Ilze", "Cīrulis Juris", "Dārziņš Kārlis"}},
         {"group A", [](SelectionFilter& f) { f.allGroups = false; f.group = "A"; },
          {"Ābele Anna", "Bērziņa Ilze", "Dārziņš Kārlis"}},
         {"empty group lists the empty group only", [](SelectionFilter& f) { f.allGroups = false; f.group = ""; },
          {"Cīrulis Juris"}},
         {"without an individual plan", [](SelectionFilter& f) { f.planIndex = 1; },
-         {"Ābele Anna", "Cīrulis Juris", "Dārziņš Kārlis", "Noteikts Nav"}},
+         {"Ābele Anna", "Cīrulis Juris", "Dārziņš Kārlis"}},
         {"one individual plan", [](SelectionFilter& f) { f.planIndex = 2; f.planText = "IP-1"; }, {"Bērziņa Ilze"}},
         {"active", [](SelectionFilter& f) { f.status = 0; }, {"Ābele Anna", "Bērziņa Ilze"}},
         {"exmatriculated", [](SelectionFilter& f) { f.status = 1; }, {"Cīrulis Juris"}},

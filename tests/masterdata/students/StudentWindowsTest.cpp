@@ -574,6 +574,32 @@ TEST_F(StudentWindowsTest, SelectionDialogResultsAndReset)
     EXPECT_EQ(closed.GroupText, "Visas");
 }
 
+// The "not chosen" student (key 1, "Noteikts Nav") is nobody to tick:
+// ticking everything hands back the real students only.
+TEST_F(StudentWindowsTest, SelectionNeverOffersThePlaceholderStudent)
+{
+    ASSERT_EQ(count("N_STUDENTS", "ISN = 1 AND UZVARDS = 'Noteikts'"), 1);
+    const int anna = addStudent("Anna", "Ābele");
+    const int ilze = addStudent("Ilze", "Bērziņa", {{"KURSS", 2}, {"GRUPA", "B"}});
+    commit();
+    TStudentuAtlase* dlg = SharedStudentSelection(nullptr);
+    whenModal([&](QDialog*) {
+        // every programme, course and group, whatever the status
+        for (QCheckBox* all : {dlg->allProgrammes(), dlg->allCourses(), dlg->allGroups()})
+            if (!all->isChecked())
+                all->click();
+        dlg->statusGroup()->button(3)->click(); // "Visi"
+        QStringList listed;
+        for (int i = 0; i < dlg->students()->count(); ++i)
+            listed << dlg->students()->item(i)->text().section(u' ', 0, 1);
+        EXPECT_EQ(listed, (QStringList{"Ābele Anna", "Bērziņa Ilze"}));
+        child<QPushButton>(dlg, "btReverss")->click();
+        child<QPushButton>(dlg, "btAtlasit")->click();
+    });
+    const StudentSelection chosen = SelectStudents(nullptr);
+    EXPECT_EQ(chosen.IsnList, QStringLiteral("%1,%2").arg(anna).arg(ilze));
+}
+
 TEST_F(StudentWindowsTest, RegisteredAsTheStudentsWindow)
 {
     kv::core::Registry::instance().clear();

@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

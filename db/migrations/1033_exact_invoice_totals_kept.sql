@@ -1,0 +1,8 @@
+-- Invoices already issued keep the totals they were issued with. The exact
+-- rounding (1032) applies to invoices written, or whose lines are changed,
+-- from now on: counted again, an invoice of 3.50 + 21 % issued and paid at
+-- 4.23 would say 4.24 with 4.23 paid, and be listed as unpaid by a cent.
+--
+-- This step once counted every invoice again. A database that went through
+-- that keeps what it did (this number is recorded there and never runs
+-- again); every other database gets no statement here.
