@@ -90,6 +90,18 @@ protected:
         kv::core::Registry::instance().provide<kv::core::StudentSelector>(nullptr);
         GradeTest::TearDown();
     }
+    // The window shown, active and chosen as above, a new sheet added for
+    // the group's `students`.
+    void openOnANewSheet(TO_AtzimesEdit& w, int students)
+    {
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        choose(w);
+        prompts.answers = {kv::Prompts::Answer::Yes};
+        w.addSheet();
+        ASSERT_EQ(w.grdVertejumi->count(), students);
+    }
     // The window shown and chosen as above on one grade of Ieva Kalna.
     void openOnOneGrade(TO_AtzimesEdit& w)
     {
@@ -433,13 +445,7 @@ TEST_F(GradeWindowTest, ACellThatDoesNotReadOpensAgainWithItsTextSelected)
     const int a = student("Ieva", "Kalna");
     student("Zane", "Auziņa");
     TO_AtzimesEdit w;
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    w.activateWindow();
-    choose(w);
-    prompts.answers = {kv::Prompts::Answer::Yes};
-    w.addSheet();
-    ASSERT_EQ(w.grdVertejumi->count(), 2);
+    ASSERT_NO_FATAL_FAILURE(openOnANewSheet(w, 2));
     kv::ui::KeyedGrid* grid = w.grdVertejumi;
     ASSERT_EQ(cellText(grid, 1, 0), "Kalna Ieva");
     const auto stored = [&](const char* column) {
@@ -559,13 +565,7 @@ TEST_F(GradeWindowTest, MarksTypedOneUnderAnotherKeepTheCursorInTheGrid)
     const int a = student("Ieva", "Kalna");
     const int b = student("Zane", "Auziņa");
     TO_AtzimesEdit w;
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    w.activateWindow();
-    choose(w);
-    prompts.answers = {kv::Prompts::Answer::Yes};
-    w.addSheet();
-    ASSERT_EQ(w.grdVertejumi->count(), 2);
+    ASSERT_NO_FATAL_FAILURE(openOnANewSheet(w, 2));
     prompts.questions.clear();
     prompts.messages.clear();
     w.grdVertejumi->setFocus();
