@@ -4,13 +4,27 @@
 # includes a header of another subsystem, or links another subsystem's
 # library, is refused with the check's message.
 #
-#   cmake -DROOT=<source tree> -DWORK=<a folder of its own> -P BuildCheck.cmake
+#   cmake -DROOT=<source tree> -DWORK=<a folder of its own>
+#         [-DPART=<i> -DPARTS=<n>] -P BuildCheck.cmake
+#
+# Each case configures and builds a tree of its own; with PARTS the cases
+# are dealt out in turn and only part PART (0 … PARTS-1) runs, so the parts
+# run side by side as tests of their own.
 cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT OR NOT WORK)
-  message(FATAL_ERROR "usage: cmake -DROOT=... -DWORK=... -P BuildCheck.cmake")
+  message(FATAL_ERROR "usage: cmake -DROOT=... -DWORK=... [-DPART=i -DPARTS=n] -P BuildCheck.cmake")
 endif()
+if(NOT DEFINED PARTS)
+  set(PARTS 1)
+  set(PART 0)
+endif()
+if(NOT PARTS GREATER 0 OR PART LESS 0 OR NOT PART LESS PARTS)
+  message(FATAL_ERROR "PART ${PART} of PARTS ${PARTS}: no such part")
+endif()
+set_property(GLOBAL PROPERTY kv_case_index 0)
+set_property(GLOBAL PROPERTY kv_cases_run 0)
 string(RANDOM LENGTH 8 run)
-set(WORK "${WORK}/${run}")
+set(WORK "${WORK}/${run}-${PART}")
 # Ninja builds one object file by name: the include folders are tried
 # without the include check.
 find_program(NINJA ninja REQUIRED)
@@ -59,6 +73,16 @@ endfunction()
 # src/beta/Beta.cpp to compile without the check, finds no such header),
 # `message` a text the refusal must carry.
 function(expect_case name expect message beta_source beta_deps)
+  get_property(index GLOBAL PROPERTY kv_case_index)
+  math(EXPR next "${index} + 1")
+  set_property(GLOBAL PROPERTY kv_case_index ${next})
+  math(EXPR mine "${index} % ${PARTS}")
+  if(NOT mine EQUAL PART)
+    return()
+  endif()
+  get_property(run GLOBAL PROPERTY kv_cases_run)
+  math(EXPR run "${run} + 1")
+  set_property(GLOBAL PROPERTY kv_cases_run ${run})
   set(dir ${WORK}/${name})
   make_tree(${dir} "${beta_source}" "${beta_deps}" "${ARGN}")
   execute_process(COMMAND ${CMAKE_COMMAND} ${generator} -S ${dir} -B ${dir}/build
