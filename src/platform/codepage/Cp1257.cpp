@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QHash>
+#include <QStringDecoder>
 #include <array>
 #include <iconv.h>
 
@@ -140,6 +141,15 @@ qsizetype utf8Fault(const QByteArray& b, qsizetype from, bool* cut)
     return -1;
 }
 
+// UTF-8 as it stands. QString::fromUtf8 drops a byte-order mark at the
+// start, so a second mark right after the file's own would vanish unsaid;
+// the decoder here keeps it as the character it is.
+QString utf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    return decoder(bytes);
+}
+
 QString utf16(const QByteArray& bytes, bool bigEndian, QString* failure)
 {
     // past the mark, two bytes a unit; a half unit or half a surrogate pair
@@ -196,10 +206,10 @@ QString decodeFile(const QByteArray& bytes, QString* failure)
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         const qsizetype fault = utf8Fault(bytes, 3, &cut);
         if (fault < 0)
-            return QString::fromUtf8(bytes.mid(3));
+            return utf8(bytes.mid(3));
         if (failure)
             *failure = utf8Failure(bytes, 3, fault, cut);
-        return QString::fromUtf8(bytes.mid(3));
+        return utf8(bytes.mid(3));
     }
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return utf16(bytes, bytes.startsWith("\xFE\xFF"), failure);
@@ -207,7 +217,7 @@ QString decodeFile(const QByteArray& bytes, QString* failure)
     if (!ascii) {
         const qsizetype fault = utf8Fault(bytes, 0, &cut);
         if (fault < 0)
-            return QString::fromUtf8(bytes);
+            return utf8(bytes);
         // UTF-8 up to a character cut off at the very end is a UTF-8 file cut
         // short (a code page 1257 file whose one letter beyond ASCII is its
         // last byte stays code page 1257)
@@ -216,7 +226,7 @@ QString decodeFile(const QByteArray& bytes, QString* failure)
         if (cut && utf8Before) {
             if (failure)
                 *failure = utf8Failure(bytes, 0, fault, cut);
-            return QString::fromUtf8(bytes);
+            return utf8(bytes);
         }
     }
     const QString text = decode(bytes);
