@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace kv::masterdata {
 
@@ -80,16 +81,26 @@ void Tn_studkurssEdit::afterPrepare()
 
 void Tn_studkurssEdit::deriveFromCredits()
 {
-    // a text that does not read counts as empty here; the save names it
-    auto value = [](QLineEdit* e, int decimals) {
+    // an empty field counts as empty; a text that does not read is neither
+    // derived from nor written over: it stays as typed for the save to name
+    auto read = [](QLineEdit* e, int decimals) -> std::optional<QVariant> {
+        if (e->text().trimmed().isEmpty())
+            return QVariant();
         double d = 0;
-        return kv::ui::RecordBinder::readNumber(e->text(), kv::core::NumberField(QString(), decimals, true), &d) ? QVariant(d)
-                                                                                                                : QVariant();
+        if (!kv::ui::RecordBinder::readNumber(e->text(), kv::core::NumberField(QString(), decimals, true), &d))
+            return std::nullopt;
+        return QVariant(d);
     };
-    QVariant ects = value(ui->ECTS_PUNKTI, 2), hours = value(ui->STUNDAS, 1);
-    DeriveFromCredits(value(ui->KREDITPUNKTI, 2), ects, hours);
-    ui->ECTS_PUNKTI->setText(kv::ui::RecordBinder::numberText(ects, 2));
-    ui->STUNDAS->setText(kv::ui::RecordBinder::numberText(hours, 1));
+    const std::optional<QVariant> credits = read(ui->KREDITPUNKTI, 2);
+    if (!credits)
+        return;
+    const std::optional<QVariant> ects = read(ui->ECTS_PUNKTI, 2), hours = read(ui->STUNDAS, 1);
+    QVariant derivedEcts = ects.value_or(QVariant()), derivedHours = hours.value_or(QVariant());
+    DeriveFromCredits(*credits, derivedEcts, derivedHours);
+    if (ects)
+        ui->ECTS_PUNKTI->setText(kv::ui::RecordBinder::numberText(derivedEcts, 2));
+    if (hours)
+        ui->STUNDAS->setText(kv::ui::RecordBinder::numberText(derivedHours, 1));
 }
 
 bool Tn_studkurssEdit::eventFilter(QObject* watched, QEvent* event)

@@ -202,6 +202,17 @@ TEST_F(Programmes, TheCourseEditorDerivesChecksAndLinksItsSemester)
     ects->clear();
     EXPECT_FALSE(ed.trySave());
     EXPECT_EQ(prompts.lastMessage(), "Nav ievadīti ECTS punkti !!!");
+    // a text that does not read stays as typed, for the save to name it;
+    // credits that do not read derive nothing
+    ects->setText("4.125");
+    ed.deriveFromCredits();
+    EXPECT_EQ(ects->text(), "4.125");
+    credits->setText("2.125");
+    hours->clear();
+    ed.deriveFromCredits();
+    EXPECT_EQ(hours->text(), "");
+    EXPECT_EQ(ects->text(), "4.125");
+    credits->setText("5");
     ects->setText("0");
     ed.deriveFromCredits();
     EXPECT_EQ(ects->text(), "7.50");
