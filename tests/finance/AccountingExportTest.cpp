@@ -241,6 +241,15 @@ TEST_F(AccountingExport, WindowExportsInItsOwnUnitAndGuardsTheResetAndTheAccount
     EXPECT_EQ(prompts.lastMessage(), "Nav ievadīts grāmatojuma pamatojums !!!");
     EXPECT_FALSE(QFile::exists(book));
     w.fields[Grounds]->setText("Par studijām");
+    // a workbook that cannot be written: the export's unit has ended before
+    // the user reads why, so no row waits for the OK
+    w.edFails->setText(dir.filePath("nav/tādas/mapes/KzqExp.xls"));
+    prompts.shownInTransaction.clear();
+    w.btSutitClick();
+    EXPECT_TRUE(prompts.lastMessage().startsWith("Eksporta failu")) << prompts.lastMessage().toStdString();
+    EXPECT_TRUE(prompts.shownInTransaction.isEmpty()) << prompts.shownInTransaction.join('\n').toStdString();
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_HD WHERE KZQ_EXPORT = 'T'").toInt(), 0);
+    w.edFails->setText(dir.filePath("marts.xls"));
     w.btSutitClick();
     EXPECT_TRUE(prompts.lastMessage().startsWith("Dati veiksmīgi eksportēti")) << prompts.lastMessage().toStdString();
     EXPECT_TRUE(QFile::exists(book));

@@ -60,6 +60,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped())
+            return;
         kv::clock::setFixed(QDateTime(QDate(2024, 9, 2), QTime(9, 0)));
         committed([](kv::db::Transaction& tr) { kv::affairs::SeedOrderKinds(tr); });
         // student affairs puts the students on their orders, as the program registers it
