@@ -254,7 +254,7 @@ int FindIsnByCode(const QString& code, int kind)
 int FindIsnByCode(kv::db::Transaction& tr, const QString& code, int kind)
 {
     static const char* const statements[] = {
-        "SELECT ISN FROM N_STUDENTS WHERE PERS_KODS = :KODS",
+        nullptr, // a student: StudentsWithCode, and a question where several share the code
         "SELECT ISN FROM N_STUDPROGR WHERE KODS = :KODS",
         "SELECT ISN FROM N_RAJONS WHERE GNOS = :KODS",
         "SELECT ISN FROM N_STUDKURSS WHERE KODS = :KODS",
@@ -272,14 +272,14 @@ int FindIsnByCode(kv::db::Transaction& tr, const QString& code, int kind)
             throw kv::db::DbError(QStringLiteral("\"%1\" nav vesels skaitlis").arg(code));
         value = key;
     }
-    const QString sql = QString::fromLatin1(statements[kind - 1]);
-    if (kind != CodeStudentPersonal)
-        return kv::db::Query::scalar(tr, sql + QStringLiteral(" ROWS 1"), {{QStringLiteral("KODS"), value}}).toInt();
-
-    const QList<int> keys = StudentsWithCode(tr, code);
-    if (keys.size() < 2 || !tr.isReadOnly())
-        return keys.value(0);
-    return ChooseStudentWithCode(code, keys);
+    if (kind == CodeStudentPersonal) {
+        const QList<int> keys = StudentsWithCode(tr, code);
+        if (keys.size() < 2 || !tr.isReadOnly())
+            return keys.value(0);
+        return ChooseStudentWithCode(code, keys);
+    }
+    const QString sql = QString::fromLatin1(statements[kind - 1]) + QStringLiteral(" ROWS 1");
+    return kv::db::Query::scalar(tr, sql, {{QStringLiteral("KODS"), value}}).toInt();
 }
 
 QList<int> StudentsWithCode(kv::db::Transaction& tr, const QString& personalCode)
@@ -290,6 +290,15 @@ QList<int> StudentsWithCode(kv::db::Transaction& tr, const QString& personalCode
     for (const QVariantList& row : rs.rows)
         keys << row.value(0).toInt();
     return keys;
+}
+
+QSet<QString> SharedPersonalCodes(kv::db::Transaction& tr)
+{
+    QSet<QString> codes;
+    for (const QVariantList& row : kv::db::Query::select(tr, QStringLiteral(
+             "SELECT PERS_KODS FROM N_STUDENTS WHERE PERS_KODS IS NOT NULL GROUP BY PERS_KODS HAVING COUNT(*) > 1")).rows)
+        codes.insert(row.value(0).toString().trimmed()); // "=" pads: "1 " and "1" are one code
+    return codes;
 }
 
 int ChooseStudentWithCode(const QString& personalCode, const QList<int>& keys)

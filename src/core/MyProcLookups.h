@@ -3,6 +3,7 @@
 #include "platform/db/Query.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -86,6 +87,8 @@ int FindIsnByCode(kv::db::Transaction& tr, const QString& code, int kind);
 
 // The keys of the students with exactly this personal code, read in `tr`; no question.
 QList<int> StudentsWithCode(kv::db::Transaction& tr, const QString& personalCode);
+// The personal codes that more than one student has, read in `tr` at once.
+QSet<QString> SharedPersonalCodes(kv::db::Transaction& tr);
 // Which of the students `keys` sharing a personal code is meant: the chooser
 // decides (without one, the first). Shows a dialog: only while no
 // transaction that writes is open.

@@ -224,11 +224,9 @@ ImportBatch::ImportBatch(kv::db::Connection& connection, ImportReport& report, i
 {
 }
 
-ImportBatch::~ImportBatch()
-{
-    m_kept.reset();
-    m_tr.reset(); // rolls back what was not finished
-}
+// the kept statements end first (declared after the transaction), then the
+// transaction rolls back what was not committed
+ImportBatch::~ImportBatch() = default;
 
 kv::db::Transaction& ImportBatch::transaction()
 {
@@ -300,10 +298,14 @@ int ImportStudentKey(ImportBatch& batch, const QString& personalCode)
 
 void StudentChoices::askAbout(const QStringList& codes)
 {
+    // the codes several students share, read at once: a file names hundreds
+    // of students, a college has a handful of shared codes
+    kv::db::Transaction& tr = kv::core::sessionTransaction();
+    const QSet<QString> shared = kv::core::SharedPersonalCodes(tr);
     for (const QString& code : codes) {
-        if (code.isEmpty() || m_chosen.contains(code))
+        if (code.isEmpty() || m_chosen.contains(code) || !shared.contains(code))
             continue;
-        const QList<int> keys = kv::core::StudentsWithCode(kv::core::sessionTransaction(), code);
+        const QList<int> keys = kv::core::StudentsWithCode(tr, code);
         if (keys.size() >= 2)
             m_chosen.insert(code, kv::core::ChooseStudentWithCode(code, keys));
     }

@@ -55,22 +55,32 @@ bool guarded(F&& work)
 namespace {
 
 // The remembered rows whose course and semester row still exist (the others
-// drop out by the joins), in the order of their keys.
-kv::db::RowSet rememberedRows(kv::db::Transaction& tr, const QString& rememberedPlanRows)
+// drop out by the joins), in the order of their keys; with `repeatedFor`,
+// only those that student has already (a row without a study year matched
+// with the empty text, as studentHasRow does).
+kv::db::RowSet rememberedRows(kv::db::Transaction& tr, const QString& rememberedPlanRows,
+                              std::optional<int> repeatedFor = std::nullopt)
 {
     const std::optional<QList<int>> keys = kv::core::ParseKeyList(rememberedPlanRows);
     if (!keys)
         throw std::invalid_argument("remembered plan rows: the key list holds something other than whole numbers");
     if (keys->isEmpty())
         return {};
-    return Query::select(tr,
-        QStringLiteral("SELECT O_STUDPLANI.ISN, O_STUDPLANI.KODS, O_STUDPLANI.GNOS, O_STUDPLANI.APRAKSTS, O_STUDPLANI.ISSTUDKURSS, "
-                       "O_STUDPLANI.ISSEMESTRIS, O_STUDPLANI.KREDITPUNKTI, O_STUDPLANI.ECTS_PUNKTI, "
-                       "O_STUDPLANI.KONTR_VEIDS, O_STUDPLANI.STUNDAS, O_STUDPLANI.MAC_GADS, N_STUDKURSS.GNOS AS STUDKURSS "
-                       "FROM O_STUDPLANI JOIN N_STUDKURSS ON N_STUDKURSS.ISN = O_STUDPLANI.ISSTUDKURSS "
-                       "JOIN N_SEMESTRI ON N_SEMESTRI.ISN = O_STUDPLANI.ISSEMESTRIS WHERE ")
-            + kv::core::KeyInCondition(QStringLiteral("O_STUDPLANI.ISN"), *keys)
-            + QStringLiteral(" ORDER BY O_STUDPLANI.ISN"));
+    QString sql = QStringLiteral(
+                      "SELECT O_STUDPLANI.ISN, O_STUDPLANI.KODS, O_STUDPLANI.GNOS, O_STUDPLANI.APRAKSTS, O_STUDPLANI.ISSTUDKURSS, "
+                      "O_STUDPLANI.ISSEMESTRIS, O_STUDPLANI.KREDITPUNKTI, O_STUDPLANI.ECTS_PUNKTI, "
+                      "O_STUDPLANI.KONTR_VEIDS, O_STUDPLANI.STUNDAS, O_STUDPLANI.MAC_GADS, N_STUDKURSS.GNOS AS STUDKURSS "
+                      "FROM O_STUDPLANI JOIN N_STUDKURSS ON N_STUDKURSS.ISN = O_STUDPLANI.ISSTUDKURSS "
+                      "JOIN N_SEMESTRI ON N_SEMESTRI.ISN = O_STUDPLANI.ISSEMESTRIS WHERE ")
+        + kv::core::KeyInCondition(QStringLiteral("O_STUDPLANI.ISN"), *keys);
+    QVariantMap params;
+    if (repeatedFor) {
+        sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM O_STUDPLANI S WHERE S.ISSTUDENTS = :ISSTUDENTS "
+                              "AND S.ISSTUDKURSS = O_STUDPLANI.ISSTUDKURSS AND S.ISSEMESTRIS = O_STUDPLANI.ISSEMESTRIS "
+                              "AND S.MAC_GADS = COALESCE(O_STUDPLANI.MAC_GADS, ''))");
+        params.insert(QStringLiteral("ISSTUDENTS"), *repeatedFor);
+    }
+    return Query::select(tr, sql + QStringLiteral(" ORDER BY O_STUDPLANI.ISN"), params);
 }
 
 // Whether the student has row `i` already; a row without a study year is
@@ -91,11 +101,11 @@ bool studentHasRow(kv::db::Transaction& tr, const kv::db::RowSet& rows, int i, i
 
 QList<RepeatedPlanRow> RepeatedRememberedRows(kv::db::Transaction& tr, const QString& rememberedPlanRows, int studentIsn)
 {
-    const kv::db::RowSet rows = rememberedRows(tr, rememberedPlanRows);
+    // read at once: a group's copy asks this for every student
+    const kv::db::RowSet rows = rememberedRows(tr, rememberedPlanRows, studentIsn);
     QList<RepeatedPlanRow> repeated;
     for (int i = 0; i < rows.size(); ++i)
-        if (studentHasRow(tr, rows, i, studentIsn))
-            repeated << RepeatedPlanRow{rows.value(i, QStringLiteral("ISN")).toInt(), rows.value(i, QStringLiteral("STUDKURSS")).toString()};
+        repeated << RepeatedPlanRow{rows.value(i, QStringLiteral("ISN")).toInt(), rows.value(i, QStringLiteral("STUDKURSS")).toString()};
     return repeated;
 }
 
