@@ -19,15 +19,6 @@ namespace {
 
 constexpr int kFields = 13;
 
-// The invoice's total as stored.
-Cents storedTotal(kv::db::Transaction& tr, int invoice)
-{
-    Query q(tr, QStringLiteral("SELECT KOPSUMMA FROM O_PAVOUT_HD WHERE ISN=:I"));
-    q.bind(QStringLiteral("I"), invoice);
-    q.exec();
-    return q.next() ? CentsOf(q, QStringLiteral("KOPSUMMA")) : 0;
-}
-
 // Why an invoice of this one line bills nothing, or less than nothing: the
 // field that makes it so where there is one.
 QString nothingBilled(const InvoiceLine& l, const QString& discountText, Cents total)
@@ -182,7 +173,7 @@ kv::ui::ImportReport ImportInvoiceLines(kv::db::Transaction& tr, const QStringLi
                             {QStringLiteral("KOM"), f[12].isEmpty() ? QVariant() : QVariant(f[12])}});
             // an invoice bills something: its total as the database counts it
             // from the line, above 0 (the savepoint takes the rows back)
-            const Cents total = storedTotal(tr, hd);
+            const Cents total = ReadInvoice(tr, hd).kopsumma;
             if (total <= 0) {
                 report.refuse(number, line, nothingBilled(l, f[11].trimmed(), total));
                 return true;
@@ -204,14 +195,13 @@ kv::ui::ImportReport ImportInvoiceLines(kv::db::Transaction& tr, const QStringLi
     return report;
 }
 
-kv::ui::ImportReport ImportInvoiceFile(kv::db::Transaction& tr, const QString& path, kv::ui::Progress& progress,
-                                       int user, const kv::ui::StudentChoices& choices)
+kv::ui::ImportReport ImportInvoiceFile(kv::db::Transaction& tr, const QString& path, kv::ui::Progress& progress, int user)
 {
     QStringList lines;
     kv::ui::ImportReport read = kv::ui::ReadImportFile(path, &lines);
     if (!read.fileError.isEmpty())
         return read;
-    return ImportInvoiceLines(tr, lines, progress, user, choices);
+    return ImportInvoiceLines(tr, lines, progress, user);
 }
 
 kv::ui::ImportWording InvoiceImportWording()

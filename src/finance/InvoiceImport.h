@@ -25,8 +25,7 @@ namespace kv::finance {
 // chose in `choices` before the transaction began (InvoiceImportCodes).
 kv::ui::ImportReport ImportInvoiceLines(kv::db::Transaction& tr, const QStringList& lines, kv::ui::Progress& progress,
                                         int user, const kv::ui::StudentChoices& choices = {});
-kv::ui::ImportReport ImportInvoiceFile(kv::db::Transaction& tr, const QString& path, kv::ui::Progress& progress,
-                                       int user, const kv::ui::StudentChoices& choices = {});
+kv::ui::ImportReport ImportInvoiceFile(kv::db::Transaction& tr, const QString& path, kv::ui::Progress& progress, int user);
 // The personal codes the lines name, to ask about before the import begins.
 QStringList InvoiceImportCodes(const QStringList& lines);
 // The words of the report's counts (shown with kv::ui::ShowImportResult).

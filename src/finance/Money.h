@@ -55,6 +55,12 @@ QString FormatAmount(Cents cents);
 // The same with "." always (notes of the operation log).
 QString FormatAmountPoint(Cents cents);
 
+// An amount as a printout takes it: a number, which the report writes with
+// the workstation's separator in ReportAmountFormat (and a workbook made
+// from the report keeps as a number).
+inline QVariant ReportAmount(Cents cents) { return kv::core::ToDouble(Decimal{cents, 2}); }
+inline const QString ReportAmountFormat = QStringLiteral("#0.00");
+
 // A parameter value for a NUMERIC column.
 inline QVariant Money(Cents cents) { return QVariant::fromValue(kv::db::ScaledInt{cents, 2}); }
 inline QVariant Exact(const Decimal& d) { return QVariant::fromValue(kv::db::ScaledInt{d.units, d.scale}); }

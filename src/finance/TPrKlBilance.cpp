@@ -42,13 +42,9 @@ const QStringList& statementFields()
 
 // The smallest print a value shrinks to before it wraps.
 constexpr double kSmallest = 6;
-// Amounts go to the report as numbers: it writes them with the workstation's
-// separator, and a workbook made from it keeps them as numbers.
-const QString kAmount = QStringLiteral("#0.00");
 const QString kOtherPeriod = QStringLiteral("(#0.00)");
 
-QVariant amount(Cents c) { return static_cast<double>(c) / 100.0; }
-QVariant paid(Cents c) { return c == 0 ? QVariant() : amount(c); }
+QVariant paid(Cents c) { return c == 0 ? QVariant() : ReportAmount(c); }
 QString date(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
 
 kv::db::RowSet rowsOf(const Statement& st, const QDate& from, const QDate& to)
@@ -61,16 +57,16 @@ kv::db::RowSet rowsOf(const Statement& st, const QDate& from, const QDate& to)
         rs.rows << QVariantList{date(l.invoiceDate),
                                 l.invoiceNumber,
                                 date(l.due),
-                                l.invoiceTotal ? amount(*l.invoiceTotal) : QVariant(),
+                                l.invoiceTotal ? ReportAmount(*l.invoiceTotal) : QVariant(),
                                 date(l.payDate),
                                 paid(l.bank),
                                 paid(l.cash),
                                 paid(l.other),
-                                amount(l.remaining),
-                                amount(l.runningBalance),
+                                ReportAmount(l.remaining),
+                                ReportAmount(l.runningBalance),
                                 l.payDate.isValid() ? l.payNumber : QString(),
                                 l.daysLate ? QVariant(*l.daysLate) : QVariant(),
-                                l.lateFee ? amount(*l.lateFee) : QVariant(),
+                                l.lateFee ? ReportAmount(*l.lateFee) : QVariant(),
                                 l.breakdown,
                                 // an invoice of another period: its total is not the period's
                                 l.invoiceTotal && (l.invoiceDate < from || l.invoiceDate > to)};
@@ -131,8 +127,8 @@ TPrKlBilance::TPrKlBilance()
     // a balance's caption ends right of the paid columns, before its figure
     const QRectF balanceCaption(cols[5].left, 6.5, cols[9].left - 1 - cols[5].left, 5);
     AddCaption(gh, QStringLiteral("Studenta sākotnējais atlikums :"), balanceCaption).setAlignment(Qt::AlignRight);
-    AddValue(gh, QStringLiteral("SAKUMA_ATLIKUMS"), [this](const Context&) { return amount(m_st.opening); },
-             {cols[9].left, 6.5, cols[9].width - 1, 5}).setFormat(kAmount).setShrinkToFit(kSmallest)
+    AddValue(gh, QStringLiteral("SAKUMA_ATLIKUMS"), [this](const Context&) { return ReportAmount(m_st.opening); },
+             {cols[9].left, 6.5, cols[9].width - 1, 5}).setFormat(ReportAmountFormat).setShrinkToFit(kSmallest)
         .setAlignment(Qt::AlignRight);
 
     Band& d = m_rep.detail().setHeight(5);
@@ -148,13 +144,13 @@ TPrKlBilance::TPrKlBilance()
         else
             l.setShrinkToFit(kSmallest);
         if (i == 3 || i == 5 || i == 6 || i == 7 || i == 8 || i == 9 || i == 12)
-            l.setFormat(kAmount);
+            l.setFormat(ReportAmountFormat);
         if (i == 3)
             total = &l;
     }
     // the total of an invoice of another period in parentheses
     d.setBeforePrint([total](Band&, const Context& c) {
-        total->setFormat(c.value(QStringLiteral("CITS_PERIODS")).toBool() ? kOtherPeriod : kAmount);
+        total->setFormat(c.value(QStringLiteral("CITS_PERIODS")).toBool() ? kOtherPeriod : ReportAmountFormat);
         return true;
     });
 
@@ -171,15 +167,15 @@ TPrKlBilance::TPrKlBilance()
         AddCaption(b, caption, {0, 1, 50, 5}).setBold().setItalic();
         for (int i = 0; i < sums.size(); ++i) {
             const auto get = sums[i].second;
-            AddValue(b, prefix + sums[i].first, [get](const Context&) { return amount(get()); },
+            AddValue(b, prefix + sums[i].first, [get](const Context&) { return ReportAmount(get()); },
                      {cols[sumColumn[i]].left, 1, cols[sumColumn[i]].width - 1, 5}, 8)
-                .setFormat(kAmount).setShrinkToFit(kSmallest).setAlignment(Qt::AlignRight);
+                .setFormat(ReportAmountFormat).setShrinkToFit(kSmallest).setAlignment(Qt::AlignRight);
         }
         AddCaption(b, closingCaption, balanceCaption).setAlignment(Qt::AlignRight);
         // one student: the report's opening is the student's
-        AddValue(b, closingName, [this](const Context&) { return amount(m_st.closing); },
+        AddValue(b, closingName, [this](const Context&) { return ReportAmount(m_st.closing); },
                  {cols[9].left, 6.5, cols[9].width - 1, 5}, 9)
-            .setFormat(kAmount).setShrinkToFit(kSmallest).setAlignment(Qt::AlignRight);
+            .setFormat(ReportAmountFormat).setShrinkToFit(kSmallest).setAlignment(Qt::AlignRight);
     };
     Band& gf = g.footer().setHeight(12).setFrame(FrameBottom).setSums();
     sumRow(gf, QStringLiteral("SUM_"), QStringLiteral("Kopā studentam:"), QStringLiteral("Studenta beigu atlikums :"),

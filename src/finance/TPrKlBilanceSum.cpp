@@ -20,11 +20,6 @@ QList<Cents> amountsOf(const SummaryLine& l)
     return {l.opening, l.net, l.vat, l.invoiced, l.paid, l.paidOther, l.closing};
 }
 
-// Amounts go to the report as numbers: it writes them with the workstation's
-// separator (a workbook keeps them as numbers), shrunk rather than cut where
-// one is wider than its column.
-QVariant amount(Cents c) { return static_cast<double>(c) / 100.0; }
-const QString kAmount = QStringLiteral("0.00");
 
 } // namespace
 
@@ -75,15 +70,15 @@ TPrKlBilanceSum::TPrKlBilanceSum()
         .setAutoStretch();
     for (int i = 0; i < amountFields().size(); ++i)
         d.addField(amountFields()[i], {x0 + i * cw, 0.5, cw - 1, 4}).setFontSize(8).setAlignment(Qt::AlignRight)
-            .setName(amountFields()[i]).setFormat(kAmount).setShrinkToFit();
+            .setName(amountFields()[i]).setFormat(ReportAmountFormat).setShrinkToFit();
 
     Band& s = m_rep.summary().setHeight(6).setFrame(FrameTop | FrameBottom);
     AddCaption(s, QStringLiteral("Kopā"), {0, 0.5, 40, 5}).setBold();
     for (int i = 0; i < amountFields().size(); ++i)
         AddValue(s, QStringLiteral("KOPA_") + amountFields()[i],
-                 [this, i](const Context&) { return amount(amountsOf(m_sum.totals)[i]); },
+                 [this, i](const Context&) { return ReportAmount(amountsOf(m_sum.totals)[i]); },
                  {x0 + i * cw, 0.5, cw - 1, 5}, 8)
-            .setAlignment(Qt::AlignRight).setFormat(kAmount).setShrinkToFit();
+            .setAlignment(Qt::AlignRight).setFormat(ReportAmountFormat).setShrinkToFit();
 }
 
 QString TPrKlBilanceSum::noDataText() const
@@ -102,7 +97,7 @@ bool TPrKlBilanceSum::beforePrint()
     for (const SummaryLine& l : m_sum.lines) {
         QVariantList row{l.name, l.programme, l.course, l.group};
         for (Cents c : amountsOf(l))
-            row << amount(c);
+            row << ReportAmount(c);
         rs.rows << row;
     }
     m_rep.setRows(rs);

@@ -18,11 +18,6 @@ QList<Cents> amountsOf(const SumsLine& l)
     return {l.sem1, l.sem2, l.year, l.paid, l.debt, l.overpaid};
 }
 
-// Amounts go to the report as numbers: it writes them with the workstation's
-// separator (a workbook keeps them as numbers), shrunk rather than cut where
-// one is wider than its column.
-QVariant amount(Cents c) { return static_cast<double>(c) / 100.0; }
-const QString kAmount = QStringLiteral("#0.00");
 
 QString statusText(int status)
 {
@@ -81,7 +76,7 @@ TPrSummas::TPrSummas(SumsBy by) : m_by(by)
         if (number)
             l.setAlignment(Qt::AlignRight);
         if (cols[i].left >= x0)
-            l.setFormat(kAmount);
+            l.setFormat(ReportAmountFormat);
         // names wrap at their blanks; numbers and codes shrink rather than wrap
         if (number || fields[i] == QLatin1String("PERS_KODS") || fields[i] == QLatin1String("KURSS"))
             l.setShrinkToFit();
@@ -97,9 +92,9 @@ TPrSummas::TPrSummas(SumsBy by) : m_by(by)
             .setAlignment(Qt::AlignRight).setShrinkToFit();
     for (int i = 0; i < kAmountFields.size(); ++i)
         AddValue(s, QStringLiteral("KOPA_") + kAmountFields[i],
-                 [this, i](const Context&) { return amount(amountsOf(m_sums.totals)[i]); },
+                 [this, i](const Context&) { return ReportAmount(amountsOf(m_sums.totals)[i]); },
                  {x0 + i * cw, 0.5, cw - 1, 5}, 8)
-            .setAlignment(Qt::AlignRight).setFormat(kAmount).setShrinkToFit();
+            .setAlignment(Qt::AlignRight).setFormat(ReportAmountFormat).setShrinkToFit();
 }
 
 QString TPrSummas::noDataText() const
@@ -120,7 +115,7 @@ bool TPrSummas::beforePrint()
         QVariantList row{++nr, l.firstName, l.name.mid(l.firstName.size() + 1), l.personalCode, l.course, l.group,
                          l.students, l.name};
         for (Cents c : amountsOf(l))
-            row << amount(c);
+            row << ReportAmount(c);
         rs.rows << row;
     }
     m_rep.setRows(rs);

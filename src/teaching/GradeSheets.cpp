@@ -73,7 +73,7 @@ std::optional<QVariantMap> returningRow(kv::db::Transaction& tr, const QString& 
 std::optional<int> ReadSheetNumber(const QString& text)
 {
     // a whole number without a sign, small enough for the column
-    const kv::core::AmountReading r = kv::core::ReadAmount(text, kv::core::AmountField{QStringLiteral("Lapas Nr"), 9, 0, false});
+    const kv::core::AmountReading r = kv::core::ReadAmount(text, kv::core::IntegerField(QStringLiteral("Lapas Nr")));
     if (!r.ok())
         return std::nullopt;
     return int(r.value->units);

@@ -27,11 +27,6 @@ QString yesNo(bool yes)
     return yes ? QStringLiteral("Jā") : QStringLiteral("Nē");
 }
 
-QChar decimalPoint()
-{
-    return kv::core::WorkstationDecimalPoint();
-}
-
 // Collects the first failure of a workbook and keeps writing the rest.
 struct Failures {
     QString first;
@@ -181,7 +176,7 @@ QString WriteResultsWorkbook(const ResultsTable& t, const QString& fileName)
     if (!f.first.isEmpty())
         return f.finish(xls);
 
-    const QChar point = decimalPoint();
+    const QChar point = kv::core::WorkstationDecimalPoint();
     for (const ResultsStudent& s : t.students) {
         const QString averageText = s.average > 0 ? kv::documents::GeneralNumber(s.average, QLatin1Char('.')) : QStringLiteral("0");
         const QString total = yesNo(s.firstInTime && s.restInTime);
@@ -213,7 +208,7 @@ QString WriteResultsWorkbook(const ResultsTable& t, const QString& fileName)
 
 QString RatingAverageText(double average)
 {
-    return kv::core::FixedText(average, 2, decimalPoint());
+    return kv::core::FixedText(average, 2, kv::core::WorkstationDecimalPoint());
 }
 
 namespace {

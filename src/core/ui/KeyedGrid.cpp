@@ -111,13 +111,7 @@ void KeyedGrid::markSorted(const QString& field)
 {
     m_sortedField = field;
     QHeaderView* h = horizontalHeader();
-    int column = -1;
-    const QList<GridColumn>& cols = m_model->columns();
-    for (int i = 0; i < cols.size() && !field.isEmpty(); ++i)
-        if (cols[i].field.compare(field, Qt::CaseInsensitive) == 0) {
-            column = i;
-            break;
-        }
+    const int column = columnOf(field);
     h->setSortIndicatorShown(column >= 0);
     h->setSortIndicator(column, Qt::AscendingOrder);
 }
@@ -185,14 +179,20 @@ QList<int> KeyedGrid::selectedKeys() const
     return keys;
 }
 
+int KeyedGrid::columnOf(const QString& field) const
+{
+    const QList<GridColumn>& cols = m_model->columns();
+    for (int c = 0; c < cols.size() && !field.isEmpty(); ++c)
+        if (cols[c].field.compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
 QModelIndex KeyedGrid::cellOf(int key, const QString& field) const
 {
     const QModelIndex row = m_model->indexOfKey(key);
-    const QList<GridColumn>& cols = m_model->columns();
-    for (int c = 0; row.isValid() && c < cols.size(); ++c)
-        if (cols[c].field.compare(field, Qt::CaseInsensitive) == 0)
-            return m_model->index(row.row(), c);
-    return {};
+    const int column = columnOf(field);
+    return row.isValid() && column >= 0 ? m_model->index(row.row(), column) : QModelIndex();
 }
 
 void KeyedGrid::setEditableFields(const QStringList& fields)

@@ -78,6 +78,9 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    // The column that shows `field` (any case), -1 when none does.
+    int columnOf(const QString& field) const;
+
     RowSetModel* m_model;
     int m_lastKey = -1;
     // The widths this grid gave its columns (by their titles, then fitted to

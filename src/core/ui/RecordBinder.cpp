@@ -269,7 +269,7 @@ QString RecordBinder::emptyAmount(QString* message) const
     return {};
 }
 
-QString RecordBinder::collect(Record& record, QString* message, Purpose purpose) const
+QString RecordBinder::collect(Record& record, QString* message) const
 {
     QString badColumn, badMessage;
     auto fail = [&](const Binding& b, const QString& m) {
@@ -329,12 +329,6 @@ QString RecordBinder::collect(Record& record, QString* message, Purpose purpose)
             const auto* e = static_cast<QLineEdit*>(b.widget);
             const QString t = e->text();
             const bool empty = t.trimmed().isEmpty();
-            // an amount is never taken as 0 without a word: a save refuses it
-            // empty, unless the user cannot type there
-            if (purpose == Purpose::Save && leftEmpty(b)) {
-                fail(b, kv::core::ReadAmount(t, b.field).error + QStringLiteral(" !!!"));
-                break;
-            }
             // not typed in: the stored value exactly (a price of 102.024793
             // shown as 102.02 stays as it is)
             if (!changedSinceFill(e)) {

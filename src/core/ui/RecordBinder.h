@@ -72,13 +72,13 @@ public:
     void fillColumns(const kv::core::Record& values);
     // Copies every control into the record. Returns the column of the first
     // control whose text does not read (and its message); empty when all read.
-    // Only a collection for a save refuses an amount left empty: an entry just
-    // opened, its amount not yet typed, holds no unsaved change for lacking it.
-    enum class Purpose { Look, Save };
-    QString collect(kv::core::Record& record, QString* message = nullptr, Purpose purpose = Purpose::Look) const;
+    // An amount left empty is no refusal here: an entry just opened, its
+    // amount not yet typed, holds no unsaved change for lacking it.
+    QString collect(kv::core::Record& record, QString* message = nullptr) const;
     // The column of the first amount left empty where the user can type (and
-    // its refusal); empty when there is none. An editor asks after the
-    // system's own checks, which name what is missing first.
+    // its refusal); empty when there is none. A save asks it after the
+    // system's own checks, which name what is missing first: an amount is
+    // never taken as 0 without a word.
     QString emptyAmount(QString* message = nullptr) const;
 
     QWidget* widget(const QString& column) const;

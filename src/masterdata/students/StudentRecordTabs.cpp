@@ -1,5 +1,4 @@
 #include "masterdata/students/StudentRecordTabs.h"
-#include "core/Amounts.h"
 #include "core/ui/WriteFailure.h"
 #include "core/TeachingRights.h"
 
@@ -9,6 +8,7 @@
 #include "core/Session.h"
 #include "core/WindowIds.h"
 #include "core/Registry.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/KeyedGrid.h"
 #include "masterdata/students/StudentTabs.h"
 #include "masterdata/students/StudentWidgets.h"
@@ -152,7 +152,7 @@ kv::db::RowSet StudentGradesTab::listRows() const
         row << (g.isValid() ? kv::core::GradeText(g.toInt(), row.value(kind).toInt(), kv::core::GradeLatvian) : QString())
             << row.value(first).toString() + u' ' + row.value(last).toString();
     }
-    m_sum->setText(kv::core::FixedText(CreditPointSum(rs), 1, kv::core::WorkstationDecimalPoint()));
+    m_sum->setText(kv::ui::FormatNumber(CreditPointSum(rs), 1));
     return rs;
 }
 

@@ -108,12 +108,7 @@ int TStudentuKlasif::status() const
 
 QList<int> TStudentuKlasif::selectedKeys() const
 {
-    QList<int> keys;
-    QModelIndexList rows = grid()->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    for (const QModelIndex& index : rows)
-        keys << grid()->rows()->keyOf(index);
-    return keys;
+    return grid()->selectedKeys();
 }
 
 QString TStudentuKlasif::listSql(QVariantMap& params) const

@@ -205,9 +205,7 @@ QString decodeFile(const QByteArray& bytes, QString* failure)
     bool cut = false;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         const qsizetype fault = utf8Fault(bytes, 3, &cut);
-        if (fault < 0)
-            return utf8(bytes.mid(3));
-        if (failure)
+        if (fault >= 0 && failure)
             *failure = utf8Failure(bytes, 3, fault, cut);
         return utf8(bytes.mid(3));
     }

@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QDebug>
 #include <QFile>
-#include <QHash>
 
 #include <algorithm>
 #include <functional>
@@ -217,22 +216,10 @@ void Connection::createDatabase(const QString& databaseName, const ConnectionOpt
                           .arg(databaseName, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
-namespace {
-
-// The transactions that may write and are open now, each with its connection.
-QHash<const Transaction*, const Connection*>& openWrites()
-{
-    // never destroyed: transactions of static connections end after it would be
-    static auto* open = new QHash<const Transaction*, const Connection*>;
-    return *open;
-}
-
-} // namespace
-
 bool WriteOpen(const Connection& connection)
 {
-    const auto& open = openWrites();
-    return std::find(open.cbegin(), open.cend(), &connection) != open.cend();
+    const auto& list = connection.m_transactions;
+    return std::any_of(list.cbegin(), list.cend(), [](const Transaction* t) { return t->isActive() && !t->isReadOnly(); });
 }
 
 Transaction::Transaction(Connection& connection, Access access)
@@ -258,7 +245,6 @@ Transaction::~Transaction()
             forget();
         }
     }
-    openWrites().remove(this);
     if (m_connection) {
         auto& list = m_connection->m_transactions;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
@@ -267,7 +253,6 @@ Transaction::~Transaction()
 
 void Transaction::forget()
 {
-    openWrites().remove(this);
     if (m_handle) {
         m_handle->release();
         m_handle = nullptr;
@@ -295,8 +280,6 @@ void Transaction::start()
         }
         m_handle = m_connection->attachment()->startTransaction(&status, tpb->getBufferLength(&status),
                                                                tpb->getBuffer(&status));
-        if (m_access == Access::ReadWrite)
-            openWrites().insert(this, m_connection);
         tpb->dispose();
         status.dispose();
     } catch (const FbException& e) {
@@ -328,7 +311,6 @@ void Transaction::commit()
     if (!m_handle)
         return;
     KV_TR_CALL(m_handle->commit(&status); m_handle = nullptr)
-    openWrites().remove(this);
 }
 
 void Transaction::rollback()
@@ -336,7 +318,6 @@ void Transaction::rollback()
     if (!m_handle)
         return;
     KV_TR_CALL(m_handle->rollback(&status); m_handle = nullptr)
-    openWrites().remove(this);
 }
 
 QByteArray Transaction::newSavepointName()

@@ -75,6 +75,7 @@ public:
 
 private:
     friend class Transaction;
+    friend bool WriteOpen(const Connection& connection);
     QString m_databaseName;
     ConnectionOptions m_options;
     Firebird::IAttachment* m_attachment = nullptr;

@@ -295,7 +295,7 @@ TEST(RecordBinderTest, ATypedNumberCountsForItsValueAnUntouchedOneStaysAsStored)
     EXPECT_DOUBLE_EQ(out["KP"].toDouble(), 2.125);
     EXPECT_FALSE(out["DAUDZUMS"].isValid()); // empty, but no change of its own
     // a save refuses the empty amount with its field
-    EXPECT_EQ(b.collect(out, &message, RecordBinder::Purpose::Save), "DAUDZUMS");
+    EXPECT_EQ(b.emptyAmount(&message), "DAUDZUMS");
     EXPECT_EQ(message, "Daudzums: nav norādīts skaitlis !!!");
 
     // typed over as shown: the value typed
@@ -304,7 +304,8 @@ TEST(RecordBinderTest, ATypedNumberCountsForItsValueAnUntouchedOneStaysAsStored)
     credits.selectAll();
     QTest::keyClicks(&credits, "2.13");
     quantity.setText("2"); // the window's own change counts too
-    EXPECT_TRUE(b.collect(out, &message, RecordBinder::Purpose::Save).isEmpty()) << message.toStdString();
+    EXPECT_TRUE(b.collect(out, &message).isEmpty()) << message.toStdString();
+    EXPECT_TRUE(b.emptyAmount().isEmpty());
     EXPECT_EQ(units(out["CENA"]), std::make_pair(qint64(3500000), 6));
     EXPECT_DOUBLE_EQ(out["KP"].toDouble(), 2.13);
     EXPECT_EQ(units(out["DAUDZUMS"]), std::make_pair(qint64(20000), 4));
@@ -318,7 +319,7 @@ TEST(RecordBinderTest, ATypedNumberCountsForItsValueAnUntouchedOneStaysAsStored)
     QTest::keyClick(&price, Qt::Key_Delete);
     EXPECT_TRUE(b.collect(out, &message).isEmpty());
     EXPECT_FALSE(out["CENA"].isValid());
-    EXPECT_EQ(b.collect(out, &message, RecordBinder::Purpose::Save), "CENA");
+    EXPECT_EQ(b.emptyAmount(&message), "CENA");
     EXPECT_EQ(message, "Cena bez PVN: nav norādīts skaitlis !!!");
 }
 
