@@ -17,6 +17,8 @@
 #include <csignal>
 #include <thread>
 #include <spawn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,6 +119,52 @@ int runProbe(const KillPoint& k, const QString& database)
         if (errno != EINTR)
             return -1001;
     return WIFSIGNALED(status) ? WTERMSIG(status) : -(WEXITSTATUS(status) + 1);
+}
+
+// The embedded engine shares a database's lock table and monitoring data
+// between processes through files in its lock folder, named after the
+// database file's device and inode, each locked (flock) by every process
+// that has them mapped; the first process to lock one alone starts it
+// afresh. A killed process's locks on them go some time after the process
+// has been reaped (10 to 250 ms here under load). A process that opens the
+// database within that time takes a lock table held by nobody alive for one
+// in use, and waits for good on a mutex the killed process held. A person
+// or a script starting the program again is never that quick; these tests
+// are, so they wait for the killed process's locks to go, as any later
+// start finds them gone.
+QString engineFileId(const QString& file)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return {};
+    const quint64 device = st.st_dev;
+    const quint64 inode = st.st_ino;
+    QByteArray raw(reinterpret_cast<const char*>(&device), sizeof device);
+    raw.append(reinterpret_cast<const char*>(&inode), sizeof inode);
+    return QString::fromLatin1(raw.toHex());
+}
+
+void waitForEngineFilesReleased(const QStringList& ids)
+{
+    const QString folder = qEnvironmentVariable("FIREBIRD_LOCK", QStringLiteral("/tmp/firebird"));
+    QStringList held;
+    for (const QString& id : ids)
+        if (!id.isEmpty())
+            held += QDir(folder).entryList({u'*' + id}, QDir::Files);
+    QElapsedTimer waited;
+    waited.start();
+    while (!held.isEmpty() && waited.elapsed() < 30000) {
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(held.first()));
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        const bool free = fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (free)
+            held.removeFirst();
+        else
+            QThread::msleep(5);
+    }
+    EXPECT_TRUE(held.isEmpty()) << "still locked after the kill: " << held.join(u' ').toStdString();
 }
 
 // A database of this test's own, embedded or on the test server, with the
@@ -222,6 +270,9 @@ TEST_P(UpgradeKill, TheSameCommandRunAgainCompletesTheDatabase)
     const ino_t before = inodeOf(m_file);
 
     ASSERT_EQ(runProbe(k, m_database), SIGKILL) << "the probe was to be killed at " << k;
+    if (!k.server)
+        waitForEngineFilesReleased({engineFileId(m_file), engineFileId(m_file + QStringLiteral(".atjauno")),
+                                    engineFileId(m_file + QStringLiteral(".veido"))});
 
     if (QByteArray(k.mode) == "upgrade" && !k.server) {
         // the upgrade's copy takes the file's place only once every
@@ -432,6 +483,7 @@ TEST_P(UpgradeKillProgram, KilledAtAnyMomentTheUpgradeRunsAgain)
     QThread::msleep(static_cast<unsigned long>(moment));
     ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
     p.waitForFinished(120000);
+    waitForEngineFilesReleased({engineFileId(file), engineFileId(file + QStringLiteral(".atjauno"))});
     QProcess again;
     ASSERT_TRUE(upgrade(file, again));
     ASSERT_TRUE(again.waitForFinished(120000));
