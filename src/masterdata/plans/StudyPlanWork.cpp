@@ -57,7 +57,7 @@ namespace {
 // The remembered rows whose course and semester row still exist (the others
 // drop out by the joins), in the order of their keys; with `repeatedFor`,
 // only those that student has already (a row without a study year matched
-// with the empty text, as studentHasRow does).
+// with the empty text, the year it is copied with).
 kv::db::RowSet rememberedRows(kv::db::Transaction& tr, const QString& rememberedPlanRows,
                               std::optional<int> repeatedFor = std::nullopt)
 {
@@ -83,18 +83,16 @@ kv::db::RowSet rememberedRows(kv::db::Transaction& tr, const QString& remembered
     return Query::select(tr, sql + QStringLiteral(" ORDER BY O_STUDPLANI.ISN"), params);
 }
 
-// Whether the student has row `i` already; a row without a study year is
-// matched with the empty text.
-bool studentHasRow(kv::db::Transaction& tr, const kv::db::RowSet& rows, int i, int studentIsn)
+// Where row `i` goes in a plan: its course, semester row and study year (a
+// row without one has the empty text; trailing blanks count for nothing, as
+// in the database's comparison).
+QString placeOf(const kv::db::RowSet& rows, int i)
 {
-    return Query::scalar(tr,
-               QStringLiteral("SELECT FIRST 1 ISN FROM O_STUDPLANI WHERE ISSTUDENTS = :ISSTUDENTS AND "
-                              "ISSTUDKURSS = :ISSTUDKURSS AND ISSEMESTRIS = :ISSEMESTRIS AND MAC_GADS = :MAC_GADS"),
-               {{QStringLiteral("ISSTUDENTS"), studentIsn},
-                {QStringLiteral("ISSTUDKURSS"), rows.value(i, QStringLiteral("ISSTUDKURSS"))},
-                {QStringLiteral("ISSEMESTRIS"), rows.value(i, QStringLiteral("ISSEMESTRIS"))},
-                {QStringLiteral("MAC_GADS"), rows.value(i, QStringLiteral("MAC_GADS")).toString()}})
-        .isValid();
+    QString year = rows.value(i, QStringLiteral("MAC_GADS")).toString();
+    while (year.endsWith(u' '))
+        year.chop(1);
+    return rows.value(i, QStringLiteral("ISSTUDKURSS")).toString() + u'|' + rows.value(i, QStringLiteral("ISSEMESTRIS")).toString()
+        + u'|' + year;
 }
 
 } // namespace
@@ -123,6 +121,13 @@ QSet<int> AskAddPlanCoursesAgain(const QList<RepeatedPlanRow>& repeated)
 int AddRememberedCourses(kv::db::Transaction& tr, const QString& rememberedPlanRows, int studentIsn, const QSet<int>& addAgain)
 {
     const kv::db::RowSet rows = rememberedRows(tr, rememberedPlanRows);
+    // what the student has already, read at once (a group's copy runs this
+    // for every student), and where this copy has put a row
+    QSet<int> had;
+    const kv::db::RowSet repeated = rememberedRows(tr, rememberedPlanRows, studentIsn);
+    for (int i = 0; i < repeated.size(); ++i)
+        had.insert(repeated.value(i, QStringLiteral("ISN")).toInt());
+    QSet<QString> added;
     int inserted = 0;
     for (int i = 0; i < rows.size(); ++i) {
         QVariantMap row;
@@ -132,10 +137,13 @@ int AddRememberedCourses(kv::db::Transaction& tr, const QString& rememberedPlanR
             row.insert(c, rows.value(i, c));
         row.insert(QStringLiteral("MAC_GADS"), rows.value(i, QStringLiteral("MAC_GADS")).toString());
         row.insert(QStringLiteral("ISSTUDENTS"), studentIsn);
-        // a row the student got meanwhile, not asked about, is not doubled
-        if (!addAgain.contains(rows.value(i, QStringLiteral("ISN")).toInt()) && studentHasRow(tr, rows, i, studentIsn))
+        // a row the student got meanwhile (or from this copy), not asked
+        // about, is not doubled
+        const int key = rows.value(i, QStringLiteral("ISN")).toInt();
+        if (!addAgain.contains(key) && (had.contains(key) || added.contains(placeOf(rows, i))))
             continue;
         InsertPlanRow(tr, row);
+        added.insert(placeOf(rows, i));
         ++inserted;
     }
     return inserted;

@@ -75,6 +75,20 @@ TEST_F(PlanCopy, GroupCopyAsksOnlyWhereAStudentHasTheCourse)
     EXPECT_EQ(planRows(107), 3);
 }
 
+// Two remembered rows of one course, semester row and year: a student who
+// has neither gets the course once, unasked, as the second finds the first.
+TEST_F(PlanCopy, TwoRememberedRowsOfOnePlaceAreCopiedOnce)
+{
+    QList<int> keys = sourcePlan();
+    exec("INSERT INTO O_STUDPLANI (ISSTUDENTS, ISSTUDKURSS, ISSEMESTRIS, MAC_GADS) "
+         "SELECT ISSTUDENTS, ISSTUDKURSS, ISSEMESTRIS, MAC_GADS FROM O_STUDPLANI WHERE ISN = :K", {{"K", keys[1]}});
+    keys = keysOf(rows("SELECT ISN FROM O_STUDPLANI WHERE ISSTUDENTS = 106 ORDER BY ISN"));
+    ASSERT_EQ(keys.size(), 4);
+    EXPECT_EQ(kv::test::addRememberedCourses(JoinKeys(keys), 100), 3);
+    EXPECT_TRUE(prompts.questions.isEmpty());
+    EXPECT_EQ(count("O_STUDPLANI", "ISSTUDENTS = 100 AND ISSTUDKURSS = 21"), 1);
+}
+
 TEST_F(PlanCopy, RowsWithoutYearOrWithAGoneSemesterRow)
 {
     const QList<int> keys = sourcePlan();
