@@ -276,12 +276,20 @@ TEST_P(UpgradeKill, TheSameCommandRunAgainCompletesTheDatabase)
 
     if (QByteArray(k.mode) == "upgrade" && !k.server) {
         // the upgrade's copy takes the file's place only once every
-        // migration is in: killed before, the file is the one it was, as it was
-        EXPECT_EQ(inodeOf(m_file), before);
+        // migration is in: killed before, the file is the one it was, as it
+        // was; killed after the last commit began, the copy may already stand
+        // there, whole
         Connection c;
         c.open(m_file);
-        EXPECT_TRUE(kv::db::appliedMigrations(c).isEmpty());
+        const QList<int> applied = kv::db::appliedMigrations(c);
         c.close();
+        if (inodeOf(m_file) == before) {
+            EXPECT_TRUE(applied.isEmpty());
+        } else {
+            EXPECT_TRUE(k.migration == lastMigration() && QByteArray(k.point) == "commit")
+                << "the file was replaced before its last migration was in";
+            EXPECT_EQ(applied, allNumbers());
+        }
     }
 
     if (upgrade) {
@@ -294,9 +302,16 @@ TEST_P(UpgradeKill, TheSameCommandRunAgainCompletesTheDatabase)
         try {
             kv::core::CreateDatabase(m_database, m_options);
         } catch (const kv::db::DbError& e) {
-            // on a server the killed program's last commit may have completed
-            // it: the create then says the database is there
-            ASSERT_TRUE(k.server && e.serverText().startsWith(QStringLiteral("Datu bāze jau ir: "))) << e.what();
+            // the killed program may have completed it: on a server its last
+            // commit did; a local file, renamed into place only whole, was
+            // moved there after the last commit began. The create then says
+            // the database is there.
+            if (k.server)
+                ASSERT_TRUE(e.serverText().startsWith(QStringLiteral("Datu bāze jau ir: "))) << e.what();
+            else
+                ASSERT_TRUE(k.migration == lastMigration() && QByteArray(k.point) == "commit"
+                            && e.serverText().startsWith(QStringLiteral("Fails jau ir: ")))
+                    << e.what();
         }
     }
     expectCompleteAndAccepted();
