@@ -1,6 +1,10 @@
 #include "FinanceFixture.h"
 
 #include "core/Amounts.h"
+#include "core/MyProcLookups.h"
+#include "core/Registry.h"
+#include "core/Session.h"
+#include "core/ui/ImportLines.h"
 #include "core/ui/Progress.h"
 #include "finance/InvoiceList.h"
 #include "finance/InvoiceNumbering.h"
@@ -8,6 +12,7 @@
 #include "finance/InvoiceImport.h"
 #include "finance/Ledger.h"
 #include "platform/db/DbError.h"
+#include "platform/db/OpenWrites.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -380,6 +385,50 @@ TEST_F(InvoicesTest, ImportStoresGoodLinesAndReportsTheRest)
     for (const auto& note : r.notes)
         skippedLines << note.line;
     EXPECT_EQ(skippedLines, (QList<int>{1, 2, 9}));
+}
+
+// The students sharing a personal code are chosen before the file's one
+// transaction begins, once per code (codes stored with trailing blanks are
+// the code the file names), and the lines go to the one chosen.
+TEST_F(InvoicesTest, ImportAsksOnceForEachSharedCodeBeforeItsTransaction)
+{
+    const int alone = student("151515-15151");
+    student("1616161616 ", "Liepa");
+    const int twin = student("1616161616  ", "Liepa");
+    feeItem("Mācību maksa", 100, 0);
+    commitWork();
+    struct Chooser : kv::core::PersonalCodeChooser {
+        int answer = 0;
+        QStringList asked;
+        bool held = false;
+        int choose(const QString& code) override
+        {
+            asked << code;
+            held = held || kv::db::WriteOpen(kv::core::sessionConnection());
+            return answer;
+        }
+    } chooser;
+    chooser.answer = twin;
+    kv::core::Registry::instance().provide<kv::core::PersonalCodeChooser>(&chooser);
+    const QStringList lines = {"151515-15151;01.09.2025;A;200;06.09.2025;;0;Mācību maksa;10;1;0;0;",
+                               "1616161616;01.09.2025;A;201;06.09.2025;;0;Mācību maksa;10;1;0;0;",
+                               "1616161616;02.09.2025;A;202;07.09.2025;;0;Mācību maksa;10;1;0;0;"};
+    kv::ui::StudentChoices choices;
+    choices.askAbout(InvoiceImportCodes(lines));
+    kv::core::Registry::instance().provide<kv::core::PersonalCodeChooser>(nullptr);
+    EXPECT_EQ(chooser.asked, QStringList{"1616161616"});
+    EXPECT_FALSE(chooser.held);
+    kv::ui::NullProgress progress;
+    kv::ui::ImportReport r;
+    {
+        kv::db::UnitOfWork unit(sessionDb());
+        r = ImportInvoiceLines(unit.transaction(), lines, progress, 0, choices);
+        unit.commit();
+    }
+    ASSERT_EQ(r.keys.size(), 3) << kv::ui::ImportReportText(r, InvoiceImportWording()).toStdString();
+    EXPECT_EQ(ReadInvoice(tr(), r.keys[0]).student, alone);
+    EXPECT_EQ(ReadInvoice(tr(), r.keys[1]).student, twin);
+    EXPECT_EQ(ReadInvoice(tr(), r.keys[2]).student, twin);
 }
 
 // An invoice bills something: a line whose invoice would come to 0.00 or

@@ -55,32 +55,34 @@ bool guarded(F&& work)
 namespace {
 
 // The remembered rows whose course and semester row still exist (the others
-// drop out by the joins), in the order of their keys; with `repeatedFor`,
-// only those that student has already (a row without a study year matched
-// with the empty text, the year it is copied with).
-kv::db::RowSet rememberedRows(kv::db::Transaction& tr, const QString& rememberedPlanRows,
-                              std::optional<int> repeatedFor = std::nullopt)
+// drop out by the joins), in the order of their keys, each with HAD: whether
+// the student has its course, semester row and study year already (a row
+// without a study year matched with the empty text, the year it is copied
+// with). One statement: a group's copy reads this for every student.
+kv::db::RowSet rememberedRows(kv::db::Transaction& tr, const QString& rememberedPlanRows, int studentIsn)
 {
     const std::optional<QList<int>> keys = kv::core::ParseKeyList(rememberedPlanRows);
     if (!keys)
         throw std::invalid_argument("remembered plan rows: the key list holds something other than whole numbers");
     if (keys->isEmpty())
         return {};
-    QString sql = QStringLiteral(
-                      "SELECT O_STUDPLANI.ISN, O_STUDPLANI.KODS, O_STUDPLANI.GNOS, O_STUDPLANI.APRAKSTS, O_STUDPLANI.ISSTUDKURSS, "
-                      "O_STUDPLANI.ISSEMESTRIS, O_STUDPLANI.KREDITPUNKTI, O_STUDPLANI.ECTS_PUNKTI, "
-                      "O_STUDPLANI.KONTR_VEIDS, O_STUDPLANI.STUNDAS, O_STUDPLANI.MAC_GADS, N_STUDKURSS.GNOS AS STUDKURSS "
-                      "FROM O_STUDPLANI JOIN N_STUDKURSS ON N_STUDKURSS.ISN = O_STUDPLANI.ISSTUDKURSS "
-                      "JOIN N_SEMESTRI ON N_SEMESTRI.ISN = O_STUDPLANI.ISSEMESTRIS WHERE ")
-        + kv::core::KeyInCondition(QStringLiteral("O_STUDPLANI.ISN"), *keys);
-    QVariantMap params;
-    if (repeatedFor) {
-        sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM O_STUDPLANI S WHERE S.ISSTUDENTS = :ISSTUDENTS "
-                              "AND S.ISSTUDKURSS = O_STUDPLANI.ISSTUDKURSS AND S.ISSEMESTRIS = O_STUDPLANI.ISSEMESTRIS "
-                              "AND S.MAC_GADS = COALESCE(O_STUDPLANI.MAC_GADS, ''))");
-        params.insert(QStringLiteral("ISSTUDENTS"), *repeatedFor);
-    }
-    return Query::select(tr, sql + QStringLiteral(" ORDER BY O_STUDPLANI.ISN"), params);
+    return Query::select(tr,
+        QStringLiteral("SELECT O_STUDPLANI.ISN, O_STUDPLANI.KODS, O_STUDPLANI.GNOS, O_STUDPLANI.APRAKSTS, O_STUDPLANI.ISSTUDKURSS, "
+                       "O_STUDPLANI.ISSEMESTRIS, O_STUDPLANI.KREDITPUNKTI, O_STUDPLANI.ECTS_PUNKTI, "
+                       "O_STUDPLANI.KONTR_VEIDS, O_STUDPLANI.STUNDAS, O_STUDPLANI.MAC_GADS, N_STUDKURSS.GNOS AS STUDKURSS, "
+                       "IIF(EXISTS (SELECT 1 FROM O_STUDPLANI S WHERE S.ISSTUDENTS = :ISSTUDENTS "
+                       "AND S.ISSTUDKURSS = O_STUDPLANI.ISSTUDKURSS AND S.ISSEMESTRIS = O_STUDPLANI.ISSEMESTRIS "
+                       "AND S.MAC_GADS = COALESCE(O_STUDPLANI.MAC_GADS, '')), 1, 0) AS HAD "
+                       "FROM O_STUDPLANI JOIN N_STUDKURSS ON N_STUDKURSS.ISN = O_STUDPLANI.ISSTUDKURSS "
+                       "JOIN N_SEMESTRI ON N_SEMESTRI.ISN = O_STUDPLANI.ISSEMESTRIS WHERE ")
+            + kv::core::KeyInCondition(QStringLiteral("O_STUDPLANI.ISN"), *keys)
+            + QStringLiteral(" ORDER BY O_STUDPLANI.ISN"),
+        {{QStringLiteral("ISSTUDENTS"), studentIsn}});
+}
+
+bool studentHad(const kv::db::RowSet& rows, int i)
+{
+    return rows.value(i, QStringLiteral("HAD")).toInt() != 0;
 }
 
 // Where row `i` goes in a plan: its course, semester row and study year (a
@@ -99,11 +101,11 @@ QString placeOf(const kv::db::RowSet& rows, int i)
 
 QList<RepeatedPlanRow> RepeatedRememberedRows(kv::db::Transaction& tr, const QString& rememberedPlanRows, int studentIsn)
 {
-    // read at once: a group's copy asks this for every student
     const kv::db::RowSet rows = rememberedRows(tr, rememberedPlanRows, studentIsn);
     QList<RepeatedPlanRow> repeated;
     for (int i = 0; i < rows.size(); ++i)
-        repeated << RepeatedPlanRow{rows.value(i, QStringLiteral("ISN")).toInt(), rows.value(i, QStringLiteral("STUDKURSS")).toString()};
+        if (studentHad(rows, i))
+            repeated << RepeatedPlanRow{rows.value(i, QStringLiteral("ISN")).toInt(), rows.value(i, QStringLiteral("STUDKURSS")).toString()};
     return repeated;
 }
 
@@ -120,13 +122,8 @@ QSet<int> AskAddPlanCoursesAgain(const QList<RepeatedPlanRow>& repeated)
 
 int AddRememberedCourses(kv::db::Transaction& tr, const QString& rememberedPlanRows, int studentIsn, const QSet<int>& addAgain)
 {
-    const kv::db::RowSet rows = rememberedRows(tr, rememberedPlanRows);
-    // what the student has already, read at once (a group's copy runs this
-    // for every student), and where this copy has put a row
-    QSet<int> had;
-    const kv::db::RowSet repeated = rememberedRows(tr, rememberedPlanRows, studentIsn);
-    for (int i = 0; i < repeated.size(); ++i)
-        had.insert(repeated.value(i, QStringLiteral("ISN")).toInt());
+    const kv::db::RowSet rows = rememberedRows(tr, rememberedPlanRows, studentIsn);
+    // where this copy has put a row (the statement above saw none of them)
     QSet<QString> added;
     int inserted = 0;
     for (int i = 0; i < rows.size(); ++i) {
@@ -139,8 +136,8 @@ int AddRememberedCourses(kv::db::Transaction& tr, const QString& rememberedPlanR
         row.insert(QStringLiteral("ISSTUDENTS"), studentIsn);
         // a row the student got meanwhile (or from this copy), not asked
         // about, is not doubled
-        const int key = rows.value(i, QStringLiteral("ISN")).toInt();
-        if (!addAgain.contains(key) && (had.contains(key) || added.contains(placeOf(rows, i))))
+        if (!addAgain.contains(rows.value(i, QStringLiteral("ISN")).toInt())
+            && (studentHad(rows, i) || added.contains(placeOf(rows, i))))
             continue;
         InsertPlanRow(tr, row);
         added.insert(placeOf(rows, i));
