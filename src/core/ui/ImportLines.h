@@ -130,8 +130,9 @@ bool ForEachImportLine(const QStringList& lines, Progress& progress,
 bool IsBlankImportLine(const QString& line);
 
 // Why a line's fields cannot be stored: the first field holding a character
-// the database's code page 1257 lacks, or a control character. Empty when all
-// can.
+// the database's code page 1257 lacks, or a control character; a character
+// that would show as nothing (a second byte-order mark) is named by its code,
+// "U+FEFF". Empty when all can.
 QString UnstorableField(const QStringList& fields);
 
 // A date of an import file: "dd.MM.yyyy" or "d.M.yyyy", blanks around it

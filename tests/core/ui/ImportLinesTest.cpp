@@ -257,6 +257,14 @@ TEST(ImportLines, BlankAndUnstorableLines)
         {{"010101-1000Ё", "Jānis"}, "1. laukā ir zīme \"Ё\""},
         {{"1", "Jānis", "Ω novads"}, "3. laukā ir zīme \"Ω\""},
         {{"1", QStringLiteral("A") + QChar(0) + "B"}, "2. laukā ir vadības zīme"},
+        // what would show as nothing in quotes is named by its code
+        {{QChar(0xFEFF) + QStringLiteral("1"), "Anna"},
+         "1. laukā ir neredzama zīme U+FEFF (baitu secības zīme), ko datu bāzē nevar saglabāt"},
+        {{"1", QStringLiteral("Jā\u200Bnis")}, "2. laukā ir neredzama zīme U+200B, ko"},
+        {{"1", QStringLiteral("Ja\u0304nis")}, "2. laukā ir neredzama zīme U+0304, ko"},
+        {{"1", QStringLiteral("Anna\u2003Ozola")}, "2. laukā ir neredzama zīme U+2003, ko"},
+        // a character beyond the first 65536 whole, not half of it
+        {{"1", "Anna", QStringLiteral("Rīga \U0001F600")}, "3. laukā ir zīme \"\U0001F600\", ko"},
     };
     for (const auto& c : refused) {
         const QString why = UnstorableField(c.fields);
