@@ -156,9 +156,10 @@ inline Problem CheckDate(const uint8_t* data, size_t size)
 // ---- import lines and fields -----------------------------------------------
 
 // How glibc's own converter takes the bytes: whole, wrong somewhere, or
-// whole but for a character cut off at the end.
+// whole but for a character cut off at the end; `at` (when asked for) is the
+// offset of the first byte it could not take.
 enum class Iconv { Whole, Wrong, Cut };
-inline Iconv IconvReads(const QByteArray& bytes, const char* encoding)
+inline Iconv IconvReads(const QByteArray& bytes, const char* encoding, qsizetype* at = nullptr)
 {
     iconv_t cd = iconv_open("UTF-8", encoding);
     if (cd == iconv_t(-1))
@@ -176,8 +177,73 @@ inline Iconv IconvReads(const QByteArray& bytes, const char* encoding)
             break;
         }
     }
+    if (at)
+        *at = ip - in.data();
     iconv_close(cd);
     return result;
+}
+
+// The reference reading of UTF-8 (RFC 3629). glibc's converter is none: it
+// takes the old five- and six-byte forms. Here a lead byte says how many
+// bytes its character takes, each continuation byte brings six bits, and the
+// code point made must need that many bytes (no overlong form), be no
+// surrogate and lie at or below U+10FFFF. A piece that is no character is a
+// lone byte, or a lead byte with the continuation bytes after it that could
+// still have made a character.
+struct Utf8Reading {
+    qsizetype letters = 0;    // whole characters beyond ASCII
+    qsizetype broken = 0;     // pieces that are no character
+    qsizetype firstBroken = -1;
+};
+inline Utf8Reading ReferenceUtf8(const QByteArray& bytes, qsizetype from)
+{
+    Utf8Reading r;
+    qsizetype i = from;
+    while (i < bytes.size()) {
+        const unsigned lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = lead >= 0xC0 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xF0 && lead < 0xF8 ? 4 : 1;
+        const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        char32_t value = lead & (0xFFu >> (length + 1));
+        // the code points the bytes so far may still make, when `left` bytes follow:
+        // from `value` followed by zero bits to `value` followed by one bits
+        const auto possible = [&](char32_t v, int left) {
+            const char32_t lo = v << (6 * left), hi = lo | ((char32_t(1) << (6 * left)) - 1);
+            return hi >= least && lo <= 0x10FFFF && !(lo >= 0xD800 && hi <= 0xDFFF);
+        };
+        int taken = 1;
+        if (length > 1 && possible(value, length - 1)) {
+            for (; taken < length && i + taken < bytes.size(); ++taken) {
+                const unsigned next = static_cast<unsigned char>(bytes[i + taken]);
+                if ((next & 0xC0) != 0x80 || !possible((value << 6) | (next & 0x3F), length - taken - 1))
+                    break;
+                value = (value << 6) | (next & 0x3F);
+            }
+        }
+        if (length > 1 && taken == length) {
+            ++r.letters;
+        } else {
+            if (r.firstBroken < 0)
+                r.firstBroken = i;
+            ++r.broken;
+        }
+        i += taken;
+    }
+    return r;
+}
+
+// The line (from 1) of the byte at `at`, counting from `from`: LF, CR LF and
+// CR end a line alike.
+inline int LineOfByte(const QByteArray& bytes, qsizetype from, qsizetype at)
+{
+    int line = 1;
+    for (qsizetype i = from; i < at; ++i)
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')))
+            ++line;
+    return line;
 }
 
 // The bytes the text makes again in the encoding its mark names (without
@@ -201,6 +267,44 @@ inline bool GivesTheBytesBack(const QByteArray& bytes, const QString& text)
     return text.toUtf8() == bytes || kv::cp1257::encode(text) == bytes;
 }
 
+// Which encoding reads the bytes, and whether and where they are refused.
+// With a UTF-16 mark: refused only where glibc cannot read them whole either.
+// Otherwise by the reference: UTF-8 after its mark; without a mark UTF-8 when
+// it reads whole or has at least as many whole characters beyond ASCII as
+// pieces that are no character (UTF-8 with a fault), else code page 1257. A
+// refusal names the encoding and the line of the first fault.
+inline Problem CheckEncodingChoice(const QByteArray& bytes, const QString& text, const QString& failure)
+{
+    static const QRegularExpression lineNumber(QStringLiteral("([0-9]+)\\. rind(ā|as) "));
+    const QRegularExpressionMatch named = lineNumber.match(failure);
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        if (!failure.isEmpty() && IconvReads(bytes.mid(2), bytes.startsWith("\xFF\xFE") ? "UTF-16LE" : "UTF-16BE") == Iconv::Whole)
+            return "refused UTF-16 that reads whole: " + show(failure);
+        if (!failure.isEmpty() && !named.hasMatch())
+            return "the refusal does not name the line: " + show(failure);
+        return std::nullopt;
+    }
+    const qsizetype from = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const Utf8Reading utf8 = ReferenceUtf8(bytes, from);
+    const bool isUtf8 = from == 3 || utf8.broken == 0 || utf8.letters >= utf8.broken;
+    qsizetype fault = utf8.firstBroken;
+    if (!isUtf8 && IconvReads(bytes, "CP1257", &fault) == Iconv::Whole)
+        fault = -1;
+    const char* encoding = isUtf8 ? "UTF-8" : "kodu tabulas 1257";
+    if (fault < 0) {
+        if (!failure.isEmpty())
+            return std::string("refused ") + encoding + " that reads whole: " + show(failure);
+        if (isUtf8 ? text.toUtf8() != bytes.mid(from) : kv::cp1257::encode(text) != bytes)
+            return std::string("not read as ") + encoding + ": " + show(text);
+        return std::nullopt;
+    }
+    if (!failure.startsWith(QLatin1String(encoding)))
+        return std::string("not refused as ") + encoding + ": " + show(failure);
+    if (named.captured(1).toInt() != LineOfByte(bytes, from, fault))
+        return "the refusal does not name the line " + std::to_string(LineOfByte(bytes, from, fault)) + ": " + show(failure);
+    return std::nullopt;
+}
+
 inline Problem CheckImportText(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -209,19 +313,8 @@ inline Problem CheckImportText(const uint8_t* data, size_t size)
     // a file read without complaint lost nothing: its text gives its bytes back
     if (failure.isEmpty() && !GivesTheBytesBack(bytes, text))
         return "the text read does not give the bytes back (something was lost unsaid): " + show(text);
-    // a file refused is one the encoding's own converter cannot read whole either
-    if (!failure.isEmpty()) {
-        const bool refusedToo = bytes.startsWith("\xEF\xBB\xBF") ? IconvReads(bytes.mid(3), "UTF-8") != Iconv::Whole
-            : bytes.startsWith("\xFF\xFE")                       ? IconvReads(bytes.mid(2), "UTF-16LE") != Iconv::Whole
-            : bytes.startsWith("\xFE\xFF")                       ? IconvReads(bytes.mid(2), "UTF-16BE") != Iconv::Whole
-            : IconvReads(bytes, "UTF-8") == Iconv::Cut || (IconvReads(bytes, "UTF-8") == Iconv::Wrong
-                                                            && IconvReads(bytes, "CP1257") != Iconv::Whole);
-        if (!refusedToo)
-            return "refused bytes the encoding reads whole: " + show(failure);
-        static const QRegularExpression line(QStringLiteral("[0-9]+\\. rind(ā|as) "));
-        if (!failure.contains(line))
-            return "the refusal does not name the line: " + show(failure);
-    }
+    if (const Problem p = CheckEncodingChoice(bytes, text, failure))
+        return p;
     const QStringList lines = kv::ui::SplitImportLines(text);
     // lines hold no line end, and joined again give the text with every
     // line end made one LF (less a last one)

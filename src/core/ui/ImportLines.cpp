@@ -189,21 +189,45 @@ bool IsBlankImportLine(const QString& line)
     return true;
 }
 
+namespace {
+
+// A character as a refusal names it: in quotes when it shows, by its code when
+// in quotes it would be nothing (a second byte-order mark, a zero-width
+// space, a combining accent on its own).
+QString characterText(char32_t c)
+{
+    const QChar::Category kind = QChar::category(c);
+    const bool shows = QChar::isPrint(c) && !QChar::isSpace(c) && kind != QChar::Mark_NonSpacing
+        && kind != QChar::Mark_SpacingCombining && kind != QChar::Mark_Enclosing;
+    if (shows)
+        return QStringLiteral("zīme \"%1\"").arg(QString::fromUcs4(&c, 1));
+    const QString code = QStringLiteral("U+") + QString::number(uint(c), 16).toUpper().rightJustified(4, u'0');
+    return c == 0xFEFF ? QStringLiteral("neredzama zīme %1 (baitu secības zīme)").arg(code)
+                       : QStringLiteral("neredzama zīme %1").arg(code);
+}
+
+} // namespace
+
 QString UnstorableField(const QStringList& fields)
 {
     for (int i = 0; i < fields.size(); ++i) {
         const QString& f = fields[i];
-        for (const QChar c : f) {
+        for (qsizetype k = 0; k < f.size(); ++k) {
+            const QChar c = f[k];
             if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
                 continue; // plain ASCII text is stored as it is (most of every file)
             if (c.category() == QChar::Other_Control && c != u'\t')
                 return QStringLiteral("%1. laukā ir vadības zīme (kods %2); rinda nav nolasāma")
                     .arg(i + 1)
                     .arg(c.unicode());
-            if (!kv::cp1257::canEncode(QString(c)))
-                return QStringLiteral("%1. laukā ir zīme \"%2\", ko datu bāzē nevar saglabāt (tās nav kodu tabulā 1257)")
-                    .arg(i + 1)
-                    .arg(c);
+            if (kv::cp1257::canEncode(QString(c)))
+                continue;
+            // a character beyond the first 65536 is named whole, not by its first half
+            const bool pair = c.isHighSurrogate() && k + 1 < f.size() && f[k + 1].isLowSurrogate();
+            const char32_t code = pair ? QChar::surrogateToUcs4(c, f[k + 1]) : c.unicode();
+            return QStringLiteral("%1. laukā ir %2, ko datu bāzē nevar saglabāt (tās nav kodu tabulā 1257)")
+                .arg(i + 1)
+                .arg(characterText(code));
         }
     }
     return {};

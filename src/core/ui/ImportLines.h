@@ -18,8 +18,9 @@
 //   window: ShowImportResult(report, wording, this);
 //
 // Files: a byte-order mark decides the encoding; without one, a file that is
-// valid UTF-8 and holds non-ASCII bytes is UTF-8, anything else code page
-// 1257; a file that does not decode whole is refused (kv::cp1257::decodeFile).
+// valid UTF-8, or UTF-8 with a fault among more whole UTF-8 letters, is
+// UTF-8, anything else code page 1257; a file that does not decode whole is
+// refused naming the line of its first fault (kv::cp1257::decodeFile).
 // Lines end in LF, CR LF or CR alike. Line numbers count from 1; a refusal
 // names its line, the line's start and the whole reason.
 
@@ -129,8 +130,9 @@ bool ForEachImportLine(const QStringList& lines, Progress& progress,
 bool IsBlankImportLine(const QString& line);
 
 // Why a line's fields cannot be stored: the first field holding a character
-// the database's code page 1257 lacks, or a control character. Empty when all
-// can.
+// the database's code page 1257 lacks, or a control character; a character
+// that would show as nothing (a second byte-order mark) is named by its code,
+// "U+FEFF". Empty when all can.
 QString UnstorableField(const QStringList& fields);
 
 // A date of an import file: "dd.MM.yyyy" or "d.M.yyyy", blanks around it

@@ -1,7 +1,5 @@
 #include "platform/codepage/Cp1257.h"
 
-#include <algorithm>
-
 #include <QHash>
 #include <QStringDecoder>
 #include <array>
@@ -95,12 +93,21 @@ int lineAtEnd(const QString& before)
     return line;
 }
 
-// The offset of the first byte from `from` on that does not begin a whole
-// UTF-8 character, or -1 when all do; `cut` tells a character the end of the
-// bytes cut off from one that is wrong.
-qsizetype utf8Fault(const QByteArray& b, qsizetype from, bool* cut)
+// What UTF-8 bytes hold: the first byte from `from` on that does not begin a
+// whole character (-1 when all do) and whether that is a character the end
+// of the bytes cut off; how many whole characters of two bytes or more, and
+// how many pieces that are no character (a lead byte with the continuation
+// bytes that could still have made one, or a lone byte).
+struct Utf8Scan {
+    qsizetype fault = -1;
+    bool cut = false;
+    qsizetype letters = 0;
+    qsizetype broken = 0;
+};
+
+Utf8Scan scanUtf8(const QByteArray& b, qsizetype from)
 {
-    *cut = false;
+    Utf8Scan scan;
     const auto at = [&](qsizetype i) { return static_cast<unsigned char>(b[i]); };
     qsizetype i = from;
     while (i < b.size()) {
@@ -125,20 +132,29 @@ qsizetype utf8Fault(const QByteArray& b, qsizetype from, bool* cut)
             else if (c == 0xF4)
                 high = 0x8F;
         } else {
-            return i;
+            more = -1; // no lead byte
         }
-        for (int k = 1; k <= more; ++k) {
-            if (i + k >= b.size()) {
-                *cut = true;
-                return i;
-            }
-            const unsigned char n = at(i + k);
-            if (k == 1 ? (n < low || n > high) : (n < 0x80 || n > 0xBF))
-                return i;
+        // the bytes of the character that are right
+        int good = 1;
+        while (more > 0 && good <= more && i + good < b.size()) {
+            const unsigned char n = at(i + good);
+            if (good == 1 ? (n < low || n > high) : (n < 0x80 || n > 0xBF))
+                break;
+            ++good;
         }
-        i += 1 + more;
+        if (more > 0 && good > more) {
+            ++scan.letters;
+            i += good;
+            continue;
+        }
+        if (scan.fault < 0) {
+            scan.fault = i;
+            scan.cut = more > 0 && i + good == b.size();
+        }
+        ++scan.broken;
+        i += good;
     }
-    return -1;
+    return scan;
 }
 
 // UTF-8 as it stands. QString::fromUtf8 drops a byte-order mark at the
@@ -189,11 +205,13 @@ QString byteText(char b)
     return QStringLiteral("0x") + QString::number(static_cast<unsigned char>(b), 16).rightJustified(2, u'0').toUpper();
 }
 
-QString utf8Failure(const QByteArray& bytes, qsizetype from, qsizetype fault, bool cut)
+QString utf8Failure(const QByteArray& bytes, qsizetype from, const Utf8Scan& scan)
 {
-    const int line = lineAtEnd(QString::fromUtf8(bytes.mid(from, fault - from)));
-    return cut ? QStringLiteral("UTF-8 teksts %1. rindā beidzas ar nepilnu zīmi (fails, iespējams, ir nogriezts)").arg(line)
-               : QStringLiteral("UTF-8 tekstā %1. rindā ir baits %2, kas nav derīgas zīmes daļa").arg(line).arg(byteText(bytes[fault]));
+    const int line = lineAtEnd(QString::fromUtf8(bytes.mid(from, scan.fault - from)));
+    return scan.cut ? QStringLiteral("UTF-8 teksts %1. rindā beidzas ar nepilnu zīmi (fails, iespējams, ir nogriezts)").arg(line)
+                    : QStringLiteral("UTF-8 tekstā %1. rindā ir baits %2, kas nav derīgas zīmes daļa")
+                          .arg(line)
+                          .arg(byteText(bytes[scan.fault]));
 }
 
 } // namespace
@@ -202,30 +220,27 @@ QString decodeFile(const QByteArray& bytes, QString* failure)
 {
     if (failure)
         failure->clear();
-    bool cut = false;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
-        const qsizetype fault = utf8Fault(bytes, 3, &cut);
-        if (fault >= 0 && failure)
-            *failure = utf8Failure(bytes, 3, fault, cut);
+        const Utf8Scan scan = scanUtf8(bytes, 3);
+        if (scan.fault >= 0 && failure)
+            *failure = utf8Failure(bytes, 3, scan);
         return utf8(bytes.mid(3));
     }
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return utf16(bytes, bytes.startsWith("\xFE\xFF"), failure);
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) {
-        const qsizetype fault = utf8Fault(bytes, 0, &cut);
-        if (fault < 0)
-            return utf8(bytes);
-        // UTF-8 up to a character cut off at the very end is a UTF-8 file cut
-        // short (a code page 1257 file whose one letter beyond ASCII is its
-        // last byte stays code page 1257)
-        const bool utf8Before = std::any_of(bytes.begin(), bytes.begin() + fault,
-                                            [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-        if (cut && utf8Before) {
-            if (failure)
-                *failure = utf8Failure(bytes, 0, fault, cut);
-            return utf8(bytes);
-        }
+    const Utf8Scan scan = scanUtf8(bytes, 0);
+    if (scan.fault < 0)
+        return utf8(bytes);
+    // Code page 1257 text makes a whole UTF-8 character of two bytes only by
+    // chance (a capital letter before a quote: "Ā»"), while its other letters
+    // beyond ASCII are pieces that are no character. A file with at least as
+    // many whole characters as such pieces is UTF-8 with a fault (a letter
+    // typed in another encoding, a file cut short): refused at that fault
+    // rather than read as code page 1257 into garbled names ("Ä’riks").
+    if (scan.letters >= scan.broken) {
+        if (failure)
+            *failure = utf8Failure(bytes, 0, scan);
+        return utf8(bytes);
     }
     const QString text = decode(bytes);
     const qsizetype none = text.indexOf(QChar(QChar::ReplacementCharacter));

@@ -12,13 +12,15 @@ QString decode(const QByteArray& bytes);
 bool canEncode(const QString& text);
 
 // Text of a file. A byte-order mark decides first (UTF-8 or UTF-16 LE/BE,
-// the mark dropped); without one, bytes that are valid UTF-8 and hold
-// anything beyond ASCII are UTF-8 (no code page 1257 text of Latvian words is
-// valid UTF-8), and so is UTF-8 text cut off inside its last character;
-// anything else is code page 1257. Bytes that do not decode whole (UTF-16 of
-// an odd length or with half a surrogate pair, UTF-8 with a sequence that is
-// no character, a code page 1257 byte that stands for none) give `failure`
-// (when asked for) in words: what is wrong and in which line; the text is
+// the mark dropped; a second mark stays in the text as U+FEFF); without one,
+// bytes that are valid UTF-8 are UTF-8 (no code page 1257 text of Latvian
+// words is), and so are bytes with at least as many whole UTF-8 characters
+// beyond ASCII as pieces that are no character (UTF-8 with a fault: a letter
+// typed in another encoding, a file cut short); anything else is code page
+// 1257. Bytes that do not decode whole (UTF-16 of an odd length or with half
+// a surrogate pair, UTF-8 with a sequence that is no character, a code page
+// 1257 byte that stands for none) give `failure` (when asked for) in words:
+// what is wrong and in which line, the line of the first fault; the text is
 // then read as far as it goes, U+FFFD where a character could not be.
 QString decodeFile(const QByteArray& bytes, QString* failure = nullptr);
 

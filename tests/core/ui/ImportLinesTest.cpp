@@ -3,6 +3,7 @@
 #include "core/DateFormat.h"
 #include "core/ui/ImportLines.h"
 #include "platform/codepage/Cp1257.h"
+#include "support/QStringPrinting.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,6 +103,48 @@ TEST(ImportLines, AFileThatDoesNotDecodeWholeIsRefusedWithItsReason)
         EXPECT_TRUE(r.fileError.startsWith("Failu " + path + " nevar nolasīt: " + QString::fromUtf8(c.reason)))
             << r.fileError.toStdString();
         EXPECT_TRUE(r.fileError.endsWith("Nekas netika importēts.")) << r.fileError.toStdString();
+    }
+}
+
+// Without a byte-order mark, UTF-8 with one broken byte is still UTF-8: it
+// is refused at the broken byte's own line, never read as code page 1257
+// (which garbles every name, or blames a correct letter elsewhere). Code
+// page 1257 bytes (written here as iconv makes them) stay code page 1257,
+// also where two of its bytes happen to make a UTF-8 character.
+TEST(ImportLines, UTF8WithABrokenByteIsToldFromCodePage1257)
+{
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QStringList lines; // read so, or
+        const char* reason; // refused so
+    } cases[] = {
+        {"UTF-8 with a name typed in code page 1257 on its second line",
+         QStringLiteral("1;Jānis;Ābols\n").toUtf8() + "2;Anna;B\xE7rzi\xF2" "a\n", {},
+         "UTF-8 tekstā 2. rindā ir baits 0xE7, kas nav derīgas zīmes daļa"},
+        {"UTF-8 whose every byte is a code page 1257 letter too",
+         QStringLiteral("1;Ēriks;Ozols\r\n2;Ilze;Ēķe\r\n").toUtf8() + "3;Zane;Kalni\xFF\r\n", {},
+         "UTF-8 tekstā 3. rindā ir baits 0xFF, kas nav derīgas zīmes daļa"},
+        {"UTF-8 broken before its letters", "1;J\xE2nis\n" + QStringLiteral("2;Ēriks;Ēķis\n").toUtf8(), {},
+         "UTF-8 tekstā 1. rindā ir baits 0xE2, kas nav derīgas zīmes daļa"},
+        {"UTF-8 missing the second byte of a letter", QStringLiteral("1;Ēriks\n2;Ozols;").toUtf8() + "\xC4" "\n", {},
+         "UTF-8 tekstā 2. rindā ir baits 0xC4, kas nav derīgas zīmes daļa"},
+        {"code page 1257", "1;B\xE7rzi\xF2\xF0;\xC7riks\r\n2;\xD0\xED\xE7le;\xDE" "anna\r\n",
+         {"1;Bērziņš;Ēriks", "2;Šķēle;Žanna"}, nullptr},
+        {"code page 1257 where \"Ā»\" makes a UTF-8 character", "1;SIA \xABM\xC2J\xC2\xBB;R\xEEga\r\n",
+         {"1;SIA «MĀJĀ»;Rīga"}, nullptr},
+        {"a second byte-order mark stays in the text", "\xEF\xBB\xBF\xEF\xBB\xBF" "1;Anna\n",
+         {QChar(0xFEFF) + QStringLiteral("1;Anna")}, nullptr},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = writeFile(dir, c.bytes);
+        QStringList lines;
+        const ImportReport r = ReadImportFile(path, &lines);
+        EXPECT_EQ(lines, c.lines);
+        const QString refusal = "Failu " + path + " nevar nolasīt: " + QString::fromUtf8(c.reason) + ". Nekas netika importēts.";
+        EXPECT_EQ(r.fileError.toStdString(), c.reason ? refusal.toStdString() : std::string());
     }
 }
 
@@ -214,6 +257,14 @@ TEST(ImportLines, BlankAndUnstorableLines)
         {{"010101-1000Ё", "Jānis"}, "1. laukā ir zīme \"Ё\""},
         {{"1", "Jānis", "Ω novads"}, "3. laukā ir zīme \"Ω\""},
         {{"1", QStringLiteral("A") + QChar(0) + "B"}, "2. laukā ir vadības zīme"},
+        // what would show as nothing in quotes is named by its code
+        {{QChar(0xFEFF) + QStringLiteral("1"), "Anna"},
+         "1. laukā ir neredzama zīme U+FEFF (baitu secības zīme), ko datu bāzē nevar saglabāt"},
+        {{"1", QStringLiteral("Jā\u200Bnis")}, "2. laukā ir neredzama zīme U+200B, ko"},
+        {{"1", QStringLiteral("Ja\u0304nis")}, "2. laukā ir neredzama zīme U+0304, ko"},
+        {{"1", QStringLiteral("Anna\u2003Ozola")}, "2. laukā ir neredzama zīme U+2003, ko"},
+        // a character beyond the first 65536 whole, not half of it
+        {{"1", "Anna", QStringLiteral("Rīga \U0001F600")}, "3. laukā ir zīme \"\U0001F600\", ko"},
     };
     for (const auto& c : refused) {
         const QString why = UnstorableField(c.fields);
