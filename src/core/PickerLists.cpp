@@ -7,7 +7,8 @@ namespace kv::core {
 QString ProgrammeChoiceSql(ProgrammeOrder order, ProgrammeSet set)
 {
     QString sql = QStringLiteral("SELECT P.ISN, P.INOS, P.GNOS FROM N_STUDPROGR P WHERE ");
-    sql += set == ProgrammeSet::AllAndPlaceholder ? QStringLiteral("1 = 1") : QStringLiteral("P.ISN <> 1");
+    const bool placeholder = set == ProgrammeSet::AllAndPlaceholder || set == ProgrammeSet::BasesForTransfer;
+    sql += placeholder ? QStringLiteral("1 = 1") : QStringLiteral("P.ISN <> 1");
     switch (set) {
     case ProgrammeSet::All:
     case ProgrammeSet::AllAndPlaceholder:
@@ -15,16 +16,24 @@ QString ProgrammeChoiceSql(ProgrammeOrder order, ProgrammeSet set)
     case ProgrammeSet::WithStudents:
         sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM N_STUDENTS S WHERE S.ISSTUDPROGR = P.ISN)");
         break;
-    case ProgrammeSet::NotTransfers:
-        sql += QStringLiteral(" AND (P.PARSKAITITS IS NULL OR P.PARSKAITITS <> 'T')");
+    case ProgrammeSet::BasesForTransfer:
+        sql += QStringLiteral(" AND (P.PARSKAITITS IS NULL OR P.PARSKAITITS = '' OR P.PARSKAITITS = 'F')");
         break;
     case ProgrammeSet::TransfersOf:
         sql += QStringLiteral(" AND P.PARSKAITITS = 'T' AND P.ISPAMATAPROGR = :BASE");
         break;
     }
-    sql += order == ProgrammeOrder::ByShortName
-               ? QStringLiteral(" ORDER BY P.INOS COLLATE WIN1257_LV, P.GNOS COLLATE WIN1257_LV, P.ISN")
-               : QStringLiteral(" ORDER BY P.GNOS COLLATE WIN1257_LV, P.ISN");
+    switch (order) {
+    case ProgrammeOrder::ByName:
+        sql += QStringLiteral(" ORDER BY P.GNOS COLLATE WIN1257_LV, P.ISN");
+        break;
+    case ProgrammeOrder::ByShortName:
+        sql += QStringLiteral(" ORDER BY P.INOS COLLATE WIN1257_LV, P.GNOS COLLATE WIN1257_LV, P.ISN");
+        break;
+    case ProgrammeOrder::ByNameThenShortName:
+        sql += QStringLiteral(" ORDER BY P.GNOS COLLATE WIN1257_LV, P.INOS COLLATE WIN1257_LV, P.ISN");
+        break;
+    }
     return sql;
 }
 

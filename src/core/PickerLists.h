@@ -14,19 +14,22 @@ namespace kv::core {
 // every window that offers programmes or teachers to choose from. None
 // offers the "not chosen" row (key 1, see HasPlaceholderRow): a record that
 // still holds it shows no choice and keeps it until the user picks one.
-// Two programme lists are the exception (AllAndPlaceholder): the student
-// card's, since a student is often entered before the programme is known,
-// and the semester editor's, where it is the semester of every programme.
+// Three programme lists are the exception: the student card's
+// (AllAndPlaceholder), since a student is often entered before the programme
+// is known; the semester editor's, where it is the semester of every
+// programme; and the programme editor's base programmes (BasesForTransfer),
+// where it stands for no base programme.
 // Names sort in the Latvian collation, equal names by key.
 
-// The order a picker shows programmes in: by name (GNOS), or by short name
-// (INOS) and then name.
-enum class ProgrammeOrder { ByName, ByShortName };
-// Which programmes: all; those some student row refers to; those that are
-// not transfer programmes (PARSKAITITS not 'T'); the transfer programmes of
-// one programme (PARSKAITITS 'T', ISPAMATAPROGR = `base`); all and the
+// The order a picker shows programmes in: by name (GNOS); by short name
+// (INOS) and then name; by name and then short name.
+enum class ProgrammeOrder { ByName, ByShortName, ByNameThenShortName };
+// Which programmes: all; those some student row refers to; those that may be
+// the base programme of a transfer programme (PARSKAITITS empty, blank or
+// 'F'; the "not chosen" row among them); the transfer programmes of one
+// programme (PARSKAITITS 'T', ISPAMATAPROGR = `base`); all and the
 // "not chosen" row among them.
-enum class ProgrammeSet { All, WithStudents, NotTransfers, TransfersOf, AllAndPlaceholder };
+enum class ProgrammeSet { All, WithStudents, BasesForTransfer, TransfersOf, AllAndPlaceholder };
 
 // Columns ISN, INOS, GNOS.
 QString ProgrammeChoiceSql(ProgrammeOrder order = ProgrammeOrder::ByName, ProgrammeSet set = ProgrammeSet::All);

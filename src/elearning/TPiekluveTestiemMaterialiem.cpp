@@ -34,8 +34,9 @@ TPiekluveTestiemMaterialiem::TPiekluveTestiemMaterialiem(QWidget* owner)
     setListColumns(m_users, {{QStringLiteral("Lietotāji"), QStringLiteral("GNOS"), kv::ui::AlignLeft,
                               kv::ui::CellFormat::Text,
                               [](const QVariant& g) { return kv::core::UnscrambleUserName(g.toByteArray()).left(50); }}});
-    m_grants = addDetailList({{}, QStringLiteral("grdTesti"), tables::Grants().name,
-                              QStringLiteral("Nav izvēlēts lietotājs !!!"), 3});
+    DetailList grants{{}, QStringLiteral("grdTesti"), tables::Grants().name, QStringLiteral("Nav izvēlēts lietotājs !!!"), 3};
+    grants.toolBarTarget = true; // "Pievienot" and "Dzēst" are ready once a user is chosen
+    m_grants = addDetailList(grants);
     // the six grant columns whole, names included
     setListColumns(m_grants,
                    {{QStringLiteral("Tests"), QStringLiteral("SHTESTS")},

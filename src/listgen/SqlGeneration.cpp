@@ -1,6 +1,7 @@
 #include "listgen/SqlGeneration.h"
 
 #include "core/DateFormat.h"
+#include "core/Placeholders.h"
 #include "platform/db/Query.h"
 
 #include <QDate>
@@ -19,6 +20,8 @@ struct Builder {
     GeneratedList& g;
     QString execFilter;
     std::set<QString> walking; // tables on the current join walk
+    QStringList tables;          // the FROM list's tables, in order
+    std::set<QString> referenced; // tables a join reaches through a reference
 
     void addFromTable(const QString& t)
     {
@@ -27,6 +30,7 @@ struct Builder {
         if (g.fromList.contains(t + u','))
             return;
         g.fromList += t + QStringLiteral(", ");
+        tables << t;
     }
 
     static bool containsRef(const QString& where, const QString& rela)
@@ -49,6 +53,7 @@ struct Builder {
                 continue;
             addFromTable(t);
             addFromTable(TablePart(r.FIELD_NAME));
+            referenced.insert(t);
             if (!containsRef(g.whereText, r.FILE_RELA)) {
                 if (!g.whereText.isEmpty())
                     g.whereText += And;
@@ -187,7 +192,7 @@ GeneratedList GenerateSql(const ListChoices& c, const ListSettings& settings, co
                           const std::vector<MyRec>& fieldList)
 {
     GeneratedList g;
-    Builder b{fieldList, g, {}, {}};
+    Builder b{fieldList, g, {}, {}, {}, {}};
     const bool anySum = std::any_of(c.sum.begin(), c.sum.end(), [](const Candidate& e) { return e.checked; });
     const bool anyGroup = std::any_of(c.group.begin(), c.group.end(), [](const Candidate& e) { return e.checked; });
     const bool grouped = (!settings.subtotals && anySum) || anyGroup;
@@ -332,10 +337,19 @@ GeneratedList GenerateSql(const ListChoices& c, const ListSettings& settings, co
         }
     }
 
+    // The rows listed are those of the tables that no join reaches through a
+    // reference (the students of a student list); the key-1 row of such a
+    // table is its placeholder ("Noteikts Nav"), no record of the college. A
+    // placeholder that a listed row refers to (its programme "Nav noteikts")
+    // stays, so that row is listed still.
+    QString execWhere = g.whereText;
+    for (const QString& t : b.tables)
+        if (!b.referenced.count(t) && kv::core::HasPlaceholderRow(t))
+            execWhere += (execWhere.isEmpty() ? QString() : And) + t + QStringLiteral(".ISN <> 1");
+
     // The statement that runs keeps the filter in parentheses of its own, so
     // an OR in the filter cannot loosen the join conditions (which would pair
     // every row with every row of the joined tables).
-    QString execWhere = g.whereText;
     if (!lit.isEmpty()) {
         if (!lit.startsWith(And) && !g.whereText.isEmpty())
             g.whereText += And;

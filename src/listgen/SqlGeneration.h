@@ -47,6 +47,8 @@ QString FilterStructureError(const std::vector<FilterItem>& items);
 // Builds the list's statement. Blank and half-filled filter rows are passed
 // over; a filter that is not one well-formed condition, or a value that is
 // no value of its field, is refused in `error` and nothing is built to run.
+// The statement that runs leaves out the placeholder row (key 1) of each
+// table whose rows it lists, not of the tables those rows refer to.
 GeneratedList GenerateSql(const ListChoices& choices, const ListSettings& settings, const FilterGrid& filter,
                           const std::vector<MyRec>& fieldList);
 

@@ -127,10 +127,12 @@ Tn_studprogrEdit::Tn_studprogrEdit(QWidget* parent)
 
 void Tn_studprogrEdit::beforeFill()
 {
-    // the programmes that are not transfer programmes themselves
+    // the programmes that are not transfer programmes themselves, this one
+    // too, and "Nav noteikts" for no base programme
     m_base->clear();
-    const kv::db::RowSet rs = kv::core::ProgrammeChoices(kv::core::sessionTransaction(), kv::core::ProgrammeOrder::ByName,
-                                                         kv::core::ProgrammeSet::NotTransfers);
+    const kv::db::RowSet rs = kv::core::ProgrammeChoices(kv::core::sessionTransaction(),
+                                                         kv::core::ProgrammeOrder::ByNameThenShortName,
+                                                         kv::core::ProgrammeSet::BasesForTransfer);
     for (const QVariantList& r : rs.rows) // ISN, INOS, GNOS
         m_base->addItem(r.value(2).toString() + u' ' + r.value(1).toString(), r.value(0).toInt());
 }

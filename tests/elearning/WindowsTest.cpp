@@ -526,9 +526,10 @@ TEST_F(ElearningTest, AccessPeriodsWindowGrantsAndWithdraws)
     w.show();
     ASSERT_TRUE(w.groups()->selectKey(1));
     ASSERT_TRUE(w.users()->selectKey(student));
-    // groups and users are only looked at; a grant is never changed or copied
-    EXPECT_FALSE(w.newAction()->isEnabled());
-    EXPECT_FALSE(w.deleteAction()->isEnabled());
+    // groups and users are only looked at, their user's grants added and
+    // deleted; a grant is never changed or copied
+    EXPECT_TRUE(w.newAction()->isEnabled());
+    EXPECT_TRUE(w.deleteAction()->isEnabled());
     EXPECT_FALSE(w.editAction()->isVisible());
     EXPECT_FALSE(w.copyAction()->isVisible());
     kv::test::clickInto(w.grants());
@@ -628,6 +629,54 @@ TEST_F(ElearningTest, AccessPeriodsWindowFollowsTheRightsAndAnotherWorkstation)
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_ACCESS_TESTMAT").toInt(), 1);
     EXPECT_TRUE(logRows("O_ACCESS_TESTMAT").isEmpty());
+}
+
+// Choosing a user (a click into the users) readies "Pievienot" and "Dzēst"
+// for that user's grants as the rights allow, with no click into the grants
+// first; and they act on the grants.
+TEST_F(ElearningTest, AccessPeriodsWindowReadiesItsButtonsOnceAUserIsChosen)
+{
+    logIn("VADĪTĀJS");
+    const int student = addUser("JĀNIS", {});
+    const int test = addTest("Pirmais");
+    const int key = grant(student, test, 0, 0, 1, 30);
+    const struct {
+        const char* rights;
+        bool add, remove;
+    } cases[] = {
+        {"13_TFTT", true, true}, {"13_TFTF", true, false}, {"13_TFFT", false, true}, {"13_TTFF", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rights);
+        kv::core::MainFormDati().UserRights = c.rights;
+        TPiekluveTestiemMaterialiem w;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(w.groups()->selectKey(1));
+        const QModelIndex cell = w.users()->cellOf(student, "GNOS");
+        ASSERT_TRUE(cell.isValid());
+        QTest::mouseClick(w.users()->viewport(), Qt::LeftButton, {}, w.users()->visualRect(cell).center());
+        ASSERT_EQ(w.users()->currentKey(), student);
+        ASSERT_TRUE(w.users()->hasFocus());
+        EXPECT_EQ(w.grants()->currentKey(), key);
+        EXPECT_EQ(w.newAction()->isEnabled(), c.add);
+        EXPECT_EQ(w.deleteAction()->isEnabled(), c.remove);
+        EXPECT_FALSE(w.editAction()->isEnabled());
+    }
+
+    kv::core::MainFormDati().UserRights = "13_TFTT";
+    TPiekluveTestiemMaterialiem w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(w.groups()->selectKey(1));
+    QTest::mouseClick(w.users()->viewport(), Qt::LeftButton, {},
+                      w.users()->visualRect(w.users()->cellOf(student, "GNOS")).center());
+    prompts.answers = {Answer::Ok};
+    w.deleteAction()->trigger();
+    EXPECT_EQ(prompts.questions, QStringList({"Vai tiešām vēlaties dzēst ?"}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_ACCESS_TESTMAT").toInt(), 0);
+    w.newAction()->trigger();
+    EXPECT_TRUE(w.grantEditor()->isEditing());
 }
 
 TEST_F(ElearningTest, EachWindowOpensByItsOwnRightOnly)

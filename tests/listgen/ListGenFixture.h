@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Placeholders.h"
 #include "listgen/DictionaryDatabase.h"
 #include "listgen/FieldDictionary.h"
 #include "listgen/FilterGrid.h"
@@ -10,12 +11,14 @@
 #include <vector>
 
 // A main database with a small college and the dictionary database built by
-// the program beside it.
+// the program beside it. The placeholder rows are there, as the main
+// window's start-up leaves them.
 class ListGenTest : public kv::test::DbTest {
 protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        committed([](kv::db::Transaction& tr) { kv::core::EnsurePlaceholderRows(tr); });
         kv::listgen::OpenDictionaryDatabase(dict, tempPath(QStringLiteral("KALTEP.FDB")), connectionOptions());
     }
     void TearDown() override

@@ -171,7 +171,7 @@ TEST_F(ListGenTest, FilterValuesThatTryToBreakOutStayValues)
         EXPECT_FALSE(g.sql.contains(c.value)) << c.value;
         EXPECT_TRUE(run(g).isEmpty()) << c.value << ": matches no student";
     }
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_STUDENTS").toInt(), 5);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_STUDENTS WHERE ISN <> 1").toInt(), 5);
     // a number with a decimal comma is a number
     ListChoices choices;
     tick(choices, d, "N_STUDENTS.UZVARDS");

@@ -7,6 +7,7 @@
 #include "listgen/TSQLBrow.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/report/Export.h"
+#include "support/Python3.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -125,6 +126,60 @@ TEST_F(ListGenWindow, StudentsOfAProgrammeWithDistrictAreListedSavedReopenedAndR
     EXPECT_TRUE(prompts.lastMessage().contains("nav skaitlis"));
     EXPECT_EQ(again->choices().columns.size(), 3u);
     EXPECT_EQ(again->choices().columns[0].FIELD_NAME, "N_STUDENTS.UZVARDS");
+}
+
+// The placeholder student ("Noteikts Nav", key 1) is no student of the
+// college: no list shows it, browsed or written to a file. A student whose
+// programme and district are the placeholders ("Nav noteikts") is listed
+// still, whatever the list shows of it.
+TEST_F(ListGenWindow, ThePlaceholderStudentIsListedNowhereButOneWithoutAProgrammeIs)
+{
+    // as an older database keeps it, with the placeholder programme and district
+    exec("UPDATE N_STUDENTS SET ISSTUDPROGR = 1, ISRAJONS = 1 WHERE ISN = 1");
+    student("Zīle", "Ilze", 1, 1, 1, "P1");
+    const struct {
+        const char* name;
+        QStringList fields; // ticked in this order; sorted by the first
+        QStringList lines;  // the heading, then the rows
+    } cases[] = {
+        {"the students' own fields",
+         {"N_STUDENTS.UZVARDS", "N_STUDENTS.VARDS"},
+         {"Uzvārds;Vārds;", "Bērziņa;Anna;", "Čakste;Ēriks;", "Kalniņš;Pēteris;", "O'Neil;Kate;", "Ozols;Jānis;",
+          "Zīle;Ilze;"}},
+        {"with the programme and district they refer to",
+         {"N_STUDENTS.UZVARDS", "N_STUDPROGR.GNOS", "N_RAJONS.GNOS"},
+         {"Uzvārds;Studiju programmas nosaukums;Novads/pagasts;", "Bērziņa;Programmēšana;Ogres novads;",
+          "Čakste;Grāmatvedība;Rīga;", "Kalniņš;Grāmatvedība;Ogres novads;", "O'Neil;Programmēšana;Rīga;",
+          "Ozols;Programmēšana;Rīga;", "Zīle;Nav noteikts;Nav noteikts;"}},
+        {"the programme alone, a line per student",
+         {"N_STUDPROGR.GNOS"},
+         {"Studiju programmas nosaukums;", "Grāmatvedība;", "Grāmatvedība;", "Nav noteikts;", "Programmēšana;",
+          "Programmēšana;", "Programmēšana;"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = window();
+        for (const QString& f : c.fields)
+            w->toggleNode(f);
+        w->findChild<QListWidget*>("chklstKartotPec")->item(0)->setCheckState(Qt::Checked);
+        w->findChild<QButtonGroup*>("rdOutputFile")->button(2)->click();
+        w->findChild<QLineEdit*>("NameDBF")->setText("saraksts.csv");
+        browsed = -1;
+        w->MakeAtskaite();
+        EXPECT_EQ(browsed, c.lines.size() - 1);
+        EXPECT_EQ(csv("saraksts.csv"), c.lines.join("\r\n") + "\r\n");
+
+        // the workbook, as an independent reader finds it: the same rows
+        w->findChild<QButtonGroup*>("rdOutputFile")->button(1)->click();
+        w->findChild<QLineEdit*>("NameDBF")->setText("saraksts.xlsx");
+        w->MakeAtskaite();
+        QStringList cells;
+        for (QString line : c.lines.mid(1)) {
+            line.chop(1);
+            cells << "str:" + line.split(';').join("|str:");
+        }
+        EXPECT_EQ(kv::test::WorkbookRows(tempPath("out/saraksts.xlsx")).mid(1), cells);
+    }
 }
 
 TEST_F(ListGenWindow, BrowseShowsHeadingsAndValuesWholeUntilTheUserSetsAWidth)

@@ -160,6 +160,51 @@ TEST_F(Programmes, TheProgrammeEditorKeepsSemesterListsAndChecksInOrder)
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS WHERE TAUSTINS = 'J' AND ISN_BAZE = :I", {{"I", ed.EditKey}}), 1);
 }
 
+// The base programme of a transfer programme is chosen among the programmes
+// that are no transfer programmes (the one edited too, and "Nav noteikts" for
+// none), by name and then short name, each shown as its name and short name.
+TEST_F(Programmes, TheBaseProgrammeListHoldsTheNonTransfersByNameThenShortName)
+{
+    auto programme = [](const char* name, const char* shortName, const QVariant& transfer) {
+        const int key = addProgramme(QString::fromUtf8(name), {}, QString::fromUtf8(shortName));
+        exec("UPDATE N_STUDPROGR SET PARSKAITITS = :T WHERE ISN = :I", {{"T", transfer}, {"I", key}});
+        return key;
+    };
+    // short names sort the other way round than names; two equal names, the
+    // later key with the smaller short name
+    const int zvejn = programme("Zvejniecība", "A", QVariant());
+    const int cakste = programme("Čakstes studijas", "B", "F");
+    const int cers = programme("Cera studijas", "C", " ");
+    const int dizains2 = programme("Dizains", "DZ2", QVariant());
+    const int dizains1 = programme("Dizains", "DZ1", "F");
+    const int banku = programme("Banku darbs", "Z", QVariant());
+    programme("Aaa pārskaitīšana", "0", "T");
+
+    const struct {
+        const char* name;
+        int editKey;
+    } cases[] = {{"a new programme", 0}, {"an existing one, itself offered", cers}};
+    const QStringList texts = {"Banku darbs Z", "Cera studijas C", "Čakstes studijas B", "Dizains DZ1",
+                               "Dizains DZ2",   "Nav noteikts ",   "Zvejniecība A"};
+    const QList<int> keys = {banku, cers, cakste, dizains1, dizains2, 1, zvejn};
+    for (const auto& c : cases) {
+        Tn_studprogrEdit ed;
+        ed.EditKey = c.editKey;
+        QStringList shown;
+        QList<int> stored;
+        kv::test::whenModal([&](QDialog* d) {
+            auto* base = d->findChild<QComboBox*>("ISPAMATAPROGR");
+            for (int i = 0; base && i < base->count(); ++i) {
+                shown << base->itemText(i);
+                stored << base->itemData(i).toInt();
+            }
+        });
+        ed.exec();
+        EXPECT_EQ(shown, texts) << c.name;
+        EXPECT_EQ(stored, keys) << c.name;
+    }
+}
+
 TEST_F(Programmes, TheCourseEditorDerivesChecksAndLinksItsSemester)
 {
     const int p = addProgramme("Loģistika", "1", "LO");

@@ -120,7 +120,7 @@ void ListWindow::watchGrid(KeyedGrid* grid, int index)
 {
     connect(grid, &KeyedGrid::currentKeyChanged, this, [this] { updateActions(); });
     connect(grid, &KeyedGrid::focusEntered, this, [this, index] {
-        m_currentList = index;
+        m_focusedList = index;
         // the user entering a list (a click, Tab) gives up the entry of its own
         // panel; the program's own focus moves (the window activated again
         // after a picker, a page turned to) do not
@@ -223,20 +223,35 @@ void ListWindow::pageChanged(int page)
         if (!m_details[i - 1].spec.page.isEmpty() && pageOfList(i) == page)
             list = i;
     if (list > 0) {
-        m_currentList = list;
+        m_focusedList = list;
         refreshDetail(list, listGrid(list)->currentKey());
-    } else if (pageOfList(m_currentList) != page) {
-        m_currentList = 0;
+    } else if (pageOfList(m_focusedList) != page) {
+        m_focusedList = 0;
     }
     updateActions();
     pageShown(page);
 }
 
+bool ListWindow::listReadOnly(int index) const
+{
+    if (index == 0)
+        return m_config.readOnly;
+    return index <= m_details.size() && m_details[index - 1].spec.readOnly;
+}
+
 bool ListWindow::currentListReadOnly() const
 {
-    if (m_currentList == 0)
-        return m_config.readOnly;
-    return m_currentList <= m_details.size() && m_details[m_currentList - 1].spec.readOnly;
+    return listReadOnly(currentList());
+}
+
+int ListWindow::currentList() const
+{
+    // a look-only list passes the tool bar on to the list that takes it there
+    if (listReadOnly(m_focusedList))
+        for (int i = 1; i < listCount(); ++i)
+            if (m_details[i - 1].spec.toolBarTarget && pageOfList(i) == pageOfList(m_focusedList))
+                return i;
+    return m_focusedList;
 }
 
 KeyedGrid* ListWindow::listGrid(int index) const
@@ -248,7 +263,8 @@ KeyedGrid* ListWindow::listGrid(int index) const
 
 QString ListWindow::currentTable() const
 {
-    return m_currentList == 0 ? m_config.table : m_details[m_currentList - 1].spec.table;
+    const int list = currentList();
+    return list == 0 ? m_config.table : m_details[list - 1].spec.table;
 }
 
 void ListWindow::setListColumns(int index, const QList<GridColumn>& columns)
@@ -380,24 +396,26 @@ kv::db::RowSet ListWindow::detailRows(int index, int masterKey) const
 
 void ListWindow::refreshCurrent(int key)
 {
-    if (m_currentList == 0)
+    const int list = currentList();
+    if (list == 0)
         refreshList(key);
     else
-        refreshDetail(m_currentList, key != 0 ? key : currentGrid()->currentKey());
+        refreshDetail(list, key != 0 ? key : currentGrid()->currentKey());
 }
 
 void ListWindow::newRecord()
 {
     if (!m_canNew || currentListReadOnly())
         return;
+    const int list = currentList();
     // a detail row needs its row in the list above
-    if (m_currentList > 0 && listGrid(masterOf(m_currentList))->currentKey() == 0) {
-        kv::prompts().message(m_details[m_currentList - 1].spec.missingMasterMessage, Prompts::Icon::Warning, {}, this);
+    if (list > 0 && listGrid(masterOf(list))->currentKey() == 0) {
+        kv::prompts().message(m_details[list - 1].spec.missingMasterMessage, Prompts::Icon::Warning, {}, this);
         return;
     }
-    if (panelOf(m_currentList)) {
+    if (panelOf(list)) {
         if (leaveEditing())
-            beginEditing(m_currentList, 0);
+            beginEditing(list, 0);
         return;
     }
     const int saved = runEditor(0);
@@ -409,9 +427,9 @@ void ListWindow::copyRecord()
     const int key = currentGrid()->currentKey();
     if (!m_canNew || key == 0 || currentListReadOnly())
         return;
-    if (panelOf(m_currentList)) {
+    if (panelOf(currentList())) {
         if (leaveEditing())
-            beginEditing(m_currentList, -key);
+            beginEditing(currentList(), -key);
         return;
     }
     const int saved = runEditor(-key);
@@ -429,9 +447,9 @@ void ListWindow::editRecord()
         kv::prompts().message(SystemRowEditMessage, Prompts::Icon::Warning, {}, this);
         return;
     }
-    if (panelOf(m_currentList)) {
+    if (panelOf(currentList())) {
         if (leaveEditing())
-            beginEditing(m_currentList, key);
+            beginEditing(currentList(), key);
         return;
     }
     runEditor(key);
@@ -445,12 +463,13 @@ void ListWindow::deleteRecord()
     KeyedGrid* grid = currentGrid();
     const int key = grid->currentKey();
     const int next = m_config.deleteSelectsNeighbour ? grid->neighbourKey() : 0;
+    const int list = currentList();
     if (deleteCurrent(key) != DeleteOutcome::Deleted)
         return;
-    if (m_currentList == 0)
+    if (list == 0)
         refreshList(next);
     else
-        refreshDetail(m_currentList, next);
+        refreshDetail(list, next);
 }
 
 DeleteOutcome ListWindow::deleteCurrent(int key)

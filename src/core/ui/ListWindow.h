@@ -61,8 +61,11 @@
 //
 // Look-only main list: Config::readOnly leaves New, Copy, Edit and Delete off
 // while the main list is current, as DetailList::readOnly does for a detail
-// list (the access periods window: groups and users are only looked at, the
-// grants of the user are added and deleted).
+// list. A list of the same page may take the tool bar over from them
+// (DetailList::toolBarTarget): while a look-only list has the focus, the tool
+// bar acts on that list. The access periods window is built so: groups and
+// users are only looked at; choosing a user readies adding and deleting that
+// user's grants, with no click into the grants first.
 //
 // Embedded lists: with Config::embedded the list window is a part of another
 // window (a page of the student card) instead of a window of its own: no
@@ -108,9 +111,11 @@ public:
     // The lists: 0 the main one, then the detail lists in the order added.
     KeyedGrid* listGrid(int index) const;
     int listCount() const { return 1 + int(m_details.size()); }
-    // The list the tool bar acts on: the one that last had the focus.
-    int currentList() const { return m_currentList; }
-    KeyedGrid* currentGrid() const { return listGrid(m_currentList); }
+    // The list the tool bar acts on: the one that last had the focus; while
+    // that one is look-only, the list of its page that takes the tool bar
+    // (DetailList::toolBarTarget), when there is one.
+    int currentList() const;
+    KeyedGrid* currentGrid() const { return listGrid(currentList()); }
     // The table of the current list (Config::table, DetailList::table).
     QString currentTable() const;
     // The tab widget of the pages; nullptr while the window has none.
@@ -191,6 +196,9 @@ protected:
         QString page = {};    // when set: the list has a page of its own with this title
         int master = -1;      // the list it follows: -1 the list above, else its index
         bool readOnly = false; // New, Copy, Edit and Delete stay off while it is current
+        // New, Copy, Edit and Delete act on this list while a look-only list
+        // of its page has the focus: choosing the row it follows readies them
+        bool toolBarTarget = false;
     };
 
     explicit ListWindow(QWidget* parent = nullptr);
@@ -290,7 +298,7 @@ private:
         QString layoutShown;
     };
     QList<Detail> m_details;
-    int m_currentList = 0;
+    int m_focusedList = 0; // the list that last had the focus
     QLabel* m_searchLabel;
     QLineEdit* m_search;
     QLabel* m_count;
@@ -304,6 +312,7 @@ private:
     void ensurePages();
     void pageChanged(int page);
     int masterOf(int index) const;
+    bool listReadOnly(int index) const;
     bool currentListReadOnly() const;
     const EditorPanel* panelOf(int list) const;
 };

@@ -80,11 +80,6 @@ kv::db::RowSet rememberedRows(kv::db::Transaction& tr, const QString& remembered
         {{QStringLiteral("ISSTUDENTS"), studentIsn}});
 }
 
-bool studentHad(const kv::db::RowSet& rows, int i)
-{
-    return rows.value(i, QStringLiteral("HAD")).toInt() != 0;
-}
-
 // Where row `i` goes in a plan: its course, semester row and study year (a
 // row without one has the empty text; trailing blanks count for nothing, as
 // in the database's comparison).
@@ -97,14 +92,31 @@ QString placeOf(const kv::db::RowSet& rows, int i)
         + u'|' + year;
 }
 
+// For each row, whether its place in the plan is taken when its turn comes:
+// the student had a row there, or an earlier remembered row of the same
+// place went there (one the student lacked is copied unasked, so the next of
+// that place finds it).
+QList<bool> takenPlaces(const kv::db::RowSet& rows)
+{
+    QList<bool> taken;
+    QSet<QString> earlier;
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString place = placeOf(rows, i);
+        taken << (rows.value(i, QStringLiteral("HAD")).toInt() != 0 || earlier.contains(place));
+        earlier.insert(place);
+    }
+    return taken;
+}
+
 } // namespace
 
 QList<RepeatedPlanRow> RepeatedRememberedRows(kv::db::Transaction& tr, const QString& rememberedPlanRows, int studentIsn)
 {
     const kv::db::RowSet rows = rememberedRows(tr, rememberedPlanRows, studentIsn);
+    const QList<bool> taken = takenPlaces(rows);
     QList<RepeatedPlanRow> repeated;
     for (int i = 0; i < rows.size(); ++i)
-        if (studentHad(rows, i))
+        if (taken[i])
             repeated << RepeatedPlanRow{rows.value(i, QStringLiteral("ISN")).toInt(), rows.value(i, QStringLiteral("STUDKURSS")).toString()};
     return repeated;
 }
@@ -123,8 +135,7 @@ QSet<int> AskAddPlanCoursesAgain(const QList<RepeatedPlanRow>& repeated)
 int AddRememberedCourses(kv::db::Transaction& tr, const QString& rememberedPlanRows, int studentIsn, const QSet<int>& addAgain)
 {
     const kv::db::RowSet rows = rememberedRows(tr, rememberedPlanRows, studentIsn);
-    // where this copy has put a row (the statement above saw none of them)
-    QSet<QString> added;
+    const QList<bool> taken = takenPlaces(rows);
     int inserted = 0;
     for (int i = 0; i < rows.size(); ++i) {
         QVariantMap row;
@@ -134,13 +145,11 @@ int AddRememberedCourses(kv::db::Transaction& tr, const QString& rememberedPlanR
             row.insert(c, rows.value(i, c));
         row.insert(QStringLiteral("MAC_GADS"), rows.value(i, QStringLiteral("MAC_GADS")).toString());
         row.insert(QStringLiteral("ISSTUDENTS"), studentIsn);
-        // a row the student got meanwhile (or from this copy), not asked
-        // about, is not doubled
-        if (!addAgain.contains(rows.value(i, QStringLiteral("ISN")).toInt())
-            && (studentHad(rows, i) || added.contains(placeOf(rows, i))))
+        // a taken place gets the row only when the user said so; one taken
+        // meanwhile by another workstation, not asked about, is not doubled
+        if (taken[i] && !addAgain.contains(rows.value(i, QStringLiteral("ISN")).toInt()))
             continue;
         InsertPlanRow(tr, row);
-        added.insert(placeOf(rows, i));
         ++inserted;
     }
     return inserted;

@@ -16,19 +16,21 @@ class Transaction;
 
 namespace kv::masterdata {
 
-// A remembered plan row the student's plan already has (the same course,
-// semester row and study year): its key and its course's name.
+// A remembered plan row whose place (course, semester row and study year)
+// the student's plan already has, or gets from an earlier remembered row of
+// the same copy: its key and its course's name.
 struct RepeatedPlanRow {
     int planRow = 0;
     QString course;
 };
-// The remembered plan rows (keys joined by ",") the student already has, in
-// the order of their keys, read in `tr`.
+// The remembered plan rows (keys joined by ",") whose place is taken when
+// their turn comes, in the order of their keys, read in `tr`.
 QList<RepeatedPlanRow> RepeatedRememberedRows(kv::db::Transaction& tr, const QString& rememberedPlanRows, int studentIsn);
 
-// Copies the remembered plan rows into a student's plan. A row whose course
-// or semester row is gone is not copied; a row the student already has is
-// copied only when its key is in `addAgain` (what the user chose before the
+// Copies the remembered plan rows into a student's plan, in the order of
+// their keys. A row whose course or semester row is gone is not copied; a
+// row whose place is taken (as RepeatedRememberedRows tells) is copied only
+// when its key is in `addAgain` (what the user chose before the
 // transaction began: nothing waits for an answer while rows are held). Writes
 // in the caller's transaction. Returns the rows inserted. A list holding
 // anything but whole numbers throws std::invalid_argument before anything is

@@ -75,18 +75,47 @@ TEST_F(PlanCopy, GroupCopyAsksOnlyWhereAStudentHasTheCourse)
     EXPECT_EQ(planRows(107), 3);
 }
 
-// Two remembered rows of one course, semester row and year: a student who
-// has neither gets the course once, unasked, as the second finds the first.
-TEST_F(PlanCopy, TwoRememberedRowsOfOnePlaceAreCopiedOnce)
+// A remembered row meeting a plan row of its course, semester row and year
+// is asked about, whether the student had that row or this copy has just
+// added it from an earlier remembered row; Yes adds it, No skips it.
+TEST_F(PlanCopy, ARowMeetingOneHadOrJustAddedIsAskedAbout)
 {
     QList<int> keys = sourcePlan();
+    // a second remembered row of the second course's place
     exec("INSERT INTO O_STUDPLANI (ISSTUDENTS, ISSTUDKURSS, ISSEMESTRIS, MAC_GADS) "
          "SELECT ISSTUDENTS, ISSTUDKURSS, ISSEMESTRIS, MAC_GADS FROM O_STUDPLANI WHERE ISN = :K", {{"K", keys[1]}});
     keys = keysOf(rows("SELECT ISN FROM O_STUDPLANI WHERE ISSTUDENTS = 106 ORDER BY ISN"));
     ASSERT_EQ(keys.size(), 4);
-    EXPECT_EQ(kv::test::addRememberedCourses(JoinKeys(keys), 100), 3);
-    EXPECT_TRUE(prompts.questions.isEmpty());
-    EXPECT_EQ(count("O_STUDPLANI", "ISSTUDENTS = 100 AND ISSTUDKURSS = 21"), 1);
+    using A = kv::Prompts::Answer;
+    const struct {
+        const char* name;
+        bool had;
+        std::deque<A> answers;
+        int asked, rowsOfCourse;
+    } cases[] = {
+        {"just added, Yes", false, {A::Yes}, 1, 2},
+        {"just added, No", false, {A::No}, 1, 1},
+        {"had, No and No", true, {A::No, A::No}, 2, 1},
+        {"had, Yes and No", true, {A::Yes, A::No}, 2, 2},
+        {"had, No and Yes", true, {A::No, A::Yes}, 2, 2},
+        {"had, Yes and Yes", true, {A::Yes, A::Yes}, 2, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM O_STUDPLANI WHERE ISSTUDENTS = 100");
+        if (c.had)
+            kv::test::addCourseToPlan(21, 100, "2024/2025");
+        prompts.questions.clear();
+        prompts.answers = c.answers;
+        StudyPlanWork work;
+        work.remember(keys);
+        work.copyToStudent(100);
+        EXPECT_EQ(prompts.questions,
+                  QStringList(c.asked, "Atkārtojas studiju kurss : Angļu valoda\n Vai pievienot vēlreiz ?"));
+        EXPECT_EQ(count("O_STUDPLANI", "ISSTUDENTS = 100 AND ISSTUDKURSS = 21"), c.rowsOfCourse);
+        // the other two courses, once each
+        EXPECT_EQ(count("O_STUDPLANI", "ISSTUDENTS = 100 AND ISSTUDKURSS IN (20, 22)"), 2);
+    }
 }
 
 TEST_F(PlanCopy, RowsWithoutYearOrWithAGoneSemesterRow)
