@@ -5,8 +5,10 @@
 #include "platform/db/Migrations.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
+#include "support/ProgramWait.h"
 #include "support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -153,7 +155,7 @@ void waitForEngineFilesReleased(const QStringList& ids)
             held += QDir(folder).entryList({u'*' + id}, QDir::Files);
     QElapsedTimer waited;
     waited.start();
-    while (!held.isEmpty() && waited.elapsed() < 30000) {
+    while (!held.isEmpty() && waited.elapsed() < kv::test::kProgramWaitMs) {
         const QByteArray path = QFile::encodeName(QDir(folder).filePath(held.first()));
         const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         const bool free = fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0;
@@ -178,7 +180,7 @@ bool startProgram(QProcess& p, const QTemporaryDir& dir, const QStringList& args
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
     p.setProcessEnvironment(env);
     p.start(kv::test::buildPath(QStringLiteral(KV_PROGRAM)), args);
-    return p.waitForStarted();
+    return kv::test::WaitStarted(p);
 }
 
 class UpgradeFixture {
@@ -485,7 +487,7 @@ TEST_P(UpgradeKillProgram, KilledAtAnyMomentTheUpgradeRunsAgain)
         ASSERT_TRUE(QFile::copy(base, file));
         QProcess p;
         ASSERT_TRUE(upgrade(file, p));
-        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_TRUE(kv::test::WaitFinished(p));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     }
     const qint64 moment = std::max<qint64>(whole.elapsed(), 10) * GetParam() / kParts;
@@ -497,11 +499,11 @@ TEST_P(UpgradeKillProgram, KilledAtAnyMomentTheUpgradeRunsAgain)
     ASSERT_TRUE(upgrade(file, p));
     QThread::msleep(static_cast<unsigned long>(moment));
     ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
-    p.waitForFinished(120000);
+    kv::test::WaitFinished(p);
     waitForEngineFilesReleased({engineFileId(file), engineFileId(file + QStringLiteral(".atjauno"))});
     QProcess again;
     ASSERT_TRUE(upgrade(file, again));
-    ASSERT_TRUE(again.waitForFinished(120000));
+    ASSERT_TRUE(kv::test::WaitFinished(again));
     EXPECT_EQ(again.exitCode(), 0) << "killed after " << moment << " ms: " << again.readAllStandardError().toStdString();
     EXPECT_EQ(schemaOf(file, {}), expected) << "killed after " << moment << " ms";
 }
@@ -534,7 +536,7 @@ TEST(UpgradeCommand, AMissingDatabaseIsToldApartFromAFailedUpgrade)
     for (const Case& c : cases) {
         QProcess p;
         ASSERT_TRUE(startProgram(p, dir, {QStringLiteral("--upgrade-database"), c.database}));
-        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_TRUE(kv::test::WaitFinished(p));
         EXPECT_EQ(p.exitCode(), c.exitCode) << c.database.toStdString() << ": " << p.readAllStandardError().toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("missing.fdb"))));
@@ -555,7 +557,7 @@ TEST(UpgradeCommand, ADatabaseInUseIsToldInLatvianWithItsOwnExitCode)
     auto expectInUse = [&](const char* what) {
         QProcess second;
         ASSERT_TRUE(startProgram(second, dir, args));
-        ASSERT_TRUE(second.waitForFinished(120000));
+        ASSERT_TRUE(kv::test::WaitFinished(second));
         const QString said = QString::fromUtf8(second.readAllStandardError());
         EXPECT_EQ(second.exitCode(), 4) << what << ": " << said.toStdString();
         EXPECT_TRUE(said.startsWith(kv::core::DatabaseInUseMessage)) << what << ": " << said.toStdString();
@@ -571,11 +573,13 @@ TEST(UpgradeCommand, ADatabaseInUseIsToldInLatvianWithItsOwnExitCode)
     QProcess first;
     ASSERT_TRUE(startProgram(first, dir, args));
     // the first has the file (its copy under way) before the second comes
-    for (int i = 0; i < 600 && !QFileInfo::exists(file + QStringLiteral(".atjauno")); ++i)
-        QThread::msleep(20);
+    const QDeadlineTimer bound(kv::test::kProgramWaitMs);
+    while (!QFileInfo::exists(file + QStringLiteral(".atjauno")) && !bound.hasExpired())
+        if (first.waitForFinished(20))
+            break; // ended without it: told below
     ASSERT_TRUE(QFileInfo::exists(file + QStringLiteral(".atjauno"))) << "the first upgrade did not begin";
     expectInUse("a second upgrade");
-    ASSERT_TRUE(first.waitForFinished(120000));
+    ASSERT_TRUE(kv::test::WaitFinished(first));
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
     // the template is read from a copy: other tests may have it open
     const QString reference = dir.filePath(QStringLiteral("reference.fdb"));
@@ -593,7 +597,7 @@ TEST(CreateCommand, ANewDatabaseIsTheOwnersAloneWhateverTheMask)
     kv::test::NoFileMask noMask;
     QProcess p;
     ASSERT_TRUE(startProgram(p, dir, {QStringLiteral("--create-database"), file}));
-    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(kv::test::WaitFinished(p));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_EQ(kv::test::FileMode(file), 0600);
 }
