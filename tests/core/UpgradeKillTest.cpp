@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
 #include <thread>
 #include <spawn.h>
@@ -418,6 +419,7 @@ TEST_P(UpgradeLeftovers, AnotherUpgradesCleanUpIsWaitedForAndLeftAlone)
     makeCleanUpTables(other, 777);
 
     QString failure;
+    std::atomic<bool> over = false;
     std::thread upgrade([&] {
         try {
             Connection c;
@@ -427,17 +429,26 @@ TEST_P(UpgradeLeftovers, AnotherUpgradesCleanUpIsWaitedForAndLeftAlone)
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         }
+        over = true;
     });
-    // the upgrade has begun (it marks its attachment) and waits for the turn
-    for (int i = 0; i < 600; ++i) {
+    // The race is in place once the upgrade asks for the turn: its statement
+    // stays active, held at the row this connection keeps changed, until the
+    // turn is given back. Then the other's tables stand, and the upgrade
+    // comes to them only after they are gone.
+    bool waiting = false;
+    const QDeadlineTimer bound(kv::test::kProgramWaitMs);
+    while (!waiting && !over && !bound.hasExpired()) {
         kv::db::Transaction look(other, kv::db::Transaction::Access::ReadOnly);
-        if (Query::scalar(look, QStringLiteral("SELECT COUNT(*) FROM MON$CONTEXT_VARIABLES WHERE MON$VARIABLE_NAME = 'KV_UPGRADE'"))
-                .toInt() > 0)
-            break;
+        waiting = Query::scalar(look, QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS "
+                                                     "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$STATE = 1 "
+                                                     "AND MON$SQL_TEXT STARTING WITH 'UPDATE KV_SCHEMA_VERSION'"))
+                      .toInt() > 0;
         look.commit();
-        QThread::msleep(50);
+        if (!waiting)
+            QThread::msleep(20);
     }
-    QThread::msleep(500);
+    EXPECT_TRUE(waiting) << (over ? "the upgrade ended without waiting for the turn another upgrade held"
+                                  : "the upgrade did not come to ask for the turn");
     {
         kv::db::Transaction tr(other);
         for (int i = 0; i < 3; ++i)
