@@ -14,6 +14,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/word/Document.h"
 #include "platform/word/DocxFixture.h"
+#include "support/ProgramWait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -498,7 +499,7 @@ TEST_F(StudentDocs, EnglishSupplementReadsBackInAnIndependentReader)
     QProcess py;
     py.start(python, {"-c", "import sys, docx\nfor p in docx.Document(sys.argv[1]).paragraphs: print(p.text)",
                          opened[0]});
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(kv::test::WaitFinished(py));
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(),
               "Līga Ābele\nDiploma thesis Network security: 9 (excellent)");
 }

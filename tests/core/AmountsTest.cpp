@@ -1,4 +1,5 @@
 #include "core/Amounts.h"
+#include "support/Workstation.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -167,13 +168,22 @@ TEST(Amounts, TextsLongerThanTheirColumnAreRefusedNotCut)
 }
 
 // The default locale is Latvian for the toolkit's own texts (the test main
-// sets it up as the program does); the program's numbers keep the
-// workstation's decimal separator whatever the default locale's is.
+// sets it up as the program does); the program's numbers keep the decimal
+// separator of the machine's regional settings whatever the default locale's
+// is. The default is made one whose separator differs from the machine's, so
+// that the rule is tried on a machine set to Latvian as on any other.
 TEST(Amounts, TheWorkstationsSeparatorIsNotTheDefaultLocales)
 {
     ASSERT_EQ(QLocale().language(), QLocale::Latvian);
-    const QChar workstation = QLocale::system().decimalPoint().front();
-    EXPECT_EQ(kv::core::WorkstationDecimalPoint(), workstation);
+    const QChar machine = QLocale::system().decimalPoint().front();
+    struct DefaultLocale {
+        QLocale before;
+        explicit DefaultLocale(const QLocale& locale) { QLocale::setDefault(locale); }
+        ~DefaultLocale() { QLocale::setDefault(before); }
+    } other(QLocale(machine == u',' ? QLocale::English : QLocale::Latvian, QLocale::AnyTerritory));
+    ASSERT_NE(QLocale().decimalPoint().front(), machine);
+    const kv::test::WorkstationPoint own(std::nullopt); // the machine's, not the "." the test main states
+    EXPECT_EQ(kv::core::WorkstationDecimalPoint(), machine);
     EXPECT_EQ(kv::core::FixedText(123456, 2, 2, kv::core::WorkstationDecimalPoint()),
-              QStringLiteral("1234") + workstation + QStringLiteral("56"));
+              QStringLiteral("1234") + machine + QStringLiteral("56"));
 }

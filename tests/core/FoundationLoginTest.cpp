@@ -5,6 +5,7 @@
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"
+#include "support/ProgramWait.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -179,12 +180,10 @@ TEST_F(Login, ADatabaseHeldByAnotherProgramIsNamedSoInLatvian)
         env.insert("FIREBIRD", "/usr/lib/x86_64-linux-gnu/firebird/3.0");
     isql.setProcessEnvironment(env);
     isql.start("isql-fb", {"-q", "-user", "SYSDBA"});
-    ASSERT_TRUE(isql.waitForStarted(10000));
+    ASSERT_TRUE(kv::test::WaitStarted(isql));
     isql.write(QStringLiteral("CREATE DATABASE '%1';\nSELECT 'HELD' FROM RDB$DATABASE;\n").arg(held).toUtf8());
     QByteArray out;
-    while (!out.contains("HELD") && isql.waitForReadyRead(15000))
-        out += isql.readAllStandardOutput();
-    ASSERT_TRUE(out.contains("HELD")) << out.toStdString() << isql.readAllStandardError().toStdString();
+    ASSERT_TRUE(kv::test::WaitForOutput(isql, "HELD", out)) << out.toStdString() << isql.readAllStandardError().toStdString();
 
     kv::settings::kolvara()->setValue("Bazes/Aizņemta", held);
     model.load();
@@ -202,7 +201,7 @@ TEST_F(Login, ADatabaseHeldByAnotherProgramIsNamedSoInLatvian)
 
     isql.write("QUIT;\n");
     isql.closeWriteChannel();
-    EXPECT_TRUE(isql.waitForFinished(15000));
+    EXPECT_TRUE(kv::test::WaitFinished(isql));
 }
 
 // A workstation pointed at a server: without the installation file's

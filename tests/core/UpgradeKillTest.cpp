@@ -5,8 +5,10 @@
 #include "platform/db/Migrations.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
+#include "support/ProgramWait.h"
 #include "support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -14,6 +16,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
 #include <thread>
 #include <spawn.h>
@@ -153,7 +156,7 @@ void waitForEngineFilesReleased(const QStringList& ids)
             held += QDir(folder).entryList({u'*' + id}, QDir::Files);
     QElapsedTimer waited;
     waited.start();
-    while (!held.isEmpty() && waited.elapsed() < 30000) {
+    while (!held.isEmpty() && waited.elapsed() < kv::test::kProgramWaitMs) {
         const QByteArray path = QFile::encodeName(QDir(folder).filePath(held.first()));
         const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         const bool free = fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0;
@@ -178,7 +181,7 @@ bool startProgram(QProcess& p, const QTemporaryDir& dir, const QStringList& args
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
     p.setProcessEnvironment(env);
     p.start(kv::test::buildPath(QStringLiteral(KV_PROGRAM)), args);
-    return p.waitForStarted();
+    return kv::test::WaitStarted(p);
 }
 
 class UpgradeFixture {
@@ -416,6 +419,7 @@ TEST_P(UpgradeLeftovers, AnotherUpgradesCleanUpIsWaitedForAndLeftAlone)
     makeCleanUpTables(other, 777);
 
     QString failure;
+    std::atomic<bool> over = false;
     std::thread upgrade([&] {
         try {
             Connection c;
@@ -425,17 +429,26 @@ TEST_P(UpgradeLeftovers, AnotherUpgradesCleanUpIsWaitedForAndLeftAlone)
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         }
+        over = true;
     });
-    // the upgrade has begun (it marks its attachment) and waits for the turn
-    for (int i = 0; i < 600; ++i) {
+    // The race is in place once the upgrade asks for the turn: its statement
+    // stays active, held at the row this connection keeps changed, until the
+    // turn is given back. Then the other's tables stand, and the upgrade
+    // comes to them only after they are gone.
+    bool waiting = false;
+    const QDeadlineTimer bound(kv::test::kProgramWaitMs);
+    while (!waiting && !over && !bound.hasExpired()) {
         kv::db::Transaction look(other, kv::db::Transaction::Access::ReadOnly);
-        if (Query::scalar(look, QStringLiteral("SELECT COUNT(*) FROM MON$CONTEXT_VARIABLES WHERE MON$VARIABLE_NAME = 'KV_UPGRADE'"))
-                .toInt() > 0)
-            break;
+        waiting = Query::scalar(look, QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS "
+                                                     "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$STATE = 1 "
+                                                     "AND MON$SQL_TEXT STARTING WITH 'UPDATE KV_SCHEMA_VERSION'"))
+                      .toInt() > 0;
         look.commit();
-        QThread::msleep(50);
+        if (!waiting)
+            QThread::msleep(20);
     }
-    QThread::msleep(500);
+    EXPECT_TRUE(waiting) << (over ? "the upgrade ended without waiting for the turn another upgrade held"
+                                  : "the upgrade did not come to ask for the turn");
     {
         kv::db::Transaction tr(other);
         for (int i = 0; i < 3; ++i)
@@ -485,7 +498,7 @@ TEST_P(UpgradeKillProgram, KilledAtAnyMomentTheUpgradeRunsAgain)
         ASSERT_TRUE(QFile::copy(base, file));
         QProcess p;
         ASSERT_TRUE(upgrade(file, p));
-        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_TRUE(kv::test::WaitFinished(p));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     }
     const qint64 moment = std::max<qint64>(whole.elapsed(), 10) * GetParam() / kParts;
@@ -497,11 +510,11 @@ TEST_P(UpgradeKillProgram, KilledAtAnyMomentTheUpgradeRunsAgain)
     ASSERT_TRUE(upgrade(file, p));
     QThread::msleep(static_cast<unsigned long>(moment));
     ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
-    p.waitForFinished(120000);
+    kv::test::WaitFinished(p);
     waitForEngineFilesReleased({engineFileId(file), engineFileId(file + QStringLiteral(".atjauno"))});
     QProcess again;
     ASSERT_TRUE(upgrade(file, again));
-    ASSERT_TRUE(again.waitForFinished(120000));
+    ASSERT_TRUE(kv::test::WaitFinished(again));
     EXPECT_EQ(again.exitCode(), 0) << "killed after " << moment << " ms: " << again.readAllStandardError().toStdString();
     EXPECT_EQ(schemaOf(file, {}), expected) << "killed after " << moment << " ms";
 }
@@ -534,7 +547,7 @@ TEST(UpgradeCommand, AMissingDatabaseIsToldApartFromAFailedUpgrade)
     for (const Case& c : cases) {
         QProcess p;
         ASSERT_TRUE(startProgram(p, dir, {QStringLiteral("--upgrade-database"), c.database}));
-        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_TRUE(kv::test::WaitFinished(p));
         EXPECT_EQ(p.exitCode(), c.exitCode) << c.database.toStdString() << ": " << p.readAllStandardError().toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("missing.fdb"))));
@@ -555,7 +568,7 @@ TEST(UpgradeCommand, ADatabaseInUseIsToldInLatvianWithItsOwnExitCode)
     auto expectInUse = [&](const char* what) {
         QProcess second;
         ASSERT_TRUE(startProgram(second, dir, args));
-        ASSERT_TRUE(second.waitForFinished(120000));
+        ASSERT_TRUE(kv::test::WaitFinished(second));
         const QString said = QString::fromUtf8(second.readAllStandardError());
         EXPECT_EQ(second.exitCode(), 4) << what << ": " << said.toStdString();
         EXPECT_TRUE(said.startsWith(kv::core::DatabaseInUseMessage)) << what << ": " << said.toStdString();
@@ -571,11 +584,13 @@ TEST(UpgradeCommand, ADatabaseInUseIsToldInLatvianWithItsOwnExitCode)
     QProcess first;
     ASSERT_TRUE(startProgram(first, dir, args));
     // the first has the file (its copy under way) before the second comes
-    for (int i = 0; i < 600 && !QFileInfo::exists(file + QStringLiteral(".atjauno")); ++i)
-        QThread::msleep(20);
+    const QDeadlineTimer bound(kv::test::kProgramWaitMs);
+    while (!QFileInfo::exists(file + QStringLiteral(".atjauno")) && !bound.hasExpired())
+        if (first.waitForFinished(20))
+            break; // ended without it: told below
     ASSERT_TRUE(QFileInfo::exists(file + QStringLiteral(".atjauno"))) << "the first upgrade did not begin";
     expectInUse("a second upgrade");
-    ASSERT_TRUE(first.waitForFinished(120000));
+    ASSERT_TRUE(kv::test::WaitFinished(first));
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
     // the template is read from a copy: other tests may have it open
     const QString reference = dir.filePath(QStringLiteral("reference.fdb"));
@@ -593,7 +608,7 @@ TEST(CreateCommand, ANewDatabaseIsTheOwnersAloneWhateverTheMask)
     kv::test::NoFileMask noMask;
     QProcess p;
     ASSERT_TRUE(startProgram(p, dir, {QStringLiteral("--create-database"), file}));
-    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(kv::test::WaitFinished(p));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_EQ(kv::test::FileMode(file), 0600);
 }

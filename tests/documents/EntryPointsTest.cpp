@@ -5,6 +5,7 @@
 #include "core/Session.h"
 #include "platform/word/Document.h"
 #include "platform/word/DocxFixture.h"
+#include "support/ProgramWait.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -173,7 +174,8 @@ TEST_F(WordEntryPoints, PrintingThroughTheOfficeSuite)
     const QString odd = tempPath(QStringLiteral("a b; $(x).docx"));
     ASSERT_TRUE(QFile::copy(t, odd));
     EXPECT_TRUE(PrintDOC(odd));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(log + QStringLiteral(".done")); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(log + QStringLiteral(".done")); },
+                                 kv::test::kProgramWaitMs));
     QFile args(log);
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLocal8Bit(args.readAll()), QStringLiteral("--headless\n-p\n") + odd + QLatin1Char('\n'));

@@ -5,6 +5,7 @@
 #include "listgen/ListPrintout.h"
 #include "listgen/ListRun.h"
 #include "platform/codepage/Cp1257.h"
+#include "support/ProgramWait.h"
 #include "support/QStringPrinting.h"
 #include "support/ReportTexts.h"
 
@@ -292,7 +293,7 @@ TEST_F(ListGenTest, WorkbookIsReadBackByAnIndependentReaderAndAFailureIsReported
         "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
         "for r in ws.iter_rows(values_only=True): print('|'.join('' if v is None else repr(v) for v in r))\n",
         path});
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(kv::test::WaitFinished(py));
     ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed().split('\n'),
               QStringList({"'GNOS'|'SUM'|'SUM_2'", "'Grāmatvedība'|3|1.25", "'Programmēšana'||6"}));

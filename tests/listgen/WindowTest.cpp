@@ -7,6 +7,7 @@
 #include "listgen/TSQLBrow.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/report/Export.h"
+#include "support/ProgramWait.h"
 #include "support/Python3.h"
 
 #include <QAbstractItemView>
@@ -241,7 +242,7 @@ TEST_F(ListGenWindow, PrintoutWithSubtotalsIsWrittenToPdfAndReadBack)
     w->MakeAtskaite();
     QProcess text;
     text.start("pdftotext", {"-layout", pdf, "-"});
-    ASSERT_TRUE(text.waitForFinished(30000));
+    ASSERT_TRUE(kv::test::WaitFinished(text));
     const QString out = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(out.contains("Studenti pa novadiem"));
     EXPECT_EQ(out.count("Grupā"), 2);

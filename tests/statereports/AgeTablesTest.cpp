@@ -6,6 +6,7 @@
 #include "statereports/TStatAtskaites.h"
 
 #include "platform/report/Export.h"
+#include "support/ProgramWait.h"
 
 #include <QAbstractButton>
 #include <QProcess>
@@ -225,7 +226,7 @@ TEST_F(AgeTest, WindowPreviewsBothPartsOfEachAgePage)
         ASSERT_EQ(kv::report::exportReport(graduates.report(), pdf, &error), kv::report::RunStatus::Ok) << error.toStdString();
         QProcess p;
         p.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
-        ASSERT_TRUE(p.waitForFinished(30000));
+        ASSERT_TRUE(kv::test::WaitFinished(p));
         const QString text = QString::fromUtf8(p.readAllStandardOutput());
         EXPECT_TRUE(text.contains(part == 1 ? "6. Grādu vai kvalifikāciju ieguvušo sadalījums pēc vecuma"
                                             : "sadalījums pēc vecuma (turpinājums)"))

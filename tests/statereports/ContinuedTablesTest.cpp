@@ -5,6 +5,7 @@
 #include "statereports/StatDefinitions.h"
 #include "statereports/StatLayout.h"
 #include "statereports/StatPages.h"
+#include "support/ProgramWait.h"
 
 #include <QProcess>
 
@@ -90,7 +91,8 @@ protected:
             return "export failed: " + error;
         QProcess p;
         p.start("pdftotext", {"-enc", "UTF-8", "-layout", path, "-"});
-        p.waitForFinished(30000);
+        if (!kv::test::WaitFinished(p))
+            return "pdftotext did not finish";
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 };

@@ -4,6 +4,7 @@
 #include "statereports/ProgrammeTables.h"
 #include "statereports/StatDefinitions.h"
 #include "statereports/StatPages.h"
+#include "support/ProgramWait.h"
 
 #include <QProcess>
 
@@ -177,7 +178,7 @@ TEST_F(ProgrammeTables, PagesLaidOutAndSavedAsPdf)
     ASSERT_EQ(kv::report::exportReport(t3.report(), pdf, &error), kv::report::RunStatus::Ok) << error.toStdString();
     QProcess p;
     p.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(kv::test::WaitFinished(p));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(text.contains("3. Grādu vai kvalifikāciju ieguvušie (01.09.2025.- 31.08.2026.)")) << text.toStdString();
     EXPECT_TRUE(text.contains("Datorsistēmas"));

@@ -5,6 +5,7 @@
 #include "platform/settings/Settings.h"
 #include "statereports/TExportVIIS.h"
 #include "statereports/ViisExport.h"
+#include "support/ProgramWait.h"
 #include "support/Workstation.h"
 
 #include <QComboBox>
@@ -262,7 +263,7 @@ TEST_F(ViisTest, WritesAllFilesOwnerOnlyOrNone)
                          "rows=list(csv.reader(p.splitlines(),delimiter=';'))\n"
                          "print(s.splitlines()[0].split(';')[1], len(rows), set(len(r) for r in rows), rows[1][3], sep='|')\n",
                          folder});
-    ASSERT_TRUE(py.waitForFinished(20000));
+    ASSERT_TRUE(kv::test::WaitFinished(py));
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), "Rudens ā|3|{28}|Müller");
 
     EXPECT_EQ(WriteViisFiles(tempPath("nav"), "2026/2027", r.files).left(9), "Katalogs ");

@@ -3,6 +3,8 @@
 // Runs a short script with the system's python3, for tests that read our
 // files back with an independent reader (xlrd, expat). Header only.
 
+#include "ProgramWait.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -20,7 +22,7 @@ inline QStringList RunPython3(const QString& script, const QStringList& args)
     env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
     py.setProcessEnvironment(env);
     py.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
-    if (!py.waitForFinished(60000) || py.exitCode() != 0)
+    if (!WaitFinished(py) || py.exitCode() != 0)
         return {QStringLiteral("error:") + QString::fromUtf8(py.readAllStandardError())};
     QString out = QString::fromUtf8(py.readAllStandardOutput());
     if (out.endsWith(u'\n'))

@@ -7,14 +7,15 @@
 #include "platform/settings/DecimalPoint.h"
 
 #include <QChar>
+#include <optional>
 
 namespace kv::test {
 
-// The workstation's decimal separator while it lives; the one before comes
-// back after it.
+// The workstation's decimal separator while it lives (nothing: the one the
+// machine's regional settings give); the one before comes back after it.
 class WorkstationPoint {
 public:
-    explicit WorkstationPoint(QChar point) : m_before(kv::settings::decimalPoint())
+    explicit WorkstationPoint(std::optional<QChar> point) : m_before(kv::settings::decimalPoint())
     {
         kv::settings::setDecimalPoint(point);
     }

@@ -3,6 +3,7 @@
 // Reads an .xls workbook back with Debian's python3-xlrd, a reader written
 // independently of ours. Header only: only the tests that need it pay for it.
 
+#include "ProgramWait.h"
 #include "Python3.h"
 
 #include <QProcess>
@@ -23,7 +24,7 @@ inline std::optional<QStringList> ReadXlsWithXlrd(const QString& path)
 {
     QProcess probe;
     probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import xlrd")});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0) {
+    if (!WaitFinished(probe) || probe.exitCode() != 0) {
         std::fprintf(stderr, "\n*** WARNING: python3-xlrd is not installed: the .xls file is NOT checked by an "
                              "independent reader (scripts/install-deps installs it) ***\n\n");
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "GradeFixture.h"
 
 #include "platform/report/Painter.h"
+#include "support/ProgramWait.h"
 #include "teaching/CourseResultsPrintout.h"
 
 #include <QProcess>
@@ -134,7 +135,7 @@ TEST_F(CourseResultsTest, StudentsAgainstTheCoursesOfTheSemester)
     ASSERT_TRUE(kv::report::writePdf(laid.document, pdf));
     QProcess p;
     p.start("pdftotext", {"-enc", "UTF-8", "-layout", pdf, "-"});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(kv::test::WaitFinished(p));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     for (const char* expected : {"STUDENTU SEKMES PAR", "Koledža", "Ābele Anna", "Bērziņš Bruno", "Iesk.",
                                  "Kredītpunkti :", "4.00"})

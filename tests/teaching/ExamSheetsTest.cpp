@@ -2,6 +2,7 @@
 #include "core/FileViewing.h"
 
 #include "platform/word/DocxFixture.h"
+#include "support/ProgramWait.h"
 #include "teaching/ExamSheets.h"
 
 #include <QProcess>
@@ -109,7 +110,7 @@ TEST_F(ExamSheetsTest, OneLinePerActiveStudentOfTheSheet)
     EXPECT_EQ(opened, QStringList{file});
     QProcess py;
     py.start("/usr/bin/python3", {"-c", "import docx, sys\nprint('\\n'.join(p.text for p in docx.Document(sys.argv[1]).paragraphs))", file});
-    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_TRUE(kv::test::WaitFinished(py));
     const QString text = QString::fromUtf8(py.readAllStandardOutput());
     EXPECT_TRUE(text.startsWith("Eksāmena lapa: Ābele Anna (); ")) << text.toStdString();
     EXPECT_EQ(text.count("Dzene Dace"), 2) << text.toStdString();

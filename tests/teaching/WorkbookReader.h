@@ -3,6 +3,8 @@
 // Reads a workbook back with openpyxl (an independent reader, not ours):
 // every sheet as rows of cells keyed by the heading of the first row.
 
+#include "support/ProgramWait.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,7 +45,7 @@ print(json.dumps(out, default=str))
     ReadBook book;
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+    if (!WaitFinished(p) || p.exitCode() != 0) {
         book.error = QString::fromUtf8(p.readAllStandardError());
         return book;
     }

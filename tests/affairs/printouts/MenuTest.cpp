@@ -6,6 +6,7 @@
 #include "affairs/printouts/TGetSemestris.h"
 #include "affairs/printouts/TPrStudijuKarte.h"
 #include "platform/report/PreviewWindow.h"
+#include "support/ProgramWait.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -158,7 +159,7 @@ TEST_F(Menu, StudyCardPreviewSavesAPdfWithLatvianText)
 
     QProcess p;
     p.start("pdftotext", {"-enc", "UTF-8", "-layout", pdf, "-"});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(kv::test::WaitFinished(p));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     for (const char* expected : {"Studiju karte", "Rīgas Biznesa koledža", "Ābele", "Ķekava",
                                  "Pārcelšana citā stud. programmā rīkojuma Nr :", "2024.gada 15.martā"})

@@ -7,9 +7,13 @@
 #   cmake -DROOT=<source tree> -DWORK=<a folder of its own>
 #         [-DPART=<i> -DPARTS=<n>] -P BuildCheck.cmake
 #
-# Each case configures and builds a tree of its own; with PARTS the cases
-# are dealt out in turn and only part PART (0 … PARTS-1) runs, so the parts
-# run side by side as tests of their own.
+# The cases of a part share one tree and one build folder: each case rewrites
+# only the files that differ from the case before (beta's source and links,
+# the crossings list), configures again and builds, so the build's own
+# dependencies decide what runs again, as on a developer's machine, and the
+# compiler is not detected nor the untouched libraries rebuilt for every case.
+# With PARTS the cases are dealt out in turn and only part PART
+# (0 … PARTS-1) runs, so the parts run side by side as tests of their own.
 cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT OR NOT WORK)
   message(FATAL_ERROR "usage: cmake -DROOT=... -DWORK=... [-DPART=i -DPARTS=n] -P BuildCheck.cmake")
@@ -30,16 +34,26 @@ set(WORK "${WORK}/${run}-${PART}")
 find_program(NINJA ninja REQUIRED)
 set(generator -G Ninja)
 
+# Writes `content` to `path` unless the file holds it already: an untouched
+# file keeps its time, so the build leaves what depends on it alone.
+function(write_changed path content)
+  if(EXISTS ${path})
+    file(READ ${path} held)
+    if(held STREQUAL content)
+      return()
+    endif()
+  endif()
+  file(WRITE ${path} "${content}")
+endfunction()
+
 # A tree: platform/a, core, documents, alpha (with alpha/sub), beta, app.
 # `beta_source` is what src/beta/Beta.cpp holds, `beta_deps` what kv_beta links.
 function(make_tree dir beta_source beta_deps allowed)
-  file(REMOVE_RECURSE ${dir})
-  file(MAKE_DIRECTORY ${dir}/cmake)
   file(COPY ${ROOT}/cmake/Kolvara.cmake ${ROOT}/cmake/CheckIncludes.cmake DESTINATION ${dir}/cmake)
-  file(WRITE ${dir}/CMakeLists.txt
-       "cmake_minimum_required(VERSION 3.25)\nproject(Tiny CXX)\ninclude(cmake/Kolvara.cmake)\n"
-       "set(KV_CROSSINGS_BEING_REMOVED ${allowed})\n"
-       "set(KV_FOLDERS platform/a core documents alpha alpha/sub beta app)\nkv_add_folders()\n")
+  write_changed(${dir}/CMakeLists.txt
+       "cmake_minimum_required(VERSION 3.25)\nproject(Tiny CXX)\ninclude(cmake/Kolvara.cmake)
+set(KV_CROSSINGS_BEING_REMOVED ${allowed})
+set(KV_FOLDERS platform/a core documents alpha alpha/sub beta app)\nkv_add_folders()\n")
   foreach(spec
       "platform/a|kv_platform_a||A"
       "core|kv_core|kv_platform_a|Core|#include \"platform/a/A.h\""
@@ -57,14 +71,14 @@ function(make_tree dir beta_source beta_deps allowed)
     if(n GREATER 4)
       list(GET parts 4 includes)
     endif()
-    file(WRITE ${dir}/src/${folder}/CMakeLists.txt "kv_library(${target} DEPS ${deps})\n")
-    file(WRITE ${dir}/src/${folder}/${name}.h "#pragma once\nint ${name}();\n")
-    file(WRITE ${dir}/src/${folder}/${name}.cpp "${includes}\n#include \"${folder}/${name}.h\"\nint ${name}() { return 1; }\n")
+    write_changed(${dir}/src/${folder}/CMakeLists.txt "kv_library(${target} DEPS ${deps})\n")
+    write_changed(${dir}/src/${folder}/${name}.h "#pragma once\nint ${name}();\n")
+    write_changed(${dir}/src/${folder}/${name}.cpp "${includes}\n#include \"${folder}/${name}.h\"\nint ${name}() { return 1; }\n")
   endforeach()
-  file(WRITE ${dir}/src/beta/CMakeLists.txt "kv_library(kv_beta DEPS ${beta_deps})\n")
-  file(WRITE ${dir}/src/beta/Beta.h "#pragma once\nint Beta();\n")
-  file(WRITE ${dir}/src/beta/own/Own.h "#pragma once\n")
-  file(WRITE ${dir}/src/beta/Beta.cpp "${beta_source}\n#include \"beta/Beta.h\"\nint Beta() { return 2; }\n")
+  write_changed(${dir}/src/beta/CMakeLists.txt "kv_library(kv_beta DEPS ${beta_deps})\n")
+  write_changed(${dir}/src/beta/Beta.h "#pragma once\nint Beta();\n")
+  write_changed(${dir}/src/beta/own/Own.h "#pragma once\n")
+  write_changed(${dir}/src/beta/Beta.cpp "${beta_source}\n#include \"beta/Beta.h\"\nint Beta() { return 2; }\n")
 endfunction()
 
 # Configures and builds; `expect` is "builds", "refused at configure",
@@ -83,28 +97,29 @@ function(expect_case name expect message beta_source beta_deps)
   get_property(run GLOBAL PROPERTY kv_cases_run)
   math(EXPR run "${run} + 1")
   set_property(GLOBAL PROPERTY kv_cases_run ${run})
-  set(dir ${WORK}/${name})
+  set(dir ${WORK}/tree)
+  string(REPLACE "@DIR@" "${dir}" beta_source "${beta_source}")
   make_tree(${dir} "${beta_source}" "${beta_deps}" "${ARGN}")
-  execute_process(COMMAND ${CMAKE_COMMAND} ${generator} -S ${dir} -B ${dir}/build
+  execute_process(COMMAND ${CMAKE_COMMAND} ${generator} -S ${dir} -B ${WORK}/build
                   RESULT_VARIABLE configured OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(said "${out}${err}")
   if(configured EQUAL 0 AND expect STREQUAL "refused by the include folders")
     # the build runs the include check before any compile of kv_beta, so the
     # compiler is run here by itself, with the command the build would give it
-    execute_process(COMMAND ${NINJA} -C ${dir}/build -t commands src/beta/CMakeFiles/kv_beta.dir/Beta.cpp.o
+    execute_process(COMMAND ${NINJA} -C ${WORK}/build -t commands src/beta/CMakeFiles/kv_beta.dir/Beta.cpp.o
                     OUTPUT_VARIABLE commands)
     string(STRIP "${commands}" commands)
     string(REGEX REPLACE "^.*\n" "" compile "${commands}")
     if(NOT compile MATCHES "Beta\\.cpp$")
       message(FATAL_ERROR "${name}: no compile command for Beta.cpp:\n${commands}")
     endif()
-    execute_process(COMMAND sh -c "${compile}" WORKING_DIRECTORY ${dir}/build
+    execute_process(COMMAND sh -c "${compile}" WORKING_DIRECTORY ${WORK}/build
                     RESULT_VARIABLE compiled OUTPUT_VARIABLE out ERROR_VARIABLE err)
     set(said "${out}${err}")
   endif()
   if(configured EQUAL 0)
     # keep going past the first failure, so each refusal says its piece
-    execute_process(COMMAND ${CMAKE_COMMAND} --build ${dir}/build -- -k 0
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK}/build -- -k 0
                     RESULT_VARIABLE built OUTPUT_VARIABLE out ERROR_VARIABLE err)
     string(APPEND said "${out}${err}")
   endif()
@@ -172,7 +187,6 @@ foreach(spelling
     list(GET parts 5 hash)
     set(directive "${hash}${keyword}")
   endif()
-  string(REPLACE "@DIR@" "${WORK}/include_spelled_${name}" header "${header}")
   expect_case(include_spelled_${name} "${expect}" "${said}"
               "#include \"core/Core.h\"\n${directive} ${header}" "kv_core kv_documents")
 endforeach()

@@ -5,6 +5,7 @@
 // database "in use".
 #include "core/Session.h"
 #include "platform/db/Query.h"
+#include "support/ProgramWait.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -55,7 +56,7 @@ TEST_F(EngineFiles, AProgramStartedWhileTheDatabaseIsOpenDoesNotHoldThem)
 
     QProcess child;
     child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
-    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(kv::test::WaitStarted(child));
     db.close();
 
     const QStringList held = engineFilesOf(child.processId(), databaseFile());
@@ -68,12 +69,12 @@ TEST_F(EngineFiles, AProgramStartedWhileTheDatabaseIsOpenDoesNotHoldThem)
         env.insert("FIREBIRD", "/usr/lib/x86_64-linux-gnu/firebird/3.0");
     isql.setProcessEnvironment(env);
     isql.start("isql-fb", {"-q", "-user", "SYSDBA", databaseFile()});
-    ASSERT_TRUE(isql.waitForStarted(10000));
+    ASSERT_TRUE(kv::test::WaitStarted(isql));
     isql.write("SELECT 'KOPA:' || COUNT(*) FROM N_RAJONS;\nQUIT;\n");
     isql.closeWriteChannel();
-    ASSERT_TRUE(isql.waitForFinished(30000));
+    ASSERT_TRUE(kv::test::WaitFinished(isql));
     EXPECT_TRUE(isql.readAllStandardOutput().contains("KOPA:1")) << isql.readAllStandardError().toStdString();
 
     child.kill();
-    child.waitForFinished(10000);
+    kv::test::WaitFinished(child);
 }

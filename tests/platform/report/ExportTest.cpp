@@ -5,6 +5,7 @@
 #include "platform/report/RtfExport.h"
 #include "platform/report/WorkbookExport.h"
 #include "platform/settings/DecimalPoint.h"
+#include "support/ProgramWait.h"
 #include "support/Python3.h"
 #include "support/TestSupport.h"
 #include "support/Workstation.h"
@@ -50,7 +51,7 @@ QString pdfText(const QString& path)
 {
     QProcess p;
     p.start("pdftotext", {"-enc", "UTF-8", path, "-"});
-    p.waitForFinished(60000);
+    kv::test::WaitFinished(p);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -58,7 +59,7 @@ QStringList pdfFontLines(const QString& path)
 {
     QProcess p;
     p.start("pdffonts", {path});
-    p.waitForFinished(60000);
+    kv::test::WaitFinished(p);
     QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     return lines.mid(2); // below the column captions and their rule
 }

@@ -1,5 +1,6 @@
 #include "platform/word/Document.h"
 #include "platform/word/DocxFixture.h"
+#include "support/ProgramWait.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -443,7 +444,7 @@ TEST_F(WordDocument, ASavedDocumentIsOwnerOnlyWhateverTheMask)
     py.start(QStringLiteral("/usr/bin/python3"),
              {QStringLiteral("-c"), QStringLiteral("import docx, sys\nprint(docx.Document(sys.argv[1]).paragraphs[0].text)"),
               path(QStringLiteral("out.docx"))});
-    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_TRUE(kv::test::WaitFinished(py));
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), QStringLiteral("Personas kods: 010101-12345"))
         << py.readAllStandardError().toStdString();
 }

@@ -1,4 +1,5 @@
 #include "platform/zip/Zip.h"
+#include "support/ProgramWait.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,7 +85,7 @@ TEST_F(ZipTest, ArchiveIsReadableByStandardTools)
 
     QProcess p;
     p.start(unzip, {"-t", path("std.zip")});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(kv::test::WaitFinished(p));
     EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
     // entries go in under their bare names, without folders
     ZipReader r(path("std.zip"));

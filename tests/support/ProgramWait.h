@@ -1,0 +1,43 @@
+#pragma once
+
+// Waiting for a program a test starts (an engine tool, a reader of our files,
+// the program itself). The wait ends when the program has started, answered
+// or ended; the bound is there only for one that hangs. It lies far beyond
+// what a loaded machine takes, and well within a test's own time limit, so a
+// slow machine never fails a test and a hung program fails it with its name.
+// Header only.
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QProcess>
+
+namespace kv::test {
+
+inline constexpr int kProgramWaitMs = 120000;
+
+inline bool WaitStarted(QProcess& p)
+{
+    return p.waitForStarted(kProgramWaitMs);
+}
+
+inline bool WaitFinished(QProcess& p)
+{
+    return p.waitForFinished(kProgramWaitMs);
+}
+
+// Reads the program's standard output into `out` until it holds `marker`;
+// false when the program ended without writing it.
+inline bool WaitForOutput(QProcess& p, const QByteArray& marker, QByteArray& out)
+{
+    const QDeadlineTimer bound(kProgramWaitMs);
+    out += p.readAllStandardOutput();
+    while (!out.contains(marker) && !bound.hasExpired()) {
+        const bool more = p.waitForReadyRead(int(bound.remainingTime()));
+        out += p.readAllStandardOutput();
+        if (!more)
+            break;
+    }
+    return out.contains(marker);
+}
+
+} // namespace kv::test
