@@ -114,7 +114,7 @@ int main(int argc, char** argv)
         auto autoRun = [&] {
             kv::db::UnitOfWork unit(kv::core::sessionConnection());
             made = kv::finance::CreateAutoInvoices(unit.transaction(), rows, date, QStringLiteral("A"),
-                                                   QStringLiteral("AR-"), 0, 1);
+                                                   QStringLiteral("AR-"), 0, 1).made;
             unit.commit();
         };
         double raw = 1e100, run = 1e100;

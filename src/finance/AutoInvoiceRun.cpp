@@ -79,9 +79,9 @@ int StudentsAlreadyInvoiced(kv::db::Transaction& tr, const QList<TemplateRow>& r
         .toInt();
 }
 
-QList<int> CreateAutoInvoices(kv::db::Transaction& tr, const QList<TemplateRow>& rows, const QDate& date,
-                              const QString& series, const QString& fixedPart, int kind, int user,
-                              const std::function<void(const QString&)>& onStudent)
+AutoInvoices CreateAutoInvoices(kv::db::Transaction& tr, const QList<TemplateRow>& rows, const QDate& date,
+                                const QString& series, const QString& fixedPart, int kind, int user,
+                                const std::function<void(const QString&)>& onStudent)
 {
     // the students in list order, each with the rows of its own templates
     QList<int> students;
@@ -94,9 +94,9 @@ QList<int> CreateAutoInvoices(kv::db::Transaction& tr, const QList<TemplateRow>&
         }
         it->append(&r);
     }
-    QList<int> made;
+    AutoInvoices run;
     if (students.isEmpty())
-        return made;
+        return run;
     // the statements of an invoice are prepared once for the run (the log row's too)
     kv::db::KeptStatements kept(tr);
     const QStringList numbers =
@@ -135,11 +135,16 @@ QList<int> CreateAutoInvoices(kv::db::Transaction& tr, const QList<TemplateRow>&
                 .bind(QStringLiteral("T"), now);
             line.exec();
         }
+        if (const kv::ui::Refusal no = InvoiceTotalRefusal(tr, hd); !no.message.isEmpty()) {
+            run.made.clear();
+            run.refusal = own.first()->shFio() + QStringLiteral(": ") + no.message;
+            return run;
+        }
         kv::core::WriteOperationLog(tr, QStringLiteral("J"), number, QStringLiteral("O_PAVOUT_HD"),
                                     QDateTime(date, QTime(0, 0)), hd, QStringLiteral("Autorēķins"));
-        made << hd;
+        run.made << hd;
     }
-    return made;
+    return run;
 }
 
 } // namespace kv::finance

@@ -45,10 +45,19 @@ Cents TemplatesTotal(const QList<TemplateRow>& rows);
 // before).
 int StudentsAlreadyInvoiced(kv::db::Transaction& tr, const QList<TemplateRow>& rows, const QDate& date, int kind);
 
-// Makes the invoices; returns their keys in list order. `onStudent` (may be
-// empty) hears each student's list name before the student's invoice.
-QList<int> CreateAutoInvoices(kv::db::Transaction& tr, const QList<TemplateRow>& rows, const QDate& date,
-                              const QString& series, const QString& fixedPart, int kind, int user,
-                              const std::function<void(const QString&)>& onStudent = {});
+struct AutoInvoices {
+    QList<int> made; // the invoices' keys in list order
+    // Why the run cannot be kept: a student's invoice would bill nothing
+    // (InvoiceTotalRefusal), named with the student; the caller rolls the
+    // whole run back.
+    QString refusal;
+    bool ok() const { return refusal.isEmpty(); }
+};
+
+// Makes the invoices. `onStudent` (may be empty) hears each student's list
+// name before the student's invoice.
+AutoInvoices CreateAutoInvoices(kv::db::Transaction& tr, const QList<TemplateRow>& rows, const QDate& date,
+                                const QString& series, const QString& fixedPart, int kind, int user,
+                                const std::function<void(const QString&)>& onStudent = {});
 
 } // namespace kv::finance

@@ -78,9 +78,10 @@ InvoiceLineEditor::InvoiceLineEditor(QWidget* parent)
     m_form->setupUi(body());
     Ui::InvoiceLineForm& f = *m_form;
     // shown with the mask "#0.00", kept exact when left as shown
-    binder().amount(f.DAUDZUMS, QStringLiteral("DAUDZUMS"), kv::core::QuantityField(QStringLiteral("Daudzums"), true), 2);
-    binder().amount(f.ATLAIDE, QStringLiteral("ATLAIDE"), kv::core::PercentField(QStringLiteral("Piec(+)/Atlaide(-)"), true), 2);
-    binder().amount(f.CENA, QStringLiteral("CENA"), kv::core::PriceField(QStringLiteral("Cena bez PVN"), true), 2);
+    const LineFieldNames& names = LineEditorFieldNames();
+    binder().amount(f.DAUDZUMS, QStringLiteral("DAUDZUMS"), kv::core::QuantityField(names.quantity, true), 2);
+    binder().amount(f.ATLAIDE, QStringLiteral("ATLAIDE"), kv::core::PercentField(names.discount, true), 2);
+    binder().amount(f.CENA, QStringLiteral("CENA"), kv::core::PriceField(names.price, true), 2);
     binder().memo(f.KOMENTARS, QStringLiteral("KOMENTARS"));
     binder().focusTarget(f.PrIzvele, QStringLiteral("ISPRECE"));
     connect(f.PrIzvele, &QPushButton::clicked, this, &InvoiceLineEditor::pickFeeItem);

@@ -19,18 +19,12 @@ namespace {
 
 constexpr int kFields = 13;
 
-// Why an invoice of this one line bills nothing, or less than nothing: the
-// field that makes it so where there is one.
-QString nothingBilled(const InvoiceLine& l, const QString& discountText, Cents total)
+// The file's fields of a line's numbers, as the reasons name them.
+const LineFieldNames& importFieldNames()
 {
-    const QString sum = QStringLiteral("rēķina summa būtu %1, bet tai jābūt lielākai par 0").arg(FormatAmount(total));
-    if (l.cena.units == 0)
-        return QStringLiteral("9. lauks (cena bez PVN): cena ir 0; ") + sum;
-    if (l.daudzums.units == 0)
-        return QStringLiteral("10. lauks (daudzums): daudzums ir 0; ") + sum;
-    if (l.atlaide.units <= kv::core::AtScale(Decimal{-100, 0}, l.atlaide.scale).units)
-        return QStringLiteral("12. lauks (piecenojums/atlaide): atlaide %1 % atņem visu cenu; ").arg(discountText) + sum;
-    return sum.left(1).toUpper() + sum.mid(1);
+    static const LineFieldNames names{QStringLiteral("9. lauks (cena bez PVN)"), QStringLiteral("10. lauks (daudzums)"),
+                                      QStringLiteral("12. lauks (piecenojums/atlaide)")};
+    return names;
 }
 
 } // namespace
@@ -105,10 +99,10 @@ kv::ui::ImportReport ImportInvoiceLines(kv::db::Transaction& tr, const QStringLi
             kv::core::AmountField field;
             int column;
         } numbers[] = {
-            {&l.cena, kv::core::PriceField(QStringLiteral("9. lauks (cena bez PVN)"), true), 8},
-            {&l.daudzums, kv::core::QuantityField(QStringLiteral("10. lauks (daudzums)"), true), 9},
+            {&l.cena, kv::core::PriceField(importFieldNames().price, true), 8},
+            {&l.daudzums, kv::core::QuantityField(importFieldNames().quantity, true), 9},
             {&l.nodoklis, kv::core::PercentField(QStringLiteral("11. lauks (PVN likme)")), 10},
-            {&l.atlaide, kv::core::PercentField(QStringLiteral("12. lauks (piecenojums/atlaide)"), true), 11},
+            {&l.atlaide, kv::core::PercentField(importFieldNames().discount, true), 11},
         };
         for (const auto& n : numbers) {
             const kv::core::AmountReading r = kv::core::ReadAmount(f[n.column], n.field);
@@ -171,11 +165,9 @@ kv::ui::ImportReport ImportInvoiceLines(kv::db::Transaction& tr, const QStringLi
                             {QStringLiteral("V"), Exact(l.nodoklis)},
                             {QStringLiteral("A"), Exact(l.atlaide)},
                             {QStringLiteral("KOM"), f[12].isEmpty() ? QVariant() : QVariant(f[12])}});
-            // an invoice bills something: its total as the database counts it
-            // from the line, above 0 (the savepoint takes the rows back)
-            const Cents total = ReadInvoice(tr, hd).kopsumma;
-            if (total <= 0) {
-                report.refuse(number, line, nothingBilled(l, f[11].trimmed(), total));
+            // an invoice bills something (the savepoint takes the rows back)
+            if (const kv::ui::Refusal no = InvoiceTotalRefusal(tr, hd, &l, importFieldNames()); !no.message.isEmpty()) {
+                report.refuse(number, line, no.message);
                 return true;
             }
             sp.commit();

@@ -99,13 +99,7 @@ InvoiceTemplate TemplateOf(const kv::core::Record& r)
     t.prece = r.value(QStringLiteral("ISPRECE")).toInt();
     t.datNo = r.value(QStringLiteral("DAT_NO")).toDate();
     t.datLidz = r.value(QStringLiteral("DAT_LIDZ")).toDate();
-    const QVariant summa = r.value(QStringLiteral("SUMMA"));
-    if (summa.metaType() == QMetaType::fromType<kv::db::ScaledInt>()) {
-        const auto x = summa.value<kv::db::ScaledInt>();
-        t.summa = kv::core::AtScale(Decimal{x.units, x.scale}, kPriceScale);
-    } else if (summa.isValid() && !summa.isNull()) {
-        t.summa = Decimal{kv::core::UnitsOf(summa.toDouble(), kPriceScale).value_or(0), kPriceScale};
-    }
+    t.summa = DecimalOfValue(r.value(QStringLiteral("SUMMA")), kPriceScale);
     t.kind = NormalKind(r.value(QStringLiteral("STUD_GRAMATV")).toInt());
     for (int m = 0; m < 12; ++m)
         t.months[m] = r.value(monthColumn(m)).toInt() == 1;

@@ -7,6 +7,8 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 
+#include <cstdlib>
+
 namespace kv::finance {
 
 using kv::db::Query;
@@ -277,11 +279,12 @@ QString DeleteInvoice(kv::db::Transaction& tr, int isn)
     return {};
 }
 
-int CopyInvoice(kv::db::Transaction& tr, int source, int user)
+SaveOutcome CopyInvoice(kv::db::Transaction& tr, int source, int user)
 {
     const InvoiceHeader src = ReadInvoice(tr, source);
     if (src.isn == 0)
-        return 0;
+        return {};
+    kv::db::Savepoint sp(tr);
     InvoiceHeader copy = src;
     const QString base = src.numurs.trimmed();
     for (int n = 1;; ++n) {
@@ -315,7 +318,14 @@ int CopyInvoice(kv::db::Transaction& tr, int source, int user)
         {{QStringLiteral("H"), isn}, {QStringLiteral("SRC"), source}}));
     for (int i = 0; i < lines; ++i)
         log(tr, "J", copy, kLineTable, 0, QStringLiteral("KOPĒT"));
-    return isn;
+    SaveOutcome out;
+    if (const kv::ui::Refusal no = InvoiceTotalRefusal(tr, isn); !no.message.isEmpty()) {
+        out.refusal = no.message + QStringLiteral(" !!!");
+        return out; // the savepoint takes the copy back
+    }
+    sp.commit();
+    out.isn = isn;
+    return out;
 }
 
 // ---- lines -----------------------------------------------------------------
@@ -371,6 +381,21 @@ const char* kLockedText = "Rēķinam ir apmaksas: tā rindas mainīt un dzēst n
                           "(Vispirms jāatceļ tā apmaksas)";
 
 QVariant commentValue(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
+
+// The line a record holds (InvoiceLineRecord the other way round).
+InvoiceLine lineOf(const kv::core::Record& r)
+{
+    InvoiceLine l;
+    l.isn = r.value(QStringLiteral("ISN")).toInt();
+    l.invoice = r.value(QStringLiteral("ISPAVOUTHD")).toInt();
+    l.prece = r.value(QStringLiteral("ISPRECE")).toInt();
+    l.cena = DecimalOfValue(r.value(QStringLiteral("CENA")), kPriceScale);
+    l.daudzums = DecimalOfValue(r.value(QStringLiteral("DAUDZUMS")), kQuantityScale);
+    l.atlaide = DecimalOfValue(r.value(QStringLiteral("ATLAIDE")), kPercentScale);
+    l.nodoklis = DecimalOfValue(r.value(QStringLiteral("NODOKLIS")), kPercentScale);
+    l.komentars = r.value(QStringLiteral("KOMENTARS")).toString();
+    return l;
+}
 
 } // namespace
 
@@ -429,6 +454,20 @@ kv::ui::EditorSpec InvoiceLineSpec(std::function<int()> invoice)
                                                r.value(QStringLiteral("ISPRECE")).toInt());
         return why.isEmpty() ? kv::ui::Refusal{} : kv::ui::Refusal{why, QStringLiteral("ISPRECE")};
     };
+    // the invoice's total as the line just written leaves it; a line whose
+    // amounts stay as they were (its comment changed) leaves it as it was
+    s.verifyWritten = [](kv::db::Transaction& tr, const kv::core::Record& r, const kv::core::Record& loaded) {
+        bool changed = loaded.isEmpty();
+        for (const char* c : {"ISPAVOUTHD", "CENA", "DAUDZUMS", "ATLAIDE", "NODOKLIS"})
+            changed = changed || !kv::ui::SameValue(r.value(QLatin1String(c)), loaded.value(QLatin1String(c)));
+        if (!changed)
+            return kv::ui::Refusal{};
+        const InvoiceLine l = lineOf(r);
+        kv::ui::Refusal no = InvoiceTotalRefusal(tr, l.invoice, &l, LineEditorFieldNames());
+        if (!no.message.isEmpty())
+            no.message += QStringLiteral(" !!!");
+        return no;
+    };
     // the invoice's number and date; a new line's key is not logged
     s.writeLog = [](kv::db::Transaction& tr, const kv::core::Record& r, int key, bool inserted) {
         log(tr, inserted ? "J" : "L", ReadInvoice(tr, r.value(QStringLiteral("ISPAVOUTHD")).toInt()), kLineTable,
@@ -470,13 +509,98 @@ QString DeleteInvoiceLines(kv::db::Transaction& tr, int invoice, const QList<int
         return QStringLiteral("Nav datu, ko dzēst !!!");
     if (QString why = LinesLockedRefusal(tr, invoice); !why.isEmpty())
         return why;
+    kv::db::Savepoint sp(tr);
     for (const int line : lines) {
         const qint64 n = Query::execute(tr, QStringLiteral("DELETE FROM O_PAVOUT_DT WHERE ISN=:I AND ISPAVOUTHD=:H"),
                                         {{QStringLiteral("I"), line}, {QStringLiteral("H"), invoice}});
         if (n == 1)
             log(tr, "D", h, kLineTable, line);
     }
+    if (const kv::ui::Refusal no = InvoiceTotalRefusal(tr, invoice); !no.message.isEmpty())
+        return no.message + QStringLiteral(" !!!"); // the savepoint keeps the lines
+    sp.commit();
     return {};
+}
+
+// ---- the invoice's total ---------------------------------------------------
+
+const LineFieldNames& LineEditorFieldNames()
+{
+    static const LineFieldNames names{QStringLiteral("Cena bez PVN"), QStringLiteral("Daudzums"),
+                                      QStringLiteral("Piec(+)/Atlaide(-)")};
+    return names;
+}
+
+namespace {
+
+// A line's number as a person writes it: no zeros after the last digit that
+// counts, the workstation's decimal separator.
+QString numberText(const Decimal& d)
+{
+    QString t = kv::core::FixedText(d, d.scale, kv::core::WorkstationDecimalPoint());
+    if (d.scale > 0) {
+        while (t.endsWith(u'0'))
+            t.chop(1);
+        if (!t.back().isDigit())
+            t.chop(1);
+    }
+    return t;
+}
+
+int signOf(qint64 x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
+
+// The field of the line that leaves its invoice at 0.00 or below. A line
+// that itself bills nothing or less is named by the first of its price,
+// quantity and surcharge factor (1 + percent/100) that is 0 or below; a line
+// that bills something, but too little for the invoice, by its discount when
+// it has one, else by a quantity below one, else by its price.
+kv::ui::Refusal culpritOf(const InvoiceLine& l, const LineFieldNames& names)
+{
+    const qint64 oneUnit = kv::core::AtScale(Decimal{1, 0}, l.daudzums.scale).units;
+    const qint64 wholePrice = kv::core::AtScale(Decimal{-100, 0}, l.atlaide.scale).units; // -100 %
+    const int price = signOf(l.cena.units);
+    const int quantity = signOf(l.daudzums.units);
+    const int factor = signOf(l.atlaide.units - wholePrice);
+    const QString p = numberText(l.cena), q = numberText(l.daudzums), a = numberText(l.atlaide);
+    auto field = [](const char* column, const QString& name, const QString& what) {
+        return kv::ui::Refusal{name + QStringLiteral(": ") + what, QString::fromLatin1(column)};
+    };
+    if (price * quantity * factor <= 0) {
+        if (price <= 0)
+            return field("CENA", names.price,
+                         price == 0 ? QStringLiteral("cena ir 0") : QStringLiteral("cena ir negatīva (%1)").arg(p));
+        if (quantity <= 0)
+            return field("DAUDZUMS", names.quantity,
+                         quantity == 0 ? QStringLiteral("daudzums ir 0") : QStringLiteral("daudzums ir negatīvs (%1)").arg(q));
+        return field("ATLAIDE", names.discount, QStringLiteral("atlaide %1 % atņem visu cenu").arg(a));
+    }
+    if (l.atlaide.units < 0)
+        return field("ATLAIDE", names.discount, QStringLiteral("atlaide %1 % atņem gandrīz visu cenu").arg(a));
+    if (std::abs(l.daudzums.units) < oneUnit)
+        return field("DAUDZUMS", names.quantity, QStringLiteral("daudzums %1 ir par mazu").arg(q));
+    return field("CENA", names.price, QStringLiteral("cena %1 ir par mazu").arg(p));
+}
+
+} // namespace
+
+kv::ui::Refusal InvoiceTotalRefusal(kv::db::Transaction& tr, int invoice, const InvoiceLine* line,
+                                    const LineFieldNames& names)
+{
+    Query q(tr, QStringLiteral("SELECT H.KOPSUMMA, (SELECT COUNT(*) FROM O_PAVOUT_DT D WHERE D.ISPAVOUTHD = H.ISN) "
+                               "AS LINES FROM O_PAVOUT_HD H WHERE H.ISN=:I"));
+    q.bind(QStringLiteral("I"), invoice);
+    q.exec();
+    if (!q.next())
+        return {};
+    const Cents total = CentsOf(q, QStringLiteral("KOPSUMMA"));
+    if (q.value(QStringLiteral("LINES")).toInt() == 0 || total > 0)
+        return {};
+    const QString sum = QStringLiteral("rēķina summa būtu %1, bet tai jābūt lielākai par 0").arg(FormatAmount(total));
+    if (!line)
+        return {sum.left(1).toUpper() + sum.mid(1), {}};
+    kv::ui::Refusal no = culpritOf(*line, names);
+    no.message += QStringLiteral("; ") + sum;
+    return no;
 }
 
 } // namespace kv::finance

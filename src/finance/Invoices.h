@@ -112,8 +112,9 @@ QString DeleteInvoice(kv::db::Transaction& tr, int isn);
 // The copy of an invoice: same date, due date, student, series, payment type,
 // comment and kind, number "<number>-KOPIJA" (a further copy "-KOPIJA2" …,
 // within 20 characters), nothing paid; the lines copied. Log rows "J".
-// Returns the new key (0 when the source does not exist).
-int CopyInvoice(kv::db::Transaction& tr, int source, int user);
+// The new key (0 when the source does not exist); refused, leaving nothing,
+// when the copy would bill nothing (InvoiceTotalRefusal).
+SaveOutcome CopyInvoice(kv::db::Transaction& tr, int source, int user);
 
 // ---- lines -----------------------------------------------------------------
 
@@ -149,8 +150,10 @@ void ChooseFeeItem(InvoiceLine& line, const FeeItem& item);
 
 // The line's editor as an EditorSpec: a new line of
 // `invoice()` with quantity 1 and no surcharge; a fee item needed; in the
-// unit of work the invoice must exist and have no payments; log row "J"
-// (key 0) or "L" with the invoice's number and date.
+// unit of work the invoice must exist and have no payments, and a new line,
+// or one whose amounts changed, must leave it billing something
+// (InvoiceTotalRefusal, with the editor's field named); log row "J" (key 0)
+// or "L" with the invoice's number and date.
 kv::ui::EditorSpec InvoiceLineSpec(std::function<int()> invoice = {});
 // Why a line of `invoice` with `feeItem` cannot be saved; empty when it can.
 QString InvoiceLineRefusal(kv::db::Transaction& tr, int invoice, int feeItem);
@@ -165,7 +168,34 @@ kv::core::Record FeeItemValues(const FeeItem& item);
 SaveOutcome SaveInvoiceLine(kv::db::Transaction& tr, const InvoiceLine& before, const InvoiceLine& after, int user);
 // A new line, or a line written whole over what is stored now.
 SaveOutcome SaveInvoiceLine(kv::db::Transaction& tr, const InvoiceLine& line, int user);
-// Deletes the lines of an invoice without payments; log rows "D".
+// Deletes the lines of an invoice without payments; log rows "D". Refused,
+// deleting none, when the lines left would bill nothing (InvoiceTotalRefusal).
 QString DeleteInvoiceLines(kv::db::Transaction& tr, int invoice, const QList<int>& lines);
+
+// ---- the invoice's total ---------------------------------------------------
+// An invoice with lines bills something: its total, as the database sums its
+// lines, is above 0.00. Every road that writes lines (the line editor, the
+// CSV import, a copy, automatic invoices, deleting lines) writes them and
+// then asks here, in the same transaction, so the total is the one the lines
+// stored now give, another workstation's included; a refusal takes the
+// writing back.
+
+// How a road names a line's fields: the line editor by its captions, the
+// import by the file's fields.
+struct LineFieldNames {
+    QString price;
+    QString quantity;
+    QString discount;
+};
+const LineFieldNames& LineEditorFieldNames();
+
+// Why the invoice cannot stay as its lines now stand, or an empty message
+// when it has no lines or bills more than 0.00. With the line just written:
+// "<field>: <what is wrong with it>; rēķina summa būtu <total>, bet tai jābūt
+// lielākai par 0", the field being the one of the line that makes the total
+// so (its price, quantity or discount; the column CENA, DAUDZUMS or ATLAIDE
+// as the refusal's field); without one, the sentence about the total alone.
+kv::ui::Refusal InvoiceTotalRefusal(kv::db::Transaction& tr, int invoice, const InvoiceLine* line = nullptr,
+                                    const LineFieldNames& names = {});
 
 } // namespace kv::finance

@@ -44,6 +44,17 @@ Decimal DecimalOf(const kv::db::Query& q, const QString& column, int scale)
     return Decimal{q.scaledValue(column, scale).value_or(0), scale};
 }
 
+Decimal DecimalOfValue(const QVariant& value, int scale)
+{
+    if (!value.isValid() || value.isNull())
+        return Decimal{0, scale};
+    if (value.metaType() == QMetaType::fromType<kv::db::ScaledInt>()) {
+        const auto x = value.value<kv::db::ScaledInt>();
+        return kv::core::AtScale(Decimal{x.units, x.scale}, scale);
+    }
+    return Decimal{kv::core::UnitsOf(value.toDouble(), scale).value_or(0), scale};
+}
+
 Decimal NetPrice(const Decimal& grossPrice, const Decimal& vatPercent)
 {
     // gross / (1 + vat/100) = gross × 10^6 / (10^6 + vat × 10^4), in units of

@@ -68,6 +68,9 @@ inline QVariant Exact(const Decimal& d) { return QVariant::fromValue(kv::db::Sca
 Cents CentsOf(const kv::db::Query& q, const QString& column);
 // A column of the current row as an exact decimal of the scale; empty is 0.
 Decimal DecimalOf(const kv::db::Query& q, const QString& column, int scale);
+// A record's value (an exact amount, or a number as read) as an exact
+// decimal of the scale; empty is 0.
+Decimal DecimalOfValue(const QVariant& value, int scale);
 
 // The price without VAT of a gross price at a VAT rate (percent): gross /
 // (1 + VAT/100), exactly divided and rounded half away from zero to the

@@ -143,6 +143,7 @@ void TAutoRekiniNoSar::veidotRekinus()
         return;
     const QDate d = m_date->date();
     const int kind = m_accounting->isChecked() ? AccountingDocs : StudentDocs;
+    QString refusal;
     try {
         const int before = StudentsAlreadyInvoiced(kv::core::sessionTransaction(), m_rows, d, kind);
         if (before > 0
@@ -154,12 +155,16 @@ void TAutoRekiniNoSar::veidotRekinus()
                    != kv::Prompts::Answer::Yes)
             return;
         kv::db::UnitOfWork uow(kv::core::sessionConnection());
-        Created = CreateAutoInvoices(uow.transaction(), m_rows, d, Series, m_fixed->text(), kind,
-                                     kv::core::MainFormDati().UserIsn, [this](const QString& name) {
-                                         m_status->showMessage(name);
-                                         m_status->repaint();
-                                     });
-        uow.commit();
+        const AutoInvoices run = CreateAutoInvoices(uow.transaction(), m_rows, d, Series, m_fixed->text(), kind,
+                                                    kv::core::MainFormDati().UserIsn, [this](const QString& name) {
+                                                        m_status->showMessage(name);
+                                                        m_status->repaint();
+                                                    });
+        refusal = run.refusal; // refused: the unit takes the run back
+        if (run.ok()) {
+            Created = run.made;
+            uow.commit();
+        }
     } catch (const kv::db::DbError& e) {
         Created.clear();
         m_status->clearMessage();
@@ -167,6 +172,11 @@ void TAutoRekiniNoSar::veidotRekinus()
         return;
     }
     m_status->clearMessage();
+    if (!refusal.isEmpty()) {
+        kv::prompts().message(QStringLiteral("Rēķinus izveidot nevar, neviens rēķins netika saglabāts !!!\n") + refusal,
+                              kv::Prompts::Icon::Warning, {}, this);
+        return;
+    }
     kv::prompts().message(QStringLiteral("Rēķini izveidoti !!!"), kv::Prompts::Icon::Information, {}, this);
     accept();
 }

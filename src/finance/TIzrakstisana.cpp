@@ -407,16 +407,21 @@ void TIzrakstisana::copyInvoice()
     const int source = grid()->currentKey();
     if (!kv::core::HasRight(kRights, kv::core::New) || editingPanel() || source <= 0)
         return;
-    int copy = 0;
+    SaveOutcome copy;
     try {
         kv::db::UnitOfWork uow(kv::core::sessionConnection());
         copy = CopyInvoice(uow.transaction(), source, userIsn());
-        uow.commit();
+        if (copy.ok())
+            uow.commit();
     } catch (const kv::db::DbError& e) {
         ReportWriteError(this, QStringLiteral("Rēķinu nokopēt neizdevās !!! "), e);
         return;
     }
-    AtlasitRekinus(copy, false);
+    if (!copy.ok()) {
+        kv::prompts().message(copy.refusal, kv::Prompts::Icon::Warning, {}, this);
+        return;
+    }
+    AtlasitRekinus(copy.isn, false);
 }
 
 void TIzrakstisana::sortList(int section)

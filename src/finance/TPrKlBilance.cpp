@@ -42,6 +42,8 @@ const QStringList& statementFields()
 
 // The smallest print a value shrinks to before it wraps.
 constexpr double kSmallest = 6;
+// The room a column caption keeps from its column's edges (mm).
+constexpr double kCaptionMargin = 0.7;
 const QString kOtherPeriod = QStringLiteral("(#0.00)");
 
 QVariant paid(Cents c) { return c == 0 ? QVariant() : ReportAmount(c); }
@@ -95,14 +97,16 @@ TPrKlBilance::TPrKlBilance()
         .setAutoStretch();
 
     // Column captions under one another where they are long, each inside
-    // its own column; "APMAKSĀTS" spans the four paid columns above theirs.
+    // its own column and clear of its edges, so that two captions side by
+    // side never read as one; "APMAKSĀTS" spans the four paid columns above
+    // theirs.
     Band& ch = m_rep.columnHeader().setHeight(17);
     ch.addText(QStringLiteral("APMAKSĀTS"), {cols[4].left, 0.5, cols[7].left + cols[7].width - cols[4].left, 4})
         .setFontSize(7).setBold().setAlignment(Qt::AlignHCenter).setName("APMAKSATS");
     ch.addHLine(5, cols[4].left, cols[7].left + cols[7].width);
     for (const Column& c : cols)
-        ch.addText(c.text, {c.left + 0.3, 5.5, c.width - 0.6, 11}).setFontSize(7).setBold().setWordWrap().setName(
-            QStringLiteral("CAPTION"));
+        ch.addText(c.text, {c.left + 0.3, 5.5, c.width - 0.6, 11}).setFontSize(7).setBold().setWordWrap()
+            .setPadding(kCaptionMargin).setName(QStringLiteral("CAPTION"));
     ch.addHLine(0, 0, w);
     ch.addHLine(17, 0, w);
     // the penalty column says to which date

@@ -1,9 +1,14 @@
 #include "FinanceFixture.h"
 
+#include "core/Amounts.h"
+#include "core/ui/DateField.h"
+#include "core/ui/KeyedGrid.h"
 #include "finance/AutoInvoiceRun.h"
 #include "finance/InvoiceTemplates.h"
 #include "finance/Invoices.h"
+#include "finance/TAutoRekiniNoSar.h"
 #include "platform/db/DbError.h"
+#include "support/QStringPrinting.h"
 
 using namespace kv::finance;
 using kv::db::Query;
@@ -86,7 +91,7 @@ TEST_F(AutoInvoicesTest, ARunMakesOneInvoicePerStudentWithNumbersFromTheSeries)
     const QList<TemplateRow> rows = SelectTemplates(tr(), d, {9}, 0);
     EXPECT_EQ(StudentsAlreadyInvoiced(tr(), rows, d, 0), 0);
     QStringList heard;
-    const QList<int> made = CreateAutoInvoices(tr(), rows, d, "S", "AR-", 0, 0, [&](const QString& n) { heard << n; });
+    const QList<int> made = CreateAutoInvoices(tr(), rows, d, "S", "AR-", 0, 0, [&](const QString& n) { heard << n; }).made;
     ASSERT_EQ(made.size(), 2);
     EXPECT_EQ(heard, (QStringList{"Ābele Jānis", "Bērziņa Jānis"}));
     const InvoiceHeader first = ReadInvoice(tr(), made[0]);
@@ -102,8 +107,42 @@ TEST_F(AutoInvoicesTest, ARunMakesOneInvoicePerStudentWithNumbersFromTheSeries)
     EXPECT_EQ(count("O_PAVOUT_HD", "APMAKS_SUM IS NULL"), 0); // unpaid is 0, as on an invoice typed in
     // a second run for the same date is seen, and numbered on
     EXPECT_EQ(StudentsAlreadyInvoiced(tr(), rows, d, 0), 2);
-    const QList<int> again = CreateAutoInvoices(tr(), rows, d, "S", "AR-", 0, 0);
+    const QList<int> again = CreateAutoInvoices(tr(), rows, d, "S", "AR-", 0, 0).made;
     EXPECT_EQ(ReadInvoice(tr(), again[0]).numurs, "AR-4");
+}
+
+// A template of less than half a cent makes an invoice of nothing: the run
+// is refused whole, naming the student, and the dialog says so.
+TEST_F(AutoInvoicesTest, ARunThatWouldMakeAnInvoiceOfNothingMakesNone)
+{
+    const int a = student("1", "Ābele");
+    const int b = student("2", "Bērziņa");
+    const int fee = feeItem("Maksa", 10, 0);
+    tmpl(a, fee, "10", "9");
+    tmpl(b, fee, "0.004", "9");
+    commitWork();
+    const QDate d(2025, 9, 1);
+    const QString why = QStringLiteral("Bērziņa Jānis: Rēķina summa būtu 0") + kv::core::WorkstationDecimalPoint()
+        + QStringLiteral("00, bet tai jābūt lielākai par 0");
+    {
+        kv::db::UnitOfWork unit(sessionDb());
+        const AutoInvoices run = CreateAutoInvoices(unit.transaction(), SelectTemplates(unit.transaction(), d, {9}, 0),
+                                                    d, "S", "AR-", 0, 0);
+        EXPECT_EQ(run.refusal, why);
+        EXPECT_TRUE(run.made.isEmpty());
+    }
+    TAutoRekiniNoSar dialog;
+    dialog.Series = "S";
+    dialog.dateField()->setDate(d);
+    dialog.monthBox(8)->setChecked(true);
+    ASSERT_EQ(dialog.list()->count(), 2);
+    prompts.failShownInTransaction = true; // told once the run is taken back
+    dialog.veidotRekinus();
+    EXPECT_EQ(prompts.lastMessage(), "Rēķinus izveidot nevar, neviens rēķins netika saglabāts !!!\n" + why);
+    EXPECT_TRUE(dialog.Created.isEmpty());
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_HD").toInt(), 0);
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_DT").toInt(), 0);
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_OPERACIJAS WHERE PIEZIMES='Autorēķins'").toInt(), 0);
 }
 
 TEST_F(AutoInvoicesTest, AFailureInTheMiddleLeavesNothing)

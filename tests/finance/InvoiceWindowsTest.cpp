@@ -1,11 +1,15 @@
 #include "FinanceFixture.h"
 
+#include "core/Amounts.h"
 #include "core/AutoInvoiceTemplates.h"
 #include "core/Registry.h"
 #include "core/StudentSelector.h"
 #include "core/ui/RecordEditing.h"
 #include "core/ui/DateField.h"
+#include "core/ui/ImportLines.h"
 #include "core/ui/KeyedGrid.h"
+#include "core/ui/Progress.h"
+#include "finance/InvoiceImport.h"
 #include "finance/Invoices.h"
 #include "finance/RegisterFinance.h"
 #include "finance/TAutoRekiniNoSar.h"
@@ -15,6 +19,7 @@
 #include "finance/TO_AUTOREKINI_Edit.h"
 #include "platform/clock/Clock.h"
 #include "platform/settings/Settings.h"
+#include "support/QStringPrinting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 
 using namespace kv::finance;
 using Answer = kv::Prompts::Answer;
@@ -432,4 +438,158 @@ TEST_F(InvoiceWindows, AStaleTemplateIsNotOverwritten)
                   .toString()
                   .section('/', 1),
               "1/1");
+}
+
+// An invoice bills something: a line that would leave its invoice at 0.00
+// or below is refused with the field that makes it so, and nothing of it is
+// stored, whether it is typed in the invoices window or read from a file; a
+// line that bills something is stored.
+TEST_F(InvoiceWindows, ALineLeavingItsInvoiceAtNothingIsRefusedTypedOrImported)
+{
+    const int s = student("010101-11111", "Kalniņa");
+    const int item = feeItem("Maksa", 100, 0);
+    const struct {
+        const char* price;
+        const char* quantity;
+        const char* discount;
+        const char* column; // the field named; empty: the line is stored
+        const char* why;
+        const char* total; // as the refusal says it, or as stored
+    } cases[] = {
+        {"10", "1", "-150", "ATLAIDE", "atlaide -150 % atņem visu cenu", "-5.00"},
+        {"-10", "1", "0", "CENA", "cena ir negatīva (-10)", "-10.00"},
+        {"10", "-2", "0", "DAUDZUMS", "daudzums ir negatīvs (-2)", "-20.00"},
+        {"0.001", "1", "0", "CENA", "cena 0.001 ir par mazu", "0.00"},
+        {"10", "1", "-99.99", "ATLAIDE", "atlaide -99.99 % atņem gandrīz visu cenu", "0.00"},
+        {"10", "1", "-50", "", "", "5.00"},
+    };
+    const QMap<QString, QString> typedName{
+        {"CENA", "Cena bez PVN"}, {"DAUDZUMS", "Daudzums"}, {"ATLAIDE", "Piec(+)/Atlaide(-)"}};
+    const QMap<QString, QString> fileName{{"CENA", "9. lauks (cena bez PVN)"},
+                                          {"DAUDZUMS", "10. lauks (daudzums)"},
+                                          {"ATLAIDE", "12. lauks (piecenojums/atlaide)"}};
+    // numbers as the workstation writes them
+    const QChar point = kv::core::WorkstationDecimalPoint();
+    auto local = [&](const char* text) { return QString::fromUtf8(text).replace(u'.', point); };
+    auto reason = [&](const auto& c, const QString& field) {
+        return field + QStringLiteral(": ") + local(c.why) + QStringLiteral("; rēķina summa būtu ") + local(c.total)
+            + QStringLiteral(", bet tai jābūt lielākai par 0");
+    };
+    auto linesOf = [](int invoice) {
+        return committedValue("SELECT COUNT(*) FROM O_PAVOUT_DT WHERE ISPAVOUTHD=:I", {{"I", invoice}}).toInt();
+    };
+
+    // typed in the window, each line on an invoice of its own
+    QList<int> typed;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        InvoiceHeader h;
+        h.student = s;
+        h.datums = kv::clock::today();
+        h.numurs = QStringLiteral("T-%1").arg(i + 1);
+        typed << InsertInvoice(tr(), h, 0).isn;
+    }
+    commitWork();
+    TIzrakstisana w;
+    w.show();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(QStringLiteral("typed %1; %2; %3").arg(c.price, c.quantity, c.discount).toStdString());
+        w.pages()->setCurrentIndex(0);
+        ASSERT_TRUE(w.invoiceGrid()->selectKey(typed[i]));
+        w.showLines();
+        w.newRecord();
+        ASSERT_TRUE(w.lineEditor()->isEditing());
+        w.lineEditor()->chooseFeeItem(item);
+        const std::pair<const char*, const char*> typing[] = {{"CENA", c.price}, {"DAUDZUMS", c.quantity}, {"ATLAIDE", c.discount}};
+        for (const auto& [name, text] : typing) {
+            QLineEdit* edit = field(&w, name);
+            edit->selectAll();
+            QTest::keyClicks(edit, local(text));
+        }
+        const bool saved = w.saveEditing();
+        if (!*c.column) {
+            EXPECT_TRUE(saved) << prompts.lastMessage().toStdString();
+            EXPECT_EQ(linesOf(typed[i]), 1);
+            EXPECT_EQ(total(typed[i]), cents(c.total));
+            continue;
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(prompts.lastMessage(), reason(c, typedName[c.column]) + QStringLiteral(" !!!"));
+        EXPECT_EQ(w.focusWidget(), field(&w, c.column));
+        EXPECT_EQ(linesOf(typed[i]), 0);
+        EXPECT_EQ(total(typed[i]), 0);
+        // the entry stays as typed until it is given up
+        EXPECT_TRUE(w.lineEditor()->isEditing());
+        EXPECT_EQ(field(&w, "CENA")->text(), local(c.price));
+        prompts.answers = {Answer::No};
+        ASSERT_TRUE(w.leaveEditing());
+    }
+
+    // read from a file: the same rule and the same words, with the file's fields
+    QStringList lines;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        lines << QStringLiteral("010101-11111;01.09.2025;F;%1;06.09.2025;;0;Maksa;%2;%3;0;%4;")
+                     .arg(i + 1)
+                     .arg(QString::fromLatin1(cases[i].price), QString::fromLatin1(cases[i].quantity),
+                          QString::fromLatin1(cases[i].discount));
+    kv::ui::NullProgress progress;
+    kv::ui::ImportReport r;
+    {
+        kv::db::UnitOfWork unit(sessionDb());
+        r = ImportInvoiceLines(unit.transaction(), lines, progress, 0);
+        unit.commit();
+    }
+    QList<int> refusedLines;
+    for (const kv::ui::ImportNote& note : r.refused)
+        refusedLines << note.line;
+    EXPECT_EQ(refusedLines, (QList<int>{1, 2, 3, 4, 5}));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(lines[i].toStdString());
+        const int invoice = committedValue("SELECT ISN FROM O_PAVOUT_HD WHERE SERIJA='F' AND NUMURS=:N",
+                                           {{"N", QString::number(i + 1)}}).toInt();
+        if (!*c.column) {
+            ASSERT_EQ(r.keys, QList<int>{invoice});
+            EXPECT_EQ(linesOf(invoice), 1);
+            EXPECT_EQ(total(invoice), cents(c.total));
+            continue;
+        }
+        EXPECT_EQ(invoice, 0);
+        ASSERT_LT(i, r.refused.size());
+        EXPECT_EQ(r.refused[i].text, u'"' + lines[i].left(30) + QStringLiteral("\": ") + reason(c, fileName[c.column]));
+    }
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_DT D JOIN O_PAVOUT_HD H ON H.ISN = D.ISPAVOUTHD "
+                             "WHERE H.SERIJA='F'").toInt(), 1);
+}
+
+// The total a new line is judged by is the one the lines stored now give,
+// another workstation's line written meanwhile included.
+TEST_F(InvoiceWindows, ALineIsJudgedWithTheLinesAnotherWorkstationStoredMeanwhile)
+{
+    const int s = student("010101-11111", "Kalniņa");
+    const int item = feeItem("Maksa", 50, 0);
+    const int inv = invoice(s, kv::clock::today(), "50");
+    commitWork();
+    TIzrakstisana w;
+    w.show();
+    ASSERT_TRUE(w.invoiceGrid()->selectKey(inv));
+    w.showLines();
+    w.newRecord();
+    w.lineEditor()->chooseFeeItem(item);
+    QLineEdit* price = field(&w, "CENA");
+    price->selectAll();
+    QTest::keyClicks(price, "-25");
+    // with the 50 the window shows, -25 leaves 25; another workstation takes 30 off first
+    otherWorkstation(databasePath(), connectionOptions(),
+                     "INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, NODOKLIS, ATLAIDE) VALUES (:H, :P, -30, 1, 0, 0)",
+                     {{"H", inv}, {"P", item}});
+    EXPECT_FALSE(w.saveEditing());
+    const QChar point = kv::core::WorkstationDecimalPoint();
+    EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Cena bez PVN: cena ir negatīva (-25); rēķina summa būtu -5") + point
+                                         + QStringLiteral("00, bet tai jābūt lielākai par 0 !!!"));
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_DT WHERE ISPAVOUTHD=:I", {{"I", inv}}).toInt(), 2);
+    price->selectAll();
+    QTest::keyClicks(price, QStringLiteral("-19") + point + QStringLiteral("99"));
+    ASSERT_TRUE(w.saveEditing()) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(total(inv), 1);
 }

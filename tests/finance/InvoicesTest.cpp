@@ -13,6 +13,7 @@
 #include "finance/Ledger.h"
 #include "platform/db/DbError.h"
 #include "platform/db/OpenWrites.h"
+#include "support/QStringPrinting.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -255,7 +256,7 @@ TEST_F(InvoicesTest, CopyKeepsKindAndLinesNotPayments)
     SaveInvoiceLine(tr(), lineOf(inv, item, "10", "1", "0"), 0);
     exec("UPDATE O_PAVOUT_HD SET APMAKS_SUM = 5, APMAKS_NR = 'X' WHERE ISN=:I", {{"I", inv}});
 
-    const int copy = CopyInvoice(tr(), inv, 3);
+    const int copy = CopyInvoice(tr(), inv, 3).isn;
     const InvoiceHeader c = ReadInvoice(tr(), copy);
     EXPECT_EQ(c.numurs, "58-KOPIJA");
     EXPECT_EQ(c.serija, "Z");
@@ -270,10 +271,49 @@ TEST_F(InvoicesTest, CopyKeepsKindAndLinesNotPayments)
     EXPECT_EQ(c.kopsumma, cents("252.00"));
     EXPECT_EQ(count("O_PAVOUT_DT", QStringLiteral("ISPAVOUTHD=%1").arg(copy)), 2);
     // a second copy gets a number of its own; long numbers stay within 20 characters
-    EXPECT_EQ(ReadInvoice(tr(), CopyInvoice(tr(), inv, 0)).numurs, "58-KOPIJA2");
+    EXPECT_EQ(ReadInvoice(tr(), CopyInvoice(tr(), inv, 0).isn).numurs, "58-KOPIJA2");
     const int longOne = InsertInvoice(tr(), header(s, "ABCDEFGHIJKLMNO"), 0).isn;
-    EXPECT_EQ(ReadInvoice(tr(), CopyInvoice(tr(), longOne, 0)).numurs, "ABCDEFGHIJKLMNO-KOPI");
-    EXPECT_EQ(ReadInvoice(tr(), CopyInvoice(tr(), longOne, 0)).numurs, "ABCDEFGHIJKL-KOPIJA2");
+    EXPECT_EQ(ReadInvoice(tr(), CopyInvoice(tr(), longOne, 0).isn).numurs, "ABCDEFGHIJKLMNO-KOPI");
+    EXPECT_EQ(ReadInvoice(tr(), CopyInvoice(tr(), longOne, 0).isn).numurs, "ABCDEFGHIJKL-KOPIJA2");
+}
+
+// A copy and a deletion of lines keep the invoice billing something too: a
+// copy of an invoice of nothing (one written before the rule) and a deletion
+// that leaves only the lines that take off are refused whole, leaving
+// nothing behind; deleting every line is a deletion like any other.
+TEST_F(InvoicesTest, ACopyOrADeletionNeverLeavesAnInvoiceOfNothing)
+{
+    const int s = student("010101-11111");
+    const int item = feeItem("Maksa", 100, 0);
+    const QChar point = kv::core::WorkstationDecimalPoint();
+    auto sum = [&](const char* total) {
+        return QStringLiteral("Rēķina summa būtu ") + QString::fromLatin1(total).replace(u'.', point)
+            + QStringLiteral(", bet tai jābūt lielākai par 0 !!!");
+    };
+    const int old = InsertInvoice(tr(), header(s, "OLD"), 0).isn;
+    line(old, "10", "1", "0", "-150");
+    ASSERT_EQ(total(old), cents("-5"));
+    const SaveOutcome copy = CopyInvoice(tr(), old, 0);
+    EXPECT_EQ(copy.refusal, sum("-5.00"));
+    EXPECT_EQ(copy.isn, 0);
+    EXPECT_EQ(count("O_PAVOUT_HD"), 1);
+    EXPECT_EQ(count("O_PAVOUT_DT"), 1);
+    EXPECT_EQ(logRows("J", "O_PAVOUT_HD"), 1); // the invoice's own
+    EXPECT_EQ(logRows("J", "O_PAVOUT_DT"), 0);
+
+    const int inv = InsertInvoice(tr(), header(s, "7"), 0).isn;
+    const int fee = SaveInvoiceLine(tr(), lineOf(inv, item, "100"), 0).isn;
+    const int off = SaveInvoiceLine(tr(), lineOf(inv, item, "-30"), 0).isn;
+    ASSERT_EQ(total(inv), cents("70"));
+    EXPECT_EQ(DeleteInvoiceLines(tr(), inv, {fee}), sum("-30.00"));
+    EXPECT_EQ(count("O_PAVOUT_DT", QStringLiteral("ISPAVOUTHD=%1").arg(inv)), 2);
+    EXPECT_EQ(total(inv), cents("70"));
+    EXPECT_EQ(logRows("D", "O_PAVOUT_DT"), 0);
+    EXPECT_EQ(DeleteInvoiceLines(tr(), inv, {off}), "");
+    EXPECT_EQ(total(inv), cents("100"));
+    EXPECT_EQ(DeleteInvoiceLines(tr(), inv, {fee}), "");
+    EXPECT_EQ(count("O_PAVOUT_DT", QStringLiteral("ISPAVOUTHD=%1").arg(inv)), 0);
+    EXPECT_EQ(logRows("D", "O_PAVOUT_DT"), 2);
 }
 
 TEST_F(InvoicesTest, ListFilterAndOverdue)
@@ -451,9 +491,12 @@ TEST_F(InvoicesTest, ImportRefusesInvoicesOfNothingAndTellsTheDatabasesRefusalsI
                         "jābūt lielākai par 0", ""},
         {"10;1;0;-150", "12. lauks (piecenojums/atlaide): atlaide -150 % atņem visu cenu; rēķina summa būtu -5.00, bet tai "
                         "jābūt lielākai par 0", ""},
-        {"-10;1;21;0", "Rēķina summa būtu -12.10, bet tai jābūt lielākai par 0", ""},
-        {"10;-2;0;0", "Rēķina summa būtu -20.00, bet tai jābūt lielākai par 0", ""},
-        {"0,001;1;0;0", "Rēķina summa būtu 0.00, bet tai jābūt lielākai par 0", ""},
+        {"-10;1;21;0", "9. lauks (cena bez PVN): cena ir negatīva (-10); rēķina summa būtu -12.10, bet tai jābūt lielākai "
+                       "par 0", ""},
+        {"10;-2;0;0", "10. lauks (daudzums): daudzums ir negatīvs (-2); rēķina summa būtu -20.00, bet tai jābūt lielākai "
+                      "par 0", ""},
+        {"0,001;1;0;0", "9. lauks (cena bez PVN): cena 0.001 ir par mazu; rēķina summa būtu 0.00, bet tai jābūt lielākai "
+                        "par 0", ""},
         {"9999999;999999;999;999", "Rēķina rindas cena, daudzums vai procenti ir pārāk lieli, lai summu aprēķinātu", ""},
         {"0,005;1;0;0", "", "0.01"},
         {"10;1;0;-99", "", "0.10"},

@@ -10,6 +10,7 @@
 #include "finance/Payments.h"
 #include "finance/TaxXml.h"
 #include "platform/codepage/Cp1257.h"
+#include "support/QStringPrinting.h"
 
 using namespace kv::finance;
 using kv::db::Query;
@@ -154,6 +155,12 @@ struct Doc {
     const char* amount;
 };
 
+// A deletion order and where the money stands after each of its steps.
+struct Steps {
+    QStringList order;
+    QStringList after;
+};
+
 } // namespace
 
 // Payments and refunds deleted in every order: after each step every
@@ -162,24 +169,57 @@ struct Doc {
 // and unplaced on the side of its own sign and together its amount (what no
 // longer fits is unplaced, not lost); the invoice's stamp is that of the
 // payment placed on it last that is left; and the student's balance is the
-// invoices less the payments left.
+// invoices less the payments left. Where the money stands once all are saved,
+// and after each step of some orders, is worked out by hand: each invoice's
+// paid amount ("A=100.00", invoices A, B oldest first), then each payment
+// left with its links and its unplaced part ("P-3:A70.00/20.00").
 TEST_F(Refunds, DeletingInAnyOrderKeepsEveryInvoiceEqualToItsLinks)
 {
     const struct {
         const char* name;
         QStringList invoices; // totals, oldest first
         QList<Doc> docs;      // saved in this order
+        QString saved;        // the money once all are saved
+        QList<Steps> exact;
     } cases[] = {
-        {"a refund between two payments", {"100"}, {{"P-1", "60"}, {"R-1", "-20"}, {"P-2", "60"}}},
-        {"a refund of all that was paid", {"100"}, {{"P-1", "60"}, {"R-1", "-60"}}},
-        {"a refund partly unplaced", {"100", "50"}, {{"P-1", "120"}, {"R-1", "-30"}, {"P-2", "70"}}},
-        {"two refunds on two invoices", {"100", "80"}, {{"P-1", "50"}, {"R-1", "-20"}, {"P-2", "90"}, {"R-2", "-10"}}},
-        {"a refund over two payments, then one more", {"100"}, {{"P-1", "30"}, {"P-2", "30"}, {"R-1", "-50"}, {"P-3", "90"}}},
-        {"a refund that finds nothing to take back", {"40"}, {{"P-1", "70"}, {"R-1", "-25"}, {"P-2", "10"}}},
+        {"a refund between two payments", {"100"}, {{"P-1", "60"}, {"R-1", "-20"}, {"P-2", "60"}},
+         "A=100.00 | P-1:A60.00/0.00 | R-1:A-20.00/0.00 | P-2:A60.00/0.00",
+         {{{"R-1", "P-1", "P-2"}, {"A=100.00 | P-1:A60.00/0.00 | P-2:A40.00/20.00", "A=40.00 | P-2:A40.00/20.00", "A=0.00"}},
+          {{"P-2", "P-1", "R-1"}, {"A=40.00 | P-1:A60.00/0.00 | R-1:A-20.00/0.00", "A=0.00 | R-1:/-20.00", "A=0.00"}}}},
+        {"a refund of all that was paid", {"100"}, {{"P-1", "60"}, {"R-1", "-60"}},
+         "A=0.00 | P-1:A60.00/0.00 | R-1:A-60.00/0.00",
+         {{{"P-1", "R-1"}, {"A=0.00 | R-1:/-60.00", "A=0.00"}},
+          {{"R-1", "P-1"}, {"A=60.00 | P-1:A60.00/0.00", "A=0.00"}}}},
+        {"a refund partly unplaced", {"100", "50"}, {{"P-1", "120"}, {"R-1", "-30"}, {"P-2", "70"}},
+         "A=100.00 B=50.00 | P-1:A100.00,B20.00/0.00 | R-1:B-20.00/-10.00 | P-2:B50.00/20.00",
+         {{{"R-1", "P-1", "P-2"},
+           {"A=100.00 B=50.00 | P-1:A100.00,B20.00/0.00 | P-2:B30.00/40.00", "A=0.00 B=30.00 | P-2:B30.00/40.00",
+            "A=0.00 B=0.00"}}}},
+        {"two refunds on two invoices", {"100", "80"}, {{"P-1", "50"}, {"R-1", "-20"}, {"P-2", "90"}, {"R-2", "-10"}},
+         "A=100.00 B=10.00 | P-1:A50.00/0.00 | R-1:A-20.00/0.00 | P-2:A70.00,B20.00/0.00 | R-2:B-10.00/0.00",
+         {{{"R-1", "P-2", "P-1", "R-2"},
+           {"A=100.00 B=10.00 | P-1:A50.00/0.00 | P-2:A50.00,B20.00/20.00 | R-2:B-10.00/0.00",
+            "A=50.00 B=0.00 | P-1:A50.00/0.00 | R-2:/-10.00", "A=0.00 B=0.00 | R-2:/-10.00", "A=0.00 B=0.00"}},
+          {{"P-2", "R-2", "P-1", "R-1"},
+           {"A=30.00 B=0.00 | P-1:A50.00/0.00 | R-1:A-20.00/0.00 | R-2:/-10.00",
+            "A=30.00 B=0.00 | P-1:A50.00/0.00 | R-1:A-20.00/0.00", "A=0.00 B=0.00 | R-1:/-20.00", "A=0.00 B=0.00"}}}},
+        // the refund's going pushes 20 over the total: only those 20 come off the last payment
+        {"a refund over two payments, then one more", {"100"}, {{"P-1", "30"}, {"P-2", "30"}, {"R-1", "-50"}, {"P-3", "90"}},
+         "A=100.00 | P-1:A30.00/0.00 | P-2:A30.00/0.00 | R-1:A-50.00/0.00 | P-3:A90.00/0.00",
+         {{{"P-1", "R-1", "P-2", "P-3"},
+           {"A=70.00 | P-2:A30.00/0.00 | R-1:A-50.00/0.00 | P-3:A90.00/0.00", "A=100.00 | P-2:A30.00/0.00 | P-3:A70.00/20.00",
+            "A=70.00 | P-3:A70.00/20.00", "A=0.00"}},
+          {{"P-3", "P-1", "P-2", "R-1"},
+           {"A=10.00 | P-1:A30.00/0.00 | P-2:A30.00/0.00 | R-1:A-50.00/0.00", "A=0.00 | P-2:A30.00/0.00 | R-1:A-30.00/-20.00",
+            "A=0.00 | R-1:/-50.00", "A=0.00"}}}},
+        {"a refund that finds nothing to take back", {"40"}, {{"P-1", "70"}, {"R-1", "-25"}, {"P-2", "10"}},
+         "A=40.00 | P-1:A40.00/30.00 | R-1:/-25.00 | P-2:/10.00",
+         {{{"P-1", "R-1", "P-2"}, {"A=0.00 | R-1:/-25.00 | P-2:/10.00", "A=0.00 | P-2:/10.00", "A=0.00"}}}},
     };
     const QDate end(2023, 12, 31);
     int n = 0;
     for (const auto& c : cases) {
+        int orderedByHand = 0; // the exact orders met among the permutations
         QList<int> order;
         for (int i = 0; i < c.docs.size(); ++i)
             order << i;
@@ -202,6 +242,32 @@ TEST_F(Refunds, DeletingInAnyOrderKeepsEveryInvoiceEqualToItsLinks)
                             amount);
             }
             const QList<int> keys = left.keys();
+            // where the money stands, as the table writes it
+            auto placement = [&] {
+                QStringList paidParts;
+                for (int i = 0; i < invoices.size(); ++i)
+                    paidParts << QStringLiteral("%1=%2").arg(QChar(char16_t(u'A' + i)), FormatAmountPoint(paid(invoices[i])));
+                QStringList parts{paidParts.join(u' ')};
+                for (int i = 0; i < c.docs.size(); ++i) {
+                    if (!left.contains(keys[i]))
+                        continue;
+                    QStringList linkParts;
+                    Query q(tr(), "SELECT ISPAVOUTHD, SUMMA FROM O_APMAKS_DT WHERE ISAPMAKSHD=:P ORDER BY ISN");
+                    q.bind("P", keys[i]);
+                    q.exec();
+                    while (q.next())
+                        linkParts << QChar(char16_t(u'A' + invoices.indexOf(q.value(0).toInt())))
+                                + FormatAmountPoint(q.scaledValue(1, 2).value_or(0));
+                    parts << QStringLiteral("%1:%2/%3").arg(QString::fromLatin1(c.docs[i].number), linkParts.join(u','),
+                                                           FormatAmountPoint(ReadPayment(tr(), keys[i]).parpalikums));
+                }
+                return parts.join(QStringLiteral(" | "));
+            };
+            const Steps* byHand = nullptr;
+            for (const Steps& e : c.exact)
+                if (e.order == names)
+                    byHand = &e;
+            orderedByHand += byHand ? 1 : 0;
             auto check = [&](const QString& step) {
                 SCOPED_TRACE(step.toStdString());
                 for (int inv : invoices) {
@@ -234,10 +300,16 @@ TEST_F(Refunds, DeletingInAnyOrderKeepsEveryInvoiceEqualToItsLinks)
                 EXPECT_EQ(StudentBalance(tr(), s, 0, end), invoiced - paidIn);
             };
             check(QStringLiteral("saved"));
+            EXPECT_EQ(placement(), c.saved);
+            int step = 0;
             for (int i : order) {
                 DeletePayment(tr(), keys[i]);
                 left.remove(keys[i]);
                 check(QStringLiteral("%1 deleted").arg(QString::fromLatin1(c.docs[i].number)));
+                if (byHand) {
+                    EXPECT_EQ(placement(), byHand->after.value(step)) << c.docs[i].number << " deleted";
+                }
+                ++step;
             }
             EXPECT_EQ(count("O_APMAKS_DT", QStringLiteral("ISPAVOUTHD IN (%1)").arg([&] {
                           QStringList k;
@@ -247,6 +319,7 @@ TEST_F(Refunds, DeletingInAnyOrderKeepsEveryInvoiceEqualToItsLinks)
                       }())),
                       0);
         } while (std::next_permutation(order.begin(), order.end()));
+        EXPECT_EQ(orderedByHand, c.exact.size()) << c.name;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "finance/Statement.h"
 #include "finance/TPrKlBilance.h"
 #include "platform/report/Fonts.h"
+#include "support/QStringPrinting.h"
 #include "support/ReportTexts.h"
 
 using namespace kv::finance;
@@ -40,6 +41,15 @@ protected:
         return l.lateFee ? FormatAmountPoint(*l.lateFee) : QStringLiteral("-");
     }
     static QString days(const StatementLine& l) { return l.daysLate ? QString::number(*l.daysLate) : "-"; }
+    // The student's statement of 2020 laid out, late fees reckoned to its end.
+    static kv::report::LayoutResult statement2020(TPrKlBilance& form, int student)
+    {
+        form.StudentIsn = student;
+        form.DatNo = QDate(2020, 1, 1);
+        form.DatLidz = QDate(2020, 12, 31);
+        form.PenaltyAsOfToday = false;
+        return form.layout();
+    }
 };
 
 TEST_F(StatementTest, LateFeesOnWhatWasReallyOpen)
@@ -138,11 +148,7 @@ TEST_F(StatementTest, PrintoutShowsThePrintedRowsAndBalances)
     commitWork();
 
     TPrKlBilance form;
-    form.StudentIsn = s;
-    form.DatNo = QDate(2020, 1, 1);
-    form.DatLidz = QDate(2020, 12, 31);
-    form.PenaltyAsOfToday = false;
-    const auto r = form.layout();
+    const auto r = statement2020(form, s);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.document.title, "STUDENTA BILANCE 01.01.2020-31.12.2020 - Studentu rēķini");
     EXPECT_EQ(namedTexts(r.document, "PZSUMMA"), QStringList{"(100.00)"});
@@ -178,7 +184,7 @@ TEST_F(StatementTest, PrintoutShowsThePrintedRowsAndBalances)
     // every caption whole inside its own column: no line wider than it, no
     // line cut off below it, no caption over its neighbour
     for (const kv::report::TextItem* c : captions) {
-        const QStringList lines = kv::report::wrapLines(c->text, c->font, c->rect.width(), true);
+        const QStringList lines = kv::report::wrapLines(c->text, c->font, c->rect.width() - 2 * c->padding, true);
         for (const QString& l : lines)
             EXPECT_LE(kv::report::textWidth(l, c->font), c->rect.width()) << c->text.toStdString() << ": " << l.toStdString();
         EXPECT_LE(lines.size() * kv::report::fontMetrics(c->font).lineHeight, c->rect.height() + 0.01)
@@ -195,6 +201,53 @@ TEST_F(StatementTest, PrintoutShowsThePrintedRowsAndBalances)
     form.StudentIsn = student("050505-55555");
     commitWork();
     EXPECT_EQ(form.layout().status, kv::report::LayoutResult::Status::NoData);
+}
+
+// The column headings are read one by one: each whole inside its box, and
+// between the text of two headings more room than between two words of one
+// (a blank of their print on either side), so "Cits apmaksas veids" and
+// "Rēķina atlikums" never read as one line. Measured with the fonts' metrics
+// where the lines are drawn.
+TEST_F(StatementTest, EveryColumnHeadingStandsApartWholeInItsBox)
+{
+    const int s = student("040404-44444", "Liepa");
+    invoice(s, QDate(2020, 2, 10), "100");
+    commitWork();
+    TPrKlBilance form;
+    const auto r = statement2020(form, s);
+    ASSERT_TRUE(r.ok());
+    const QList<const kv::report::TextItem*> headings = r.document.pages[0].findAllNamed("CAPTION");
+    ASSERT_EQ(headings.size(), 14);
+    // where a heading's lines are drawn, a blank wider on either side
+    auto inked = [](const kv::report::TextItem* h) {
+        const QRectF block = kv::report::textBlock(*h);
+        double widest = 0;
+        for (const QString& l : h->lines)
+            widest = std::max(widest, kv::report::textWidth(l, h->font));
+        double left = block.left();
+        if (h->alignment & Qt::AlignRight)
+            left = block.right() - widest;
+        else if (h->alignment & Qt::AlignHCenter)
+            left = block.left() + (block.width() - widest) / 2;
+        const double blank = kv::report::textWidth(QStringLiteral(" "), h->font);
+        return QRectF(left - blank, block.top(), widest + 2 * blank, block.height());
+    };
+    for (const kv::report::TextItem* h : headings) {
+        SCOPED_TRACE(h->text.toStdString());
+        EXPECT_EQ(h->lines.join(u' '), h->text);
+        const QRectF block = kv::report::textBlock(*h);
+        for (const QString& l : h->lines)
+            EXPECT_LE(kv::report::textWidth(l, h->font), block.width() + 1e-6) << l.toStdString();
+        EXPECT_GE(block.left(), h->rect.left() - 1e-6);
+        EXPECT_LE(block.right(), h->rect.right() + 1e-6);
+        EXPECT_GE(block.top(), h->rect.top() - 1e-6);
+        EXPECT_LE(block.bottom(), h->rect.bottom() + 1e-6);
+        for (const kv::report::TextItem* other : headings)
+            if (other != h) {
+                const QRectF both = inked(h).intersected(inked(other));
+                EXPECT_FALSE(both.width() > 1e-6 && both.height() > 1e-6) << "over " << other->text.toStdString();
+            }
+    }
 }
 
 // An accounting statement's title says "+ Studenta apmaksas": the student's

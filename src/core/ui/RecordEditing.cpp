@@ -305,6 +305,14 @@ SaveResult RecordEditing::writeIn(kv::db::Transaction& tr, Record& work)
         return r;
     }
     work[m_spec.table->keyColumn] = key;
+    if (m_spec.verifyWritten) {
+        const Refusal no = m_spec.verifyWritten(tr, work, m_loaded);
+        if (!no.message.isEmpty()) {
+            r.message = no.message;
+            r.focusField = no.field;
+            return r; // the caller takes the write back
+        }
+    }
     if (m_spec.afterWrite)
         m_spec.afterWrite(tr, work, key);
     if (m_spec.log && m_spec.writeLog) {

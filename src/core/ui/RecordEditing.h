@@ -6,10 +6,10 @@
 // values; a copy is only built here, nothing is written); save() runs the
 // ordered checks (the first failure is returned with its message and field),
 // then in ONE unit of work inserts (getting the row's own key from
-// INSERT … RETURNING) or updates, runs the EditorSpec's beforeWrite/afterWrite
-// hooks, writes the operation-log row with the real key ("J" for an insert,
-// "L" for an update) and commits. A failure rolls the unit back and leaves
-// the record as the user left it.
+// INSERT … RETURNING) or updates, runs the EditorSpec's hooks (beforeWrite,
+// verify, verifyWritten, afterWrite), writes the operation-log row with the
+// real key ("J" for an insert, "L" for an update) and commits. A failure
+// rolls the unit back and leaves the record as the user left it.
 //
 // Another workstation saving the same rows at this moment holds them only
 // for its own short unit of work: a save refused for that (a lock conflict)
@@ -87,6 +87,13 @@ struct EditorSpec {
     // the record (e.g. a payment placed on invoices, which writes several
     // rows and their log rows); returns the key of the row the editor shows.
     std::function<int(kv::db::Transaction&, kv::core::Record&)> insert = {};
+    // Checks of what the write makes of rows the database keeps from this
+    // one (an invoice's total, summed from its lines): inside the unit of
+    // work right after the row is written, so they see the row with what
+    // other workstations stored; a refusal stops the save with its message
+    // and field, and the write is taken back.
+    std::function<Refusal(kv::db::Transaction&, const kv::core::Record& record, const kv::core::Record& loaded)>
+        verifyWritten = {};
     // Inside the unit of work, after the row is written, with its key.
     std::function<void(kv::db::Transaction&, const kv::core::Record&, int key)> afterWrite = {};
     // Whether the operation log gets a row for each save.
