@@ -42,7 +42,9 @@ qsizetype digitRun(QStringView t, qsizetype pos)
 }
 
 // The year of `count` digits (0: none given) on a road; -1 when the road
-// does not take it.
+// does not take it. Two digits name the year ending in them that lies
+// from 79 years before this year to 20 years after it: a birth date and a
+// period's end typed short both land where they are meant.
 int fullYear(int year, qsizetype count, DateRoad road)
 {
     if (count == 4)
@@ -50,7 +52,11 @@ int fullYear(int year, qsizetype count, DateRoad road)
     if (road != DateRoad::Typed || (count != 0 && count != 2))
         return -1;
     const int thisYear = kv::clock::today().year();
-    return count == 0 ? thisYear : thisYear / 100 * 100 + year;
+    if (count == 0)
+        return thisYear;
+    const int latest = thisYear + 20;
+    const int candidate = latest / 100 * 100 + year;
+    return candidate <= latest ? candidate : candidate - 100;
 }
 
 } // namespace

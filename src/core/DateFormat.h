@@ -13,7 +13,8 @@ inline const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 // what may be left out or added to it.
 enum class DateRoad {
     // What a person types into a date input: the year may be left out (this
-    // year) or given in two digits (this century); nothing after the date.
+    // year) or given in two digits (the year ending in them from 79 years
+    // before this year to 20 after it); nothing after the date.
     Typed,
     // A file, a stored text or a saved list filter, read again on another
     // day: the year in four digits; a time of day may follow the date.

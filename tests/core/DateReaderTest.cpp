@@ -29,7 +29,10 @@ TEST(DateReader, OneGrammarOnTheTypedAndTheFileRoad)
         {"0109", QDate(2026, 9, 1), QDate()},
         {"1.9", QDate(2026, 9, 1), QDate()},
         {"1.9.", QDate(2026, 9, 1), QDate()},
-        {"15.03.99", QDate(2099, 3, 15), QDate()},
+        {"15.03.99", QDate(1999, 3, 15), QDate()},
+        // a year of one or three digits is no year
+        {"1.9.6", QDate(), QDate()},
+        {"1.9.026", QDate(), QDate()},
         // a time after the date: files only
         {"01.09.2026 10:15", QDate(), QDate(2026, 9, 1)},
         {"01092026 10:15:30", QDate(), QDate(2026, 9, 1)},
@@ -69,5 +72,37 @@ TEST(DateReader, TheTypedYearIsCompletedFromToday)
     kv::clock::setFixed(QDateTime(QDate(2101, 1, 2), QTime(9, 0)));
     EXPECT_EQ(ReadDate(QStringLiteral("1.9"), DateRoad::Typed), QDate(2101, 9, 1));
     EXPECT_EQ(ReadDate(QStringLiteral("010905"), DateRoad::Typed), QDate(2105, 9, 1));
+    kv::clock::reset();
+}
+
+// Two digits name the year ending in them from 79 years before this year to
+// 20 after it (a birth date typed "15.03.99" is no date in 2099); the window
+// moves with today.
+TEST(DateReader, ATwoDigitYearLiesInTheHundredYearsAroundToday)
+{
+    const struct {
+        QDate today;
+        const char* text;
+        int year;
+    } cases[] = {
+        {QDate(2026, 12, 16), "15.03.99", 1999},
+        {QDate(2026, 12, 16), "150399", 1999},
+        {QDate(2026, 12, 16), "1.1.47", 1947}, // the earliest year
+        {QDate(2026, 12, 16), "31.12.46", 2046}, // the latest year
+        {QDate(2026, 12, 16), "1.9.26", 2026},
+        {QDate(2026, 12, 16), "1.9.00", 2000},
+        {QDate(2026, 1, 1), "1.1.47", 1947},
+        {QDate(2026, 1, 1), "31.12.46", 2046},
+        {QDate(2031, 6, 1), "1.1.52", 1952},
+        {QDate(2031, 6, 1), "31.12.51", 2051},
+        {QDate(2031, 6, 1), "1.9.47", 2047},
+        {QDate(2080, 6, 1), "1.9.00", 2100},
+        {QDate(2080, 6, 1), "1.9.01", 2001},
+    };
+    for (const auto& c : cases) {
+        kv::clock::setFixed(QDateTime(c.today, QTime(9, 0)));
+        EXPECT_EQ(ReadDate(QString::fromLatin1(c.text), DateRoad::Typed).year(), c.year)
+            << c.text << " on " << c.today.toString(Qt::ISODate).toStdString();
+    }
     kv::clock::reset();
 }

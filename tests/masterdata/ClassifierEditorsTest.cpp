@@ -10,6 +10,7 @@
 #include "masterdata/Tn_semestri.h"
 #include "platform/clock/Clock.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include "core/ui/DateField.h"
@@ -272,6 +273,44 @@ TEST_F(ClassifierEditors, ANewSemesterStartsOnTodayInTodaysStudyYear)
         EXPECT_EQ(year->itemText(0), "2000/2001");
         EXPECT_GE(year->findText(c.year), 0) << c.year;
         EXPECT_EQ(ed.findChild<QComboBox*>("VALODA")->currentText(), "LV");
+    }
+}
+
+// The semester number's list opens on the semester's own number, or on its
+// top when the semester has none or one the list does not hold; never
+// scrolled down to its empty entry.
+TEST_F(ClassifierEditors, TheSemesterListOpensOnTheSemestersNumber)
+{
+    const struct {
+        int number; // -1: a new semester, no number yet
+        const char* shown;
+        int row; // the entry chosen; -1: none, the top of the list in view
+    } cases[] = {
+        {-1, "", -1},
+        {3, "3", 3},
+        {11, "11", 11},
+        {15, "15", -1},
+    };
+    Tn_semestri ed;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        ed.EditKey = c.number < 0 ? 0 : addSemester("2024/2025", c.number, "Rudens", m_programme);
+        ASSERT_TRUE(ed.prepare());
+        ed.show();
+        auto* number = ed.findChild<QComboBox*>("SEMESTRIS");
+        EXPECT_EQ(number->currentText(), c.shown);
+        QTest::mouseClick(number, Qt::LeftButton, {}, QPoint(number->width() - 5, number->height() / 2));
+        QAbstractItemView* list = number->view();
+        ASSERT_TRUE(list->isVisible());
+        const QModelIndex current = list->currentIndex();
+        EXPECT_FALSE(current.isValid() && current.data().toString().isEmpty()) << "an empty entry chosen";
+        if (c.row >= 0) {
+            EXPECT_EQ(current.row(), c.row);
+        }
+        const QModelIndex inView = number->model()->index(std::max(c.row, 0), number->modelColumn());
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(inView)));
+        number->hidePopup();
+        ed.reject();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/settings/Settings.h"
+#include "support/DateInputs.h"
 #include "support/Workstation.h"
 
 #include <QAction>
@@ -475,6 +476,63 @@ TEST_F(Teachers, TheChoiceStaysForEveryLaterShowing)
         w.hide();
     }
     EXPECT_EQ(w.SelectedIsn, b);
+}
+
+// Every date field of the card shows a whole date, as the card opens and
+// narrowed as far as it goes, in larger type too.
+TEST_F(Teachers, TheCardShowsEveryDateWhole)
+{
+    for (const bool larger : {false, true}) {
+        SCOPED_TRACE(larger ? "larger type" : "");
+        std::optional<kv::test::LargerType> type;
+        if (larger)
+            type.emplace();
+        Tn_pasniedzejs card;
+        card.EditKey = 0;
+        ASSERT_TRUE(card.prepare());
+        card.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+        const QList<kv::ui::DateField*> fields = card.findChildren<kv::ui::DateField*>();
+        ASSERT_EQ(fields.size(), 5); // the four of the teacher and the blocked date
+        for (const QSize size : {card.size(), card.minimumSize()}) {
+            card.resize(size);
+            for (kv::ui::DateField* f : fields) {
+                kv::test::ShowPageOf(f);
+                EXPECT_TRUE(kv::test::ShowsWholeDate(f)) << f->objectName().toStdString() << " at " << size.width();
+            }
+        }
+    }
+}
+
+// A year typed in two digits lies from 79 years before this year (2025 here)
+// to 20 after it: a birth date of the last century, a degree of this one.
+TEST_F(Teachers, TheCardTakesShortYearsOfBothCenturies)
+{
+    const struct {
+        const char* field;
+        const char* typed;
+        QDate stored;
+    } cases[] = {
+        {"DZIMS_DAT", "15.03.99", QDate(1999, 3, 15)},
+        {"DZIMS_DAT", "010247", QDate(1947, 2, 1)},
+        {"SAK_DAT", "1.9.05", QDate(2005, 9, 1)},
+        {"GRADS_KAD", "20.6.45", QDate(2045, 6, 20)},
+    };
+    const int teacher = addTeacher("Rūta", "Vītola");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Tn_pasniedzejs card;
+        card.EditKey = teacher;
+        ASSERT_TRUE(card.prepare());
+        card.show();
+        auto* field = card.findChild<kv::ui::DateField*>(c.field);
+        field->setFocus(Qt::MouseFocusReason);
+        field->selectAll();
+        QTest::keyClicks(field, c.typed);
+        ASSERT_TRUE(card.trySave()) << prompts.lastMessage().toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT %1 FROM N_PASNIEDZEJS WHERE ISN = :I").arg(c.field), {{"I", teacher}}).toDate(),
+                  c.stored);
+    }
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #pragma once
 
 // The one table of texts typed into a date input, driven through every real
-// window that has one: each text is typed into the field as a user types
-// it, the window is asked to go on (its button, or Enter in the field), and
-// either the window took the date the text means, or it said "Nav korekts
-// datums !!!" with the focus back on the field and the typed text selected,
-// having taken nothing.
+// window that has one: the field shows a whole date, in larger type too;
+// each text is typed into the field as a user types it, the window is asked
+// to go on (its button, or Enter in the field), and either the window took
+// the date the text means, or it said "Nav korekts datums !!!" with the
+// focus back on the field and the typed text selected, having taken nothing.
 
 #include "core/Session.h"
 #include "core/ui/DateField.h"
@@ -13,6 +13,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
 #include "support/TestSupport.h"
+#include "support/WholeDate.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -52,6 +53,16 @@ inline const std::vector<TypedDate>& TypedDates()
         {"", QDate()},                   // where a date is required
     };
     return table;
+}
+
+// The pages a widget sits on in front, as the user turns to them.
+inline void ShowPageOf(QWidget* widget)
+{
+    for (QWidget* p = widget->parentWidget(); p; p = p->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(p))
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->widget(i)->isAncestorOf(widget))
+                    tabs->setCurrentIndex(i);
 }
 
 struct DateInput {
@@ -112,6 +123,16 @@ inline void DriveTypedDates(const DateInput& input, ScriptedPrompts& prompts)
 {
     SCOPED_TRACE(input.name);
     kv::clock::setFixed(DateTypingDay());
+    for (const bool larger : {false, true}) {
+        std::optional<LargerType> type;
+        if (larger)
+            type.emplace();
+        const std::shared_ptr<QWidget> w = input.open();
+        kv::ui::DateField* field = input.field(w.get());
+        ASSERT_NE(field, nullptr);
+        ShowPageOf(field);
+        EXPECT_TRUE(ShowsWholeDate(field)) << "the date is cut short" << (larger ? " in larger type" : "");
+    }
     for (const TypedDate& t : TypedDates()) {
         const QString text = QString::fromUtf8(t.text);
         SCOPED_TRACE("\"" + text.toStdString() + "\"");
@@ -120,12 +141,7 @@ inline void DriveTypedDates(const DateInput& input, ScriptedPrompts& prompts)
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
         kv::ui::DateField* field = input.field(w.get());
         ASSERT_NE(field, nullptr);
-        // the page the field sits on in front, as the user turns to it
-        for (QWidget* p = field->parentWidget(); p; p = p->parentWidget())
-            if (auto* tabs = qobject_cast<QTabWidget*>(p))
-                for (int i = 0; i < tabs->count(); ++i)
-                    if (tabs->widget(i)->isAncestorOf(field))
-                        tabs->setCurrentIndex(i);
+        ShowPageOf(field);
         field->setFocus(Qt::MouseFocusReason);
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Backspace);

@@ -6,9 +6,11 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStyle>
+#include <QtMath>
 #include <QWidgetAction>
 
 namespace kv::ui {
@@ -33,6 +35,28 @@ void DateField::setDate(const QDate& d)
 {
     m_entered = d;
     setText(d.isValid() ? d.toString(kv::core::kDateFormat) : QString());
+}
+
+QSize DateField::sizeHint() const
+{
+    // QLineEdit's own hint is room for 17 'x' with its margins, frame and
+    // the calendar button around them; the same with the widest date in
+    // place of the x's (and a pixel for the cursor after it).
+    const QSize room = QLineEdit::sizeHint();
+    const QFontMetricsF fm(font());
+    QChar widest = u'0';
+    for (char16_t c = u'1'; c <= u'9'; ++c)
+        if (fm.horizontalAdvance(QChar(c)) > fm.horizontalAdvance(widest))
+            widest = QChar(c);
+    QString date = QStringLiteral("00.00.0000");
+    date.replace(u'0', widest);
+    const int xs = 17 * QFontMetrics(font()).horizontalAdvance(u'x');
+    return {room.width() - xs + qCeil(fm.horizontalAdvance(date)) + 1, room.height()};
+}
+
+QSize DateField::minimumSizeHint() const
+{
+    return {sizeHint().width(), QLineEdit::minimumSizeHint().height()};
 }
 
 bool DateField::isEmptyOrValid() const

@@ -35,6 +35,11 @@ public:
     void setOptional(bool optional) { m_optional = optional; }
     bool isOptional() const { return m_optional; }
 
+    // Room for the widest date in the field's font, beside the calendar
+    // button: a layout or a narrow window never cuts a date short.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     // Whether the field holds what it may hold. When it does not, the user
     // is told kBadDateMessage and the focus is back on the field with its
     // text selected, to be corrected.

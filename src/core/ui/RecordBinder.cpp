@@ -8,6 +8,7 @@
 #include "core/ui/GridColumns.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -207,8 +208,11 @@ void RecordBinder::fillBindings(const Record& record, bool onlyGiven)
             const QString t = v.isNull() || !v.isValid() ? QString() : v.toString();
             const int i = c->findText(t);
             if (c->isEditable()) {
-                if (i >= 0)
-                    c->setCurrentIndex(i);
+                // the list opens on the value, or on its top when it does not
+                // hold the value; an empty entry is never the one chosen
+                c->setCurrentIndex(t.isEmpty() ? -1 : i);
+                if (c->currentIndex() < 0)
+                    c->view()->scrollToTop(); // where an earlier record left it otherwise
                 c->setEditText(t);
             } else {
                 c->setCurrentIndex(t.isEmpty() ? (c->findText(QString()) >= 0 ? c->findText(QString()) : -1) : i);

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace kv::ui {
@@ -26,8 +27,6 @@ RecordEditor::RecordEditor(EditorSpec spec, const QString& rightsCode, QWidget* 
     , m_close(new QPushButton(QStringLiteral("&Aizvērt"), this))
 {
     setModal(true);
-    // room for a name of a few words in the small editors
-    setMinimumWidth(440);
     m_save->setObjectName(QStringLiteral("btSave"));
     m_close->setObjectName(QStringLiteral("btClose"));
     m_save->setAutoDefault(false);
@@ -39,6 +38,10 @@ RecordEditor::RecordEditor(EditorSpec spec, const QString& rightsCode, QWidget* 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_body, 1);
     layout->addLayout(buttons);
+    // Room for a name of a few words in the small editors. A strut, not the
+    // dialog's own minimum width: that would stand in for what the fields
+    // need, and a wider form would be squeezed below it.
+    layout->addSpacerItem(new QSpacerItem(440, 0, QSizePolicy::Minimum, QSizePolicy::Fixed));
     connect(m_save, &QPushButton::clicked, this, [this] { trySave(); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -43,7 +43,8 @@ public:
     {
         auto* e = new kv::ui::DateField;
         m_binder.date(e, column);
-        e->setMaximumWidth(110);
+        // as wide as a date, no wider
+        e->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         f->addRow(label, e);
         return e;
     }

@@ -1,11 +1,14 @@
 #include "core/ui/DateField.h"
 
 #include "platform/clock/Clock.h"
+#include "support/WholeDate.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -99,4 +102,24 @@ TEST(DateField, TheCalendarAndTheStandardButtonsAreLatvian)
     QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Yes | QDialogButtonBox::No);
     EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), "Atcelt");
     EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text().remove(u'&'), "Jā");
+}
+
+// A window narrowed as far as its layout lets it still shows a whole date,
+// in a small font and in a large one.
+TEST(DateField, AWindowAtItsNarrowestShowsAWholeDate)
+{
+    for (const int points : {8, 9, 14, 24}) {
+        SCOPED_TRACE(points);
+        QWidget window;
+        QFont font = window.font();
+        font.setPointSize(points);
+        window.setFont(font);
+        auto* form = new QFormLayout(&window);
+        auto* field = new DateField;
+        form->addRow(new QLabel(QStringLiteral("Datums")), field);
+        window.show();
+        window.resize(window.minimumSize());
+        QApplication::processEvents();
+        EXPECT_TRUE(kv::test::ShowsWholeDate(field)) << field->width();
+    }
 }
