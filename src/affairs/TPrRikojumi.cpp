@@ -76,7 +76,7 @@ TPrRikojumi::TPrRikojumi()
         .setFontSize(10).setAlignment(Qt::AlignRight).setName(QStringLiteral("NUMURS")));
     placed(head.addExpr(hv("PAVELE_NOS"), {0, 19, w, 5}).setFontSize(10).setBold().setWordWrap()
         .setName(QStringLiteral("PAVELES_VEIDS")));
-    placed(head.addExpr(hv("FORMULEJUMS"), {0, 25, w, 5}).setFontSize(10).setAutoStretch()
+    placed(head.addExpr(hv("FORMULEJUMS"), {0, 25, w, 5}).setFontSize(10).setAutoStretch().setMultiLine()
         .setName(QStringLiteral("FORMULEJUMS")));
     const QList<Column> columns = {
         {QStringLiteral("Nr. p.k."), 0, 16},
@@ -99,7 +99,7 @@ TPrRikojumi::TPrRikojumi()
     d.addField(QStringLiteral("ShFIO"), {110, 0.5, w - 110, 4.5}).setFontSize(10).setName(QStringLiteral("ShFIO"));
 
     Band& s = m_rep.summary().setHeight(40);
-    s.addExpr(hv("PAMATOJUMS"), {0, 4, w, 5}).setFontSize(10).setAutoStretch().setName(QStringLiteral("PAMATOJUMS"));
+    s.addExpr(hv("PAMATOJUMS"), {0, 4, w, 5}).setFontSize(10).setAutoStretch().setMultiLine().setName(QStringLiteral("PAMATOJUMS"));
     s.addExpr([this](const Context&) {
             return m_directorTitle.isEmpty() ? QStringLiteral("Direktore :") : m_directorTitle;
         }, {0, 16, 60, 5})

@@ -2,14 +2,16 @@
 
 #include "core/Amounts.h"
 #include "core/MyProcStrings.h"
+#include "platform/codepage/Cp1257.h"
 
 namespace kv::core {
 
-QString CsvQuoted(const QString& text)
+QString CsvQuoted(const QString& text, QChar separator)
 {
-    if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    return u'"' + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+    QString field = kv::cp1257::blankControls(text);
+    if (!field.contains(u';') && !field.contains(separator) && !field.contains(u'"'))
+        return field;
+    return u'"' + field.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
 }
 
 QVariant CsvField(const QString& line, int field, int kind, const QString& delimiter, bool* ok)

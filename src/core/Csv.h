@@ -31,9 +31,12 @@ QStringList CsvFields(const QString& line, QChar delimiter = u';');
 // that is not a number is invalid with *ok = false).
 QVariant CsvNumberValue(const QString& text, bool* ok = nullptr);
 
-// A field as every CSV file the system writes puts it: as it stands, or,
-// when it holds the separator ";", a quote or a line break, in double
-// quotes with each quote doubled (so a spreadsheet reads it back whole).
-QString CsvQuoted(const QString& text);
+// A field as every CSV file the system writes puts it. A control character
+// (a tab, a vertical tab, a line feed pasted into a name) becomes a blank
+// (kv::cp1257::blankControls), so no value splits its line or its field.
+// The field then stands as it is or, when it holds ";", the file's own
+// separator or a quote, in double quotes with each quote doubled (so a
+// spreadsheet reads it back whole).
+QString CsvQuoted(const QString& text, QChar separator = u';');
 
 } // namespace kv::core

@@ -82,7 +82,7 @@ QString ValueText(const QVariant& value, QChar decimalPoint)
     // a control character a document cannot hold (a vertical tab pasted
     // between two names) becomes a blank here, so the words stay apart and
     // the text evaluated and the text in the document stay the same
-    return kv::cp1257::blankControls(text, true).trimmed();
+    return kv::cp1257::blankControls(text, kv::cp1257::Kept::LineBreaksAndTabs).trimmed();
 }
 
 std::optional<double> ValueNumber(const QVariant& value)

@@ -1,5 +1,6 @@
 #include "finance/DebtCsv.h"
 
+#include "core/Csv.h"
 #include "core/MyProcStatus.h"
 #include "finance/Balance.h"
 #include "finance/Money.h"
@@ -21,17 +22,10 @@ QString amountText(Cents c)
     return FormatAmount(c);
 }
 
-// A control character (a tab, a line feed, a vertical tab) becomes a blank,
-// as in every file the program writes; a field that could still split the
-// line in a spreadsheet is quoted.
+// A field of this file: "|" separates its fields.
 QString fieldText(const QString& value)
 {
-    const QString v = kv::cp1257::blankControls(value);
-    if (!v.contains(u'|') && !v.contains(u';') && !v.contains(u'"'))
-        return v;
-    QString q = v;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
+    return kv::core::CsvQuoted(value, u'|');
 }
 
 Cents positive(Cents c) { return c > 0 ? c : 0; }

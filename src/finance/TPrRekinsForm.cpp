@@ -182,7 +182,7 @@ TPrRekinsForm::TPrRekinsForm()
     text(after, QStringLiteral("Grāmatveid(-e)________________________"), {0, 46, 100, 5}).setName(
         QStringLiteral("PARAKSTS"));
     value(after, QStringLiteral("KOMENTARS"), field(QStringLiteral("KOMENTARS")), {0, 54, w, 5})
-        .setBold().setItalic().setAutoStretch();
+        .setBold().setItalic().setAutoStretch().setMultiLine();
 
     Band& note = after.addChild(8);
     text(note, QStringLiteral("Rēķins sagatavots elektroniski un ir derīgs bez paraksta un zīmoga"), {0, 1, w, 5})

@@ -145,7 +145,7 @@ void TExportVIIS::btExportClick()
     }
     QString text = kv::core::FileMadeText(QStringLiteral("Faili izveidoti !!!"), folder);
     if (!files.cleaned.isEmpty())
-        text += QStringLiteral("\n\nVērtībās ar \";\" vai rindas pārnesumu tie aizstāti ar \",\" un atstarpi:\n")
+        text += QStringLiteral("\n\nVērtībās ar \";\", rindas pārnesumu vai tabulāciju tie aizstāti ar \",\" un atstarpi:\n")
             + files.cleaned.join(u'\n');
     kv::prompts().message(text, files.cleaned.isEmpty() ? kv::Prompts::Icon::Information : kv::Prompts::Icon::Warning,
                           {}, this);

@@ -77,22 +77,20 @@ QString FieldLabel(const char* field)
     return labels.value(QByteArray(field), QString::fromLatin1(field));
 }
 
-// One record being built; values with a separator or a line break are
-// cleaned and the student noted, so that no record gains a field.
+// One record being built; a value with the separator or a control
+// character (a line break, a tab) is cleaned and the student noted, so that
+// no record gains a field or a line.
 class Line {
 public:
     Line(QStringList* cleaned, QString who) : m_cleaned(cleaned), m_who(std::move(who)) {}
     Line& add(const QString& value, const char* field = nullptr)
     {
         QString v = value;
-        if (v.contains(u';') || v.contains(u'\n') || v.contains(u'\r')) {
-            v.replace(u';', u',');
-            v.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-            v.replace(u'\r', u' ');
-            v.replace(u'\n', u' ');
-            if (m_cleaned)
-                *m_cleaned << QStringLiteral("%1: %2").arg(m_who, FieldLabel(field));
-        }
+        v.replace(u';', u',');
+        v.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); // one line break, one blank
+        v = kv::cp1257::blankControls(v);
+        if (v != value && m_cleaned)
+            *m_cleaned << QStringLiteral("%1: %2").arg(m_who, FieldLabel(field));
         m_fields << v;
         return *this;
     }
@@ -351,32 +349,36 @@ QString WriteViisFiles(const QString& folder, const QString& studyYear, const QL
 {
     if (folder.trimmed().isEmpty() || !QDir(folder).exists())
         return QStringLiteral("Katalogs \"%1\" nav atrasts.").arg(folder);
-    QStringList temporary;
-    auto dropTemporary = [&temporary] {
-        for (const QString& t : temporary)
-            QFile::remove(t);
+    // Each file is written whole in the user's private folder, where nobody
+    // else can swap or read it, and only when all are written are they put in
+    // their places in the (maybe shared) folder.
+    QStringList work;
+    auto dropWork = [&work] {
+        for (const QString& w : work)
+            QFile::remove(w);
     };
     for (const ViisFile& f : files) {
         const QString target = ViisFileName(folder, f.letter, studyYear);
-        const QString tmp = target + QStringLiteral(".tmp");
-        QFile::remove(tmp);
-        QFile out(tmp);
-        // created owner-only by the creating call: the files hold personal codes
-        if (!kv::settings::openPrivateFile(out) || out.write(f.bytes) != f.bytes.size() || !out.flush()) {
+        QFile out(kv::settings::newPrivateWorkFile());
+        if (out.fileName().isEmpty()) {
+            dropWork();
+            return QStringLiteral("Fails %1 nav izveidots: privātajā pagaidu mapē nevar izveidot failu.")
+                .arg(QDir::toNativeSeparators(target));
+        }
+        work << out.fileName();
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(f.bytes) != f.bytes.size() || !out.flush()) {
             const QString why = out.errorString();
             out.close();
-            QFile::remove(tmp);
-            dropTemporary();
+            dropWork();
             return QStringLiteral("Fails %1 nav izveidots: %2").arg(QDir::toNativeSeparators(target), why);
         }
         out.close();
-        temporary << tmp;
     }
-    for (const ViisFile& f : files) {
-        const QString target = ViisFileName(folder, f.letter, studyYear);
-        QFile::remove(target);
-        if (!QFile::rename(target + QStringLiteral(".tmp"), target)) {
-            dropTemporary();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString target = ViisFileName(folder, files[i].letter, studyYear);
+        if (!kv::settings::placePrivateFile(work[i], target)) {
+            work = work.mid(i + 1); // the one that failed is gone already
+            dropWork();
             return QStringLiteral("Fails %1 nav izveidots: to nevar aizstāt (vai tas nav atvērts citā programmā?)")
                 .arg(QDir::toNativeSeparators(target));
         }

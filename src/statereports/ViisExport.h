@@ -46,10 +46,10 @@ bool HasProgrammeChangeSince(kv::db::Transaction& tr, int student, const QDate& 
 // "<folder>/P2026_2027.csv".
 QString ViisFileName(const QString& folder, QChar letter, const QString& studyYear);
 
-// Writes every file under a temporary name in the folder, owner-only, and
-// renames them to their names only when all were written; on failure no
-// file of this run is left and the text names the file and the reason.
-// Empty text: written.
+// Writes every file whole in the user's private folder, owner-only, and
+// moves them into the folder under their names only when all were written;
+// on failure no file of this run is left behind under another name and the
+// text names the file and the reason. Empty text: written.
 QString WriteViisFiles(const QString& folder, const QString& studyYear, const QList<ViisFile>& files);
 
 // Field texts shared by the line builders.

@@ -96,6 +96,26 @@ TEST_F(OrderPrintout, AnOrderWithoutStudentsStillPrintsItsHeader)
     EXPECT_EQ(namedTexts(doc, "shSagatavoja"), QStringList{" "});
 }
 
+// The wording and the grounds are texts of several lines and print so; a
+// tab in them, and any control character in a student's name, is a blank.
+TEST_F(OrderPrintout, TheWordingAndGroundsKeepTheirLinesANameIsOneLine)
+{
+    const int k = kind({}, "Rīkojums par stipendijas piešķiršanu");
+    const int anna = student("Anna\nMarija", "Kļava\vOzola");
+    const int hd = order(k, {anna}, {{"FORMULEJUMS", "Piešķirt stipendiju:\r\n1.\tAnnai"},
+                                     {"PAMATOJUMS", "Iesniegums\nProtokols Nr. 3"}});
+    TPrRikojumi p;
+    p.IsPavele = hd;
+    const Document doc = render(p);
+    const auto lines = [&doc](const char* name) {
+        const kv::report::TextItem* item = doc.pages.value(0).findNamed(QString::fromLatin1(name));
+        return item ? item->lines : QStringList{"nav"};
+    };
+    EXPECT_EQ(lines("FORMULEJUMS"), (QStringList{"Piešķirt stipendiju:", "1. Annai"}));
+    EXPECT_EQ(lines("PAMATOJUMS"), (QStringList{"Iesniegums", "Protokols Nr. 3"}));
+    EXPECT_EQ(lines("ShFIO"), QStringList{"Anna Marija Kļava Ozola"});
+}
+
 TEST_F(OrderPrintout, WordOrderIsFilledFromTheThirteenFields)
 {
     QStringList opened;

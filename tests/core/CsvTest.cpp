@@ -79,17 +79,28 @@ TEST(CsvQuoted, QuotesOnlyWhatASpreadsheetWouldSplit)
 {
     const struct {
         const char* text;
+        char separator;
         const char* expected;
     } cases[] = {
-        {"Bērziņš", "Bērziņš"},
-        {"", ""},
-        {"a,b", "a,b"},                   // only ";" separates our files
-        {"a;b", "\"a;b\""},
-        {"a \"b\"", "\"a \"\"b\"\"\""},
-        {"rinda\notrā", "\"rinda\notrā\""},
-        {"rinda\rotrā", "\"rinda\rotrā\""},
-        {"\"", "\"\"\"\""},
+        {"Bērziņš", ';', "Bērziņš"},
+        {"", ';', ""},
+        {"a,b", ';', "a,b"},                   // only ";" separates our files
+        {"a;b", ';', "\"a;b\""},
+        {"a \"b\"", ';', "\"a \"\"b\"\"\""},
+        {"\"", ';', "\"\"\"\""},
+        {"a|b", ';', "a|b"},
+        // a file of its own separator: that and ";" (a spreadsheet may split at either)
+        {"a|b", '|', "\"a|b\""},
+        {"a;b", '|', "\"a;b\""},
+        {"a,b", '|', "a,b"},
+        // a control character pasted into a name splits no line and no field
+        {"rinda\notrā", ';', "rinda otrā"},
+        {"rinda\rotrā", ';', "rinda otrā"},
+        {"rinda\r\notrā", ';', "rinda  otrā"},
+        {"Kļava\vOzola\tIeva", ';', "Kļava Ozola Ieva"},
+        {"a\x01;b\x1f", ';', "\"a ;b \""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CsvQuoted(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+        EXPECT_EQ(CsvQuoted(QString::fromUtf8(c.text), QChar::fromLatin1(c.separator)), QString::fromUtf8(c.expected))
+            << c.text;
 }

@@ -272,7 +272,7 @@ TEST(ListGenExport, CsvQuotesWhatWouldSplitAField)
         "Vārds;\"Kurss;nr\";Datums;\r\n"
         "Bērziņa;2;01.09.2020;\r\n"
         "\"a;b\";;01.09.2020 10:05:00;\r\n"
-        "\"say \"\"hi\"\"\nnow\";1.5;;\r\n"));
+        "\"say \"\"hi\"\" now\";1.5;;\r\n")); // a line break in a value splits no line
     EXPECT_EQ(bytes, expected);
     EXPECT_EQ(OutputPath("saraksts.csv", "/tmp/out"), "/tmp/out/saraksts.csv");
     EXPECT_EQ(OutputPath("/x/saraksts.csv", "/tmp/out"), "/x/saraksts.csv");

@@ -5,6 +5,7 @@
 #include "platform/settings/Settings.h"
 #include "statereports/TExportVIIS.h"
 #include "statereports/ViisExport.h"
+#include "support/FolderWatch.h"
 #include "support/ProgramWait.h"
 #include "support/Workstation.h"
 
@@ -17,6 +18,10 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kv::statereports;
 using namespace kv::statereports::test;
@@ -222,37 +227,50 @@ TEST_F(ViisTest, ProgrammeChangeCountsOnlyLiveSignedOrders)
             << c.student << ' ' << c.since.toString().toStdString();
 }
 
+// The files name students and their personal codes, and the folder may be
+// one others can write into: nothing of a file stands there under another
+// name before it is whole (a link planted under such a name is not
+// followed), every file is owner-only whatever the mask, and a run that
+// fails leaves nothing of itself behind.
 TEST_F(ViisTest, WritesAllFilesOwnerOnlyOrNone)
 {
     college();
     const ViisExportResult r = build();
     const QString folder = tempPath("viis");
     ASSERT_TRUE(QDir().mkpath(folder));
-    // an older S file stays as it was when the run fails
+    ASSERT_TRUE(QDir().mkpath(tempPath("cits")));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    QStringList targets;
+    for (const ViisFile& f : r.files) {
+        targets << QFileInfo(ViisFileName(folder, f.letter, "2026/2027")).fileName();
+        // where a file written beside its target under a fixed name would go
+        ASSERT_TRUE(QFile::link(tempPath("cits/" + targets.last()), ViisFileName(folder, f.letter, "2026/2027") + ".tmp"));
+    }
+    // an older S file is replaced only by a whole new one
     QFile old(ViisFileName(folder, u'S', "2026/2027"));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("vecs");
     old.close();
-    ASSERT_TRUE(QDir().mkpath(ViisFileName(folder, u'E', "2026/2027") + ".tmp/blocked"));
-    const QString error = WriteViisFiles(folder, "2026/2027", r.files);
-    EXPECT_TRUE(error.startsWith("Fails ")) << error.toStdString();
-    EXPECT_TRUE(error.contains("E2026_2027.csv")) << error.toStdString();
-    EXPECT_EQ(QDir(folder).entryList({"*.csv"}, QDir::Files), QStringList{"S2026_2027.csv"});
-    EXPECT_EQ(QDir(folder).entryList({"*.tmp"}, QDir::Files), QStringList{});
-    QFile again(ViisFileName(folder, u'S', "2026/2027"));
-    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
-    EXPECT_EQ(again.readAll(), QByteArray("vecs"));
-    again.close();
-
-    ASSERT_TRUE(QDir(ViisFileName(folder, u'E', "2026/2027") + ".tmp").removeRecursively());
-    EXPECT_EQ(WriteViisFiles(folder, "2026/2027", r.files), QString());
-    EXPECT_EQ(QDir(folder).entryList({"*"}, QDir::Files, QDir::Name),
-              (QStringList{"A2026_2027.csv", "D2026_2027.csv", "E2026_2027.csv", "P2026_2027.csv", "S2026_2027.csv"}));
-    for (const ViisFile& f : r.files)
-        EXPECT_EQ(QFile::permissions(ViisFileName(folder, f.letter, "2026/2027"))
-                      & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
-                         | QFileDevice::ReadOwner),
-                  QFileDevice::ReadOwner);
+    {
+        kv::test::FolderWatch watch(folder);
+        ASSERT_TRUE(watch.isWatching());
+        const kv::test::NoFileMask noMask;
+        ASSERT_EQ(WriteViisFiles(folder, "2026/2027", r.files), QString());
+        // only the files' own names appear (from a private folder on another
+        // disk, a new owner-only file beside each takes its place)
+        static const QRegularExpression beside(QStringLiteral("^\\..+\\.kvtmp$"));
+        for (const QString& name : watch.names())
+            EXPECT_TRUE(targets.contains(name) || beside.match(name).hasMatch()) << name.toStdString();
+    }
+    EXPECT_EQ(QDir(tempPath("cits")).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    for (const ViisFile& f : r.files) {
+        const QString path = ViisFileName(folder, f.letter, "2026/2027");
+        EXPECT_EQ(kv::test::FileMode(path), 0600) << path.toStdString();
+        QFile in(path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(in.readAll(), f.bytes) << path.toStdString();
+        EXPECT_TRUE(QFileInfo(path + ".tmp").isSymLink());
+    }
     // read back by an independent reader: Python's own code pages
     QProcess py;
     py.start("python3", {"-c",
@@ -267,6 +285,72 @@ TEST_F(ViisTest, WritesAllFilesOwnerOnlyOrNone)
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), "Rudens ā|3|{28}|Müller");
 
     EXPECT_EQ(WriteViisFiles(tempPath("nav"), "2026/2027", r.files).left(9), "Katalogs ");
+
+    // A run that fails names the file, and leaves nothing of itself in the
+    // user's private folder (one of this test's own) or beside the targets.
+    struct OwnUser {
+        QByteArray old = qgetenv("USER");
+        QString name = QStringLiteral("kvviis%1").arg(::getpid());
+        OwnUser() { qputenv("USER", name.toUtf8()); }
+        ~OwnUser()
+        {
+            const QString folder = kv::settings::privateTempFolder();
+            QFile::remove(folder);
+            QDir(folder).removeRecursively();
+            qputenv("USER", old);
+        }
+    } user;
+    const QString privateFolder = kv::settings::privateTempFolder();
+    ASSERT_TRUE(privateFolder.endsWith("kolvara-" + user.name)) << privateFolder.toStdString();
+    const QString ownFallback = QDir(kv::settings::dataFolder()).filePath("Temp");
+    const QString e = ViisFileName(folder, u'E', "2026/2027"), d = ViisFileName(folder, u'D', "2026/2027");
+    const auto leftovers = [&] {
+        QStringList out = QDir(privateFolder).entryList(QDir::Files | QDir::Hidden);
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (!targets.contains(name) && !name.endsWith(".tmp"))
+                out << name;
+        return out;
+    };
+    // an older S file and no D file: no run that fails writes D
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("vecs");
+    old.close();
+    ASSERT_TRUE(QFile::remove(d));
+    const struct {
+        const char* what;
+        std::function<bool()> prepare;
+        const char* named;   // the file the message names
+        QByteArray sAfter;   // the S file after the run
+    } failures[] = {
+        // the private folder takes no file: nothing is put in place
+        {"no private folder",
+         [&] {
+             QFile blocker(privateFolder), fallback(ownFallback);
+             return QDir(privateFolder).removeRecursively() && blocker.open(QIODevice::WriteOnly)
+                 && QDir().mkpath(kv::settings::dataFolder()) && fallback.open(QIODevice::WriteOnly);
+         },
+         "S2026_2027.csv", "vecs"},
+        // a folder stands under the E file's name: the files before it are in
+        // place, the one after it is dropped
+        {"E cannot be replaced",
+         [&] {
+             return QFile::remove(privateFolder) && QFile::remove(ownFallback) && QFile::remove(e)
+                 && QDir().mkpath(e + "/blocked");
+         },
+         "E2026_2027.csv", r.files[0].bytes},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.what);
+        ASSERT_TRUE(f.prepare());
+        const QString error = WriteViisFiles(folder, "2026/2027", r.files);
+        EXPECT_TRUE(error.startsWith("Fails ")) << error.toStdString();
+        EXPECT_TRUE(error.contains(f.named)) << error.toStdString();
+        EXPECT_EQ(leftovers(), QStringList{});
+        EXPECT_FALSE(QFileInfo::exists(d));
+        QFile again(ViisFileName(folder, u'S', "2026/2027"));
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        EXPECT_EQ(again.readAll(), f.sAfter);
+    }
 }
 
 TEST_F(ViisTest, WindowChecksRightAndInputsThenExports)

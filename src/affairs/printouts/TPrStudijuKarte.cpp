@@ -115,7 +115,7 @@ void TPrStudijuKarte::buildCard()
     // centralised exam results: the text stretches and pushes the rest down
     AddCaption(d, QStringLiteral("Studējošais imatrikulēts uz Valsts centralizēto eksāmenu rezultātu pamata :"),
                {0, 60, w, 5});
-    AddValue(d, QStringLiteral("IEPR_EKS_REZULT"), {0, 66, w, 5}).setAutoStretch();
+    AddValue(d, QStringLiteral("IEPR_EKS_REZULT"), {0, 66, w, 5}).setAutoStretch().setMultiLine();
     rule(72);
     // school-leaving certificate
     AddCaption(d, QStringLiteral("Studējošais imatrikulēts uz vidējās izglītības atestāta atzīmju pamata :"),

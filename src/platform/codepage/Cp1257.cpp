@@ -269,13 +269,15 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
-QString blankControls(const QString& text, bool keepBreaks)
+QString blankControls(const QString& text, Kept kept)
 {
     QString out = text;
     for (QChar& c : out) {
         if (c.category() != QChar::Other_Control)
             continue;
-        if (keepBreaks && (c == u'\t' || c == u'\n' || c == u'\r'))
+        if (kept != Kept::Nothing && (c == u'\n' || c == u'\r'))
+            continue;
+        if (kept == Kept::LineBreaksAndTabs && c == u'\t')
             continue;
         c = u' ';
     }

@@ -28,11 +28,17 @@ QString decodeFile(const QByteArray& bytes, QString* failure = nullptr);
 // the last line end.
 QStringList splitLines(const QString& text);
 
-// What a value may bring into a file or a document: every control character
-// (a vertical tab pasted between two names, a tab, a line feed) becomes a
-// blank, so the words stay apart and no line, field or element is split.
-// With `keepBreaks` tabs and line breaks stay, for a document that lays them
-// out as tabs and new lines.
-QString blankControls(const QString& text, bool keepBreaks = false);
+// The control characters blankControls leaves where they are.
+enum class Kept {
+    Nothing,           // a value of one line: a field, a cell, a name
+    LineBreaks,        // a text printed in several lines (an order's wording, a memo)
+    LineBreaksAndTabs, // a document that lays them out as new lines and tabs
+};
+
+// What a value may bring into a file, a printout or a document: every
+// control character (a vertical tab pasted between two names, a tab, a line
+// feed) becomes a blank, so the words stay apart and no line, field, cell or
+// element is split; only what `kept` names stays.
+QString blankControls(const QString& text, Kept kept = Kept::Nothing);
 
 } // namespace kv::cp1257

@@ -1,5 +1,7 @@
 #include "platform/report/BandLayout.h"
 
+#include "platform/codepage/Cp1257.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -42,7 +44,8 @@ TextItem evaluateLabel(const Label& label, const Context& context)
         item.text = label.pageTemplate();
     } else if (label.expr()) {
         item.value = label.expr()(context);
-        item.text = formatValue(item.value, label.format());
+        item.text = kv::cp1257::blankControls(formatValue(item.value, label.format()),
+                                              label.multiLine() ? kv::cp1257::Kept::LineBreaks : kv::cp1257::Kept::Nothing);
     } else {
         item.text = label.text();
         item.value = item.text;

@@ -55,6 +55,11 @@ public:
     // too wide then is wrapped at word boundaries and the label grows
     // downwards as a stretching one does. 0 turns it off.
     Label& setShrinkToFit(double smallestPoints = 6) { m_shrinkTo = smallestPoints; return *this; }
+    // Its value is a text of several lines (an order's wording, a memo)
+    // whose line breaks print as new lines. Any other value prints as one
+    // line: a control character in it (a tab, a vertical tab, a line feed
+    // pasted into a name) becomes a blank. A fixed text prints as written.
+    Label& setMultiLine(bool on = true) { m_multiLine = on; return *this; }
     Label& setFrame(int sides, double width = 0.2) { m_frame = {sides, width}; return *this; }
     // An inner margin left and right (mm): the text is broken and aligned
     // inside the label less this on each side, clear of its frame. With word
@@ -73,6 +78,7 @@ public:
     bool wordWrap() const { return m_wordWrap || m_autoStretch; }
     bool autoStretch() const { return m_autoStretch; }
     double shrinkTo() const { return m_shrinkTo; }
+    bool multiLine() const { return m_multiLine; }
     const Frame& frame() const { return m_frame; }
     double padding() const { return m_padding; }
 
@@ -86,6 +92,7 @@ private:
     bool m_wordWrap = false;
     bool m_autoStretch = false;
     double m_shrinkTo = 0;
+    bool m_multiLine = false;
     Frame m_frame;
     double m_padding = 0;
 };

@@ -62,7 +62,7 @@ void collectAtoms(pugi::xml_node node, std::vector<Atom>& out, int& position)
 // (it stood between words), a non-character is dropped.
 QString xmlSafe(const QString& text)
 {
-    QString out = kv::cp1257::blankControls(text, true);
+    QString out = kv::cp1257::blankControls(text, kv::cp1257::Kept::LineBreaksAndTabs);
     out.removeIf([](QChar c) { return c.unicode() == 0xFFFE || c.unicode() == 0xFFFF; });
     return out;
 }

@@ -1,5 +1,6 @@
 #include "platform/workbook/XlsWriter.h"
 
+#include "platform/codepage/Cp1257.h"
 #include "platform/settings/Settings.h"
 
 #include <QtEndian>
@@ -340,7 +341,8 @@ bool XlsWriter::writeText(int row, int column, const QString& text)
 {
     if (!place(row, column))
         return false;
-    m_cells[{row, column}] = text.left(kMaxText);
+    // a cell holds one value: a tab or line break from the data is a blank
+    m_cells[{row, column}] = kv::cp1257::blankControls(text).left(kMaxText);
     return true;
 }
 

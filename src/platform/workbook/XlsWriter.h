@@ -21,6 +21,7 @@ public:
     explicit XlsWriter(const QString& path, const QString& sheetName = QStringLiteral("Sheet"));
 
     // Rows 0..65535, columns 0..255, as the format allows.
+    // A control character in the text becomes a blank, as in every writer.
     bool writeText(int row, int column, const QString& text);
     bool writeNumber(int row, int column, double value);
     bool writeDate(int row, int column, const QDate& date); // shown as dd.mm.yyyy

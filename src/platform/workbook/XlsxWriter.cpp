@@ -1,5 +1,6 @@
 #include "platform/workbook/XlsxWriter.h"
 
+#include "platform/codepage/Cp1257.h"
 #include "platform/settings/Settings.h"
 
 #include <QFile>
@@ -69,8 +70,9 @@ bool XlsxWriter::writeText(int sheet, int row, int column, const QString& text)
 {
     if (sheet < 0 || sheet >= d->sheets.size())
         return false;
-    return check(worksheet_write_string(d->sheets[sheet], lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(),
-                                        nullptr),
+    // a cell holds one value: a tab or line break from the data is a blank
+    const QByteArray value = kv::cp1257::blankControls(text).toUtf8();
+    return check(worksheet_write_string(d->sheets[sheet], lxw_row_t(row), lxw_col_t(column), value.constData(), nullptr),
                  QStringLiteral("Šūnā %1:%2 nevar ierakstīt tekstu").arg(row + 1).arg(column + 1));
 }
 

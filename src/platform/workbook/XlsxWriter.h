@@ -21,6 +21,8 @@ public:
 
     // Adds a sheet and returns its index, or -1 when the name is refused.
     int addSheet(const QString& name);
+    // A cell is one value: a control character in the text (a tab, a line
+    // feed) becomes a blank (kv::cp1257::blankControls).
     bool writeText(int sheet, int row, int column, const QString& text);
     bool writeNumber(int sheet, int row, int column, double value);
     // Writes the file; false when it could not be written or put in place.

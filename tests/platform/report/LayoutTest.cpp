@@ -523,3 +523,37 @@ TEST(ReportLayout, InnerMarginKeepsTheTextClearOfTheFrameAboveAndBelow)
     EXPECT_TRUE(drawn.ink(12, 60, 10.8, 14)) << "the name is drawn";
     EXPECT_FALSE(drawn.ink(12, 60, 10.2, 10.75)) << "nothing in the margin under the frame";
 }
+
+// What a value brings prints on one line: a tab, a vertical tab or a line
+// break pasted into it is a blank. A label that holds a text of several lines
+// keeps its line breaks (a tab there is a blank too); the printout's own fixed
+// texts print as written.
+TEST(ReportLayout, ControlCharactersOfAValueAreBlanksUnlessItHoldsSeveralLines)
+{
+    const QString value = "Kļava\vOzola\tIeva\nAnna\r\nB\x01";
+    Report r;
+    r.setRows(rowSet({"V"}, {{value}}));
+    Band& d = r.detail().setHeight(6);
+    d.addField("V", {0, 0, 150, 5}).setName("Value").setAutoStretch();
+    d.addExpr([](const Context& c) { return c.value("V"); }, {0, 20, 150, 5}).setName("Shrunk").setShrinkToFit();
+    d.addField("V", {0, 40, 150, 5}).setName("Memo").setAutoStretch().setMultiLine();
+    d.addText("Ailes\nvirsraksts", {0, 60, 150, 5}).setName("Fixed").setAutoStretch();
+    const LayoutResult res = r.layout();
+    ASSERT_TRUE(res.ok());
+    const struct {
+        const char* name;
+        QString text;
+        QStringList lines;
+    } cases[] = {
+        {"Value", "Kļava Ozola Ieva Anna  B ", {"Kļava Ozola Ieva Anna  B"}},
+        {"Shrunk", "Kļava Ozola Ieva Anna  B ", {"Kļava Ozola Ieva Anna  B "}},
+        {"Memo", "Kļava Ozola Ieva\nAnna\r\nB ", {"Kļava Ozola Ieva", "Anna", "B"}},
+        {"Fixed", "Ailes\nvirsraksts", {"Ailes", "virsraksts"}},
+    };
+    for (const auto& c : cases) {
+        const TextItem* item = res.document.pages.value(0).findNamed(c.name);
+        ASSERT_NE(item, nullptr) << c.name;
+        EXPECT_EQ(item->text, c.text) << c.name;
+        EXPECT_EQ(item->lines, c.lines) << c.name;
+    }
+}

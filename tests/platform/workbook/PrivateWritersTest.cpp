@@ -8,6 +8,7 @@
 #include "platform/workbook/XlsWriter.h"
 #include "platform/workbook/XlsxWriter.h"
 #include "platform/zip/Zip.h"
+#include "support/FolderWatch.h"
 #include "support/Python3.h"
 #include "support/TestSupport.h"
 
@@ -20,50 +21,12 @@
 
 #include <functional>
 
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The names that appear in a folder (made or moved in) while it lives.
-class FolderWatch {
-public:
-    explicit FolderWatch(const QString& folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        if (m_fd >= 0)
-            m_ok = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO) >= 0;
-    }
-    ~FolderWatch()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FolderWatch(const FolderWatch&) = delete;
-    FolderWatch& operator=(const FolderWatch&) = delete;
-
-    bool isWatching() const { return m_ok; }
-    QStringList names()
-    {
-        QStringList out;
-        alignas(inotify_event) char buffer[64 * 1024];
-        for (;;) {
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            if (n <= 0)
-                return out;
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (e->len > 0)
-                    out << QFile::decodeName(e->name);
-                at += ssize_t(sizeof(inotify_event) + e->len);
-            }
-        }
-    }
-
-private:
-    int m_fd;
-    bool m_ok = false;
-};
+using kv::test::FolderWatch;
 
 const QString kCode = QStringLiteral("Ābele Jānis 010101-12345");
 
