@@ -72,8 +72,10 @@ QString privateTempFolder();
 
 // Makes `path` a folder only its owner may read, write or enter (0700,
 // whatever the file-creation mask): every missing folder on the way is made
-// so, and the folder itself is made so when it is the user's own. False when
-// it is no such folder afterwards (a link, another user's). The settings
+// so, and the folder itself is made so when it is the user's own. Modes are
+// changed through the opened folder, never by name, so a link under the
+// name is never followed. False when it is no such folder afterwards (a
+// link, another user's, no folder). The settings
 // folder, the data folder with the default database, and the private
 // temporary folder are made through it.
 bool makePrivateFolder(const QString& path);
