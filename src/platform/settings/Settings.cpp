@@ -287,14 +287,23 @@ void tell(QString* error, const QString& text)
         *error = text;
 }
 
+// The name of a file written beside `path` starts so ("." hides it) and ends
+// with kBesideEnd, a random part between.
+QString besideStart(const QFileInfo& target)
+{
+    return u'.' + target.fileName() + u'.';
+}
+const QString kBesideEnd = QStringLiteral(".kvtmp");
+
 // A new owner-only file beside `path` (same folder, so a rename into place
 // stays on one disk), opened for writing.
 bool openBeside(const QString& path, QFile& f, QString* error)
 {
     const QFileInfo target(path);
     for (int attempt = 0; attempt < 16 && !f.isOpen(); ++attempt) {
-        f.setFileName(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".")
-                      + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".kvtmp"));
+        f.setFileName(target.absoluteDir().filePath(besideStart(target)
+                                                    + QString::number(QRandomGenerator::global()->generate(), 36)
+                                                    + kBesideEnd));
         openPrivateFile(f);
     }
     if (!f.isOpen())
@@ -346,6 +355,18 @@ bool createPrivateFileOnce(const QString& path, const QByteArray& data)
         && ::link(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0;
     QFile::remove(temporary);
     return made;
+}
+
+void removeUnfinishedBeside(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    const QFileInfo target(path);
+    const QDir folder = target.absoluteDir();
+    const QString start = besideStart(target);
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.startsWith(start) && name.endsWith(kBesideEnd) && name.size() > start.size() + kBesideEnd.size())
+            QFile::remove(folder.filePath(name));
 }
 
 QString newPrivateWorkFile()

@@ -93,6 +93,11 @@ bool writePrivateFile(const QString& path, const QByteArray& data, QString* erro
 // is (false). For a file that must be made once and then only read (the
 // installation key).
 bool createPrivateFileOnce(const QString& path, const QByteArray& data);
+// Removes what makers of `path` by createPrivateFileOnce() that were cut off
+// (killed) left beside it, once `path` exists; nothing while it does not.
+// Then none of them can take the name any more, so even a maker still
+// writing loses nothing by it: it finds the name taken and reads the file.
+void removeUnfinishedBeside(const QString& path);
 
 // Creates `file` (its name set, no such file yet) readable and writable only
 // by its owner and opens it for writing; the mode is given by the creating
