@@ -6,6 +6,7 @@
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
 #include "support/TestSupport.h"
+#include "ProgramRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,6 +35,7 @@ namespace {
 
 using kv::db::Connection;
 using kv::db::Query;
+using kv::test::startProgram;
 
 struct KillPoint {
     const char* mode;  // "create", "upgrade" or "upgrade-in-place"
@@ -169,18 +171,6 @@ void waitForEngineFilesReleased(const QStringList& ids)
 
 // A database of this test's own, embedded or on the test server, with the
 // settings and the login that complete the check.
-// Starts the program itself, with a home of the test's own (no settings of
-// the machine's user take part).
-bool startProgram(QProcess& p, const QTemporaryDir& dir, const QStringList& args)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
-    p.setProcessEnvironment(env);
-    p.start(kv::test::buildPath(QStringLiteral(KV_PROGRAM)), args);
-    return p.waitForStarted();
-}
-
 class UpgradeFixture {
 protected:
     // false when the server is wanted but none is given
