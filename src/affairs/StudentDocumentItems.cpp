@@ -78,24 +78,28 @@ bool needsCurrent(const kv::core::PrintoutRequest& r)
     return false;
 }
 
-// Tells the outcome of a run over several students (one student's document
-// is opened, which says enough, unless it failed).
-void tell(const QString& heading, const DocumentRun& run, const kv::core::PrintoutRequest& r, bool always = false)
+// Tells the outcome of a run: every file when the run lists them (`listed`),
+// else only what failed (the Word engine tells where a single document is).
+void tell(const QString& heading, const DocumentRun& run, const kv::core::PrintoutRequest& r, bool listed)
 {
-    if (always || run.made.size() + run.failed.size() > 1 || !run.failed.isEmpty())
+    if (listed || !run.failed.isEmpty())
         say(RunSummary(heading, run), r,
             run.failed.isEmpty() ? kv::Prompts::Icon::Information : kv::Prompts::Icon::Warning);
 }
 
 // Documents of the students `keys` from one template, rows by student, each
-// into a file named after its student; the outcome told under `heading`.
+// into a file named after its student; the outcome told under `heading`,
+// listing the files when there are several or `always`.
 void documentsOf(const kv::core::PrintoutRequest& r, const QList<int>& keys, const QString& templ, const QString& suffix,
                  const std::function<kv::db::RowSet(int key)>& rows, const QString& heading = {}, bool always = false)
 {
+    const bool listed = always || keys.size() > 1;
     const DocumentRun run = RunForStudents(keys, [&](int key) {
-        return kv::documents::MakeDOCFromRows(templ, StudentFileName(key, suffix), rows(key));
+        return kv::documents::MakeDOCFromRows(templ, StudentFileName(key, suffix), rows(key), std::nullopt,
+                                              listed ? kv::documents::WhereTold::ByCaller
+                                                     : kv::documents::WhereTold::ByEntryPoint);
     });
-    tell(heading, run, r, always);
+    tell(heading, run, r, listed);
 }
 
 // The same over the selected students.
@@ -240,7 +244,7 @@ void StudyCardTwoDocument(const kv::core::PrintoutRequest& r)
         return kv::documents::MakeDOCFromRowsList(templates, {sets.student, sets.grades, sets.stateExams},
                                                   StudentFileName(key, QStringLiteral("_StudijuKarte.docx")));
     });
-    tell(QString(), run, r);
+    tell(QString(), run, r, false);
 }
 
 void TransferProtocolDocument(const kv::core::PrintoutRequest& r)

@@ -19,9 +19,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
+
+#include <sys/stat.h>
 
 using namespace kv::core;
 
@@ -33,25 +34,22 @@ void setNames()
     QCoreApplication::setApplicationName(QStringLiteral("Kolvara"));
 }
 
-// Creates the default database on first start, so a new installation opens;
-// only when the login list names it.
-void ensureDefaultDatabase(TStartForm& splash)
+// Closes the user's data folder again and creates the default database on
+// first start, so a new installation opens; only when the login list names it.
+void prepareDefaultDatabase(TStartForm& splash)
 {
-    const QString path = LoginModel::defaultDatabasePath();
-    if (QFileInfo::exists(path))
-        return;
-    LoginModel list;
-    list.load();
-    if (!list.listsDefaultDatabase())
-        return;
-    splash.setStatus(QStringLiteral("Veido jaunu datu bāzi …"));
-    QApplication::processEvents();
     QElapsedTimer t;
-    t.start();
     // the build's ready-made empty database when it is there, else every migration
-    CreateDefaultDatabase(path, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kolvara-empty.fdb")));
+    const bool made = PrepareDefaultDatabase(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kolvara-empty.fdb")), [&] {
+            splash.setStatus(QStringLiteral("Veido jaunu datu bāzi …"));
+            QApplication::processEvents();
+            t.start();
+        });
+    if (!made)
+        return;
     std::fprintf(stderr, "Kolvara: noklusētā datu bāze izveidota %lld ms laikā: %s\n",
-                 static_cast<long long>(t.elapsed()), qUtf8Printable(path));
+                 static_cast<long long>(t.elapsed()), qUtf8Printable(LoginModel::defaultDatabasePath()));
     splash.setStatus({});
 }
 
@@ -148,6 +146,12 @@ int runCommandLine(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Every file and folder made without a mode of its own, by the program
+    // or by its toolkit (the file dialogs' QtProject.conf, caches), is the
+    // user's alone whatever mask the session gave. What others must reach
+    // (a server's database, the engine's lock files) is made by its owner
+    // with a mode of its own.
+    ::umask(077);
     if (wantsCommandLineOnly(argc, argv))
         return runCommandLine(argc, argv);
 
@@ -172,7 +176,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     try {
-        ensureDefaultDatabase(splash);
+        prepareDefaultDatabase(splash);
     } catch (const std::exception& e) {
         splash.setStatus({});
         kv::prompts().failure(QStringLiteral("Noklusētās datu bāzes izveide neizdevās !!!"), QString::fromUtf8(e.what()));

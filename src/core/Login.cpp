@@ -12,6 +12,7 @@
 #include "platform/settings/Settings.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace kv::core {
 
@@ -81,6 +82,24 @@ void LoginModel::load()
         m_selected = s->value(QStringLiteral("Password/LastDBIndex"), 0).toInt();
     if (m_selected < 0 || m_selected >= m_databases.size())
         m_selected = 0;
+}
+
+bool PrepareDefaultDatabase(const QString& prebuilt, const std::function<void()>& creating)
+{
+    const QString path = LoginModel::defaultDatabasePath();
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QFileInfo(folder).isDir())
+        kv::settings::makePrivateFolder(folder);
+    if (QFileInfo::exists(path))
+        return false;
+    LoginModel list;
+    list.load();
+    if (!list.listsDefaultDatabase())
+        return false;
+    if (creating)
+        creating();
+    CreateDefaultDatabase(path, prebuilt);
+    return true;
 }
 
 FirstAdministrator TakeOrMakeFirstAdministrator(kv::db::Transaction& tr)

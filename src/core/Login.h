@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace kv::db {
 class Transaction;
@@ -64,6 +65,15 @@ private:
     int m_selected = 0;
     QString m_lastUser;
 };
+
+// What every start does before the login for the default database: the
+// user's data folder, when it is there, is made the user's alone again (an
+// older version left it open to everyone, and the college's database lies
+// in it), and the database is made there (CreateDefaultDatabase, from
+// `prebuilt`) when the login list names it and it is not there yet;
+// `creating` runs just before that. True when it was made; a failure to make
+// it passes on as kv::db::DbError.
+bool PrepareDefaultDatabase(const QString& prebuilt, const std::function<void()>& creating = {});
 
 // The first administrator of a database without users, made in `tr` (group
 // 1, no password) after the placeholder rows it needs. Another workstation

@@ -51,16 +51,19 @@ void showMessages(const QStringList& messages)
         kv::prompts().message(messages.join(QStringLiteral("\n\n")), kv::Prompts::Icon::Warning);
 }
 
-// Shows what the fill said, opens the document; the entry points' result.
-QString finish(const FillResult& result)
+// Shows what the fill said, opens the document and says where it is; the
+// entry points' result.
+QString finish(const FillResult& result, WhereTold told = WhereTold::ByEntryPoint)
 {
     showMessages(result.messages);
     if (!result.error.isEmpty()) {
         kv::prompts().message(result.error, kv::Prompts::Icon::Error);
         return {};
     }
-    kv::core::ViewFile(result.file, nullptr,
-                       QStringLiteral("Dokumentu neizdevās atvērt. Tas ir saglabāts failā \"%1\".").arg(result.file));
+    const QString saved = kv::core::FileMadeText(QStringLiteral("Dokuments saglabāts failā :"), result.file);
+    if (kv::core::ViewFile(result.file, nullptr, QStringLiteral("Dokumentu neizdevās atvērt !!!\n") + saved)
+        && told == WhereTold::ByEntryPoint)
+        kv::prompts().message(saved, kv::Prompts::Icon::Information);
     return result.file;
 }
 
@@ -189,18 +192,19 @@ QString MakeDOC_List(const QStringList& templates, const QList<DocumentQuery>& q
 }
 
 QString MakeDOCFromRows(const QString& templateFile, const QString& outputFile, const kv::db::RowSet& main,
-                        const std::optional<kv::db::RowSet>& second)
+                        const std::optional<kv::db::RowSet>& second, WhereTold told)
 {
-    return finish(FillTemplates({FillPass{templateFile, main, second}}, outputFile));
+    return finish(FillTemplates({FillPass{templateFile, main, second}}, outputFile), told);
 }
 
-QString MakeDOCFromRowsList(const QStringList& templates, const QList<kv::db::RowSet>& rows, const QString& outputFile)
+QString MakeDOCFromRowsList(const QStringList& templates, const QList<kv::db::RowSet>& rows, const QString& outputFile,
+                            WhereTold told)
 {
     QList<FillPass> passes;
     for (int i = 0; i < templates.size() && i < rows.size(); ++i)
         passes << FillPass{templates[i], rows[i],
                            i + 1 < rows.size() ? std::optional<kv::db::RowSet>(rows[i + 1]) : std::nullopt};
-    return finish(FillTemplates(passes, outputFile));
+    return finish(FillTemplates(passes, outputFile), told);
 }
 
 QString OfficeProgram()

@@ -19,8 +19,11 @@ namespace kv::documents {
 // The template is never changed: the filled document is written as a new
 // file (a bare output name lands in the report output folder; an empty one
 // gets the template's name and the time) and opened with the desktop's
-// handler for .docx files. Each entry point returns the written file, or
-// an empty text when nothing was written; messages go through the prompts.
+// handler for .docx files. The user is told where the file is, whether or
+// not the desktop opens it (a desktop without a program for .docx may take
+// the request and fail later, unseen). Each entry point returns the written
+// file, or an empty text when nothing was written; messages go through the
+// prompts.
 
 // One statement with its parameters.
 struct DocumentQuery {
@@ -38,13 +41,19 @@ QString IBMakeDOC(const QString& templateFile, const QString& outputFile, kv::db
 // one document.
 QString MakeDOC_List(const QStringList& templates, const QList<DocumentQuery>& queries,
                      const QString& outputFile = {});
+// Who tells the user where a filled document was written: the entry point,
+// or the caller, which lists the files of a run over several documents
+// together at its end (a document that cannot be opened is told at once
+// either way).
+enum class WhereTold { ByEntryPoint, ByCaller };
 // Fills from rows the caller has read and completed (calculated columns):
 // as MakeDOC, without a query of its own.
 QString MakeDOCFromRows(const QString& templateFile, const QString& outputFile, const kv::db::RowSet& main,
-                        const std::optional<kv::db::RowSet>& second = std::nullopt);
+                        const std::optional<kv::db::RowSet>& second = std::nullopt,
+                        WhereTold told = WhereTold::ByEntryPoint);
 // Template i filled from rows i, with rows i + 1 as its second set.
 QString MakeDOCFromRowsList(const QStringList& templates, const QList<kv::db::RowSet>& rows,
-                            const QString& outputFile = {});
+                            const QString& outputFile = {}, WhereTold told = WhereTold::ByEntryPoint);
 // Prints a document through the desktop's office suite (LibreOffice, found
 // on the PATH). Where there is none, says that printing is not available
 // and leaves the file for the user; returns whether printing was started.

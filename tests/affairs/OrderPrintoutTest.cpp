@@ -142,6 +142,8 @@ TEST_F(OrderPrintout, WordOrderIsFilledFromTheThirteenFields)
     ASSERT_FALSE(file.isEmpty()) << prompts.lastMessage().toStdString();
     EXPECT_EQ(opened, QStringList{file});
     EXPECT_NE(QFileInfo(file).absoluteFilePath(), QFileInfo(templ).absoluteFilePath());
+    // where it is, whether or not the desktop finds a program for it
+    EXPECT_EQ(prompts.lastMessage(), "Dokuments saglabāts failā :\n" + QFileInfo(file).absoluteFilePath());
     QStringList paragraphs;
     const kv::word::Document written = kv::word::Document::open(file); // the paragraphs live in it
     for (const kv::word::Paragraph& para : written.paragraphs())

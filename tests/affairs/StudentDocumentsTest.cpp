@@ -15,6 +15,7 @@
 #include "platform/word/Document.h"
 #include "platform/word/DocxFixture.h"
 #include "support/ProgramWait.h"
+#include "support/QStringPrinting.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -449,12 +450,48 @@ TEST_F(StudentDocs, ContractIsFilledFromTheTemplateFolder)
     EXPECT_TRUE(opened.isEmpty());
 
     writeTemplate("StudijuLigums.docx", {"Līgums Nr. <LIGUMA_NR>", "<UZVARDS> <VARDS>, <KLASIFNOS>, pase <PASE_NR>"});
+    prompts.messages.clear();
     ContractDocument(request({}, s), false);
     ASSERT_EQ(opened.size(), 1) << prompts.lastMessage().toStdString();
     EXPECT_EQ(QFileInfo(opened[0]).dir().absolutePath(), QDir(tempPath("out")).absolutePath());
     EXPECT_EQ(QFileInfo(opened[0]).fileName(), "Ābele_Līga_StudijuLigums.docx");
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].text, "Dokuments saglabāts failā :\n" + QDir(tempPath("out")).absoluteFilePath("Ābele_Līga_StudijuLigums.docx"));
     EXPECT_EQ(paragraphsOf(opened[0]),
               (QStringList{"Līgums Nr. L-9", "Ābele Līga, Datorsistēmu tehniķis, pase LV123"}));
+}
+
+// One student's certificate is told where it is by itself; several are told
+// together in one list at the end, not one message each.
+TEST_F(StudentDocs, CertificatesSayWhereTheyAreOnceEach)
+{
+    const int a = student("Līga", "Ābele");
+    const int b = student("Ivars", "Bērziņš");
+    writeTemplate("AkademiskaIzzina.docx", {"<UZVARDS> <VARDS>"});
+    const QString out = QDir(tempPath("out")).absolutePath();
+    const struct {
+        QList<int> students;
+        QString told;
+    } cases[] = {
+        {{a}, "Dokuments saglabāts failā :\n" + out + "/Ābele_Līga_AkademiskaIzzina.docx"},
+        {{a, b},
+         "Dokumenti saglabāti failos :\n" + out + "/Ābele_Līga_AkademiskaIzzina.docx\n" + out
+             + "/Bērziņš_Ivars_AkademiskaIzzina.docx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.students.size());
+        for (const QString& file : QDir(out).entryList(QDir::Files))
+            QFile::remove(QDir(out).filePath(file));
+        opened.clear();
+        prompts.messages.clear();
+        prompts.files.push_back(QDir(tempPath("templates")).filePath("AkademiskaIzzina.docx"));
+        AcademicCertificateDocuments(request(c.students));
+        EXPECT_EQ(opened.size(), c.students.size());
+        for (const QString& file : opened)
+            EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_EQ(prompts.messages[0].text, c.told);
+    }
 }
 
 TEST_F(StudentDocs, SupplementsGoOnAfterAFailureAndSayOnlyWhatWasSaved)

@@ -1,3 +1,4 @@
+#include "core/Login.h"
 #include "core/Schema.h"
 #include "platform/db/Migrations.h"
 #include "platform/db/Query.h"
@@ -124,6 +125,53 @@ TEST(PrebuiltDatabase, TheFirstStartsDatabaseAndItsFoldersAreTheOwnersAlone)
         for (const QString& made : {home + "/.local", home + "/.local/share", home + "/.local/share/ORVELIN"})
             EXPECT_EQ(kv::test::FileMode(made), c.olderOpenFolder ? 0777 : 0700) << made.toStdString();
     }
+}
+
+// Every start, before the login, closes the data folder an older version
+// left open to everyone, also when the database is already in it or the
+// login list names only a server's database; the database is made only on a
+// new installation's first start.
+TEST(PrebuiltDatabase, EveryStartClosesTheDataFolderAgain)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* name;
+        bool olderFolder;   // left at 0777 by an older version
+        bool databaseThere; // STUDENTS.FDB already in it
+        bool onlyServer;    // the login list names only a server's database
+        bool made;
+    } cases[] = {
+        {"an older version's folder with the database", true, true, false, false},
+        {"an older version's folder, a server's database", true, false, true, false},
+        {"a new installation", false, false, false, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString home = dir.filePath(QStringLiteral("home%1").arg(++n));
+        const QString data = home + "/.local/share/ORVELIN/Kolvara";
+        kv::settings::setRoot(home + "/.config/ORVELIN");
+        kv::settings::setDataFolder(data);
+        kv::test::NoFileMask noMask;
+        if (c.olderFolder) {
+            ASSERT_TRUE(QDir().mkpath(data));
+            ASSERT_EQ(kv::test::FileMode(data), 0777);
+        }
+        if (c.databaseThere) {
+            ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), data + "/STUDENTS.FDB"));
+        }
+        if (c.onlyServer)
+            kv::settings::kolvara()->setValue("Bazes/Serveris", "serveris:/dati/STUDENTS.FDB");
+        int creating = 0;
+
+        EXPECT_EQ(kv::core::PrepareDefaultDatabase(kv::test::templateDatabase(), [&] { ++creating; }), c.made);
+        EXPECT_EQ(kv::test::FileMode(data), c.made || c.olderFolder ? 0700 : -1);
+        EXPECT_EQ(creating, c.made ? 1 : 0);
+        EXPECT_EQ(QFileInfo::exists(data + "/STUDENTS.FDB"), c.made || c.databaseThere);
+    }
+    kv::settings::setRoot({});
+    kv::settings::setDataFolder({});
 }
 
 // A database the engine creates with no file-creation mask is its owner's

@@ -7,6 +7,7 @@
 #include "platform/settings/Settings.h"
 #include "support/ProgramWait.h"
 #include "support/TestSupport.h"
+#include "ProgramRun.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -37,6 +38,7 @@ namespace {
 
 using kv::db::Connection;
 using kv::db::Query;
+using kv::test::startProgram;
 
 struct KillPoint {
     const char* mode;  // "create", "upgrade" or "upgrade-in-place"
@@ -172,18 +174,6 @@ void waitForEngineFilesReleased(const QStringList& ids)
 
 // A database of this test's own, embedded or on the test server, with the
 // settings and the login that complete the check.
-// Starts the program itself, with a home of the test's own (no settings of
-// the machine's user take part).
-bool startProgram(QProcess& p, const QTemporaryDir& dir, const QStringList& args)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
-    p.setProcessEnvironment(env);
-    p.start(kv::test::buildPath(QStringLiteral(KV_PROGRAM)), args);
-    return kv::test::WaitStarted(p);
-}
-
 class UpgradeFixture {
 protected:
     // false when the server is wanted but none is given

@@ -6,6 +6,7 @@
 #include "platform/word/Document.h"
 #include "platform/word/DocxFixture.h"
 #include "support/ProgramWait.h"
+#include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -25,7 +26,7 @@ protected:
         DbTest::SetUp();
         kv::core::SetFileViewer([this](const QString& file) {
             opened << file;
-            return true;
+            return desktopOpens;
         });
         for (const char* name : {"Kurzeme", "Latgale", "Vidzeme"})
             exec(QStringLiteral("INSERT INTO N_RAJONS (GNOS) VALUES (:G)"), {{QStringLiteral("G"), QString::fromUtf8(name)}});
@@ -54,7 +55,15 @@ protected:
     }
 
     QStringList opened;
+    bool desktopOpens = true;
 };
+
+// What the user is told of a document written to `file`, the file named by
+// its full path on a line of its own.
+QString savedText(const QString& file)
+{
+    return QStringLiteral("Dokuments saglabāts failā :\n") + QFileInfo(file).absoluteFilePath();
+}
 
 const QString kDistricts = QStringLiteral("SELECT GNOS FROM N_RAJONS WHERE GNOS >= :NO ORDER BY GNOS");
 
@@ -72,7 +81,7 @@ TEST_F(WordEntryPoints, MakeDocWritesANewFileInTheReportFolderAndOpensIt)
     EXPECT_EQ(file, QDir(kv::core::MainFormDati().ReportOutDir).filePath(QStringLiteral("Rajoni_L.docx")));
     EXPECT_EQ(opened, QStringList({file}));
     EXPECT_EQ(texts(file), QStringList({QStringLiteral("Rajoni: Latgale; \nVidzeme; ")}));
-    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_EQ(prompts.lastMessage(), savedText(file));
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     EXPECT_EQ(original.readAll(), templateBytes);
 
@@ -81,6 +90,33 @@ TEST_F(WordEntryPoints, MakeDocWritesANewFileInTheReportFolderAndOpensIt)
     ASSERT_FALSE(injected.isEmpty());
     EXPECT_TRUE(QFileInfo(injected).fileName().startsWith(QStringLiteral("Rajoni_")));
     EXPECT_EQ(texts(injected).value(0).count(QLatin1Char(';')), 3); // every district sorts after "'"
+}
+
+// The user always hears where the document is: once the desktop took it
+// (it may still find no program for it), and when the desktop refused it.
+TEST_F(WordEntryPoints, TheUserIsToldWhereTheDocumentIsWhetherOrNotItOpens)
+{
+    const QString t = templ(QStringLiteral("Rajoni.docx"), p(QStringLiteral("<GNOS>")));
+    const struct {
+        bool opens;
+        kv::Prompts::Icon icon;
+        QString before;
+    } cases[] = {
+        {true, kv::Prompts::Icon::Information, QString()},
+        {false, kv::Prompts::Icon::Warning, QStringLiteral("Dokumentu neizdevās atvērt !!!\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opens ? "opened" : "not opened");
+        desktopOpens = c.opens;
+        prompts.messages.clear();
+        const QString file = MakeDOC(t, QString(), kDistricts, {{QStringLiteral("NO"), QStringLiteral("A")}});
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_TRUE(QFileInfo(file).isFile());
+        EXPECT_EQ(QFileInfo(file).dir(), QDir(kv::core::MainFormDati().ReportOutDir));
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_EQ(prompts.messages[0].text, c.before + savedText(file));
+        EXPECT_EQ(prompts.messages[0].icon, c.icon);
+    }
 }
 
 TEST_F(WordEntryPoints, AQueryThatFailsWritesNothing)
@@ -98,8 +134,9 @@ TEST_F(WordEntryPoints, FillMessagesAreShownTogether)
     const QString t = templ(QStringLiteral("a.docx"), textTable({{QStringLiteral("[<NAV> <GNOS>]")}}));
     const QString file = MakeDOC(t, QString(), kDistricts, {{QStringLiteral("NO"), QStringLiteral("A")}});
     EXPECT_FALSE(file.isEmpty());
-    ASSERT_EQ(prompts.messages.size(), 1);
+    ASSERT_EQ(prompts.messages.size(), 2);
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Kļūda!!!!\n Mēģinot iegūt datus no lauka : NAV\nLauks \"NAV\" nav atrasts"));
+    EXPECT_EQ(prompts.messages[1].text, savedText(file));
     EXPECT_EQ(opened, QStringList({file}));
 }
 
@@ -135,7 +172,8 @@ TEST_F(WordEntryPoints, MakeDocListJoinsTheTemplates)
             cells << t.row(r).cell(0).text();
     EXPECT_EQ(cells, QStringList({QStringLiteral("Latgale"), QStringLiteral("Vidzeme"), QStringLiteral("Kurzeme"),
                                   QStringLiteral("Vidzeme"), QStringLiteral("Kurzeme"), QStringLiteral("Vidzeme")}));
-    EXPECT_TRUE(prompts.messages.isEmpty());
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].text, savedText(file));
 
     // a template without its query is refused
     EXPECT_TRUE(MakeDOC_List({a, b}, {queries[0]}).isEmpty());

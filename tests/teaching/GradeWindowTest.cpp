@@ -973,11 +973,16 @@ TEST_F(GradeWindowTest, ReportsMenuMakesTheWorkbooksAndExamSheets)
     EXPECT_TRUE(opened.isEmpty());
     prompts.files = {templ};
     w.reportItems[6]->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    // each says where it is, whether or not the desktop finds a program for it
+    EXPECT_EQ(prompts.lastMessage(), "Dokuments saglabāts failā :\n" + opened[0]);
     prompts.files = {templ};
     w.grdVertejumi->setCurrentIndex(w.grdVertejumi->model()->index(0, 0));
     w.reportItems[7]->trigger();
     ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(prompts.lastMessage(), "Dokuments saglabāts failā :\n" + opened[1]);
     for (const QString& file : opened) {
+        EXPECT_EQ(QFileInfo(file).absolutePath(), QDir(kv::core::MainFormDati().ReportOutDir).absolutePath());
         const kv::word::Document doc = kv::word::Document::open(file);
         EXPECT_EQ(doc.paragraphs().value(0).text(), "Kalna Ieva Matemātika");
     }

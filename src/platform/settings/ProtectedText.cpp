@@ -32,17 +32,21 @@ QByteArray secretKey(bool create)
     if (sodium_init() < 0)
         return {};
     bool present = false;
-    const QByteArray key = readKey(&present);
-    if (present || !create)
-        return key;
-    // Several programs may use the key for the first time at once: one key
-    // takes the name, and every one of them seals with that one, so no
-    // secret is sealed with a key that is then lost.
-    QByteArray made(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
-    randombytes_buf(made.data(), static_cast<size_t>(made.size()));
-    makePrivateFolder(root());
-    createPrivateFileOnce(keyFile(), made);
-    return readKey(&present);
+    QByteArray key = readKey(&present);
+    if (!present && create) {
+        // Several programs may use the key for the first time at once: one
+        // key takes the name, and every one of them seals with that one, so
+        // no secret is sealed with a key that is then lost.
+        QByteArray made(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
+        randombytes_buf(made.data(), static_cast<size_t>(made.size()));
+        makePrivateFolder(root());
+        createPrivateFileOnce(keyFile(), made);
+        key = readKey(&present);
+    }
+    // what first uses that were killed half-way left beside the key
+    if (present)
+        removeUnfinishedBeside(keyFile());
+    return key;
 }
 
 } // namespace

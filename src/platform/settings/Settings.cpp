@@ -32,19 +32,32 @@ QString& dataOverride()
     return r;
 }
 
+// Gives what `flags` open at `path` exactly `mode`, through the open handle:
+// never through a link planted under the name (O_NOFOLLOW is always added),
+// and only when it is this user's own. True when it has that mode then.
+bool closeByHandle(const QString& path, int flags, mode_t mode)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && st.st_uid == ::getuid()
+        && ((st.st_mode & 07777) == mode || ::fchmod(fd, mode) == 0);
+    ::close(fd);
+    return ok;
+}
+
+bool closeFolder(const QString& path)
+{
+    return closeByHandle(path, O_RDONLY | O_DIRECTORY, 0700);
+}
+
 // Makes a settings file owner-only before anything is written to it: a
 // missing one is created so, an existing one of the user's is made so. The
 // settings writer replaces the file by a new one with the old one's mode.
 void keepPrivate(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 07777) != 0600)
-        ::fchmod(fd, 0600);
-    ::close(fd);
+    closeByHandle(path, O_WRONLY | O_CREAT, 0600);
 }
 
 std::unique_ptr<QSettings> open(const QString& name)
@@ -204,25 +217,6 @@ bool saveDatabaseCredentials(const DatabaseCredentials& c)
                              {QStringLiteral("Database/Role"), c.role}});
 }
 
-namespace {
-
-// A real folder (no link) of this user that nobody else may enter.
-bool isPrivateFolder(const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.isSymLink() || !info.isDir())
-        return false;
-#ifdef Q_OS_UNIX
-    if (info.ownerId() != ::getuid())
-        return false;
-#endif
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    return !(info.permissions() & others);
-}
-
-} // namespace
-
 QString privateTempFolder()
 {
     const QString user = qEnvironmentVariable("USER", QStringLiteral("lietotajs"));
@@ -239,34 +233,40 @@ QString privateTempFolder()
     return own;
 }
 
+namespace {
+
+// Makes the folder and those missing above it, each new one owner-only; a
+// name that is already there is left as it is (the caller checks it). No
+// look before the attempt: whatever stands under a name by then, mkdir
+// tells, and the mode is set through the new folder itself, so a link
+// planted under the name meanwhile changes nothing of what it points to.
+bool makeFolders(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    if (::mkdir(name.constData(), 0700) == 0)
+        return closeFolder(folder); // whatever the mask took away
+    const int failed = errno;
+    if (failed == EEXIST)
+        return true;
+    const QString parent = QFileInfo(folder).path();
+    if (failed != ENOENT || parent == folder || !makeFolders(parent))
+        return false;
+    if (::mkdir(name.constData(), 0700) == 0)
+        return closeFolder(folder);
+    return errno == EEXIST;
+}
+
+} // namespace
+
 bool makePrivateFolder(const QString& path)
 {
     const QString folder = QDir::cleanPath(QDir(path).absolutePath());
-    // the folders still missing, from the top down
-    QStringList missing;
-    for (QString p = folder; !QFileInfo::exists(p) && !QFileInfo(p).isSymLink();) {
-        missing.prepend(p);
-        const QString parent = QFileInfo(p).path();
-        if (parent == p)
-            break;
-        p = parent;
-    }
-    for (const QString& p : missing) {
-        const QByteArray name = QFile::encodeName(p);
-        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-        ::chmod(name.constData(), 0700); // whatever the mask took away
-    }
+    if (!makeFolders(folder))
+        return false;
     // An older program made its folders with the mask's mode: the folder
-    // itself, never a link planted under its name, gets exactly 0700.
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 07777) != 0700)
-            ::fchmod(fd, 0700);
-        ::close(fd);
-    }
-    return isPrivateFolder(folder);
+    // itself, never a link planted under its name, gets exactly 0700, and
+    // only when it is the user's own.
+    return closeFolder(folder);
 }
 
 bool openPrivateFile(QFile& file)
@@ -287,14 +287,23 @@ void tell(QString* error, const QString& text)
         *error = text;
 }
 
+// The name of a file written beside `path` starts so ("." hides it) and ends
+// with kBesideEnd, a random part between.
+QString besideStart(const QFileInfo& target)
+{
+    return u'.' + target.fileName() + u'.';
+}
+const QString kBesideEnd = QStringLiteral(".kvtmp");
+
 // A new owner-only file beside `path` (same folder, so a rename into place
 // stays on one disk), opened for writing.
 bool openBeside(const QString& path, QFile& f, QString* error)
 {
     const QFileInfo target(path);
     for (int attempt = 0; attempt < 16 && !f.isOpen(); ++attempt) {
-        f.setFileName(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".")
-                      + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".kvtmp"));
+        f.setFileName(target.absoluteDir().filePath(besideStart(target)
+                                                    + QString::number(QRandomGenerator::global()->generate(), 36)
+                                                    + kBesideEnd));
         openPrivateFile(f);
     }
     if (!f.isOpen())
@@ -346,6 +355,18 @@ bool createPrivateFileOnce(const QString& path, const QByteArray& data)
         && ::link(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0;
     QFile::remove(temporary);
     return made;
+}
+
+void removeUnfinishedBeside(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    const QFileInfo target(path);
+    const QDir folder = target.absoluteDir();
+    const QString start = besideStart(target);
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.startsWith(start) && name.endsWith(kBesideEnd) && name.size() > start.size() + kBesideEnd.size())
+            QFile::remove(folder.filePath(name));
 }
 
 QString newPrivateWorkFile()

@@ -72,8 +72,10 @@ QString privateTempFolder();
 
 // Makes `path` a folder only its owner may read, write or enter (0700,
 // whatever the file-creation mask): every missing folder on the way is made
-// so, and the folder itself is made so when it is the user's own. False when
-// it is no such folder afterwards (a link, another user's). The settings
+// so, and the folder itself is made so when it is the user's own. Modes are
+// changed through the opened folder, never by name, so a link under the
+// name is never followed. False when it is no such folder afterwards (a
+// link, another user's, no folder). The settings
 // folder, the data folder with the default database, and the private
 // temporary folder are made through it.
 bool makePrivateFolder(const QString& path);
@@ -91,6 +93,11 @@ bool writePrivateFile(const QString& path, const QByteArray& data, QString* erro
 // is (false). For a file that must be made once and then only read (the
 // installation key).
 bool createPrivateFileOnce(const QString& path, const QByteArray& data);
+// Removes what makers of `path` by createPrivateFileOnce() that were cut off
+// (killed) left beside it, once `path` exists; nothing while it does not.
+// Then none of them can take the name any more, so even a maker still
+// writing loses nothing by it: it finds the name taken and reads the file.
+void removeUnfinishedBeside(const QString& path);
 
 // Creates `file` (its name set, no such file yet) readable and writable only
 // by its owner and opens it for writing; the mode is given by the creating

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -86,6 +87,36 @@ TEST_F(PrivateTempFolderTest, AnotherUsersFolderUnderTheNameIsNotUsed)
     EXPECT_NE(path, m_shared);
     EXPECT_TRUE(path.startsWith(kv::settings::dataFolder())) << path.toStdString();
     expectPrivate(path);
+}
+
+// A link planted under the folder's name, pointing at a file or folder of
+// the user's: refused, and what it points to keeps its mode (changing the
+// mode by name would follow the link).
+TEST(PrivateFolder, ALinkUnderTheNameIsRefusedAndItsTargetKeepsItsMode)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath("atzimes.csv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("mape")));
+    const struct {
+        const char* link;
+        QString target;
+        mode_t mode;
+    } cases[] = {
+        {"kolvara-fails", file.fileName(), 0644},
+        {"kolvara-mape", dir.filePath("mape"), 0755},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        ASSERT_EQ(::chmod(QFile::encodeName(c.target).constData(), c.mode), 0);
+        const QString link = dir.filePath(QLatin1String(c.link));
+        ASSERT_TRUE(QFile::link(c.target, link));
+        EXPECT_FALSE(kv::settings::makePrivateFolder(link));
+        EXPECT_EQ(kv::test::FileMode(c.target), int(c.mode));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // first time at once all seal with the one key that stays.
 #include "platform/settings/ProtectedText.h"
 #include "platform/settings/Settings.h"
+#include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -113,6 +114,42 @@ TEST(InstallationKey, FirstUsesAtOnceAllSealWithTheKeyThatStays)
         }
         EXPECT_EQ(kv::test::FileMode(secretKeyFile()), 0600);
         EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("KolvaraSecret.key")});
+    }
+    setRoot({});
+}
+
+// A first use of the key killed half-way leaves its unfinished file beside
+// the key, before or after the key took its name; the next use removes every
+// such file (and nothing else) and seals and opens as before.
+TEST(InstallationKey, WhatKilledFirstUsesLeftIsRemovedByTheNextUse)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList leftovers = {QStringLiteral(".KolvaraSecret.key.1x9k2.kvtmp"),
+                                   QStringLiteral(".KolvaraSecret.key.zz.kvtmp")};
+    const QStringList others = {QStringLiteral(".KolvaraDatabase.ini.1x9k2.kvtmp"), QStringLiteral("KolvaraSecret.key.bak"),
+                                QStringLiteral(".KolvaraSecret.key.kvtmp")};
+    for (const bool keyMade : {true, false}) {
+        SCOPED_TRACE(keyMade ? "killed after the key took its name" : "killed before");
+        setRoot(dir.filePath(keyMade ? QStringLiteral("ar") : QStringLiteral("bez")));
+        ASSERT_TRUE(makePrivateFolder(root()));
+        std::optional<QString> sealed;
+        if (keyMade)
+            sealed = ProtectText(QStringLiteral("parole"));
+        for (const QString& name : leftovers + others)
+            ASSERT_TRUE(writePrivateFile(QDir(root()).filePath(name), QByteArray(16, 'k')));
+
+        if (keyMade) {
+            EXPECT_EQ(UnprotectText(sealed.value_or(QString())).text, QStringLiteral("parole"));
+        } else {
+            sealed = ProtectText(QStringLiteral("parole"));
+            ASSERT_TRUE(sealed.has_value());
+        }
+        QStringList expected = others;
+        expected << QStringLiteral("KolvaraSecret.key");
+        expected.sort();
+        EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+        EXPECT_EQ(UnprotectText(sealed.value_or(QString())).text, QStringLiteral("parole"));
     }
     setRoot({});
 }
