@@ -16,15 +16,6 @@ using kv::db::Query;
 
 namespace kv::finance {
 
-namespace {
-
-QString field(const QString& line, int n)
-{
-    return kv::core::CsvField(line, n, kv::core::CsvText).toString().trimmed();
-}
-
-} // namespace
-
 kv::ui::ImportWording PaymentImportWording()
 {
     kv::ui::ImportWording wording;
@@ -35,13 +26,22 @@ kv::ui::ImportWording PaymentImportWording()
 
 bool ParsePaymentLine(const QString& line, PaymentLine* out, QString* reason)
 {
+    // a character the database cannot hold (a second byte-order mark before
+    // the code) is named, not shown invisible in "no such student"
+    QStringList fields;
+    for (int n = 1; n <= 5; ++n)
+        fields << kv::core::CsvField(line, n, kv::core::CsvText).toString();
+    if (const QString why = kv::ui::UnstorableField(fields); !why.isEmpty()) {
+        *reason = why;
+        return false;
+    }
     PaymentLine p;
-    p.personalCode = field(line, 1);
+    p.personalCode = fields[0].trimmed();
     if (p.personalCode.isEmpty()) {
         *reason = QStringLiteral("Nav norādīts personas kods");
         return false;
     }
-    const QString date = field(line, 2);
+    const QString date = fields[1].trimmed();
     p.datums = kv::core::ReadDate(date);
     if (!p.datums.isValid()) {
         *reason = QStringLiteral("Nevar nolasīt datumu \"%1\" (jābūt dd.mm.gggg)").arg(date);
@@ -51,7 +51,7 @@ bool ParsePaymentLine(const QString& line, PaymentLine* out, QString* reason)
         *reason = QStringLiteral("Datums nevar būt mazāks par 01.01.1900");
         return false;
     }
-    p.numurs = field(line, 3);
+    p.numurs = fields[2].trimmed();
     if (p.numurs.isEmpty()) {
         *reason = QStringLiteral("Nav norādīts apmaksas dokumenta numurs");
         return false;
@@ -64,13 +64,13 @@ bool ParsePaymentLine(const QString& line, PaymentLine* out, QString* reason)
         return false;
     }
     // a refund is an amount below 0; nothing is no payment
-    if (!ReadMoney(field(line, 4), QStringLiteral("4. lauks (summa)"), true, &p.amount, reason))
+    if (!ReadMoney(fields[3].trimmed(), QStringLiteral("4. lauks (summa)"), true, &p.amount, reason))
         return false;
     if (p.amount == 0) {
         *reason = QStringLiteral("4. lauks (summa): apmaksa nevar būt 0");
         return false;
     }
-    const QString type = field(line, 5);
+    const QString type = fields[4].trimmed();
     if (type != QLatin1String("0") && type != QLatin1String("1") && type != QLatin1String("2")) {
         *reason = QStringLiteral("Nevar nolasīt apmaksas veidu \"%1\" (jābūt 0, 1 vai 2)").arg(type);
         return false;

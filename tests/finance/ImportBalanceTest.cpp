@@ -193,6 +193,29 @@ TEST_F(PaymentImport, AmountsAreReadExactlyOrRefusedWithTheirReason)
     EXPECT_EQ(count("O_OPERACIJAS", "PIEZIMES='No CSV'"), 1);
 }
 
+// A file whose byte-order mark stands twice: the second one is no part of a
+// personal code, and the refusal names it instead of showing it invisible.
+TEST_F(PaymentImport, ASecondByteOrderMarkIsNamedNotHiddenInTheCode)
+{
+    student("171717-17171");
+    commitWork();
+    const QString path = tempPath("apmaksas-bom.csv");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF\xEF\xBB\xBF" "171717-17171;05.09.2020;D-1;10;0\r\n"
+                "171717-17171;05.09.2020;D-2;20;0\r\n");
+    }
+    kv::ui::NullProgress progress;
+    const kv::ui::ImportReport r = ImportPaymentsFile(sessionDb(), path, progress);
+    EXPECT_EQ(r.imported, 1) << kv::ui::ImportReportText(r, PaymentImportWording()).toStdString();
+    ASSERT_EQ(r.refused.size(), 1);
+    EXPECT_EQ(r.refused[0].line, 1);
+    EXPECT_TRUE(r.refused[0].text.contains(QStringLiteral("1. laukā ir neredzama zīme U+FEFF (baitu secības zīme)")))
+        << r.refused[0].text.toStdString();
+    EXPECT_EQ(count("O_APMAKS_HD"), 1);
+}
+
 // A payment number longer than its column is refused, never cut: a later
 // payment whose number is the first 20 characters of it is another payment.
 TEST_F(PaymentImport, APaymentNumberTooLongIsRefusedNotCut)
