@@ -584,6 +584,84 @@ TEST_F(GradeWindowTest, MarksTypedOneUnderAnotherKeepTheCursorInTheGrid)
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
 }
 
+// A value typed into a cell and left with any key a clerk uses, without
+// Enter first: the value is stored, the cursor is where the key sent it, in
+// the grid, and the next value typed there is stored as well; also when
+// another workstation added a student to the sheet meanwhile, whose row the
+// grid shows once the value is stored.
+TEST_F(GradeWindowTest, EveryKeyThatLeavesACellStoresItAndMovesOnForTheNext)
+{
+    // the rows by surname: Auziņa, Kalna, Ozola (and Bērziņa once added)
+    const int people[] = {student("Zane", "Auziņa"), student("Ieva", "Kalna"), student("Liene", "Ozola")};
+    TO_AtzimesEdit w;
+    ASSERT_NO_FATAL_FAILURE(openOnANewSheet(w, 3));
+    kv::ui::KeyedGrid* grid = w.grdVertejumi;
+    enum Column { Termins = 2, IesutDat = 3, Atzime = 4, Veids = 5 };
+    const char* fields[] = {"", "", "TERMINS", "IESUT_DAT", "ATZIME"};
+    const auto stored = [&](int person, int column) {
+        const QVariant v = scalar(QStringLiteral("SELECT %1 FROM O_ATZIMES WHERE ISSTUDENTS = :S").arg(QLatin1String(fields[column])),
+                                  {{"S", people[person]}});
+        return column == Atzime ? v.toString() : v.toDate().toString("dd.MM.yyyy");
+    };
+    const auto cell = [&](int person, int column) {
+        return grid->cellOf(count("SELECT ISN FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", people[person]}}),
+                            QLatin1String(fields[Atzime])).siblingAtColumn(column);
+    };
+    // keys go where the user's keys go: to the widget with the focus
+    const auto type = [](const QString& text) {
+        for (const QChar ch : text)
+            QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+    };
+    const auto key = [](Qt::Key k) { return [k] { QTest::keyClick(QApplication::focusWidget(), k); }; };
+    const auto addedMeanwhile = [this] {
+        grade(student("Anna", "Bērziņa"), sem1, "1", 0, QDate(2025, 1, 15), 1);
+    };
+    struct Case {
+        const char* name;
+        int column;
+        QString first; // typed into Kalna's row
+        std::function<void()> leave;
+        int person, to; // where the cursor goes
+        QString second; // typed there and ended with Enter; none on a cell nobody types into
+        std::function<void()> meanwhile = {};
+    } cases[] = {
+        {"Enter", Atzime, "8", key(Qt::Key_Return), 1, Atzime, "7"},
+        {"Down", Atzime, "8", key(Qt::Key_Down), 2, Atzime, "7"},
+        {"Up", Atzime, "8", key(Qt::Key_Up), 0, Atzime, "7"},
+        {"click", Atzime, "8", [&] { QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell(2, Atzime)).center()); },
+         2, Atzime, "7"},
+        {"Tab", Atzime, "8", key(Qt::Key_Tab), 1, Veids, ""},
+        {"Tab to a date", Termins, "01.02.2025", key(Qt::Key_Tab), 1, IesutDat, "03.02.2025"},
+        {"Shift+Tab", IesutDat, "03.02.2025", key(Qt::Key_Backtab), 1, Termins, "01.02.2025"},
+        {"Down, a student added meanwhile", Atzime, "8", key(Qt::Key_Down), 2, Atzime, "7", addedMeanwhile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("UPDATE O_ATZIMES SET ATZIME = 0, TERMINS = NULL, IESUT_DAT = NULL");
+        w.AtlasitVertejumus();
+        if (c.meanwhile)
+            c.meanwhile();
+        prompts.messages.clear();
+        grid->setFocus();
+        grid->setCurrentIndex(cell(1, c.column));
+        type(c.first); // the cell opens on the first key
+        c.leave();
+        settleEvents();
+        EXPECT_EQ(stored(1, c.column), c.first);
+        EXPECT_EQ(grid->currentIndex(), cell(c.person, c.to));
+        EXPECT_TRUE(grid->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == grid);
+        if (!c.second.isEmpty()) {
+            type(c.second);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            settleEvents();
+            EXPECT_EQ(stored(c.person, c.to), c.second);
+            EXPECT_EQ(grid->currentIndex(), cell(c.person, c.to));
+        }
+        EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+    }
+    EXPECT_EQ(grid->count(), 4);
+}
+
 // Enter finishes what the field it is pressed in does: a sheet number typed
 // into "Lapas Nr" chooses that sheet, a box of the row stores its value, the
 // grid stays where it is. No button of the window is pressed by it (the
