@@ -498,7 +498,14 @@ int TeacherNamed(kv::db::Transaction& tr, const QString& text)
 
 kv::db::RowSet ProgrammeList(kv::db::Transaction& tr)
 {
-    return kv::core::ProgrammeChoices(tr);
+    kv::db::RowSet rs = kv::core::ProgrammeChoices(tr);
+    rs.columns << QStringLiteral("SHOWN");
+    for (QVariantList& r : rs.rows) { // ISN, INOS, GNOS
+        const QString shortName = r.value(1).toString().trimmed();
+        const QString name = r.value(2).toString();
+        r << (shortName.isEmpty() ? name : shortName + QStringLiteral("  ") + name);
+    }
+    return rs;
 }
 
 kv::db::RowSet CourseList(kv::db::Transaction& tr, int programme, int alsoCourse)

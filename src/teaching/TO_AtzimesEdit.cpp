@@ -260,7 +260,7 @@ void TO_AtzimesEdit::showFilters()
 {
     const GradeLists& l = m_filters.lists();
     const GradeChoices& c = m_filters.choices;
-    showKeyed(cmbStudijuProgramma, l.programmes, QStringLiteral("GNOS"), c.programme);
+    showKeyed(cmbStudijuProgramma, l.programmes, QStringLiteral("SHOWN"), c.programme);
     showTexts(cmbMacGads, l.studyYears, c.studyYear);
     showKeyed(ISSEMESTRIS, l.semesters, QStringLiteral("SHRINDA"), c.semester);
     showTexts(cmbKurss, l.courseYears, c.courseYear);

@@ -1,4 +1,5 @@
 #include "GradeFixture.h"
+#include "support/QStringPrinting.h"
 #include "core/FileViewing.h"
 #include "WorkbookReader.h"
 #include "platform/db/Connection.h"
@@ -331,6 +332,25 @@ TEST_F(GradeWindowTest, OpensWithNoSemesterAndTheTeacherTheCourseNames)
     prompts.answers = {kv::Prompts::Answer::Yes};
     w.addSheet();
     EXPECT_EQ(count("SELECT ISPASNIEDZEJS FROM O_ATZIMES WHERE MAC_GADS = '2024/2025'"), teacher);
+}
+
+// "Studiju programma" of the grade window and of its sheet list shows each
+// programme's short name and name, by name.
+TEST_F(GradeWindowTest, TheProgrammeBoxesShowTheShortNameAndTheName)
+{
+    addProgramme("CP", "Ceļu projektēšana");
+    TO_AtzimesEdit w;
+    w.show();
+    QCoreApplication::processEvents();
+    w.showSheetList();
+    ASSERT_NE(w.sheetList(), nullptr);
+    for (const QComboBox* box : {w.cmbStudijuProgramma, w.sheetList()->cmbStudijuProgramma}) {
+        SCOPED_TRACE(box->window()->objectName().toStdString());
+        QStringList shown;
+        for (int i = 0; i < box->count(); ++i)
+            shown << box->itemText(i);
+        EXPECT_EQ(shown, QStringList({"CP  Ceļu projektēšana", "PR  PR programma"}));
+    }
 }
 
 // "Lapas Nr" of a new sheet is a whole number from 1 up: anything else is
