@@ -16,12 +16,14 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace kv::test {
 
@@ -112,6 +114,13 @@ inline void DriveTypedDates(const DateInput& input, ScriptedPrompts& prompts)
 {
     SCOPED_TRACE(input.name);
     kv::clock::setFixed(DateTypingDay());
+    // a message box takes the focus while it is read, out of the field it
+    // speaks of, as the real one does
+    const auto earlierWhileShown = std::exchange(prompts.whileShown, [](const QString&) {
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+    });
+    const auto restore = qScopeGuard([&] { prompts.whileShown = earlierWhileShown; });
     for (const TypedDate& t : TypedDates()) {
         const QString text = QString::fromUtf8(t.text);
         SCOPED_TRACE("\"" + text.toStdString() + "\"");
@@ -150,6 +159,7 @@ inline void DriveTypedDates(const DateInput& input, ScriptedPrompts& prompts)
         const QString expected = text.isEmpty() ? input.emptyMessage : kv::ui::kBadDateMessage;
         ASSERT_FALSE(said.isEmpty()) << "nothing said";
         EXPECT_EQ(said.first(), expected);
+        EXPECT_EQ(said.count(expected), 1) << said.join(u'|').toStdString();
         EXPECT_EQ(QApplication::focusWidget(), field);
         EXPECT_EQ(field->selectedText(), text);
         EXPECT_EQ(field->text(), text);
