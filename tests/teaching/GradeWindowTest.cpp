@@ -1,5 +1,6 @@
 #include "GradeFixture.h"
 #include "support/QStringPrinting.h"
+#include "support/Workstation.h"
 #include "core/FileViewing.h"
 #include "WorkbookReader.h"
 #include "platform/db/Connection.h"
@@ -455,6 +456,45 @@ TEST_F(GradeWindowTest, TheCurrentRowsCreditsEctsAndDatesAreEditedInTheirBoxes)
     EXPECT_EQ(scalar("SELECT TERMINS FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}).toDate(), QDate(2025, 2, 1));
     // a deadline with no hand-in paints the row red
     EXPECT_TRUE(drawnRed(w.grdVertejumi, 0));
+}
+
+// The credits and ECTS points of the current row, in the grid and in their
+// boxes, take the workstation's separator; a value typed with it is stored.
+TEST_F(GradeWindowTest, CreditsShowAndAreTypedWithTheWorkstationsSeparator)
+{
+    const int a = student("Ieva", "Kalna");
+    const struct {
+        QChar point;
+        const char *credits, *ects, *typed;
+        double stored;
+        const char* shown; // the box afterwards
+    } cases[] = {
+        {u'.', "2.50", "4.0", "3.5", 3.5, "3.50"},
+        {u',', "2,50", "4,0", "4,5", 4.5, "4,50"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString(c.point).toStdString());
+        exec("DELETE FROM O_ATZIMES");
+        grade(a, sem1, "1");
+        exec("UPDATE O_ATZIMES SET KREDITPUNKTI = 2.5, ECTS_PUNKTI = 4");
+        const WorkstationPoint workstation(c.point);
+        TO_AtzimesEdit w;
+        w.show();
+        QCoreApplication::processEvents();
+        choose(w);
+        ASSERT_EQ(w.grdVertejumi->count(), 1);
+        w.grdVertejumi->setCurrentIndex(w.grdVertejumi->model()->index(0, 4));
+        EXPECT_EQ(cellText(w.grdVertejumi, 0, 9).toStdString(), c.credits);
+        EXPECT_EQ(w.KREDITPUNKTI->text().toStdString(), c.credits);
+        EXPECT_EQ(w.ECTS_PUNKTI->text().toStdString(), c.ects);
+        prompts.messages.clear();
+        w.KREDITPUNKTI->setFocus();
+        w.KREDITPUNKTI->setText(c.typed);
+        Q_EMIT w.KREDITPUNKTI->editingFinished();
+        EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+        EXPECT_DOUBLE_EQ(scalar("SELECT KREDITPUNKTI FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}).toDouble(), c.stored);
+        EXPECT_EQ(w.KREDITPUNKTI->text().toStdString(), c.shown);
+    }
 }
 
 // A grid cell whose typed text is refused: the message, then the same cell
