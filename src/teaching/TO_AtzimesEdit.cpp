@@ -237,7 +237,9 @@ void TO_AtzimesEdit::readRights()
     grdVertejumi->setEditTriggers(m_canEdit ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                                   | QAbstractItemView::AnyKeyPressed
                                             : QAbstractItemView::NoEditTriggers);
-    showRowFields();
+    // what is typed into a box of the row stays (a message read meanwhile
+    // activates the window again): only whether it may be typed into follows
+    allowRowFields();
 }
 
 void TO_AtzimesEdit::takeChoices()

@@ -160,8 +160,15 @@ void TO_AtzimesEdit::showRowFields()
     for (QLineEdit* e : {KREDITPUNKTI, ECTS_PUNKTI, TERMINS, IESUT_DAT}) {
         const QSignalBlocker b(e);
         e->setText(has ? cellText(e->objectName(), grdVertejumi->currentValue(e->objectName())) : QString());
-        e->setReadOnly(!has || !m_canEdit);
     }
+    allowRowFields();
+}
+
+void TO_AtzimesEdit::allowRowFields()
+{
+    const bool has = grdVertejumi->currentKey() > 0;
+    for (QLineEdit* e : {KREDITPUNKTI, ECTS_PUNKTI, TERMINS, IESUT_DAT})
+        e->setReadOnly(!has || !m_canEdit);
 }
 
 void TO_AtzimesEdit::rowFieldEdited(QLineEdit* box)

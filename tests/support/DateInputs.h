@@ -114,11 +114,21 @@ inline void DriveTypedDates(const DateInput& input, ScriptedPrompts& prompts)
 {
     SCOPED_TRACE(input.name);
     kv::clock::setFixed(DateTypingDay());
-    // a message box takes the focus while it is read, out of the field it
-    // speaks of, as the real one does
+    // a message box takes the window's activation and the focus out of the
+    // field it speaks of while it is read, and gives them back when it
+    // closes, as the real one does
     const auto earlierWhileShown = std::exchange(prompts.whileShown, [](const QString&) {
-        if (QWidget* focused = QApplication::focusWidget())
-            focused->clearFocus();
+        QWidget* window = QApplication::activeWindow();
+        {
+            QWidget box;
+            box.show();
+            box.activateWindow();
+            (void)QTest::qWaitForWindowActive(&box);
+        }
+        if (window) {
+            window->activateWindow();
+            (void)QTest::qWaitForWindowActive(window);
+        }
     });
     const auto restore = qScopeGuard([&] { prompts.whileShown = earlierWhileShown; });
     for (const TypedDate& t : TypedDates()) {
