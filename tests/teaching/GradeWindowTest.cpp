@@ -459,7 +459,8 @@ TEST_F(GradeWindowTest, TheCurrentRowsCreditsEctsAndDatesAreEditedInTheirBoxes)
 }
 
 // The credits and ECTS points of the current row, in the grid and in their
-// boxes, take the workstation's separator; a value typed with it is stored.
+// boxes, and the credits of the courses offered take the workstation's
+// separator; a value typed with it is stored.
 TEST_F(GradeWindowTest, CreditsShowAndAreTypedWithTheWorkstationsSeparator)
 {
     const int a = student("Ieva", "Kalna");
@@ -468,9 +469,10 @@ TEST_F(GradeWindowTest, CreditsShowAndAreTypedWithTheWorkstationsSeparator)
         const char *credits, *ects, *typed;
         double stored;
         const char* shown; // the box afterwards
+        const char* course; // as "Studiju kurss" offers it
     } cases[] = {
-        {u'.', "2.50", "4.0", "3.5", 3.5, "3.50"},
-        {u',', "2,50", "4,0", "4,5", 4.5, "4,50"},
+        {u'.', "2.50", "4.0", "3.5", 3.5, "3.50", "Matemātika K1   Sem=0    KP=2.5"},
+        {u',', "2,50", "4,0", "4,5", 4.5, "4,50", "Matemātika K1   Sem=0    KP=2,5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QString(c.point).toStdString());
@@ -487,6 +489,7 @@ TEST_F(GradeWindowTest, CreditsShowAndAreTypedWithTheWorkstationsSeparator)
         EXPECT_EQ(cellText(w.grdVertejumi, 0, 9).toStdString(), c.credits);
         EXPECT_EQ(w.KREDITPUNKTI->text().toStdString(), c.credits);
         EXPECT_EQ(w.ECTS_PUNKTI->text().toStdString(), c.ects);
+        EXPECT_EQ(w.cmbStudKurss->currentText().toStdString(), c.course);
         prompts.messages.clear();
         w.KREDITPUNKTI->setFocus();
         w.KREDITPUNKTI->setText(c.typed);
