@@ -100,7 +100,7 @@ bool RowSetModel::updateByKeys(kv::db::RowSet& rows)
         end = first - 1;
     }
 
-    // the rows that stay, in their new order (their cells' texts made anew below)
+    // the rows that stay, in their new order
     const auto inNewOrder = [&](const QVariantList& a, const QVariantList& b) {
         return newRow.value(keyOfRow(a)) < newRow.value(keyOfRow(b));
     };
@@ -113,6 +113,7 @@ bool RowSetModel::updateByKeys(kv::db::RowSet& rows)
             return keys;
         }();
         std::stable_sort(m_rows.rows.begin(), m_rows.rows.end(), inNewOrder);
+        m_texts.fill(QStringList());
         QHash<int, int> rowNow;
         for (int r = 0; r < m_rows.rows.size(); ++r)
             rowNow.insert(keyOfRow(m_rows.rows[r]), r);

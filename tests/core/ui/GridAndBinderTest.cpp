@@ -156,7 +156,18 @@ TEST(RowSetModelTest, RowsReadAnewKeepAViewsHoldOnEachKey)
         view.edit(held);
         ASSERT_NE(view.indexWidget(held), nullptr);
 
+        // whatever a view asks while the rows move, each row shows its own texts
+        QStringList mismatched;
+        const auto check = [&] {
+            for (int r = 0; r < m.rowCount(); ++r)
+                if (m.data(m.index(r, 0)).toString() != m.valueOf(m.index(r, 0), "GNOS").toString())
+                    mismatched << m.data(m.index(r, 0)).toString();
+        };
+        QObject::connect(&m, &RowSetModel::layoutChanged, &view, check);
+        QObject::connect(&m, &RowSetModel::rowsInserted, &view, check);
+        QObject::connect(&m, &RowSetModel::rowsRemoved, &view, check);
         m.setRows(c.after);
+        EXPECT_TRUE(mismatched.isEmpty()) << mismatched.join(", ").toStdString();
         ASSERT_EQ(m.rowCount(), c.after.size());
         for (int r = 0; r < m.rowCount(); ++r)
             EXPECT_EQ(m.keyOf(m.index(r, 0)), c.after.rows[r].value(0).toInt()) << r;
