@@ -1,5 +1,7 @@
 #include "core/MyProcLookups.h"
 
+#include "core/Amounts.h"
+
 #include "core/Registry.h"
 
 #include "core/Session.h"
@@ -329,7 +331,7 @@ QList<DuplicateStudent> StudentsWithPersonalCode(const QString& personalCode)
 
 QString LessonTimeText(double hoursMinutes)
 {
-    return QString::number(hoursMinutes, 'f', 2);
+    return FixedText(hoursMinutes, 2, WorkstationDecimalPoint());
 }
 
 QString LessonTimes(QStringList& list)

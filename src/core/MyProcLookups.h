@@ -103,12 +103,13 @@ struct DuplicateStudent {
 // order the database returns them.
 QList<DuplicateStudent> StudentsWithPersonalCode(const QString& personalCode);
 
-// Lesson times of the settings row as "8.30 - 10.00" ("." always), up to the
-// first pair with a 0 or empty bound. Fills `list` (cleared first) and returns
-// its first entry, or the empty text.
+// Lesson times of the settings row as "8.30 - 10.00" (the workstation's
+// decimal separator, "8,30 - 10,00" on a "," workstation), up to the first
+// pair with a 0 or empty bound. Fills `list` (cleared first) and returns its
+// first entry, or the empty text.
 QString LessonTimes(QStringList& list);
-// One lesson time as LessonTimes writes it ("8.30"); the blocked-time texts
-// of teachers use it too.
+// One lesson time as LessonTimes writes it ("8.30" or "8,30"); the
+// blocked-time texts of teachers are written with it too.
 QString LessonTimeText(double hoursMinutes);
 
 // Runs the query and reads its rows for a lookup list.

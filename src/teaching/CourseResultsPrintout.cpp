@@ -1,12 +1,12 @@
 #include "teaching/CourseResultsPrintout.h"
 
-#include "core/Amounts.h"
 #include "core/GradeAverages.h"
 #include "core/MyProcLookups.h"
 #include "core/MyProcStrings.h"
 #include "core/MyProcTexts.h"
 #include "core/Session.h"
 #include "platform/db/Query.h"
+#include "platform/report/Format.h"
 #include "teaching/GradeSheets.h"
 
 #include <QHash>
@@ -34,13 +34,9 @@ QString CourseResultCell(int mark, int kind)
 
 QString CourseCreditText(double credits)
 {
-    // as stored, to the hundredth: 2.5 stays 2.5, whole numbers show no point
-    QString t = QString::number(credits, 'f', 2);
-    while (t.endsWith(u'0'))
-        t.chop(1);
-    if (t.endsWith(u'.'))
-        t.chop(1);
-    return t == QStringLiteral("-0") ? QStringLiteral("0") : t;
+    // as stored, to the hundredth: 2.5 stays 2.5, whole numbers show no
+    // separator; the separator is the one every printout shows
+    return kv::report::formatValue(credits, QStringLiteral("0.##"));
 }
 
 bool CourseResultPassed(int mark, int kind)
@@ -162,8 +158,7 @@ TPrSekmesPrieksm::TPrSekmesPrieksm()
             rs.columns << QStringLiteral("ATZ_%1").arg(i);
         for (int i = 0; i < m_data.rows.size(); ++i) {
             const CourseResultsRow& row = m_data.rows[i];
-            QVariantList values{i + 1, row.name, CourseCreditText(row.owed()),
-                                row.average ? QVariant(kv::core::FixedText(*row.average, 2)) : QVariant(QString())};
+            QVariantList values{i + 1, row.name, CourseCreditText(row.owed()), row.average ? QVariant(*row.average) : QVariant()};
             for (int c = 0; c < kCourseResultColumns; ++c)
                 values << row.cells.value(c);
             rs.rows << values;
@@ -220,7 +215,7 @@ TPrSekmesPrieksm::TPrSekmesPrieksm()
     d.addField(QStringLiteral("KP_PARADS"), {kpX, 0, 20, 6}).setFontSize(8).setAlignment(Qt::AlignHCenter).setFrame(FrameAll)
         .setName(QStringLiteral("KP_parads"));
     d.addField(QStringLiteral("VIDATZ"), {kpX + 20, 0, 16, 6}).setFontSize(8).setAlignment(Qt::AlignHCenter).setFrame(FrameAll)
-        .setName(QStringLiteral("VidAtz"));
+        .setFormat(QStringLiteral("0.00")).setName(QStringLiteral("VidAtz"));
 
     m_rep.pageFooter().setHeight(6).addPageNumber({200, 0, 77, 5}, QStringLiteral("Lappuse : %1"))
         .setFontSize(8).setAlignment(Qt::AlignRight);

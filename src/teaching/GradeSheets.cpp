@@ -498,16 +498,28 @@ int TeacherNamed(kv::db::Transaction& tr, const QString& text)
 
 kv::db::RowSet ProgrammeList(kv::db::Transaction& tr)
 {
-    return kv::core::ProgrammeChoices(tr);
+    kv::db::RowSet rs = kv::core::ProgrammeChoices(tr);
+    rs.columns << QStringLiteral("SHOWN");
+    for (QVariantList& r : rs.rows) { // ISN, INOS, GNOS
+        const QString shortName = r.value(1).toString().trimmed();
+        const QString name = r.value(2).toString();
+        r << (shortName.isEmpty() ? name : shortName + QStringLiteral("  ") + name);
+    }
+    return rs;
 }
 
 kv::db::RowSet CourseList(kv::db::Transaction& tr, int programme, int alsoCourse)
 {
-    return Query::select(tr, QStringLiteral(
-        "SELECT ISN, GNOS, GNOS || ' ' || COALESCE(KODS, '') || '   Sem=' || COALESCE(SEMESTRIS, 0) || '    KP=' || "
-        "CAST(CAST(COALESCE(KREDITPUNKTI, 0) AS NUMERIC(9,1)) AS VARCHAR(20)) AS SHOW, PASNIEDZEJI, KONTR_VEIDS "
-        "FROM N_STUDKURSS WHERE ISN <> 1 AND (ISSTUDPROGR = :P OR ISN = :ALSO) ORDER BY GNOS COLLATE WIN1257_LV, ISN"),
+    kv::db::RowSet rs = Query::select(tr, QStringLiteral(
+        "SELECT ISN, GNOS, GNOS || ' ' || COALESCE(KODS, '') || '   Sem=' || COALESCE(SEMESTRIS, 0) || '    KP=' AS SHOW, "
+        "PASNIEDZEJI, KONTR_VEIDS, KREDITPUNKTI FROM N_STUDKURSS WHERE ISN <> 1 AND (ISSTUDPROGR = :P OR ISN = :ALSO) "
+        "ORDER BY GNOS COLLATE WIN1257_LV, ISN"),
         {{QStringLiteral("P"), programme}, {QStringLiteral("ALSO"), alsoCourse}});
+    // the credits to one decimal, with the workstation's separator
+    const int show = rs.columnIndex(QStringLiteral("SHOW")), credits = rs.columnIndex(QStringLiteral("KREDITPUNKTI"));
+    for (QVariantList& r : rs.rows)
+        r[show] = r.value(show).toString() + kv::core::FixedText(r.value(credits).toDouble(), 1, kv::core::WorkstationDecimalPoint());
+    return rs;
 }
 
 kv::db::RowSet TeacherList(kv::db::Transaction& tr, bool allTeachers, int alsoTeacher)

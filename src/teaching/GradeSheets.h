@@ -189,7 +189,8 @@ int TeacherNamed(kv::db::Transaction& tr, const QString& text);
 
 // Lists for the look-ups: programmes and teachers as core's pickers give
 // them (ProgrammeChoices, TeacherChoices: current teachers, all when
-// allTeachers), courses of a programme (ISN, GNOS, SHOW, PASNIEDZEJI),
+// allTeachers), the programmes with SHOWN as the grade windows show them
+// (the short name, two blanks and the name), courses of a programme (ISN, GNOS, SHOW, PASNIEDZEJI),
 // semesters of the programme and study year (ISN, SHRINDA, SEMESTRIS,
 // MACIBU_GADS; every semester when programme is -1).
 kv::db::RowSet ProgrammeList(kv::db::Transaction& tr);

@@ -21,8 +21,8 @@ QString SlotText(double from, double to)
 
 QString ChangeTimeText(double from, double to)
 {
-    // asprintf formats in the C locale: the separator is always "."
-    return QString::asprintf("%5.2f-%5.2f", from, to);
+    // each time right-aligned in five characters
+    return QStringLiteral("%1-%2").arg(kv::core::LessonTimeText(from), 5).arg(kv::core::LessonTimeText(to), 5);
 }
 
 namespace {

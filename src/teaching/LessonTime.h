@@ -2,7 +2,8 @@
 
 // Lesson times are kept as hour numbers h.mm (8.30 is half past eight). They
 // are compared here only as whole minutes since midnight, never as floating
-// numbers, and written with "." whatever the workstation's locale.
+// numbers, and written with the workstation's decimal separator ("8,30" on a
+// "," workstation), as every number the program shows.
 
 #include <QString>
 

@@ -119,34 +119,52 @@ TPrVertejumuLapa::TPrVertejumuLapa()
             m_rep.setMargins(20, 15, 30, 20);
         return true;
     });
-    Band& t = m_rep.titleBand().setHeight(62);
+    Band& t = m_rep.titleBand();
     t.addExpr([this](const Context&) { return m_heading.institution; }, {0, 0, 160, 6})
         .setAlignment(Qt::AlignHCenter).setName(QStringLiteral("ORGNOS"));
     t.addExpr([this](const Context&) { return m_heading.title; }, {0, 8, 160, 7})
         .setBold().setFontSize(13).setAlignment(Qt::AlignHCenter).setName(QStringLiteral("Virsraksts"));
-    const auto row = [&](double y, const QString& caption, const QString& name, Expr value) {
-        AddPair(t, 0, y, caption, name, std::move(value), 120);
+    const struct {
+        const char* caption;
+        const char* name;
+        Expr value;
+        double width = 120;
+    } heading[] = {
+        {"Studiju programma :", "STUD_PROGR", field(QStringLiteral("STUD_PROGR"))},
+        {"Studiju kurss :", "STUD_KURSS", field(QStringLiteral("STUD_KURSS"))},
+        {"Kurss :", "KURSS", [this](const Context&) { return QString::number(request.courseYear); }},
+        {"Grupa :", "GRUPA", [this](const Context&) { return request.group; }},
+        {"Semestris :", "shSemestris", [this](const Context&) { return m_heading.semester; }},
+        {"Kredītpunkti :", "KREDITPUNKTI", [this](const Context&) { return m_heading.credits; }, 20},
+        {"Mācību gads", "MACIBU_GADS", field(QStringLiteral("MACIBU_GADS"))},
+        {"Docētājs :", "Docetajs", [this](const Context&) { return m_heading.teacher; }},
+        {"Kontroles veids :", "ShVeids", field(QStringLiteral("SH_VEIDS"))},
     };
-    row(18, QStringLiteral("Studiju programma :"), QStringLiteral("STUD_PROGR"), field(QStringLiteral("STUD_PROGR")));
-    row(23, QStringLiteral("Studiju kurss :"), QStringLiteral("STUD_KURSS"), field(QStringLiteral("STUD_KURSS")));
-    row(28, QStringLiteral("Kurss :"), QStringLiteral("KURSS"), [this](const Context&) { return QString::number(request.courseYear); });
-    row(33, QStringLiteral("Grupa :"), QStringLiteral("GRUPA"), [this](const Context&) { return request.group; });
-    row(38, QStringLiteral("Semestris :"), QStringLiteral("shSemestris"), [this](const Context&) { return m_heading.semester; });
-    row(43, QStringLiteral("Kredītpunkti :"), QStringLiteral("KREDITPUNKTI"),
-        [this](const Context&) { return QString::number(m_heading.credits, 'f', 2) + QStringLiteral("   ECTS : ")
-                                        + QString::number(m_heading.ects, 'f', 2); });
-    row(48, QStringLiteral("Mācību gads"), QStringLiteral("MACIBU_GADS"), field(QStringLiteral("MACIBU_GADS")));
-    row(53, QStringLiteral("Docētājs :"), QStringLiteral("Docetajs"), [this](const Context&) { return m_heading.teacher; });
-    row(58, QStringLiteral("Kontroles veids :"), QStringLiteral("ShVeids"), field(QStringLiteral("SH_VEIDS")));
+    double y = 18;
+    for (const auto& h : heading) {
+        const QString name = QString::fromLatin1(h.name);
+        const double right = AddPair(t, 0, y, QString::fromUtf8(h.caption), name, h.value, h.width);
+        if (name == QLatin1String("KREDITPUNKTI")) {
+            // numbers as every printout shows them; the ECTS points on the same line
+            t.label(name)->setFormat(QStringLiteral("0.00"));
+            AddPair(t, right + 5, y, QStringLiteral("ECTS :"), QStringLiteral("ECTS_PUNKTI"),
+                    [this](const Context&) { return m_heading.ects; }, 20);
+            t.label(QStringLiteral("ECTS_PUNKTI"))->setFormat(QStringLiteral("0.00"));
+        }
+        y += 5;
+    }
+    // the table's top rule a clear step below the last line
+    t.setHeight(y + 2);
 
     const QList<Column> columns = {
-        {QString(), 0, 20}, {QStringLiteral("Vārds"), 20, 40}, {QStringLiteral("Uzvārds"), 60, 45},
+        {QStringLiteral("Nr."), 0, 20}, {QStringLiteral("Vārds"), 20, 40}, {QStringLiteral("Uzvārds"), 60, 45},
         {QStringLiteral("Vērtējums"), 105, 30}, {QStringLiteral("Paraksts"), 135, 25},
     };
     Band& head = m_rep.columnHeader().setHeight(7);
-    AddColumnCaptions(head, columns, 7, 10);
-    head.addExpr([this](const Context&) { return request.admission ? QStringLiteral("Pielaists") : QStringLiteral("Nr."); },
-                 {0, 0, 19, 6}).setName(QStringLiteral("FirstHeading"));
+    AddColumnCaptions(head, columns, 7, 10)
+        .first()
+        ->setExpr([this](const Context&) { return request.admission ? QStringLiteral("Pielaists") : QStringLiteral("Nr."); })
+        .setName(QStringLiteral("FirstHeading"));
     Band& d = m_rep.detail().setHeight(7);
     d.addField(QStringLiteral("FIRST_COL"), {0, 1, 19, 5}).setName(QStringLiteral("FIRST_COL"));
     d.addField(QStringLiteral("VARDS"), {20, 1, 39, 5}).setName(QStringLiteral("VARDS"));

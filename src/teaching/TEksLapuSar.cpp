@@ -147,7 +147,7 @@ TEksLapuSar::TEksLapuSar(TO_AtzimesEdit* gradeWindow)
             const QSignalBlocker b(cmbMacGads);
             kv::core::FillStudyYearCombo(cmbMacGads, 0);
         }
-        fillKeyed(cmbStudijuProgramma, kv::core::ProgrammeChoices(tr), QStringLiteral("GNOS"));
+        fillKeyed(cmbStudijuProgramma, ProgrammeList(tr), QStringLiteral("SHOWN"));
         AtjaunotFiltrus();
         fillKeyed(cmbDocetajs, kv::core::TeacherChoices(tr, kv::core::TeacherSet::Working), QStringLiteral("FIO"));
         m_filling = false;

@@ -237,7 +237,9 @@ void TO_AtzimesEdit::readRights()
     grdVertejumi->setEditTriggers(m_canEdit ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                                   | QAbstractItemView::AnyKeyPressed
                                             : QAbstractItemView::NoEditTriggers);
-    showRowFields();
+    // what is typed into a box of the row stays (a message read meanwhile
+    // activates the window again): only whether it may be typed into follows
+    allowRowFields();
 }
 
 void TO_AtzimesEdit::takeChoices()
@@ -260,7 +262,7 @@ void TO_AtzimesEdit::showFilters()
 {
     const GradeLists& l = m_filters.lists();
     const GradeChoices& c = m_filters.choices;
-    showKeyed(cmbStudijuProgramma, l.programmes, QStringLiteral("GNOS"), c.programme);
+    showKeyed(cmbStudijuProgramma, l.programmes, QStringLiteral("SHOWN"), c.programme);
     showTexts(cmbMacGads, l.studyYears, c.studyYear);
     showKeyed(ISSEMESTRIS, l.semesters, QStringLiteral("SHRINDA"), c.semester);
     showTexts(cmbKurss, l.courseYears, c.courseYear);

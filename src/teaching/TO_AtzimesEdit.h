@@ -153,6 +153,8 @@ private:
     enum class FieldPost { Stored, TextRefused, NotStored };
     FieldPost postField(int key, const QString& column, const QString& text);
     void showRowFields();
+    // The boxes of the row open to typing when there is a row and the user may edit.
+    void allowRowFields();
     void rowFieldEdited(QLineEdit* box);
     // Stores what is typed into a box of the row or a cell and not left yet,
     // as leaving it would; false when it was not stored (the user was told).

@@ -49,10 +49,11 @@ QString cellText(const QString& column, const QVariant& v)
         return v.toDate().toString(kv::core::kDateFormat);
     if (column == QLatin1String("VEIDS"))
         return kv::core::AssessmentTypeText(v.toInt());
+    // numbers with the workstation's separator, as the program shows every number
     if (column == QLatin1String("KREDITPUNKTI"))
-        return QString::number(v.toDouble(), 'f', 2);
+        return kv::ui::FormatNumber(v.toDouble(), 2);
     if (column == QLatin1String("ECTS_PUNKTI"))
-        return QString::number(v.toDouble(), 'f', 1);
+        return kv::ui::FormatNumber(v.toDouble(), 1);
     return v.toString();
 }
 
@@ -159,8 +160,15 @@ void TO_AtzimesEdit::showRowFields()
     for (QLineEdit* e : {KREDITPUNKTI, ECTS_PUNKTI, TERMINS, IESUT_DAT}) {
         const QSignalBlocker b(e);
         e->setText(has ? cellText(e->objectName(), grdVertejumi->currentValue(e->objectName())) : QString());
-        e->setReadOnly(!has || !m_canEdit);
     }
+    allowRowFields();
+}
+
+void TO_AtzimesEdit::allowRowFields()
+{
+    const bool has = grdVertejumi->currentKey() > 0;
+    for (QLineEdit* e : {KREDITPUNKTI, ECTS_PUNKTI, TERMINS, IESUT_DAT})
+        e->setReadOnly(!has || !m_canEdit);
 }
 
 void TO_AtzimesEdit::rowFieldEdited(QLineEdit* box)

@@ -241,10 +241,10 @@ TEST_F(LookupsTest, LessonTimesStopAtTheFirstEmptyPair)
     QLocale::setDefault(QLocale(QLocale::Latvian, QLocale::Latvia)); // a "," workstation
     {
         const kv::test::WorkstationPoint workstation(u',');
-        EXPECT_EQ(LessonTimes(list), "8.30 - 10.00");
+        EXPECT_EQ(LessonTimes(list), "8,30 - 10,00");
     }
     QLocale::setDefault(saved);
-    EXPECT_EQ(list, QStringList({"8.30 - 10.00", "10.15 - 11.45"}));
+    EXPECT_EQ(list, QStringList({"8,30 - 10,00", "10,15 - 11,45"}));
 
     exec("UPDATE N_ISI SET LAIKS3_NO = 12, LAIKS3_LIDZ = NULL");
     LessonTimes(list);

@@ -367,7 +367,8 @@ TEST(BlockedTimesText, LinesLabelsAndRemoval)
 
 TEST_F(Teachers, BlockedTimesAreStoredAsTheTimetableReadsThem)
 {
-    // a workstation writing decimals with a comma still stores "9.00"
+    // a workstation writing decimals with a comma shows and stores "9,00";
+    // the timetable reads what a workstation of either separator stored
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::Latvian, QLocale::Latvia));
     struct Restore {
@@ -381,12 +382,12 @@ TEST_F(Teachers, BlockedTimesAreStoredAsTheTimetableReadsThem)
     ASSERT_TRUE(card.prepare());
     auto* times = card.findChild<QComboBox*>("cmbLaikiForDatums");
     ASSERT_EQ(times->count(), 2);
-    EXPECT_EQ(times->itemText(0), "9.00 - 10.30");
+    EXPECT_EQ(times->itemText(0), "9,00 - 10,30");
     // something typed but not saved must not be written by the button
     card.findChild<QLineEdit*>("UZVARDS")->setText("Nesaglabāts");
     card.findChild<kv::ui::DateField*>("edDatums")->setDate(QDate(2025, 9, 5));
     card.addBlockedDate();
-    EXPECT_EQ(scalar("SELECT NELASA_DATUMS FROM N_PASNIEDZEJS WHERE ISN = :I", {{"I", t}}).toString(), "05.09.2025|9.00 - 10.30|\n");
+    EXPECT_EQ(scalar("SELECT NELASA_DATUMS FROM N_PASNIEDZEJS WHERE ISN = :I", {{"I", t}}).toString(), "05.09.2025|9,00 - 10,30|\n");
     EXPECT_EQ(scalar("SELECT UZVARDS FROM N_PASNIEDZEJS WHERE ISN = :I", {{"I", t}}).toString(), "Vītola");
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_OPERACIJAS"), 0);
     EXPECT_EQ(kv::core::LecturerUnavailable(kv::core::sessionTransaction(), t, QDate(2025, 9, 5), 9.0), kv::core::BlockedOnDate);
@@ -407,7 +408,19 @@ TEST_F(Teachers, BlockedTimesAreStoredAsTheTimetableReadsThem)
     EXPECT_EQ(kv::core::LecturerUnavailable(kv::core::sessionTransaction(), t, QDate(2025, 9, 7), 10.4), kv::core::LecturerAvailable);
     EXPECT_EQ(weekdays->count(), 0);
     card.reject();
-    EXPECT_EQ(scalar("SELECT NELASA_DATUMS FROM N_PASNIEDZEJS WHERE ISN = :I", {{"I", t}}).toString(), "05.09.2025|9.00 - 10.30|\n");
+    EXPECT_EQ(scalar("SELECT NELASA_DATUMS FROM N_PASNIEDZEJS WHERE ISN = :I", {{"I", t}}).toString(), "05.09.2025|9,00 - 10,30|\n");
+
+    // times stored by a workstation of either separator block the lesson on this one and on the other
+    exec("UPDATE N_PASNIEDZEJS SET NELASA_DATUMS = '06.09.2025|9.00 - 10.30|' || ASCII_CHAR(10) || NELASA_DATUMS WHERE ISN = :I",
+         {{"I", t}});
+    for (const QChar point : {QChar(u','), QChar(u'.')}) {
+        const kv::test::WorkstationPoint other(point);
+        for (const QDate day : {QDate(2025, 9, 5), QDate(2025, 9, 6)}) {
+            EXPECT_EQ(kv::core::LecturerUnavailable(kv::core::sessionTransaction(), t, day, 9.0), kv::core::BlockedOnDate)
+                << QString(point).toStdString() << day.toString("dd.MM.yyyy").toStdString();
+            EXPECT_EQ(kv::core::LecturerUnavailable(kv::core::sessionTransaction(), t, day, 10.4), kv::core::LecturerAvailable);
+        }
+    }
 }
 
 TEST_F(Teachers, BlockedTimeButtonsNeedTheEditRightAndWaitForANewTeacher)

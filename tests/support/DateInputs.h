@@ -17,12 +17,14 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace kv::test {
 
@@ -133,6 +135,23 @@ inline void DriveTypedDates(const DateInput& input, ScriptedPrompts& prompts)
         ShowPageOf(field);
         EXPECT_TRUE(ShowsWholeDate(field)) << "the date is cut short" << (larger ? " in larger type" : "");
     }
+    // a message box takes the window's activation and the focus out of the
+    // field it speaks of while it is read, and gives them back when it
+    // closes, as the real one does
+    const auto earlierWhileShown = std::exchange(prompts.whileShown, [](const QString&) {
+        QWidget* window = QApplication::activeWindow();
+        {
+            QWidget box;
+            box.show();
+            box.activateWindow();
+            (void)QTest::qWaitForWindowActive(&box);
+        }
+        if (window) {
+            window->activateWindow();
+            (void)QTest::qWaitForWindowActive(window);
+        }
+    });
+    const auto restore = qScopeGuard([&] { prompts.whileShown = earlierWhileShown; });
     for (const TypedDate& t : TypedDates()) {
         const QString text = QString::fromUtf8(t.text);
         SCOPED_TRACE("\"" + text.toStdString() + "\"");
@@ -166,6 +185,7 @@ inline void DriveTypedDates(const DateInput& input, ScriptedPrompts& prompts)
         const QString expected = text.isEmpty() ? input.emptyMessage : kv::ui::kBadDateMessage;
         ASSERT_FALSE(said.isEmpty()) << "nothing said";
         EXPECT_EQ(said.first(), expected);
+        EXPECT_EQ(said.count(expected), 1) << said.join(u'|').toStdString();
         EXPECT_EQ(QApplication::focusWidget(), field);
         EXPECT_EQ(field->selectedText(), text);
         EXPECT_EQ(field->text(), text);

@@ -2,6 +2,7 @@
 
 #include "platform/report/Painter.h"
 #include "support/ProgramWait.h"
+#include "support/Workstation.h"
 #include "teaching/CourseResultsPrintout.h"
 
 #include <QProcess>
@@ -165,6 +166,37 @@ TEST_F(CourseResultsTest, CoursesPastTheColumnsAreNamedAndStillCount)
     const kv::report::TextItem* note = laid.document.pages.value(0).findNamed("NotShown");
     ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->text.contains("Kurss 19, Kurss 20")) << note->text.toStdString();
+}
+
+// The average and the credits print with the workstation's separator.
+TEST_F(CourseResultsTest, NumbersTakeTheWorkstationsSeparator)
+{
+    const int physics = insert("INSERT INTO N_STUDKURSS (ISSTUDPROGR, GNOS, KREDITPUNKTI) VALUES (:P, 'Fizika', 3) RETURNING ISN",
+                               {{"P", programme}});
+    const int anna = student("Anna", "Ābele");
+    graded(anna, course, 8, 0, 2.5);
+    graded(anna, physics, 7, 0, 3);
+    const struct {
+        QChar point;
+        const char *average, *mathsCredits, *creditTotal;
+    } cases[] = {
+        {u'.', "7.50", "2.5 ", "5.5"},
+        {u',', "7,50", "2,5 ", "5,5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString(c.point).toStdString());
+        const WorkstationPoint workstation(c.point);
+        TPrSekmesPrieksm form;
+        form.request = request();
+        const kv::report::LayoutResult laid = form.layout();
+        ASSERT_TRUE(laid.ok());
+        const kv::report::Page& page = laid.document.pages.value(0);
+        // the columns: Fizika, then Matemātika
+        ASSERT_TRUE(page.findNamed("VidAtz") && page.findNamed("KP_2") && page.findNamed("KP_Summa"));
+        EXPECT_EQ(page.findNamed("VidAtz")->text.toStdString(), c.average);
+        EXPECT_EQ(page.findNamed("KP_2")->text.toStdString(), c.mathsCredits);
+        EXPECT_EQ(page.findNamed("KP_Summa")->text.toStdString(), c.creditTotal);
+    }
 }
 
 } // namespace kv::test

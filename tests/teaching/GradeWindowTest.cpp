@@ -1,4 +1,6 @@
 #include "GradeFixture.h"
+#include "support/QStringPrinting.h"
+#include "support/Workstation.h"
 #include "core/FileViewing.h"
 #include "WorkbookReader.h"
 #include "platform/db/Connection.h"
@@ -333,6 +335,25 @@ TEST_F(GradeWindowTest, OpensWithNoSemesterAndTheTeacherTheCourseNames)
     EXPECT_EQ(count("SELECT ISPASNIEDZEJS FROM O_ATZIMES WHERE MAC_GADS = '2024/2025'"), teacher);
 }
 
+// "Studiju programma" of the grade window and of its sheet list shows each
+// programme's short name and name, by name.
+TEST_F(GradeWindowTest, TheProgrammeBoxesShowTheShortNameAndTheName)
+{
+    addProgramme("CP", "Ceļu projektēšana");
+    TO_AtzimesEdit w;
+    w.show();
+    QCoreApplication::processEvents();
+    w.showSheetList();
+    ASSERT_NE(w.sheetList(), nullptr);
+    for (const QComboBox* box : {w.cmbStudijuProgramma, w.sheetList()->cmbStudijuProgramma}) {
+        SCOPED_TRACE(box->window()->objectName().toStdString());
+        QStringList shown;
+        for (int i = 0; i < box->count(); ++i)
+            shown << box->itemText(i);
+        EXPECT_EQ(shown, QStringList({"CP  Ceļu projektēšana", "PR  PR programma"}));
+    }
+}
+
 // "Lapas Nr" of a new sheet is a whole number from 1 up: anything else is
 // refused at the field before the user is asked anything; a number stored
 // shows as stored, and a sheet every student already has is said, not asked.
@@ -435,6 +456,48 @@ TEST_F(GradeWindowTest, TheCurrentRowsCreditsEctsAndDatesAreEditedInTheirBoxes)
     EXPECT_EQ(scalar("SELECT TERMINS FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}).toDate(), QDate(2025, 2, 1));
     // a deadline with no hand-in paints the row red
     EXPECT_TRUE(drawnRed(w.grdVertejumi, 0));
+}
+
+// The credits and ECTS points of the current row, in the grid and in their
+// boxes, and the credits of the courses offered take the workstation's
+// separator; a value typed with it is stored.
+TEST_F(GradeWindowTest, CreditsShowAndAreTypedWithTheWorkstationsSeparator)
+{
+    const int a = student("Ieva", "Kalna");
+    const struct {
+        QChar point;
+        const char *credits, *ects, *typed;
+        double stored;
+        const char* shown; // the box afterwards
+        const char* course; // as "Studiju kurss" offers it
+    } cases[] = {
+        {u'.', "2.50", "4.0", "3.5", 3.5, "3.50", "Matemātika K1   Sem=0    KP=2.5"},
+        {u',', "2,50", "4,0", "4,5", 4.5, "4,50", "Matemātika K1   Sem=0    KP=2,5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString(c.point).toStdString());
+        exec("DELETE FROM O_ATZIMES");
+        grade(a, sem1, "1");
+        exec("UPDATE O_ATZIMES SET KREDITPUNKTI = 2.5, ECTS_PUNKTI = 4");
+        const WorkstationPoint workstation(c.point);
+        TO_AtzimesEdit w;
+        w.show();
+        QCoreApplication::processEvents();
+        choose(w);
+        ASSERT_EQ(w.grdVertejumi->count(), 1);
+        w.grdVertejumi->setCurrentIndex(w.grdVertejumi->model()->index(0, 4));
+        EXPECT_EQ(cellText(w.grdVertejumi, 0, 9).toStdString(), c.credits);
+        EXPECT_EQ(w.KREDITPUNKTI->text().toStdString(), c.credits);
+        EXPECT_EQ(w.ECTS_PUNKTI->text().toStdString(), c.ects);
+        EXPECT_EQ(w.cmbStudKurss->currentText().toStdString(), c.course);
+        prompts.messages.clear();
+        w.KREDITPUNKTI->setFocus();
+        w.KREDITPUNKTI->setText(c.typed);
+        Q_EMIT w.KREDITPUNKTI->editingFinished();
+        EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+        EXPECT_DOUBLE_EQ(scalar("SELECT KREDITPUNKTI FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}).toDouble(), c.stored);
+        EXPECT_EQ(w.KREDITPUNKTI->text().toStdString(), c.shown);
+    }
 }
 
 // A grid cell whose typed text is refused: the message, then the same cell
@@ -582,6 +645,84 @@ TEST_F(GradeWindowTest, MarksTypedOneUnderAnotherKeepTheCursorInTheGrid)
     EXPECT_EQ(count("SELECT ATZIME FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", a}}), 6);
     EXPECT_TRUE(prompts.questions.isEmpty()) << prompts.questions.value(0).toStdString();
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+}
+
+// A value typed into a cell and left with any key a clerk uses, without
+// Enter first: the value is stored, the cursor is where the key sent it, in
+// the grid, and the next value typed there is stored as well; also when
+// another workstation added a student to the sheet meanwhile, whose row the
+// grid shows once the value is stored.
+TEST_F(GradeWindowTest, EveryKeyThatLeavesACellStoresItAndMovesOnForTheNext)
+{
+    // the rows by surname: Auziņa, Kalna, Ozola (and Bērziņa once added)
+    const int people[] = {student("Zane", "Auziņa"), student("Ieva", "Kalna"), student("Liene", "Ozola")};
+    TO_AtzimesEdit w;
+    ASSERT_NO_FATAL_FAILURE(openOnANewSheet(w, 3));
+    kv::ui::KeyedGrid* grid = w.grdVertejumi;
+    enum Column { Termins = 2, IesutDat = 3, Atzime = 4, Veids = 5 };
+    const char* fields[] = {"", "", "TERMINS", "IESUT_DAT", "ATZIME"};
+    const auto stored = [&](int person, int column) {
+        const QVariant v = scalar(QStringLiteral("SELECT %1 FROM O_ATZIMES WHERE ISSTUDENTS = :S").arg(QLatin1String(fields[column])),
+                                  {{"S", people[person]}});
+        return column == Atzime ? v.toString() : v.toDate().toString("dd.MM.yyyy");
+    };
+    const auto cell = [&](int person, int column) {
+        return grid->cellOf(count("SELECT ISN FROM O_ATZIMES WHERE ISSTUDENTS = :S", {{"S", people[person]}}),
+                            QLatin1String(fields[Atzime])).siblingAtColumn(column);
+    };
+    // keys go where the user's keys go: to the widget with the focus
+    const auto type = [](const QString& text) {
+        for (const QChar ch : text)
+            QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+    };
+    const auto key = [](Qt::Key k) { return [k] { QTest::keyClick(QApplication::focusWidget(), k); }; };
+    const auto addedMeanwhile = [this] {
+        grade(student("Anna", "Bērziņa"), sem1, "1", 0, QDate(2025, 1, 15), 1);
+    };
+    struct Case {
+        const char* name;
+        int column;
+        QString first; // typed into Kalna's row
+        std::function<void()> leave;
+        int person, to; // where the cursor goes
+        QString second; // typed there and ended with Enter; none on a cell nobody types into
+        std::function<void()> meanwhile = {};
+    } cases[] = {
+        {"Enter", Atzime, "8", key(Qt::Key_Return), 1, Atzime, "7"},
+        {"Down", Atzime, "8", key(Qt::Key_Down), 2, Atzime, "7"},
+        {"Up", Atzime, "8", key(Qt::Key_Up), 0, Atzime, "7"},
+        {"click", Atzime, "8", [&] { QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell(2, Atzime)).center()); },
+         2, Atzime, "7"},
+        {"Tab", Atzime, "8", key(Qt::Key_Tab), 1, Veids, ""},
+        {"Tab to a date", Termins, "01.02.2025", key(Qt::Key_Tab), 1, IesutDat, "03.02.2025"},
+        {"Shift+Tab", IesutDat, "03.02.2025", key(Qt::Key_Backtab), 1, Termins, "01.02.2025"},
+        {"Down, a student added meanwhile", Atzime, "8", key(Qt::Key_Down), 2, Atzime, "7", addedMeanwhile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("UPDATE O_ATZIMES SET ATZIME = 0, TERMINS = NULL, IESUT_DAT = NULL");
+        w.AtlasitVertejumus();
+        if (c.meanwhile)
+            c.meanwhile();
+        prompts.messages.clear();
+        grid->setFocus();
+        grid->setCurrentIndex(cell(1, c.column));
+        type(c.first); // the cell opens on the first key
+        c.leave();
+        settleEvents();
+        EXPECT_EQ(stored(1, c.column), c.first);
+        EXPECT_EQ(grid->currentIndex(), cell(c.person, c.to));
+        EXPECT_TRUE(grid->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == grid);
+        if (!c.second.isEmpty()) {
+            type(c.second);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            settleEvents();
+            EXPECT_EQ(stored(c.person, c.to), c.second);
+            EXPECT_EQ(grid->currentIndex(), cell(c.person, c.to));
+        }
+        EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+    }
+    EXPECT_EQ(grid->count(), 4);
 }
 
 // Enter finishes what the field it is pressed in does: a sheet number typed

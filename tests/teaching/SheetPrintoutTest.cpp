@@ -3,6 +3,8 @@
 #include "core/MyProcTexts.h"
 #include "core/StudentBalance.h"
 #include "platform/db/DbError.h"
+#include "support/QStringPrinting.h"
+#include "support/Workstation.h"
 #include "teaching/SheetPrintout.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +159,71 @@ TEST_F(SheetPrintoutTest, NumberedSheetWithMarksAndTheTeachersOfTheRows)
     const kv::report::LayoutResult empty = form.layout();
     ASSERT_TRUE(empty.ok());
     EXPECT_NE(empty.document.pages.value(0).findNamed("Virsraksts"), nullptr);
+}
+
+// The credits in the heading, the course's or (on the admission sheet) the
+// first grade row's, with two decimals and the workstation's separator.
+TEST_F(SheetPrintoutTest, TheCreditsTakeTheWorkstationsSeparator)
+{
+    const int a = student("Anna", "Ābele");
+    exec("UPDATE O_ATZIMES SET KREDITPUNKTI = 3.5, ECTS_PUNKTI = 5.25 WHERE ISN = :I", {{"I", grade(a, sem1)}});
+    const struct {
+        QChar point;
+        bool admission;
+        const char *credits, *ects;
+    } cases[] = {
+        {u'.', false, "2.50", "4.00"},
+        {u',', false, "2,50", "4,00"},
+        {u',', true, "3,50", "5,25"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString(c.point).toStdString() + (c.admission ? " pielaišana" : ""));
+        const WorkstationPoint workstation(c.point);
+        TPrVertejumuLapa form;
+        form.request = request(c.admission);
+        const kv::report::LayoutResult laid = form.layout();
+        ASSERT_TRUE(laid.ok());
+        const kv::report::Page& page = laid.document.pages.value(0);
+        ASSERT_NE(page.findNamed("KREDITPUNKTI"), nullptr);
+        ASSERT_NE(page.findNamed("ECTS_PUNKTI"), nullptr);
+        EXPECT_EQ(page.findNamed("KREDITPUNKTI")->text, c.credits);
+        EXPECT_EQ(page.findNamed("ECTS_PUNKTI")->text, c.ects);
+        EXPECT_EQ(page.findNamed("ECTS_PUNKTI")->rect.top(), page.findNamed("KREDITPUNKTI")->rect.top());
+    }
+}
+
+// The heading's last line stands clear above the table's top rule, and the
+// first column's heading ("Nr.", or "Pielaists") stands in line with the
+// others, in their font.
+TEST_F(SheetPrintoutTest, TheHeadingsStandClearOfTheRuleAndInLine)
+{
+    grade(student("Anna", "Ābele"), sem1);
+    for (const bool admission : {false, true}) {
+        SCOPED_TRACE(admission ? "pielaišana" : "numurs");
+        TPrVertejumuLapa form;
+        form.request = request(admission);
+        const kv::report::LayoutResult laid = form.layout();
+        ASSERT_TRUE(laid.ok());
+        const kv::report::Page& page = laid.document.pages.value(0);
+        const kv::report::TextItem* first = page.findNamed("FirstHeading");
+        const kv::report::TextItem* name = page.find("Vārds");
+        const kv::report::TextItem* kind = page.find("Kontroles veids :");
+        const kv::report::TextItem* kindValue = page.findNamed("ShVeids");
+        ASSERT_TRUE(first && name && kind && kindValue);
+        EXPECT_EQ(first->text, admission ? "Pielaists" : "Nr.");
+        EXPECT_DOUBLE_EQ(first->rect.top(), name->rect.top());
+        EXPECT_DOUBLE_EQ(kv::report::textBlock(*first).top(), kv::report::textBlock(*name).top());
+        EXPECT_EQ(first->font.bold, name->font.bold);
+        EXPECT_EQ(first->font.pointSize, name->font.pointSize);
+        // the table's top rule: the last across the page above the headings
+        double rule = -1;
+        for (const kv::report::LineItem& l : page.lines)
+            if (l.from.y() == l.to.y() && l.from.y() <= name->rect.top())
+                rule = std::max(rule, l.from.y());
+        ASSERT_GT(rule, kind->rect.top());
+        for (const kv::report::TextItem* t : {kind, kindValue})
+            EXPECT_LE(t->rect.bottom() + 1, rule) << t->text.toStdString();
+    }
 }
 
 } // namespace kv::test

@@ -2,6 +2,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "support/Workstation.h"
 #include "teaching/TLekcijuIzmainasE_mail.h"
 #include "teaching/TLekcijuPlans.h"
 #include "teaching/TO_StundasEdit.h"
@@ -85,6 +86,43 @@ TEST_F(TimetableWindowTest, OpensOnTodaysSemesterAndWeekAndShowsEveryLesson)
     EXPECT_EQ(w.shDatumi->text(), "04.09.2023 - 10.09.2023");
     EXPECT_EQ(w.grdTabula->columnCount(), 1);
     EXPECT_TRUE(w.lstArpus->isHidden());
+}
+
+// On a workstation that writes decimals with a comma the lesson times are
+// shown with it: the grid's slot rows, the lessons outside the slots, the
+// lesson editor's slots, the change list; the times stored stay the same.
+TEST_F(TimetableWindowTest, LessonTimesShowTheWorkstationsSeparator)
+{
+    const kv::test::WorkstationPoint workstation(u',');
+    const int key = addLesson(base);
+    Lesson off = base;
+    off.from = 8.00;
+    addLesson(off);
+    TLekcijuPlans w;
+    w.show();
+    const int row = w.grid().rowOf(d(2024, 2, 13), 0);
+    EXPECT_EQ(w.grdTabula->item(row, 0)->text().toStdString(), "8,30 - 10,05");
+    ASSERT_EQ(w.lstArpus->count(), 1);
+    EXPECT_TRUE(w.lstArpus->item(0)->text().startsWith("Otrdiena-13.02.2024 8,00 - 10,05")) << w.lstArpus->item(0)->text().toStdString();
+
+    w.selectCell(row, 0);
+    kv::test::whenModal([&](QDialog* dialog) {
+        auto* ed = qobject_cast<TO_StundasEdit*>(dialog);
+        ASSERT_NE(ed, nullptr);
+        EXPECT_EQ(ed->shLaiks->currentText().toStdString(), "8,30 - 10,05");
+        EXPECT_EQ(ed->shLaiks->itemText(1).toStdString(), "10,15 - 11,50");
+        ed->shLaiks->setCurrentIndex(1);
+        ed->btSave->click();
+        EXPECT_FALSE(ed->isVisible());
+    });
+    w.editLesson();
+    EXPECT_DOUBLE_EQ(scalar("SELECT LAIKS_NO FROM O_STUNDAS WHERE ISN = :I", {{"I", key}}).toDouble(), 10.15);
+    EXPECT_DOUBLE_EQ(scalar("SELECT LAIKS_LIDZ FROM O_STUNDAS WHERE ISN = :I", {{"I", key}}).toDouble(), 11.50);
+    // the change, as the change list shows it (its last column the time)
+    TLekcijuIzmainasE_mail changes;
+    changes.show();
+    ASSERT_GE(changes.grdIzmainas->rowCount(), 1);
+    EXPECT_EQ(changes.grdIzmainas->item(0, changes.grdIzmainas->columnCount() - 1)->text().toStdString(), "10,15-11,50");
 }
 
 TEST_F(TimetableWindowTest, RightsOfTheWindowAndItsButtons)

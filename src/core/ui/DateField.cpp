@@ -68,7 +68,13 @@ bool DateField::verify()
 {
     if (date().isValid() || (m_optional && text().trimmed().isEmpty()))
         return true;
-    kv::prompts().message(kBadDateMessage, kv::Prompts::Icon::Warning, {}, this);
+    {
+        // the message takes the focus while it is read: the field is not
+        // left by that, and whoever listens for it being left would say
+        // the same once more
+        const QSignalBlocker telling(this);
+        kv::prompts().message(kBadDateMessage, kv::Prompts::Icon::Warning, {}, this);
+    }
     setFocus(Qt::OtherFocusReason);
     selectAll();
     return false;

@@ -129,8 +129,9 @@ bool KeyedGrid::reload(const QString& sql, const QVariantMap& params, int key)
 bool KeyedGrid::setRows(kv::db::RowSet rows, int key)
 {
     // rows read anew while a cell is typed into (its text just handed over)
-    // close the cell's editor, which would send the cursor on to the next
-    // field of the window: it stays in the grid
+    // may close the cell's editor (when they could not be put in place by
+    // their keys), which would send the cursor on to the next field of the
+    // window: it stays in the grid
     const bool typing = state() == QAbstractItemView::EditingState && isAncestorOf(QApplication::focusWidget());
     // the cursor stays in its column too (the rows' reset forgets it)
     const int column = currentIndex().isValid() ? currentIndex().column() : 0;
@@ -139,7 +140,7 @@ bool KeyedGrid::setRows(kv::db::RowSet rows, int key)
         const QSignalBlocker block(selectionModel());
         m_model->setRows(std::move(rows));
     }
-    if (typing)
+    if (typing && !isAncestorOf(QApplication::focusWidget()))
         setFocus();
     fitColumnsToRows();
     const QModelIndex at = key != 0 ? m_model->indexOfKey(key) : QModelIndex();

@@ -5,7 +5,11 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QLocale>
+
+#include <algorithm>
 
 namespace kv::ui {
 
@@ -55,10 +59,96 @@ void RowSetModel::setColumns(const QList<GridColumn>& columns)
 
 void RowSetModel::setRows(kv::db::RowSet rows)
 {
+    if (updateByKeys(rows))
+        return;
     beginResetModel();
     m_rows = std::move(rows);
     rebuild();
     endResetModel();
+}
+
+bool RowSetModel::updateByKeys(kv::db::RowSet& rows)
+{
+    // a model reset would close an open editor and forget the current cell
+    // while a view is in the middle of its own work: a key moving the cursor
+    // on from a cell whose typed text is being stored (and the rows read anew)
+    if (m_keyIndex < 0 || rows.columns != m_rows.columns || m_rows.rows.isEmpty() || rows.rows.isEmpty())
+        return false;
+    const auto keyOfRow = [this](const QVariantList& row) { return row.value(m_keyIndex).toInt(); };
+    QHash<int, int> newRow; // key -> its row in `rows`
+    for (int r = 0; r < rows.rows.size(); ++r)
+        newRow.insert(keyOfRow(rows.rows[r]), r);
+    QSet<int> oldKeys;
+    for (const QVariantList& row : std::as_const(m_rows.rows))
+        oldKeys.insert(keyOfRow(row));
+    if (newRow.size() != rows.rows.size() || oldKeys.size() != m_rows.rows.size())
+        return false; // rows not told apart by their keys
+
+    // the rows gone, a run at a time from the bottom
+    for (int end = int(m_rows.rows.size()) - 1; end >= 0;) {
+        if (newRow.contains(keyOfRow(m_rows.rows[end]))) {
+            --end;
+            continue;
+        }
+        int first = end;
+        while (first > 0 && !newRow.contains(keyOfRow(m_rows.rows[first - 1])))
+            --first;
+        beginRemoveRows({}, first, end);
+        m_rows.rows.remove(first, end - first + 1);
+        m_texts.remove(first, end - first + 1);
+        endRemoveRows();
+        end = first - 1;
+    }
+
+    // the rows that stay, in their new order
+    const auto inNewOrder = [&](const QVariantList& a, const QVariantList& b) {
+        return newRow.value(keyOfRow(a)) < newRow.value(keyOfRow(b));
+    };
+    if (!std::is_sorted(m_rows.rows.cbegin(), m_rows.rows.cend(), inNewOrder)) {
+        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QList<int> keysBefore = [&] {
+            QList<int> keys;
+            for (const QVariantList& row : std::as_const(m_rows.rows))
+                keys << keyOfRow(row);
+            return keys;
+        }();
+        std::stable_sort(m_rows.rows.begin(), m_rows.rows.end(), inNewOrder);
+        m_texts.fill(QStringList());
+        QHash<int, int> rowNow;
+        for (int r = 0; r < m_rows.rows.size(); ++r)
+            rowNow.insert(keyOfRow(m_rows.rows[r]), r);
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        for (const QModelIndex& i : before)
+            after << index(rowNow.value(keysBefore.value(i.row())), i.column());
+        changePersistentIndexList(before, after);
+        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+    // the rows come, a run at a time where they stand in the new order
+    for (int r = 0; r < rows.rows.size();) {
+        if (oldKeys.contains(keyOfRow(rows.rows[r]))) {
+            ++r;
+            continue;
+        }
+        int end = r;
+        while (end + 1 < rows.rows.size() && !oldKeys.contains(keyOfRow(rows.rows[end + 1])))
+            ++end;
+        beginInsertRows({}, r, end);
+        for (int i = r; i <= end; ++i) {
+            m_rows.rows.insert(i, rows.rows[i]);
+            m_texts.insert(i, {});
+        }
+        endInsertRows();
+        r = end + 1;
+    }
+
+    // every row as read now
+    m_rows.rows = std::move(rows.rows);
+    m_texts.fill(QStringList());
+    if (!m_columns.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(int(m_rows.rows.size()) - 1, int(m_columns.size()) - 1));
+    return true;
 }
 
 void RowSetModel::load(const QString& sql, const QVariantMap& params)

@@ -32,7 +32,10 @@ public:
     // The fields whose cells can be typed into (when the view lets them).
     void setEditableFields(const QStringList& fields);
 
-    // Replaces the rows; the texts of a row's cells are made once, when first shown.
+    // Replaces the rows; the texts of a row's cells are made once, when first
+    // shown. Rows read anew over the same columns are matched by their keys:
+    // those gone are removed, those come inserted, the rest changed where
+    // they stand, so that a view keeps its current cell and an open editor.
     void setRows(kv::db::RowSet rows);
     // Runs the query on the session transaction and shows its rows.
     void load(const QString& sql, const QVariantMap& params = {});
@@ -72,6 +75,9 @@ private:
     mutable QList<QStringList> m_texts; // per row, made when first asked for
     const QStringList& texts(int row) const;
     void rebuild();
+    // The new rows put in place of the old by their keys; false (nothing
+    // changed) where that cannot be done and the model is reset instead.
+    bool updateByKeys(kv::db::RowSet& rows);
 };
 
 } // namespace kv::ui

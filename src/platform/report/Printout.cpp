@@ -63,15 +63,17 @@ double AddPair(Band& band, double x, double y, const QString& caption, const QSt
     return x + captionWidth + valueWidth;
 }
 
-void AddColumnCaptions(Band& band, const QList<Column>& columns, double height, double points)
+QList<Label*> AddColumnCaptions(Band& band, const QList<Column>& columns, double height, double points)
 {
+    QList<Label*> captions;
     for (const Column& c : columns)
-        band.addText(c.text, {c.left, 0.5, c.width, height - 1}).setFontSize(points).setBold().setWordWrap();
+        captions << &band.addText(c.text, {c.left, 0.5, c.width, height - 1}).setFontSize(points).setBold().setWordWrap();
     if (!columns.isEmpty()) {
         const double right = columns.last().left + columns.last().width;
         band.addHLine(0, 0, right);
         band.addHLine(height, 0, right);
     }
+    return captions;
 }
 
 int IntOf(const Context& c, const QString& field)

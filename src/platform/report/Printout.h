@@ -62,13 +62,15 @@ Label& AddValue(Band& band, const QString& name, Expr expr, const QRectF& rect, 
 // value's right edge so the next pair can follow.
 double AddPair(Band& band, double x, double y, const QString& caption, const QString& name, Expr value,
                double valueWidth, double points = 10);
-// A row of column captions, each {text, left, width}, framed below.
+// A row of column captions, each {text, left, width}, framed above and
+// below; returns the captions' labels in the columns' order (a caption whose
+// text depends on the request takes an expression there, where it stands).
 struct Column {
     QString text;
     double left;
     double width;
 };
-void AddColumnCaptions(Band& band, const QList<Column>& columns, double height, double points);
+QList<Label*> AddColumnCaptions(Band& band, const QList<Column>& columns, double height, double points);
 
 // Integer and double of a field (0 when empty).
 int IntOf(const Context& c, const QString& field);

@@ -115,6 +115,75 @@ TEST(KeyedGridTest, KeepsTheRowByKeyAcrossReloadsAndNamesTheNeighbour)
     EXPECT_EQ(g.currentKey(), 7);
 }
 
+// Rows read anew while a view holds a cell of them (a key moving on from
+// it, an editor open on it): whatever changed around it, the view's hold
+// and the open editor stay on the row with the same key, its values shown
+// as read now; a hold on a row that is gone is let go.
+TEST(RowSetModelTest, RowsReadAnewKeepAViewsHoldOnEachKey)
+{
+    const auto rows = [](std::initializer_list<std::pair<int, const char*>> keyed) {
+        kv::db::RowSet rs;
+        rs.columns = {"ISN", "GNOS"};
+        for (const auto& [key, name] : keyed)
+            rs.rows << QVariantList{key, QString::fromUtf8(name)};
+        return rs;
+    };
+    struct Case {
+        const char* name;
+        kv::db::RowSet after;
+        int row;          // where the row of key 3 stands now; -1: gone
+        const char* text; // what its cell shows then
+    } cases[] = {
+        {"values changed", rows({{7, "Zariņš"}, {3, "Ābele"}, {9, "Ābols"}}), 1, "Ābele"},
+        {"a row come before", rows({{1, "Auziņa"}, {7, "Zariņš"}, {3, "ābele"}, {9, "Ābols"}}), 2, "ābele"},
+        {"a row gone before", rows({{3, "ābele"}, {9, "Ābols"}}), 0, "ābele"},
+        {"rows come and gone after", rows({{7, "Zariņš"}, {3, "ābele"}, {4, "Bērziņa"}, {5, "Cers"}}), 1, "ābele"},
+        {"order turned round", rows({{9, "Ābols"}, {3, "ābele"}, {7, "Zariņš"}}), 1, "ābele"},
+        {"all in a new order", rows({{3, "ābele"}, {9, "Ābols"}, {7, "Zariņš"}, {2, "Ozola"}}), 0, "ābele"},
+        {"its row gone", rows({{7, "Zariņš"}, {9, "Ābols"}}), -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowSetModel m;
+        m.setColumns({{"Nosaukums", "GNOS"}});
+        m.setEditableFields({"GNOS"});
+        m.setRows(rows({{7, "Zariņš"}, {3, "ābele"}, {9, "Ābols"}}));
+        QTableView view;
+        view.setModel(&m);
+        view.show();
+        const QPersistentModelIndex held = m.index(1, 0);
+        view.setCurrentIndex(held);
+        view.edit(held);
+        ASSERT_NE(view.indexWidget(held), nullptr);
+
+        // whatever a view asks while the rows move, each row shows its own texts
+        QStringList mismatched;
+        const auto check = [&] {
+            for (int r = 0; r < m.rowCount(); ++r)
+                if (m.data(m.index(r, 0)).toString() != m.valueOf(m.index(r, 0), "GNOS").toString())
+                    mismatched << m.data(m.index(r, 0)).toString();
+        };
+        QObject::connect(&m, &RowSetModel::layoutChanged, &view, check);
+        QObject::connect(&m, &RowSetModel::rowsInserted, &view, check);
+        QObject::connect(&m, &RowSetModel::rowsRemoved, &view, check);
+        m.setRows(c.after);
+        EXPECT_TRUE(mismatched.isEmpty()) << mismatched.join(", ").toStdString();
+        ASSERT_EQ(m.rowCount(), c.after.size());
+        for (int r = 0; r < m.rowCount(); ++r)
+            EXPECT_EQ(m.keyOf(m.index(r, 0)), c.after.rows[r].value(0).toInt()) << r;
+        if (c.row < 0) {
+            EXPECT_FALSE(held.isValid());
+            continue;
+        }
+        EXPECT_EQ(held.row(), c.row);
+        EXPECT_EQ(view.currentIndex(), m.index(c.row, 0));
+        EXPECT_EQ(m.data(held).toString(), QString::fromUtf8(c.text));
+        auto* editor = qobject_cast<QLineEdit*>(view.indexWidget(held));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text(), QString::fromUtf8(c.text));
+    }
+}
+
 TEST(KeyedGridTest, ColumnsShowTheirTitlesAndTheFirstRowsWidenThemOnce)
 {
     const QString longName = QStringLiteral("Programmēšanas inženieris ar ļoti garu nosaukumu");
