@@ -1,7 +1,7 @@
 // Two workstations making the first login and the first start of one
 // database at the same moment: the other workstation (a second connection)
-// has made its rows and commits a moment later, while this one makes the
-// same. Both get in and every row exists once. Each case runs on the
+// has made its rows and commits once this one, making the same, has come
+// to them. Both get in and every row exists once. Each case runs on the
 // embedded engine (two connections in one process) and on the test
 // Firebird server.
 #include "app/Registration.h"
@@ -11,11 +11,10 @@
 #include "core/Startup.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
+#include "support/HeldRows.h"
 #include "support/TestSupport.h"
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 using kv::test::DbTest;
 
@@ -44,23 +43,14 @@ protected:
     }
 
     // The other workstation does `theirs` and holds it uncommitted while this
-    // one runs `mine`; it commits 0.4 s after this one began.
+    // one runs `mine`; it commits once this one has met its rows (the two
+    // meet where both insert the same key: this one's insert is refused).
     void atOnce(const std::function<void(kv::db::Transaction&)>& theirs, const std::function<void()>& mine)
     {
         kv::db::UnitOfWork unit(other);
         theirs(unit.transaction());
-        QString committed;
-        std::thread later([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            try {
-                unit.commit();
-            } catch (const kv::db::DbError& e) {
-                committed = e.serverText();
-            }
-        });
-        mine();
-        later.join();
-        EXPECT_TRUE(committed.isEmpty()) << "the other workstation could not commit: " << committed.toStdString();
+        kv::test::HeldRowsWatch watch = kv::test::HeldRowsWatch::WriteUndone(other);
+        EXPECT_TRUE(kv::test::ReleaseWhenMet(watch, [&] { unit.commit(); }, mine));
     }
 
     static void expectEachRowOnce(int semesters)

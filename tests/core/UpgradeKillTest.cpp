@@ -5,6 +5,7 @@
 #include "platform/db/Migrations.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
+#include "support/HeldRows.h"
 #include "support/ProgramWait.h"
 #include "support/TestSupport.h"
 #include "ProgramRun.h"
@@ -408,6 +409,7 @@ TEST_P(UpgradeLeftovers, AnotherUpgradesCleanUpIsWaitedForAndLeftAlone)
     Query::execute(turn, QStringLiteral("UPDATE KV_SCHEMA_VERSION SET APPLIED = CURRENT_TIMESTAMP WHERE NR = 0"));
     makeCleanUpTables(other, 777);
 
+    kv::test::HeldRowsWatch watch = kv::test::HeldRowsWatch::StatementWaiting(other, QStringLiteral("UPDATE KV_SCHEMA_VERSION"));
     QString failure;
     std::atomic<bool> over = false;
     std::thread upgrade([&] {
@@ -425,20 +427,7 @@ TEST_P(UpgradeLeftovers, AnotherUpgradesCleanUpIsWaitedForAndLeftAlone)
     // stays active, held at the row this connection keeps changed, until the
     // turn is given back. Then the other's tables stand, and the upgrade
     // comes to them only after they are gone.
-    bool waiting = false;
-    const QDeadlineTimer bound(kv::test::kProgramWaitMs);
-    while (!waiting && !over && !bound.hasExpired()) {
-        kv::db::Transaction look(other, kv::db::Transaction::Access::ReadOnly);
-        waiting = Query::scalar(look, QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS "
-                                                     "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$STATE = 1 "
-                                                     "AND MON$SQL_TEXT STARTING WITH 'UPDATE KV_SCHEMA_VERSION'"))
-                      .toInt() > 0;
-        look.commit();
-        if (!waiting)
-            QThread::msleep(20);
-    }
-    EXPECT_TRUE(waiting) << (over ? "the upgrade ended without waiting for the turn another upgrade held"
-                                  : "the upgrade did not come to ask for the turn");
+    EXPECT_TRUE(watch.wait([&] { return over.load(); }));
     {
         kv::db::Transaction tr(other);
         for (int i = 0; i < 3; ++i)

@@ -8,6 +8,7 @@
 #include "core/ui/ListWindow.h"
 #include "core/ui/RecordEditor.h"
 #include "platform/db/Query.h"
+#include "support/HeldRows.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -16,8 +17,6 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QTabWidget>
-#include <chrono>
-#include <thread>
 
 using namespace kv::ui;
 using kv::core::AuditColumns;
@@ -309,12 +308,10 @@ TEST_F(EditorPanelTest, ASaveWaitsForAnotherWorkstationsShortSave)
     other.open(databasePath(), connectionOptions());
     kv::db::Transaction tr(other);
     kv::db::Query::execute(tr, "UPDATE N_RAJONS SET KODS = 'X' WHERE ISN = :K", {{"K", a}});
-    std::thread finish([&tr] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        tr.commit();
-    });
-    const SaveResult r = e.save();
-    finish.join();
+    // and finishes once this save has come to the row
+    kv::test::HeldRowsWatch watch = kv::test::HeldRowsWatch::ReadPast(other);
+    SaveResult r;
+    EXPECT_TRUE(kv::test::ReleaseWhenMet(watch, [&tr] { tr.commit(); }, [&] { r = e.save(); }));
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     // both saves stand
     EXPECT_EQ(stored(a), "Balvi");
