@@ -53,6 +53,16 @@ void prepareDefaultDatabase(TStartForm& splash)
     splash.setStatus({});
 }
 
+// The program does not start on a folder of its own that it may not use;
+// the message goes to the log too.
+int refuseFolder(const kv::settings::FolderRefusal& refused)
+{
+    const QString text = kv::settings::refusalMessage(refused);
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    kv::prompts().message(text, kv::Prompts::Icon::Error);
+    return 1;
+}
+
 bool wantsCommandLineOnly(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -98,6 +108,10 @@ int runCommandLine(int argc, char** argv)
     cli.addOption(create);
     cli.addOption(upgrade);
     cli.process(app);
+    if (const auto refused = kv::settings::closeOwnFolders()) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(kv::settings::refusalMessage(*refused)));
+        return Failed;
+    }
     try {
         const auto creds = kv::settings::databaseCredentials();
         const kv::db::ConnectionOptions options{creds.user, creds.password, creds.role};
@@ -158,6 +172,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     kv::settings::useCNumericLocale();
     setNames();
+    // Before any setting is read: a folder of the program's that another
+    // user could have swapped is used for nothing, not even the date format.
+    if (const auto refused = kv::settings::closeOwnFolders())
+        return refuseFolder(*refused);
     // The calendar, standard buttons and the toolkit's dialogs in Latvian
     // (English texts where the workstation lacks the translation).
     kv::core::UseLatvianToolkit(&app);
@@ -177,6 +195,9 @@ int main(int argc, char** argv)
 
     try {
         prepareDefaultDatabase(splash);
+    } catch (const kv::settings::FolderRefused& e) {
+        splash.hide();
+        return refuseFolder(e.refusal());
     } catch (const std::exception& e) {
         splash.setStatus({});
         kv::prompts().failure(QStringLiteral("Noklusētās datu bāzes izveide neizdevās !!!"), QString::fromUtf8(e.what()));

@@ -88,8 +88,8 @@ bool PrepareDefaultDatabase(const QString& prebuilt, const std::function<void()>
 {
     const QString path = LoginModel::defaultDatabasePath();
     const QString folder = QFileInfo(path).absolutePath();
-    if (QFileInfo(folder).isDir())
-        kv::settings::makePrivateFolder(folder);
+    if (const auto refused = kv::settings::closeOwnFolder(folder))
+        throw kv::settings::FolderRefused(*refused);
     if (QFileInfo::exists(path))
         return false;
     LoginModel list;

@@ -72,7 +72,8 @@ private:
 // in it), and the database is made there (CreateDefaultDatabase, from
 // `prebuilt`) when the login list names it and it is not there yet;
 // `creating` runs just before that. True when it was made; a failure to make
-// it passes on as kv::db::DbError.
+// it passes on as kv::db::DbError, a data folder that is not the user's own
+// (a link, another user's) as kv::settings::FolderRefused, untouched.
 bool PrepareDefaultDatabase(const QString& prebuilt, const std::function<void()>& creating = {});
 
 // The first administrator of a database without users, made in `tr` (group

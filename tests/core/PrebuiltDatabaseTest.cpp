@@ -174,6 +174,33 @@ TEST(PrebuiltDatabase, EveryStartClosesTheDataFolderAgain)
     kv::settings::setDataFolder({});
 }
 
+// A data folder that became a link to another place (their database in
+// it) is refused before anything is made or opened there.
+TEST(PrebuiltDatabase, ADataFolderThatIsALinkIsRefusedUntouched)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString theirs = dir.filePath("theirs");
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    const QString data = dir.filePath("home/.local/share/ORVELIN/Kolvara");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(data).path()));
+    ASSERT_TRUE(QFile::link(theirs, data));
+    kv::settings::setRoot(dir.filePath("home/.config/ORVELIN"));
+    kv::settings::setDataFolder(data);
+    int creating = 0;
+    try {
+        kv::core::PrepareDefaultDatabase(kv::test::templateDatabase(), [&] { ++creating; });
+        ADD_FAILURE() << "the link was taken for the data folder";
+    } catch (const kv::settings::FolderRefused& e) {
+        EXPECT_EQ(e.refusal().folder, data);
+        EXPECT_EQ(e.refusal().reason, kv::settings::FolderRefusal::Reason::Link);
+    }
+    EXPECT_EQ(creating, 0);
+    EXPECT_TRUE(QDir(theirs).isEmpty());
+    kv::settings::setRoot({});
+    kv::settings::setDataFolder({});
+}
+
 // A database the engine creates with no file-creation mask is its owner's
 // alone (the engine itself would give the group its file).
 TEST(PrebuiltDatabase, ACreatedDatabaseIsTheOwnersAloneWhateverTheMask)

@@ -4,14 +4,19 @@
 #include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QSet>
 #include <QThread>
 
+#include <cstdio>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -87,6 +92,170 @@ TEST(ProgramStart, EverythingItMakesIsTheUsersAloneWhateverTheMask)
             if (made.contains(path))
                 continue;
             EXPECT_EQ(kv::test::FileMode(path), QFileInfo(path).isDir() ? 0700 : 0600) << path.toStdString();
+        }
+    }
+}
+
+namespace {
+
+// What a second local user can do to folders an older version left open to
+// everyone: put a folder of their own, or a link to one, in the place of one
+// of the program's folders.
+enum class Swap {
+    None,            // only left open
+    DataOfAnother,   // ~/.local/share/ORVELIN/Kolvara renamed away, theirs put there
+    DataLink,        // a link there to their folder
+    OrganisationLink, // ~/.local/share/ORVELIN a link to their folder
+    SettingsLink,    // ~/.config/ORVELIN a link to their folder
+};
+
+// Every file below `folder` with its bytes: what "nothing changed" compares.
+QMap<QString, QByteArray> contentsOf(const QString& folder)
+{
+    QMap<QString, QByteArray> out;
+    for (const QString& path : everythingIn(folder)) {
+        QFile f(path);
+        out.insert(path, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(mape)"));
+    }
+    return out;
+}
+
+} // namespace
+
+// Every entry of the program (the window, --create-database,
+// --upgrade-database) closes the folders it made for itself again before it
+// reads a setting, the organisation's folder between them included; one that
+// another user could have swapped (theirs, or a link) is named and neither
+// read nor written: the program does not go on.
+TEST(ProgramStart, EveryEntryClosesItsFoldersAndUsesNoneAnotherUserCouldSwap)
+{
+    const struct {
+        const char* name;
+        Swap swap;
+        const char* refused; // below the home; empty: none
+        const char* why;
+    } cases[] = {
+        {"every folder left open", Swap::None, "", ""},
+        {"the data folder swapped for another user's", Swap::DataOfAnother, "/.local/share/ORVELIN/Kolvara",
+         "Tā pieder citam lietotājam (nobody)."},
+        {"a link for the data folder", Swap::DataLink, "/.local/share/ORVELIN/Kolvara",
+         "Tās vietā ir saite uz citu vietu."},
+        {"a link for the organisation's folder", Swap::OrganisationLink, "/.local/share/ORVELIN",
+         "Tās vietā ir saite uz citu vietu."},
+        {"a link for the settings folder", Swap::SettingsLink, "/.config/ORVELIN", "Tās vietā ir saite uz citu vietu."},
+    };
+    enum class Entry { Window, Create, Upgrade };
+    for (const auto& c : cases) {
+        if (c.swap == Swap::DataOfAnother && ::getuid() != 0) {
+            std::printf("(%s: making another user's folder needs root; left out)\n", c.name);
+            continue;
+        }
+        for (const Entry entry : {Entry::Window, Entry::Create, Entry::Upgrade}) {
+            const char* entryName = entry == Entry::Window ? "the window"
+                : entry == Entry::Create                   ? "--create-database"
+                                                           : "--upgrade-database";
+            SCOPED_TRACE(std::string(c.name) + ", " + entryName);
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString home = kv::test::programHome(dir);
+            const QString settings = home + QStringLiteral("/.config/ORVELIN");
+            const QString organisation = home + QStringLiteral("/.local/share/ORVELIN");
+            const QString data = organisation + QStringLiteral("/Kolvara");
+            const QString theirs = dir.filePath(QStringLiteral("theirs"));
+            {
+                // as an older version left them under no file-creation mask
+                kv::test::NoFileMask noMask;
+                ASSERT_TRUE(QDir().mkpath(settings));
+                ASSERT_TRUE(QDir().mkpath(data));
+                ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), data + QStringLiteral("/STUDENTS.FDB")));
+                ASSERT_TRUE(QDir().mkpath(theirs + QStringLiteral("/Kolvara")));
+                // their database where the program would look for the clerk's, and
+                // their login list pointing at it
+                ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), theirs + QStringLiteral("/STUDENTS.FDB")));
+                ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), theirs + QStringLiteral("/Kolvara/STUDENTS.FDB")));
+                QFile list(theirs + QStringLiteral("/Kolvara.ini"));
+                ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+                list.write("[Bazes]\nCITA=" + QFile::encodeName(theirs) + "/STUDENTS.FDB\n");
+            }
+            switch (c.swap) {
+            case Swap::None:
+                break;
+            case Swap::DataOfAnother:
+                ASSERT_TRUE(QDir().rename(data, data + QStringLiteral(".vecais")));
+                ASSERT_TRUE(QDir().rename(theirs, data));
+                for (const QString& path : QStringList{data} + everythingIn(data))
+                    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+                break;
+            case Swap::DataLink:
+                ASSERT_TRUE(QDir(data).removeRecursively());
+                ASSERT_TRUE(QFile::link(theirs, data));
+                break;
+            case Swap::OrganisationLink:
+                ASSERT_TRUE(QDir(organisation).removeRecursively());
+                ASSERT_TRUE(QFile::link(theirs, organisation));
+                break;
+            case Swap::SettingsLink:
+                ASSERT_TRUE(QDir(settings).removeRecursively());
+                ASSERT_TRUE(QFile::link(theirs, settings));
+                break;
+            }
+            const QString theirPlace = c.swap == Swap::DataOfAnother ? data : theirs;
+            const QMap<QString, QByteArray> theirsBefore = contentsOf(theirPlace);
+            const QString created = dir.filePath(QStringLiteral("JAUNA.FDB"));
+            const QString upgraded = dir.filePath(QStringLiteral("VECA.FDB"));
+            ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), upgraded));
+
+            QStringList args;
+            if (entry == Entry::Create)
+                args = {QStringLiteral("--create-database"), created};
+            if (entry == Entry::Upgrade)
+                args = {QStringLiteral("--upgrade-database"), upgraded};
+            QProcess program;
+            ASSERT_TRUE(kv::test::startProgram(program, dir, args));
+            QByteArray told;
+            const bool refused = *c.refused != '\0';
+            if (entry == Entry::Window && !refused) {
+                // it reaches its login: the login list written into the closed folder
+                QElapsedTimer waited;
+                waited.start();
+                const auto atLogin = [&] {
+                    QFile list(settings + QStringLiteral("/Kolvara.ini"));
+                    return list.open(QIODevice::ReadOnly) && list.readAll().contains("[Bazes]");
+                };
+                while (!atLogin() && program.state() == QProcess::Running && waited.elapsed() < kv::test::kProgramWaitMs)
+                    QThread::msleep(20);
+                EXPECT_TRUE(atLogin()) << "the program did not reach its login";
+                program.kill();
+                kv::test::WaitFinished(program);
+            } else if (entry == Entry::Window) {
+                // the message is shown and logged; the program goes no further
+                const QDeadlineTimer bound(kv::test::kProgramWaitMs);
+                while (!told.contains("!!!") && program.state() == QProcess::Running && !bound.hasExpired()) {
+                    program.waitForReadyRead(200);
+                    told += program.readAllStandardError();
+                }
+                program.kill();
+                kv::test::WaitFinished(program);
+            } else {
+                ASSERT_TRUE(kv::test::WaitFinished(program));
+                told = program.readAllStandardError();
+                EXPECT_EQ(program.exitCode(), refused ? 1 : 0) << told.toStdString();
+            }
+            told += program.readAllStandardError();
+
+            if (!refused) {
+                for (const QString& folder : {settings, organisation, data}) {
+                    EXPECT_EQ(kv::test::FileMode(folder), 0700) << folder.toStdString();
+                }
+                EXPECT_EQ(QFileInfo::exists(created), entry == Entry::Create);
+                continue;
+            }
+            const QString text = QString::fromUtf8(told);
+            EXPECT_TRUE(text.contains(QStringLiteral("Kolvara neizmanto mapi %1 !!!").arg(home + QLatin1String(c.refused))))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.why))) << text.toStdString();
+            EXPECT_EQ(contentsOf(theirPlace), theirsBefore) << "their folder was read into or written";
+            EXPECT_FALSE(QFileInfo::exists(created));
         }
     }
 }

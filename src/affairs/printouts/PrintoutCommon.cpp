@@ -59,9 +59,7 @@ QString SideFileField(const QVariant& value)
 
 QString SideFilePath(const QString& fileName)
 {
-    const QString folder = kv::settings::dataFolder();
-    kv::settings::makePrivateFolder(folder);
-    return QDir(folder).filePath(fileName);
+    return QDir(kv::settings::dataFolder()).filePath(fileName);
 }
 
 bool WriteSideFile(const QString& fileName, const QList<QStringList>& rows)
@@ -70,8 +68,10 @@ bool WriteSideFile(const QString& fileName, const QList<QStringList>& rows)
     for (const QStringList& row : rows)
         text += row.join(u'|') + QStringLiteral("\r\n");
     const QString path = SideFilePath(fileName);
-    // The lines hold personal codes: only their owner may read them.
-    if (kv::settings::writePrivateFile(path, kv::cp1257::encode(text)))
+    // The lines hold personal codes: only their owner may read them, and
+    // only into the user's own folder.
+    if (kv::settings::makePrivateFolder(kv::settings::dataFolder())
+        && kv::settings::writePrivateFile(path, kv::cp1257::encode(text)))
         return true;
     kv::prompts().failure(QStringLiteral("Neizdevās ierakstīt failu \"%1\" !!!").arg(path));
     return false;

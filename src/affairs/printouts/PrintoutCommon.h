@@ -42,7 +42,8 @@ QString SemesterNumberText(const QVariant& semester);
 // and "|" escaped by "\" and line breaks written as "\n", so a field never
 // splits the line.
 QString SideFileField(const QVariant& value);
-// Where a side file goes: the user's own data folder (made when missing).
+// Where a side file goes: the user's own data folder (made when the file is
+// written).
 QString SideFilePath(const QString& fileName);
 // Writes the rows ("|"-joined fields, CR LF, code page 1257) to the side
 // file, readable by its owner only, replacing an earlier one. A failure is

@@ -39,7 +39,8 @@ QByteArray secretKey(bool create)
         // no secret is sealed with a key that is then lost.
         QByteArray made(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
         randombytes_buf(made.data(), static_cast<size_t>(made.size()));
-        makePrivateFolder(root());
+        if (!makePrivateFolder(root()))
+            return {};
         createPrivateFileOnce(keyFile(), made);
         key = readKey(&present);
     }

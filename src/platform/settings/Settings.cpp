@@ -13,6 +13,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,38 +33,85 @@ QString& dataOverride()
     return r;
 }
 
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+QString userName(uid_t uid)
+{
+    if (const passwd* pw = ::getpwuid(uid))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QString::number(uid);
+}
+
+// What stands under `path` that could not be opened as what was asked: told
+// apart only for the message, as the open already refused it.
+FolderRefusal refusalAt(const QString& path, int failed)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0) {
+        if (S_ISLNK(st.st_mode))
+            return {path, FolderRefusal::Reason::Link, {}, {}};
+        if (st.st_uid != ::getuid())
+            return {path, FolderRefusal::Reason::NotOwn, {}, userName(st.st_uid)};
+        if (!S_ISDIR(st.st_mode) && failed == ENOTDIR)
+            return {path, FolderRefusal::Reason::NotFolder, {}, {}};
+    }
+    return {path, FolderRefusal::Reason::NotClosed, systemError(failed), {}};
+}
+
 // Gives what `flags` open at `path` exactly `mode`, through the open handle:
 // never through a link planted under the name (O_NOFOLLOW is always added),
-// and only when it is this user's own. True when it has that mode then.
-bool closeByHandle(const QString& path, int flags, mode_t mode)
+// and only when it is this user's own. Nothing when it has that mode then;
+// otherwise why not, and in `failed` the system's error of the open (0 when
+// it opened).
+std::optional<FolderRefusal> closeByHandle(const QString& path, int flags, mode_t mode, int* failed = nullptr)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (failed)
+        *failed = fd < 0 ? errno : 0;
     if (fd < 0)
-        return false;
+        return refusalAt(path, errno);
+    std::optional<FolderRefusal> refused;
     struct stat st {};
-    const bool ok = ::fstat(fd, &st) == 0 && st.st_uid == ::getuid()
-        && ((st.st_mode & 07777) == mode || ::fchmod(fd, mode) == 0);
+    if (::fstat(fd, &st) != 0)
+        refused = FolderRefusal{path, FolderRefusal::Reason::NotClosed, systemError(errno), {}};
+    else if (st.st_uid != ::getuid())
+        refused = FolderRefusal{path, FolderRefusal::Reason::NotOwn, {}, userName(st.st_uid)};
+    else if ((st.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0)
+        refused = FolderRefusal{path, FolderRefusal::Reason::NotClosed, systemError(errno), {}};
     ::close(fd);
-    return ok;
+    return refused;
 }
+
+constexpr int kFolder = O_RDONLY | O_DIRECTORY;
 
 bool closeFolder(const QString& path)
 {
-    return closeByHandle(path, O_RDONLY | O_DIRECTORY, 0700);
+    return !closeByHandle(path, kFolder, 0700);
 }
 
 // Makes a settings file owner-only before anything is written to it: a
 // missing one is created so, an existing one of the user's is made so. The
 // settings writer replaces the file by a new one with the old one's mode.
-void keepPrivate(const QString& path)
+bool keepPrivate(const QString& path)
 {
-    closeByHandle(path, O_WRONLY | O_CREAT, 0600);
+    return !closeByHandle(path, O_WRONLY | O_CREAT, 0600);
 }
 
 std::unique_ptr<QSettings> open(const QString& name)
 {
-    makePrivateFolder(root());
-    const QString path = QDir(root()).filePath(name + QStringLiteral(".ini"));
+    const QString file = name + QStringLiteral(".ini");
+    if (!makePrivateFolder(root())) {
+        // A settings folder that is not the user's own (every start refuses
+        // it before this): a store that holds nothing, as no file can stand
+        // under a path inside /dev/null, so nothing is read from the folder
+        // and a write fails (status() says so) instead of going into it.
+        qWarning("Kolvara: iestatījumu mape netiek izmantota: %s", qUtf8Printable(root()));
+        return std::make_unique<QSettings>(QStringLiteral("/dev/null/") + file, QSettings::IniFormat);
+    }
+    const QString path = QDir(root()).filePath(file);
     keepPrivate(path);
     return std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
@@ -138,11 +186,8 @@ namespace {
 // the write (QSettings replaces the file).
 bool writeCredentials(const QList<QPair<QString, QVariant>>& values)
 {
-    makePrivateFolder(root());
     const QString path = credentialsFile();
-    keepPrivate(path);
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!QFile::setPermissions(path, ownerOnly))
+    if (!makePrivateFolder(root()) || !keepPrivate(path))
         return false;
     {
         QSettings s(path, QSettings::IniFormat);
@@ -152,7 +197,7 @@ bool writeCredentials(const QList<QPair<QString, QVariant>>& values)
         if (s.status() != QSettings::NoError)
             return false;
     }
-    return QFile::setPermissions(path, ownerOnly);
+    return keepPrivate(path);
 }
 
 const QString kMailPassword = QStringLiteral("Mail/Password");
@@ -229,8 +274,13 @@ QString privateTempFolder()
     // The name in the shared folder is taken by someone else (or is a link):
     // the files go to a folder inside the user's own data folder instead.
     const QString own = QDir(dataFolder()).filePath(QStringLiteral("Temp"));
-    makePrivateFolder(own);
-    return own;
+    if (makePrivateFolder(own))
+        return own;
+    // Neither is the user's own: a name no file can be made under, so every
+    // file meant for the folder fails and is told so instead of going to a
+    // place another user holds.
+    qWarning("Kolvara: nav savas pagaidu mapes: %s", qUtf8Printable(own));
+    return QStringLiteral("/dev/null/kolvara");
 }
 
 namespace {
@@ -258,6 +308,63 @@ bool makeFolders(const QString& folder)
 
 } // namespace
 
+FolderRefused::FolderRefused(FolderRefusal refusal)
+    : std::runtime_error(refusalMessage(refusal).toStdString())
+    , m_refusal(std::move(refusal))
+{
+}
+
+QString refusalMessage(const FolderRefusal& refusal)
+{
+    QString why;
+    switch (refusal.reason) {
+    case FolderRefusal::Reason::Link:
+        why = QStringLiteral("Tās vietā ir saite uz citu vietu.");
+        break;
+    case FolderRefusal::Reason::NotOwn:
+        why = QStringLiteral("Tā pieder citam lietotājam (%1).").arg(refusal.owner);
+        break;
+    case FolderRefusal::Reason::NotFolder:
+        why = QStringLiteral("Tā nav mape.");
+        break;
+    case FolderRefusal::Reason::NotClosed:
+        why = QStringLiteral("Citiem lietotājiem no tās neizdevās atņemt piekļuvi (%1).").arg(refusal.systemReason);
+        break;
+    }
+    return QStringLiteral("Kolvara neizmanto mapi %1 !!!\n%2\n"
+                          "Tajā glabājas programmas iestatījumi vai datu bāze, tāpēc tai jābūt tikai jūsu. "
+                          "Pārdēvējiet vai izdzēsiet to (vajadzības gadījumā ar datora administratora palīdzību) "
+                          "un palaidiet programmu vēlreiz.")
+        .arg(refusal.folder, why);
+}
+
+QStringList ownFolders()
+{
+    QStringList folders{root()};
+    if (!dataOverride().isEmpty())
+        return folders << dataOverride();
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString org = QDir(base).filePath(QStringLiteral("ORVELIN"));
+    return folders << org << dataFolder();
+}
+
+std::optional<FolderRefusal> closeOwnFolder(const QString& folder)
+{
+    int failed = 0;
+    std::optional<FolderRefusal> refused = closeByHandle(folder, kFolder, 0700, &failed);
+    if (failed == ENOENT)
+        return std::nullopt; // made owner-only when it is first needed
+    return refused;
+}
+
+std::optional<FolderRefusal> closeOwnFolders()
+{
+    for (const QString& folder : ownFolders())
+        if (std::optional<FolderRefusal> refused = closeOwnFolder(folder))
+            return refused;
+    return std::nullopt;
+}
+
 bool makePrivateFolder(const QString& path)
 {
     const QString folder = QDir::cleanPath(QDir(path).absolutePath());
@@ -275,11 +382,6 @@ bool openPrivateFile(QFile& file)
 }
 
 namespace {
-
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
 
 void tell(QString* error, const QString& text)
 {

@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 class QFile;
 
@@ -69,6 +71,50 @@ QString secretKeyFile();
 // viewing: they hold personal data and the system folder is shared. When that
 // name there is a link or another user's folder, a folder inside dataFolder().
 QString privateTempFolder();
+
+// A folder of the program's own that it will not use: nothing is read from
+// it and nothing written into it.
+struct FolderRefusal {
+    enum class Reason {
+        Link,      // a link stands under the name
+        NotOwn,    // another user's
+        NotFolder, // a file or something else
+        NotClosed, // the user's, but others' access could not be taken away
+    };
+    QString folder;
+    Reason reason = Reason::NotClosed;
+    QString systemReason; // the system's words, where it gave any
+    QString owner;        // whose it is, when another user's
+};
+// The refusal as the user is told it: the folder named, why, what to do.
+QString refusalMessage(const FolderRefusal& refusal);
+
+class FolderRefused : public std::runtime_error {
+public:
+    explicit FolderRefused(FolderRefusal refusal);
+    const FolderRefusal& refusal() const { return m_refusal; }
+
+private:
+    FolderRefusal m_refusal;
+};
+
+// The folders the program makes for itself, from the outermost: the
+// settings folder, and the data folder with each folder between the user's
+// data location and it (~/.config/ORVELIN, ~/.local/share/ORVELIN,
+// ~/.local/share/ORVELIN/Kolvara). Where a test points root() or
+// dataFolder() elsewhere, just that folder.
+QStringList ownFolders();
+
+// Makes `folder`, when it is there, the user's alone (0700, through the
+// opened folder, never through a link under its name). Nothing when it is
+// not there; the refusal when it is a link, another user's, no folder, or
+// stays open to others.
+std::optional<FolderRefusal> closeOwnFolder(const QString& folder);
+
+// closeOwnFolder() on each of ownFolders(), from the outermost; the first
+// refusal stops it. Every entry of the program runs it before it reads a
+// setting, so a folder another user could swap is never used.
+std::optional<FolderRefusal> closeOwnFolders();
 
 // Makes `path` a folder only its owner may read, write or enter (0700,
 // whatever the file-creation mask): every missing folder on the way is made

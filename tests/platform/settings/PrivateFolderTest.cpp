@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,6 +119,93 @@ TEST(PrivateFolder, ALinkUnderTheNameIsRefusedAndItsTargetKeepsItsMode)
         EXPECT_EQ(kv::test::FileMode(c.target), int(c.mode));
         EXPECT_TRUE(QFileInfo(link).isSymLink());
     }
+}
+
+// A folder of the program's own as it may be found at a start: the user's
+// and open, it is closed; not there, it is left for later; a link, a file or
+// another user's folder is refused with its reason, and what stands there
+// keeps its mode.
+// The settings of each test are its own; a test that points them elsewhere
+// is put back.
+class OwnFolder : public kv::test::SettingsTest {};
+
+TEST_F(OwnFolder, TheUsersOwnIsClosedAnythingElseIsRefusedUntouched)
+{
+    using Reason = kv::settings::FolderRefusal::Reason;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    kv::test::NoFileMask noMask;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("saite-uz")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("cita")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("atverta")));
+    ASSERT_TRUE(QFile::link(dir.filePath("saite-uz"), dir.filePath("saite")));
+    QFile file(dir.filePath("fails"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const bool root = ::getuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(dir.filePath("cita")).constData(), 65534, 65534), 0);
+    }
+    const struct {
+        const char* name;
+        const char* mustBeIn; // where the mode is looked at (a link's target)
+        std::optional<Reason> refused;
+        int modeAfter;
+        bool needsRoot;
+    } cases[] = {
+        {"atverta", "atverta", std::nullopt, 0700, false},
+        {"nav", "nav", std::nullopt, -1, false},
+        {"saite", "saite-uz", Reason::Link, 0777, false},
+        {"fails", "fails", Reason::NotFolder, 0666, false},
+        {"cita", "cita", Reason::NotOwn, 0777, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root)
+            continue; // another user's folder is made by root only
+        const std::optional<kv::settings::FolderRefusal> refused = kv::settings::closeOwnFolder(dir.filePath(c.name));
+        ASSERT_EQ(refused.has_value(), c.refused.has_value());
+        if (refused) {
+            EXPECT_EQ(refused->reason, *c.refused);
+            EXPECT_EQ(refused->folder, dir.filePath(c.name));
+            EXPECT_TRUE(kv::settings::refusalMessage(*refused).startsWith(
+                QStringLiteral("Kolvara neizmanto mapi %1 !!!\n").arg(dir.filePath(c.name))));
+            if (c.refused == Reason::NotOwn) {
+                EXPECT_EQ(refused->owner, QStringLiteral("nobody"));
+            }
+        }
+        EXPECT_EQ(kv::test::FileMode(dir.filePath(c.mustBeIn)), c.modeAfter);
+    }
+}
+
+// A settings folder that is a link (every start refuses it; here it became
+// one afterwards): no setting is read through it and none written into it,
+// the installation file's writers included, and a write says it failed.
+TEST_F(OwnFolder, ASettingsFolderThatIsALinkIsNeitherReadNorWritten)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString theirs = dir.filePath("theirs");
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    QFile list(theirs + "/Kolvara.ini");
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("[Bazes]\nCITA=/viniem/STUDENTS.FDB\n");
+    list.close();
+    ASSERT_TRUE(QFile::link(theirs, dir.filePath("ORVELIN")));
+    kv::settings::setRoot(dir.filePath("ORVELIN"));
+
+    {
+        const auto s = kv::settings::kolvara();
+        EXPECT_FALSE(s->contains("Bazes/CITA"));
+        s->setValue("Password/LastUser", "ANNA");
+        s->sync();
+        EXPECT_NE(s->status(), QSettings::NoError);
+    }
+    EXPECT_FALSE(kv::settings::saveDatabaseCredentials({"ANNA", "parole", "KOLVARA_DARBS"}));
+    EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Kolvara.ini"});
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(list.readAll(), QByteArray("[Bazes]\nCITA=/viniem/STUDENTS.FDB\n"));
 }
 
 } // namespace
