@@ -24,7 +24,8 @@ QString MakeOrderDocument(const QString& templateFile, int headerIsn)
 {
     // an empty output name: the template's name and the time, never the template
     return kv::documents::MakeDOC(templateFile, QString(), OrderDocumentSql(),
-                                  {{QStringLiteral("ISPAVELE_HD"), headerIsn}});
+                                  {{QStringLiteral("ISPAVELE_HD"), headerIsn}},
+                                  {QStringLiteral("FORMULEJUMS"), QStringLiteral("PAMATOJUMS")});
 }
 
 } // namespace kv::affairs

@@ -11,8 +11,10 @@ namespace kv::affairs {
 // present programme, course and group), DATUMS_PARAKSTS, ISUSER_NEW.
 QString OrderDocumentSql();
 
-// Fills the chosen template for the order and opens the filled copy; the
-// written file, or empty when nothing was written (the engine has told why).
+// Fills the chosen template for the order and opens the filled copy (the
+// wording and the grounds keep their line breaks, as the printed order
+// does); the written file, or empty when nothing was written (the engine
+// has told why).
 QString MakeOrderDocument(const QString& templateFile, int headerIsn);
 
 } // namespace kv::affairs

@@ -91,22 +91,24 @@ void tell(const QString& heading, const DocumentRun& run, const kv::core::Printo
 // into a file named after its student; the outcome told under `heading`,
 // listing the files when there are several or `always`.
 void documentsOf(const kv::core::PrintoutRequest& r, const QList<int>& keys, const QString& templ, const QString& suffix,
-                 const std::function<kv::db::RowSet(int key)>& rows, const QString& heading = {}, bool always = false)
+                 const std::function<kv::db::RowSet(int key)>& rows, const QString& heading = {}, bool always = false,
+                 const QStringList& multiLine = {})
 {
     const bool listed = always || keys.size() > 1;
     const DocumentRun run = RunForStudents(keys, [&](int key) {
         return kv::documents::MakeDOCFromRows(templ, StudentFileName(key, suffix), rows(key), std::nullopt,
                                               listed ? kv::documents::WhereTold::ByCaller
-                                                     : kv::documents::WhereTold::ByEntryPoint);
+                                                     : kv::documents::WhereTold::ByEntryPoint,
+                                              multiLine);
     });
     tell(heading, run, r, listed);
 }
 
 // The same over the selected students.
 void perStudent(const kv::core::PrintoutRequest& r, const QString& templ, const QString& suffix,
-                const std::function<kv::db::RowSet(int key)>& rows)
+                const std::function<kv::db::RowSet(int key)>& rows, const QStringList& multiLine = {})
 {
-    documentsOf(r, r.studentKeys, templ, suffix, rows, QStringLiteral("Dokumenti saglabāti failos :"));
+    documentsOf(r, r.studentKeys, templ, suffix, rows, QStringLiteral("Dokumenti saglabāti failos :"), false, multiLine);
 }
 
 } // namespace
@@ -216,7 +218,8 @@ void StudyCardDocuments(const kv::core::PrintoutRequest& r)
                                          QStringLiteral("StudijuKarte.docx"), r);
     if (templ.isEmpty())
         return;
-    perStudent(r, templ, QStringLiteral("_StudijuKarte.docx"), [](int key) { return StudyCardRows(reading(), key); });
+    perStudent(r, templ, QStringLiteral("_StudijuKarte.docx"), [](int key) { return StudyCardRows(reading(), key); },
+               StudyCardMultiLine());
 }
 
 void StudyCardTwoDocument(const kv::core::PrintoutRequest& r)
@@ -242,7 +245,8 @@ void StudyCardTwoDocument(const kv::core::PrintoutRequest& r)
     const DocumentRun run = RunForStudents({r.currentKey}, [&](int key) {
         const StudyCardSets sets = StudyCardTwoRows(reading(), key);
         return kv::documents::MakeDOCFromRowsList(templates, {sets.student, sets.grades, sets.stateExams},
-                                                  StudentFileName(key, QStringLiteral("_StudijuKarte.docx")));
+                                                  StudentFileName(key, QStringLiteral("_StudijuKarte.docx")),
+                                                  kv::documents::WhereTold::ByEntryPoint, StudyCardMultiLine());
     });
     tell(QString(), run, r, false);
 }

@@ -318,6 +318,11 @@ RowSet StudyCardRows(kv::db::Transaction& tr, int studentIsn)
     return rs;
 }
 
+QStringList StudyCardMultiLine()
+{
+    return {QStringLiteral("FORMULEJUMS")};
+}
+
 int MatriculationCourse(kv::db::Transaction& tr, int studentIsn)
 {
     const RowSet rs = Query::select(tr, QStringLiteral(

@@ -59,6 +59,8 @@ kv::db::RowSet AcademicCertificateRows(kv::db::Transaction& tr, int studentIsn);
 // One-template study card: one row per live order that lists the student,
 // or a single row without order data for a student on none.
 kv::db::RowSet StudyCardRows(kv::db::Transaction& tr, int studentIsn);
+// The study cards' fields that hold several lines: the order's wording.
+QStringList StudyCardMultiLine();
 
 // The course a student was matriculated into: the newest live
 // matriculation order line's course, 1 when there is none or it is below 1.

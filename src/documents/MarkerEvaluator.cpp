@@ -83,7 +83,7 @@ QString Evaluator::fieldText(const QString& name)
     const int index = column(set, name);
     if (index < 0)
         return {};
-    const QString value = ValueText(set->value(index), ctx.decimalPoint);
+    const QString value = ValueText(set->value(index), ctx.decimalPoint, ctx.kept(name));
     return t.contains(QStringLiteral("FST(")) ? CommasToSemicolons(value) : value;
 }
 

@@ -50,7 +50,12 @@ DataSet* FillContext::recordNumberSource() const
     return detailTableCount > 1 && second ? second : main;
 }
 
-QString ValueText(const QVariant& value, QChar decimalPoint)
+kv::cp1257::Kept FillContext::kept(const QString& name) const
+{
+    return multiLine.contains(name, Qt::CaseInsensitive) ? kv::cp1257::Kept::LineBreaks : kv::cp1257::Kept::Nothing;
+}
+
+QString ValueText(const QVariant& value, QChar decimalPoint, kv::cp1257::Kept kept)
 {
     if (!value.isValid() || value.isNull())
         return {};
@@ -79,10 +84,10 @@ QString ValueText(const QVariant& value, QChar decimalPoint)
     }
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    // a control character a document cannot hold (a vertical tab pasted
-    // between two names) becomes a blank here, so the words stay apart and
-    // the text evaluated and the text in the document stay the same
-    return kv::cp1257::blankControls(text, kv::cp1257::Kept::LineBreaksAndTabs).trimmed();
+    // blanked here, where a value enters the document: the document lays a
+    // tab or a line feed out as a tab or a new line, and the text evaluated
+    // and the text in the document stay the same
+    return kv::cp1257::blankControls(text, kept).trimmed();
 }
 
 std::optional<double> ValueNumber(const QVariant& value)

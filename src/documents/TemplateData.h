@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
 
 #include <QChar>
@@ -49,6 +50,9 @@ struct FillContext {
     DataSet* second = nullptr;
     int detailTableCount = 0;
     QChar decimalPoint = QLatin1Char('.');
+    // The fields meant to hold several lines (an order's wording): their
+    // values keep their line breaks; every other value is one line.
+    QStringList multiLine;
     QStringList messages;
 
     void report(const QString& message);
@@ -57,11 +61,15 @@ struct FillContext {
     DataSet* fieldSource(const QString& name) const;
     DataSet* sumSource(const QString& name) const;
     DataSet* recordNumberSource() const;
+    // What control characters a field's value keeps in the document.
+    kv::cp1257::Kept kept(const QString& name) const;
 };
 
 // The text a field shows: dates "dd.MM.yyyy" (with the time when it has
 // one), numbers in the general format, blanks trimmed; line ends as "\n".
-QString ValueText(const QVariant& value, QChar decimalPoint);
+// Every control character `kept` does not name (a tab or a line feed in a
+// name) is a blank, so a value of one line never splits in the document.
+QString ValueText(const QVariant& value, QChar decimalPoint, kv::cp1257::Kept kept = kv::cp1257::Kept::Nothing);
 // A field's value as a number for sums; nullopt when it is none.
 std::optional<double> ValueNumber(const QVariant& value);
 

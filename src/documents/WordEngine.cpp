@@ -123,6 +123,7 @@ FillResult FillTemplates(const QList<FillPass>& passes, const QString& outputFil
             context.main = &main;
             context.second = pass.second ? &second : nullptr;
             context.decimalPoint = DocumentDecimalPoint();
+            context.multiLine = pass.multiLine;
             // Each template is filled by itself before it joins the document,
             // so what earlier parts received is never read as markers again.
             FillDocument(part, context);
@@ -148,12 +149,13 @@ FillResult FillTemplates(const QList<FillPass>& passes, const QString& outputFil
     return result;
 }
 
-QString MakeDOC(const QString& templateFile, const QString& outputFile, const QString& sql, const QVariantMap& params)
+QString MakeDOC(const QString& templateFile, const QString& outputFile, const QString& sql, const QVariantMap& params,
+                const QStringList& multiLine)
 {
     const std::optional<kv::db::RowSet> rows = runQuery({sql, params});
     if (!rows)
         return {};
-    return finish(FillTemplates({FillPass{templateFile, *rows, std::nullopt}}, outputFile));
+    return finish(FillTemplates({FillPass{templateFile, *rows, std::nullopt, multiLine}}, outputFile));
 }
 
 QString IBMakeDOC(const QString& templateFile, const QString& outputFile, kv::db::Query& query)
@@ -192,18 +194,19 @@ QString MakeDOC_List(const QStringList& templates, const QList<DocumentQuery>& q
 }
 
 QString MakeDOCFromRows(const QString& templateFile, const QString& outputFile, const kv::db::RowSet& main,
-                        const std::optional<kv::db::RowSet>& second, WhereTold told)
+                        const std::optional<kv::db::RowSet>& second, WhereTold told, const QStringList& multiLine)
 {
-    return finish(FillTemplates({FillPass{templateFile, main, second}}, outputFile), told);
+    return finish(FillTemplates({FillPass{templateFile, main, second, multiLine}}, outputFile), told);
 }
 
 QString MakeDOCFromRowsList(const QStringList& templates, const QList<kv::db::RowSet>& rows, const QString& outputFile,
-                            WhereTold told)
+                            WhereTold told, const QStringList& multiLine)
 {
     QList<FillPass> passes;
     for (int i = 0; i < templates.size() && i < rows.size(); ++i)
         passes << FillPass{templates[i], rows[i],
-                           i + 1 < rows.size() ? std::optional<kv::db::RowSet>(rows[i + 1]) : std::nullopt};
+                           i + 1 < rows.size() ? std::optional<kv::db::RowSet>(rows[i + 1]) : std::nullopt,
+                           multiLine};
     return finish(FillTemplates(passes, outputFile), told);
 }
 

@@ -24,6 +24,11 @@ namespace kv::documents {
 // the request and fail later, unseen). Each entry point returns the written
 // file, or an empty text when nothing was written; messages go through the
 // prompts.
+//
+// A value is one line: every control character in it (a tab or a line feed
+// pasted into a name) shows as a blank. Only the fields the caller names in
+// `multiLine` (an order's wording) keep their line breaks, their tabs still
+// blanks. The template's own tabs and line breaks stay as they are.
 
 // One statement with its parameters.
 struct DocumentQuery {
@@ -32,7 +37,7 @@ struct DocumentQuery {
 };
 
 QString MakeDOC(const QString& templateFile, const QString& outputFile, const QString& sql,
-                const QVariantMap& params = {});
+                const QVariantMap& params = {}, const QStringList& multiLine = {});
 // The caller's prepared query (statement and parameters set); it is run here
 // and closed afterwards.
 QString IBMakeDOC(const QString& templateFile, const QString& outputFile, kv::db::Query& query);
@@ -50,10 +55,11 @@ enum class WhereTold { ByEntryPoint, ByCaller };
 // as MakeDOC, without a query of its own.
 QString MakeDOCFromRows(const QString& templateFile, const QString& outputFile, const kv::db::RowSet& main,
                         const std::optional<kv::db::RowSet>& second = std::nullopt,
-                        WhereTold told = WhereTold::ByEntryPoint);
+                        WhereTold told = WhereTold::ByEntryPoint, const QStringList& multiLine = {});
 // Template i filled from rows i, with rows i + 1 as its second set.
 QString MakeDOCFromRowsList(const QStringList& templates, const QList<kv::db::RowSet>& rows,
-                            const QString& outputFile = {}, WhereTold told = WhereTold::ByEntryPoint);
+                            const QString& outputFile = {}, WhereTold told = WhereTold::ByEntryPoint,
+                            const QStringList& multiLine = {});
 // Prints a document through the desktop's office suite (LibreOffice, found
 // on the PATH). Where there is none, says that printing is not available
 // and leaves the file for the user; returns whether printing was started.
@@ -65,6 +71,7 @@ struct FillPass {
     QString templateFile;
     kv::db::RowSet main;
     std::optional<kv::db::RowSet> second;
+    QStringList multiLine = {}; // the fields whose values keep their line breaks
 };
 struct FillResult {
     QString file;          // written file; empty when nothing was written

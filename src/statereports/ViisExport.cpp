@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
+
 namespace kv::statereports {
 
 using kv::db::Query;
@@ -77,20 +79,61 @@ QString FieldLabel(const char* field)
     return labels.value(QByteArray(field), QString::fromLatin1(field));
 }
 
-// One record being built; a value with the separator or a control
-// character (a line break, a tab) is cleaned and the student noted, so that
-// no record gains a field or a line.
+// A value as it goes into a record: the separator becomes ",", every
+// control character (a line break, a tab) a blank, so that no record gains
+// a field or a line.
+QString Cleaned(const QString& value)
+{
+    QString v = value;
+    v.replace(u';', u',');
+    v.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); // one line break, one blank
+    return kv::cp1257::blankControls(v);
+}
+
+// Who had a value cleaned, each named once over all the files, with the
+// fields in the order they were met.
+class CleanedValues {
+public:
+    void note(const QString& key, const QString& who, const QString& field)
+    {
+        auto it = std::find_if(m_whom.begin(), m_whom.end(), [&key](const Whom& w) { return w.key == key; });
+        if (it == m_whom.end())
+            it = m_whom.insert(m_whom.end(), Whom{key, who, {}});
+        if (!it->fields.contains(field))
+            it->fields << field;
+    }
+    // "card number surname: field, field"
+    QStringList lines() const
+    {
+        QStringList out;
+        for (const Whom& w : m_whom)
+            out << QStringLiteral("%1: %2").arg(w.who, w.fields.join(QStringLiteral(", ")));
+        return out;
+    }
+
+private:
+    struct Whom {
+        QString key;
+        QString who;
+        QStringList fields;
+    };
+    QList<Whom> m_whom;
+};
+
+// One record being built; the owner of a value that was cleaned is noted.
+// `who` names the owner as the files show it (cleaned too), `key` tells
+// owners apart.
 class Line {
 public:
-    Line(QStringList* cleaned, QString who) : m_cleaned(cleaned), m_who(std::move(who)) {}
+    Line(CleanedValues& cleaned, QString key, const QString& who)
+        : m_cleaned(cleaned), m_key(std::move(key)), m_who(Cleaned(who).trimmed())
+    {
+    }
     Line& add(const QString& value, const char* field = nullptr)
     {
-        QString v = value;
-        v.replace(u';', u',');
-        v.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); // one line break, one blank
-        v = kv::cp1257::blankControls(v);
-        if (v != value && m_cleaned)
-            *m_cleaned << QStringLiteral("%1: %2").arg(m_who, FieldLabel(field));
+        const QString v = Cleaned(value);
+        if (v != value)
+            m_cleaned.note(m_key, m_who, FieldLabel(field));
         m_fields << v;
         return *this;
     }
@@ -98,7 +141,8 @@ public:
     QString text() const { return m_fields.join(u';'); }
 
 private:
-    QStringList* m_cleaned;
+    CleanedValues& m_cleaned;
+    QString m_key;
     QString m_who;
     QStringList m_fields;
 };
@@ -142,9 +186,11 @@ Chosen ChosenStudents(const ViisInput& in, const QString& join = {})
     return c;
 }
 
-QString Who(const Query& q)
+// The student of the record being read, for the report of cleaned values.
+Line StudentLine(CleanedValues& cleaned, const Query& q)
 {
-    return QStringLiteral("%1 %2").arg(Text(q, "STUDAPL_NR"), Text(q, "UZVARDS").trimmed()).trimmed();
+    return Line(cleaned, QStringLiteral("student ") + Text(q, "ISN"),
+                QStringLiteral("%1 %2").arg(Text(q, "STUDAPL_NR"), Text(q, "UZVARDS").trimmed()));
 }
 
 QString StudentColumns()
@@ -180,6 +226,7 @@ QString ViisFileName(const QString& folder, QChar letter, const QString& studyYe
 ViisExportResult BuildViisFiles(kv::db::Transaction& tr, const ViisInput& in)
 {
     ViisExportResult out;
+    CleanedValues cleaned;
     const QString r = ReadInstitution(tr).regNrEducation;
     const Chosen chosen = ChosenStudents(in);
 
@@ -191,7 +238,7 @@ ViisExportResult BuildViisFiles(kv::db::Transaction& tr, const ViisInput& in)
                                    "WHERE SM.ISN > 1 AND SM.MACIBU_GADS > '2017/2018' ORDER BY SM.ISN"));
         q.exec();
         while (q.next()) {
-            Line l(&out.cleaned, QStringLiteral("semestris ") + Text(q, "GNOS"));
+            Line l(cleaned, QStringLiteral("semester ") + Text(q, "ISN"), QStringLiteral("semestris ") + Text(q, "GNOS"));
             l.add(r, "R").add(Text(q, "GNOS"), "GNOS").add(Text(q, "SEMESTRIS"), "SEMESTRIS")
                 .add(ViisDate(q.value(QStringLiteral("DATUMS_NO")).toDate()))
                 .add(ViisDate(q.value(QStringLiteral("DATUMS_LIDZ")).toDate()))
@@ -226,7 +273,7 @@ ViisExportResult BuildViisFiles(kv::db::Transaction& tr, const ViisInput& in)
         q.exec();
         QStringList lines;
         while (q.next()) {
-            Line l(&out.cleaned, Who(q));
+            Line l = StudentLine(cleaned, q);
             const bool foreign = Text(q, "ARZEMNIEKS") == QStringLiteral("1");
             const bool personal = Empty(Text(q, "PERS_KODS")) || foreign;
             const QVariant gender = q.value(QStringLiteral("DZIMUMS"));
@@ -286,7 +333,7 @@ ViisExportResult BuildViisFiles(kv::db::Transaction& tr, const ViisInput& in)
         q.exec();
         QStringList lines;
         while (q.next()) {
-            Line l(&out.cleaned, Who(q));
+            Line l = StudentLine(cleaned, q);
             l.add(Text(q, "PERS_KODS"), "PERS_KODS").add(Text(q, "STUDAPL_NR"), "STUDAPL_NR").add(r, "R")
                 .add(ViisDate(q.value(QStringLiteral("LEAVE_NO")).toDate()))
                 .add(ViisDate(q.value(QStringLiteral("LEAVE_LIDZ")).toDate()))
@@ -306,7 +353,7 @@ ViisExportResult BuildViisFiles(kv::db::Transaction& tr, const ViisInput& in)
         q.exec();
         QStringList lines;
         while (q.next()) {
-            Line l(&out.cleaned, Who(q));
+            Line l = StudentLine(cleaned, q);
             l.add(Text(q, "PERS_KODS"), "PERS_KODS").add(Text(q, "STUDAPL_NR"), "STUDAPL_NR").add(r, "R")
                 .add(Text(q, "LICENCES_NR"), "LICENCES_NR").add(QString())
                 .add(ViisDate(q.value(QStringLiteral("ERASMUS_SAK")).toDate()))
@@ -327,7 +374,7 @@ ViisExportResult BuildViisFiles(kv::db::Transaction& tr, const ViisInput& in)
         q.exec();
         QStringList lines;
         while (q.next()) {
-            Line l(&out.cleaned, Who(q));
+            Line l = StudentLine(cleaned, q);
             const QString nr = Text(q, "DIPL_NR");
             const QString qualification = Text(q, "KLASIFNOS");
             l.add(Text(q, "PERS_KODS"), "PERS_KODS").add(Text(q, "STUDAPL_NR"), "STUDAPL_NR").add(r, "R")
@@ -342,6 +389,7 @@ ViisExportResult BuildViisFiles(kv::db::Transaction& tr, const ViisInput& in)
         }
         out.files << ViisFile{u'D', Utf8WithMark(lines)};
     }
+    out.cleaned = cleaned.lines();
     return out;
 }
 

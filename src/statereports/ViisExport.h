@@ -30,8 +30,10 @@ struct ViisFile {
 
 struct ViisExportResult {
     QList<ViisFile> files;   // in writing order S, P, A, E, D
-    // Students with a value that held ";" or a line break, which was cleaned
-    // so that the record keeps its fields: "card number, surname: field".
+    // Students (and semesters) with a value that held ";" or a control
+    // character, which was cleaned so that the record keeps its fields: each
+    // once over all the files, named as the files show them,
+    // "card number surname: field, field".
     QStringList cleaned;
 };
 

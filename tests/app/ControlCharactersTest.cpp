@@ -1,9 +1,15 @@
 // A tab, a vertical tab or a line feed pasted into a student's name reaches
-// every file and printout as a blank: read back by an independent reader (or
-// from the printout's laid-out pages), no value splits its line, field or
-// cell, and the words are otherwise as stored.
+// every file, printout and filled Word document as a blank: read back by an
+// independent reader (or from the printout's laid-out pages), no value
+// splits its line, field or cell, and the words are otherwise as stored. A
+// text meant to hold several lines (an order's wording) keeps its lines.
+#include "affairs/OrderDocument.h"
+#include "affairs/StudentDocumentItems.h"
+#include "core/FileViewing.h"
 #include "core/Placeholders.h"
+#include "core/PrintoutOpeners.h"
 #include "core/Session.h"
+#include "documents/WordEngine.h"
 #include "finance/AccountingExport.h"
 #include "finance/TPrKlBilance.h"
 #include "finance/TPrKlBilanceSum.h"
@@ -12,6 +18,8 @@
 #include "listgen/ListRun.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/report/TextExport.h"
+#include "platform/settings/Settings.h"
+#include "platform/word/DocxFixture.h"
 #include "statereports/ViisExport.h"
 #include "support/Python3.h"
 #include "support/QStringPrinting.h"
@@ -22,6 +30,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 using kv::test::insertInto;
 using kv::test::namedTexts;
@@ -34,6 +44,11 @@ const QString kFirst = QStringLiteral("Anna Marija Līze");
 const QString kLast = QStringLiteral("Kļava Ozola");
 const QDate kFrom(2026, 9, 1);
 const QDate kTo(2026, 9, 30);
+// an order's wording and grounds: texts of several lines
+const QString kWording = QStringLiteral("Ieskaitīt\tstudentus:\r\nno 1. septembra");
+const QString kGrounds = QStringLiteral("Iesniegums\nProtokols Nr.\v3");
+const QString kWordingLines = QStringLiteral("Ieskaitīt studentus:\nno 1. septembra");
+const QString kGroundsLines = QStringLiteral("Iesniegums\nProtokols Nr. 3");
 
 QString fileText(const QString& path, bool utf8)
 {
@@ -42,6 +57,45 @@ QString fileText(const QString& path, bool utf8)
         return QStringLiteral("nav faila ") + path;
     const QByteArray bytes = f.readAll();
     return utf8 ? QString::fromUtf8(bytes).remove(QChar(0xFEFF)) : kv::cp1257::decode(bytes);
+}
+
+// The texts of a Word document as python-docx reads them: the body's
+// paragraphs, then each table row's cells joined by "|"; a tab shows as
+// "\t", a line break as "\n".
+QStringList docxTexts(const QString& path)
+{
+    const QStringList out = kv::test::RunPython3(
+        QStringLiteral("import sys, json, docx\n"
+                       "d = docx.Document(sys.argv[1])\n"
+                       "texts = [p.text for p in d.paragraphs]\n"
+                       "for t in d.tables:\n"
+                       "    for row in t.rows:\n"
+                       "        texts.append('|'.join(c.text for c in row.cells))\n"
+                       "print(json.dumps(texts, ensure_ascii=False))\n"),
+        {path});
+    const QJsonDocument json = QJsonDocument::fromJson(out.join(u'\n').toUtf8());
+    if (!json.isArray())
+        return out;
+    QStringList texts;
+    for (const QJsonValue& v : json.array())
+        texts << v.toString();
+    return texts;
+}
+
+// A template of paragraphs (and a table of one row, when given, with the
+// column grid an office program writes and python-docx needs).
+QString writeTemplate(const QString& path, const QStringList& paragraphs, const QStringList& row = {})
+{
+    kv::test::docx::Fixture f;
+    for (const QString& text : paragraphs)
+        f.body += kv::test::docx::p(text);
+    if (!row.isEmpty())
+        f.body += kv::test::docx::textTable({row}).replace(
+            QStringLiteral("</w:tblPr>"),
+            QStringLiteral("</w:tblPr><w:tblGrid>") + QStringLiteral("<w:gridCol w:w=\"3000\"/>").repeated(row.size())
+                + QStringLiteral("</w:tblGrid>"));
+    f.write(path);
+    return path;
 }
 
 // The lines of a file's text as a plain reader splits them (CR LF), the
@@ -88,6 +142,41 @@ protected:
         exec(QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, CENA, DAUDZUMS, NODOKLIS, ATLAIDE) "
                             "VALUES (:H, 100, 1, 0, 0)"),
              {{QStringLiteral("H"), invoice}});
+        const int kind = insertInto(QStringLiteral("N_PAVELES"), {{QStringLiteral("GNOS"), QStringLiteral("Imatrikulācija")}});
+        order = insertInto(QStringLiteral("O_PAVELE_HD"),
+                           {{QStringLiteral("DATUMS"), QDate(2026, 9, 1)},
+                            {QStringLiteral("NUMURS"), QStringLiteral("I-1")},
+                            {QStringLiteral("ISPAVELE"), kind},
+                            {QStringLiteral("FORMULEJUMS"), kWording},
+                            {QStringLiteral("PAMATOJUMS"), kGrounds},
+                            {QStringLiteral("DATUMS_PARAKSTS"), QDate(2026, 9, 1)},
+                            {QStringLiteral("DZESTS"), 0}});
+        insertInto(QStringLiteral("O_PAVELE_DT"), {{QStringLiteral("ISPAVELE_HD"), order},
+                                                   {QStringLiteral("ISSTUDENTS"), student},
+                                                   {QStringLiteral("DZESTS"), 0}});
+
+        // filled documents land in the test's folder and are not opened
+        QDir().mkpath(tempPath(QStringLiteral("templates")));
+        kv::settings::kolvara()->setValue(QLatin1String(kv::documents::TemplateFolderKey),
+                                          tempPath(QStringLiteral("templates")));
+        kv::core::SetFileViewer([this](const QString& file) {
+            opened << file;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        kv::core::SetFileViewer({});
+        DbTest::TearDown();
+    }
+    QString templatePath(const QString& name) const
+    {
+        return QDir(tempPath(QStringLiteral("templates"))).filePath(name);
+    }
+    // The texts of the document a student document item opened last.
+    QStringList openedTexts() const
+    {
+        return opened.isEmpty() ? QStringList{prompts.lastMessage()} : docxTexts(opened.last());
     }
 
     // The student's name columns as the list generator reads them.
@@ -112,6 +201,8 @@ protected:
     }
 
     int student = 0;
+    int order = 0;
+    QStringList opened;
 };
 
 TEST_F(ControlCharacters, EveryFileAndPrintoutShowsThemAsBlanks)
@@ -206,6 +297,47 @@ TEST_F(ControlCharacters, EveryFileAndPrintoutShowsThemAsBlanks)
              return names;
          },
          {kFirst + u' ' + kLast}},
+        {"contract (Word)",
+         [&] {
+             writeTemplate(templatePath(QStringLiteral("StudijuLigums.docx")), {QStringLiteral("Līgums: <VARDS> <UZVARDS>")},
+                           {QStringLiteral("<VARDS>"), QStringLiteral("<UZVARDS>")});
+             kv::core::PrintoutRequest r;
+             r.currentKey = student;
+             kv::affairs::ContractDocument(r, false);
+             return openedTexts();
+         },
+         {"Līgums: " + kFirst + u' ' + kLast, kFirst + u'|' + kLast}},
+        {"order document (Word)",
+         [&] {
+             const QString file = kv::affairs::MakeOrderDocument(
+                 writeTemplate(tempPath(QStringLiteral("Pavele.docx")),
+                               {QStringLiteral("<FORMULEJUMS>"), QStringLiteral("[<VARDS> <UZVARDS>; ]"),
+                                QStringLiteral("<PAMATOJUMS>")},
+                               {QStringLiteral("[<VARDS>"), QStringLiteral("<UZVARDS>]")}),
+                 order);
+             return file.isEmpty() ? QStringList{prompts.lastMessage()} : docxTexts(file);
+         },
+         {kWordingLines, kFirst + u' ' + kLast + QStringLiteral("; "), kGroundsLines, kFirst + u'|' + kLast}},
+        {"study card (Word)",
+         [&] {
+             prompts.files.push_back(writeTemplate(templatePath(QStringLiteral("StudijuKarte.docx")),
+                                                   {QStringLiteral("<VARDS> <UZVARDS>"), QStringLiteral("<FORMULEJUMS>")}));
+             kv::core::PrintoutRequest r;
+             r.studentKeys = {student};
+             kv::affairs::StudyCardDocuments(r);
+             return openedTexts();
+         },
+         {kFirst + u' ' + kLast, kWordingLines}},
+        {"Word document of the engine's own query",
+         [&] {
+             const QString file = kv::documents::MakeDOC(
+                 writeTemplate(tempPath(QStringLiteral("Vards.docx")), {QStringLiteral("<VARDS> <UZVARDS>")},
+                               {QStringLiteral("[<VARDS>"), QStringLiteral("<UZVARDS>]")}),
+                 QStringLiteral("Vards_aizpildits.docx"),
+                 QStringLiteral("SELECT VARDS, UZVARDS FROM N_STUDENTS WHERE ISN = :S"), {{QStringLiteral("S"), student}});
+             return file.isEmpty() ? QStringList{prompts.lastMessage()} : docxTexts(file);
+         },
+         {kFirst + u' ' + kLast, kFirst + u'|' + kLast}},
         {"summary balance printout",
          [&] {
              kv::finance::TPrKlBilanceSum form;

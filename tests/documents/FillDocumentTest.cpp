@@ -18,10 +18,11 @@ protected:
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
     // Writes the template, fills it from the data sets, opens the result.
-    Document fill(const Fixture& templ, const kv::db::RowSet& main, std::optional<kv::db::RowSet> second = {})
+    Document fill(const Fixture& templ, const kv::db::RowSet& main, std::optional<kv::db::RowSet> second = {},
+                  const QStringList& multiLine = {})
     {
         templ.write(path(QStringLiteral("veidne.docx")));
-        result = FillTemplates({FillPass{path(QStringLiteral("veidne.docx")), main, second}},
+        result = FillTemplates({FillPass{path(QStringLiteral("veidne.docx")), main, second, multiLine}},
                                path(QStringLiteral("rezultats.docx")));
         EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
         EXPECT_EQ(result.file, path(QStringLiteral("rezultats.docx")));
@@ -240,15 +241,26 @@ TEST_F(FillDocument, LongValuesGoInWhole)
                                        QStringLiteral("aaa ") + QString(450, QLatin1Char('a')) + QStringLiteral(";b")}));
 }
 
-// A control character pasted into a name (a vertical tab between two
-// names) becomes a blank in the document, not nothing: the words stay apart.
+// A control character pasted into a name (a vertical tab, a tab, a line
+// feed between two names) becomes a blank in the document, not nothing and
+// no tab or new line: the words stay apart on one line. Only a field named
+// as holding several lines keeps its line breaks (its tabs are blanks too);
+// the template's own tab stays.
 TEST_F(FillDocument, AControlCharacterInAValueBecomesABlank)
 {
-    kv::db::RowSet main = kv::test::rowSet({QStringLiteral("V")}, {{QStringLiteral("Kļava\x0bOzola\x01Ieva")}});
+    kv::db::RowSet main = kv::test::rowSet(
+        {QStringLiteral("V"), QStringLiteral("M")},
+        {{QStringLiteral("Kļava\x0bOzola\x01Ieva\tAnna\nMarija\r\nLīze"), QStringLiteral("Pirmā\trinda\r\notrā\rtrešā")}});
     Fixture f;
-    f.body = p(QStringLiteral("Vārds: <V>;")) + p(QStringLiteral("FST(<V>,7)|"));
-    const Document doc = fill(f, main);
-    EXPECT_EQ(texts(doc), QStringList({QStringLiteral("Vārds: Kļava Ozola Ieva;"), QStringLiteral("Kļava O|")}));
+    f.body = p(QStringLiteral("Vārds: <V>;")) + p(QStringLiteral("FST(<V>,7)|"))
+        + para(run(QStringLiteral("<V>")) + QStringLiteral("<w:r><w:tab/></w:r>") + run(QStringLiteral("<M>")))
+        + p(QStringLiteral("[<V>; ]")) + textTable({{QStringLiteral("[<V>"), QStringLiteral("<M>]")}});
+    const Document doc = fill(f, main, std::nullopt, {QStringLiteral("m")});
+    const QString name = QStringLiteral("Kļava Ozola Ieva Anna Marija Līze");
+    const QString lines = QStringLiteral("Pirmā rinda\notrā\ntrešā");
+    EXPECT_EQ(texts(doc), QStringList({"Vārds: " + name + ';', QStringLiteral("Kļava O|"), name + '\t' + lines,
+                                       name + QStringLiteral("; ")}));
+    EXPECT_EQ(rows(doc.tables()[0]), QList<QStringList>({{name, lines}}));
 }
 
 TEST_F(FillDocument, AMissingFieldIsReportedOnce)

@@ -174,6 +174,23 @@ TEST_F(ViisTest, FilesMatchTheirGoldenBytes)
     EXPECT_EQ(r.cleaned, QStringList{"S-2 Müller: vārds"});
 }
 
+// The message after the export names whose values were cleaned as the files
+// show them (no box, no broken line), each student once however many of
+// their values and files were cleaned.
+TEST_F(ViisTest, CleanedValuesNameEachOwnerOnceAsTheFilesShowThem)
+{
+    semester("Ziema\t2", 3, QDate(2027, 1, 1), QDate(2027, 1, 31), "LV", "2026/2027", progA);
+    // in the students', leave, exchange and diploma files alike
+    student("Anna", chosen({{"VARDS", "Anna\nMarija"}, {"UZVARDS", "Kļava\vOzola"}, {"STUDAPL_NR", "S\t9"},
+                            {"PERS_KODS", "040404-44444"}, {"ISSTUDPROGR", progA}, {"ISSEMESTRIS", sem2},
+                            {"AKAD_ATV", 1}, {"ERASMUS", 1}, {"DIPL_NR", "CD 7"}}));
+    const ViisExportResult r = build();
+    for (const ViisFile& f : r.files.mid(1))
+        EXPECT_TRUE(QString::fromUtf8(f.bytes).contains("040404-44444;S 9;")) << f.letter.toLatin1();
+    EXPECT_EQ(r.cleaned, (QStringList{"semestris Ziema 2: semestra nosaukums",
+                                      "S 9 Kļava Ozola: studenta apliecības numurs, vārds, uzvārds"}));
+}
+
 // The two amounts of the students' file take the workstation's decimal
 // separator, as every other amount the program writes.
 TEST_F(ViisTest, AmountsTakeTheWorkstationsSeparator)
