@@ -563,7 +563,8 @@ TEST_F(InvoiceWindows, ALineLeavingItsInvoiceAtNothingIsRefusedTypedOrImported)
 }
 
 // The total a new line is judged by is the one the lines stored now give,
-// another workstation's line written meanwhile included.
+// another workstation's line written meanwhile included; the totals under
+// the lines are those of the lines the grid shows, whatever read them.
 TEST_F(InvoiceWindows, ALineIsJudgedWithTheLinesAnotherWorkstationStoredMeanwhile)
 {
     const int s = student("010101-11111", "Kalniņa");
@@ -588,8 +589,26 @@ TEST_F(InvoiceWindows, ALineIsJudgedWithTheLinesAnotherWorkstationStoredMeanwhil
     EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Cena bez PVN: cena ir negatīva (-25); rēķina summa būtu -5") + point
                                          + QStringLiteral("00, bet tai jābūt lielākai par 0 !!!"));
     EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_DT WHERE ISPAVOUTHD=:I", {{"I", inv}}).toInt(), 2);
+    // the message closed, the window is active again and reads its lines anew:
+    // the totals under them are those of the lines shown
+    QApplication::setActiveWindow(&w);
+    QEvent activation(QEvent::ActivationChange);
+    QApplication::sendEvent(&w, &activation);
+    ASSERT_TRUE(w.lineEditor()->isEditing());
+    const auto shownLines = [&] {
+        Cents sum = 0;
+        for (int r = 0; r < w.lineGrid()->count(); ++r)
+            sum += ToCents(w.lineGrid()->rows()->valueOf(w.lineGrid()->rows()->index(r, 0), "ARPVN").toDouble());
+        return sum;
+    };
+    ASSERT_EQ(w.lineGrid()->count(), 2);
+    EXPECT_EQ(shownLines(), 2000);
+    EXPECT_EQ(w.totalLabel()->text(), QStringLiteral("20") + point + QStringLiteral("00"));
     price->selectAll();
     QTest::keyClicks(price, QStringLiteral("-19") + point + QStringLiteral("99"));
     ASSERT_TRUE(w.saveEditing()) << prompts.lastMessage().toStdString();
     EXPECT_EQ(total(inv), 1);
+    EXPECT_EQ(w.lineGrid()->count(), 3);
+    EXPECT_EQ(shownLines(), 1);
+    EXPECT_EQ(w.totalLabel()->text(), QStringLiteral("0") + point + QStringLiteral("01"));
 }
