@@ -20,6 +20,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/settings/Settings.h"
 #include "support/QStringPrinting.h"
+#include "support/Workstation.h"
 
 #include <QAction>
 #include <QApplication>
@@ -611,4 +612,50 @@ TEST_F(InvoiceWindows, ALineIsJudgedWithTheLinesAnotherWorkstationStoredMeanwhil
     EXPECT_EQ(w.lineGrid()->count(), 3);
     EXPECT_EQ(shownLines(), 1);
     EXPECT_EQ(w.totalLabel()->text(), QStringLiteral("0") + point + QStringLiteral("01"));
+}
+
+// On a workstation that writes ",", every amount of the window shows it: in
+// the rows just saved as in the rows read again.
+TEST_F(InvoiceWindows, AmountsShowTheWorkstationsSeparatorAsSavedAndAsReadAgain)
+{
+    const kv::test::WorkstationPoint comma(u',');
+    const int s = student("010101-11111", "Kalniņa");
+    const int item = feeItem("Mācību maksa", 121, 21);
+    commitWork();
+    TIzrakstisana w;
+    w.show();
+    const auto cell = [](kv::ui::KeyedGrid* g, const char* field) {
+        return g->cellOf(g->currentKey(), QString::fromLatin1(field)).data().toString();
+    };
+    w.newRecord();
+    w.headerEditor()->setStudent(s);
+    ASSERT_TRUE(w.saveEditing());
+    EXPECT_EQ(cell(w.invoiceGrid(), "KOPSUMMA"), "0,00");
+    w.lineEditor()->chooseFeeItem(item);
+    EXPECT_EQ(field(&w, "CENA")->text(), "100,00");
+    ASSERT_TRUE(w.saveEditing());
+    EXPECT_EQ(cell(w.lineGrid(), "DAUDZUMS"), "1,00");
+    EXPECT_EQ(cell(w.lineGrid(), "ARPVN"), "121,00");
+    EXPECT_EQ(w.totalLabel()->text(), "121,00");
+    w.pages()->setCurrentIndex(0);
+    EXPECT_EQ(cell(w.invoiceGrid(), "KOPSUMMA"), "121,00");
+    // the header changed and saved: its row as written, then as read again
+    w.editRecord();
+    field(&w, "NUMURS")->setText("77");
+    ASSERT_TRUE(w.saveEditing());
+    EXPECT_EQ(cell(w.invoiceGrid(), "KOPSUMMA"), "121,00");
+    w.refreshList();
+    EXPECT_EQ(cell(w.invoiceGrid(), "KOPSUMMA"), "121,00");
+    // a line changed and saved
+    w.showLines();
+    w.editRecord();
+    QLineEdit* quantity = field(&w, "DAUDZUMS");
+    quantity->selectAll();
+    QTest::keyClicks(quantity, "2,5");
+    ASSERT_TRUE(w.saveEditing()) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(quantity->text(), "2,50");
+    EXPECT_EQ(cell(w.lineGrid(), "ARPVN"), "302,50");
+    EXPECT_EQ(w.totalLabel()->text(), "302,50");
+    w.pages()->setCurrentIndex(0);
+    EXPECT_EQ(cell(w.invoiceGrid(), "KOPSUMMA"), "302,50");
 }
