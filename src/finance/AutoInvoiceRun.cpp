@@ -94,13 +94,25 @@ AutoInvoices CreateAutoInvoices(kv::db::Transaction& tr, const QList<TemplateRow
         }
         it->append(&r);
     }
+    // the total each invoice will have, from the lines it will write
     AutoInvoices run;
-    if (students.isEmpty())
+    QList<int> invoiced;
+    for (const int s : std::as_const(students)) {
+        const QList<const TemplateRow*>& own = ofStudent[s];
+        WholeLinesGross total;
+        for (const TemplateRow* r : own)
+            total.add(r->bezPvn, r->nodoklis);
+        if (const QString no = TotalRefusal(total.cents()); !no.isEmpty())
+            run.refused << own.first()->shFio() + QStringLiteral(": ") + no;
+        else
+            invoiced << s;
+    }
+    if (invoiced.isEmpty())
         return run;
     // the statements of an invoice are prepared once for the run (the log row's too)
     kv::db::KeptStatements kept(tr);
     const QStringList numbers =
-        TakeNumbers(tr, series, int(students.size()), [&](qint64 n) { return fixedPart + QString::number(n); });
+        TakeNumbers(tr, series, int(invoiced.size()), [&](qint64 n) { return fixedPart + QString::number(n); });
     const QDateTime now = kv::clock::now();
     const QVariant who = user > 0 ? QVariant(user) : QVariant();
     Query header(tr, QStringLiteral("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, SERIJA, NUMURS, APMAKS_LIDZ, STUD_GRAMATV, "
@@ -108,12 +120,12 @@ AutoInvoices CreateAutoInvoices(kv::db::Transaction& tr, const QList<TemplateRow
                                     "RETURNING ISN"));
     Query line(tr, QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, NODOKLIS, ATLAIDE, "
                                   "ISUSER_NEW, IEVDAT_NEW) VALUES (:H, :P, :C, 1, :V, 0, :U, :T)"));
-    for (int i = 0; i < students.size(); ++i) {
-        const QList<const TemplateRow*>& own = ofStudent[students[i]];
+    for (int i = 0; i < invoiced.size(); ++i) {
+        const QList<const TemplateRow*>& own = ofStudent[invoiced[i]];
         if (onStudent)
             onStudent(own.first()->shFio());
         const QString& number = numbers[i];
-        header.bind(QStringLiteral("S"), students[i])
+        header.bind(QStringLiteral("S"), invoiced[i])
             .bind(QStringLiteral("D"), date)
             .bind(QStringLiteral("SER"), series)
             .bind(QStringLiteral("N"), number)
@@ -134,11 +146,6 @@ AutoInvoices CreateAutoInvoices(kv::db::Transaction& tr, const QList<TemplateRow
                 .bind(QStringLiteral("U"), who)
                 .bind(QStringLiteral("T"), now);
             line.exec();
-        }
-        if (const kv::ui::Refusal no = InvoiceTotalRefusal(tr, hd); !no.message.isEmpty()) {
-            run.made.clear();
-            run.refusal = own.first()->shFio() + QStringLiteral(": ") + no.message;
-            return run;
         }
         kv::core::WriteOperationLog(tr, QStringLiteral("J"), number, QStringLiteral("O_PAVOUT_HD"),
                                     QDateTime(date, QTime(0, 0)), hd, QStringLiteral("Autorēķins"));

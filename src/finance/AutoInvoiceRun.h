@@ -2,16 +2,20 @@
 
 // Automatic invoices: the live templates (O_AUTOREKINI) that apply to an
 // invoice date, months and kind, and one run that makes one invoice per
-// student of the list with one line per template. A run is one unit of the
-// caller's: all invoices or none. Numbers continue from the series' counter
-// (the fixed part followed by the counter), so a second run never repeats a
-// number; each invoice is logged ("J", note "Autorēķins").
+// student of the list with one line per template. A student whose invoice
+// would bill nothing is left out, named with the reason, and the run goes on
+// with the others. A run is one unit of the caller's: a failure of the
+// database takes all its invoices back. Numbers continue from the series'
+// counter (the fixed part followed by the counter) and are given only to the
+// invoices made, so they follow on without gaps and a second run never
+// repeats one; each invoice is logged ("J", note "Autorēķins").
 
 #include "finance/Money.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace kv::db {
@@ -47,15 +51,15 @@ int StudentsAlreadyInvoiced(kv::db::Transaction& tr, const QList<TemplateRow>& r
 
 struct AutoInvoices {
     QList<int> made; // the invoices' keys in list order
-    // Why the run cannot be kept: a student's invoice would bill nothing
-    // (InvoiceTotalRefusal), named with the student; the caller rolls the
-    // whole run back.
-    QString refusal;
-    bool ok() const { return refusal.isEmpty(); }
+    // The students left out, in list order, each "<list name>: <why>": the
+    // invoice would bill nothing (the total rule, TotalRefusal).
+    QStringList refused;
 };
 
-// Makes the invoices. `onStudent` (may be empty) hears each student's list
-// name before the student's invoice.
+// Makes the invoices. Each student's total is known from the templates
+// before anything is written (WholeLinesGross), so a student left out
+// writes nothing and takes no number. `onStudent` (may be empty) hears each
+// invoiced student's list name before the student's invoice.
 AutoInvoices CreateAutoInvoices(kv::db::Transaction& tr, const QList<TemplateRow>& rows, const QDate& date,
                                 const QString& series, const QString& fixedPart, int kind, int user,
                                 const std::function<void(const QString&)>& onStudent = {});

@@ -549,6 +549,14 @@ QString numberText(const Decimal& d)
 
 int signOf(qint64 x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
 
+// The rule, said as the second half of a line's refusal; empty when the total passes.
+QString totalClause(Cents total)
+{
+    if (total > 0)
+        return {};
+    return QStringLiteral("rēķina summa būtu %1, bet tai jābūt lielākai par 0").arg(FormatAmount(total));
+}
+
 // The field of the line that leaves its invoice at 0.00 or below. A line
 // that itself bills nothing or less is named by the first of its price,
 // quantity and surcharge factor (1 + percent/100) that is 0 or below; a line
@@ -593,14 +601,20 @@ kv::ui::Refusal InvoiceTotalRefusal(kv::db::Transaction& tr, int invoice, const 
     if (!q.next())
         return {};
     const Cents total = CentsOf(q, QStringLiteral("KOPSUMMA"));
-    if (q.value(QStringLiteral("LINES")).toInt() == 0 || total > 0)
+    const QString sum = totalClause(total);
+    if (q.value(QStringLiteral("LINES")).toInt() == 0 || sum.isEmpty())
         return {};
-    const QString sum = QStringLiteral("rēķina summa būtu %1, bet tai jābūt lielākai par 0").arg(FormatAmount(total));
     if (!line)
-        return {sum.left(1).toUpper() + sum.mid(1), {}};
+        return {TotalRefusal(total), {}};
     kv::ui::Refusal no = culpritOf(*line, names);
     no.message += QStringLiteral("; ") + sum;
     return no;
+}
+
+QString TotalRefusal(Cents total)
+{
+    const QString sum = totalClause(total);
+    return sum.left(1).toUpper() + sum.mid(1);
 }
 
 } // namespace kv::finance

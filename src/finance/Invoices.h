@@ -174,11 +174,12 @@ QString DeleteInvoiceLines(kv::db::Transaction& tr, int invoice, const QList<int
 
 // ---- the invoice's total ---------------------------------------------------
 // An invoice with lines bills something: its total, as the database sums its
-// lines, is above 0.00. Every road that writes lines (the line editor, the
-// CSV import, a copy, automatic invoices, deleting lines) writes them and
-// then asks here, in the same transaction, so the total is the one the lines
-// stored now give, another workstation's included; a refusal takes the
-// writing back.
+// lines, is above 0.00. Every road that writes lines on an invoice others can
+// see (the line editor, the CSV import, a copy, deleting lines) writes them
+// and then asks here, in the same transaction, so the total is the one the
+// lines stored now give, another workstation's included; a refusal takes the
+// writing back. The automatic invoices are new and their lines no one else's:
+// they know each total before writing (WholeLinesGross) and ask TotalRefusal.
 
 // How a road names a line's fields: the line editor by its captions, the
 // import by the file's fields.
@@ -197,5 +198,9 @@ const LineFieldNames& LineEditorFieldNames();
 // as the refusal's field); without one, the sentence about the total alone.
 kv::ui::Refusal InvoiceTotalRefusal(kv::db::Transaction& tr, int invoice, const InvoiceLine* line = nullptr,
                                     const LineFieldNames& names = {});
+// The rule itself for a total already known: "Rēķina summa būtu <total>, bet
+// tai jābūt lielākai par 0" for an invoice with lines that bills `total`, or
+// the empty text when it bills more than 0.00.
+QString TotalRefusal(Cents total);
 
 } // namespace kv::finance

@@ -74,4 +74,34 @@ Decimal NetPrice(const Decimal& grossPrice, const Decimal& vatPercent)
     return Decimal{qint64(q), kPriceScale};
 }
 
+namespace {
+constexpr qint64 kCentInLineUnits = 10000000000; // one cent in units of 10^-12
+} // namespace
+
+void WholeLinesGross::add(const Decimal& netPrice, const Decimal& vatPercent)
+{
+    // price (10^-6) × (1 + VAT/100) (10^-6: 10^6 + the rate's four decimals)
+    // in units of 10^-12; 128 bits hold the product
+    const Decimal price = kv::core::AtScale(netPrice, kPriceScale);
+    const qint64 factor = 1000000 + kv::core::RoundUnits(vatPercent.units, vatPercent.scale, 4);
+    const __int128 units = __int128(price.units) * factor + m_rest;
+    m_cents += qint64(units / kCentInLineUnits);
+    m_rest = qint64(units % kCentInLineUnits);
+}
+
+Cents WholeLinesGross::cents() const
+{
+    // the whole cents and the rest of one sign, so the rest rounds as the sum does
+    qint64 whole = m_cents;
+    qint64 rest = m_rest;
+    if (whole > 0 && rest < 0) {
+        --whole;
+        rest += kCentInLineUnits;
+    } else if (whole < 0 && rest > 0) {
+        ++whole;
+        rest -= kCentInLineUnits;
+    }
+    return whole + kv::core::RoundUnits(rest, 12, 2);
+}
+
 } // namespace kv::finance

@@ -78,4 +78,20 @@ Decimal DecimalOfValue(const QVariant& value, int scale);
 // back to the gross price.
 Decimal NetPrice(const Decimal& grossPrice, const Decimal& vatPercent);
 
+// The total with VAT of invoice lines of quantity 1 without surcharge or
+// discount (the lines an automatic invoice writes) as the database sums an
+// invoice's lines (KV_PAVOUT_TOTALS): each price without VAT × (1 + VAT/100)
+// kept exact, the sum rounded once to cents, half away from zero. Known
+// before the lines are written, it is the total they will give.
+class WholeLinesGross {
+public:
+    void add(const Decimal& netPrice, const Decimal& vatPercent);
+    Cents cents() const;
+
+private:
+    // the exact sum as whole cents and the rest in units of 10^-12 (|rest| < one cent)
+    qint64 m_cents = 0;
+    qint64 m_rest = 0;
+};
+
 } // namespace kv::finance

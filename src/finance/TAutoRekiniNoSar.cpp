@@ -143,7 +143,7 @@ void TAutoRekiniNoSar::veidotRekinus()
         return;
     const QDate d = m_date->date();
     const int kind = m_accounting->isChecked() ? AccountingDocs : StudentDocs;
-    QString refusal;
+    AutoInvoices run;
     try {
         const int before = StudentsAlreadyInvoiced(kv::core::sessionTransaction(), m_rows, d, kind);
         if (before > 0
@@ -155,16 +155,13 @@ void TAutoRekiniNoSar::veidotRekinus()
                    != kv::Prompts::Answer::Yes)
             return;
         kv::db::UnitOfWork uow(kv::core::sessionConnection());
-        const AutoInvoices run = CreateAutoInvoices(uow.transaction(), m_rows, d, Series, m_fixed->text(), kind,
-                                                    kv::core::MainFormDati().UserIsn, [this](const QString& name) {
-                                                        m_status->showMessage(name);
-                                                        m_status->repaint();
-                                                    });
-        refusal = run.refusal; // refused: the unit takes the run back
-        if (run.ok()) {
-            Created = run.made;
-            uow.commit();
-        }
+        run = CreateAutoInvoices(uow.transaction(), m_rows, d, Series, m_fixed->text(), kind,
+                                 kv::core::MainFormDati().UserIsn, [this](const QString& name) {
+                                     m_status->showMessage(name);
+                                     m_status->repaint();
+                                 });
+        uow.commit();
+        Created = run.made;
     } catch (const kv::db::DbError& e) {
         Created.clear();
         m_status->clearMessage();
@@ -172,13 +169,23 @@ void TAutoRekiniNoSar::veidotRekinus()
         return;
     }
     m_status->clearMessage();
-    if (!refusal.isEmpty()) {
-        kv::prompts().message(QStringLiteral("Rēķinus izveidot nevar, neviens rēķins netika saglabāts !!!\n") + refusal,
-                              kv::Prompts::Icon::Warning, {}, this);
+    if (run.refused.isEmpty()) {
+        kv::prompts().message(QStringLiteral("Rēķini izveidoti !!!"), kv::Prompts::Icon::Information, {}, this);
+        accept();
         return;
     }
-    kv::prompts().message(QStringLiteral("Rēķini izveidoti !!!"), kv::Prompts::Icon::Information, {}, this);
-    accept();
+    // the students left out are named; a long list waits behind the box's details
+    constexpr int shown = 10;
+    QString text = QStringLiteral("Izveidoti rēķini: %1\nStudenti bez rēķina: %2\n\n")
+                       .arg(run.made.size())
+                       .arg(run.refused.size())
+        + run.refused.mid(0, shown).join(u'\n');
+    if (run.refused.size() > shown)
+        text += QStringLiteral("\n… un vēl %1 (viss saraksts – sīkākajā informācijā)").arg(run.refused.size() - shown);
+    kv::prompts().message(text, kv::Prompts::Icon::Warning, {}, this,
+                          run.refused.size() > shown ? run.refused.join(u'\n') : QString());
+    if (!Created.isEmpty())
+        accept();
 }
 
 } // namespace kv::finance

@@ -19,7 +19,9 @@ namespace kv::finance {
 
 // "Rēķinu noformēšana no automātiskajām sagatavēm": lists the templates that
 // apply to a date, months and kind, and makes their invoices in one unit of
-// work (all or none). The invoices window sets Series before each showing.
+// work (a failure of the database keeps none). The students left out because
+// their invoice would bill nothing are named at the end; the others' invoices
+// are kept. The invoices window sets Series before each showing.
 class TAutoRekiniNoSar : public QDialog {
     Q_OBJECT
 public:
@@ -27,7 +29,7 @@ public:
     ~TAutoRekiniNoSar() override;
 
     QString Series;
-    // The invoices made by the last run.
+    // The invoices made by the last run (the dialog is accepted when there are any).
     QList<int> Created;
 
     void AtlasitSagataves();

@@ -147,6 +147,8 @@ TIzrakstisana::TIzrakstisana(QWidget* parent)
     m_vat = totalFigure(this, totals, QStringLiteral("PVN"), "shPVN");
     m_total = totalFigure(this, totals, QStringLiteral("Kopā"), "shKopa");
     listArea(m_linesList)->addLayout(totals);
+    // the totals are those of the lines shown, however the lines were read
+    connect(lineGrid(), &kv::ui::KeyedGrid::rowsRead, this, &TIzrakstisana::RaditSummas);
     saveAction()->setText(QStringLiteral("Sa&glabāt"));
 
     // a copy is written at once, without an editor
@@ -279,7 +281,6 @@ void TIzrakstisana::panelSaved(int list, int key, bool inserted)
             m_lineOrder = LineOrder::Key; // the new line shows last
             refreshDetail(m_linesList, key);
         }
-        RaditSummas();
         lineGrid()->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -318,7 +319,6 @@ void TIzrakstisana::showLines()
                                    .arg(m_caption, h.datums.toString(QStringLiteral("dd.MM.yyyy")), h.numurs,
                                         StudentName(h.student))
                              : m_caption);
-    RaditSummas();
     lineGrid()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -394,7 +394,6 @@ DeleteOutcome TIzrakstisana::deleteLines()
         ReportWriteError(this, QStringLiteral("Šo ierakstu dzēst nevar "), e, true);
         return DeleteOutcome::Failed;
     }
-    RaditSummas();
     if (!why.isEmpty()) {
         kv::prompts().message(why, kv::Prompts::Icon::Warning, {}, this);
         return DeleteOutcome::Refused;

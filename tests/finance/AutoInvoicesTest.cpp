@@ -111,38 +111,103 @@ TEST_F(AutoInvoicesTest, ARunMakesOneInvoicePerStudentWithNumbersFromTheSeries)
     EXPECT_EQ(ReadInvoice(tr(), again[0]).numurs, "AR-4");
 }
 
-// A template of less than half a cent makes an invoice of nothing: the run
-// is refused whole, naming the student, and the dialog says so.
-TEST_F(AutoInvoicesTest, ARunThatWouldMakeAnInvoiceOfNothingMakesNone)
+// A student whose templates come to an invoice of nothing (0.00 or less, as
+// the database would sum the lines) is left out and named with the reason;
+// the others' invoices are made and numbered on without a gap, and the
+// dialog keeps them and says who was left out.
+TEST_F(AutoInvoicesTest, AStudentWhoseInvoiceWouldBillNothingIsLeftOutAndTheOthersAreMade)
 {
     const int a = student("1", "Ābele");
     const int b = student("2", "Bērziņa");
+    const int c = student("3", "Cīrule");
+    const int d = student("4", "Dālderis");
+    const int e = student("5", "Eglīte");
     const int fee = feeItem("Maksa", 10, 0);
+    const int taxed = feeItem("Nodokļa maksa", 10, 21);
+    const int dorm = feeItem("Kopmītne", 10, 0);
     tmpl(a, fee, "10", "9");
     tmpl(b, fee, "0.004", "9");
+    // 0.005 with VAT is 0.004132 without it, and 0.00499972 again with it: 0.00
+    tmpl(c, taxed, "0.005", "9");
+    // 0.003 twice is 0.006: the invoice rounds once, to 0.01
+    tmpl(d, fee, "0.003", "9");
+    tmpl(d, dorm, "0.003", "9");
+    tmpl(e, fee, "20", "9");
     commitWork();
-    const QDate d(2025, 9, 1);
-    const QString why = QStringLiteral("Bērziņa Jānis: Rēķina summa būtu 0") + kv::core::WorkstationDecimalPoint()
-        + QStringLiteral("00, bet tai jābūt lielākai par 0");
+    const QDate day(2025, 9, 1);
+    const QChar point = kv::core::WorkstationDecimalPoint();
+    const QStringList why = {
+        QStringLiteral("Bērziņa Jānis: Rēķina summa būtu 0") + point + QStringLiteral("00, bet tai jābūt lielākai par 0"),
+        QStringLiteral("Cīrule Jānis: Rēķina summa būtu 0") + point + QStringLiteral("00, bet tai jābūt lielākai par 0"),
+    };
+    const auto numbered = [](kv::db::Transaction& t, const QList<int>& made) {
+        QStringList out;
+        for (const int k : made) {
+            const InvoiceHeader h = ReadInvoice(t, k);
+            out << QStringLiteral("%1 %2 %3").arg(h.numurs).arg(h.student).arg(FormatAmountPoint(h.kopsumma));
+        }
+        return out;
+    };
+    const QStringList invoices = {QStringLiteral("AR-1 %1 10.00").arg(a), QStringLiteral("AR-2 %1 0.01").arg(d),
+                                  QStringLiteral("AR-3 %1 20.00").arg(e)};
     {
         kv::db::UnitOfWork unit(sessionDb());
-        const AutoInvoices run = CreateAutoInvoices(unit.transaction(), SelectTemplates(unit.transaction(), d, {9}, 0),
-                                                    d, "S", "AR-", 0, 0);
-        EXPECT_EQ(run.refusal, why);
-        EXPECT_TRUE(run.made.isEmpty());
+        QStringList heard;
+        const AutoInvoices run = CreateAutoInvoices(unit.transaction(), SelectTemplates(unit.transaction(), day, {9}, 0),
+                                                    day, "S", "AR-", 0, 0, [&](const QString& n) { heard << n; });
+        EXPECT_EQ(run.refused.join(u'\n'), why.join(u'\n'));
+        EXPECT_EQ(numbered(unit.transaction(), run.made).join(u'\n'), invoices.join(u'\n'));
+        EXPECT_EQ(heard.join(u'\n'), "Ābele Jānis\nDālderis Jānis\nEglīte Jānis");
+        // nothing of the students left out is written
+        EXPECT_EQ(Query::scalar(unit.transaction(), "SELECT COUNT(*) FROM O_PAVOUT_HD WHERE ISSTUDENTS IN (:B, :C)",
+                                {{"B", b}, {"C", c}}).toInt(), 0);
     }
     TAutoRekiniNoSar dialog;
     dialog.Series = "S";
-    dialog.dateField()->setDate(d);
+    dialog.fixedPartField()->setText("AR-");
+    dialog.dateField()->setDate(day);
     dialog.monthBox(8)->setChecked(true);
-    ASSERT_EQ(dialog.list()->count(), 2);
-    prompts.failShownInTransaction = true; // told once the run is taken back
+    ASSERT_EQ(dialog.list()->count(), 6);
+    prompts.failShownInTransaction = true; // told once the run is committed
     dialog.veidotRekinus();
-    EXPECT_EQ(prompts.lastMessage(), "Rēķinus izveidot nevar, neviens rēķins netika saglabāts !!!\n" + why);
+    EXPECT_EQ(prompts.lastMessage(),
+              QStringLiteral("Izveidoti rēķini: 3\nStudenti bez rēķina: 2\n\n") + why.join(u'\n'));
+    EXPECT_EQ(prompts.messages.last().icon, kv::Prompts::Icon::Warning);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    kv::db::UnitOfWork look(sessionDb());
+    EXPECT_EQ(numbered(look.transaction(), dialog.Created).join(u'\n'), invoices.join(u'\n'));
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_HD").toInt(), 3);
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_DT").toInt(), 4);
+    EXPECT_EQ(committedValue("SELECT TEKNR FROM O_PAVOUT_SERIJA WHERE SERIJA='S'").toInt(), 4); // the next number
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_OPERACIJAS WHERE PIEZIMES='Autorēķins'").toInt(), 3);
+}
+
+// Many students left out: the box names the first ten and says how many
+// more there are; all of them wait behind its details.
+TEST_F(AutoInvoicesTest, ManyStudentsLeftOutWaitBehindTheDetails)
+{
+    const int fee = feeItem("Maksa", 10, 0);
+    QStringList names;
+    for (int i = 0; i < 12; ++i) {
+        const QString surname = QStringLiteral("Students%1").arg(i, 2, 10, QChar(u'0'));
+        tmpl(student(QString::number(i), surname), fee, "0.004", "");
+        names << surname + QStringLiteral(" Jānis: Rēķina summa būtu 0") + kv::core::WorkstationDecimalPoint()
+                + QStringLiteral("00, bet tai jābūt lielākai par 0");
+    }
+    commitWork();
+    TAutoRekiniNoSar dialog;
+    dialog.dateField()->setDate(QDate(2025, 9, 1));
+    dialog.AtlasitSagataves();
+    ASSERT_EQ(dialog.list()->count(), 12);
+    dialog.veidotRekinus();
+    ASSERT_FALSE(prompts.messages.isEmpty());
+    EXPECT_EQ(prompts.messages.last().shown, QStringLiteral("Izveidoti rēķini: 0\nStudenti bez rēķina: 12\n\n")
+                                                 + names.mid(0, 10).join(u'\n')
+                                                 + QStringLiteral("\n… un vēl 2 (viss saraksts – sīkākajā informācijā)"));
+    EXPECT_EQ(prompts.messages.last().detail, names.join(u'\n'));
     EXPECT_TRUE(dialog.Created.isEmpty());
+    EXPECT_NE(dialog.result(), QDialog::Accepted); // nothing made: the dialog stays
     EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_HD").toInt(), 0);
-    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_DT").toInt(), 0);
-    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_OPERACIJAS WHERE PIEZIMES='Autorēķins'").toInt(), 0);
 }
 
 TEST_F(AutoInvoicesTest, AFailureInTheMiddleLeavesNothing)

@@ -143,6 +143,49 @@ TEST_F(ExactMoney, TotalsAgreeWithAnExactReferenceOnRandomInvoices)
     }
 }
 
+// The automatic invoices know each invoice's total before its lines are
+// written: the total of lines of quantity 1 without discount, summed here,
+// is the one the database gives once they are written, at half a cent, past
+// 64 bits of the exact sum and with credit lines alike.
+TEST_F(ExactMoney, TheTotalOfWholeLinesIsKnownBeforeTheyAreWritten)
+{
+    const int s = student("030303-30303");
+    struct Line {
+        qint64 price6;
+        qint64 vat4;
+    };
+    QList<QList<Line>> invoices = {
+        {{NetPrice(dec("0.005", kPriceScale), dec("21", kPercentScale)).units, 210000}}, // 0.00499972
+        {{3500000, 210000}},                                                             // 4.235
+        {{3000, 0}, {3000, 0}},                                                          // 0.006, not 0.00 + 0.00
+        {{4000, 0}},
+        {{-10004000, 0}, {10000000, 0}},                                                 // -0.004
+        {{-6000, 0}},
+        {{-3500000, 210000}},                                                            // -4.235
+        {{9999999999999LL, 299999}, {9999999999999LL, 299999}, {-1, 0}},                 // beyond 64 bits in 10^-12
+        {{-9999999999999LL, 299999}, {5, 55000}},
+    };
+    QRandomGenerator rng(20250902);
+    auto pick = [&](qint64 limit) { return qint64(rng.bounded(quint64(limit))); };
+    for (int n = 0; n < 80; ++n) {
+        QList<Line> lines;
+        for (int i = 1 + int(pick(3)); i > 0; --i)
+            lines << Line{(pick(5) ? 1 : -1) * pick(pick(10) ? 99999999999LL : 9999999999999LL),
+                          pick(3) ? pick(300000) : 0};
+        invoices << lines;
+    }
+    for (int n = 0; n < invoices.size(); ++n) {
+        const int h = header(s);
+        WholeLinesGross known;
+        for (const Line& l : invoices[n]) {
+            exec("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, CENA, DAUDZUMS, ATLAIDE, NODOKLIS) VALUES (:H, :C, 1, 0, :V)",
+                 {{"H", h}, {"C", Exact({l.price6, 6})}, {"V", Exact({l.vat4, 4})}});
+            known.add({l.price6, 6}, {l.vat4, 4});
+        }
+        ASSERT_EQ(known.cents(), column(h, "KOPSUMMA")) << "invoice " << n;
+    }
+}
+
 // Choosing a fee item sets the line's VAT rate and net price; editing the
 // quantity of an old line later keeps the rate it was made with, and a
 // price left as the field shows it keeps its exact value.

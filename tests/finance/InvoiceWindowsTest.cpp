@@ -20,6 +20,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/settings/Settings.h"
 #include "support/QStringPrinting.h"
+#include "support/Workstation.h"
 
 #include <QAction>
 #include <QApplication>
@@ -563,7 +564,8 @@ TEST_F(InvoiceWindows, ALineLeavingItsInvoiceAtNothingIsRefusedTypedOrImported)
 }
 
 // The total a new line is judged by is the one the lines stored now give,
-// another workstation's line written meanwhile included.
+// another workstation's line written meanwhile included; the totals under
+// the lines are those of the lines the grid shows, whatever read them.
 TEST_F(InvoiceWindows, ALineIsJudgedWithTheLinesAnotherWorkstationStoredMeanwhile)
 {
     const int s = student("010101-11111", "Kalniņa");
@@ -588,8 +590,72 @@ TEST_F(InvoiceWindows, ALineIsJudgedWithTheLinesAnotherWorkstationStoredMeanwhil
     EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Cena bez PVN: cena ir negatīva (-25); rēķina summa būtu -5") + point
                                          + QStringLiteral("00, bet tai jābūt lielākai par 0 !!!"));
     EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_DT WHERE ISPAVOUTHD=:I", {{"I", inv}}).toInt(), 2);
+    // the message closed, the window is active again and reads its lines anew:
+    // the totals under them are those of the lines shown
+    QApplication::setActiveWindow(&w);
+    QEvent activation(QEvent::ActivationChange);
+    QApplication::sendEvent(&w, &activation);
+    ASSERT_TRUE(w.lineEditor()->isEditing());
+    const auto shownLines = [&] {
+        Cents sum = 0;
+        for (int r = 0; r < w.lineGrid()->count(); ++r)
+            sum += ToCents(w.lineGrid()->rows()->valueOf(w.lineGrid()->rows()->index(r, 0), "ARPVN").toDouble());
+        return sum;
+    };
+    ASSERT_EQ(w.lineGrid()->count(), 2);
+    EXPECT_EQ(shownLines(), 2000);
+    EXPECT_EQ(w.totalLabel()->text(), QStringLiteral("20") + point + QStringLiteral("00"));
     price->selectAll();
     QTest::keyClicks(price, QStringLiteral("-19") + point + QStringLiteral("99"));
     ASSERT_TRUE(w.saveEditing()) << prompts.lastMessage().toStdString();
     EXPECT_EQ(total(inv), 1);
+    EXPECT_EQ(w.lineGrid()->count(), 3);
+    EXPECT_EQ(shownLines(), 1);
+    EXPECT_EQ(w.totalLabel()->text(), QStringLiteral("0") + point + QStringLiteral("01"));
+}
+
+// On a workstation that writes ",", every amount of the window shows it: in
+// the rows just saved as in the rows read again.
+TEST_F(InvoiceWindows, AmountsShowTheWorkstationsSeparatorAsSavedAndAsReadAgain)
+{
+    const kv::test::WorkstationPoint comma(u',');
+    const int s = student("010101-11111", "Kalniņa");
+    const int item = feeItem("Mācību maksa", 121, 21);
+    commitWork();
+    TIzrakstisana w;
+    w.show();
+    const auto cell = [](kv::ui::KeyedGrid* g, const char* field) {
+        return g->cellOf(g->currentKey(), QString::fromLatin1(field)).data().toString();
+    };
+    w.newRecord();
+    w.headerEditor()->setStudent(s);
+    ASSERT_TRUE(w.saveEditing());
+    EXPECT_EQ(cell(w.invoiceGrid(), "KOPSUMMA"), "0,00");
+    w.lineEditor()->chooseFeeItem(item);
+    EXPECT_EQ(field(&w, "CENA")->text(), "100,00");
+    ASSERT_TRUE(w.saveEditing());
+    EXPECT_EQ(cell(w.lineGrid(), "DAUDZUMS"), "1,00");
+    EXPECT_EQ(cell(w.lineGrid(), "ARPVN"), "121,00");
+    EXPECT_EQ(w.totalLabel()->text(), "121,00");
+    w.pages()->setCurrentIndex(0);
+    EXPECT_EQ(cell(w.invoiceGrid(), "KOPSUMMA"), "121,00");
+    // the header changed and saved: its row as written, then as read again
+    w.editRecord();
+    field(&w, "NUMURS")->setText("77");
+    ASSERT_TRUE(w.saveEditing());
+    EXPECT_EQ(cell(w.invoiceGrid(), "KOPSUMMA"), "121,00");
+    w.refreshList();
+    EXPECT_EQ(cell(w.invoiceGrid(), "KOPSUMMA"), "121,00");
+    // a line changed and saved
+    w.showLines();
+    w.editRecord();
+    QLineEdit* quantity = field(&w, "DAUDZUMS");
+    quantity->selectAll();
+    QTest::keyClicks(quantity, "2,5");
+    ASSERT_TRUE(w.saveEditing()) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(quantity->text(), "2,50");
+    EXPECT_EQ(cell(w.lineGrid(), "ARPVN"), "302,50");
+    EXPECT_EQ(w.totalLabel()->text(), "302,50");
+    w.pages()->setCurrentIndex(0);
+    EXPECT_EQ(cell(w.invoiceGrid(), "KOPSUMMA"), "302,50");
 }

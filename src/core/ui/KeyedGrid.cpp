@@ -147,6 +147,7 @@ bool KeyedGrid::setRows(kv::db::RowSet rows, int key)
     setCurrentRowIndex(at.isValid() ? at : m_model->index(0, 0), column);
     m_lastKey = -1;
     notifyIfChanged();
+    Q_EMIT rowsRead();
     return at.isValid();
 }
 

@@ -69,6 +69,9 @@ public:
 Q_SIGNALS:
     void cellEdited(int key, const QString& field, const QString& text);
     void currentKeyChanged(int key);
+    // The rows were put in anew (setRows, reload, clearRows), after the
+    // current row was set: what shows figures of the rows follows here.
+    void rowsRead();
     void chosen(int key);
     void focusEntered();
 
