@@ -101,6 +101,17 @@ inline Problem CheckAmount(const uint8_t* data, size_t size)
 
 // ---- dates -----------------------------------------------------------------
 
+// The year a person means by two digits: of the hundred years from 79
+// before this one to 20 after it, the one ending in them.
+inline int ReferenceShortYear(int twoDigits)
+{
+    const int thisYear = kv::clock::today().year();
+    for (int year = thisYear - 79; year <= thisYear + 20; ++year)
+        if (year % 100 == twoDigits)
+            return year;
+    return 0;
+}
+
 // The reference of one road: the grammar as patterns, the year completed
 // from today where the typed road leaves it out or shortens it.
 inline QDate ReferenceDate(const QString& text, kv::core::DateRoad road)
@@ -123,7 +134,7 @@ inline QDate ReferenceDate(const QString& text, kv::core::DateRoad road)
         return {};
     const QString y = m.captured(3);
     const int thisYear = kv::clock::today().year();
-    const int year = y.size() == 4 ? y.toInt() : y.size() == 2 ? thisYear - thisYear % 100 + y.toInt() : thisYear;
+    const int year = y.size() == 4 ? y.toInt() : y.size() == 2 ? ReferenceShortYear(y.toInt()) : thisYear;
     const QDate candidate(year, m.captured(2).toInt(), m.captured(1).toInt());
     const bool timeOk = typed || m.captured(4).isEmpty()
         || (m.captured(4).toInt() < 24 && m.captured(5).toInt() < 60
