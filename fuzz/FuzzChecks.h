@@ -101,6 +101,17 @@ inline Problem CheckAmount(const uint8_t* data, size_t size)
 
 // ---- dates -----------------------------------------------------------------
 
+// The year a person means by two digits: of the hundred years from 79
+// before this one to 20 after it, the one ending in them.
+inline int ReferenceShortYear(int twoDigits)
+{
+    const int thisYear = kv::clock::today().year();
+    for (int year = thisYear - 79; year <= thisYear + 20; ++year)
+        if (year % 100 == twoDigits)
+            return year;
+    return 0;
+}
+
 // The reference of one road: the grammar as patterns, the year completed
 // from today where the typed road leaves it out or shortens it.
 inline QDate ReferenceDate(const QString& text, kv::core::DateRoad road)
@@ -123,7 +134,7 @@ inline QDate ReferenceDate(const QString& text, kv::core::DateRoad road)
         return {};
     const QString y = m.captured(3);
     const int thisYear = kv::clock::today().year();
-    const int year = y.size() == 4 ? y.toInt() : y.size() == 2 ? thisYear - thisYear % 100 + y.toInt() : thisYear;
+    const int year = y.size() == 4 ? y.toInt() : y.size() == 2 ? ReferenceShortYear(y.toInt()) : thisYear;
     const QDate candidate(year, m.captured(2).toInt(), m.captured(1).toInt());
     const bool timeOk = typed || m.captured(4).isEmpty()
         || (m.captured(4).toInt() < 24 && m.captured(5).toInt() < 60
@@ -183,6 +194,23 @@ inline Iconv IconvReads(const QByteArray& bytes, const char* encoding, qsizetype
     return result;
 }
 
+// A letter beyond ASCII that code page 1257 has: one glibc's converter
+// writes in it.
+inline bool Cp1257Letter(char32_t c)
+{
+    if (c < 0x80 || !QChar::isLetter(c))
+        return false;
+    iconv_t cd = iconv_open("CP1257", "UTF-32LE");
+    char32_t in = c;
+    char out[4];
+    char* ip = reinterpret_cast<char*>(&in);
+    char* op = out;
+    size_t il = sizeof in, ol = sizeof out;
+    const bool written = iconv(cd, &ip, &il, &op, &ol) != size_t(-1);
+    iconv_close(cd);
+    return written;
+}
+
 // The reference reading of UTF-8 (RFC 3629). glibc's converter is none: it
 // takes the old five- and six-byte forms. Here a lead byte says how many
 // bytes its character takes, each continuation byte brings six bits, and the
@@ -191,7 +219,7 @@ inline Iconv IconvReads(const QByteArray& bytes, const char* encoding, qsizetype
 // lone byte, or a lead byte with the continuation bytes after it that could
 // still have made a character.
 struct Utf8Reading {
-    qsizetype letters = 0;    // whole characters beyond ASCII
+    qsizetype letters = 0;    // whole characters that are letters of code page 1257
     qsizetype broken = 0;     // pieces that are no character
     qsizetype firstBroken = -1;
 };
@@ -224,7 +252,8 @@ inline Utf8Reading ReferenceUtf8(const QByteArray& bytes, qsizetype from)
             }
         }
         if (length > 1 && taken == length) {
-            ++r.letters;
+            if (Cp1257Letter(value))
+                ++r.letters;
         } else {
             if (r.firstBroken < 0)
                 r.firstBroken = i;
@@ -270,9 +299,10 @@ inline bool GivesTheBytesBack(const QByteArray& bytes, const QString& text)
 // Which encoding reads the bytes, and whether and where they are refused.
 // With a UTF-16 mark: refused only where glibc cannot read them whole either.
 // Otherwise by the reference: UTF-8 after its mark; without a mark UTF-8 when
-// it reads whole or has at least as many whole characters beyond ASCII as
-// pieces that are no character (UTF-8 with a fault), else code page 1257. A
-// refusal names the encoding and the line of the first fault.
+// it reads whole or has at least as many whole characters that are letters
+// of code page 1257 as pieces that are no character (UTF-8 with a fault),
+// else code page 1257. A refusal names the encoding and the line of the
+// first fault.
 inline Problem CheckEncodingChoice(const QByteArray& bytes, const QString& text, const QString& failure)
 {
     static const QRegularExpression lineNumber(QStringLiteral("([0-9]+)\\. rind(ā|as) "));

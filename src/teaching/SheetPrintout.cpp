@@ -169,7 +169,12 @@ TPrVertejumuLapa::TPrVertejumuLapa()
     d.addField(QStringLiteral("FIRST_COL"), {0, 1, 19, 5}).setName(QStringLiteral("FIRST_COL"));
     d.addField(QStringLiteral("VARDS"), {20, 1, 39, 5}).setName(QStringLiteral("VARDS"));
     d.addField(QStringLiteral("UZVARDS"), {60, 1, 44, 5}).setName(QStringLiteral("UZVARDS"));
-    d.addField(QStringLiteral("SH_ATZIME"), {105, 1, 29, 5}).setAlignment(Qt::AlignHCenter).setName(QStringLiteral("ShAtzime"));
+    // a mark in words is printed whole, its bracket too: the longest
+    // ("4 (gandrīz viduvēji)") is wider than the column at the sheet's size
+    d.addField(QStringLiteral("SH_ATZIME"), {105, 1, 29, 5})
+        .setAlignment(Qt::AlignHCenter)
+        .setShrinkToFit()
+        .setName(QStringLiteral("ShAtzime"));
     d.addHLine(6.5, 0, 160);
     Band& s = m_rep.summary().setHeight(20);
     s.addText(QStringLiteral("Datums : _____________________"), {0, 8, 80, 5});

@@ -161,6 +161,37 @@ TEST_F(SheetPrintoutTest, NumberedSheetWithMarksAndTheTeachersOfTheRows)
     EXPECT_NE(empty.document.pages.value(0).findNamed("Virsraksts"), nullptr);
 }
 
+// Every mark the sheet prints shows whole in its column, the longest too:
+// the lines drawn make the whole text, bracket included, and none runs past
+// the column or below the row's box.
+TEST_F(SheetPrintoutTest, EveryMarkShowsWholeInItsColumn)
+{
+    const QDate day(2025, 1, 15);
+    for (int mark = 1; mark <= 10; ++mark)
+        grade(student("Students", QStringLiteral("M%1").arg(mark, 2, 10, QChar(u'0'))), sem1, "1", 0, day, 0, mark);
+    grade(student("Students", "P1"), sem1, "1", 0, day, 1, 4); // a pass with a mark
+    grade(student("Students", "P2"), sem1, "1", 0, day, 3, 1);
+    grade(student("Students", "P3"), sem1, "1", 0, day, 4, 0);
+    const QStringList expected = {"1 (viens)", "2 (divi)", "3 (trīs)", "4 (gandrīz viduvēji)", "5 (viduvēji)",
+                                  "6 (gandrīz labi)", "7 (labi)", "8 (ļoti labi)", "9 (teicami)", "10 (izcili)",
+                                  "4 (gandrīz viduvēji)", "Ieskaitīts", "Atzīts"};
+    TPrVertejumuLapa form;
+    form.request = request(false, true);
+    const kv::report::LayoutResult laid = form.layout();
+    ASSERT_TRUE(laid.ok());
+    QStringList shown;
+    for (const kv::report::Page& page : laid.document.pages) {
+        for (const kv::report::TextItem* t : page.findAllNamed("ShAtzime")) {
+            SCOPED_TRACE(t->text.toStdString());
+            shown << t->lines.join(u' ');
+            for (const QString& line : t->lines)
+                EXPECT_LE(kv::report::textWidth(line, t->font), t->rect.width() - 2 * t->padding + 0.01) << line.toStdString();
+            EXPECT_LE(kv::report::textBlock(*t).bottom(), t->rect.bottom() + 0.01);
+        }
+    }
+    EXPECT_EQ(shown.join(u'|').toStdString(), expected.join(u'|').toStdString());
+}
+
 // The credits in the heading, the course's or (on the admission sheet) the
 // first grade row's, with two decimals and the workstation's separator.
 TEST_F(SheetPrintoutTest, TheCreditsTakeTheWorkstationsSeparator)

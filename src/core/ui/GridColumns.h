@@ -18,7 +18,7 @@
 namespace kv::ui {
 
 enum class CellFormat {
-    Text,     // as it stands
+    Text,     // as it stands; a floating number with the workstation's decimal separator
     Integer,  // whole number
     Fixed1,   // "0.0", the workstation's decimal separator
     Fixed2,   // "0.00"

@@ -18,9 +18,10 @@
 //   window: ShowImportResult(report, wording, this);
 //
 // Files: a byte-order mark decides the encoding; without one, a file that is
-// valid UTF-8, or UTF-8 with a fault among more whole UTF-8 letters, is
-// UTF-8, anything else code page 1257; a file that does not decode whole is
-// refused naming the line of its first fault (kv::cp1257::decodeFile).
+// valid UTF-8, or UTF-8 with a fault among as many whole UTF-8 letters of
+// code page 1257 or more, is UTF-8, anything else code page 1257; a file
+// that does not decode whole is refused naming the line of its first fault
+// (kv::cp1257::decodeFile).
 // Lines end in LF, CR LF or CR alike. Line numbers count from 1; a refusal
 // names its line, the line's start and the whole reason.
 

@@ -95,15 +95,20 @@ int lineAtEnd(const QString& before)
 
 // What UTF-8 bytes hold: the first byte from `from` on that does not begin a
 // whole character (-1 when all do) and whether that is a character the end
-// of the bytes cut off; how many whole characters of two bytes or more, and
-// how many pieces that are no character (a lead byte with the continuation
-// bytes that could still have made one, or a lone byte).
+// of the bytes cut off; how many whole characters are letters code page 1257
+// has (beyond ASCII), and how many pieces are no character (a lead byte with
+// the continuation bytes that could still have made one, or a lone byte).
 struct Utf8Scan {
     qsizetype fault = -1;
     bool cut = false;
     qsizetype letters = 0;
     qsizetype broken = 0;
 };
+
+bool isCp1257Letter(char32_t c)
+{
+    return c <= 0xFFFF && QChar::isLetter(c) && table().fromUnicode.contains(char16_t(c));
+}
 
 Utf8Scan scanUtf8(const QByteArray& b, qsizetype from)
 {
@@ -143,7 +148,11 @@ Utf8Scan scanUtf8(const QByteArray& b, qsizetype from)
             ++good;
         }
         if (more > 0 && good > more) {
-            ++scan.letters;
+            char32_t code = c & (0x7F >> (more + 1));
+            for (int k = 1; k <= more; ++k)
+                code = (code << 6) | (at(i + k) & 0x3F);
+            if (isCp1257Letter(code))
+                ++scan.letters;
             i += good;
             continue;
         }
@@ -231,12 +240,16 @@ QString decodeFile(const QByteArray& bytes, QString* failure)
     const Utf8Scan scan = scanUtf8(bytes, 0);
     if (scan.fault < 0)
         return utf8(bytes);
-    // Code page 1257 text makes a whole UTF-8 character of two bytes only by
-    // chance (a capital letter before a quote: "Ā»"), while its other letters
-    // beyond ASCII are pieces that are no character. A file with at least as
-    // many whole characters as such pieces is UTF-8 with a fault (a letter
-    // typed in another encoding, a file cut short): refused at that fault
-    // rather than read as code page 1257 into garbled names ("Ä’riks").
+    // What says the bytes were meant as UTF-8 is a whole character that is a
+    // letter code page 1257 has: the names these files bring, which the
+    // database keeps in code page 1257. Code page 1257 text makes a whole
+    // UTF-8 character only by chance, a capital letter before a quote or
+    // another mark, and from a Latvian capital that is no such letter ("Ā»"
+    // reads "»", "Š»" reads "л"), while its other letters beyond ASCII are
+    // pieces that are no character. A file with at least as many such
+    // letters as those pieces is UTF-8 with a fault (a letter typed in
+    // another encoding, a file cut short): refused at that fault rather than
+    // read as code page 1257 into garbled names ("Ä’riks").
     if (scan.letters >= scan.broken) {
         if (failure)
             *failure = utf8Failure(bytes, 0, scan);

@@ -15,13 +15,15 @@ bool canEncode(const QString& text);
 // the mark dropped; a second mark stays in the text as U+FEFF); without one,
 // bytes that are valid UTF-8 are UTF-8 (no code page 1257 text of Latvian
 // words is), and so are bytes with at least as many whole UTF-8 characters
-// beyond ASCII as pieces that are no character (UTF-8 with a fault: a letter
-// typed in another encoding, a file cut short); anything else is code page
-// 1257. Bytes that do not decode whole (UTF-16 of an odd length or with half
-// a surrogate pair, UTF-8 with a sequence that is no character, a code page
-// 1257 byte that stands for none) give `failure` (when asked for) in words:
-// what is wrong and in which line, the line of the first fault; the text is
-// then read as far as it goes, U+FFFD where a character could not be.
+// that are letters of code page 1257 beyond ASCII as pieces that are no
+// character (UTF-8 with a fault: a letter typed in another encoding, a file
+// cut short); anything else is code page 1257, also where a capital before a
+// quote happens to make a UTF-8 sign ("Ā»"). Bytes that do not decode whole
+// (UTF-16 of an odd length or with half a surrogate pair, UTF-8 with a
+// sequence that is no character, a code page 1257 byte that stands for
+// none) give `failure` (when asked for) in words: what is wrong and in
+// which line, the line of the first fault; the text is then read as far as
+// it goes, U+FFFD where a character could not be.
 QString decodeFile(const QByteArray& bytes, QString* failure = nullptr);
 
 // The lines of a text, ended by LF, CR LF or CR alike; no empty piece after

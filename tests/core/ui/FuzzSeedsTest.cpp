@@ -2,10 +2,12 @@
 // checks as the fuzzers, built with the normal compiler: every seed a case.
 
 #include "fuzz/FuzzChecks.h"
+#include "platform/clock/Clock.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTime>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,5 +29,19 @@ void runSeeds(const char* folder, kv::fuzz::Problem (*check)(const uint8_t*, siz
 } // namespace
 
 TEST(FuzzSeeds, Amounts) { runSeeds("amounts", kv::fuzz::CheckAmount); }
-TEST(FuzzSeeds, Dates) { runSeeds("dates", kv::fuzz::CheckDate); }
+// A two-digit year depends on today: the seeds are read on the real day and
+// on days that put their short years on both edges of the hundred years a
+// typed year may mean (from 1947 to 2046, and from 2006 to 2105 across a
+// century), so a reference that completes the year otherwise fails here.
+TEST(FuzzSeeds, Dates)
+{
+    struct RealClockAgain {
+        ~RealClockAgain() { kv::clock::reset(); }
+    } again;
+    for (const QDate& day : {QDate(), QDate(2026, 6, 15), QDate(2085, 1, 1)}) {
+        SCOPED_TRACE(day.isValid() ? day.toString(kv::core::kDateFormat).toStdString() : "today");
+        kv::clock::setFixed(day.isValid() ? QDateTime(day, QTime(12, 0)) : QDateTime()); // none: the real clock
+        runSeeds("dates", kv::fuzz::CheckDate);
+    }
+}
 TEST(FuzzSeeds, ImportLinesAndFields) { runSeeds("csv", kv::fuzz::CheckImportText); }

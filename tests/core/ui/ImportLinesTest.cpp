@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -21,6 +22,20 @@ QString writeFile(const QTemporaryDir& dir, const QByteArray& bytes)
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
     return path;
+}
+
+// The text in code page 1257 as glibc's iconv program writes it, apart
+// from the program's own converter.
+QByteArray iconvCp1257(const QString& text)
+{
+    QProcess iconv;
+    iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"), QStringLiteral("CP1257")});
+    EXPECT_TRUE(iconv.waitForStarted());
+    iconv.write(text.toUtf8());
+    iconv.closeWriteChannel();
+    EXPECT_TRUE(iconv.waitForFinished());
+    EXPECT_EQ(iconv.exitCode(), 0) << iconv.readAllStandardError().toStdString();
+    return iconv.readAllStandardOutput();
 }
 
 } // namespace
@@ -133,6 +148,17 @@ TEST(ImportLines, UTF8WithABrokenByteIsToldFromCodePage1257)
          {"1;Bērziņš;Ēriks", "2;Šķēle;Žanna"}, nullptr},
         {"code page 1257 where \"Ā»\" makes a UTF-8 character", "1;SIA \xABM\xC2J\xC2\xBB;R\xEEga\r\n",
          {"1;SIA «MĀJĀ»;Rīga"}, nullptr},
+        // one letter that is no character in UTF-8, one pair that is a UTF-8 sign
+        {"code page 1257 whose only letters are \"MĀJĀ»\"", iconvCp1257("Nr;Nosaukums\r\n1;MĀJĀ»\r\n"),
+         {"Nr;Nosaukums", "1;MĀJĀ»"}, nullptr},
+        // "Š»" makes a UTF-8 letter, but of another script ("л")
+        {"code page 1257 where \"Š»\" makes a UTF-8 character", iconvCp1257("1;VĀRŠ»\r\n"), {"1;VĀRŠ»"}, nullptr},
+        {"the same text in UTF-8", QStringLiteral("Nr;Nosaukums\r\n1;MĀJĀ»\r\n").toUtf8(), {"Nr;Nosaukums", "1;MĀJĀ»"},
+         nullptr},
+        {"UTF-8 of Latvian names with one broken sequence", QStringLiteral("1;Jānis;Ābols\n2;Anna;").toUtf8()
+             + "B\xC4rzi" + QStringLiteral("ņa\n3;Ēriks;Ķēniņš\n").toUtf8(), {},
+         "UTF-8 tekstā 2. rindā ir baits 0xC4, kas nav derīgas zīmes daļa"},
+        {"plain ASCII", "1;Anna;Ozola\r\n", {"1;Anna;Ozola"}, nullptr},
         {"a second byte-order mark stays in the text", "\xEF\xBB\xBF\xEF\xBB\xBF" "1;Anna\n",
          {QChar(0xFEFF) + QStringLiteral("1;Anna")}, nullptr},
     };

@@ -7,6 +7,7 @@
 #include "masterdata/plans/RegisterPlans.h"
 #include "masterdata/plans/StudyPlans.h"
 #include "masterdata/plans/TO_StudPlans.h"
+#include "support/Workstation.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -211,6 +212,40 @@ TEST_F(StudyPlansWindow, ACellThatDoesNotReadOpensAgainWithItsTextSelected)
     EXPECT_EQ(prompts.messages.size(), 1);
     EXPECT_DOUBLE_EQ(stored("KREDITPUNKTI").toDouble(), 2.5);
     EXPECT_EQ(plan->indexWidget(plan->currentIndex()), nullptr);
+}
+
+// The points of the plan show every decimal they have, with the
+// workstation's separator, as the course list beside them shows its points;
+// a cell opened for typing starts from the same text.
+TEST_F(StudyPlansWindow, PointsTakeTheWorkstationsSeparator)
+{
+    kv::test::addCourseToPlan(22, 100, "2024/2025"); // 1.5 points, 2.25 ECTS
+    for (const QChar point : {QChar(u','), QChar(u'.')}) {
+        SCOPED_TRACE(QString(point).toStdString());
+        const kv::test::WorkstationPoint workstation(point);
+        TO_StudPlans w;
+        w.show();
+        onGroupA(w);
+        child<kv::ui::KeyedGrid>(&w, "grdStudentuSar")->selectKey(100);
+        auto* plan = child<QTableView>(&w, "grdAtlasitie");
+        const auto* model = static_cast<PlanRowsModel*>(plan->model());
+        ASSERT_EQ(model->rowCount(), 1);
+        const auto cell = [&](const kv::ui::RowSetModel* m, int row, const char* field, int role = Qt::DisplayRole) {
+            for (int c = 0; c < m->columns().size(); ++c)
+                if (m->columns()[c].field == QLatin1String(field))
+                    return m->index(row, c).data(role).toString().toStdString();
+            ADD_FAILURE() << field;
+            return std::string();
+        };
+        const auto number = [&](const char* whole, const char* decimals) {
+            return (QString::fromLatin1(whole) + point + QString::fromLatin1(decimals)).toStdString();
+        };
+        EXPECT_EQ(cell(model, 0, "KREDITPUNKTI"), number("1", "5"));
+        EXPECT_EQ(cell(model, 0, "ECTS_PUNKTI"), number("2", "25"));
+        EXPECT_EQ(cell(model, 0, "KREDITPUNKTI", Qt::EditRole), number("1", "5"));
+        // the course list beside: "Angļu valoda", 3 points
+        EXPECT_EQ(cell(child<kv::ui::KeyedGrid>(&w, "grdNeatlasitie")->rows(), 0, "KREDITPUNKTI"), number("3", "0"));
+    }
 }
 
 TEST_F(StudyPlansWindow, TransferBoxOffersTheTransferProgrammesCourses)
