@@ -10,6 +10,8 @@
 #include "core/Registry.h"
 #include "core/ui/KeyedGrid.h"
 #include "platform/db/Connection.h"
+#include "support/WholeDate.h"
+#include "support/WholeTitle.h"
 
 #include "core/ui/DateField.h"
 #include <QAction>
@@ -20,6 +22,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+
+#include <optional>
 
 using namespace kv::affairs;
 using namespace kv::affairs::test;
@@ -211,6 +215,32 @@ TEST_F(OrderWindow, AnEmptyRegisterShowsNoDate)
     kv::test::whenModal([](QDialog* d) { d->findChild<QPushButton*>("BitBtn1")->click(); });
     w.btParakstitClick();
     EXPECT_EQ(count("O_PAVELE_HD"), 0);
+}
+
+// The signing dialog, as the register opens it, shows its whole title, in
+// larger type too.
+TEST_F(OrderWindow, TheSigningDialogShowsItsWholeTitle)
+{
+    for (const bool larger : {false, true}) {
+        SCOPED_TRACE(larger ? "larger type" : "");
+        std::optional<kv::test::LargerType> type;
+        if (larger)
+            type.emplace();
+        TO_Pavele w; // a new one: its dialog is made in the type of the moment
+        w.show();
+        QString title;
+        int width = 0;
+        bool whole = false;
+        kv::test::whenModal([&](QDialog* d) {
+            title = d->windowTitle();
+            width = d->width();
+            whole = kv::test::ShowsWholeTitle(d);
+            d->findChild<QPushButton*>("BitBtn2")->click();
+        });
+        w.btParakstitClick();
+        EXPECT_EQ(title, "Parkstīšanas datums");
+        EXPECT_TRUE(whole) << width;
+    }
 }
 
 TEST_F(OrderWindow, ClosingTheEditorAsksOnlyAboutRealChanges)

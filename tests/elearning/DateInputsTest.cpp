@@ -21,18 +21,20 @@ TEST_F(ElearningTest, EveryDateInputTakesTheTypedDatesOrRefusesThem)
     const int user = addUser("JĀNIS", {});
     const int material = addMaterial("Algebra I");
     const int access = grant(user, 0, material, 0, 400, 60);
-    // the materials window's own editor, prepared anew for each text
-    TO_Materiali materials;
-    materials.show();
+    // the materials window's own editor, prepared anew for each text; the
+    // window is made anew too, in the type of the moment
     DateInput header = kv::test::EditorDateInput<HeaderEditor>(
         "Mācību materiāls", material, "DATUMS", "O_MATERIALS", "DATUMS", {}, [] { return std::unique_ptr<HeaderEditor>(); });
-    header.open = [&materials, material] {
-        HeaderEditor* e = materials.headerEditor();
+    header.open = [material] {
+        auto materials = std::make_shared<TO_Materiali>();
+        materials->show();
+        HeaderEditor* e = materials->headerEditor();
         e->setResult(0);
         e->EditKey = material;
         e->prepare();
         e->show();
-        return std::shared_ptr<QWidget>(e, [](QWidget*) {}); // the window's own, kept
+        // the window's own, kept with its window
+        return std::shared_ptr<QWidget>(e, [materials](QWidget*) {});
     };
     header.optional = false;
     header.emptyMessage = QStringLiteral("Nav ievadīts datums !!!");

@@ -491,9 +491,9 @@ TEST_F(Teachers, TheChoiceStaysForEveryLaterShowing)
     EXPECT_EQ(w.SelectedIsn, b);
 }
 
-// Every date field of the card shows a whole date, as the card opens and
-// narrowed as far as it goes, in larger type too.
-TEST_F(Teachers, TheCardShowsEveryDateWhole)
+// Every date field of the card shows a whole date, and its whole hint while
+// empty, as the card opens and narrowed as far as it goes, in larger type too.
+TEST_F(Teachers, TheCardShowsEveryDateAndHintWhole)
 {
     for (const bool larger : {false, true}) {
         SCOPED_TRACE(larger ? "larger type" : "");
@@ -512,6 +512,7 @@ TEST_F(Teachers, TheCardShowsEveryDateWhole)
             for (kv::ui::DateField* f : fields) {
                 kv::test::ShowPageOf(f);
                 EXPECT_TRUE(kv::test::ShowsWholeDate(f)) << f->objectName().toStdString() << " at " << size.width();
+                EXPECT_TRUE(kv::test::ShowsWholeHint(f)) << f->objectName().toStdString() << " at " << size.width();
             }
         }
     }

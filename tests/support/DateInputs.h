@@ -1,7 +1,8 @@
 #pragma once
 
 // The one table of texts typed into a date input, driven through every real
-// window that has one: the field shows a whole date, in larger type too;
+// window that has one: every date field of the window shows a whole date,
+// and its hint whole while empty, in larger type too;
 // each text is typed into the field as a user types it, the window is asked
 // to go on (its button, or Enter in the field), and either the window took
 // the date the text means, or it said "Nav korekts datums !!!" with the
@@ -130,10 +131,18 @@ inline void DriveTypedDates(const DateInput& input, ScriptedPrompts& prompts)
         if (larger)
             type.emplace();
         const std::shared_ptr<QWidget> w = input.open();
-        kv::ui::DateField* field = input.field(w.get());
-        ASSERT_NE(field, nullptr);
-        ShowPageOf(field);
-        EXPECT_TRUE(ShowsWholeDate(field)) << "the date is cut short" << (larger ? " in larger type" : "");
+        ASSERT_NE(input.field(w.get()), nullptr);
+        // every date field of the window, not only the one typed into
+        for (kv::ui::DateField* field : w->findChildren<kv::ui::DateField*>()) {
+            ShowPageOf(field);
+            QCoreApplication::processEvents(); // a page turned to is laid out
+            if (!field->isVisibleTo(w.get()))
+                continue; // not part of the window as it stands
+            const std::string where = field->objectName().toStdString() + (larger ? " in larger type" : "");
+            EXPECT_TRUE(ShowsWholeDate(field)) << "the date is cut short: " << where;
+            EXPECT_TRUE(ShowsWholeHint(field)) << "the hint \"" << field->placeholderText().toStdString()
+                                               << "\" is cut short: " << where;
+        }
     }
     // a message box takes the window's activation and the focus out of the
     // field it speaks of while it is read, and gives them back when it

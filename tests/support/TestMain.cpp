@@ -1,7 +1,8 @@
 // One main for every test binary: a QApplication (offscreen under ctest) so
-// tests can drive windows, set up as the program sets it up (its locale and
-// the toolkit's Latvian texts), then GoogleTest.
+// tests can drive windows, set up as the program sets it up (its locale, the
+// toolkit's Latvian texts, its look), then GoogleTest.
 #include "core/LatvianToolkit.h"
+#include "core/ui/ApplicationLook.h"
 #include "platform/settings/DecimalPoint.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     kv::core::UseLatvianToolkit(&app);
+    kv::ui::ApplyApplicationLook();
     kv::settings::useCNumericLocale();
     // Every test runs on a workstation that writes "." whatever the locale of
     // the machine that runs it; a test of the separator rule states its own

@@ -13,6 +13,8 @@
 #include <QtMath>
 #include <QWidgetAction>
 
+#include <algorithm>
+
 namespace kv::ui {
 
 DateField::DateField(QWidget* parent) : QLineEdit(parent)
@@ -41,7 +43,9 @@ QSize DateField::sizeHint() const
 {
     // QLineEdit's own hint is room for 17 'x' with its margins, frame and
     // the calendar button around them; the same with the widest date in
-    // place of the x's (and a pixel for the cursor after it).
+    // place of the x's, or the hint an empty field shows where that is
+    // wider ("dd.mm.gggg": letters wider than digits), and a pixel for the
+    // cursor after it.
     const QSize room = QLineEdit::sizeHint();
     const QFontMetricsF fm(font());
     QChar widest = u'0';
@@ -50,8 +54,9 @@ QSize DateField::sizeHint() const
             widest = QChar(c);
     QString date = QStringLiteral("00.00.0000");
     date.replace(u'0', widest);
+    const qreal text = std::max(fm.horizontalAdvance(date), fm.horizontalAdvance(placeholderText()));
     const int xs = 17 * QFontMetrics(font()).horizontalAdvance(u'x');
-    return {room.width() - xs + qCeil(fm.horizontalAdvance(date)) + 1, room.height()};
+    return {room.width() - xs + qCeil(text) + 1, room.height()};
 }
 
 QSize DateField::minimumSizeHint() const

@@ -35,8 +35,9 @@ public:
     void setOptional(bool optional) { m_optional = optional; }
     bool isOptional() const { return m_optional; }
 
-    // Room for the widest date in the field's font, beside the calendar
-    // button: a layout or a narrow window never cuts a date short.
+    // Room for the widest date in the field's font, and for the hint an
+    // empty field shows, beside the calendar button: a layout or a narrow
+    // window never cuts either short.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

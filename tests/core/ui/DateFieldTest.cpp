@@ -105,8 +105,8 @@ TEST(DateField, TheCalendarAndTheStandardButtonsAreLatvian)
 }
 
 // A window narrowed as far as its layout lets it still shows a whole date,
-// in a small font and in a large one.
-TEST(DateField, AWindowAtItsNarrowestShowsAWholeDate)
+// and an empty field its whole hint, in a small font and in a large one.
+TEST(DateField, AWindowAtItsNarrowestShowsAWholeDateAndHint)
 {
     for (const int points : {8, 9, 14, 24}) {
         SCOPED_TRACE(points);
@@ -121,5 +121,6 @@ TEST(DateField, AWindowAtItsNarrowestShowsAWholeDate)
         window.resize(window.minimumSize());
         QApplication::processEvents();
         EXPECT_TRUE(kv::test::ShowsWholeDate(field)) << field->width();
+        EXPECT_TRUE(kv::test::ShowsWholeHint(field)) << field->width();
     }
 }

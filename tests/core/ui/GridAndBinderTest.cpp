@@ -13,8 +13,10 @@
 #include <QRadioButton>
 #include <QApplication>
 #include <QHeaderView>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace kv::ui;
@@ -264,6 +266,94 @@ TEST(KeyedGridTest, ColumnsFitEveryRowReadAndTheSortedHeadingIsMarked)
     EXPECT_EQ(h->sortIndicatorSection(), 0);
     EXPECT_EQ(h->sortIndicatorOrder(), Qt::AscendingOrder);
     EXPECT_EQ(g.sortedField(), "GNOS");
+}
+
+// Rows read anew leave the cursor where the user is typing: a cell's editor
+// stays open (showing its row as read now) and hands nothing over before it
+// is left, a filter line keeps the focus and its text. Only where the open
+// editor went with the old rows (rows of another shape, not put in place by
+// their keys) does the grid take the cursor back, instead of it going on to
+// the next field of the window.
+TEST(KeyedGridTest, RowsReadAnewLeaveTheCursorWhereTheUserTypes)
+{
+    const auto rows = [](QStringList columns) {
+        kv::db::RowSet rs;
+        rs.columns = std::move(columns);
+        const std::pair<int, const char*> keyed[] = {{7, "Zariņš"}, {3, "ābele"}, {9, "Ābols"}};
+        for (const auto& [key, name] : keyed) {
+            QVariantList row{key, QString::fromUtf8(name)};
+            while (row.size() < rs.columns.size())
+                row << QVariant();
+            rs.rows << row;
+        }
+        return rs;
+    };
+    enum class Typing { Cell, Filter };
+    enum class Focus { Editor, Grid, Filter };
+    struct Case {
+        const char* name;
+        Typing typing;
+        kv::db::RowSet after;
+        Focus focus;
+    } cases[] = {
+        {"a cell, the same rows", Typing::Cell, rows({"ISN", "GNOS"}), Focus::Editor},
+        {"a cell, rows of another shape", Typing::Cell, rows({"ISN", "GNOS", "KODS"}), Focus::Grid},
+        {"the filter", Typing::Filter, rows({"ISN", "GNOS"}), Focus::Filter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* filter = new QLineEdit(&window);
+        auto* g = new KeyedGrid(&window);
+        auto* next = new QLineEdit(&window); // where the cursor would go on
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(filter);
+        layout->addWidget(g);
+        layout->addWidget(next);
+        g->setColumns({{"Nosaukums", "GNOS"}});
+        g->setEditableFields({"GNOS"});
+        g->setRows(rows({"ISN", "GNOS"}), 3);
+        int handedOver = 0;
+        QObject::connect(g, &KeyedGrid::cellEdited, [&] { ++handedOver; });
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+        const QModelIndex cell = g->cellOf(3, "GNOS");
+        QPointer<QLineEdit> editor; // gone when the grid closed it
+        if (c.typing == Typing::Cell) {
+            g->setFocus(Qt::MouseFocusReason);
+            g->edit(cell);
+            editor = qobject_cast<QLineEdit*>(g->indexWidget(cell));
+            ASSERT_NE(editor.data(), nullptr);
+            editor->selectAll();
+            QTest::keyClicks(editor.data(), QStringLiteral("Abel"));
+        } else {
+            filter->setFocus(Qt::MouseFocusReason);
+            QTest::keyClicks(filter, QStringLiteral("Zar"));
+        }
+        ASSERT_EQ(QApplication::focusWidget(), c.typing == Typing::Cell ? static_cast<QWidget*>(editor.data()) : filter);
+
+        g->setRows(c.after, 3);
+        QApplication::processEvents();
+        EXPECT_EQ(g->currentKey(), 3);
+        EXPECT_EQ(handedOver, 0);
+        switch (c.focus) {
+        case Focus::Editor:
+            EXPECT_EQ(g->indexWidget(g->cellOf(3, "GNOS")), editor.data());
+            EXPECT_TRUE(editor && editor->isVisible());
+            EXPECT_EQ(QApplication::focusWidget(), editor.data());
+            break;
+        case Focus::Grid:
+            EXPECT_EQ(QApplication::focusWidget(), g);
+            break;
+        case Focus::Filter:
+            EXPECT_EQ(QApplication::focusWidget(), filter);
+            EXPECT_EQ(filter->text(), "Zar");
+            EXPECT_EQ(filter->cursorPosition(), 3);
+            break;
+        }
+    }
 }
 
 TEST(RecordBinderTest, ValuesGoBackAsTyped)
