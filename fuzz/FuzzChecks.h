@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -200,15 +201,16 @@ inline bool Cp1257Letter(char32_t c)
 {
     if (c < 0x80 || !QChar::isLetter(c))
         return false;
-    iconv_t cd = iconv_open("CP1257", "UTF-32LE");
+    // opened once for the whole run: the fuzzer asks this for every letter
+    static const iconv_t cd = iconv_open("CP1257", "UTF-32LE");
+    if (cd == iconv_t(-1))
+        std::abort();
     char32_t in = c;
     char out[4];
     char* ip = reinterpret_cast<char*>(&in);
     char* op = out;
     size_t il = sizeof in, ol = sizeof out;
-    const bool written = iconv(cd, &ip, &il, &op, &ol) != size_t(-1);
-    iconv_close(cd);
-    return written;
+    return iconv(cd, &ip, &il, &op, &ol) != size_t(-1);
 }
 
 // The reference reading of UTF-8 (RFC 3629). glibc's converter is none: it

@@ -114,6 +114,16 @@ QString FixedText(double value, int decimals, QChar point)
     return t.replace(u'.', point);
 }
 
+QString GeneralText(double value, QChar point)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    QString s = QString::number(value, 'g', 15);
+    if (const qsizetype e = s.indexOf(u'e'); e >= 0)
+        s = s.left(e) + u'E' + QString::number(s.mid(e + 1).toInt());
+    return s.replace(u'.', point);
+}
+
 QString TooLongText(const QString& field, const QString& text, int maxLength)
 {
     if (text.size() <= maxLength)

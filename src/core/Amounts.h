@@ -100,6 +100,11 @@ QString FixedText(const Decimal& value, int decimals, QChar point = u'.');
 // gives the empty text.
 QString FixedText(double value, int decimals, QChar point = u'.');
 
+// A floating value in the general number format: the shortest form with up
+// to 15 significant digits, no grouping, `point` as the decimal separator
+// ("1E20" and "1E-5" for very large and very small values).
+QString GeneralText(double value, QChar point = u'.');
+
 // Why a text cannot go into a column of `maxLength` characters without
 // being cut: the field, the text's length and the limit; empty when it fits.
 // A text is refused, never cut: a cut number could be taken for another.

@@ -1,5 +1,6 @@
 #include "documents/MarkerEvaluator.h"
 
+#include "core/Amounts.h"
 #include "documents/AmountWords.h"
 #include "documents/Numbers.h"
 #include "platform/word/Package.h"
@@ -99,7 +100,7 @@ QString Evaluator::sumText(const QString& name)
     for (const QVariantList& row : set->rows.rows)
         if (const std::optional<double> v = ValueNumber(row.value(index)))
             sum += *v;
-    return GeneralNumber(sum, ctx.decimalPoint);
+    return kv::core::GeneralText(sum, ctx.decimalPoint);
 }
 
 void Evaluator::removeGroups()
@@ -198,13 +199,13 @@ int Evaluator::arithmetic(int at, const QString& name)
     }
     QString result;
     if (name == QLatin1String("FLA("))
-        result = GeneralNumber(a + b, ctx.decimalPoint);
+        result = kv::core::GeneralText(a + b, ctx.decimalPoint);
     else if (name == QLatin1String("FLS("))
-        result = GeneralNumber(a - b, ctx.decimalPoint);
+        result = kv::core::GeneralText(a - b, ctx.decimalPoint);
     else if (name == QLatin1String("FLM("))
-        result = GeneralNumber(a * b, ctx.decimalPoint);
+        result = kv::core::GeneralText(a * b, ctx.decimalPoint);
     else if (name == QLatin1String("FLD("))
-        result = b == 0 ? QStringLiteral("0.00") : GeneralNumber(a / b, ctx.decimalPoint);
+        result = b == 0 ? QStringLiteral("0.00") : kv::core::GeneralText(a / b, ctx.decimalPoint);
     else
         result = FixedNumber(a, int(b), ctx.decimalPoint);
     t.replace(at, close + 1 - at, result);

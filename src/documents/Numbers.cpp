@@ -24,21 +24,6 @@ std::optional<double> ReadNumber(const QString& text)
     return value;
 }
 
-QString GeneralNumber(double value, QChar decimalPoint)
-{
-    if (value == 0)
-        return QStringLiteral("0");
-    QString s = QString::number(value, 'g', 15);
-    const int e = int(s.indexOf(QLatin1Char('e')));
-    if (e >= 0) {
-        const QString mantissa = s.left(e);
-        const int exponent = s.mid(e + 1).toInt();
-        s = mantissa + QLatin1Char('E') + QString::number(exponent);
-    }
-    s.replace(QLatin1Char('.'), decimalPoint);
-    return s;
-}
-
 QString FixedNumber(double value, int decimals, QChar decimalPoint)
 {
     return kv::core::FixedText(value, qBound(0, decimals, 15), decimalPoint);

@@ -11,11 +11,6 @@ namespace kv::documents {
 // nullopt.
 std::optional<double> ReadNumber(const QString& text);
 
-// The general number format: the shortest form with up to 15 significant
-// digits, no thousands separator, the given decimal separator ("1E20" and
-// "1E-5" for very large and very small values).
-QString GeneralNumber(double value, QChar decimalPoint);
-
 // The value rounded half away from zero to `decimals` places and written
 // with exactly that many decimals.
 QString FixedNumber(double value, int decimals, QChar decimalPoint);

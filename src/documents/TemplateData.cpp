@@ -1,5 +1,6 @@
 #include "documents/TemplateData.h"
 
+#include "core/Amounts.h"
 #include "core/DateFormat.h"
 #include "documents/Numbers.h"
 #include "platform/codepage/Cp1257.h"
@@ -75,7 +76,7 @@ QString ValueText(const QVariant& value, QChar decimalPoint, kv::cp1257::Kept ke
         break;
     case QMetaType::Double:
     case QMetaType::Float:
-        text = GeneralNumber(value.toDouble(), decimalPoint);
+        text = kv::core::GeneralText(value.toDouble(), decimalPoint);
         break;
     case QMetaType::QByteArray:
         return {}; // a picture or other binary value has no text

@@ -3,7 +3,6 @@
 #include "core/Amounts.h"
 #include "core/GradeAverages.h"
 
-#include "documents/Numbers.h"
 #include "documents/TExcelExport.h"
 #include "platform/db/Query.h"
 #include "teaching/GradeSheets.h"
@@ -178,7 +177,7 @@ QString WriteResultsWorkbook(const ResultsTable& t, const QString& fileName)
 
     const QChar point = kv::core::WorkstationDecimalPoint();
     for (const ResultsStudent& s : t.students) {
-        const QString averageText = s.average > 0 ? kv::documents::GeneralNumber(s.average, QLatin1Char('.')) : QStringLiteral("0");
+        const QString averageText = s.average > 0 ? kv::core::GeneralText(s.average, QLatin1Char('.')) : QStringLiteral("0");
         const QString total = yesNo(s.firstInTime && s.restInTime);
         for (const QString& sheet : {sheetStudents, sheetTable}) {
             xls.SetSheet(sheet);
@@ -193,7 +192,7 @@ QString WriteResultsWorkbook(const ResultsTable& t, const QString& fileName)
             if (!c.graded)
                 continue;
             xls.SetValue(markColumn(t.courses[i]), QString::number(c.mark));
-            xls.SetValue(creditColumn(t.courses[i]), kv::documents::GeneralNumber(c.credits, point));
+            xls.SetValue(creditColumn(t.courses[i]), kv::core::GeneralText(c.credits, point));
         }
         if (t.split >= 0)
             xls.SetValue(first, yesNo(s.firstInTime));

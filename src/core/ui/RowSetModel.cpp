@@ -26,12 +26,9 @@ QString FormatCell(const QVariant& value, CellFormat format)
     case CellFormat::Text:
         if (value.typeId() == QMetaType::QDate)
             return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
             // all its decimals, as the stored value has them, with the separator every other number shows
-            QString text = value.toString();
-            text.replace(u'.', kv::core::WorkstationDecimalPoint());
-            return text;
-        }
+            return kv::core::GeneralText(value.toDouble(), kv::core::WorkstationDecimalPoint());
         return value.toString();
     case CellFormat::Integer:
         return FormatNumber(value.toDouble(), 0);
