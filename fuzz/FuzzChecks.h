@@ -30,6 +30,8 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <iconv.h>
 
@@ -195,22 +197,21 @@ inline Iconv IconvReads(const QByteArray& bytes, const char* encoding, qsizetype
     return result;
 }
 
-// A letter beyond ASCII that code page 1257 has: one glibc's converter
-// writes in it.
-inline bool Cp1257Letter(char32_t c)
+// The character a byte stands for in code page 1257 by glibc's converter,
+// 0 for none.
+inline char32_t Cp1257Char(unsigned char byte)
 {
-    if (c < 0x80 || !QChar::isLetter(c))
-        return false;
-    // opened once for the whole run: the fuzzer asks this for every letter
-    static const iconv_t cd = iconv_open("CP1257", "UTF-32LE");
+    // opened once for the whole run: the fuzzer asks this for many pairs
+    static const iconv_t cd = iconv_open("UTF-32LE", "CP1257");
     if (cd == iconv_t(-1))
         std::abort();
-    char32_t in = c;
-    char out[4];
-    char* ip = reinterpret_cast<char*>(&in);
-    char* op = out;
-    size_t il = sizeof in, ol = sizeof out;
-    return iconv(cd, &ip, &il, &op, &ol) != size_t(-1);
+    char in = char(byte);
+    char32_t out = 0;
+    char* ip = &in;
+    char* op = reinterpret_cast<char*>(&out);
+    size_t il = 1, ol = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    return iconv(cd, &ip, &il, &op, &ol) == size_t(-1) ? 0 : out;
 }
 
 // The reference reading of UTF-8 (RFC 3629). glibc's converter is none: it
@@ -220,14 +221,25 @@ inline bool Cp1257Letter(char32_t c)
 // surrogate and lie at or below U+10FFFF. A piece that is no character is a
 // lone byte, or a lead byte with the continuation bytes after it that could
 // still have made a character.
+//
+// Code page 1257 makes one whole character by chance: two bytes that read
+// there as an uppercase letter and a closing quote, ending a word (bytes
+// back to an ASCII byte that is no letter) that holds a byte of a piece
+// that is no character. Any other whole character of two bytes or more is
+// UTF-8.
 struct Utf8Reading {
-    qsizetype letters = 0;    // whole characters that are letters of code page 1257
-    qsizetype broken = 0;     // pieces that are no character
-    qsizetype firstBroken = -1;
+    qsizetype firstBroken = -1; // the first piece that is no character
+    qsizetype firstUtf8 = -1;   // the first whole character code page 1257 does not make by chance
 };
 inline Utf8Reading ReferenceUtf8(const QByteArray& bytes, qsizetype from)
 {
-    Utf8Reading r;
+    struct Piece {
+        qsizetype at;
+        int length;
+        bool whole;
+    };
+    std::vector<Piece> pieces;
+    std::vector<bool> inBroken(size_t(bytes.size()), false);
     qsizetype i = from;
     while (i < bytes.size()) {
         const unsigned lead = static_cast<unsigned char>(bytes[i]);
@@ -253,15 +265,34 @@ inline Utf8Reading ReferenceUtf8(const QByteArray& bytes, qsizetype from)
                 value = (value << 6) | (next & 0x3F);
             }
         }
-        if (length > 1 && taken == length) {
-            if (Cp1257Letter(value))
-                ++r.letters;
-        } else {
-            if (r.firstBroken < 0)
-                r.firstBroken = i;
-            ++r.broken;
-        }
+        const bool whole = length > 1 && taken == length;
+        pieces.push_back({i, taken, whole});
+        for (int k = 0; k < taken && !whole; ++k)
+            inBroken[size_t(i + k)] = true;
         i += taken;
+    }
+    const auto byChance = [&](const Piece& p) {
+        if (p.length != 2)
+            return false;
+        const char32_t capital = Cp1257Char(static_cast<unsigned char>(bytes[p.at]));
+        const char32_t quote = Cp1257Char(static_cast<unsigned char>(bytes[p.at + 1]));
+        if (QChar::category(capital) != QChar::Letter_Uppercase || std::u32string_view(U"»“”‘’›").find(quote) == std::u32string_view::npos)
+            return false;
+        for (qsizetype k = p.at - 1; k >= from; --k) {
+            const unsigned char b = static_cast<unsigned char>(bytes[k]);
+            if (b < 0x80 && !((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')))
+                break;
+            if (inBroken[size_t(k)])
+                return true;
+        }
+        return false;
+    };
+    Utf8Reading r;
+    for (const Piece& p : pieces) {
+        if (!p.whole && r.firstBroken < 0)
+            r.firstBroken = p.at;
+        if (p.whole && r.firstUtf8 < 0 && !byChance(p))
+            r.firstUtf8 = p.at;
     }
     return r;
 }
@@ -301,10 +332,9 @@ inline bool GivesTheBytesBack(const QByteArray& bytes, const QString& text)
 // Which encoding reads the bytes, and whether and where they are refused.
 // With a UTF-16 mark: refused only where glibc cannot read them whole either.
 // Otherwise by the reference: UTF-8 after its mark; without a mark UTF-8 when
-// it reads whole or has at least as many whole characters that are letters
-// of code page 1257 as pieces that are no character (UTF-8 with a fault),
-// else code page 1257. A refusal names the encoding and the line of the
-// first fault.
+// it reads whole or holds a whole character code page 1257 does not make by
+// chance (UTF-8 with a fault), else code page 1257. A refusal names the
+// encoding and the line of the first fault.
 inline Problem CheckEncodingChoice(const QByteArray& bytes, const QString& text, const QString& failure)
 {
     static const QRegularExpression lineNumber(QStringLiteral("([0-9]+)\\. rind(ā|as) "));
@@ -318,7 +348,7 @@ inline Problem CheckEncodingChoice(const QByteArray& bytes, const QString& text,
     }
     const qsizetype from = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     const Utf8Reading utf8 = ReferenceUtf8(bytes, from);
-    const bool isUtf8 = from == 3 || utf8.broken == 0 || utf8.letters >= utf8.broken;
+    const bool isUtf8 = from == 3 || utf8.firstBroken < 0 || utf8.firstUtf8 >= 0;
     qsizetype fault = utf8.firstBroken;
     if (!isUtf8 && IconvReads(bytes, "CP1257", &fault) == Iconv::Whole)
         fault = -1;

@@ -211,7 +211,15 @@ LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, co
         res.message = QStringLiteral("Fails ir pārāk liels saraksta definīcijai; nolasīšana nenotiks !!!");
         return res;
     }
-    const QStringList lines = kv::cp1257::splitLines(kv::cp1257::decodeFile(bytes));
+    // a definition that does not decode whole is not guessed at: a garbled
+    // heading or filter value would come back as the list's own
+    QString failure;
+    const QString text = kv::cp1257::decodeFile(bytes, &failure);
+    if (!failure.isEmpty()) {
+        res.message = QStringLiteral("Failu nevar nolasīt: %1; nolasīšana nenotiks !!!").arg(failure);
+        return res;
+    }
+    const QStringList lines = kv::cp1257::splitLines(text);
     if (lines.isEmpty()) {
         res.message = QStringLiteral("Nolasīšana nenotiks, nevarēju atvērt izvēlēto failu !!!");
         return res;

@@ -538,6 +538,38 @@ TEST_F(InvoicesTest, ImportRefusesInvoicesOfNothingAndTellsTheDatabasesRefusalsI
     EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_DT").toInt(), imported);
 }
 
+// What the import shows at its end names every refused line with its whole
+// reason, the longest ones too (once the box cut them at "bet tai jābūt …").
+TEST_F(InvoicesTest, TheImportsResultShowsEveryRefusedLinesReasonWhole)
+{
+    student("030303-33333");
+    feeItem("Maksa", 100, 0);
+    commitWork();
+    QStringList lines;
+    for (const char* tail : {"10;1;0;-99,99", "10;1;0;-150", "-10;1;21;0", "10;1;0;-99"})
+        lines << QStringLiteral("030303-33333;01.09.2025;Z;%1;06.09.2025;;0;Maksa;%2;").arg(lines.size() + 1).arg(QLatin1String(tail));
+    kv::ui::NullProgress progress;
+    kv::ui::ImportReport r;
+    {
+        kv::db::UnitOfWork unit(sessionDb());
+        r = ImportInvoiceLines(unit.transaction(), lines, progress, 0);
+        unit.commit();
+    }
+    ASSERT_EQ(r.refused.size(), 3);
+    ASSERT_EQ(r.imported, 1);
+    const kv::ui::ImportResultMessage m = kv::ui::ImportResult(r, InvoiceImportWording());
+    // the box holds it all in lines of its width; nothing waits behind its details
+    EXPECT_TRUE(m.detail.isEmpty()) << m.detail.toStdString();
+    QString joined = m.text;
+    joined.replace(u'\n', u' ');
+    for (const kv::ui::ImportNote& note : r.refused) {
+        EXPECT_TRUE(note.text.endsWith(QStringLiteral(", bet tai jābūt lielākai par 0"))) << note.text.toStdString();
+        EXPECT_TRUE(joined.contains(QStringLiteral("%1. rinda: ").arg(note.line) + note.text)) << m.text.toStdString();
+    }
+    for (const QString& line : m.text.split(u'\n'))
+        EXPECT_LE(line.size(), 140) << line.toStdString();
+}
+
 // Every number of an invoice line goes through the one amount reader: what
 // is no number (empty text included) is refused with its field, never read as
 // 0 or as a value that breaks the totals; a number too long for its column

@@ -98,6 +98,15 @@ TEST_F(ListGenTest, HostileDefinitionIsRefusedWholeAndForeignFieldsAreDropped)
         {"an unclosed value", "/* SAKUMS=D_STUDENTS */\r\n  WHERE N_STUDENTS.UZVARDS = 'x\r\n", "nav noslēgta"},
         {"empty", "", "Nolasīšana nenotiks, nevarēju atvērt izvēlēto failu !!!"},
         {"too large", "/* SAKUMS=D_STUDENTS */\r\n" + QByteArray(MaxDefinitionBytes, 'x'), "pārāk liels"},
+        // read on, the heading would come back as "Ā«SarakstsĀ»" and the value garbled
+        {"UTF-8 with a value typed in code page 1257",
+         QStringLiteral("/* SAKUMS=D_STUDENTS */\r\n/* HEAD_1=«Saraksts» */\r\n").toUtf8()
+             + "  WHERE N_STUDENTS.UZVARDS = 'B\xE7rzi\xF2\xF0'\r\n",
+         "Failu nevar nolasīt: UTF-8 tekstā 3. rindā ir baits 0xE7, kas nav derīgas zīmes daļa; nolasīšana nenotiks !!!"},
+        {"code page 1257 with a byte that stands for no character",
+         kv::cp1257::encode("/* SAKUMS=D_STUDENTS */\r\n/* HEAD_1=Bērziņš */\r\n/* HEAD_2=") + "\x98 */\r\n",
+         "Failu nevar nolasīt: kodu tabulas 1257 tekstā 3. rindā ir baits 0x98, kas nav nevienas zīmes kods; "
+         "nolasīšana nenotiks !!!"},
     };
     for (const auto& c : refused) {
         const LoadResult r = ParseDefinition(c.text, "D_STUDENTS", d, current);
@@ -121,6 +130,18 @@ TEST_F(ListGenTest, HostileDefinitionIsRefusedWholeAndForeignFieldsAreDropped)
     EXPECT_EQ(r.definition.settings.pageFormat, 0);
     EXPECT_EQ(r.definition.settings.head1, "mans");
     EXPECT_EQ(rowTexts(r.definition.filter), QStringList({"Kurss|Vienāds|2", "||"}));
+}
+
+// A definition in code page 1257 (as the list generator writes it) comes back
+// as typed, also where a capital before a closing quote makes a UTF-8 sign.
+TEST_F(ListGenTest, ADefinitionInCodePage1257ComesBackAsTyped)
+{
+    const FieldDictionary d = load("D_STUDENTS");
+    const QByteArray bytes = kv::test::iconvBytes(
+        "/* SAKUMS=D_STUDENTS */\r\nSELECT N_STUDENTS.UZVARDS\r\n/* HEAD_1=SIA «MĀJĀ» – VĀRŠ» */\r\n", "CP1257");
+    const LoadResult r = ParseDefinition(bytes, "D_STUDENTS", d, {});
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(r.definition.settings.head1, "SIA «MĀJĀ» – VĀRŠ»");
 }
 
 TEST_F(ListGenTest, PrintoutLaysOutColumnsSubtotalsPerGroupTupleAndTotals)

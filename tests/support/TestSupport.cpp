@@ -20,6 +20,7 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QProcess>
 #include <QDir>
 #include <QFile>
 
@@ -325,6 +326,18 @@ bool typeIntoCell(QAbstractItemView* view, const QModelIndex& cell, const QStrin
     QTest::keyClick(editor, end);
     settleEvents();
     return true;
+}
+
+QByteArray iconvBytes(const QString& text, const char* encoding)
+{
+    QProcess iconv;
+    iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"), QLatin1String(encoding)});
+    EXPECT_TRUE(iconv.waitForStarted());
+    iconv.write(text.toUtf8());
+    iconv.closeWriteChannel();
+    EXPECT_TRUE(iconv.waitForFinished());
+    EXPECT_EQ(iconv.exitCode(), 0) << iconv.readAllStandardError().toStdString();
+    return iconv.readAllStandardOutput();
 }
 
 } // namespace kv::test

@@ -183,4 +183,8 @@ QString fixturePath(const QString& relative);
 QString sourcePath(const QString& relative);
 QString buildPath(const QString& relative);
 
+// The text in `encoding` ("CP1257") as glibc's iconv program writes it,
+// apart from the program's own converter.
+QByteArray iconvBytes(const QString& text, const char* encoding);
+
 } // namespace kv::test

@@ -84,10 +84,30 @@ QString ImportReportText(const ImportReport& report, const ImportWording& wordin
 }
 
 namespace {
-// The box names this many lines, each reason cut at this length (a refusal
-// can carry a long server text); the rest waits behind its details.
+// The box names this many lines, each with its whole reason, in lines of the
+// box no longer than ShownLineLength; only a note longer than ShownNoteLength
+// (a server's text can run on) is cut there. The rest waits behind its
+// details.
 constexpr int ShownNotes = 10;
-constexpr int ShownNoteLength = 140;
+constexpr int ShownLineLength = 140;
+constexpr int ShownNoteLength = 3 * ShownLineLength;
+
+// The text with every line longer than the box's broken at its last blank
+// that fits (a word longer than a line where the line ends).
+QString brokenForBox(const QString& text)
+{
+    QStringList out;
+    for (QString rest : text.split(u'\n')) {
+        while (rest.size() > ShownLineLength) {
+            const qsizetype blank = rest.lastIndexOf(u' ', ShownLineLength);
+            const qsizetype end = blank > 0 ? blank : ShownLineLength;
+            out << rest.left(end);
+            rest = rest.mid(blank > 0 ? end + 1 : end);
+        }
+        out << rest;
+    }
+    return out.join(u'\n');
+}
 } // namespace
 
 ImportResultMessage ImportResult(const ImportReport& report, const ImportWording& wording)
@@ -113,7 +133,7 @@ ImportResultMessage ImportResult(const ImportReport& report, const ImportWording
                 cut = true;
             }
         }
-    m.text += QStringLiteral("\n\n") + ImportDetails(inBox);
+    m.text += QStringLiteral("\n\n") + brokenForBox(ImportDetails(inBox));
     if (left > 0)
         m.text += QStringLiteral("\n… un vēl %1 rindas (viss saraksts – sīkākajā informācijā)").arg(left);
     if (cut)

@@ -18,10 +18,10 @@
 //   window: ShowImportResult(report, wording, this);
 //
 // Files: a byte-order mark decides the encoding; without one, a file that is
-// valid UTF-8, or UTF-8 with a fault among as many whole UTF-8 letters of
-// code page 1257 or more, is UTF-8, anything else code page 1257; a file
-// that does not decode whole is refused naming the line of its first fault
-// (kv::cp1257::decodeFile).
+// valid UTF-8 is UTF-8, one with nothing in it that is UTF-8 read wrongly is
+// code page 1257, and one with UTF-8 characters beside bytes that are no
+// UTF-8 is refused; a file that does not decode whole is refused naming the
+// encoding and the line of its first fault (kv::cp1257::decodeFile).
 // Lines end in LF, CR LF or CR alike. Line numbers count from 1; a refusal
 // names its line, the line's start and the whole reason.
 
@@ -92,9 +92,11 @@ QString ImportDetails(const ImportReport& report);
 QString ImportReportText(const ImportReport& report, const ImportWording& wording);
 
 // What an import shows at its end, the same for every import: the summary
-// and the first lines of the details in the box; when the details are longer
-// than that, all of them wait behind the box's details, so the box fits the
-// screen however many lines were refused.
+// and the first lines of the details in the box, each with its whole reason
+// (in lines of the box's width; only a text far longer than any reason, a
+// server's own, is cut there); when the details are longer than that, all of
+// them wait behind the box's details, so the box fits the screen however
+// many lines were refused.
 struct ImportResultMessage {
     QString text;   // the box's own text
     QString detail; // every refused line and remark; empty when the box holds them all

@@ -93,33 +93,46 @@ int lineAtEnd(const QString& before)
     return line;
 }
 
-// What UTF-8 bytes hold: the first byte from `from` on that does not begin a
-// whole character (-1 when all do) and whether that is a character the end
-// of the bytes cut off; how many whole characters are letters code page 1257
-// has (beyond ASCII), and how many pieces are no character (a lead byte with
-// the continuation bytes that could still have made one, or a lone byte).
+// What bytes read as UTF-8 hold: the first piece from `from` on that is no
+// whole character (-1 when there is none) and whether the end of the bytes
+// cut that character off; and the first whole character of two bytes or
+// more that code page 1257 text does not make by chance (-1 when there is
+// none).
 struct Utf8Scan {
     qsizetype fault = -1;
     bool cut = false;
-    qsizetype letters = 0;
-    qsizetype broken = 0;
+    qsizetype utf8 = -1;
 };
 
-bool isCp1257Letter(char32_t c)
+// Code page 1257 text makes a whole UTF-8 character by chance where a word
+// it typed ends in a capital letter before a closing quote: "MĀJĀ»" holds
+// "Ā»", the bytes of UTF-8 "»". Such a word is told by a letter of it
+// before that pair that is no UTF-8 character ("MĀJ": Ā before a J); the
+// same pair in a word with no such letter ("KOKĀ»") is UTF-8 as much as
+// code page 1257, and so is any other whole character: the signs and
+// letters UTF-8 brings read in code page 1257 as a capital before another
+// sign ("Ā«", "Ć«"), or a small letter before two ("ā€“").
+bool madeByChance(unsigned char lead, unsigned char next, bool faultInWord)
 {
-    return c <= 0xFFFF && QChar::isLetter(c) && table().fromUnicode.contains(char16_t(c));
+    static const QString closingQuotes = QStringLiteral("»“”‘’›");
+    const Table& t = table();
+    return faultInWord && QChar(t.toUnicode[lead]).isUpper() && closingQuotes.contains(QChar(t.toUnicode[next]));
 }
 
 Utf8Scan scanUtf8(const QByteArray& b, qsizetype from)
 {
     Utf8Scan scan;
     const auto at = [&](qsizetype i) { return static_cast<unsigned char>(b[i]); };
+    // a piece that is no character since the last ASCII byte that is no letter
+    bool faultInWord = false;
     qsizetype i = from;
     while (i < b.size()) {
         const unsigned char c = at(i);
         int more = 0;
         unsigned char low = 0x80, high = 0xBF; // the range of the second byte
         if (c < 0x80) {
+            if (!QChar::isLetter(c))
+                faultInWord = false;
             ++i;
             continue;
         } else if (c >= 0xC2 && c <= 0xDF) {
@@ -148,11 +161,8 @@ Utf8Scan scanUtf8(const QByteArray& b, qsizetype from)
             ++good;
         }
         if (more > 0 && good > more) {
-            char32_t code = c & (0x7F >> (more + 1));
-            for (int k = 1; k <= more; ++k)
-                code = (code << 6) | (at(i + k) & 0x3F);
-            if (isCp1257Letter(code))
-                ++scan.letters;
+            if (scan.utf8 < 0 && !(more == 1 && madeByChance(c, at(i + 1), faultInWord)))
+                scan.utf8 = i;
             i += good;
             continue;
         }
@@ -160,7 +170,7 @@ Utf8Scan scanUtf8(const QByteArray& b, qsizetype from)
             scan.fault = i;
             scan.cut = more > 0 && i + good == b.size();
         }
-        ++scan.broken;
+        faultInWord = true;
         i += good;
     }
     return scan;
@@ -240,17 +250,11 @@ QString decodeFile(const QByteArray& bytes, QString* failure)
     const Utf8Scan scan = scanUtf8(bytes, 0);
     if (scan.fault < 0)
         return utf8(bytes);
-    // What says the bytes were meant as UTF-8 is a whole character that is a
-    // letter code page 1257 has: the names these files bring, which the
-    // database keeps in code page 1257. Code page 1257 text makes a whole
-    // UTF-8 character only by chance, a capital letter before a quote or
-    // another mark, and from a Latvian capital that is no such letter ("Ā»"
-    // reads "»", "Š»" reads "л"), while its other letters beyond ASCII are
-    // pieces that are no character. A file with at least as many such
-    // letters as those pieces is UTF-8 with a fault (a letter typed in
-    // another encoding, a file cut short): refused at that fault rather than
-    // read as code page 1257 into garbled names ("Ä’riks").
-    if (scan.letters >= scan.broken) {
+    // Bytes that are no whole UTF-8 are code page 1257 only when nothing in
+    // them is UTF-8 read wrongly: a file with a UTF-8 character is UTF-8
+    // with a fault (a letter typed in another encoding, a file cut short),
+    // refused at that fault rather than stored garbled ("Ä’riks", "ā€“").
+    if (scan.utf8 >= 0) {
         if (failure)
             *failure = utf8Failure(bytes, 0, scan);
         return utf8(bytes);

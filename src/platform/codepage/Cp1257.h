@@ -11,19 +11,28 @@ QByteArray encode(const QString& text);
 QString decode(const QByteArray& bytes);
 bool canEncode(const QString& text);
 
-// Text of a file. A byte-order mark decides first (UTF-8 or UTF-16 LE/BE,
-// the mark dropped; a second mark stays in the text as U+FEFF); without one,
-// bytes that are valid UTF-8 are UTF-8 (no code page 1257 text of Latvian
-// words is), and so are bytes with at least as many whole UTF-8 characters
-// that are letters of code page 1257 beyond ASCII as pieces that are no
-// character (UTF-8 with a fault: a letter typed in another encoding, a file
-// cut short); anything else is code page 1257, also where a capital before a
-// quote happens to make a UTF-8 sign ("Ā»"). Bytes that do not decode whole
-// (UTF-16 of an odd length or with half a surrogate pair, UTF-8 with a
-// sequence that is no character, a code page 1257 byte that stands for
-// none) give `failure` (when asked for) in words: what is wrong and in
-// which line, the line of the first fault; the text is then read as far as
-// it goes, U+FFFD where a character could not be.
+// Text of a file, never guessed at. A byte-order mark decides first (UTF-8
+// or UTF-16 LE/BE, the mark dropped; a second mark stays in the text as
+// U+FEFF). Without one:
+//  - bytes that are valid UTF-8 are UTF-8 (no code page 1257 text of Latvian
+//    words is);
+//  - bytes that are not are code page 1257 only when nothing in them is UTF-8
+//    read wrongly: no whole UTF-8 character of two bytes or more, but for the
+//    one pair code page 1257 text makes by chance, a capital letter before a
+//    closing quote (» “ ” ‘ ’ ›) at the end of a word that holds a letter
+//    before it that is no UTF-8 character ("MĀJĀ»": "Ā»" is UTF-8 "»", "MĀJ"
+//    is no UTF-8);
+//  - anything else, where a UTF-8 character stands beside bytes that are no
+//    UTF-8 ("«Riga»" or "Ēriks" with one letter typed in code page 1257, a
+//    file cut short), cannot be told from code page 1257 that makes UTF-8 by
+//    chance: it is read as UTF-8 and refused at its fault, never stored as
+//    code page 1257 garbled ("Ā«RigaĀ»", "Ä’riks").
+// Bytes that do not decode whole in the encoding they are read as (UTF-16 of
+// an odd length or with half a surrogate pair, UTF-8 with a sequence that is
+// no character, a code page 1257 byte that stands for none) give `failure`
+// (when asked for) in words: the encoding, what is wrong and in which line,
+// the line of the first fault; the text is then read as far as it goes,
+// U+FFFD where a character could not be.
 QString decodeFile(const QByteArray& bytes, QString* failure = nullptr);
 
 // The lines of a text, ended by LF, CR LF or CR alike; no empty piece after

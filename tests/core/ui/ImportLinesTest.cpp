@@ -4,10 +4,10 @@
 #include "core/ui/ImportLines.h"
 #include "platform/codepage/Cp1257.h"
 #include "support/QStringPrinting.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -24,19 +24,8 @@ QString writeFile(const QTemporaryDir& dir, const QByteArray& bytes)
     return path;
 }
 
-// The text in code page 1257 as glibc's iconv program writes it, apart
-// from the program's own converter.
-QByteArray iconvCp1257(const QString& text)
-{
-    QProcess iconv;
-    iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"), QStringLiteral("CP1257")});
-    EXPECT_TRUE(iconv.waitForStarted());
-    iconv.write(text.toUtf8());
-    iconv.closeWriteChannel();
-    EXPECT_TRUE(iconv.waitForFinished());
-    EXPECT_EQ(iconv.exitCode(), 0) << iconv.readAllStandardError().toStdString();
-    return iconv.readAllStandardOutput();
-}
+// The text in code page 1257 as iconv writes it.
+QByteArray iconvCp1257(const QString& text) { return kv::test::iconvBytes(text, "CP1257"); }
 
 } // namespace
 
@@ -161,6 +150,58 @@ TEST(ImportLines, UTF8WithABrokenByteIsToldFromCodePage1257)
         {"plain ASCII", "1;Anna;Ozola\r\n", {"1;Anna;Ozola"}, nullptr},
         {"a second byte-order mark stays in the text", "\xEF\xBB\xBF\xEF\xBB\xBF" "1;Anna\n",
          {QChar(0xFEFF) + QStringLiteral("1;Anna")}, nullptr},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = writeFile(dir, c.bytes);
+        QStringList lines;
+        const ImportReport r = ReadImportFile(path, &lines);
+        EXPECT_EQ(lines, c.lines);
+        const QString refusal = "Failu " + path + " nevar nolasīt: " + QString::fromUtf8(c.reason) + ". Nekas netika importēts.";
+        EXPECT_EQ(r.fileError.toStdString(), c.reason ? refusal.toStdString() : std::string());
+    }
+}
+
+// A file that is not valid UTF-8 is code page 1257 only when nothing in it
+// is UTF-8 read wrongly; where UTF-8 characters stand beside bytes that are
+// no UTF-8, the file is refused at its fault as the UTF-8 it is read as,
+// never stored garbled. Code page 1257 is written by iconv, faults by hand.
+TEST(ImportLines, ImportsNeverGuessAtAnEncoding)
+{
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QStringList lines; // read so, or
+        const char* reason; // refused so
+    } cases[] = {
+        // once stored "Ā«RigaĀ» ā€“ 5 ā‚¬", said to be imported
+        {"UTF-8 signs with one cut sequence", QStringLiteral("1;«Riga» – 5 €\n2;A ").toUtf8() + "\xE2\x80" " B\n", {},
+         "UTF-8 tekstā 2. rindā ir baits 0xE2, kas nav derīgas zīmes daļa"},
+        // once "ZoĆ«", "A ā€“ B"
+        {"UTF-8 \"Zoë\" with a name typed in code page 1257", "1;Zo\xC3\xAB\n" + iconvCp1257("2;Bērziņa\n"), {},
+         "UTF-8 tekstā 2. rindā ir baits 0xE7, kas nav derīgas zīmes daļa"},
+        {"UTF-8 dash with a byte that is no UTF-8", QStringLiteral("1;A – B\r\n").toUtf8() + "2;Kalni\xFF\r\n", {},
+         "UTF-8 tekstā 2. rindā ir baits 0xFF, kas nav derīgas zīmes daļa"},
+        // once "Ä’riks": the name in code page 1257 has more letters than the UTF-8 names
+        {"UTF-8 names with one outweighing name in code page 1257",
+         QStringLiteral("1;Ēriks;Ozols\n2;Ilze;Ēķe\n").toUtf8() + iconvCp1257("3;Šķēle;Bērziņš\n"), {},
+         "UTF-8 tekstā 3. rindā ir baits 0xD0, kas nav derīgas zīmes daļa"},
+        // once "kodu tabulas 1257 tekstā 1. rindā ir baits 0x81": the file was read as UTF-8
+        {"UTF-8 refused in the words of the encoding it is read as",
+         QStringLiteral("1;Jānis\n").toUtf8() + iconvCp1257("2;Šķēle;Bērziņš\n"), {},
+         "UTF-8 tekstā 2. rindā ir baits 0xD0, kas nav derīgas zīmes daļa"},
+        // "KOKS»" is UTF-8; in code page 1257 "KOKSĀ»" could be typed too
+        {"UTF-8 quote after a capital with a name typed in code page 1257",
+         QStringLiteral("1;SIA KOKS»\n").toUtf8() + iconvCp1257("2;Bērziņš\n"), {},
+         "UTF-8 tekstā 2. rindā ir baits 0xE7, kas nav derīgas zīmes daļa"},
+        {"code page 1257 \"MĀJĀ»\"", iconvCp1257("Nr;Nosaukums\r\n1;MĀJĀ»\r\n"), {"Nr;Nosaukums", "1;MĀJĀ»"}, nullptr},
+        {"code page 1257 \"VĀRŠ»\"", iconvCp1257("1;VĀRŠ»;Bērziņš\r\n"), {"1;VĀRŠ»;Bērziņš"}, nullptr},
+        {"code page 1257 \"«x» – y\"", iconvCp1257("1;«x» – y\r\n"), {"1;«x» – y"}, nullptr},
+        {"code page 1257 quotes around a word in capitals", iconvCp1257("1;SIA «KOKĀ»;Rīga\r\n"), {"1;SIA «KOKĀ»;Rīga"},
+         nullptr},
+        // "Ī“" is UTF-8 "Γ", in a word whose "„Š" is no UTF-8
+        {"code page 1257 by hand", "1;\xABM\xC2J\xC2\xBB \x96 \x84\xD0\xCE\x93\r\n", {"1;«MĀJĀ» – „ŠĪ“"}, nullptr},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {

@@ -87,6 +87,10 @@ TEST_F(ImportResultTest, WhatTheBoxHoldsAndHowItLooks)
     few.imported = 7;
     ImportReport longReason;
     longReason.refuse(2, QStringLiteral("x;y"), QStringLiteral("Kaut kas nav kārtībā !!! ") + QString(600, u'e'));
+    ImportReport twoLines; // a reason of the program's own, longer than a line of the box
+    twoLines.refuse(4, QStringLiteral("030303-33333;01.09.2025;Z;1;06.09.2025"),
+                    QStringLiteral("12. lauks (piecenojums/atlaide): atlaide -99.99 % atņem gandrīz visu cenu; "
+                                   "rēķina summa būtu 0.00, bet tai jābūt lielākai par 0"));
     ImportReport remarked;
     remarked.imported = 1;
     remarked.skipped = 1;
@@ -107,6 +111,7 @@ TEST_F(ImportResultTest, WhatTheBoxHoldsAndHowItLooks)
         {"all taken", clean, Icon::Information, {}, {}, 30},
         {"a few refused: all in the box", few, Icon::Warning, {1, 2, 3}, {}, 120},
         {"a long reason: cut in the box, whole in the details", longReason, Icon::Warning, {2}, {2}, 160},
+        {"a reason longer than a line: whole in the box, in lines of its width", twoLines, Icon::Warning, {4}, {}, 140},
         {"a remark", remarked, Icon::Warning, {3}, {}, 120},
         {"a file that cannot be read", unreadable, Icon::Error, {}, {}, 120},
         {"stopped by an error", stopped, Icon::Error, {1}, {}, 120},
@@ -122,6 +127,12 @@ TEST_F(ImportResultTest, WhatTheBoxHoldsAndHowItLooks)
         }
         for (const QString& line : m.text.split(u'\n'))
             EXPECT_LE(line.size(), c.longestShown) << c.what << ": " << line.toStdString();
+        // a reason the box holds is there whole
+        if (c.detailLines.isEmpty()) {
+            for (const ImportNote& n : c.report.refused) {
+                EXPECT_TRUE(QString(m.text).replace(u'\n', u' ').contains(n.text)) << c.what << ": " << m.text.toStdString();
+            }
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "masterdata/CommittedOps.h"
+#include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -282,6 +283,63 @@ TEST_F(StudentCsvImport, AUtf16FileCutShortIsRefusedNotStoredWithoutItsLastLette
     const StudentImportReport whole = ImportStudentCsvFile(writeFile("whole.csv", bytes), progress, &AskAddDuplicateStudent);
     EXPECT_EQ(whole.imported, 1);
     EXPECT_EQ(scalar("SELECT IEPR_VALSTS FROM N_STUDENTS WHERE PERS_KODS = '030303-30003'").toString(), "Latvija");
+}
+
+// A file that is not valid UTF-8 is code page 1257 only when nothing in it
+// is UTF-8 read wrongly: UTF-8 with one fault is refused at its line and
+// nothing is stored (once its names were stored garbled, "Ä’riks",
+// "Ā«RigaĀ»", and the import said it went well); code page 1257 (by iconv)
+// whose capital before a closing quote makes a UTF-8 sign is stored as typed.
+TEST_F(StudentCsvImport, FilesNeitherUtf8NorCodePage1257AreRefusedNotStoredGarbled)
+{
+    // nothing beyond ASCII but the names
+    const auto utf8 = [](const QString& code, const QString& first, const QString& last) {
+        return (csvLine({{1, code}, {2, first}, {3, last}}) + "\n").toUtf8();
+    };
+    const auto cp1257 = [](const QString& code, const QString& first, const QString& last) {
+        return kv::test::iconvBytes(csvLine({{1, code}, {2, first}, {3, last}}) + "\r\n", "CP1257");
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QStringList stored; // the names, or
+        const char* reason; // refused so
+    } cases[] = {
+        {"UTF-8 signs with one cut sequence", utf8("1", "Anna", "«Riga» – 5 €") + utf8("2", "Ilze", "A").chopped(1) + "\xE2\x80\n",
+         {}, "UTF-8 tekstā 2. rindā ir baits 0xE2"},
+        {"UTF-8 \"Zoë\" with a name typed in code page 1257", utf8("1", "Zoë", "Ozola") + cp1257("2", "Anna", "Bērziņa"), {},
+         "UTF-8 tekstā 2. rindā ir baits 0xE7"},
+        {"UTF-8 names with one outweighing name in code page 1257",
+         utf8("1", "Ēriks", "Ozols") + utf8("2", "Ilze", "Ēķe") + cp1257("3", "Šķēle", "Bērziņš"), {},
+         "UTF-8 tekstā 3. rindā ir baits 0xD0"},
+        // once refused as "kodu tabulas 1257 tekstā 1. rindā …", the encoding it was not read as
+        {"UTF-8 refused in the words of the encoding it is read as", utf8("1", "Jānis", "Ozols") + cp1257("2", "Šķēle", "Bērziņš"),
+         {}, "UTF-8 tekstā 2. rindā ir baits 0xD0"},
+        {"code page 1257", cp1257("1", "Anna", "MĀJĀ»") + cp1257("2", "Ilze", "VĀRŠ»") + cp1257("3", "Zane", "«x» – y"),
+         {"Anna MĀJĀ»", "Ilze VĀRŠ»", "Zane «x» – y"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec("DELETE FROM O_PAVELE_DT");
+        exec("DELETE FROM O_PAVELE_HD");
+        exec("DELETE FROM O_OPERACIJAS");
+        exec("DELETE FROM N_STUDENTS");
+        kv::ui::NullProgress progress;
+        const QString path = writeFile("studenti.csv", c.bytes);
+        const StudentImportReport r = ImportStudentCsvFile(path, progress, &AskAddDuplicateStudent);
+        QStringList stored;
+        for (const QVariantList& row : rows("SELECT VARDS || ' ' || UZVARDS FROM N_STUDENTS ORDER BY PERS_KODS").rows)
+            stored << row.value(0).toString();
+        EXPECT_EQ(stored, c.stored);
+        if (c.reason) {
+            EXPECT_TRUE(r.fileError.startsWith("Failu " + path + " nevar nolasīt: " + QString::fromUtf8(c.reason)))
+                << r.fileError.toStdString();
+            EXPECT_EQ(kv::ui::ImportSummary(r, StudentImportWording()), r.fileError);
+        } else {
+            EXPECT_TRUE(r.fileError.isEmpty()) << r.fileError.toStdString();
+            EXPECT_EQ(r.imported, c.stored.size());
+        }
+    }
 }
 
 TEST_F(StudentCsvImport, ALineTheDatabaseRefusesLeavesNothingBehind)
