@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace kv::affairs {
 
@@ -88,8 +89,8 @@ void tell(const QString& heading, const DocumentRun& run, const kv::core::Printo
 }
 
 // Documents of the students `keys` from one template, rows by student, each
-// into a file named after its student; the outcome told under `heading`,
-// listing the files when there are several or `always`.
+// into the student's own file; the outcome told under `heading`, listing
+// the files when there are several or `always`.
 void documentsOf(const kv::core::PrintoutRequest& r, const QList<int>& keys, const QString& templ, const QString& suffix,
                  const std::function<kv::db::RowSet(int key)>& rows, const QString& heading = {}, bool always = false,
                  const QStringList& multiLine = {})
@@ -143,9 +144,13 @@ QString StudentFileName(int studentIsn, const QString& suffix)
 {
     const kv::db::RowSet rs = kv::db::Query::select(reading(),
         QStringLiteral("SELECT UZVARDS, VARDS FROM N_STUDENTS WHERE ISN = :ISN"), {{QStringLiteral("ISN"), studentIsn}});
-    const QString name = rs.isEmpty() ? QString::number(studentIsn)
-                                      : rs.rows[0].value(0).toString().trimmed() + u'_' + rs.rows[0].value(1).toString().trimmed();
-    return SafeFileName(name + suffix);
+    // the key tells students of one name apart; the name is cut, never the key
+    const QString key = QString::number(studentIsn);
+    if (rs.isEmpty())
+        return SafeFileName(key + suffix);
+    const QString tail = u'_' + key + suffix;
+    const QString name = rs.rows[0].value(0).toString().trimmed() + u'_' + rs.rows[0].value(1).toString().trimmed();
+    return SafeFileName(SafeFileName(name).left(std::max(1, int(SafeFileNameLength - tail.size()))) + tail);
 }
 
 void ContractDocument(const kv::core::PrintoutRequest& r, bool chooseFile)

@@ -30,7 +30,9 @@ DocumentRun RunForStudents(const QList<int>& keys, const std::function<QString(i
 // "<heading>\n<files>" and, when some failed, the failures after them.
 QString RunSummary(const QString& heading, const DocumentRun& run);
 
-// "Uzvārds_Vārds" + suffix, reduced to a safe file name.
+// The file of one student's document: "Uzvārds_Vārds_<key>" + suffix,
+// reduced to a safe file name. The key keeps students of one name apart
+// (each has a file of their own) and survives however long the name is.
 QString StudentFileName(int studentIsn, const QString& suffix);
 
 // Each handler below; the request carries the list's selection and row.
