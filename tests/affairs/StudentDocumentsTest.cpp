@@ -25,6 +25,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardPaths>
 
 using namespace kv::affairs;
@@ -570,6 +572,36 @@ TEST_F(StudentDocs, StudentsOfOneNameEachGetAFileOfTheirOwn)
     EXPECT_TRUE(name.endsWith(QStringLiteral("_%1_DiplomaPielikumsEN.docx").arg(longName))) << name.toStdString();
     EXPECT_TRUE(name.startsWith(QStringLiteral("ZZZ"))) << name.toStdString();
     EXPECT_LE(name.size(), SafeFileNameLength);
+}
+
+// "Pārtraukt" in the progress of a run over a whole college stops it: the
+// document being made is finished, no other is begun, and the user is told
+// what was made and how many students were left.
+TEST_F(StudentDocs, PartrauktStopsADocumentRunHalfway)
+{
+    const QList<int> keys = studentsOfOneName(1600);
+    ASSERT_EQ(keys.size(), 1600);
+    kv::ui::DialogProgress::setShowDelayForTests(0);
+    const int stopAt = 800;
+    kv::core::SetFileViewer([&](const QString& file) {
+        opened << file;
+        if (opened.size() == stopAt)
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible())
+                    d->findChild<QPushButton*>()->click();
+        return true;
+    });
+    prompts.files.push_back(writeTemplate("StudijuKarte.docx", {"<UZVARDS> <VARDS> <PERS_KODS>"}));
+    StudyCardDocuments(request(keys));
+    kv::ui::DialogProgress::setShowDelayForTests(500);
+
+    EXPECT_EQ(opened.size(), stopAt);
+    EXPECT_EQ(QDir(tempPath("out")).entryList(QDir::Files).size(), stopAt);
+    EXPECT_EQ(QFileInfo(opened.last()).fileName(), QStringLiteral("Ozola_Anna_%1_StudijuKarte.docx").arg(keys[stopAt - 1]));
+    const QString told = prompts.lastMessage();
+    EXPECT_TRUE(told.startsWith("Dokumenti saglabāti failos :\n" + opened.first())) << told.left(200).toStdString();
+    EXPECT_TRUE(told.endsWith("Darbs pārtraukts: vēl 800 studentiem dokumenti nav veidoti.")) << told.right(200).toStdString();
+    EXPECT_EQ(told.count(u'\n'), stopAt + 2);
 }
 
 TEST_F(StudentDocs, EnglishSupplementReadsBackInAnIndependentReader)
