@@ -20,6 +20,7 @@
 #include <QEvent>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <csignal>
 
@@ -43,8 +44,9 @@ void pressStop()
 }
 
 // Stands in for the user at the real preview windows: counts each one shown
-// and the most open at once; does `atShown` for each and closes it when
-// that says so.
+// and the most open at once; does `atShown` for each and, when that says
+// so, closes it with Escape as the user would (through the window system,
+// so a preview blocked by the run's progress would not take it: counted).
 class PreviewUser : public QObject {
 public:
     explicit PreviewUser(std::function<bool(int shown)> atShown) : m_atShown(std::move(atShown))
@@ -54,6 +56,7 @@ public:
     ~PreviewUser() override { qApp->removeEventFilter(this); }
     int shown = 0;
     int mostAlive = 0;
+    int blocked = 0;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
@@ -63,8 +66,15 @@ protected:
             ++shown;
             mostAlive = std::max(mostAlive, previewsAlive());
             QTimer::singleShot(0, w, [this, w, n = shown] {
-                if (m_atShown(n))
+                if (!m_atShown(n))
+                    return;
+                w->activateWindow(); // the user's click into it
+                if (QTest::qWaitForWindowActive(w, 1000))
+                    QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+                if (w->isVisible()) {
+                    ++blocked;
                     w->close();
+                }
             });
         }
         return false;
@@ -90,13 +100,17 @@ protected:
         kv::core::Registry::instance().clear();
         PrintoutTest::TearDown();
     }
-    static void studyCards(const QList<int>& keys)
+    // from the student list, whose window the progress is modal to
+    void studyCards()
     {
+        list.show();
         kv::core::PrintoutRequest r;
         r.studentKeys = keys;
+        r.parent = &list;
         kv::core::Registry::instance().openPrintout(QString::fromLatin1(kv::core::printout_ids::StudyCard), r);
     }
     QList<int> keys;
+    QWidget list;
 };
 
 TEST_F(StudentRuns, PartrauktStopsThePreviewsWithOneWindowOpenAtATime)
@@ -107,9 +121,10 @@ TEST_F(StudentRuns, PartrauktStopsThePreviewsWithOneWindowOpenAtATime)
             pressStop();
         return true;
     });
-    studyCards(keys);
+    studyCards();
     EXPECT_EQ(user.shown, 40);
     EXPECT_EQ(user.mostAlive, 1);
+    EXPECT_EQ(user.blocked, 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(previewsAlive(), 0);
 }
@@ -125,7 +140,7 @@ TEST_F(StudentRuns, ASessionEndStopsThePreviewsAndLeavesNoWindow)
         std::raise(SIGTERM);
         return false;
     });
-    studyCards(keys);
+    studyCards();
     EXPECT_TRUE(kv::app::EndedBySignal());
     EXPECT_EQ(user.shown, 3);
     EXPECT_EQ(user.mostAlive, 1);
