@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace kv::affairs {
 
@@ -78,24 +79,39 @@ bool needsCurrent(const kv::core::PrintoutRequest& r)
     return false;
 }
 
-// Tells the outcome of a run: every file when the run lists them (`listed`),
-// else only what failed (the Word engine tells where a single document is).
+// Tells the outcome of a run: every file when the run lists them (`listed`)
+// or the user stopped it, else only what failed (the Word engine tells where
+// a single document is). After the program's end nobody is left to read it.
 void tell(const QString& heading, const DocumentRun& run, const kv::core::PrintoutRequest& r, bool listed)
 {
-    if (listed || !run.failed.isEmpty())
+    if (run.end == kv::ui::RunEnd::Ended)
+        return;
+    if (listed || !run.failed.isEmpty() || run.end == kv::ui::RunEnd::Cancelled)
         say(RunSummary(heading, run), r,
-            run.failed.isEmpty() ? kv::Prompts::Icon::Information : kv::Prompts::Icon::Warning);
+            run.failed.isEmpty() && run.end == kv::ui::RunEnd::Done ? kv::Prompts::Icon::Information
+                                                                   : kv::Prompts::Icon::Warning);
+}
+
+// Runs `make` over the students with the progress dialog, closed before the
+// outcome is told.
+DocumentRun runWithProgress(const QList<int>& keys, const kv::core::PrintoutRequest& r,
+                            const std::function<QString(int key)>& make)
+{
+    kv::ui::DialogProgress progress(r.parent, QStringLiteral("Dokumentu veidošana"));
+    DocumentRun run = RunForStudents(keys, progress, make);
+    progress.finish();
+    return run;
 }
 
 // Documents of the students `keys` from one template, rows by student, each
-// into a file named after its student; the outcome told under `heading`,
-// listing the files when there are several or `always`.
+// into the student's own file; the outcome told under `heading`, listing
+// the files when there are several or `always`.
 void documentsOf(const kv::core::PrintoutRequest& r, const QList<int>& keys, const QString& templ, const QString& suffix,
                  const std::function<kv::db::RowSet(int key)>& rows, const QString& heading = {}, bool always = false,
                  const QStringList& multiLine = {})
 {
     const bool listed = always || keys.size() > 1;
-    const DocumentRun run = RunForStudents(keys, [&](int key) {
+    const DocumentRun run = runWithProgress(keys, r, [&](int key) {
         return kv::documents::MakeDOCFromRows(templ, StudentFileName(key, suffix), rows(key), std::nullopt,
                                               listed ? kv::documents::WhereTold::ByCaller
                                                      : kv::documents::WhereTold::ByEntryPoint,
@@ -113,21 +129,32 @@ void perStudent(const kv::core::PrintoutRequest& r, const QString& templ, const 
 
 } // namespace
 
-DocumentRun RunForStudents(const QList<int>& keys, const std::function<QString(int key)>& make)
+DocumentRun RunForStudents(const QList<int>& keys, kv::ui::Progress& progress,
+                           const std::function<QString(int key)>& make)
 {
     DocumentRun run;
-    for (const int key : keys) {
-        const QString name = kv::core::StudentName(reading(), key);
-        try {
-            const QString file = make(key);
-            if (file.isEmpty())
-                run.failed << name + QStringLiteral(": dokuments nav izveidots");
-            else
-                run.made << file;
-        } catch (const kv::db::DbError& e) {
-            run.failed << name + QStringLiteral(": ") + e.serverText();
-        }
-    }
+    int done = 0;
+    QString name;
+    run.end = kv::ui::RunEach(
+        keys.size(), progress,
+        [&](int i) {
+            name = kv::core::StudentName(reading(), keys[i]);
+            return name;
+        },
+        [&](int i) {
+            ++done;
+            try {
+                const QString file = make(keys[i]);
+                if (file.isEmpty())
+                    run.failed << name + QStringLiteral(": dokuments nav izveidots");
+                else
+                    run.made << file;
+            } catch (const kv::db::DbError& e) {
+                run.failed << name + QStringLiteral(": ") + e.serverText();
+            }
+            return true;
+        });
+    run.notDone = keys.size() - done;
     return run;
 }
 
@@ -136,6 +163,8 @@ QString RunSummary(const QString& heading, const DocumentRun& run)
     QString text = heading + u'\n' + run.made.join(u'\n');
     if (!run.failed.isEmpty())
         text += QStringLiteral("\n\nNav izveidoti :\n") + run.failed.join(u'\n');
+    if (run.notDone > 0)
+        text += QStringLiteral("\n\nDarbs pārtraukts: vēl %1 studentiem dokumenti nav veidoti.").arg(run.notDone);
     return text;
 }
 
@@ -143,9 +172,13 @@ QString StudentFileName(int studentIsn, const QString& suffix)
 {
     const kv::db::RowSet rs = kv::db::Query::select(reading(),
         QStringLiteral("SELECT UZVARDS, VARDS FROM N_STUDENTS WHERE ISN = :ISN"), {{QStringLiteral("ISN"), studentIsn}});
-    const QString name = rs.isEmpty() ? QString::number(studentIsn)
-                                      : rs.rows[0].value(0).toString().trimmed() + u'_' + rs.rows[0].value(1).toString().trimmed();
-    return SafeFileName(name + suffix);
+    // the key tells students of one name apart; the name is cut, never the key
+    const QString key = QString::number(studentIsn);
+    if (rs.isEmpty())
+        return SafeFileName(key + suffix);
+    const QString tail = u'_' + key + suffix;
+    const QString name = rs.rows[0].value(0).toString().trimmed() + u'_' + rs.rows[0].value(1).toString().trimmed();
+    return SafeFileName(SafeFileName(name).left(std::max(1, int(SafeFileNameLength - tail.size()))) + tail);
 }
 
 void ContractDocument(const kv::core::PrintoutRequest& r, bool chooseFile)
@@ -242,7 +275,7 @@ void StudyCardTwoDocument(const kv::core::PrintoutRequest& r)
         }
         templates << file;
     }
-    const DocumentRun run = RunForStudents({r.currentKey}, [&](int key) {
+    const DocumentRun run = runWithProgress({r.currentKey}, r, [&](int key) {
         const StudyCardSets sets = StudyCardTwoRows(reading(), key);
         return kv::documents::MakeDOCFromRowsList(templates, {sets.student, sets.grades, sets.stateExams},
                                                   StudentFileName(key, QStringLiteral("_StudijuKarte.docx")),

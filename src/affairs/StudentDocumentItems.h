@@ -5,6 +5,8 @@
 // several students, goes on after one student's failure and ends with what
 // was made and what was not.
 
+#include "core/ui/Progress.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,14 +25,22 @@ namespace kv::affairs {
 struct DocumentRun {
     QStringList made;   // written files
     QStringList failed; // "Vārds Uzvārds: why"
+    int notDone = 0;    // students the run stopped before
+    kv::ui::RunEnd end = kv::ui::RunEnd::Done;
 };
-// Runs `make` for each student; an empty result or a database error is that
-// student's failure, and the run goes on.
-DocumentRun RunForStudents(const QList<int>& keys, const std::function<QString(int key)>& make);
-// "<heading>\n<files>" and, when some failed, the failures after them.
+// Runs `make` for each student, one at a time with a progress step naming
+// the student; an empty result or a database error is that student's
+// failure, and the run goes on. The user's "Pārtraukt" and the program's end
+// stop it: no document is begun after either.
+DocumentRun RunForStudents(const QList<int>& keys, kv::ui::Progress& progress,
+                           const std::function<QString(int key)>& make);
+// "<heading>\n<files>"; when some failed, the failures after them; when the
+// user stopped the run, how many students were left.
 QString RunSummary(const QString& heading, const DocumentRun& run);
 
-// "Uzvārds_Vārds" + suffix, reduced to a safe file name.
+// The file of one student's document: "Uzvārds_Vārds_<key>" + suffix,
+// reduced to a safe file name. The key keeps students of one name apart
+// (each has a file of their own) and survives however long the name is.
 QString StudentFileName(int studentIsn, const QString& suffix);
 
 // Each handler below; the request carries the list's selection and row.

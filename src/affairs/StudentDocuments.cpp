@@ -618,7 +618,7 @@ QString SafeFileName(const QString& name)
         out.replace(QLatin1String(".."), QLatin1String("."));
     while (out.startsWith(u'.'))
         out.remove(0, 1);
-    out = out.left(150).trimmed();
+    out = out.left(SafeFileNameLength).trimmed();
     return out.isEmpty() ? QStringLiteral("dokuments") : out;
 }
 

@@ -123,7 +123,8 @@ kv::db::RowSet ItalianSupplementRows(kv::db::Transaction& tr, int studentIsn);
 // ---- files ----
 
 // A name reduced to a safe file name: no folder separators, "..", control
-// or reserved characters; never empty.
+// or reserved characters; never empty, at most SafeFileNameLength long.
+inline constexpr int SafeFileNameLength = 150;
 QString SafeFileName(const QString& name);
 
 } // namespace kv::affairs

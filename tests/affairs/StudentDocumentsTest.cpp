@@ -15,6 +15,7 @@
 #include "platform/word/Document.h"
 #include "platform/word/DocxFixture.h"
 #include "support/ProgramWait.h"
+#include "support/Python3.h"
 #include "support/QStringPrinting.h"
 
 #include <QCheckBox>
@@ -24,6 +25,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardPaths>
 
 using namespace kv::affairs;
@@ -454,9 +457,10 @@ TEST_F(StudentDocs, ContractIsFilledFromTheTemplateFolder)
     ContractDocument(request({}, s), false);
     ASSERT_EQ(opened.size(), 1) << prompts.lastMessage().toStdString();
     EXPECT_EQ(QFileInfo(opened[0]).dir().absolutePath(), QDir(tempPath("out")).absolutePath());
-    EXPECT_EQ(QFileInfo(opened[0]).fileName(), "Ābele_Līga_StudijuLigums.docx");
+    const QString name = QStringLiteral("Ābele_Līga_%1_StudijuLigums.docx").arg(s);
+    EXPECT_EQ(QFileInfo(opened[0]).fileName(), name);
     ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_EQ(prompts.messages[0].text, "Dokuments saglabāts failā :\n" + QDir(tempPath("out")).absoluteFilePath("Ābele_Līga_StudijuLigums.docx"));
+    EXPECT_EQ(prompts.messages[0].text, "Dokuments saglabāts failā :\n" + QDir(tempPath("out")).absoluteFilePath(name));
     EXPECT_EQ(paragraphsOf(opened[0]),
               (QStringList{"Līgums Nr. L-9", "Ābele Līga, Datorsistēmu tehniķis, pase LV123"}));
 }
@@ -473,10 +477,10 @@ TEST_F(StudentDocs, CertificatesSayWhereTheyAreOnceEach)
         QList<int> students;
         QString told;
     } cases[] = {
-        {{a}, "Dokuments saglabāts failā :\n" + out + "/Ābele_Līga_AkademiskaIzzina.docx"},
+        {{a}, "Dokuments saglabāts failā :\n" + out + QStringLiteral("/Ābele_Līga_%1_AkademiskaIzzina.docx").arg(a)},
         {{a, b},
-         "Dokumenti saglabāti failos :\n" + out + "/Ābele_Līga_AkademiskaIzzina.docx\n" + out
-             + "/Bērziņš_Ivars_AkademiskaIzzina.docx"},
+         "Dokumenti saglabāti failos :\n" + out + QStringLiteral("/Ābele_Līga_%1_AkademiskaIzzina.docx\n").arg(a) + out
+             + QStringLiteral("/Bērziņš_Ivars_%1_AkademiskaIzzina.docx").arg(b)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.students.size());
@@ -503,17 +507,101 @@ TEST_F(StudentDocs, SupplementsGoOnAfterAFailureAndSayOnlyWhatWasSaved)
     grade(b, c, sem1, 9, 0, 2, 3);
     writeTemplate("DiplomaPielKartLV.docx", {"<UZVARDS> <VARDS>", "[<Kursa_Nos_LV> <KREDITPUNKTI> <Atz_Atsifr>; ]"});
     // the first student's file cannot be written: a folder stands in its place
-    QDir().mkpath(QDir(tempPath("out")).filePath("Ābele_Līga_DiplomaPielikums.docx"));
+    QDir().mkpath(QDir(tempPath("out")).filePath(QStringLiteral("Ābele_Līga_%1_DiplomaPielikums.docx").arg(a)));
 
     prompts.files.push_back(QDir(tempPath("templates")).filePath("DiplomaPielKartLV.docx"));
     SupplementDocuments(request({a, b}), false);
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(QFileInfo(opened[0]).fileName(), "_Bērziņš_Ivars_DiplomaPielikums.docx"); // "../" made safe
+    EXPECT_EQ(QFileInfo(opened[0]).fileName(), QStringLiteral("_Bērziņš_Ivars_%1_DiplomaPielikums.docx").arg(b)); // "../" made safe
     EXPECT_EQ(QFileInfo(opened[0]).dir().absolutePath(), QDir(tempPath("out")).absolutePath());
     EXPECT_EQ(paragraphsOf(opened[0]).value(1), "Algebra 2 9 (teicami); ");
     const QString summary = prompts.lastMessage();
     EXPECT_TRUE(summary.startsWith("Diploma pielikumi saglabāti failos :\n" + opened[0])) << summary.toStdString();
     EXPECT_TRUE(summary.contains("Nav izveidoti :\nLīga Ābele: ")) << summary.toStdString();
+}
+
+// Two students of one name each get a document of their own from every
+// handler that makes one per selected student; read back by an independent
+// reader, each file holds its own student. The key that tells them apart
+// stays in the name however long the student's name is.
+TEST_F(StudentDocs, StudentsOfOneNameEachGetAFileOfTheirOwn)
+{
+    if (QProcess::execute("/usr/bin/python3", {"-c", "import docx"}) != 0)
+        GTEST_SKIP() << "python3-docx is not installed";
+    const int a = student("Anna", "Ozola", {{"PERS_KODS", "010101-11111"}, {"GRUPA", "DS-21"}});
+    const int b = student("Anna", "Ozola", {{"PERS_KODS", "020202-22222"}, {"GRUPA", "DS-22"}});
+    const int algebra = course("K-01", "Algebra");
+    grade(a, algebra, sem1, 8, 0, 2, 3);
+    grade(b, algebra, sem1, 9, 0, 2, 3);
+    kv::affairs::SetSemesterPicker([this](QWidget*) { return QString::number(sem1); });
+    const struct {
+        const char* templ;
+        const char* suffix;
+        const char* field; // a value the two students do not share
+        std::function<void(const kv::core::PrintoutRequest&)> handler;
+        QStringList values;
+    } cases[] = {
+        {"IndividIeskLapa.docx", "_IndividIeskLapa.docx", "GRUPA", &ExamSheetDocuments, {"DS-21", "DS-22"}},
+        {"IndividGrafiks.docx", "_IndividGrafiks.docx", "GRUPA", &ScheduleDocuments, {"DS-21", "DS-22"}},
+        {"AkademiskaIzzina.docx", "_AkademiskaIzzina.docx", "PERS_KODS", &AcademicCertificateDocuments,
+         {"010101-11111", "020202-22222"}},
+        {"StudijuKarte.docx", "_StudijuKarte.docx", "PERS_KODS", &StudyCardDocuments, {"010101-11111", "020202-22222"}},
+        {"DiplomaPielKartLV.docx", "_DiplomaPielikums.docx", "PERS_KODS",
+         [](const kv::core::PrintoutRequest& r) { SupplementDocuments(r, false); }, {"010101-11111", "020202-22222"}},
+    };
+    const QDir out(tempPath("out"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.templ);
+        for (const QString& file : out.entryList(QDir::Files))
+            QFile::remove(out.filePath(file));
+        prompts.files.push_back(writeTemplate(c.templ, {QStringLiteral("<UZVARDS> <VARDS>: <%1>").arg(c.field)}));
+        c.handler(request({a, b}));
+        const QStringList names{QStringLiteral("Ozola_Anna_%1%2").arg(a).arg(c.suffix),
+                                QStringLiteral("Ozola_Anna_%1%2").arg(b).arg(c.suffix)};
+        QStringList written = out.entryList(QDir::Files);
+        written.sort();
+        EXPECT_EQ(written.join(u'|'), names.join(u'|')) << prompts.lastMessage().toStdString();
+        const QStringList read = kv::test::RunPython3(
+            "import sys, docx\nfor f in sys.argv[1:]: print(docx.Document(f).paragraphs[0].text)",
+            {out.filePath(names[0]), out.filePath(names[1])});
+        EXPECT_EQ(read.join(u'|'), "Ozola Anna: " + c.values[0] + "|Ozola Anna: " + c.values[1]);
+    }
+
+    const int longName = student(QString(60, u'Ā'), QString(60, u'Z'));
+    const QString name = StudentFileName(longName, QStringLiteral("_DiplomaPielikumsEN.docx"));
+    EXPECT_TRUE(name.endsWith(QStringLiteral("_%1_DiplomaPielikumsEN.docx").arg(longName))) << name.toStdString();
+    EXPECT_TRUE(name.startsWith(QStringLiteral("ZZZ"))) << name.toStdString();
+    EXPECT_LE(name.size(), SafeFileNameLength);
+}
+
+// "Pārtraukt" in the progress of a run over a whole college stops it: the
+// document being made is finished, no other is begun, and the user is told
+// what was made and how many students were left.
+TEST_F(StudentDocs, PartrauktStopsADocumentRunHalfway)
+{
+    const QList<int> keys = studentsOfOneName(1600);
+    ASSERT_EQ(keys.size(), 1600);
+    kv::ui::DialogProgress::setShowDelayForTests(0);
+    const int stopAt = 800;
+    kv::core::SetFileViewer([&](const QString& file) {
+        opened << file;
+        if (opened.size() == stopAt)
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible())
+                    d->findChild<QPushButton*>()->click();
+        return true;
+    });
+    prompts.files.push_back(writeTemplate("StudijuKarte.docx", {"<UZVARDS> <VARDS> <PERS_KODS>"}));
+    StudyCardDocuments(request(keys));
+    kv::ui::DialogProgress::setShowDelayForTests(500);
+
+    EXPECT_EQ(opened.size(), stopAt);
+    EXPECT_EQ(QDir(tempPath("out")).entryList(QDir::Files).size(), stopAt);
+    EXPECT_EQ(QFileInfo(opened.last()).fileName(), QStringLiteral("Ozola_Anna_%1_StudijuKarte.docx").arg(keys[stopAt - 1]));
+    const QString told = prompts.lastMessage();
+    EXPECT_TRUE(told.startsWith("Dokumenti saglabāti failos :\n" + opened.first())) << told.left(200).toStdString();
+    EXPECT_TRUE(told.endsWith("Darbs pārtraukts: vēl 800 studentiem dokumenti nav veidoti.")) << told.right(200).toStdString();
+    EXPECT_EQ(told.count(u'\n'), stopAt + 2);
 }
 
 TEST_F(StudentDocs, EnglishSupplementReadsBackInAnIndependentReader)

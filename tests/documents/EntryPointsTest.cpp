@@ -180,6 +180,24 @@ TEST_F(WordEntryPoints, MakeDocListJoinsTheTemplates)
     EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Katrai dokumenta veidnei vajag savu vaicājumu !!!"));
 }
 
+// A document of several templates from rows the caller read (the study
+// card of two templates): the fields named as holding several lines keep
+// their line breaks in every template, the others stay on one line.
+TEST_F(WordEntryPoints, MakeDocFromRowsListKeepsTheLinesOfItsMultiLineFields)
+{
+    const QString a = templ(QStringLiteral("k1.docx"), p(QStringLiteral("1: <M> | <V>")));
+    const QString b = templ(QStringLiteral("k2.docx"), p(QStringLiteral("2: <M> | <V>")));
+    const QStringList columns{QStringLiteral("M"), QStringLiteral("V")};
+    const kv::db::RowSet first = kv::test::rowSet(columns, {{QStringLiteral("Ieskaitīt:\nno 1. septembra"),
+                                                             QStringLiteral("Anna\nMarija")}});
+    const kv::db::RowSet second = kv::test::rowSet(columns, {{QStringLiteral("Otrā\nrinda"), QStringLiteral("Ieva\nLīze")}});
+    const QString file = MakeDOCFromRowsList({a, b}, {first, second}, QStringLiteral("karte.docx"), WhereTold::ByCaller,
+                                             {QStringLiteral("M")});
+    ASSERT_FALSE(file.isEmpty()) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(texts(file), QStringList({QStringLiteral("1: Ieskaitīt:\nno 1. septembra | Anna Marija"),
+                                        QStringLiteral("2: Otrā\nrinda | Ieva Līze"), QString()}));
+}
+
 TEST_F(WordEntryPoints, AMissingTemplateIsNamed)
 {
     EXPECT_TRUE(MakeDOC(tempPath(QStringLiteral("nav.docx")), QString(), kDistricts, {{QStringLiteral("NO"), QString()}}).isEmpty());

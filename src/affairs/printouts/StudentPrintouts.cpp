@@ -9,6 +9,9 @@
 #include "affairs/printouts/TPrStudentuSaraksts.h"
 #include "affairs/printouts/TPrStudijuKarte.h"
 #include "affairs/printouts/TPrStudijuKarteVLB.h"
+#include "core/MyProcLookups.h"
+#include "core/Session.h"
+#include "core/ui/Progress.h"
 #include "platform/prompts/Prompts.h"
 
 #include <QPointer>
@@ -41,15 +44,23 @@ bool noneSelected(const QList<int>& keys, const QString& message, QWidget* paren
     return true;
 }
 
-// One preview per student, in list order.
-template <class Form> void previewEach(Form& f, const QList<int>& keys, const std::function<void(Form&)>& setUp = {})
+// One preview per student, in list order, the next once the previous one has
+// closed; the progress names the student and stops the run at the user's
+// "Pārtraukt" or the program's end, so no preview opens after either.
+template <class Form>
+void previewEach(Form& f, const QList<int>& keys, QWidget* parent, const std::function<void(Form&)>& setUp = {})
 {
-    for (int key : keys) {
-        f.IsStudents = key;
-        if (setUp)
-            setUp(f);
-        f.Preview();
-    }
+    kv::ui::DialogProgress progress(parent, QStringLiteral("Izdrukas studentiem"));
+    kv::ui::RunEach(
+        keys.size(), progress,
+        [&keys](int i) { return kv::core::StudentName(kv::core::sessionTransaction(), keys[i]); },
+        [&](int i) {
+            f.IsStudents = keys[i];
+            if (setUp)
+                setUp(f);
+            f.Preview();
+            return true;
+        });
 }
 
 } // namespace
@@ -84,7 +95,7 @@ void PrintStudyCards(const QList<int>& studentKeys, QWidget* parent)
 {
     if (noneSelected(studentKeys, QStringLiteral("Nav izvēlēti studenti,kuriem drukāt studenta karti !!!"), parent))
         return;
-    previewEach(form<TPrStudijuKarte>(), studentKeys);
+    previewEach(form<TPrStudijuKarte>(), studentKeys, parent);
 }
 
 void PrintStudyCardsBySemester(const QList<int>& studentKeys, QWidget* parent)
@@ -92,7 +103,7 @@ void PrintStudyCardsBySemester(const QList<int>& studentKeys, QWidget* parent)
     const QString semester = PickSemester(parent); // the picker comes first, then the selection check
     if (noneSelected(studentKeys, QStringLiteral("Nav izvēlēti studenti, kuriem drukāt studenta karti !!!"), parent))
         return;
-    previewEach<TPrStudijuKarteVLB>(form<TPrStudijuKarteVLB>(), studentKeys,
+    previewEach<TPrStudijuKarteVLB>(form<TPrStudijuKarteVLB>(), studentKeys, parent,
                                     [&](TPrStudijuKarteVLB& f) { f.IsSemestris = semester; });
 }
 
@@ -100,7 +111,7 @@ void PrintCompletedPartCertificates(const QList<int>& studentKeys, int veids, QW
 {
     if (noneSelected(studentKeys, QStringLiteral("Nav izvēlēti studenti, kuriem drukāt izziņu !!!"), parent))
         return;
-    previewEach<TPrIzzinaApgProgr>(form<TPrIzzinaApgProgr>(), studentKeys,
+    previewEach<TPrIzzinaApgProgr>(form<TPrIzzinaApgProgr>(), studentKeys, parent,
                                    [&](TPrIzzinaApgProgr& f) { f.Veids = veids; });
 }
 
@@ -108,14 +119,14 @@ void PrintAcademicCertificatesVLB(const QList<int>& studentKeys, QWidget* parent
 {
     if (noneSelected(studentKeys, QStringLiteral("Nav izvēlēti studenti,kuriem drukāt akadēmisko izziņu !!!"), parent))
         return;
-    previewEach(form<TPrAkademIzzinaVLB>(), studentKeys);
+    previewEach(form<TPrAkademIzzinaVLB>(), studentKeys, parent);
 }
 
 void PrintAcademicCertificatesPLOVU(const QList<int>& studentKeys, QWidget* parent)
 {
     if (noneSelected(studentKeys, QStringLiteral("Nav izvēlēti studenti,kuriem drukāt akadēmisko izziņu !!!"), parent))
         return;
-    previewEach(form<TPrAkademIzzinaPLOVU>(), studentKeys);
+    previewEach(form<TPrAkademIzzinaPLOVU>(), studentKeys, parent);
 }
 
 void PrintStudyProgress(const QList<int>& studentKeys, QWidget* parent)
@@ -123,7 +134,7 @@ void PrintStudyProgress(const QList<int>& studentKeys, QWidget* parent)
     if (noneSelected(studentKeys, QStringLiteral("Nav izvēlēti studenti,kuriem drukāt studenta gaitas atskaiti !!!"),
                      parent))
         return;
-    previewEach(form<TPrZinasParStudGaitu>(), studentKeys);
+    previewEach(form<TPrZinasParStudGaitu>(), studentKeys, parent);
 }
 
 void PrintGradeBooks(const QList<int>& studentKeys, int veids, QWidget* parent)
@@ -134,7 +145,7 @@ void PrintGradeBooks(const QList<int>& studentKeys, int veids, QWidget* parent)
         : QStringLiteral("Nav izvēlēti studenti, kuriem drukāt individuālo studiju plānu !!!");
     if (noneSelected(studentKeys, message, parent))
         return;
-    previewEach<TPrAtzGramTab>(form<TPrAtzGramTab>(), studentKeys, [&](TPrAtzGramTab& f) {
+    previewEach<TPrAtzGramTab>(form<TPrAtzGramTab>(), studentKeys, parent, [&](TPrAtzGramTab& f) {
         f.IsSemestris = semester;
         f.Veids = veids;
     });
@@ -144,7 +155,7 @@ void PrintStudyPlans(const QList<int>& studentKeys, QWidget* parent)
 {
     if (noneSelected(studentKeys, QStringLiteral("Nav izvēlēti studenti, kuriem drukāt studiju plānu !!!"), parent))
         return;
-    previewEach(form<TPrO_StudPlans>(), studentKeys);
+    previewEach(form<TPrO_StudPlans>(), studentKeys, parent);
 }
 
 void PrintProgrammeCourses(int programmeIsn, QWidget*)

@@ -1,9 +1,11 @@
 #include "core/ui/Progress.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QProgressDialog>
 
 #include <climits>
+#include <exception>
 
 namespace kv::ui {
 
@@ -70,6 +72,53 @@ void DialogProgress::finish()
     m_cancelled = m_dialog->wasCanceled();
     m_dialog->reset(); // stops the dialog's own timer for good
     m_dialog->hide();
+}
+
+RunEnd RunEach(int count, Progress& progress, const std::function<QString(int index)>& label,
+               const std::function<bool(int index)>& work)
+{
+    // Until the loop says otherwise: a loop left before a unit ended it (or
+    // one that never ran: the program was ending already) means the end.
+    RunEnd end = RunEnd::Ended;
+    QEventLoop loop;
+    int next = 0;
+    // never through the event loop: thrown again once it has been left
+    std::exception_ptr failure;
+    std::function<void()> unit;
+    unit = [&] {
+        try {
+            if (next >= count) {
+                end = RunEnd::Done;
+                loop.exit();
+                return;
+            }
+            // isRunning() is false from the moment the loop is told to exit:
+            // the program's end may come from the events the step or the
+            // work let in
+            const bool goOn = progress.step(label(next));
+            if (!loop.isRunning())
+                return;
+            const bool more = goOn && work(next++);
+            if (!loop.isRunning())
+                return;
+            if (!more) {
+                end = RunEnd::Cancelled;
+                loop.exit();
+                return;
+            }
+            QMetaObject::invokeMethod(&loop, unit, Qt::QueuedConnection);
+        } catch (...) {
+            failure = std::current_exception();
+            end = RunEnd::Cancelled;
+            loop.exit();
+        }
+    };
+    progress.start(count);
+    QMetaObject::invokeMethod(&loop, unit, Qt::QueuedConnection);
+    loop.exec();
+    if (failure)
+        std::rethrow_exception(failure);
+    return end;
 }
 
 } // namespace kv::ui

@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -64,5 +65,22 @@ private:
     bool m_finished = false;
     bool m_cancelled = false;
 };
+
+// How a run of RunEach ended.
+enum class RunEnd {
+    Done,      // every unit was done
+    Cancelled, // the user stopped it (or a unit's work said stop)
+    Ended,     // the program is ending: every event loop was told to leave
+};
+
+// Does the units of a long run one at a time from an event loop of its own:
+// a progress step (`label` of the unit) before each, then `work` (false
+// stops the run). The program's end (the desktop session's end, the user
+// closing the program) leaves every running event loop and so this one: no
+// unit starts after it, nor after the user's "Pārtraukt", whatever the work
+// does in between (a preview's own loop, a message). What a unit throws
+// stops the run and is thrown on from here.
+RunEnd RunEach(int count, Progress& progress, const std::function<QString(int index)>& label,
+               const std::function<bool(int index)>& work);
 
 } // namespace kv::ui

@@ -54,7 +54,12 @@ PreviewResult preview(Printable& report, const PreviewOptions& options)
     window->activateWindow();
     if (options.fitWidth) // once the window has its final size
         QTimer::singleShot(0, window, &PreviewWindow::fitWidth);
+    const QPointer<PreviewWindow> shown = window;
     loop.exec();
+    // Left with the window still open: the program is ending (its end leaves
+    // every running loop, and one started later returns at once), so the
+    // window goes now rather than stay behind, one per preview that follows.
+    delete shown.data();
 
     openWindows().remove(&report);
     report.notifyPreviewClosed();

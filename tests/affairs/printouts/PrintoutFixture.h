@@ -122,6 +122,22 @@ protected:
             v.insert(it.key(), it.value());
         return insertInto("N_STUDENTS", v);
     }
+    // `count` (at most 10,000) students of one name in one statement (a whole college), each
+    // with a personal code of their own ("P-1", "P-2", …); their keys in order.
+    QList<int> studentsOfOneName(int count) const
+    {
+        exec(QStringLiteral("INSERT INTO N_STUDENTS (VARDS, UZVARDS, PERS_KODS, ISSTUDPROGR, ISRAJONS, KURSS, GRUPA) "
+                            "WITH RECURSIVE R (N) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT N + 1 FROM R WHERE N < 99) "
+                            "SELECT 'Anna', 'Ozola', 'P-' || (A.N * 100 + B.N + 1), %2, %3, 1, 'DS-21' "
+                            "FROM R A CROSS JOIN R B WHERE A.N * 100 + B.N < %1")
+                 .arg(count).arg(programme).arg(district));
+        QList<int> keys;
+        const kv::db::RowSet rs = kv::db::Query::select(
+            kv::core::sessionTransaction(), QStringLiteral("SELECT ISN FROM N_STUDENTS WHERE PERS_KODS STARTING WITH 'P-' ORDER BY ISN"));
+        for (const QVariantList& row : rs.rows)
+            keys << row.value(0).toInt();
+        return keys;
+    }
     int grade(int student, int course, int semesterIsn, int mark, int kind, double credits, double ects,
               const QDate& date = QDate(2023, 1, 20), QVariant teacherIsn = QVariant()) const
     {

@@ -4,11 +4,13 @@
 #include "platform/prompts/Prompts.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -122,6 +124,64 @@ TEST(ProgressTest, CancelIsKeptToTheEnd)
     EXPECT_FALSE(progress.step(QStringLiteral("2. rinda no 3")));
     EXPECT_FALSE(progress.step(QStringLiteral("3. rinda no 3")));
     EXPECT_FALSE(progressVisible());
+}
+
+// A run does its units one at a time and begins none after the user's
+// "Pārtraukt" or the program's end, also when the end comes while a unit
+// runs a loop of its own (a preview) or lets events in (a step). The cases
+// run in order: once the program is ending it stays so.
+TEST(ProgressTest, ARunBeginsNoUnitAfterAStop)
+{
+    QWidget window;
+    window.show();
+    ShowDelay delay(0);
+    enum class Stop { None, Cancel, Throw, EndInOwnLoop, AlreadyEnding };
+    const struct {
+        const char* name;
+        Stop stop;
+        kv::ui::RunEnd end;
+        int done;
+    } cases[] = {
+        {"to the end", Stop::None, kv::ui::RunEnd::Done, 6},
+        {"Pārtraukt in the third", Stop::Cancel, kv::ui::RunEnd::Cancelled, 3},
+        {"the third throws", Stop::Throw, kv::ui::RunEnd::Cancelled, 3},
+        {"the program ends in the third unit's own loop", Stop::EndInOwnLoop, kv::ui::RunEnd::Ended, 3},
+        {"the program has ended", Stop::AlreadyEnding, kv::ui::RunEnd::Ended, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kv::ui::DialogProgress progress(&window, QStringLiteral("Studiju kartes"));
+        int done = 0;
+        kv::ui::RunEnd end = kv::ui::RunEnd::Cancelled;
+        bool thrown = false;
+        try {
+        end = kv::ui::RunEach(
+            6, progress,
+            [](int i) { return QString::number(i + 1); },
+            [&](int i) {
+                ++done;
+                if (i != 2)
+                    return true;
+                if (c.stop == Stop::Cancel)
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible())
+                            d->cancel();
+                if (c.stop == Stop::Throw)
+                    throw std::runtime_error("datu bāze nav pieejama");
+                if (c.stop == Stop::EndInOwnLoop) {
+                    QEventLoop own;
+                    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+                    own.exec();
+                }
+                return true;
+            });
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+        EXPECT_EQ(thrown, c.stop == Stop::Throw);
+        EXPECT_EQ(end, c.end);
+        EXPECT_EQ(done, c.done);
+    }
 }
 
 } // namespace
