@@ -2,7 +2,9 @@
 // raw database work on the same rows in the same run:
 //   - the student CSV import against a plain INSERT of the same rows;
 //   - opening the student list (statement, rows, grid model) in each of its
-//     sort orders against a plain SELECT of the same rows.
+//     sort orders against a plain SELECT of the same rows;
+//   - the list read anew (its window activated again) with every student
+//     ticked against the same list read anew with none ticked.
 // Run by hand: kolvara_bench [--students N] [--import N] [--runs N] [--db path] [--college path]
 // (--college keeps the generated college in a file and starts later runs
 // from a copy of it instead of generating it again.)
@@ -21,6 +23,7 @@
 
 #include <memory>
 #include "core/ui/Progress.h"
+#include "core/ui/KeyedGrid.h"
 #include "core/ui/RowSetModel.h"
 #include "masterdata/imports/StudentCsvImport.h"
 #include "masterdata/imports/StudentImportDialogs.h"
@@ -32,7 +35,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QHash>
 #include <algorithm>
 #include <cstdio>
@@ -94,7 +97,7 @@ double rawInsert(const QStringList& lines, const kv::bench::College& college)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QCommandLineParser cli;
     cli.addHelpOption();
     cli.addOption({"students", "Students of the generated college.", "n", "20000"});
@@ -230,6 +233,36 @@ int main(int argc, char** argv)
             if (rawRows != model.rowCount())
                 std::fprintf(stderr, "note: %s lists %d rows, the raw select %d\n", v.name, model.rowCount(), rawRows);
             line(v.name, model.rowCount(), list, "raw select", raw);
+        }
+
+        // the list read anew as its window is activated again: every student
+        // ticked (the ticks put back by key) against none ticked
+        {
+            const QList<kv::ui::GridColumn> columns = {{QStringLiteral("Uzvārds"), QStringLiteral("UZVARDS")},
+                                                       {QStringLiteral("Vārds"), QStringLiteral("VARDS")},
+                                                       {QStringLiteral("Grupa"), QStringLiteral("GRUPA")}};
+            kv::core::StudentListFilter filter;
+            filter.status = 3;
+            kv::ui::KeyedGrid ticked, plain;
+            for (kv::ui::KeyedGrid* g : {&ticked, &plain}) {
+                g->setSelectionMode(QAbstractItemView::ExtendedSelection);
+                g->setColumns(columns);
+                g->setRows(kv::core::StudentListRows(kv::core::sessionTransaction(), filter));
+            }
+            ticked.selectAll();
+            double withTicks = 1e100, without = 1e100;
+            for (int i = 0; i < 5; ++i) {
+                withTicks = std::min(withTicks, kv::bench::Seconds([&] {
+                    ticked.setRows(kv::core::StudentListRows(kv::core::sessionTransaction(), filter), ticked.currentKey());
+                }));
+                without = std::min(without, kv::bench::Seconds([&] {
+                    plain.setRows(kv::core::StudentListRows(kv::core::sessionTransaction(), filter), plain.currentKey());
+                }));
+            }
+            if (ticked.selectedKeys().size() != ticked.count())
+                std::fprintf(stderr, "note: %d of %d rows ticked after reading anew\n", int(ticked.selectedKeys().size()),
+                             ticked.count());
+            line("student list read anew, every row ticked", ticked.count(), withTicks, "none ticked", without);
         }
         s.STUDENTS_DB.close();
     } catch (const kv::db::DbError& e) {

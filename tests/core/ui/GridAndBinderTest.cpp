@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace kv::ui;
 using kv::core::Record;
 using kv::core::RecordStore;
@@ -115,6 +117,77 @@ TEST(KeyedGridTest, KeepsTheRowByKeyAcrossReloadsAndNamesTheNeighbour)
     EXPECT_EQ(g.currentKey(), 9);
     g.moveBy(-9);
     EXPECT_EQ(g.currentKey(), 7);
+}
+
+// Rows read anew keep the rows the user ticked (by their keys) and the
+// current row: those another workstation deleted drop out, rows that came
+// are not ticked, and the ticks go only where the cursor is sent to another
+// row still listed (as a click there would). The same in a grid of one row
+// at a time.
+TEST(KeyedGridTest, RowsReadAnewKeepTheUsersTicks)
+{
+    const auto rows = [](QList<int> keys, QStringList columns = {"ISN", "GNOS"}) {
+        kv::db::RowSet rs;
+        rs.columns = std::move(columns);
+        for (const int key : keys) {
+            QVariantList row{key, QStringLiteral("Rinda %1").arg(key)};
+            while (row.size() < rs.columns.size())
+                row << QVariant();
+            rs.rows << row;
+        }
+        return rs;
+    };
+    const QList<int> first = {1, 2, 3, 4, 5, 6};
+    struct Case {
+        const char* name;
+        QAbstractItemView::SelectionMode mode;
+        kv::db::RowSet after;
+        int key; // the row asked for (0: none)
+        QList<int> ticked;
+        int current;
+    } cases[] = {
+        {"the same rows", QAbstractItemView::ExtendedSelection, rows(first), 5, {2, 4, 5}, 5},
+        {"no row asked for: the first", QAbstractItemView::ExtendedSelection, rows(first), 0, {1}, 1},
+        {"a ticked row deleted, one added, another order", QAbstractItemView::ExtendedSelection,
+         rows({6, 5, 7, 3, 2, 1}), 5, {5, 2}, 5},
+        {"the current row deleted", QAbstractItemView::ExtendedSelection, rows({1, 2, 3, 4, 6}), 5, {2, 4}, 1},
+        {"every ticked row deleted", QAbstractItemView::ExtendedSelection, rows({1, 3, 6}), 5, {1}, 1},
+        {"rows of another shape", QAbstractItemView::ExtendedSelection, rows(first, {"ISN", "GNOS", "KODS"}), 5,
+         {2, 4, 5}, 5},
+        {"the cursor sent to another row", QAbstractItemView::ExtendedSelection, rows(first), 3, {3}, 3},
+        {"one row at a time", QAbstractItemView::SingleSelection, rows(first), 5, {5}, 5},
+        {"one row at a time, its row deleted", QAbstractItemView::SingleSelection, rows({1, 2, 3}), 5, {1}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyedGrid g;
+        g.setSelectionMode(c.mode);
+        g.setColumns({{"Nosaukums", "GNOS"}});
+        g.setRows(rows(first), 1);
+        g.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+        // ticked as the user ticks: a click, then Ctrl and a click on each further row
+        const auto click = [&](int key, Qt::KeyboardModifiers mod) {
+            QTest::mouseClick(g.viewport(), Qt::LeftButton, mod, g.visualRect(g.cellOf(key, "GNOS")).center());
+        };
+        if (c.mode == QAbstractItemView::ExtendedSelection) {
+            click(2, Qt::NoModifier);
+            click(4, Qt::ControlModifier);
+            click(5, Qt::ControlModifier);
+            ASSERT_EQ(g.selectedKeys(), (QList<int>{2, 4, 5}));
+        } else {
+            click(5, Qt::NoModifier);
+        }
+        ASSERT_EQ(g.currentKey(), 5);
+
+        g.setRows(c.after, c.key);
+        QList<int> expected = c.ticked;
+        std::sort(expected.begin(), expected.end(), [&](int a, int b) {
+            return g.rows()->indexOfKey(a).row() < g.rows()->indexOfKey(b).row();
+        });
+        EXPECT_EQ(g.selectedKeys(), expected);
+        EXPECT_EQ(g.currentKey(), c.current);
+    }
 }
 
 // Rows read anew while a view holds a cell of them (a key moving on from
