@@ -5,6 +5,7 @@
 #include "core/ui/Progress.h"
 #include "core/ui/RecordBinder.h"
 #include "platform/db/Query.h"
+#include "support/QStringPrinting.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -64,6 +65,50 @@ TEST(RowSetModelTest, TextsFormatsAndKeys)
     EXPECT_EQ(m.headerData(1, Qt::Horizontal).toString(), "Kp");
     EXPECT_EQ(m.indexOfKey(3).row(), 1);
     EXPECT_FALSE(m.indexOfKey(4).isValid());
+}
+
+// A control character in a value (a line feed, 0x01, a vertical tab, a tab)
+// shows as the blank printouts give it, in a computed text too; what an
+// editor starts from and compares with is the value as it stands.
+TEST(RowSetModelTest, ControlCharactersShowAsBlanksAndEditorsGetTheValue)
+{
+    kv::db::RowSet rs;
+    rs.columns = {"ISN", "GNOS", "KODS"};
+    rs.rows = {
+        {1, QStringLiteral("Ozola\nAnna"), QStringLiteral("A\x01" "B\vC")},
+        {2, QStringLiteral("Bērziņa\r\nIlze\tB"), QStringLiteral("Kods")},
+    };
+    KeyedGrid g;
+    g.setColumns({{"Nosaukums", "GNOS"},
+                  {"Kods", "KODS"},
+                  {"Abi", "KODS", AlignLeft, CellFormat::Text, [](const QVariant& v) { return v.toString() + u'\n'; }}});
+    g.setEditableFields({"GNOS"});
+    g.setRows(rs, 1);
+    const struct {
+        int key;
+        int column;
+        QString shown;
+        QString edited;
+    } cases[] = {
+        {1, 0, QStringLiteral("Ozola Anna"), QStringLiteral("Ozola\nAnna")},
+        {1, 1, QStringLiteral("A B C"), QStringLiteral("A\x01" "B\vC")},
+        {1, 2, QStringLiteral("A B C "), QStringLiteral("A\x01" "B\vC\n")},
+        {2, 0, QStringLiteral("Bērziņa  Ilze B"), QStringLiteral("Bērziņa\r\nIlze\tB")},
+    };
+    for (const auto& c : cases) {
+        const QModelIndex cell = g.rows()->index(g.rows()->indexOfKey(c.key).row(), c.column);
+        EXPECT_EQ(cell.data(Qt::DisplayRole).toString(), c.shown) << c.key << ' ' << c.column;
+        EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), c.shown) << c.key << ' ' << c.column;
+        EXPECT_EQ(cell.data(Qt::EditRole).toString(), c.edited) << c.key << ' ' << c.column;
+    }
+
+    // an editor opened and left as it was hands nothing over; a typed text goes as typed
+    QStringList handedOver;
+    QObject::connect(&g, &KeyedGrid::cellEdited, [&](int, const QString&, const QString& text) { handedOver << text; });
+    const QModelIndex name = g.cellOf(1, "GNOS");
+    EXPECT_FALSE(g.rows()->setData(name, QStringLiteral("Ozola\nAnna")));
+    EXPECT_TRUE(g.rows()->setData(name, QStringLiteral("Ozola Anna")));
+    EXPECT_EQ(handedOver, QStringList{QStringLiteral("Ozola Anna")});
 }
 
 TEST(RowSetModelTest, PrefixSearchTriesEachFieldOverTheWholeListCaseSensitively)

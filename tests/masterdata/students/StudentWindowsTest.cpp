@@ -534,6 +534,21 @@ TEST_F(StudentWindowsTest, TicksStayWhenTheListIsActivatedAgain)
     EXPECT_EQ(grid->currentKey(), current);
 }
 
+// A name with control characters (a line feed, 0x01, a vertical tab) shows in
+// the student picker with the blanks printouts give it, on one line.
+TEST_F(StudentWindowsTest, ThePickerShowsControlCharactersAsBlanks)
+{
+    const int ozola = addStudent(QStringLiteral("Anna\x01" "Marija"), QStringLiteral("Ozola\nKalna\vLiepa"));
+    commit();
+    whenModal([&](QDialog* d) {
+        auto* picker = static_cast<TStudentuKlasif*>(d);
+        EXPECT_EQ(picker->grid()->cellOf(ozola, QStringLiteral("UZVARDS")).data().toString(), "Ozola Kalna Liepa");
+        EXPECT_EQ(picker->grid()->cellOf(ozola, QStringLiteral("VARDS")).data().toString(), "Anna Marija");
+        d->close();
+    });
+    PickStudent(nullptr);
+}
+
 TEST_F(StudentWindowsTest, SelectionDialogOpensOnTheCallersProgrammeYearAndGroup)
 {
     const int other = addProgramme("Datorsistēmas", "ZZ"); // listed after the fixture's programme
