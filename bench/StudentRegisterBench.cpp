@@ -37,6 +37,7 @@
 #include <QFile>
 #include <QApplication>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -236,33 +237,41 @@ int main(int argc, char** argv)
         }
 
         // the list read anew as its window is activated again: every student
-        // ticked (the ticks put back by key) against none ticked
+        // ticked (one block), every other student ticked (as many blocks as
+        // rows ticked), against none ticked; the ticks are put back by key
         {
             const QList<kv::ui::GridColumn> columns = {{QStringLiteral("Uzvārds"), QStringLiteral("UZVARDS")},
                                                        {QStringLiteral("Vārds"), QStringLiteral("VARDS")},
                                                        {QStringLiteral("Grupa"), QStringLiteral("GRUPA")}};
             kv::core::StudentListFilter filter;
             filter.status = 3;
-            kv::ui::KeyedGrid ticked, plain;
-            for (kv::ui::KeyedGrid* g : {&ticked, &plain}) {
+            kv::ui::KeyedGrid all, everyOther, plain;
+            for (kv::ui::KeyedGrid* g : {&all, &everyOther, &plain}) {
                 g->setSelectionMode(QAbstractItemView::ExtendedSelection);
                 g->setColumns(columns);
                 g->setRows(kv::core::StudentListRows(kv::core::sessionTransaction(), filter));
             }
-            ticked.selectAll();
-            double withTicks = 1e100, without = 1e100;
+            all.selectAll();
+            QItemSelection alternate;
+            for (int r = 0; r < everyOther.count(); r += 2)
+                alternate.select(everyOther.rows()->index(r, 0), everyOther.rows()->index(r, 2));
+            everyOther.selectionModel()->select(alternate, QItemSelectionModel::ClearAndSelect);
+            const qsizetype ticks[] = {all.selectedKeys().size(), everyOther.selectedKeys().size()};
+            const auto readAnew = [&](kv::ui::KeyedGrid& g) {
+                return kv::bench::Seconds([&] {
+                    g.setRows(kv::core::StudentListRows(kv::core::sessionTransaction(), filter), g.currentKey());
+                });
+            };
+            double allBest = 1e100, otherBest = 1e100, plainBest = 1e100;
             for (int i = 0; i < 5; ++i) {
-                withTicks = std::min(withTicks, kv::bench::Seconds([&] {
-                    ticked.setRows(kv::core::StudentListRows(kv::core::sessionTransaction(), filter), ticked.currentKey());
-                }));
-                without = std::min(without, kv::bench::Seconds([&] {
-                    plain.setRows(kv::core::StudentListRows(kv::core::sessionTransaction(), filter), plain.currentKey());
-                }));
+                allBest = std::min(allBest, readAnew(all));
+                otherBest = std::min(otherBest, readAnew(everyOther));
+                plainBest = std::min(plainBest, readAnew(plain));
             }
-            if (ticked.selectedKeys().size() != ticked.count())
-                std::fprintf(stderr, "note: %d of %d rows ticked after reading anew\n", int(ticked.selectedKeys().size()),
-                             ticked.count());
-            line("student list read anew, every row ticked", ticked.count(), withTicks, "none ticked", without);
+            if (all.selectedKeys().size() != ticks[0] || everyOther.selectedKeys().size() != ticks[1])
+                std::fprintf(stderr, "note: ticks lost on reading anew\n");
+            line("student list read anew, every row ticked", all.count(), allBest, "none ticked", plainBest);
+            line("student list read anew, every other ticked", everyOther.count(), otherBest, "none ticked", plainBest);
         }
         s.STUDENTS_DB.close();
     } catch (const kv::db::DbError& e) {
