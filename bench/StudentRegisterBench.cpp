@@ -2,7 +2,9 @@
 // raw database work on the same rows in the same run:
 //   - the student CSV import against a plain INSERT of the same rows;
 //   - opening the student list (statement, rows, grid model) in each of its
-//     sort orders against a plain SELECT of the same rows.
+//     sort orders against a plain SELECT of the same rows;
+//   - the list read anew (its window activated again) with every student
+//     ticked against the same list read anew with none ticked.
 // Run by hand: kolvara_bench [--students N] [--import N] [--runs N] [--db path] [--college path]
 // (--college keeps the generated college in a file and starts later runs
 // from a copy of it instead of generating it again.)
@@ -21,6 +23,7 @@
 
 #include <memory>
 #include "core/ui/Progress.h"
+#include "core/ui/KeyedGrid.h"
 #include "core/ui/RowSetModel.h"
 #include "masterdata/imports/StudentCsvImport.h"
 #include "masterdata/imports/StudentImportDialogs.h"
@@ -32,8 +35,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -94,7 +98,7 @@ double rawInsert(const QStringList& lines, const kv::bench::College& college)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QCommandLineParser cli;
     cli.addHelpOption();
     cli.addOption({"students", "Students of the generated college.", "n", "20000"});
@@ -230,6 +234,44 @@ int main(int argc, char** argv)
             if (rawRows != model.rowCount())
                 std::fprintf(stderr, "note: %s lists %d rows, the raw select %d\n", v.name, model.rowCount(), rawRows);
             line(v.name, model.rowCount(), list, "raw select", raw);
+        }
+
+        // the list read anew as its window is activated again: every student
+        // ticked (one block), every other student ticked (as many blocks as
+        // rows ticked), against none ticked; the ticks are put back by key
+        {
+            const QList<kv::ui::GridColumn> columns = {{QStringLiteral("Uzvārds"), QStringLiteral("UZVARDS")},
+                                                       {QStringLiteral("Vārds"), QStringLiteral("VARDS")},
+                                                       {QStringLiteral("Grupa"), QStringLiteral("GRUPA")}};
+            kv::core::StudentListFilter filter;
+            filter.status = 3;
+            kv::ui::KeyedGrid all, everyOther, plain;
+            for (kv::ui::KeyedGrid* g : {&all, &everyOther, &plain}) {
+                g->setSelectionMode(QAbstractItemView::ExtendedSelection);
+                g->setColumns(columns);
+                g->setRows(kv::core::StudentListRows(kv::core::sessionTransaction(), filter));
+            }
+            all.selectAll();
+            QItemSelection alternate;
+            for (int r = 0; r < everyOther.count(); r += 2)
+                alternate.select(everyOther.rows()->index(r, 0), everyOther.rows()->index(r, 2));
+            everyOther.selectionModel()->select(alternate, QItemSelectionModel::ClearAndSelect);
+            const qsizetype ticks[] = {all.selectedKeys().size(), everyOther.selectedKeys().size()};
+            const auto readAnew = [&](kv::ui::KeyedGrid& g) {
+                return kv::bench::Seconds([&] {
+                    g.setRows(kv::core::StudentListRows(kv::core::sessionTransaction(), filter), g.currentKey());
+                });
+            };
+            double allBest = 1e100, otherBest = 1e100, plainBest = 1e100;
+            for (int i = 0; i < 5; ++i) {
+                allBest = std::min(allBest, readAnew(all));
+                otherBest = std::min(otherBest, readAnew(everyOther));
+                plainBest = std::min(plainBest, readAnew(plain));
+            }
+            if (all.selectedKeys().size() != ticks[0] || everyOther.selectedKeys().size() != ticks[1])
+                std::fprintf(stderr, "note: ticks lost on reading anew\n");
+            line("student list read anew, every row ticked", all.count(), allBest, "none ticked", plainBest);
+            line("student list read anew, every other ticked", everyOther.count(), otherBest, "none ticked", plainBest);
         }
         s.STUDENTS_DB.close();
     } catch (const kv::db::DbError& e) {

@@ -6,13 +6,16 @@
 #include <QStyleOptionTitleBar>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace kv::test {
 
 // Whether a title bar as wide as `window` holds its whole title: the
 // toolkit's own title bar (the icon, the title, the three buttons) laid out
 // at the window's width leaves room for the title in the title bar's font,
-// bold as many desktops draw it. A window manager cuts a title that does
-// not fit ("Parkst…atums").
+// bold as many desktops draw it, centred on the whole bar as window managers
+// centre it (the wider side's icon or buttons then count on both sides). A
+// window manager cuts a title that does not fit ("Parkstīš… datums").
 inline bool ShowsWholeTitle(const QWidget* window)
 {
     QStyleOptionTitleBar bar;
@@ -25,7 +28,8 @@ inline bool ShowsWholeTitle(const QWidget* window)
     const QRect label = window->style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarLabel, window);
     QFont font = QApplication::font("QMdiSubWindowTitleBar");
     font.setBold(true);
-    return label.width() >= QFontMetrics(font).horizontalAdvance(bar.text);
+    const int side = std::max(label.left() - bar.rect.left(), bar.rect.right() - label.right());
+    return bar.rect.width() - 2 * side >= QFontMetrics(font).horizontalAdvance(bar.text);
 }
 
 } // namespace kv::test

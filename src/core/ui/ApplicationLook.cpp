@@ -10,6 +10,8 @@
 #include <QStyleOptionTitleBar>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace kv::ui {
 
 namespace {
@@ -18,7 +20,10 @@ namespace {
 // the title bar's font, bold as many desktops draw it, beside what the style
 // puts around it (the window's icon and its buttons). The desktop's own
 // title bar is out of reach; the toolkit's title bar stands for it, as the
-// toolkit's message boxes size themselves by the same font.
+// toolkit's message boxes size themselves by the same font. Window managers
+// centre the title on the whole bar (openbox, mutter, KWin), not in the room
+// between the icon and the buttons: the title then has twice the room from
+// the middle to the nearer of the two, so the wider side counts on both.
 int TitleBarWidth(const QWidget* window)
 {
     QStyleOptionTitleBar bar;
@@ -30,9 +35,10 @@ int TitleBarWidth(const QWidget* window)
     const int wide = 4000;
     bar.rect = QRect(0, 0, wide, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, window));
     const QRect label = window->style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarLabel, window);
+    const int side = std::max(label.left() - bar.rect.left(), bar.rect.right() - label.right());
     QFont font = QApplication::font("QMdiSubWindowTitleBar");
     font.setBold(true);
-    return wide - label.width() + QFontMetrics(font).horizontalAdvance(bar.text);
+    return 2 * side + QFontMetrics(font).horizontalAdvance(bar.text);
 }
 
 // Widens each window as it is shown where its title would not fit. Only

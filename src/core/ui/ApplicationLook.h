@@ -8,7 +8,8 @@ namespace kv::ui {
 // they take the program's font, as the fields they drop from do. Every
 // window is shown at least as wide as its title bar needs for its whole
 // title: a small dialog is often narrower than its title, which the window
-// manager then cuts short ("Parkst…atums").
+// manager then cuts short ("Parkstīš… datums"); window managers centre the
+// title on the whole bar, so the room is measured from the middle.
 void ApplyApplicationLook();
 
 } // namespace kv::ui

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QSet>
 #include <algorithm>
 
 namespace kv::ui {
@@ -135,20 +136,66 @@ bool KeyedGrid::setRows(kv::db::RowSet rows, int key)
     const bool typing = state() == QAbstractItemView::EditingState && isAncestorOf(QApplication::focusWidget());
     // the cursor stays in its column too (the rows' reset forgets it)
     const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    const int before = currentKey();
+    const QSet<int> ticked = selectedKeySet();
     {
-        // one notice after the new rows stand, not one per step
+        // one notice after the new rows stand, not one per step; the ticks
+        // are put back by key below, not carried through every row's move
         const QSignalBlocker block(selectionModel());
+        selectionModel()->clearSelection();
         m_model->setRows(std::move(rows));
     }
     if (typing && !isAncestorOf(QApplication::focusWidget()))
         setFocus();
     fitColumnsToRows();
     const QModelIndex at = key != 0 ? m_model->indexOfKey(key) : QModelIndex();
-    setCurrentRowIndex(at.isValid() ? at : m_model->index(0, 0), column);
+    const QModelIndex current = at.isValid() ? at : m_model->index(0, 0);
+    // the user's ticks stay (those of rows still listed) unless the cursor is
+    // sent away from a row that is still there: a list read anew on its
+    // current row, or one whose current row another workstation deleted
+    const int after = m_model->keyOf(current);
+    const bool stays = after == before || !m_model->indexOfKey(before).isValid();
+    if (!stays || !selectKeys(ticked, current, column))
+        setCurrentRowIndex(current, column);
     m_lastKey = -1;
     notifyIfChanged();
     Q_EMIT rowsRead();
     return at.isValid();
+}
+
+QSet<int> KeyedGrid::selectedKeySet() const
+{
+    const QList<int> keys = selectedKeys();
+    QSet<int> set(keys.cbegin(), keys.cend());
+    set.remove(0);
+    return set;
+}
+
+bool KeyedGrid::selectKeys(const QSet<int>& keys, const QModelIndex& current, int column)
+{
+    // the rows ticked, a run of neighbours at a time
+    QItemSelection ticks;
+    const int rows = m_model->rowCount();
+    const int lastColumn = std::max(0, m_model->columnCount() - 1);
+    for (int r = 0; r < rows && !keys.isEmpty();) {
+        if (!keys.contains(m_model->keyOf(m_model->index(r, 0)))) {
+            ++r;
+            continue;
+        }
+        int end = r;
+        while (end + 1 < rows && keys.contains(m_model->keyOf(m_model->index(end + 1, 0))))
+            ++end;
+        ticks.append(QItemSelectionRange(m_model->index(r, 0), m_model->index(end, lastColumn)));
+        r = end + 1;
+    }
+    if (ticks.isEmpty())
+        return false;
+    const QModelIndex target = m_model->index(current.row(), std::min(column, lastColumn));
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    selectionModel()->select(ticks, QItemSelectionModel::ClearAndSelect);
+    scrollTo(target);
+    notifyIfChanged();
+    return true;
 }
 
 void KeyedGrid::clearRows()
@@ -173,11 +220,19 @@ QVariant KeyedGrid::value(int key, const QString& field) const
 
 QList<int> KeyedGrid::selectedKeys() const
 {
-    QModelIndexList rows = selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    // from the selection's ranges: a whole college ticked row by row is as
+    // quick to walk as one block
+    QList<int> rows;
+    const QItemSelection ranges = selectionModel()->selection();
+    for (const QItemSelectionRange& range : ranges)
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows << row;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     QList<int> keys;
-    for (const QModelIndex& i : rows)
-        keys << m_model->keyOf(i);
+    keys.reserve(rows.size());
+    for (const int row : std::as_const(rows))
+        keys << m_model->keyOf(m_model->index(row, 0));
     return keys;
 }
 

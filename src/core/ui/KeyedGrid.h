@@ -15,6 +15,7 @@
 
 #include "core/ui/RowSetModel.h"
 
+#include <QSet>
 #include <QTableView>
 
 namespace kv::ui {
@@ -28,7 +29,11 @@ public:
     void setColumns(const QList<GridColumn>& columns);
 
     // Reads the list again and makes the row with `key` current; when it is
-    // not listed, the first row. Returns whether `key` was found.
+    // not listed, the first row. Returns whether `key` was found. The rows
+    // the user ticked (several where the selection mode allows) stay ticked
+    // by their keys, those no longer listed dropping out, unless the cursor
+    // moves away from a row still listed (then only the new row is ticked,
+    // as a click on it would).
     bool reload(const QString& sql, const QVariantMap& params = {}, int key = 0);
     // Shows the given rows (already read) the same way.
     bool setRows(kv::db::RowSet rows, int key = 0);
@@ -96,6 +101,11 @@ private:
     QString m_sortedField;
     Qt::FocusReason m_focusReason = Qt::OtherFocusReason;
     QList<int> sectionWidths() const;
+    QSet<int> selectedKeySet() const;
+    // Ticks the rows of `keys` still listed and makes `current` the current
+    // row (in `column`) without ticking it; false, with nothing changed, when
+    // none of them is listed.
+    bool selectKeys(const QSet<int>& keys, const QModelIndex& current, int column);
     void fitColumnsToRows();
     // The row of `index` made current, in `column` (the current one when below 0).
     void setCurrentRowIndex(const QModelIndex& index, int column = -1);

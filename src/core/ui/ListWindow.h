@@ -3,8 +3,9 @@
 // The base of the list windows: a tool bar (New, Copy, Edit, Delete, Close),
 // an optional area for filters, the grid, the quick search "Ātrā meklēšana"
 // and the row count. The list is read again whenever the window is shown or
-// activated, keeping the current row by key; after an editor saves, the list
-// is read again and the saved row becomes current. Actions are enabled by one
+// activated, keeping the current row and the rows the user ticked by key
+// (KeyedGrid::setRows); after an editor saves, the list is read again and
+// the saved row becomes current. Actions are enabled by one
 // function (updateActions) from the user's rights and the current row, and
 // every action checks the right again when it runs. The grid's column layout
 // is saved when the window hides and restored when its columns are set.

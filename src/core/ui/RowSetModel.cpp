@@ -2,6 +2,7 @@
 
 #include "core/Amounts.h"
 #include "core/Session.h"
+#include "platform/codepage/Cp1257.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -176,17 +177,23 @@ void RowSetModel::rebuild()
     m_texts.resize(m_rows.rows.size());
 }
 
+QString RowSetModel::cellText(int row, int column) const
+{
+    const int f = m_fieldIndex[column];
+    const QVariant v = f >= 0 ? m_rows.rows[row].value(f) : QVariant();
+    return m_columns[column].text ? m_columns[column].text(v) : FormatCell(v, m_columns[column].format);
+}
+
 const QStringList& RowSetModel::texts(int row) const
 {
     QStringList& t = m_texts[row];
     if (t.isEmpty() && !m_columns.isEmpty()) {
-        const QVariantList& r = m_rows.rows[row];
         t.reserve(m_columns.size());
-        for (int i = 0; i < m_columns.size(); ++i) {
-            const int f = m_fieldIndex[i];
-            const QVariant v = f >= 0 ? r.value(f) : QVariant();
-            t << (m_columns[i].text ? m_columns[i].text(v) : FormatCell(v, m_columns[i].format));
-        }
+        // a control character in a value (a line feed, a vertical tab pasted
+        // with a name) shows as the blank printouts give it, never as a box
+        // or a line of its own
+        for (int i = 0; i < m_columns.size(); ++i)
+            t << kv::cp1257::blankControls(cellText(row, i));
     }
     return t;
 }
@@ -246,8 +253,10 @@ QVariant RowSetModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-    case Qt::EditRole:
         return texts(index.row()).value(index.column());
+    case Qt::EditRole:
+        // what an editor starts from and compares with: the value as stored
+        return cellText(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return int(m_columns[index.column()].alignment.toInt());
     case KeyRole:
@@ -281,7 +290,7 @@ bool RowSetModel::setData(const QModelIndex& index, const QVariant& value, int r
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable) || index.row() >= m_rows.rows.size())
         return false;
     const QString text = value.toString();
-    if (text == texts(index.row()).value(index.column()))
+    if (text == cellText(index.row(), index.column()))
         return false; // left as it was: nothing to store
     // the owner may read the rows anew meanwhile: nothing of this index is used afterwards
     Q_EMIT edited(keyOf(index), m_columns[index.column()].field, text);

@@ -33,7 +33,8 @@ public:
     void setEditableFields(const QStringList& fields);
 
     // Replaces the rows; the texts of a row's cells are made once, when first
-    // shown. Rows read anew over the same columns are matched by their keys:
+    // shown (a control character in a value shown as a blank, as printouts
+    // show it; an editor gets the value as it stands). Rows read anew over the same columns are matched by their keys:
     // those gone are removed, those come inserted, the rest changed where
     // they stand, so that a view keeps its current cell and an open editor.
     void setRows(kv::db::RowSet rows);
@@ -72,8 +73,10 @@ private:
     int m_keyIndex = -1;
     QStringList m_editable;
     kv::db::RowSet m_rows;
-    mutable QList<QStringList> m_texts; // per row, made when first asked for
+    mutable QList<QStringList> m_texts; // per row, the texts shown, made when first asked for
     const QStringList& texts(int row) const;
+    // The text of a cell as its value stands (what an editor gets).
+    QString cellText(int row, int column) const;
     void rebuild();
     // The new rows put in place of the old by their keys; false (nothing
     // changed) where that cannot be done and the model is reset instead.

@@ -5,6 +5,7 @@
 #include "core/ui/Progress.h"
 #include "core/ui/RecordBinder.h"
 #include "platform/db/Query.h"
+#include "support/QStringPrinting.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -18,6 +19,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace kv::ui;
 using kv::core::Record;
@@ -62,6 +65,50 @@ TEST(RowSetModelTest, TextsFormatsAndKeys)
     EXPECT_EQ(m.headerData(1, Qt::Horizontal).toString(), "Kp");
     EXPECT_EQ(m.indexOfKey(3).row(), 1);
     EXPECT_FALSE(m.indexOfKey(4).isValid());
+}
+
+// A control character in a value (a line feed, 0x01, a vertical tab, a tab)
+// shows as the blank printouts give it, in a computed text too; what an
+// editor starts from and compares with is the value as it stands.
+TEST(RowSetModelTest, ControlCharactersShowAsBlanksAndEditorsGetTheValue)
+{
+    kv::db::RowSet rs;
+    rs.columns = {"ISN", "GNOS", "KODS"};
+    rs.rows = {
+        {1, QStringLiteral("Ozola\nAnna"), QStringLiteral("A\x01" "B\vC")},
+        {2, QStringLiteral("Bērziņa\r\nIlze\tB"), QStringLiteral("Kods")},
+    };
+    KeyedGrid g;
+    g.setColumns({{"Nosaukums", "GNOS"},
+                  {"Kods", "KODS"},
+                  {"Abi", "KODS", AlignLeft, CellFormat::Text, [](const QVariant& v) { return v.toString() + u'\n'; }}});
+    g.setEditableFields({"GNOS"});
+    g.setRows(rs, 1);
+    const struct {
+        int key;
+        int column;
+        QString shown;
+        QString edited;
+    } cases[] = {
+        {1, 0, QStringLiteral("Ozola Anna"), QStringLiteral("Ozola\nAnna")},
+        {1, 1, QStringLiteral("A B C"), QStringLiteral("A\x01" "B\vC")},
+        {1, 2, QStringLiteral("A B C "), QStringLiteral("A\x01" "B\vC\n")},
+        {2, 0, QStringLiteral("Bērziņa  Ilze B"), QStringLiteral("Bērziņa\r\nIlze\tB")},
+    };
+    for (const auto& c : cases) {
+        const QModelIndex cell = g.rows()->index(g.rows()->indexOfKey(c.key).row(), c.column);
+        EXPECT_EQ(cell.data(Qt::DisplayRole).toString(), c.shown) << c.key << ' ' << c.column;
+        EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), c.shown) << c.key << ' ' << c.column;
+        EXPECT_EQ(cell.data(Qt::EditRole).toString(), c.edited) << c.key << ' ' << c.column;
+    }
+
+    // an editor opened and left as it was hands nothing over; a typed text goes as typed
+    QStringList handedOver;
+    QObject::connect(&g, &KeyedGrid::cellEdited, [&](int, const QString&, const QString& text) { handedOver << text; });
+    const QModelIndex name = g.cellOf(1, "GNOS");
+    EXPECT_FALSE(g.rows()->setData(name, QStringLiteral("Ozola\nAnna")));
+    EXPECT_TRUE(g.rows()->setData(name, QStringLiteral("Ozola Anna")));
+    EXPECT_EQ(handedOver, QStringList{QStringLiteral("Ozola Anna")});
 }
 
 TEST(RowSetModelTest, PrefixSearchTriesEachFieldOverTheWholeListCaseSensitively)
@@ -115,6 +162,77 @@ TEST(KeyedGridTest, KeepsTheRowByKeyAcrossReloadsAndNamesTheNeighbour)
     EXPECT_EQ(g.currentKey(), 9);
     g.moveBy(-9);
     EXPECT_EQ(g.currentKey(), 7);
+}
+
+// Rows read anew keep the rows the user ticked (by their keys) and the
+// current row: those another workstation deleted drop out, rows that came
+// are not ticked, and the ticks go only where the cursor is sent to another
+// row still listed (as a click there would). The same in a grid of one row
+// at a time.
+TEST(KeyedGridTest, RowsReadAnewKeepTheUsersTicks)
+{
+    const auto rows = [](QList<int> keys, QStringList columns = {"ISN", "GNOS"}) {
+        kv::db::RowSet rs;
+        rs.columns = std::move(columns);
+        for (const int key : keys) {
+            QVariantList row{key, QStringLiteral("Rinda %1").arg(key)};
+            while (row.size() < rs.columns.size())
+                row << QVariant();
+            rs.rows << row;
+        }
+        return rs;
+    };
+    const QList<int> first = {1, 2, 3, 4, 5, 6};
+    struct Case {
+        const char* name;
+        QAbstractItemView::SelectionMode mode;
+        kv::db::RowSet after;
+        int key; // the row asked for (0: none)
+        QList<int> ticked;
+        int current;
+    } cases[] = {
+        {"the same rows", QAbstractItemView::ExtendedSelection, rows(first), 5, {2, 4, 5}, 5},
+        {"no row asked for: the first", QAbstractItemView::ExtendedSelection, rows(first), 0, {1}, 1},
+        {"a ticked row deleted, one added, another order", QAbstractItemView::ExtendedSelection,
+         rows({6, 5, 7, 3, 2, 1}), 5, {5, 2}, 5},
+        {"the current row deleted", QAbstractItemView::ExtendedSelection, rows({1, 2, 3, 4, 6}), 5, {2, 4}, 1},
+        {"every ticked row deleted", QAbstractItemView::ExtendedSelection, rows({1, 3, 6}), 5, {1}, 1},
+        {"rows of another shape", QAbstractItemView::ExtendedSelection, rows(first, {"ISN", "GNOS", "KODS"}), 5,
+         {2, 4, 5}, 5},
+        {"the cursor sent to another row", QAbstractItemView::ExtendedSelection, rows(first), 3, {3}, 3},
+        {"one row at a time", QAbstractItemView::SingleSelection, rows(first), 5, {5}, 5},
+        {"one row at a time, its row deleted", QAbstractItemView::SingleSelection, rows({1, 2, 3}), 5, {1}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyedGrid g;
+        g.setSelectionMode(c.mode);
+        g.setColumns({{"Nosaukums", "GNOS"}});
+        g.setRows(rows(first), 1);
+        g.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+        // ticked as the user ticks: a click, then Ctrl and a click on each further row
+        const auto click = [&](int key, Qt::KeyboardModifiers mod) {
+            QTest::mouseClick(g.viewport(), Qt::LeftButton, mod, g.visualRect(g.cellOf(key, "GNOS")).center());
+        };
+        if (c.mode == QAbstractItemView::ExtendedSelection) {
+            click(2, Qt::NoModifier);
+            click(4, Qt::ControlModifier);
+            click(5, Qt::ControlModifier);
+            ASSERT_EQ(g.selectedKeys(), (QList<int>{2, 4, 5}));
+        } else {
+            click(5, Qt::NoModifier);
+        }
+        ASSERT_EQ(g.currentKey(), 5);
+
+        g.setRows(c.after, c.key);
+        QList<int> expected = c.ticked;
+        std::sort(expected.begin(), expected.end(), [&](int a, int b) {
+            return g.rows()->indexOfKey(a).row() < g.rows()->indexOfKey(b).row();
+        });
+        EXPECT_EQ(g.selectedKeys(), expected);
+        EXPECT_EQ(g.currentKey(), c.current);
+    }
 }
 
 // Rows read anew while a view holds a cell of them (a key moving on from

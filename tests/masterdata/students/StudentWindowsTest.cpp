@@ -477,6 +477,78 @@ TEST_F(StudentWindowsTest, ListFiltersSearchesAndPicks)
     EXPECT_EQ(PickStudent(nullptr), juris);
 }
 
+// A whole college in the student list: the user ticks every student but two,
+// a message box (or another window) takes the focus and the list is activated
+// again; meanwhile another workstation deleted three ticked students. The
+// list, read anew, keeps the rest ticked and the current row.
+TEST_F(StudentWindowsTest, TicksStayWhenTheListIsActivatedAgain)
+{
+    const int college = 20000;
+    committed([&](kv::db::Transaction& tr) {
+        kv::db::Query q(tr, QStringLiteral("INSERT INTO N_STUDENTS (VARDS, UZVARDS, KURSS, GRUPA, ISRAJONS, ISSTUDPROGR) "
+                                           "VALUES (:V, :U, 1, 'A', 1, :P)"));
+        for (int i = 0; i < college; ++i) {
+            q.clearBindings();
+            q.bind({{QStringLiteral("V"), QStringLiteral("Anna")},
+                    {QStringLiteral("U"), QStringLiteral("Students%1").arg(i, 5, 10, QChar(u'0'))},
+                    {QStringLiteral("P"), programme}});
+            q.exec();
+        }
+    });
+    TStudentuKlasif* list = SharedStudentList(nullptr);
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    kv::ui::KeyedGrid* grid = list->grid();
+    ASSERT_EQ(grid->count(), college);
+    const auto keyAt = [grid](int row) { return grid->rows()->keyOf(grid->rows()->index(row, 0)); };
+
+    // every row ticked, then two taken out again by Ctrl and a click; the cursor on the last of them
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    for (const int row : {2, 5})
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          grid->visualRect(grid->rows()->index(row, 0)).center());
+    const int current = keyAt(5);
+    ASSERT_EQ(grid->currentKey(), current);
+    QList<int> ticked = grid->selectedKeys();
+    ASSERT_EQ(ticked.size(), college - 2);
+    ASSERT_FALSE(ticked.contains(current));
+
+    const QList<int> deleted = {keyAt(0), keyAt(3), keyAt(college - 1)};
+    {
+        kv::db::Connection other;
+        other.open(databasePath(), connectionOptions());
+        kv::db::Transaction tr(other);
+        for (const int key : deleted)
+            kv::db::Query::execute(tr, QStringLiteral("DELETE FROM N_STUDENTS WHERE ISN=:K"), {{QStringLiteral("K"), key}});
+        tr.commit();
+    }
+    QApplication::setActiveWindow(list);
+    QEvent activation(QEvent::ActivationChange);
+    QApplication::sendEvent(list, &activation);
+
+    ASSERT_EQ(grid->count(), college - 3);
+    for (const int key : deleted)
+        ticked.removeOne(key);
+    EXPECT_EQ(grid->selectedKeys(), ticked);
+    EXPECT_EQ(grid->currentKey(), current);
+}
+
+// A name with control characters (a line feed, 0x01, a vertical tab) shows in
+// the student picker with the blanks printouts give it, on one line.
+TEST_F(StudentWindowsTest, ThePickerShowsControlCharactersAsBlanks)
+{
+    const int ozola = addStudent(QStringLiteral("Anna\x01" "Marija"), QStringLiteral("Ozola\nKalna\vLiepa"));
+    commit();
+    whenModal([&](QDialog* d) {
+        auto* picker = static_cast<TStudentuKlasif*>(d);
+        EXPECT_EQ(picker->grid()->cellOf(ozola, QStringLiteral("UZVARDS")).data().toString(), "Ozola Kalna Liepa");
+        EXPECT_EQ(picker->grid()->cellOf(ozola, QStringLiteral("VARDS")).data().toString(), "Anna Marija");
+        d->close();
+    });
+    PickStudent(nullptr);
+}
+
 TEST_F(StudentWindowsTest, SelectionDialogOpensOnTheCallersProgrammeYearAndGroup)
 {
     const int other = addProgramme("Datorsistēmas", "ZZ"); // listed after the fixture's programme
