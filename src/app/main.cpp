@@ -9,6 +9,7 @@
 #include "core/windows/TPasswordDlg.h"
 #include "core/ui/ApplicationLook.h"
 #include "core/windows/TStartForm.h"
+#include "listgen/DictionaryDatabase.h"
 #include "platform/db/Migrations.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/DecimalPoint.h"
@@ -88,6 +89,25 @@ int inUse(const QString& database)
     return InUse;
 }
 
+// On a server the workstation users may not make or change a database, so
+// the owner's create and upgrade of the main database make or upgrade the
+// list generator's dictionaries as well (beside a local file the list
+// generator does that itself when it is first opened).
+void prepareDictionaries(kv::db::Connection& main, const kv::db::ConnectionOptions& options)
+{
+    if (kv::db::isLocalDatabaseFile(main.databaseName()))
+        return;
+    const QString name = kv::listgen::DictionaryDatabaseName(
+        main.databaseName(), kv::settings::kolvara()->value(QStringLiteral("Kaltep/Katalogs")).toString());
+    try {
+        kv::listgen::PrepareDictionaryDatabase(main, name, options);
+    } catch (const kv::db::DbError& e) {
+        throw kv::db::DbError(QStringLiteral("Saraksta veidotāja vārdnīcu datu bāzi neizdevās izveidot vai atjaunot "
+                                             "(%1): %2").arg(name, e.serverText()), e.codes());
+    }
+    std::printf("Saraksta veidotāja vārdnīcas: %s\n", qUtf8Printable(name));
+}
+
 // --create-database and --upgrade-database: no display needed.
 int runCommandLine(int argc, char** argv)
 {
@@ -118,6 +138,9 @@ int runCommandLine(int argc, char** argv)
         if (cli.isSet(create)) {
             CreateDatabase(cli.value(create), options);
             std::printf("Datu bāze izveidota: %s\n", qUtf8Printable(cli.value(create)));
+            kv::db::Connection c;
+            c.open(cli.value(create), options);
+            prepareDictionaries(c, options);
             return Done;
         }
         if (cli.isSet(upgrade)) {
@@ -137,8 +160,9 @@ int runCommandLine(int argc, char** argv)
                 return Failed;
             }
             const QList<int> done = UpgradeDatabase(c);
-            c.close();
             std::printf("Pievienotas %lld izmaiņas.\n", static_cast<long long>(done.size()));
+            prepareDictionaries(c, options);
+            c.close();
             return Done;
         }
     } catch (const kv::db::DbError& e) {

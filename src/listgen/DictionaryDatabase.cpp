@@ -1,10 +1,11 @@
 #include "listgen/DictionaryDatabase.h"
 
 #include "platform/db/Migrations.h"
+#include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
 
-#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace kv::listgen {
 
@@ -30,33 +31,57 @@ void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
     const QList<kv::db::Migration> migrations = kv::db::loadMigrations(QStringLiteral(":/listgen"));
     if (connection.isOpen())
         connection.close();
-    if (kv::db::isLocalDatabaseFile(name) && !QFileInfo::exists(name)) {
-        // built under a temporary name and renamed when complete, so an
-        // interrupted build leaves nothing half made
-        const QString building = name + QStringLiteral(".veido");
-        QFile::remove(building);
-        try {
-            kv::db::Connection::createDatabase(building, options, false, {kv::db::schemaVersionTableStatement()});
-            kv::db::Connection c;
-            c.open(building, options);
-            kv::db::applyMigrations(c, migrations);
-            c.close();
-            kv::db::Connection::setForcedWrites(building, options, true);
-        } catch (...) {
-            QFile::remove(building);
+    const bool local = kv::db::isLocalDatabaseFile(name);
+    if (local && !QFileInfo::exists(name))
+        kv::db::createMigratedDatabase(name, options, migrations);
+    try {
+        connection.open(name, options);
+    } catch (const kv::db::DbError& e) {
+        if (local || !kv::db::isFileNotOpened(e))
             throw;
-        }
-        if (!QFile::rename(building, name)) {
-            QFile::remove(building);
-            throw kv::db::DbError(QStringLiteral("Vārdnīcas datu bāzi neizdevās novietot: %1").arg(name));
-        }
+        // not on the server yet: made there as beside a local file
+        kv::db::createMigratedDatabase(name, options, migrations);
+        connection.open(name, options);
     }
-    connection.open(name, options);
     if (!kv::db::hasSchemaVersion(connection)) {
         connection.close();
         throw kv::db::DbError(QStringLiteral("Šī nav saraksta veidotāja vārdnīcas datu bāze: %1").arg(name));
     }
     kv::db::upgradeDatabase(connection, migrations);
+}
+
+namespace {
+
+// The users (not roles) who hold the workstation role in the database.
+QStringList roleMembers(kv::db::Connection& c)
+{
+    kv::db::Transaction tr(c, kv::db::Transaction::Access::ReadOnly);
+    QStringList out;
+    for (const auto& r : kv::db::Query::select(tr, QStringLiteral(
+             "SELECT TRIM(RDB$USER) FROM RDB$USER_PRIVILEGES WHERE RDB$RELATION_NAME = :R AND RDB$PRIVILEGE = 'M' "
+             "AND RDB$USER_TYPE = 8"), {{QStringLiteral("R"), QString::fromLatin1(kv::db::kWorkstationRole)}}).rows)
+        out << r[0].toString();
+    tr.commit();
+    return out;
+}
+
+} // namespace
+
+void PrepareDictionaryDatabase(kv::db::Connection& main, const QString& name, const kv::db::ConnectionOptions& options)
+{
+    kv::db::Connection dict;
+    OpenDictionaryDatabase(dict, name, options);
+    const QStringList there = roleMembers(dict);
+    // user names go into the statement itself: only plain ones, as the
+    // server keeps those made by CREATE USER with a plain name
+    static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
+    kv::db::UnitOfWork unit(dict);
+    for (const QString& user : roleMembers(main))
+        if (!there.contains(user) && plain.match(user).hasMatch())
+            kv::db::Query::execute(unit.transaction(), QStringLiteral("GRANT %1 TO USER %2")
+                                                          .arg(QString::fromLatin1(kv::db::kWorkstationRole), user));
+    unit.commit();
+    dict.close();
 }
 
 } // namespace kv::listgen

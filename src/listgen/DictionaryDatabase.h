@@ -14,10 +14,28 @@ namespace kv::listgen {
 // main database ("KALTEP.FDB" in the same folder, or on the same server).
 QString DictionaryDatabaseName(const QString& mainDatabaseName, const QString& setting);
 
-// Opens the dictionary database, creating it when a local file is missing,
-// and applies the dictionary migrations it lacks. Throws kv::db::DbError.
+// Opens the dictionary database, creating it when it is not there (a local
+// file, or on a server for a user the server lets create databases), and
+// applies the dictionary migrations it lacks. On a server a workstation user
+// may neither create it nor change its structure: that is refused with the
+// server's permission error (kv::db::isPermissionError), as is reading it
+// for a user without the workstation role there. Throws kv::db::DbError.
 void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
                             const kv::db::ConnectionOptions& options);
+
+// The owner's part on a server (kolvara --create-database and
+// --upgrade-database, which scripts/server-setup runs): makes or upgrades the
+// dictionary database `name` and gives its workstation role to every user
+// who holds the role in the main database `main`, so each workstation user
+// reads the dictionaries as well. Throws kv::db::DbError.
+void PrepareDictionaryDatabase(kv::db::Connection& main, const QString& name,
+                               const kv::db::ConnectionOptions& options);
+
+// Told to a workstation user whom the server does not let make, upgrade or
+// read the dictionary database.
+inline const QString DictionaryByOwnerMessage =
+    QStringLiteral("Saraksta veidotāja vārdnīcu datu bāzi serverī izveido, atjauno un darbstaciju lietotājiem "
+                   "pieejamu dara datu bāzes īpašnieks ar scripts/server-setup; jums tas nav atļauts.");
 
 // The connection options of the installation (never built into the program).
 kv::db::ConnectionOptions InstallationOptions();

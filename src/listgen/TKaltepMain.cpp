@@ -15,6 +15,7 @@
 #include "listgen/TSQLBrow.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Migrations.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/report/Preview.h"
 #include "platform/settings/Settings.h"
@@ -223,7 +224,10 @@ void TKaltepMain::ensureLoaded()
     try {
         KaltepDati::instance().connect(MainDbName, DictDbName);
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Nevaru atvērt saraksta veidotāja datu bāzi !!!"), e.serverText(), this);
+        QString text = QStringLiteral("Nevaru atvērt saraksta veidotāja datu bāzi !!!");
+        if (kv::db::isPermissionError(e))
+            text += u'\n' + DictionaryByOwnerMessage;
+        kv::prompts().failure(text, e.serverText(), this);
         return;
     }
     QStringList errors;

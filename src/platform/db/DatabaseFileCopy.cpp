@@ -5,11 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +81,65 @@ void syncFolder(const QString& path)
     }
 }
 
+// The name of the user `uid` ("" when the system does not know it).
+QString userName(uid_t uid, gid_t* primaryGroup = nullptr)
+{
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) != 0 || !found)
+        return {};
+    if (primaryGroup)
+        *primaryGroup = pw.pw_gid;
+    return QString::fromLocal8Bit(pw.pw_name);
+}
+
+bool isMemberOf(uid_t uid, gid_t group)
+{
+    gid_t primary = 0;
+    const QByteArray name = userName(uid, &primary).toLocal8Bit();
+    if (name.isEmpty())
+        return false;
+    if (primary == group)
+        return true;
+    int count = 64;
+    std::unique_ptr<gid_t[]> groups(new gid_t[size_t(count)]);
+    if (::getgrouplist(name.constData(), primary, groups.get(), &count) < 0) {
+        groups.reset(new gid_t[size_t(count)]);
+        if (::getgrouplist(name.constData(), primary, groups.get(), &count) < 0)
+            return false;
+    }
+    return std::find(groups.get(), groups.get() + count, group) != groups.get() + count;
+}
+
+// A database shared through its group (the file another user's, the group
+// holding every right its owner has) may be upgraded by any member of the
+// group: the upgraded file is then the member's, with the same group and
+// mode, and everybody who used it, its former owner among them, still can.
+bool groupMayTakeOver(const struct stat& st)
+{
+    const mode_t owner = (st.st_mode >> 6) & 7;
+    const mode_t group = (st.st_mode >> 3) & 7;
+    if ((owner & ~group) != 0)
+        return false;
+    return st.st_uid == 0 || isMemberOf(st.st_uid, st.st_gid);
+}
+
+// Said when this user may not put an upgraded copy in the file's place.
+[[noreturn]] void onlyOwnerMay(const QString& path, uid_t owner)
+{
+    QString name = userName(owner);
+    if (name.isEmpty())
+        name = QString::number(owner);
+    throw DbError(QStringLiteral("Šīs datu bāzes struktūru var atjaunot tikai tās faila īpašnieks (%1) vai "
+                                 "administrators: %2").arg(name, path));
+}
+
+bool refusedByPermissions()
+{
+    return errno == EPERM || errno == EACCES;
+}
+
 } // namespace
 
 DatabaseFileCopy::DatabaseFileCopy(const QString& path)
@@ -109,13 +171,26 @@ DatabaseFileCopy::DatabaseFileCopy(const QString& path)
     ::unlink(copy.constData()); // left by a process killed half-way
     const int out = ::open(copy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) {
+        const bool refused = refusedByPermissions();
         const QString text = systemText();
         closeQuietly(m_lock);
+        if (refused) // a folder this user may not write in
+            onlyOwnerMay(m_path, st.st_uid);
         throw DbError(QStringLiteral("Datu bāzes kopiju neizdevās izveidot (%1): %2").arg(m_copy, text));
     }
     // The copy becomes the database: the same owner and group (a server's
-    // database stays its server's), or nothing is done at all.
+    // database stays its server's), or, for a database shared through its
+    // group, the same group; else nothing is done at all.
     bool ok = (st.st_uid == ::geteuid() && st.st_gid == ::getegid()) || ::fchown(out, st.st_uid, st.st_gid) == 0;
+    if (!ok && errno == EPERM) {
+        if (!groupMayTakeOver(st) || ::fchown(out, uid_t(-1), st.st_gid) != 0) {
+            ::close(out);
+            ::unlink(copy.constData());
+            closeQuietly(m_lock);
+            onlyOwnerMay(m_path, st.st_uid);
+        }
+        ok = true;
+    }
     QString what = QStringLiteral("Datu bāzes kopijai neizdevās dot faila īpašnieku");
     if (ok) {
         ok = copyBytes(m_lock, out) && ::fsync(out) == 0;
@@ -151,8 +226,11 @@ void DatabaseFileCopy::replaceOriginal()
     ::close(fd);
     if (!ok)
         throw DbError(QStringLiteral("Datu bāzes kopiju neizdevās saglabāt (%1): %2").arg(m_copy, text));
-    if (::rename(copy.constData(), QFile::encodeName(m_path).constData()) != 0)
+    if (::rename(copy.constData(), QFile::encodeName(m_path).constData()) != 0) {
+        if (refusedByPermissions()) // a folder whose sticky bit keeps others' files
+            onlyOwnerMay(m_path, st.st_uid);
         fail(QStringLiteral("Datu bāzes kopiju neizdevās novietot"), m_path);
+    }
     m_replaced = true;
     syncFolder(m_path);
 }

@@ -14,9 +14,14 @@ namespace kv::db {
 // engine takes, so no program opens the database in between. The copy lies
 // beside the file (same folder, so the rename is atomic), is owner-only from
 // its first byte and gets the file's owner, group and mode before it takes
-// the file's place. A copy left by a killed process is removed by the next
-// one. Failures are DbError; a file in use by another program is reported
-// with the engine's own code for it (isInUseByAnotherProcess).
+// the file's place. A file another user owns and shares through its group
+// (the group may do all its owner may, the owner is of the group) is taken
+// over by the member of the group who upgrades it: the copy keeps the group
+// and mode and is that member's. Where the owner cannot be kept otherwise,
+// the user is told in Latvian that only the owner or the administrator can.
+// A copy left by a killed process is removed by the next one. Failures are
+// DbError; a file in use by another program is reported with the engine's
+// own code for it (isInUseByAnotherProcess).
 class DatabaseFileCopy {
 public:
     // `path`: an existing local database file, closed by this process.

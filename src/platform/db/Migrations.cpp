@@ -485,6 +485,81 @@ QList<int> applyMigrations(Connection& c, const QList<Migration>& migrations, co
     return applied;
 }
 
+namespace {
+
+void buildDatabase(const QString& name, const ConnectionOptions& options, bool forcedWrites,
+                   const QList<Migration>& migrations, const MigrationOptions& hooks)
+{
+    Connection::createDatabase(name, options, forcedWrites, {schemaVersionTableStatement()});
+    Connection c;
+    c.open(name, options);
+    applyMigrations(c, migrations, hooks);
+    c.close();
+}
+
+// Whether the open database holds nothing of anyone's: no table, view or
+// procedure of its own. A server database in that state at the path a create
+// names is one whose create was cut off before its first commit.
+bool isBare(Connection& c)
+{
+    Transaction tr(c, Transaction::Access::ReadOnly);
+    return Query::scalar(tr, QStringLiteral(
+               "SELECT (SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) "
+               "+ (SELECT COUNT(*) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) FROM RDB$DATABASE"))
+               .toInt()
+        == 0;
+}
+
+void createOnServer(const QString& name, const ConnectionOptions& options, const QList<Migration>& migrations,
+                    const MigrationOptions& hooks)
+{
+    Connection c;
+    try {
+        c.open(name, options);
+    } catch (const DbError&) {
+        buildDatabase(name, options, true, migrations, hooks); // not there yet (any other fault is told by the create)
+        return;
+    }
+    if (isBare(c))
+        createSchemaVersionTable(c);
+    else if (!hasSchemaVersion(c))
+        throw DbError(QStringLiteral("Datu bāze jau ir, un tā nav Kolvaras datu bāze: %1").arg(name));
+    else if (pendingMigrations(c, migrations).isEmpty())
+        throw DbError(QStringLiteral("Datu bāze jau ir: %1").arg(name));
+    applyMigrations(c, migrations, hooks);
+    c.close();
+}
+
+} // namespace
+
+void createMigratedDatabase(const QString& name, const ConnectionOptions& options, const QList<Migration>& migrations,
+                            const MigrationOptions& hooks)
+{
+    if (!isLocalDatabaseFile(name)) {
+        createOnServer(name, options, migrations, hooks);
+        return;
+    }
+    if (QFileInfo::exists(name))
+        throw DbError(QStringLiteral("Fails jau ir: %1").arg(name));
+    const QString building = name + QStringLiteral(".veido");
+    QFile::remove(building); // left by an interrupted create
+    try {
+        // Written without waiting for the disk on every commit (the file is
+        // not in use until renamed); the finished database gets forced writes.
+        buildDatabase(building, options, false, migrations, hooks);
+        Connection::setForcedWrites(building, options, true);
+        if (hooks.beforeReplace)
+            hooks.beforeReplace();
+    } catch (...) {
+        QFile::remove(building);
+        throw;
+    }
+    if (!QFile::rename(building, name)) {
+        QFile::remove(building);
+        throw DbError(QStringLiteral("Datu bāzi neizdevās novietot: %1").arg(name));
+    }
+}
+
 QList<int> upgradeDatabase(Connection& c, const QList<Migration>& migrations, const MigrationOptions& options)
 {
     if (!hasSchemaVersion(c))

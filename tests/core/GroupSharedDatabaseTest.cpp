@@ -1,0 +1,208 @@
+// A local database shared by the clerks of one group (the file of one of
+// them, readable and writable by the group, in a folder of the group), each
+// clerk an ordinary user of the computer running the program itself.
+#include "ProgramRun.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "support/QStringPrinting.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <cstdio>
+#include <optional>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Account {
+    QString name;
+    uid_t uid = 0;
+    gid_t gid = 0; // primary group
+};
+
+std::optional<Account> account(const char* name)
+{
+    const struct passwd* pw = ::getpwnam(name);
+    if (!pw)
+        return std::nullopt;
+    return Account{QString::fromLatin1(name), pw->pw_uid, pw->pw_gid};
+}
+
+bool chownAll(const QString& path, uid_t uid, gid_t gid)
+{
+    return ::chown(QFile::encodeName(path).constData(), uid, gid) == 0;
+}
+
+struct FileOwner {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    int mode = 0;
+    bool operator==(const FileOwner&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const FileOwner& o)
+{
+    return os << o.uid << ':' << o.gid << " 0" << std::oct << o.mode << std::dec;
+}
+
+FileOwner ownerOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {st.st_uid, st.st_gid, int(st.st_mode & 07777)};
+}
+
+class GroupSharedDatabase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::getuid() != 0)
+            GTEST_SKIP() << "acting as other users of the computer needs root";
+        // three users of one group (their primary group, as the user
+        // database gives it) and one outside it
+        owner = account("nobody");
+        clerk = account("sync");
+        secondClerk = account("_apt");
+        outsider = account("bin");
+        if (!owner || !clerk || !secondClerk || !outsider || clerk->gid != owner->gid || secondClerk->gid != owner->gid
+            || outsider->gid == owner->gid)
+            GTEST_SKIP() << "the users nobody, sync and _apt of one group and bin of another are not there";
+        ASSERT_TRUE(m_dir.isValid());
+        // others may pass through the test's folder to theirs
+        ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711), 0);
+        college = m_dir.filePath(QStringLiteral("koledza"));
+        ASSERT_TRUE(QDir().mkpath(college));
+        ASSERT_TRUE(chownAll(college, owner->uid, owner->gid));
+        ASSERT_EQ(::chmod(QFile::encodeName(college).constData(), 02770), 0);
+        database = college + QStringLiteral("/STUDENTS.FDB");
+    }
+
+    // The database as an older program left it (the workstation-role
+    // migration not yet in), owned as given, readable and writable by the
+    // group.
+    void placeOlderDatabase(const Account& by)
+    {
+        QFile::remove(database);
+        ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), database));
+        {
+            kv::db::Connection c;
+            c.open(database);
+            kv::db::UnitOfWork unit(c);
+            kv::db::Query::execute(unit.transaction(), QStringLiteral("DELETE FROM KV_SCHEMA_VERSION WHERE NR = 600"));
+            kv::db::Query::execute(unit.transaction(), QStringLiteral("DROP ROLE KOLVARA_DARBS"));
+            unit.commit();
+            c.close();
+        }
+        ASSERT_TRUE(chownAll(database, by.uid, owner->gid));
+        ASSERT_EQ(::chmod(QFile::encodeName(database).constData(), 0660), 0);
+    }
+
+    bool upgraded()
+    {
+        kv::db::Connection c;
+        c.open(database);
+        kv::db::Transaction tr(c, kv::db::Transaction::Access::ReadOnly);
+        return kv::db::Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM KV_SCHEMA_VERSION WHERE NR = 600")).toInt() == 1;
+    }
+
+    struct Run {
+        int exitCode = -1;
+        QString said;
+    };
+
+    // `kolvara --upgrade-database` run by `who` alone (no root rights left,
+    // the group of the college among its groups), with a home of its own;
+    // the embedded engine's lock files in a folder of that user's.
+    Run upgradeAs(const Account& who)
+    {
+        const QString home = m_dir.filePath(QStringLiteral("home-") + who.name);
+        const QString lock = home + QStringLiteral("/firebird-lock");
+        QDir().mkpath(lock);
+        for (const QString& p : {home, lock}) {
+            chownAll(p, who.uid, who.gid);
+            ::chmod(QFile::encodeName(p).constData(), 0700);
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), lock);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(home);
+        const uid_t uid = who.uid;
+        const gid_t gids[] = {who.gid, owner->gid};
+        p.setChildProcessModifier([uid, gids] {
+            if (::setgroups(2, gids) != 0 || ::setgid(gids[0]) != 0 || ::setuid(uid) != 0)
+                ::_exit(125);
+        });
+        p.start(kv::test::buildPath(QStringLiteral(KV_PROGRAM)), {QStringLiteral("--upgrade-database"), database});
+        Run r;
+        if (!kv::test::WaitStarted(p) || !kv::test::WaitFinished(p))
+            return r;
+        r.exitCode = p.exitCode();
+        r.said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        return r;
+    }
+
+    std::optional<Account> owner, clerk, secondClerk, outsider;
+    QString college;
+    QString database;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+// A clerk of the group upgrades the database that another clerk of the group
+// owns (what the login does after a newer program is installed); everybody
+// of the group, its former owner among them, then still opens it, and the
+// next upgrade is done by yet another clerk.
+TEST_F(GroupSharedDatabase, AClerkOfTheGroupUpgradesItAndTheGroupKeepsItsAccess)
+{
+    placeOlderDatabase(*owner);
+    const Run first = upgradeAs(*clerk);
+    ASSERT_EQ(first.exitCode, 0) << first.said.toStdString();
+    EXPECT_TRUE(upgraded());
+    EXPECT_EQ(ownerOf(database), (FileOwner{clerk->uid, owner->gid, 0660}));
+    for (const Account& who : {*owner, *secondClerk}) {
+        const Run again = upgradeAs(who);
+        EXPECT_EQ(again.exitCode, 0) << who.name.toStdString() << ": " << again.said.toStdString();
+        EXPECT_TRUE(again.said.contains(QStringLiteral("Pievienotas 0 izmaiņas."))) << who.name.toStdString() << ": " << again.said.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(database + QStringLiteral(".atjauno")));
+
+    // the next newer program: upgraded by the second clerk, from the first
+    placeOlderDatabase(*clerk);
+    const Run second = upgradeAs(*secondClerk);
+    ASSERT_EQ(second.exitCode, 0) << second.said.toStdString();
+    EXPECT_TRUE(upgraded());
+    EXPECT_EQ(ownerOf(database), (FileOwner{secondClerk->uid, owner->gid, 0660}));
+    const Run byFirst = upgradeAs(*clerk);
+    EXPECT_EQ(byFirst.exitCode, 0) << byFirst.said.toStdString();
+}
+
+// A file whose owner is not of the group is not taken from that owner: the
+// clerk is told in Latvian who may upgrade it, and nothing changes.
+TEST_F(GroupSharedDatabase, AFileOfSomebodyOutsideTheGroupIsLeftToItsOwner)
+{
+    placeOlderDatabase(*outsider);
+    const FileOwner before = ownerOf(database);
+    const Run r = upgradeAs(*clerk);
+    EXPECT_EQ(r.exitCode, 1) << r.said.toStdString();
+    EXPECT_TRUE(r.said.contains(QStringLiteral("Šīs datu bāzes struktūru var atjaunot tikai tās faila īpašnieks (bin) "
+                                               "vai administrators: ") + database)) << r.said.toStdString();
+    EXPECT_FALSE(r.said.contains(QStringLiteral("Operation not permitted"))) << r.said.toStdString();
+    EXPECT_EQ(ownerOf(database), before);
+    EXPECT_FALSE(upgraded());
+    EXPECT_FALSE(QFile::exists(database + QStringLiteral(".atjauno")));
+}
