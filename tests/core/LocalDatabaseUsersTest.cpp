@@ -159,127 +159,91 @@ bool needsRoot()
     return true;
 }
 
-} // namespace
-
 // Two clerks start the program at once, then make and upgrade databases at
-// once: whoever owns the machine's engine folder (the server package's
-// group, or a clerk who opened a local database before), each gets a default
-// database of their own from the build's ready-made copy, opens it, and
-// makes a new one; the engine's files go to a folder only that clerk reaches.
-TEST(LocalDatabaseUsers, EveryClerkMakesAndOpensLocalDatabasesWhoeverOwnsTheMachinesEngineFolder)
+// once: each gets a default database of their own from the build's
+// ready-made copy, opens it, and makes a new one; the engine's files go to a
+// folder only that clerk reaches.
+void expectEachClerkMakesAndOpensDatabases(Machine& machine)
 {
-    if (needsRoot())
-        GTEST_SKIP();
-    const passwd* firebird = ::getpwnam("firebird");
-    struct State {
-        const char* name;
-        std::optional<std::pair<uid_t, gid_t>> owner; // empty: the third clerk's
-    };
-    std::vector<State> states;
-    if (firebird)
-        states.push_back({"/tmp/firebird as the server package leaves it (firebird:firebird 0770)",
-                          std::make_pair(firebird->pw_uid, firebird->pw_gid)});
-    else
-        std::printf("(no user firebird on this machine: the server package's state is left out)\n");
-    states.push_back({"/tmp/firebird made by another clerk (0770)", std::nullopt});
-
+    const Clerk anna = machine.addClerk(QStringLiteral("anna"));
+    const Clerk berta = machine.addClerk(QStringLiteral("berta"));
+    const QList<Clerk> clerks = {anna, berta};
     const QString prebuilt = kv::test::buildPath(QStringLiteral(KV_PROGRAM)).section(u'/', 0, -2)
         + QStringLiteral("/kolvara-empty.fdb");
     ASSERT_TRUE(QFileInfo::exists(prebuilt));
-    for (const State& state : states) {
-        SCOPED_TRACE(state.name);
-        Machine machine;
-        const Clerk anna = machine.addClerk(QStringLiteral("anna"));
-        const Clerk berta = machine.addClerk(QStringLiteral("berta"));
-        const Clerk first = machine.addClerk(QStringLiteral("pirmais"));
-        MachineLockFolder lockFolder;
-        ASSERT_TRUE(state.owner ? lockFolder.set(state.owner->first, state.owner->second)
-                                : lockFolder.set(first.uid, first.gid));
-        const QList<Clerk> clerks = {anna, berta};
 
-        // the window's first start, both at once, up to the login
-        {
-            QProcess windows[2];
-            for (int i = 0; i < 2; ++i)
-                ASSERT_TRUE(kv::test::startProgramAs(windows[i], clerks[i], {}));
-            for (int i = 0; i < 2; ++i) {
-                const QString settings = clerks[i].home + QStringLiteral("/.config/ORVELIN/Kolvara.ini");
-                const auto atLogin = [&] {
-                    QFile list(settings);
-                    return QFile::exists(defaultDatabase(clerks[i])) && list.open(QIODevice::ReadOnly)
-                        && list.readAll().contains("[Bazes]");
-                };
-                QElapsedTimer waited;
-                waited.start();
-                while (!atLogin() && windows[i].state() == QProcess::Running && waited.elapsed() < kv::test::kProgramWaitMs)
-                    QThread::msleep(20);
-                EXPECT_TRUE(atLogin()) << clerks[i].name.toStdString() << " did not reach the login: "
-                                       << windows[i].readAllStandardError().toStdString();
-            }
-            for (QProcess& w : windows) {
-                w.kill();
-                kv::test::WaitFinished(w);
-            }
+    // the window's first start, both at once, up to the login
+    {
+        QProcess windows[2];
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(kv::test::startProgramAs(windows[i], clerks[i], {}));
+        for (int i = 0; i < 2; ++i) {
+            const QString settings = clerks[i].home + QStringLiteral("/.config/ORVELIN/Kolvara.ini");
+            const auto atLogin = [&] {
+                QFile list(settings);
+                return QFile::exists(defaultDatabase(clerks[i])) && list.open(QIODevice::ReadOnly)
+                    && list.readAll().contains("[Bazes]");
+            };
+            QElapsedTimer waited;
+            waited.start();
+            while (!atLogin() && windows[i].state() == QProcess::Running && waited.elapsed() < kv::test::kProgramWaitMs)
+                QThread::msleep(20);
+            EXPECT_TRUE(atLogin()) << clerks[i].name.toStdString() << " did not reach the login: "
+                                   << windows[i].readAllStandardError().toStdString();
         }
-        for (const Clerk& c : clerks) {
-            SCOPED_TRACE(c.name.toStdString());
-            const QString database = defaultDatabase(c);
-            const QFileInfo made(database);
-            EXPECT_EQ(made.ownerId(), c.uid);
-            EXPECT_EQ(kv::test::FileMode(database), 0600);
-            // the build's ready-made copy, not every migration run anew
-            EXPECT_TRUE(contents(database) == contents(prebuilt)) << "the default database is not the build's copy";
+        for (QProcess& w : windows) {
+            w.kill();
+            kv::test::WaitFinished(w);
         }
+    }
+    for (const Clerk& c : clerks) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString database = defaultDatabase(c);
+        EXPECT_EQ(QFileInfo(database).ownerId(), c.uid);
+        EXPECT_EQ(kv::test::FileMode(database), 0600);
+        // the build's ready-made copy, not every migration run anew
+        EXPECT_TRUE(contents(database) == contents(prebuilt)) << "the default database is not the build's copy";
+    }
 
-        // the commands, the four of them at once: each opens the clerk's
-        // default database, and makes a new one
-        {
-            QProcess commands[4];
-            for (int i = 0; i < 2; ++i) {
-                ASSERT_TRUE(kv::test::startProgramAs(commands[2 * i], clerks[i],
-                                                     {QStringLiteral("--upgrade-database"), defaultDatabase(clerks[i])}));
-                ASSERT_TRUE(kv::test::startProgramAs(commands[2 * i + 1], clerks[i],
-                                                     {QStringLiteral("--create-database"),
-                                                      clerks[i].home + QStringLiteral("/JAUNA.FDB")}));
-            }
-            for (int i = 0; i < 4; ++i) {
-                QProcess& p = commands[i];
-                ASSERT_TRUE(kv::test::WaitFinished(p));
-                const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-                EXPECT_EQ(p.exitCode(), 0) << clerks[i / 2].name.toStdString() << ' ' << p.arguments()[0].toStdString()
-                                           << ": " << said.toStdString();
-            }
-        }
-        for (const Clerk& c : clerks) {
-            SCOPED_TRACE(c.name.toStdString());
-            const QString created = c.home + QStringLiteral("/JAUNA.FDB");
-            EXPECT_EQ(QFileInfo(created).ownerId(), c.uid);
-            EXPECT_EQ(kv::test::FileMode(created), 0600);
-            const QFileInfo engine(engineFolderOf(c));
-            EXPECT_TRUE(engine.isDir() && !engine.isSymLink()) << engine.filePath().toStdString();
-            EXPECT_EQ(engine.ownerId(), c.uid);
-            EXPECT_EQ(kv::test::FileMode(engine.filePath()), 0700);
-            EXPECT_FALSE(QDir(engine.filePath()).isEmpty()) << "the engine's files are not in the clerk's folder";
-        }
+    // the commands, the four of them at once: each opens the clerk's default
+    // database, and makes a new one
+    QProcess commands[4];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(kv::test::startProgramAs(commands[2 * i], clerks[i],
+                                             {QStringLiteral("--upgrade-database"), defaultDatabase(clerks[i])}));
+        ASSERT_TRUE(kv::test::startProgramAs(commands[2 * i + 1], clerks[i],
+                                             {QStringLiteral("--create-database"),
+                                              clerks[i].home + QStringLiteral("/JAUNA.FDB")}));
+    }
+    for (int i = 0; i < 4; ++i) {
+        QProcess& p = commands[i];
+        ASSERT_TRUE(kv::test::WaitFinished(p));
+        const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 0) << clerks[i / 2].name.toStdString() << ' ' << p.arguments()[0].toStdString() << ": "
+                                   << said.toStdString();
+    }
+    for (const Clerk& c : clerks) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString created = c.home + QStringLiteral("/JAUNA.FDB");
+        EXPECT_EQ(QFileInfo(created).ownerId(), c.uid);
+        EXPECT_EQ(kv::test::FileMode(created), 0600);
+        const QFileInfo engine(engineFolderOf(c));
+        EXPECT_TRUE(engine.isDir() && !engine.isSymLink()) << engine.filePath().toStdString();
+        EXPECT_EQ(engine.ownerId(), c.uid);
+        EXPECT_EQ(kv::test::FileMode(engine.filePath()), 0700);
+        EXPECT_FALSE(QDir(engine.filePath()).isEmpty()) << "the engine's files are not in the clerk's folder";
     }
 }
 
 // A database file two clerks share through a group stays held by one program
-// at a time: while another user's program has it, the second is told in
-// Latvian, with the exit code for a database in use, and once it is free the
-// second opens it.
-TEST(LocalDatabaseUsers, ADatabaseHeldByAnotherUsersProgramIsToldInUse)
+// at a time: while another user's program has it, the second clerk is told
+// in Latvian, with the exit code for a database in use, and once it is free
+// the second clerk opens it.
+void expectHeldAcrossUsers(Machine& machine)
 {
-    if (needsRoot())
-        GTEST_SKIP();
-    const passwd* firebird = ::getpwnam("firebird");
-    Machine machine;
     const gid_t office = machine.freeGroup();
-    const Clerk anna = machine.addClerk(QStringLiteral("anna"), office);
-    const Clerk berta = machine.addClerk(QStringLiteral("berta"), office);
-    MachineLockFolder lockFolder;
-    ASSERT_TRUE(firebird ? lockFolder.set(firebird->pw_uid, firebird->pw_gid) : lockFolder.set(anna.uid, anna.gid));
-
+    const Clerk anna = machine.addClerk(QStringLiteral("anna-kopa"), office);
+    const Clerk berta = machine.addClerk(QStringLiteral("berta-kopa"), office);
     const QString folder = machine.path(QStringLiteral("kopiga"));
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(setOwner(folder, 0, office, 02770));
@@ -307,7 +271,7 @@ TEST(LocalDatabaseUsers, ADatabaseHeldByAnotherUsersProgramIsToldInUse)
         if (first.waitForFinished(20))
             break;
     ASSERT_TRUE(QFileInfo::exists(file + QStringLiteral(".atjauno")))
-        << "anna's upgrade did not begin: " << first.readAllStandardError().toStdString();
+        << "the first clerk's upgrade did not begin: " << first.readAllStandardError().toStdString();
     expectInUse("another clerk's upgrade");
     ASSERT_TRUE(kv::test::WaitFinished(first));
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
@@ -316,6 +280,42 @@ TEST(LocalDatabaseUsers, ADatabaseHeldByAnotherUsersProgramIsToldInUse)
     const Ran after = runAs(berta, upgrade);
     EXPECT_EQ(after.exitCode, 0) << after.said.toStdString();
     EXPECT_TRUE(after.said.contains(QStringLiteral("Pievienotas 0 izmaiņas."))) << after.said.toStdString();
+}
+
+} // namespace
+
+// Whoever owns the machine's engine folder (the server package's group, or a
+// clerk who opened a local database before), every clerk makes and opens
+// local databases, and a shared one stays held by one program at a time.
+// The only test that changes /tmp/firebird (for a while, given back as it
+// was): tests run side by side.
+TEST(LocalDatabaseUsers, EveryClerkUsesLocalDatabasesWhoeverOwnsTheMachinesEngineFolder)
+{
+    if (needsRoot())
+        GTEST_SKIP();
+    const passwd* firebird = ::getpwnam("firebird");
+    struct State {
+        const char* name;
+        std::optional<std::pair<uid_t, gid_t>> owner; // empty: another clerk's
+    };
+    std::vector<State> states;
+    if (firebird)
+        states.push_back({"/tmp/firebird as the server package leaves it (firebird:firebird 0770)",
+                          std::make_pair(firebird->pw_uid, firebird->pw_gid)});
+    else
+        std::printf("(no user firebird on this machine: the server package's state is left out)\n");
+    states.push_back({"/tmp/firebird made by another clerk (0770)", std::nullopt});
+
+    for (const State& state : states) {
+        SCOPED_TRACE(state.name);
+        Machine machine;
+        const Clerk first = machine.addClerk(QStringLiteral("pirmais"));
+        MachineLockFolder lockFolder;
+        ASSERT_TRUE(state.owner ? lockFolder.set(state.owner->first, state.owner->second)
+                                : lockFolder.set(first.uid, first.gid));
+        expectEachClerkMakesAndOpensDatabases(machine);
+        expectHeldAcrossUsers(machine);
+    }
 }
 
 // A work folder the clerk's engine cannot use is named in Latvian with what
@@ -327,7 +327,7 @@ TEST(LocalDatabaseUsers, AnEngineFolderThatCannotBeUsedIsToldInLatvian)
     const struct {
         const char* name;
         bool plantFile; // a file where the folder goes; else another user's lock file in the folder
-        const char* told; // the first line, %1 the folder
+        const char* told; // the line naming the folder (%1)
     } cases[] = {
         {"a file where the folder goes", true, "Kolvara neizmanto mapi %1 !!!"},
         {"a lock file of another user in it", false, "Datu bāzu dzinējs nevar izmantot savu darba mapi %1 !!!"},
@@ -354,10 +354,22 @@ TEST(LocalDatabaseUsers, AnEngineFolderThatCannotBeUsedIsToldInLatvian)
             ASSERT_TRUE(setOwner(f.fileName(), 0, 0, 0600));
         }
         const QString created = anna.home + QStringLiteral("/JAUNA.FDB");
-        const Ran r = runAs(anna, {QStringLiteral("--create-database"), created});
-        EXPECT_EQ(r.exitCode, 1) << r.said.toStdString();
-        const QString firstLine = r.said.section(u'\n', 0, 0);
-        EXPECT_EQ(firstLine, QString::fromUtf8(c.told).arg(engine)) << r.said.toStdString();
+        const QString existing = anna.home + QStringLiteral("/VECA.FDB");
+        ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), existing));
+        ASSERT_TRUE(setOwner(existing, anna.uid, anna.gid, 0600));
+        const QString told = QString::fromUtf8(c.told).arg(engine);
+        for (const QStringList& args : {QStringList{QStringLiteral("--create-database"), created},
+                                        QStringList{QStringLiteral("--upgrade-database"), existing}}) {
+            SCOPED_TRACE(args[0].toStdString());
+            const Ran r = runAs(anna, args);
+            // a failure, not "no such database"
+            EXPECT_EQ(r.exitCode, 1) << r.said.toStdString();
+            // Latvian up to the folder and what to do; the engine's words after
+            const QStringList lines = r.said.split(u'\n');
+            const qsizetype at = lines.indexOf(told);
+            EXPECT_TRUE(at == 0 || (at == 1 && lines[0] == QStringLiteral("Nevaru atvērt datu bāzi !!!")))
+                << r.said.toStdString();
+        }
         EXPECT_FALSE(QFileInfo::exists(created));
     }
 }

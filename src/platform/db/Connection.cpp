@@ -40,11 +40,13 @@ void rethrow(const FbException& e, const QString& statement)
     IStatus* st = e.getStatus();
     char buf[2048];
     util()->formatStatus(buf, sizeof buf, st);
-    QString text = QString::fromUtf8(buf);
+    const QString text = QString::fromUtf8(buf);
     // the engine's own trouble with its folder is no fault of the database:
-    // told in Latvian, with the folder, before the engine's words
+    // told in Latvian, with the folder, before the engine's words, and with
+    // none of the codes that would tell it as the database's (a file that is
+    // not there)
     if (text.contains(engineFolder()))
-        text = engineFolderMessage(text);
+        throw DbError(engineFolderMessage(text), {}, 0, statement);
     QList<qint64> codes;
     const intptr_t* v = st->getErrors();
     // the vector is a list of (argument kind, value) pairs; isc_arg_gds carries codes
