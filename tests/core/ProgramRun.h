@@ -9,6 +9,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <grp.h>
+#include <unistd.h>
+
 namespace kv::test {
 
 // The home the program is given: "home" in `dir`.
@@ -27,6 +30,44 @@ inline bool startProgram(QProcess& p, const QTemporaryDir& dir, const QStringLis
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     p.setProcessEnvironment(env);
+    p.start(buildPath(QStringLiteral(KV_PROGRAM)), args);
+    return WaitStarted(p);
+}
+
+// An ordinary user of the machine, as a clerk is: no root, no group of the
+// engine's. The ids are ones no account of the machine has (a test running
+// as root gives them to the program; no entry in /etc/passwd is needed).
+struct Clerk {
+    QString name;  // USER and LOGNAME
+    uid_t uid = 0;
+    gid_t gid = 0; // a group of its own
+    gid_t shared = 0; // a further group shared with another clerk; 0: none
+    QString home;  // owned by the clerk
+    QString tmp;   // the temporary folder the clerk's programs use (TMPDIR)
+};
+
+// Starts the program as `clerk` (root's rights dropped in the child before
+// the program is run), with the clerk's home and temporary folder and
+// nothing of the engine's settings this process may have in its environment.
+inline bool startProgramAs(QProcess& p, const Clerk& clerk, const QStringList& args)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"FIREBIRD_LOCK", "FIREBIRD_TMP", "XDG_RUNTIME_DIR", "SUDO_USER"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), clerk.home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), clerk.home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), clerk.home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("USER"), clerk.name);
+    env.insert(QStringLiteral("LOGNAME"), clerk.name);
+    env.insert(QStringLiteral("TMPDIR"), clerk.tmp);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(clerk.home);
+    const Clerk who = clerk;
+    p.setChildProcessModifier([who] {
+        const gid_t groups[] = {who.gid, who.shared};
+        if (::setgroups(who.shared ? 2 : 1, groups) != 0 || ::setgid(who.gid) != 0 || ::setuid(who.uid) != 0)
+            ::_exit(126);
+    });
     p.start(buildPath(QStringLiteral(KV_PROGRAM)), args);
     return WaitStarted(p);
 }

@@ -2,6 +2,7 @@
 #include "core/Schema.h"
 #include "core/Session.h"
 #include "platform/db/Connection.h"
+#include "platform/db/EngineFolder.h"
 #include "platform/db/Migrations.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
@@ -152,7 +153,8 @@ QString engineFileId(const QString& file)
 
 void waitForEngineFilesReleased(const QStringList& ids)
 {
-    const QString folder = qEnvironmentVariable("FIREBIRD_LOCK", QStringLiteral("/tmp/firebird"));
+    // the probe's engine uses the folder this process's engine uses
+    const QString folder = kv::db::engineFolder();
     QStringList held;
     for (const QString& id : ids)
         if (!id.isEmpty())

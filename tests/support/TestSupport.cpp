@@ -115,7 +115,9 @@ QString templateDatabase()
 {
     // ctest runs every test case in its own process, so the migrated
     // template is kept on disk, named by a hash of the migrations, and built
-    // by one process at a time.
+    // by one process at a time. It lies in the build folder, whose owner runs
+    // the tests: a fixed name in the shared temporary folder was the first
+    // tester's on the machine, and every other user's tests failed there.
     static QString path;
     if (!path.isEmpty())
         return path;
@@ -124,7 +126,7 @@ QString templateDatabase()
         hash.addData(QByteArray::number(m.number));
         hash.addData(m.sql.toUtf8());
     }
-    const QString dir = QDir::temp().filePath(QStringLiteral("kolvara-test-templates"));
+    const QString dir = buildPath(QStringLiteral("test-templates"));
     QDir().mkpath(dir);
     const QString file = QDir(dir).filePath(QString::fromLatin1(hash.result().toHex().left(16)) + QStringLiteral(".fdb"));
     QLockFile lock(file + QStringLiteral(".lock"));

@@ -1,5 +1,7 @@
 #include "core/admin/EngineBackup.h"
 
+#include "platform/db/EngineFolder.h"
+
 #include <QByteArray>
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -13,7 +15,7 @@ namespace {
 QString statusText(IStatus* status)
 {
     char buffer[2048];
-    fb_get_master_interface()->getUtilInterface()->formatStatus(buffer, sizeof buffer, status);
+    kv::db::engineMaster()->getUtilInterface()->formatStatus(buffer, sizeof buffer, status);
     return QString::fromUtf8(buffer);
 }
 
@@ -22,7 +24,7 @@ QString statusText(IStatus* status)
 QString RunEngineBackup(const QString& databasePath, const QString& backupPath, bool noGarbageCollection,
                         const std::function<void(const QString&)>& line)
 {
-    IMaster* master = fb_get_master_interface();
+    IMaster* master = kv::db::engineMaster();
     IUtil* util = master->getUtilInterface();
     ThrowStatusWrapper status(master->getStatus());
     IProvider* provider = nullptr;

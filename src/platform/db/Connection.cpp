@@ -1,5 +1,6 @@
 #include "platform/db/Connection.h"
 
+#include "platform/db/EngineFolder.h"
 #include "platform/db/FbApi.h"
 #include "platform/db/Migrations.h"
 #include "platform/db/OpenWrites.h"
@@ -26,8 +27,7 @@ namespace fb {
 
 IMaster* master()
 {
-    static IMaster* m = fb_get_master_interface();
-    return m;
+    return engineMaster();
 }
 
 IUtil* util()
@@ -40,6 +40,13 @@ void rethrow(const FbException& e, const QString& statement)
     IStatus* st = e.getStatus();
     char buf[2048];
     util()->formatStatus(buf, sizeof buf, st);
+    const QString text = QString::fromUtf8(buf);
+    // the engine's own trouble with its folder is no fault of the database:
+    // told in Latvian, with the folder, before the engine's words, and with
+    // none of the codes that would tell it as the database's (a file that is
+    // not there)
+    if (text.contains(engineFolder()))
+        throw DbError(engineFolderMessage(text), {}, 0, statement);
     QList<qint64> codes;
     const intptr_t* v = st->getErrors();
     // the vector is a list of (argument kind, value) pairs; isc_arg_gds carries codes
@@ -50,7 +57,7 @@ void rethrow(const FbException& e, const QString& statement)
         v += 2;
     }
     const int sqlCode = codes.isEmpty() ? 0 : static_cast<int>(isc_sqlcode(reinterpret_cast<const ISC_STATUS*>(st->getErrors())));
-    throw DbError(QString::fromUtf8(buf), codes, sqlCode, statement);
+    throw DbError(text, codes, sqlCode, statement);
 }
 
 } // namespace fb
@@ -108,6 +115,8 @@ void keepEngineFilesFromChildren()
 void withAttachment(const QString& databaseName, const ConnectionOptions& options, bool create, int forcedWrites,
                     const std::function<void(ThrowStatusWrapper& status, IAttachment* att)>& use)
 {
+    if (isLocalDatabaseFile(databaseName))
+        checkEngineFolder();
     ThrowStatusWrapper status(fb::master()->getStatus());
     IXpbBuilder* dpb = nullptr;
     try {
