@@ -120,22 +120,20 @@ protected:
 
     // `kolvara --upgrade-database` run by `who` alone (no root rights left,
     // the group of the college among its groups), with a home of its own;
-    // the embedded engine's lock files in a folder of that user's.
+    // the embedded engine's lock files where the program puts them for that
+    // user.
     Run upgradeAs(const Account& who)
     {
         const QString home = m_dir.filePath(QStringLiteral("home-") + who.name);
-        const QString lock = home + QStringLiteral("/firebird-lock");
-        QDir().mkpath(lock);
-        for (const QString& p : {home, lock}) {
-            chownAll(p, who.uid, who.gid);
-            ::chmod(QFile::encodeName(p).constData(), 0700);
-        }
+        QDir().mkpath(home);
+        chownAll(home, who.uid, who.gid);
+        ::chmod(QFile::encodeName(home).constData(), 0700);
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("USER"), who.name);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        env.insert(QStringLiteral("FIREBIRD_LOCK"), lock);
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(home);
         const uid_t uid = who.uid;
