@@ -56,7 +56,9 @@ protected:
 
 TEST_F(PrivateTempFolderTest, NewFolderInTheSharedTempIsOwnerOnly)
 {
-    const QString path = kv::settings::privateTempFolder();
+    const auto folder = kv::settings::privateTempFolder();
+    ASSERT_TRUE(folder);
+    const QString path = *folder;
     EXPECT_EQ(path, m_shared);
     expectPrivate(path);
 }
@@ -69,7 +71,9 @@ TEST_F(PrivateTempFolderTest, ALinkPlantedUnderTheNameIsNotFollowed)
     QFile::setPermissions(elsewhere.path(), QFileDevice::Permissions(0x7777));
     ASSERT_TRUE(QFile::link(elsewhere.path(), m_shared));
 
-    const QString path = kv::settings::privateTempFolder();
+    const auto folder = kv::settings::privateTempFolder();
+    ASSERT_TRUE(folder);
+    const QString path = *folder;
     EXPECT_NE(QFileInfo(path).canonicalFilePath(), QFileInfo(elsewhere.path()).canonicalFilePath());
     EXPECT_TRUE(path.startsWith(kv::settings::dataFolder())) << path.toStdString();
     expectPrivate(path);
@@ -85,7 +89,9 @@ TEST_F(PrivateTempFolderTest, AnotherUsersFolderUnderTheNameIsNotUsed)
     ASSERT_EQ(::chown(QFile::encodeName(m_shared).constData(), 65534, 65534), 0);
     QFile::setPermissions(m_shared, QFileDevice::Permissions(0x7777));
 
-    const QString path = kv::settings::privateTempFolder();
+    const auto folder = kv::settings::privateTempFolder();
+    ASSERT_TRUE(folder);
+    const QString path = *folder;
     EXPECT_NE(path, m_shared);
     EXPECT_TRUE(path.startsWith(kv::settings::dataFolder())) << path.toStdString();
     expectPrivate(path);
@@ -195,11 +201,13 @@ TEST_F(OwnFolder, ASettingsFolderThatIsALinkIsNeitherReadNorWritten)
     kv::settings::setRoot(dir.filePath("ORVELIN"));
 
     {
+        // no store: the refusal in its place
         const auto s = kv::settings::kolvara();
-        EXPECT_FALSE(s->contains("Bazes/CITA"));
-        s->setValue("Password/LastUser", "ANNA");
-        s->sync();
-        EXPECT_NE(s->status(), QSettings::NoError);
+        ASSERT_FALSE(s);
+        const auto* refused = std::get_if<kv::settings::FolderRefusal>(&s.refusal());
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->reason, kv::settings::FolderRefusal::Reason::Link);
+        EXPECT_EQ(refused->folder, dir.filePath("ORVELIN"));
     }
     EXPECT_FALSE(kv::settings::saveDatabaseCredentials({"ANNA", "parole", "KOLVARA_DARBS"}));
     EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
