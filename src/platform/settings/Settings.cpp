@@ -326,9 +326,13 @@ Store::~Store()
         return;
     while (!m_settings->group().isEmpty())
         m_settings->endGroup();
-    sync();
+    const QVariantMap now = everything(*m_settings);
+    // the work file goes first: once the settings file is written, nothing
+    // of the store is left beside it
     m_settings.reset();
     QFile::remove(m_work);
+    if (now != m_before)
+        writeChanges(m_file, m_before, now);
 }
 
 bool Store::sync()
