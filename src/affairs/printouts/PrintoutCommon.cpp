@@ -76,6 +76,11 @@ bool WriteSideFile(const QString& fileName, const QList<QStringList>& rows)
         kv::prompts().failure(failed, kv::settings::refusalMessage(folder.refusal()));
         return false;
     }
+    // one that stands there and is not the user's own is left as it is
+    if (const auto refused = kv::settings::checkOwnFile(path)) {
+        kv::prompts().failure(failed, kv::settings::refusalMessage(*refused));
+        return false;
+    }
     QString error;
     if (kv::settings::writePrivateFile(path, kv::cp1257::encode(text), &error))
         return true;

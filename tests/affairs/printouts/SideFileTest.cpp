@@ -76,4 +76,39 @@ TEST_F(SideFile, IsWrittenOnlyIntoADataFolderOfTheUsersOwn)
     qputenv("XDG_DATA_HOME", oldDataHome);
 }
 
+// A file that stands under the side file's name and is not the user's own
+// with one name (a link to another file, a second name of one) is neither
+// written into nor replaced: the user is told, the file stays as it is.
+TEST_F(SideFile, ALinkUnderItsNameIsLeftAsItIs)
+{
+    ASSERT_TRUE(kv::settings::makePrivateFolder(kv::settings::dataFolder()));
+    const QString path = kv::affairs::SideFilePath("AkademiskaIzzinaVLB.csv");
+    const QString theirs = tempPath("viņu.csv");
+    for (const bool hardLink : {false, true}) {
+        SCOPED_TRACE(hardLink ? "a second name" : "a link");
+        QFile::remove(path);
+        QFile f(theirs);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("viņu rindas\r\n");
+        f.close();
+        if (hardLink) {
+            ASSERT_EQ(::link(QFile::encodeName(theirs).constData(), QFile::encodeName(path).constData()), 0);
+        } else {
+            ASSERT_TRUE(QFile::link(theirs, path));
+        }
+        prompts.messages.clear();
+        EXPECT_FALSE(kv::affairs::WriteSideFile("AkademiskaIzzinaVLB.csv", {{"Ābele", "Līga", "010203-12345"}}));
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_TRUE(prompts.messages[0].detail.startsWith(QStringLiteral("Kolvara neizmanto failu %1 !!!").arg(path)))
+            << prompts.messages[0].detail.toStdString();
+        EXPECT_EQ(QFileInfo(path).isSymLink(), !hardLink);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("viņu rindas\r\n"));
+        f.close();
+        QFile named(path);
+        ASSERT_TRUE(named.open(QIODevice::ReadOnly));
+        EXPECT_EQ(named.readAll(), QByteArray("viņu rindas\r\n")); // still the same file under the name
+    }
+}
+
 } // namespace
