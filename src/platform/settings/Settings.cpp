@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <cerrno>
@@ -268,6 +270,34 @@ bool writeChanges(const QString& path, const QVariantMap& before, const QVariant
     return true;
 }
 
+// The work file of each settings file while stores of this program have it
+// open: they share it, so what one sets the others read at once (as
+// settings objects on one file do), before any of them writes it back.
+struct SharedWork {
+    QString file;
+    int stores = 0;
+};
+QMutex& workMutex()
+{
+    static QMutex m;
+    return m;
+}
+QHash<QString, SharedWork>& sharedWork()
+{
+    static QHash<QString, SharedWork> h;
+    return h;
+}
+
+void releaseWork(const QString& path)
+{
+    const QMutexLocker locked(&workMutex());
+    auto it = sharedWork().find(path);
+    if (it == sharedWork().end() || --it->stores > 0)
+        return;
+    QFile::remove(it->file);
+    sharedWork().erase(it);
+}
+
 Store openStore(const QString& name)
 {
     if (const std::optional<FolderRefusal> refused = makeOwnFolder(root())) {
@@ -280,14 +310,20 @@ Store openStore(const QString& name)
         warnRefused(held.refusal());
         return Store(held.refusal());
     }
-    QString error;
-    const QString work = workCopy(path, *held, &error);
-    if (work.isEmpty()) {
-        const FileRefusal refused{path, FileRefusal::Reason::NotOpened, error, {}};
-        warnRefused(refused);
-        return Store(refused);
+    const QMutexLocker locked(&workMutex());
+    SharedWork& work = sharedWork()[path];
+    if (work.stores == 0) {
+        QString error;
+        work.file = workCopy(path, *held, &error);
+        if (work.file.isEmpty()) {
+            sharedWork().remove(path);
+            const FileRefusal refused{path, FileRefusal::Reason::NotOpened, error, {}};
+            warnRefused(refused);
+            return Store(refused);
+        }
     }
-    return Store(path, work, std::make_unique<QSettings>(work, QSettings::IniFormat));
+    ++work.stores;
+    return Store(path, std::make_unique<QSettings>(work.file, QSettings::IniFormat));
 }
 
 Store installation()
@@ -302,9 +338,8 @@ Store::Store(Refusal refusal)
 {
 }
 
-Store::Store(QString file, QString work, std::unique_ptr<QSettings> settings)
+Store::Store(QString file, std::unique_ptr<QSettings> settings)
     : m_file(std::move(file))
-    , m_work(std::move(work))
     , m_settings(std::move(settings))
     , m_before(everything(*m_settings))
 {
@@ -312,12 +347,10 @@ Store::Store(QString file, QString work, std::unique_ptr<QSettings> settings)
 
 Store::Store(Store&& other) noexcept
     : m_file(std::move(other.m_file))
-    , m_work(std::move(other.m_work))
     , m_settings(std::move(other.m_settings))
     , m_before(std::move(other.m_before))
     , m_refusal(std::move(other.m_refusal))
 {
-    other.m_work.clear();
 }
 
 Store::~Store()
@@ -330,7 +363,7 @@ Store::~Store()
     // the work file goes first: once the settings file is written, nothing
     // of the store is left beside it
     m_settings.reset();
-    QFile::remove(m_work);
+    releaseWork(m_file);
     if (now != m_before)
         writeChanges(m_file, m_before, now);
 }

@@ -116,15 +116,17 @@ private:
 
 // The settings of one file in the settings folder, or the refusal of the
 // folder or the file. The file is checked (the user's own plain file, one
-// name, nobody else may write it) and read through that check; what is set
-// goes back when the store ends or on sync(): checked again, the changes
+// name, nobody else may write it) and read through that check; the stores of
+// one file open at a time in the program read what each other set at once;
+// what is set goes back when the store ends or on sync(): checked again, the changes
 // made on what the file holds by then (another program of the user's may
 // have written it meanwhile), and a new file put in its place, never
 // written through whatever stands under its name.
 class Store {
 public:
     explicit Store(Refusal refusal);
-    Store(QString file, QString work, std::unique_ptr<QSettings> settings);
+    // `settings` works on a copy of `file` (the store's own business).
+    Store(QString file, std::unique_ptr<QSettings> settings);
     Store(Store&&) noexcept;
     Store& operator=(Store&&) = delete;
     ~Store();
@@ -142,7 +144,6 @@ public:
 
 private:
     QString m_file;
-    QString m_work;
     std::unique_ptr<QSettings> m_settings;
     QVariantMap m_before;
     std::optional<Refusal> m_refusal;

@@ -207,7 +207,7 @@ TEST_F(OwnFiles, NothingIsReadFromARefusedSettingsFolderNorAKeyMadeInIt)
 }
 
 // The store reads the file it checked and puts a new file in its place: two
-// stores open at once keep both their changes; a link put under the name
+// stores open at once read each other's changes and keep both; a link put under the name
 // after the store was opened is not written through (refused, the change
 // not kept), and what the store writes is the user's own file with one name.
 TEST_F(OwnFiles, TheStoreWritesANewCheckedFileAndKeepsWhatAnotherStoreWrote)
@@ -218,6 +218,8 @@ TEST_F(OwnFiles, TheStoreWritesANewCheckedFileAndKeepsWhatAnotherStoreWrote)
         ASSERT_TRUE(first && second);
         first->setValue(QStringLiteral("Password/LastUser"), QStringLiteral("ANNA"));
         second->setValue(QStringLiteral("GridSetup/Saraksts"), QStringLiteral("3|abc"));
+        // one open in the program reads what another set, before either wrote it
+        EXPECT_EQ(second->value(QStringLiteral("Password/LastUser")).toString(), QStringLiteral("ANNA"));
         EXPECT_TRUE(second.sync());
     }
     const QString path = QDir(root()).filePath(QStringLiteral("Kolvara.ini"));
