@@ -649,7 +649,7 @@ QString refusalMessage(const FileRefusal& refusal)
         break;
     }
     return QStringLiteral("Kolvara neizmanto failu %1 !!!\n%2\n"
-                          "Tajā glabājas programmas iestatījumi, atslēga vai datu bāze, tāpēc tam jābūt tikai jūsu. "
+                          "Tajā glabājas programmas iestatījumi, atslēga, datu bāze vai personas dati, tāpēc tam jābūt tikai jūsu. "
                           "Pārdēvējiet vai izdzēsiet to (ja tajā ir jūsu dati, tā vietā novietojiet jūsu izveidotu "
                           "kopiju; vajadzības gadījumā ar datora administratora palīdzību) un palaidiet programmu vēlreiz.")
         .arg(refusal.file, why);
