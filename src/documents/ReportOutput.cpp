@@ -13,7 +13,11 @@ QString ReportOutDir()
     if (!folder.isEmpty())
         return folder;
     const kv::settings::Checked<QString> own = kv::settings::privateTempFolder();
-    return own ? *own : QString();
+    if (own)
+        return *own;
+    // every start refuses such a folder; one that became so meanwhile is logged
+    qWarning("Kolvara: %s", qUtf8Printable(kv::settings::refusalMessage(own.refusal())));
+    return {};
 }
 
 QString ReportOutputPath(const QString& fileName)
