@@ -99,7 +99,10 @@ TO_Pavele::TO_Pavele(QWidget* parent)
     resize(1000, 700);
 
     // the sort kept from the last run, only one of the fixed ones
-    m_sort = OrderSortFromText(kv::settings::kolvara()->value(QStringLiteral("PaveleOrder/Kartiba")).toString());
+    {
+        const auto s = kv::settings::kolvara(); // a refused file: the first sort
+        m_sort = OrderSortFromText(s ? s->value(QStringLiteral("PaveleOrder/Kartiba")).toString() : QString());
+    }
     markSort();
     m_filter->fillKinds();
     refreshRights();
@@ -199,7 +202,8 @@ void TO_Pavele::sortByColumn(int column)
     const QString field = grid()->rows()->columns().value(column).field;
     m_sort = OrderSortForColumn(field);
     markSort();
-    kv::settings::kolvara()->setValue(QStringLiteral("PaveleOrder/Kartiba"), OrderSortText(m_sort));
+    if (auto s = kv::settings::kolvara())
+        s->setValue(QStringLiteral("PaveleOrder/Kartiba"), OrderSortText(m_sort));
     RefreshOrderList(currentOrder());
 }
 

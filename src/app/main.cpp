@@ -54,14 +54,26 @@ void prepareDefaultDatabase(TStartForm& splash)
     splash.setStatus({});
 }
 
-// The program does not start on a folder of its own that it may not use;
-// the message goes to the log too.
-int refuseFolder(const kv::settings::FolderRefusal& refused)
+// The program does not start on a folder or file of its own that it may
+// not use; the message goes to the log too.
+int refuseStart(const kv::settings::Refusal& refused)
 {
     const QString text = kv::settings::refusalMessage(refused);
     std::fprintf(stderr, "%s\n", qUtf8Printable(text));
     kv::prompts().message(text, kv::Prompts::Icon::Error);
     return 1;
+}
+
+// What every entry checks before it reads a setting: its three folders
+// closed (each one that can be, whatever another refuses), then the
+// settings files and the installation key in them.
+std::optional<kv::settings::Refusal> ownPlacesRefused()
+{
+    if (auto refused = kv::settings::closeOwnFolders())
+        return *refused;
+    if (auto refused = kv::settings::checkSettingsFiles())
+        return *refused;
+    return std::nullopt;
 }
 
 bool wantsCommandLineOnly(int argc, char** argv)
@@ -128,13 +140,26 @@ int runCommandLine(int argc, char** argv)
     cli.addOption(create);
     cli.addOption(upgrade);
     cli.process(app);
-    if (const auto refused = kv::settings::closeOwnFolders()) {
+    if (const auto refused = ownPlacesRefused()) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(kv::settings::refusalMessage(*refused)));
         return Failed;
     }
+    // a database in the program's own folders only when it is the user's own file
+    for (const QCommandLineOption& option : {create, upgrade}) {
+        if (!cli.isSet(option))
+            continue;
+        if (const auto refused = kv::settings::checkOwnDatabase(cli.value(option))) {
+            std::fprintf(stderr, "%s\n", qUtf8Printable(kv::settings::refusalMessage(*refused)));
+            return Failed;
+        }
+    }
     try {
         const auto creds = kv::settings::databaseCredentials();
-        const kv::db::ConnectionOptions options{creds.user, creds.password, creds.role};
+        if (!creds) {
+            std::fprintf(stderr, "%s\n", qUtf8Printable(kv::settings::refusalMessage(creds.refusal())));
+            return Failed;
+        }
+        const kv::db::ConnectionOptions options{creds->user, creds->password, creds->role};
         if (cli.isSet(create)) {
             CreateDatabase(cli.value(create), options);
             std::printf("Datu bāze izveidota: %s\n", qUtf8Printable(cli.value(create)));
@@ -198,8 +223,8 @@ int main(int argc, char** argv)
     setNames();
     // Before any setting is read: a folder of the program's that another
     // user could have swapped is used for nothing, not even the date format.
-    if (const auto refused = kv::settings::closeOwnFolders())
-        return refuseFolder(*refused);
+    if (const auto refused = ownPlacesRefused())
+        return refuseStart(*refused);
     // The calendar, standard buttons and the toolkit's dialogs in Latvian
     // (English texts where the workstation lacks the translation).
     kv::core::UseLatvianToolkit(&app);
@@ -221,7 +246,10 @@ int main(int argc, char** argv)
         prepareDefaultDatabase(splash);
     } catch (const kv::settings::FolderRefused& e) {
         splash.hide();
-        return refuseFolder(e.refusal());
+        return refuseStart(e.refusal());
+    } catch (const kv::settings::FileRefused& e) {
+        splash.hide();
+        return refuseStart(e.refusal());
     } catch (const std::exception& e) {
         splash.setStatus({});
         kv::prompts().failure(QStringLiteral("Noklusētās datu bāzes izveide neizdevās !!!"), QString::fromUtf8(e.what()));

@@ -135,6 +135,8 @@ QDate ReadDate(const QString& text, DateRoad road)
 QString CheckShortDateFormat()
 {
     auto s = kv::settings::international();
+    if (!s)
+        return kv::settings::refusalMessage(s.refusal());
     if (!s->contains(QStringLiteral("sShortDate")))
         s->setValue(QStringLiteral("sShortDate"), kDateFormat);
     if (s->value(QStringLiteral("sShortDate")).toString() != kDateFormat)

@@ -20,15 +20,17 @@ void SaveGridColumns(const QTableView* grid, const QString& windowName)
         return;
     const QHeaderView* h = grid->horizontalHeader();
     const QString value = QString::number(h->count()) + u'|' + QString::fromLatin1(h->saveState().toBase64());
-    auto s = kv::settings::kolvara();
-    s->setValue(valueName(grid, windowName), value);
+    if (auto s = kv::settings::kolvara())
+        s->setValue(valueName(grid, windowName), value);
 }
 
 void LoadGridColumns(QTableView* grid, const QString& windowName)
 {
     if (!grid)
         return;
-    auto s = kv::settings::kolvara();
+    const auto s = kv::settings::kolvara();
+    if (!s)
+        return; // the grid as designed
     const QString value = s->value(valueName(grid, windowName)).toString();
     const qsizetype bar = value.indexOf(u'|');
     if (bar <= 0)
@@ -44,8 +46,10 @@ void LoadGridColumns(QTableView* grid, const QString& windowName)
 void ClearGridLayouts()
 {
     auto s = kv::settings::kolvara();
+    if (!s)
+        return;
     s->remove(QStringLiteral("GridSetup"));
-    s->sync();
+    s.sync();
 }
 
 } // namespace kv::core

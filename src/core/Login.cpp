@@ -25,7 +25,10 @@ const QString kDefaultName = QStringLiteral("GALVENĀ DATU BĀZE");
 QString ServerLoginRefusedMessage()
 {
     const QString file = kv::settings::credentialsFile();
-    const QString user = kv::settings::databaseCredentials().user;
+    const auto credentials = kv::settings::databaseCredentials();
+    if (!credentials)
+        return kv::settings::refusalMessage(credentials.refusal());
+    const QString user = credentials->user;
     if (user.isEmpty())
         return QStringLiteral("Datu bāzes serverim nav norādīts lietotājs un parole !!!\n"
                               "Tos ieraksta šīs darbstacijas failā %1, grupā [Database]: User=…, Password=… "
@@ -52,10 +55,14 @@ bool LoginModel::listsDefaultDatabase() const
     return false;
 }
 
-void LoginModel::load()
+std::optional<kv::settings::Refusal> LoginModel::load()
 {
     m_databases.clear();
+    m_selected = 0;
+    m_lastUser = QStringLiteral("ADMIN");
     auto s = kv::settings::kolvara();
+    if (!s)
+        return s.refusal(); // no list: nothing of another user's is offered
     const QString last = s->value(QStringLiteral("Password/LastUser")).toString();
     m_lastUser = last.isEmpty() ? QStringLiteral("ADMIN") : last;
 
@@ -82,6 +89,7 @@ void LoginModel::load()
         m_selected = s->value(QStringLiteral("Password/LastDBIndex"), 0).toInt();
     if (m_selected < 0 || m_selected >= m_databases.size())
         m_selected = 0;
+    return std::nullopt;
 }
 
 bool PrepareDefaultDatabase(const QString& prebuilt, const std::function<void()>& creating)
@@ -90,11 +98,15 @@ bool PrepareDefaultDatabase(const QString& prebuilt, const std::function<void()>
     const QString folder = QFileInfo(path).absolutePath();
     if (const auto refused = kv::settings::closeOwnFolder(folder))
         throw kv::settings::FolderRefused(*refused);
-    if (QFileInfo::exists(path))
-        return false;
     LoginModel list;
-    list.load();
+    if (const auto refused = list.load())
+        kv::settings::throwRefusal(*refused);
     if (!list.listsDefaultDatabase())
+        return false;
+    // one another user left there (or a link) is neither opened nor made over
+    if (const auto refused = kv::settings::checkOwnDatabase(path))
+        throw kv::settings::FileRefused(*refused);
+    if (QFileInfo::exists(path))
         return false;
     if (creating)
         creating();
@@ -128,6 +140,8 @@ FirstAdministrator TakeOrMakeFirstAdministrator(kv::db::Transaction& tr)
 void LoginModel::rememberDatabase(int index) const
 {
     auto s = kv::settings::kolvara();
+    if (!s)
+        return;
     s->setValue(QStringLiteral("Password/LastDBIndex"), index);
     if (index >= 0 && index < m_databases.size())
         s->setValue(QStringLiteral("Password/LastDBName"), m_databases[index].name);
@@ -142,10 +156,16 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
         return {false, QStringLiteral("Ievadiet korektu lietotāja vārdu !!!"), Field::User};
 
     auto& db = s.STUDENTS_DB;
+    // the default database, and any other in the program's own folders, is
+    // opened only when it is the user's own file that nobody else holds
+    if (const auto refused = kv::settings::checkOwnDatabase(m_databases[index].path))
+        return {false, kv::settings::refusalMessage(*refused), Field::Database};
+    const auto creds = kv::settings::databaseCredentials();
+    if (!creds)
+        return {false, kv::settings::refusalMessage(creds.refusal()), Field::Database};
     try {
         db.close();
-        const auto creds = kv::settings::databaseCredentials();
-        db.open(m_databases[index].path, {creds.user, creds.password, creds.role});
+        db.open(m_databases[index].path, {creds->user, creds->password, creds->role});
     } catch (const kv::db::DbError& e) {
         if (kv::db::isInUseByAnotherProcess(e))
             return {false, DatabaseInUseMessage + u'\n' + e.serverText(), Field::Database};
@@ -261,8 +281,7 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
     SetReportOutDir(user.value(0, QStringLiteral("REPORT_OUT")).toString());
     s.DatabaseDisplayName = m_databases[index].name;
 
-    {
-        auto st = kv::settings::kolvara();
+    if (auto st = kv::settings::kolvara()) {
         st->setValue(QStringLiteral("Password/LastUser"), userName);
         if (st->childGroups().contains(QStringLiteral("Kaltep")))
             s.ListGenDictDatabase = st->value(QStringLiteral("Kaltep/Katalogs")).toString();
@@ -286,7 +305,13 @@ void CloseLogonRow()
 void SetReportOutDir(const QString& stored)
 {
     TMainFormDati& s = MainFormDati();
-    s.ReportOutDir = stored.isEmpty() ? kv::settings::privateTempFolder() + u'/' : stored;
+    if (!stored.isEmpty()) {
+        s.ReportOutDir = stored;
+    } else {
+        // refused (logged): no folder, so nothing meant for it goes where another user holds it
+        const kv::settings::Checked<QString> own = kv::settings::privateTempFolder();
+        s.ReportOutDir = own ? *own + u'/' : QString();
+    }
     kv::setDialogStartFolder(s.ReportOutDir);
 }
 

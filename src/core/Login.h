@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/settings/Settings.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace kv::db {
 class Transaction;
@@ -39,7 +42,8 @@ public:
 
     // Reads the database list ("Bazes", created with "GALVENĀ DATU BĀZE" when
     // missing), the last user and the last index (clamped into the list).
-    void load();
+    // The refusal of the settings file or folder, the list left empty.
+    std::optional<kv::settings::Refusal> load();
 
     const QList<DatabaseEntry>& databases() const { return m_databases; }
     int selectedIndex() const { return m_selected; }
@@ -73,7 +77,9 @@ private:
 // `prebuilt`) when the login list names it and it is not there yet;
 // `creating` runs just before that. True when it was made; a failure to make
 // it passes on as kv::db::DbError, a data folder that is not the user's own
-// (a link, another user's) as kv::settings::FolderRefused, untouched.
+// (a link, another user's) as kv::settings::FolderRefused, untouched, and a
+// database file there that is not the user's own (checkOwnDatabase()), or a
+// refused settings file, as kv::settings::FileRefused (or FolderRefused).
 bool PrepareDefaultDatabase(const QString& prebuilt, const std::function<void()>& creating = {});
 
 // The first administrator of a database without users, made in `tr` (group

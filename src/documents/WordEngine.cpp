@@ -86,7 +86,8 @@ QChar DocumentDecimalPoint()
 
 QString TemplateFolder()
 {
-    const QString configured = kv::settings::kolvara()->value(QLatin1String(TemplateFolderKey)).toString().trimmed();
+    const auto s = kv::settings::kolvara();
+    const QString configured = s ? s->value(QLatin1String(TemplateFolderKey)).toString().trimmed() : QString();
     return configured.isEmpty() ? g_startFolder : configured;
 }
 

@@ -39,7 +39,8 @@ HeaderList::HeaderList(const HeaderListSpec& spec, QWidget* owner)
     QAction* filterAction = addToolAction("btAtlasit", QStringLiteral("Atlasīt"), spec.filterCaption);
     connect(filterAction, &QAction::triggered, this, &HeaderList::chooseFilter);
 
-    const QString stored = kv::settings::kolvara()->value(spec.orderKey + QStringLiteral("/Kartiba")).toString();
+    const auto settings = kv::settings::kolvara();
+    const QString stored = settings ? settings->value(spec.orderKey + QStringLiteral("/Kartiba")).toString() : QString();
     m_sort = IsKnownSort(*spec.table, stored) ? stored : QString();
     grid()->setObjectName(spec.gridName);
     setColumns({{QStringLiteral("Datums"), QStringLiteral("DATUMS"), kv::ui::AlignLeft, kv::ui::CellFormat::Date},
@@ -58,7 +59,8 @@ HeaderList::HeaderList(const HeaderListSpec& spec, QWidget* owner)
 
 HeaderList::~HeaderList()
 {
-    kv::settings::kolvara()->setValue(m_spec.orderKey + QStringLiteral("/Kartiba"), m_sort);
+    if (auto settings = kv::settings::kolvara())
+        settings->setValue(m_spec.orderKey + QStringLiteral("/Kartiba"), m_sort);
 }
 
 void HeaderList::showEvent(QShowEvent* event)

@@ -67,6 +67,8 @@ QStringList SplitAttachments(const QString& stored)
 QString LocalAttachmentPath(const QString& stored)
 {
     const auto settings = kv::settings::kolvara();
+    if (!settings)
+        return stored;
     const QString from = settings->value(QStringLiteral("Materiali/CelsNo")).toString();
     const QString to = settings->value(QStringLiteral("Materiali/CelsUz")).toString();
     if (from.isEmpty() || !stored.startsWith(from, Qt::CaseInsensitive))

@@ -87,6 +87,12 @@ InvoiceFtpSettings LoadInvoiceFtpSettings()
 {
     const auto s = kv::settings::kolvara();
     InvoiceFtpSettings f;
+    if (!s) {
+        // nothing read: the secrets stay as they are unless new ones are typed in
+        f.passwordUnreadable = true;
+        f.linkUnreadable = true;
+        return f;
+    }
     f.put = s->value(kGroup + QStringLiteral("PutFTP"), false).toBool();
     f.host = s->value(kGroup + QStringLiteral("HostName")).toString();
     f.user = s->value(kGroup + QStringLiteral("UserName")).toString();
@@ -125,11 +131,12 @@ bool SaveInvoiceFtpSettings(const InvoiceFtpSettings& edited, const InvoiceFtpSe
         return false;
     if (values.isEmpty())
         return true;
-    const auto s = kv::settings::kolvara();
+    auto s = kv::settings::kolvara();
+    if (!s)
+        return false;
     for (const auto& [key, value] : values)
         s->setValue(kGroup + key, value);
-    s->sync();
-    return s->status() == QSettings::NoError;
+    return s.sync();
 }
 
 QString UnreadableFtpSecretsMessage(const InvoiceFtpSettings& loaded)
@@ -209,7 +216,12 @@ InvoiceSendResult SendInvoicePdf(const InvoiceMailData& data, const QStringList&
             steps.status(text);
     };
     // a folder of its own, readable by this user only, removed with everything in it
-    QTemporaryDir dir(QDir(kv::settings::privateTempFolder()).filePath(QStringLiteral("rekins-XXXXXX")));
+    const kv::settings::Checked<QString> own = kv::settings::privateTempFolder();
+    if (!own) {
+        r.error = kv::settings::refusalMessage(own.refusal());
+        return r;
+    }
+    QTemporaryDir dir(QDir(*own).filePath(QStringLiteral("rekins-XXXXXX")));
     if (!dir.isValid()) {
         r.error = QStringLiteral("Neizdevās izveidot pagaidu mapi rēķina failam: ") + dir.errorString();
         return r;

@@ -43,7 +43,7 @@ TApmFiltrs::TApmFiltrs(QWidget* parent)
     ui->F0Datums->setDate(QDate(1900, 1, 1));
     ui->F1Datums->setDate(QDate(3000, 1, 1));
     auto s = kv::settings::kolvara();
-    if (s->childGroups().contains(kGroup)) {
+    if (s && s->childGroups().contains(kGroup)) {
         s->beginGroup(kGroup);
         ui->F0Datums->setDate(s->value(QStringLiteral("F0Datums"), ui->F0Datums->date()).toDate());
         ui->F1Datums->setDate(s->value(QStringLiteral("F1Datums"), ui->F1Datums->date()).toDate());
@@ -63,6 +63,8 @@ TApmFiltrs::~TApmFiltrs()
 void TApmFiltrs::save() const
 {
     auto s = kv::settings::kolvara();
+    if (!s)
+        return;
     s->beginGroup(kGroup);
     // a text that is no date keeps the date stored
     for (const kv::ui::DateField* d : {ui->F0Datums, ui->F1Datums})

@@ -80,9 +80,11 @@ TApmaksas::TApmaksas(QWidget* parent)
     copyAction()->setVisible(false); // payments are not copied
     resize(1000, 650);
 
-    auto s = kv::settings::kolvara();
-    m_orderKey = PaymentOrderKeyFromSetting(s->value(kOrderGroup + QStringLiteral("/Kartiba")).toString());
-    m_unpaidOrder = UnpaidOrderFromKey(s->value(kOrderGroup + QStringLiteral("/KartibaParadi")).toString());
+    {
+        const auto s = kv::settings::kolvara(); // a refused file: the first order
+        m_orderKey = PaymentOrderKeyFromSetting(s ? s->value(kOrderGroup + QStringLiteral("/Kartiba")).toString() : QString());
+        m_unpaidOrder = UnpaidOrderFromKey(s ? s->value(kOrderGroup + QStringLiteral("/KartibaParadi")).toString() : QString());
+    }
     m_filter = new TApmFiltrs(this);
 
     grid()->setObjectName(QStringLiteral("GridO_APMAKS"));
@@ -144,6 +146,8 @@ TApmaksas::TApmaksas(QWidget* parent)
 TApmaksas::~TApmaksas()
 {
     auto s = kv::settings::kolvara();
+    if (!s)
+        return;
     s->setValue(kOrderGroup + QStringLiteral("/Kartiba"), m_orderKey);
     s->setValue(kOrderGroup + QStringLiteral("/KartibaParadi"), UnpaidOrderKey(m_unpaidOrder));
 }
@@ -437,14 +441,16 @@ void TApmaksas::importCsv()
         return;
     auto s = kv::settings::kolvara();
     const QString path = kv::prompts().openFile(QStringLiteral("Izvēlaties CSV failu, no kura  importēt"),
-                                                s->value(QStringLiteral("Apmaksas/ApmaksasCSV")).toString(),
+                                                s ? s->value(QStringLiteral("Apmaksas/ApmaksasCSV")).toString() : QString(),
                                                 QStringLiteral("CSV faili (*.CSV *.csv)"), this);
     if (path.isEmpty()) {
         AtlasitApmaksas(0, true);
         return;
     }
-    s->setValue(QStringLiteral("Apmaksas/ApmaksasCSV"), path);
-    s->sync();
+    if (s) {
+        s->setValue(QStringLiteral("Apmaksas/ApmaksasCSV"), path);
+        s.sync();
+    }
     kv::ui::ImportReport report;
     try {
         // a savepoint a line, committed a few hundred lines at a time; the

@@ -95,9 +95,11 @@ TAutoRekiniNoSar::TAutoRekiniNoSar(QWidget* parent)
     connect(m_create, &QPushButton::clicked, this, &TAutoRekiniNoSar::veidotRekinus);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto s = kv::settings::kolvara();
-    m_fixed->setText(s->value(kGroup + QStringLiteral("/NemainigaDala")).toString());
-    const QDate stored = s->value(kGroup + QStringLiteral("/Datums")).toDate();
+    QDate stored;
+    if (const auto s = kv::settings::kolvara()) { // a refused file: nothing remembered
+        m_fixed->setText(s->value(kGroup + QStringLiteral("/NemainigaDala")).toString());
+        stored = s->value(kGroup + QStringLiteral("/Datums")).toDate();
+    }
     m_date->setDate(stored.isValid() ? stored : kv::clock::today());
     m_create->setEnabled(false);
 }
@@ -105,6 +107,8 @@ TAutoRekiniNoSar::TAutoRekiniNoSar(QWidget* parent)
 TAutoRekiniNoSar::~TAutoRekiniNoSar()
 {
     auto s = kv::settings::kolvara();
+    if (!s)
+        return;
     s->setValue(kGroup + QStringLiteral("/NemainigaDala"), m_fixed->text());
     if (m_date->date().isValid())
         s->setValue(kGroup + QStringLiteral("/Datums"), m_date->date());

@@ -36,7 +36,7 @@ kv::ui::DateField* dateEdit(QWidget* parent, const QString& name, const QDate& f
     auto* e = new kv::ui::DateField(parent);
     e->setObjectName(name);
     const auto s = kv::settings::kolvara();
-    const QDate saved = s->value(kGroup + u'/' + name).toDate();
+    const QDate saved = s ? s->value(kGroup + u'/' + name).toDate() : QDate();
     e->setDate(saved.isValid() ? saved : fallback);
     return e;
 }
@@ -123,6 +123,8 @@ QString TFinAtsk::taxFilePath()
 void TFinAtsk::saveDates()
 {
     const auto s = kv::settings::kolvara();
+    if (!s)
+        return;
     for (kv::ui::DateField* e : {Sem_1_DatNo, Sem_1_DatLidz, Sem_2_DatNo, Sem_2_DatLidz})
         s->setValue(kGroup + u'/' + e->objectName(), e->date());
 }

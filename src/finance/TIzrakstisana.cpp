@@ -101,10 +101,12 @@ TIzrakstisana::TIzrakstisana(QWidget* parent)
     closeAction()->setText(QStringLiteral("A&izvērt"));
     resize(1000, 680);
 
-    auto s = kv::settings::kolvara();
-    m_order = InvoiceOrderFromKey(s->value(kOrderGroup + QStringLiteral("/Kartiba")).toString());
-    m_lineOrder = LineOrderFromKey(s->value(kOrderGroup + QStringLiteral("/KartibaO_PRECE")).toString());
-    m_series0 = s->value(kOrderGroup + QStringLiteral("/Serija")).toString();
+    {
+        const auto s = kv::settings::kolvara(); // a refused file: the first orders
+        m_order = InvoiceOrderFromKey(s ? s->value(kOrderGroup + QStringLiteral("/Kartiba")).toString() : QString());
+        m_lineOrder = LineOrderFromKey(s ? s->value(kOrderGroup + QStringLiteral("/KartibaO_PRECE")).toString() : QString());
+        m_series0 = s ? s->value(kOrderGroup + QStringLiteral("/Serija")).toString() : QString();
+    }
     m_filter = new TIzrakstisanaFiltrs(this);
 
     grid()->setObjectName(QStringLiteral("GridO_PAVOUT"));
@@ -193,6 +195,8 @@ TIzrakstisana::TIzrakstisana(QWidget* parent)
 TIzrakstisana::~TIzrakstisana()
 {
     auto s = kv::settings::kolvara();
+    if (!s)
+        return;
     s->setValue(kOrderGroup + QStringLiteral("/Kartiba"), InvoiceOrderKey(m_order));
     s->setValue(kOrderGroup + QStringLiteral("/KartibaO_PRECE"), LineOrderKey(m_lineOrder));
     s->setValue(kOrderGroup + QStringLiteral("/Serija"), m_series0);
@@ -554,13 +558,14 @@ void TIzrakstisana::importCsv()
         return;
     auto s = kv::settings::kolvara();
     const QString path = kv::prompts().openFile(QStringLiteral("Izvēlaties CSV failu, no kura  importēt"),
-                                                s->value(QStringLiteral("Izrakstisana/RekiniCSV")).toString(),
+                                                s ? s->value(QStringLiteral("Izrakstisana/RekiniCSV")).toString() : QString(),
                                                 QStringLiteral("CSV faili (*.CSV *.csv)"), this);
     if (path.isEmpty()) {
         refreshList(0);
         return;
     }
-    s->setValue(QStringLiteral("Izrakstisana/RekiniCSV"), path);
+    if (s)
+        s->setValue(QStringLiteral("Izrakstisana/RekiniCSV"), path);
     QStringList lines;
     kv::ui::ImportReport report = kv::ui::ReadImportFile(path, &lines);
     try {

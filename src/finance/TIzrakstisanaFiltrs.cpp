@@ -31,14 +31,15 @@ TIzrakstisanaFiltrs::TIzrakstisanaFiltrs(QWidget* parent)
             setStudent(0);
     });
 
-    auto s = kv::settings::kolvara();
-    const QDate from = s->value(kGroup + QStringLiteral("/F0Datums")).toDate();
-    const QDate to = s->value(kGroup + QStringLiteral("/F1Datums")).toDate();
+    const auto s = kv::settings::kolvara(); // a refused file: nothing remembered
+    const auto stored = [&](const char* key) { return s ? s->value(kGroup + QLatin1String(key)) : QVariant(); };
+    const QDate from = stored("/F0Datums").toDate();
+    const QDate to = stored("/F1Datums").toDate();
     ui->F0Datums->setDate(from.isValid() ? from : QDate(1900, 1, 1));
     ui->F1Datums->setDate(to.isValid() ? to : QDate(3000, 1, 1));
-    ui->F0NrPavadz->setText(s->value(kGroup + QStringLiteral("/F0NrPavadz")).toString());
+    ui->F0NrPavadz->setText(stored("/F0NrPavadz").toString());
     bool ok = false;
-    int paid = s->value(kGroup + QStringLiteral("/Apmaksats")).toInt(&ok);
+    int paid = stored("/Apmaksats").toInt(&ok);
     if (!ok || paid < 0 || paid > 2)
         paid = 0;
     (paid == 1 ? ui->rbNeapmaksatas : paid == 2 ? ui->rbApmaksatas : ui->rbVisas)->setChecked(true);
@@ -47,6 +48,8 @@ TIzrakstisanaFiltrs::TIzrakstisanaFiltrs(QWidget* parent)
 TIzrakstisanaFiltrs::~TIzrakstisanaFiltrs()
 {
     auto s = kv::settings::kolvara();
+    if (!s)
+        return;
     // a text that is no date keeps the date stored
     if (ui->F0Datums->date().isValid())
         s->setValue(kGroup + QStringLiteral("/F0Datums"), ui->F0Datums->date());

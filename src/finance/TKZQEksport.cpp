@@ -44,10 +44,11 @@ TKZQEksport::TKZQEksport(QWidget* owner)
     cbRekini = ui->cbRekini;
     cbApmaksas = ui->cbApmaksas;
     edFails = ui->edFails;
-    const auto s = kv::settings::kolvara();
-    cbRekini->setChecked(s->value(kGroup + QStringLiteral("cbRekini")).toString() == QLatin1String("T"));
-    cbApmaksas->setChecked(s->value(kGroup + QStringLiteral("cbApmaksas")).toString() == QLatin1String("T"));
-    edFails->setText(s->value(kGroup + QStringLiteral("kzq_file")).toString());
+    if (const auto s = kv::settings::kolvara()) { // a refused file: nothing remembered
+        cbRekini->setChecked(s->value(kGroup + QStringLiteral("cbRekini")).toString() == QLatin1String("T"));
+        cbApmaksas->setChecked(s->value(kGroup + QStringLiteral("cbApmaksas")).toString() == QLatin1String("T"));
+        edFails->setText(s->value(kGroup + QStringLiteral("kzq_file")).toString());
+    }
     connect(ui->btExpFails, &QPushButton::clicked, this, &TKZQEksport::btExpFailsClick);
     connect(ui->btSutit, &QPushButton::clicked, this, &TKZQEksport::btSutitClick);
     connect(ui->btAtcelt, &QPushButton::clicked, this, &TKZQEksport::btAtceltClick);
@@ -96,6 +97,8 @@ bool TKZQEksport::saveAccounts()
 void TKZQEksport::saveChoices()
 {
     const auto s = kv::settings::kolvara();
+    if (!s)
+        return;
     s->setValue(kGroup + QStringLiteral("cbRekini"), cbRekini->isChecked() ? QStringLiteral("T") : QStringLiteral("F"));
     s->setValue(kGroup + QStringLiteral("cbApmaksas"), cbApmaksas->isChecked() ? QStringLiteral("T") : QStringLiteral("F"));
     s->setValue(kGroup + QStringLiteral("kzq_file"), edFails->text());

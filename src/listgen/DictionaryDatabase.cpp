@@ -21,8 +21,10 @@ QString DictionaryDatabaseName(const QString& mainDatabaseName, const QString& s
 
 kv::db::ConnectionOptions InstallationOptions()
 {
-    const kv::settings::DatabaseCredentials c = kv::settings::databaseCredentials();
-    return {c.user, c.password, c.role};
+    const auto c = kv::settings::databaseCredentials();
+    if (!c)
+        throw kv::db::DbError(kv::settings::refusalMessage(c.refusal()));
+    return {c->user, c->password, c->role};
 }
 
 void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
@@ -31,6 +33,9 @@ void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
     const QList<kv::db::Migration> migrations = kv::db::loadMigrations(QStringLiteral(":/listgen"));
     if (connection.isOpen())
         connection.close();
+    // one beside the default database lies in the user's own folder
+    if (const auto refused = kv::settings::checkOwnDatabase(name))
+        throw kv::db::DbError(kv::settings::refusalMessage(*refused));
     const bool local = kv::db::isLocalDatabaseFile(name);
     if (local && !QFileInfo::exists(name))
         kv::db::createMigratedDatabase(name, options, migrations);

@@ -94,6 +94,8 @@ ListSettings LoadListSettings()
 {
     ListSettings r;
     auto s = kv::settings::kaltep();
+    if (!s)
+        return r;
     r.sumMode = intValue(*s, QStringLiteral("SumNosac"), 0, 0, 1);
     r.subtotals = intValue(*s, QStringLiteral("SumStarpsumma"), 0, INT_MIN, INT_MAX) != 0;
     r.head1 = s->value(QStringLiteral("Virsraksts1")).toString();
@@ -111,6 +113,8 @@ ListSettings LoadListSettings()
 void SaveListSettings(const ListSettings& r)
 {
     auto s = kv::settings::kaltep();
+    if (!s)
+        return;
     s->setValue(QStringLiteral("SumNosac"), r.sumMode);
     s->setValue(QStringLiteral("SumStarpsumma"), r.subtotals ? 1 : 0);
     s->setValue(QStringLiteral("Virsraksts1"), r.head1);

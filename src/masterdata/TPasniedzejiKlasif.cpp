@@ -108,14 +108,17 @@ void TPasniedzejiKlasif::importCsv()
         return;
     auto settings = kv::settings::kolvara();
     const QString path = kv::prompts().openFile(QStringLiteral("Izvēlaties CSV failu, no kura  importēt"),
-                                                settings->value(kLastFileKey).toString(), QStringLiteral("CSV faili (*.CSV *.csv)"),
+                                                settings ? settings->value(kLastFileKey).toString() : QString(),
+                                                QStringLiteral("CSV faili (*.CSV *.csv)"),
                                                 this);
     if (path.isEmpty()) {
         refreshList();
         return;
     }
-    settings->setValue(kLastFileKey, path);
-    settings->sync();
+    if (settings) {
+        settings->setValue(kLastFileKey, path);
+        settings.sync();
+    }
     TeacherImportReport report;
     {
         kv::ui::DialogProgress progress(this, QStringLiteral("Pasniedzēju imports"));

@@ -187,8 +187,8 @@ namespace {
 
 QString setting(const char* key, const QString& fallback)
 {
-    auto s = kv::settings::kolvara();
-    return s->value(QStringLiteral("StateReports/") + QLatin1String(key), fallback).toString();
+    const auto s = kv::settings::kolvara();
+    return s ? s->value(QStringLiteral("StateReports/") + QLatin1String(key), fallback).toString() : fallback;
 }
 
 } // namespace

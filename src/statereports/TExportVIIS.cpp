@@ -69,10 +69,12 @@ TExportVIIS::TExportVIIS(QWidget* owner) : AdminWindow(QString::fromLatin1(right
     cmbMacGads->addItems(kv::core::StudyYearList().split(u'\n'));
     cmbMacGads->setCurrentText(QStringLiteral("%1/%2").arg(year).arg(year + 1));
 
-    auto s = kv::settings::kolvara();
-    s->beginGroup(kGroup);
-    shVIISDir->setText(s->value(QStringLiteral("VIISFile")).toString());
-    const QDate stored = s->value(QStringLiteral("IeprExpDatums")).toDate();
+    QDate stored;
+    if (auto s = kv::settings::kolvara()) { // a refused file: nothing remembered
+        s->beginGroup(kGroup);
+        shVIISDir->setText(s->value(QStringLiteral("VIISFile")).toString());
+        stored = s->value(QStringLiteral("IeprExpDatums")).toDate();
+    }
     dtIepExpDatums->setDate(stored.isValid() ? stored : today);
     resize(543, 272);
 }
@@ -154,6 +156,8 @@ void TExportVIIS::btExportClick()
 void TExportVIIS::saveSettings()
 {
     auto s = kv::settings::kolvara();
+    if (!s)
+        return; // the store told why
     s->beginGroup(kGroup);
     s->setValue(QStringLiteral("VIISFile"), shVIISDir->text());
     if (dtIepExpDatums->date().isValid()) // a text that is no date keeps the one stored

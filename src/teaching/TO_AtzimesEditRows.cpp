@@ -346,12 +346,13 @@ void TO_AtzimesEdit::importCsv()
     if (!kv::core::HasRight(GradeSheets, kv::core::New))
         return;
     auto settings = kv::settings::kolvara();
-    const QString last = settings->value(QStringLiteral("Atzimes/AtzimesCSV")).toString();
+    const QString last = settings ? settings->value(QStringLiteral("Atzimes/AtzimesCSV")).toString() : QString();
     const QString path = kv::prompts().openFile(QStringLiteral("Izvelaties CSV failu, no kura  importet"),
                                                 last.isEmpty() ? QString() : QFileInfo(last).absolutePath(),
                                                 QStringLiteral("CSV faili (*.csv *.CSV)"), this);
     if (!path.isEmpty()) {
-        settings->setValue(QStringLiteral("Atzimes/AtzimesCSV"), path);
+        if (settings)
+            settings->setValue(QStringLiteral("Atzimes/AtzimesCSV"), path);
         kv::ui::ImportReport report;
         {
             // the progress goes before the result is shown

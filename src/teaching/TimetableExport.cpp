@@ -18,6 +18,8 @@ ExportOptions LoadExportOptions()
 {
     ExportOptions o;
     auto s = kv::settings::kolvara();
+    if (!s)
+        return o;
     s->beginGroup(kGroup);
     const int courses = s->value(QStringLiteral("StudijuKursi"), o.courses).toInt();
     o.courses = courses >= 0 && courses <= 2 ? courses : ExportOptions::CourseName;
@@ -32,6 +34,8 @@ ExportOptions LoadExportOptions()
 void SaveExportOptions(const ExportOptions& o)
 {
     auto s = kv::settings::kolvara();
+    if (!s)
+        return;
     s->beginGroup(kGroup);
     s->setValue(QStringLiteral("StudijuKursi"), o.courses);
     s->setValue(QStringLiteral("StudijuProgramma"), o.programme ? 1 : 0);
@@ -39,7 +43,7 @@ void SaveExportOptions(const ExportOptions& o)
     s->setValue(QStringLiteral("Piezimes"), o.notes ? 1 : 0);
     s->setValue(QStringLiteral("Pasniedzejs"), o.teacher ? 1 : 0);
     s->endGroup();
-    s->sync();
+    s.sync();
 }
 
 QHash<int, ExportLesson> ReadExportLessons(kv::db::Transaction& tr, const QList<int>& keys)

@@ -31,6 +31,35 @@ TEST_F(DatabaseList, MissingListGetsTheMainDatabaseAndIsWritten)
     EXPECT_TRUE(m.listsDefaultDatabase());
 }
 
+// The default database is opened only as the user's own file with one name:
+// a link standing there (another user's file behind it) is named with the
+// reason at the login, and the engine never opens what it points to.
+TEST_F(DatabaseList, TheDefaultDatabaseIsOpenedOnlyAsTheUsersOwnFile)
+{
+    const QString theirs = tempPath("VINU.FDB");
+    ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), theirs));
+    QFile before(theirs);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+    ASSERT_TRUE(kv::settings::makePrivateFolder(kv::settings::dataFolder()));
+    ASSERT_TRUE(QFile::link(theirs, LoginModel::defaultDatabasePath()));
+
+    LoginModel m;
+    m.load();
+    ASSERT_EQ(m.databases().size(), 1);
+    const LoginModel::Result r = m.confirm(0, "ADMIN", "");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.focus, LoginModel::Field::Database);
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("Kolvara neizmanto failu %1 !!!\nTā vietā ir saite uz citu vietu.")
+                                         .arg(LoginModel::defaultDatabasePath())))
+        << r.message.toStdString();
+    EXPECT_FALSE(MainFormDati().STUDENTS_DB.isOpen());
+    QFile after(theirs);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+}
+
 TEST_F(DatabaseList, AListOfServerDatabasesOnlyNeedsNoLocalOne)
 {
     kv::settings::kolvara()->setValue("Bazes/Serveris", "db.koledza.lv:/var/lib/firebird/3.0/data/STUDENTS.FDB");

@@ -6,10 +6,12 @@
 #include "support/ProgramWait.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <grp.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace kv::test {
@@ -68,6 +70,42 @@ inline bool startProgramAs(QProcess& p, const Clerk& clerk, const QStringList& a
         if (::setgroups(who.shared ? 2 : 1, groups) != 0 || ::setgid(who.gid) != 0 || ::setuid(who.uid) != 0)
             ::_exit(126);
     });
+    p.start(buildPath(QStringLiteral(KV_PROGRAM)), args);
+    return WaitStarted(p);
+}
+
+// The ordinary user a clerk is: the program is run as it when the tests run
+// as root (CI), so the system's own checks of who may open what take part.
+// No account of that number needs to exist.
+inline constexpr uid_t kClerk = 4711;
+
+// Who the program runs as: the clerk under root, else the test's own user.
+inline uid_t programUser()
+{
+    return ::getuid() == 0 ? kClerk : ::getuid();
+}
+
+// Starts the program as startProgram() does, as programUser(), with a home
+// in `dir`; the program puts the engine's files where it does for any user.
+inline bool startProgramAsClerk(QProcess& p, const QTemporaryDir& dir, const QStringList& args)
+{
+    const QString home = programHome(dir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    for (const char* name : {"FIREBIRD_LOCK", "FIREBIRD_TMP"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("USER"), QStringLiteral("kvclerk%1").arg(::getpid()));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    p.setProcessEnvironment(env);
+    if (::getuid() == 0) {
+        p.setChildProcessModifier([] {
+            // no group of root's, then the user: nothing of root's stays
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kClerk) != 0 || ::setuid(kClerk) != 0)
+                ::_exit(125);
+        });
+    }
     p.start(buildPath(QStringLiteral(KV_PROGRAM)), args);
     return WaitStarted(p);
 }

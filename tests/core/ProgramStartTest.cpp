@@ -10,7 +10,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
+#include <QSettings>
 #include <QThread>
 
 #include <cstdio>
@@ -256,6 +258,202 @@ TEST(ProgramStart, EveryEntryClosesItsFoldersAndUsesNoneAnotherUserCouldSwap)
             EXPECT_TRUE(text.contains(QString::fromUtf8(c.why))) << text.toStdString();
             EXPECT_EQ(contentsOf(theirPlace), theirsBefore) << "their folder was read into or written";
             EXPECT_FALSE(QFileInfo::exists(created));
+            // the refusal keeps none of the others open: each that is the
+            // user's, reached through no link, is closed all the same
+            for (const QString& folder : {settings, organisation, data}) {
+                const QFileInfo info(folder);
+                if (info.canonicalFilePath() == folder && info.ownerId() == ::getuid()) {
+                    EXPECT_EQ(kv::test::FileMode(folder), 0700) << folder.toStdString();
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// Gives `path` and everything below it to `uid` (links themselves, never
+// what they point to).
+void giveTo(const QString& path, uid_t uid)
+{
+    for (const QString& p : QStringList{path} + everythingIn(path))
+        ASSERT_EQ(::lchown(QFile::encodeName(p).constData(), uid, uid), 0) << p.toStdString();
+}
+
+// What another user leaves under one of the program's file names in a folder
+// an older version left open.
+enum class Plant {
+    Nothing,
+    Theirs, // their own file (0666), its other name kept in their folder
+    Link,   // a link to their file
+};
+
+} // namespace
+
+// A file another user put in one of the program's folders while an older
+// version left them open (their own, keeping a hard link to read what the
+// clerk writes into it, or a link to a file of theirs), under the name of
+// the database or of a settings file, is refused by every entry of the
+// program run as the clerk: the file is named with the reason, nothing is
+// read from it (their database is not opened, their login list and their
+// database user are not taken) and nothing written into it.
+TEST(ProgramStart, EveryEntryRefusesAFileAnotherUserPlantedInItsFolders)
+{
+    const bool root = ::getuid() == 0;
+    const uid_t clerk = kv::test::programUser();
+    constexpr uid_t kTheirs = 65534; // "nobody"
+    const QString data = QStringLiteral("/.local/share/ORVELIN/Kolvara/");
+    const QString settings = QStringLiteral("/.config/ORVELIN/");
+    const QString theirsWhy = QStringLiteral("Tas pieder citam lietotājam (nobody).");
+    const QString linkWhy = QStringLiteral("Tā vietā ir saite uz citu vietu.");
+    const struct {
+        const char* name;
+        QString file; // below the home
+        Plant plant;
+        QString why;
+    } cases[] = {
+        {"nothing planted", {}, Plant::Nothing, {}},
+        {"the database theirs", data + "STUDENTS.FDB", Plant::Theirs, theirsWhy},
+        {"the database a link", data + "STUDENTS.FDB", Plant::Link, linkWhy},
+        {"the login list theirs", settings + "Kolvara.ini", Plant::Theirs, theirsWhy},
+        {"the login list a link", settings + "Kolvara.ini", Plant::Link, linkWhy},
+        {"the list generator's settings theirs", settings + "KALTEP.ini", Plant::Theirs, theirsWhy},
+        {"the date settings a link", settings + "ControlPanel.ini", Plant::Link, linkWhy},
+        {"the installation file theirs", settings + "KolvaraDatabase.ini", Plant::Theirs, theirsWhy},
+        {"the installation file a link", settings + "KolvaraDatabase.ini", Plant::Link, linkWhy},
+        {"the installation key theirs", settings + "KolvaraSecret.key", Plant::Theirs, theirsWhy},
+        {"the installation key a link", settings + "KolvaraSecret.key", Plant::Link, linkWhy},
+    };
+    enum class Entry { Window, Create, Upgrade };
+    for (const auto& c : cases) {
+        if (c.plant == Plant::Theirs && !root) {
+            std::printf("(%s: another user's file needs root; left out)\n", c.name);
+            continue;
+        }
+        const bool database = c.file.endsWith(QLatin1String(".FDB"));
+        for (const Entry entry : {Entry::Window, Entry::Create, Entry::Upgrade}) {
+            const char* entryName = entry == Entry::Window ? "the window"
+                : entry == Entry::Create                   ? "--create-database"
+                                                           : "--upgrade-database";
+            SCOPED_TRACE(std::string(c.name) + ", " + entryName);
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0); // both users pass through
+            const QString home = kv::test::programHome(dir);
+            const QString theirs = dir.filePath(QStringLiteral("theirs"));
+            {
+                // the clerk's folders as an older version left them, the
+                // college's database in them
+                kv::test::NoFileMask noMask;
+                ASSERT_TRUE(QDir().mkpath(home + settings));
+                ASSERT_TRUE(QDir().mkpath(home + data));
+                ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), home + data + "STUDENTS.FDB"));
+                ASSERT_EQ(::chmod(QFile::encodeName(home + data + "STUDENTS.FDB").constData(), 0644), 0);
+                ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("lock"))));
+                // theirs: a database, a login list naming it as the main one,
+                // a database user, the other settings and a key
+                ASSERT_TRUE(QDir().mkpath(theirs));
+                ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), theirs + "/STUDENTS.FDB"));
+                {
+                    QSettings list(theirs + "/Kolvara.ini", QSettings::IniFormat);
+                    list.setValue(QStringLiteral("Bazes/GALVENĀ DATU BĀZE"), theirs + "/STUDENTS.FDB");
+                    list.setValue(QStringLiteral("Password/LastDBName"), QStringLiteral("GALVENĀ DATU BĀZE"));
+                    QSettings installation(theirs + "/KolvaraDatabase.ini", QSettings::IniFormat);
+                    installation.setValue(QStringLiteral("Database/User"), QStringLiteral("CITS"));
+                    installation.setValue(QStringLiteral("Database/Password"), QStringLiteral("cita-parole"));
+                    QSettings lists(theirs + "/KALTEP.ini", QSettings::IniFormat);
+                    lists.setValue(QStringLiteral("Virsraksts1"), QStringLiteral("Viņu virsraksts"));
+                    QSettings date(theirs + "/ControlPanel.ini", QSettings::IniFormat);
+                    date.setValue(QStringLiteral("International/sShortDate"), QStringLiteral("dd.MM.yyyy"));
+                }
+                QFile key(theirs + "/KolvaraSecret.key");
+                ASSERT_TRUE(key.open(QIODevice::WriteOnly));
+                key.write(QByteArray(32, 'v'));
+            }
+            for (const QString& path : QStringList{theirs} + everythingIn(theirs))
+                ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), QFileInfo(path).isDir() ? 0755 : 0666), 0);
+            for (const QString& folder : {QStringLiteral("/.config/ORVELIN"), QStringLiteral("/.local/share/ORVELIN"),
+                                          QStringLiteral("/.local/share/ORVELIN/Kolvara")})
+                ASSERT_EQ(::chmod(QFile::encodeName(home + folder).constData(), 0777), 0);
+            if (root) {
+                giveTo(home, clerk);
+                giveTo(dir.filePath(QStringLiteral("lock")), clerk);
+                giveTo(theirs, kTheirs);
+            }
+            const QString planted = home + c.file;
+            const QString their = theirs + u'/' + QFileInfo(planted).fileName();
+            if (c.plant != Plant::Nothing)
+                QFile::remove(planted); // the clerk's own database goes
+            if (c.plant == Plant::Theirs) {
+                ASSERT_EQ(::link(QFile::encodeName(their).constData(), QFile::encodeName(planted).constData()), 0);
+            }
+            if (c.plant == Plant::Link) {
+                ASSERT_TRUE(QFile::link(their, planted));
+            }
+            const QMap<QString, QByteArray> theirsBefore = contentsOf(theirs);
+
+            const QString created = database ? planted : home + "/JAUNA.FDB";
+            const QString upgraded = database ? planted : home + data + "STUDENTS.FDB";
+            QStringList args;
+            if (entry == Entry::Create)
+                args = {QStringLiteral("--create-database"), created};
+            if (entry == Entry::Upgrade)
+                args = {QStringLiteral("--upgrade-database"), upgraded};
+            QProcess program;
+            ASSERT_TRUE(kv::test::startProgramAsClerk(program, dir, args));
+            QByteArray told;
+            const bool refused = c.plant != Plant::Nothing;
+            if (entry == Entry::Window && !refused) {
+                // it reaches its login: the login list written by the clerk
+                QElapsedTimer waited;
+                waited.start();
+                const auto atLogin = [&] {
+                    QFile list(home + settings + "Kolvara.ini");
+                    return list.open(QIODevice::ReadOnly) && list.readAll().contains("[Bazes]");
+                };
+                while (!atLogin() && program.state() == QProcess::Running && waited.elapsed() < kv::test::kProgramWaitMs)
+                    QThread::msleep(20);
+                EXPECT_TRUE(atLogin()) << "the program did not reach its login: "
+                                       << program.readAllStandardError().toStdString();
+                program.kill();
+                kv::test::WaitFinished(program);
+                EXPECT_EQ(kv::test::FileMode(home + settings + "Kolvara.ini"), 0600);
+                EXPECT_EQ(QFileInfo(home + settings + "Kolvara.ini").ownerId(), clerk);
+            } else if (entry == Entry::Window) {
+                // the message is shown and logged; the program goes no further
+                const QDeadlineTimer bound(kv::test::kProgramWaitMs);
+                while (!told.contains("!!!") && program.state() == QProcess::Running && !bound.hasExpired()) {
+                    program.waitForReadyRead(200);
+                    told += program.readAllStandardError();
+                }
+                program.kill();
+                kv::test::WaitFinished(program);
+            } else {
+                ASSERT_TRUE(kv::test::WaitFinished(program));
+                told = program.readAllStandardError() + program.readAllStandardOutput();
+                EXPECT_EQ(program.exitCode(), refused ? 1 : 0) << told.toStdString();
+                // what the settings were read through is gone with it
+                EXPECT_EQ(QDir(home + settings).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")),
+                          QStringList());
+            }
+            told += program.readAllStandardError();
+            const QString text = QString::fromUtf8(told);
+
+            if (!refused) {
+                EXPECT_EQ(QFileInfo::exists(created), entry == Entry::Create);
+                if (entry == Entry::Upgrade) {
+                    EXPECT_TRUE(text.contains(QStringLiteral("Pievienotas 0 izmaiņas."))) << text.toStdString();
+                    // the clerk's own database, closed when it is used
+                    EXPECT_EQ(kv::test::FileMode(home + data + "STUDENTS.FDB"), 0600);
+                }
+                continue;
+            }
+            EXPECT_TRUE(text.contains(QStringLiteral("Kolvara neizmanto failu %1 !!!").arg(planted))) << text.toStdString();
+            EXPECT_TRUE(text.contains(c.why)) << text.toStdString();
+            EXPECT_EQ(contentsOf(theirs), theirsBefore) << "their files were read into or written";
+            if (!database) {
+                EXPECT_FALSE(QFileInfo::exists(created));
+            }
         }
     }
 }

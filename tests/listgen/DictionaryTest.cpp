@@ -4,6 +4,8 @@
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
 
+#include <unistd.h>
+
 using namespace kv::listgen;
 using kv::db::Query;
 
@@ -97,6 +99,60 @@ TEST_F(ListGenTest, DictionaryDatabaseIsCreatedOnceAndReopenedUnchanged)
     EXPECT_EQ(DictionaryDatabaseName("/data/kol/STUDENTS.FDB", ""), "/data/kol/KALTEP.FDB");
     EXPECT_EQ(DictionaryDatabaseName("srv:/data/STUDENTS.FDB", ""), "srv:/data/KALTEP.FDB");
     EXPECT_EQ(DictionaryDatabaseName("/data/STUDENTS.FDB", " /x/D.FDB "), "/x/D.FDB");
+}
+
+// A dictionary database under the name beside the default database (the
+// user's data folder) that is not the user's own file with one name is not
+// opened: the refusal names it, and the file stays byte for byte.
+TEST_F(ListGenTest, ADictionaryDatabasePlantedInTheDataFolderIsNotOpened)
+{
+    const bool root = ::getuid() == 0;
+    const QString name = QDir(kv::settings::dataFolder()).filePath(QStringLiteral("KALTEP.FDB"));
+    ASSERT_TRUE(kv::settings::makePrivateFolder(kv::settings::dataFolder()));
+    const struct {
+        const char* name;
+        const char* why;
+        bool needsRoot;
+    } cases[] = {
+        {"a link to another file", "Tā vietā ir saite uz citu vietu.", false},
+        {"a second name of another file", "Tam ir vēl cits nosaukums", false},
+        {"another user's", "Tas pieder citam lietotājam (nobody).", true},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root)
+            continue; // another user's file is made by root only
+        const QString theirs = tempPath(QStringLiteral("VINU%1.FDB").arg(round++));
+        ASSERT_TRUE(QFile::copy(tempPath(QStringLiteral("KALTEP.FDB")), theirs));
+        QFile::remove(name);
+        if (c.needsRoot) {
+            ASSERT_TRUE(QFile::copy(theirs, name));
+            ASSERT_EQ(::chown(QFile::encodeName(name).constData(), 65534, 65534), 0);
+        } else if (round == 1) {
+            ASSERT_TRUE(QFile::link(theirs, name));
+        } else {
+            ASSERT_EQ(::link(QFile::encodeName(theirs).constData(), QFile::encodeName(name).constData()), 0);
+        }
+        QFile before(name);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+
+        kv::db::Connection planted;
+        try {
+            OpenDictionaryDatabase(planted, name, connectionOptions());
+            ADD_FAILURE() << "opened";
+        } catch (const kv::db::DbError& e) {
+            EXPECT_TRUE(e.serverText().startsWith(QStringLiteral("Kolvara neizmanto failu %1 !!!").arg(name)))
+                << e.serverText().toStdString();
+            EXPECT_TRUE(e.serverText().contains(QString::fromUtf8(c.why))) << e.serverText().toStdString();
+        }
+        EXPECT_FALSE(planted.isOpen());
+        QFile after(name);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), bytes);
+    }
 }
 
 TEST_F(ListGenTest, TreeFollowsReferencesAndReadsEachDictionaryOnce)

@@ -311,13 +311,15 @@ TEST_F(ViisTest, WritesAllFilesOwnerOnlyOrNone)
         OwnUser() { qputenv("USER", name.toUtf8()); }
         ~OwnUser()
         {
-            const QString folder = kv::settings::privateTempFolder();
+            const QString folder = QDir(QDir::tempPath()).filePath("kolvara-" + name);
             QFile::remove(folder);
             QDir(folder).removeRecursively();
             qputenv("USER", old);
         }
     } user;
-    const QString privateFolder = kv::settings::privateTempFolder();
+    const auto own = kv::settings::privateTempFolder();
+    ASSERT_TRUE(own);
+    const QString privateFolder = *own;
     ASSERT_TRUE(privateFolder.endsWith("kolvara-" + user.name)) << privateFolder.toStdString();
     const QString ownFallback = QDir(kv::settings::dataFolder()).filePath("Temp");
     const QString e = ViisFileName(folder, u'E', "2026/2027"), d = ViisFileName(folder, u'D', "2026/2027");

@@ -68,12 +68,23 @@ bool WriteSideFile(const QString& fileName, const QList<QStringList>& rows)
     for (const QStringList& row : rows)
         text += row.join(u'|') + QStringLiteral("\r\n");
     const QString path = SideFilePath(fileName);
+    const QString failed = QStringLiteral("Neizdevās ierakstīt failu \"%1\" !!!").arg(path);
     // The lines hold personal codes: only their owner may read them, and
-    // only into the user's own folder.
-    if (kv::settings::makePrivateFolder(kv::settings::dataFolder())
-        && kv::settings::writePrivateFile(path, kv::cp1257::encode(text)))
+    // only into the user's own folder, checked as every start checks it.
+    const kv::settings::Checked<QString> folder = kv::settings::ownDataFolder();
+    if (!folder) {
+        kv::prompts().failure(failed, kv::settings::refusalMessage(folder.refusal()));
+        return false;
+    }
+    // one that stands there and is not the user's own is left as it is
+    if (const auto refused = kv::settings::checkOwnFile(path)) {
+        kv::prompts().failure(failed, kv::settings::refusalMessage(*refused));
+        return false;
+    }
+    QString error;
+    if (kv::settings::writePrivateFile(path, kv::cp1257::encode(text), &error))
         return true;
-    kv::prompts().failure(QStringLiteral("Neizdevās ierakstīt failu \"%1\" !!!").arg(path));
+    kv::prompts().failure(failed, error);
     return false;
 }
 

@@ -46,8 +46,10 @@ QString SideFileField(const QVariant& value);
 // written).
 QString SideFilePath(const QString& fileName);
 // Writes the rows ("|"-joined fields, CR LF, code page 1257) to the side
-// file, readable by its owner only, replacing an earlier one. A failure is
-// told to the user; false then.
+// file, readable by its owner only, replacing an earlier one, and only into
+// a data folder that is the user's own (kv::settings::ownDataFolder()). A
+// failure is told to the user, the refusal or the system's reason as its
+// detail; false then.
 bool WriteSideFile(const QString& fileName, const QList<QStringList>& rows);
 
 // The print-form base, its preview seam and layout helpers live with the

@@ -105,8 +105,12 @@ void BackupJob::runTool()
         return;
     }
 
-    const GbakCommand cmd = BuildGbakCommand(m_request.preparation, m_request.databasePath, m_copy,
-                                             kv::settings::databaseCredentials());
+    const auto credentials = kv::settings::databaseCredentials();
+    if (!credentials) {
+        copyMade(kv::settings::refusalMessage(credentials.refusal()));
+        return;
+    }
+    const GbakCommand cmd = BuildGbakCommand(m_request.preparation, m_request.databasePath, m_copy, *credentials);
     if (!ToolExists(cmd.program)) {
         copyMade(QStringLiteral("Rezerves kopēšanas rīks nav atrasts: %1").arg(cmd.program));
         return;

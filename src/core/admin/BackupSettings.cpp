@@ -19,7 +19,7 @@ ArchiveSettings LoadArchiveSettings()
 {
     auto s = kv::settings::kolvara();
     ArchiveSettings a;
-    if (!s->childGroups().contains(kGroup))
+    if (!s || !s->childGroups().contains(kGroup))
         return a;
     s->beginGroup(kGroup);
     a.folder = s->value(QStringLiteral("Katalogs")).toString();
@@ -33,6 +33,8 @@ ArchiveSettings LoadArchiveSettings()
 void SaveArchiveSettings(const ArchiveSettings& a)
 {
     auto s = kv::settings::kolvara();
+    if (!s)
+        return;
     s->beginGroup(kGroup);
     s->setValue(QStringLiteral("Katalogs"), a.folder);
     s->setValue(QStringLiteral("FailaVards"), a.name);
@@ -123,9 +125,12 @@ QString ToolPathOf(const QString& preparation)
 
 QStringList DefaultToolPlaces()
 {
-    auto s = kv::settings::kolvara();
-    return {s->value(QStringLiteral("Arhivs/GbakVieta1"), QStringLiteral("/usr/bin/gbak")).toString(),
-            s->value(QStringLiteral("Arhivs/GbakVieta2"), QStringLiteral("/opt/firebird/bin/gbak")).toString()};
+    const QStringList fixed = {QStringLiteral("/usr/bin/gbak"), QStringLiteral("/opt/firebird/bin/gbak")};
+    const auto s = kv::settings::kolvara();
+    if (!s)
+        return fixed;
+    return {s->value(QStringLiteral("Arhivs/GbakVieta1"), fixed[0]).toString(),
+            s->value(QStringLiteral("Arhivs/GbakVieta2"), fixed[1]).toString()};
 }
 
 bool ToolExists(const QString& path)

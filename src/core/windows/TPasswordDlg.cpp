@@ -66,7 +66,9 @@ TPasswordDlg::TPasswordDlg(QWidget* splash)
     connect(BtOK, &QPushButton::clicked, this, &TPasswordDlg::BtOKClick);
     connect(BtAtlikt, &QPushButton::clicked, this, &QDialog::reject);
 
-    m_model.load();
+    // refused: told, and nothing of the file is offered (the start has told it already)
+    if (const auto refused = m_model.load())
+        kv::prompts().message(kv::settings::refusalMessage(*refused), kv::Prompts::Icon::Error);
     for (const DatabaseEntry& d : m_model.databases())
         cmbDatuBaze->addItem(d.name);
     cmbDatuBaze->setCurrentIndex(m_model.selectedIndex());

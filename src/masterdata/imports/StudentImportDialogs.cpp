@@ -37,12 +37,14 @@ bool RunStudentCsvImport(QWidget* parent)
     if (!allowed(rights::Students, kv::core::New, QStringLiteral("Jums nav tiesību pievienot studentus !!!"), parent))
         return false;
     const QString key = QStringLiteral("StudKlasif/StudentiCSV");
-    const QString last = kv::settings::kolvara()->value(key).toString();
+    auto settings = kv::settings::kolvara();
+    const QString last = settings ? settings->value(key).toString() : QString();
     const QString path = kv::prompts().openFile(QStringLiteral("Izvēlaties CSV failu, no kura  importēt"), last,
                                                 QStringLiteral("CSV faili (*.CSV *.csv)"), parent);
     if (path.isEmpty())
         return false;
-    kv::settings::kolvara()->setValue(key, path);
+    if (settings)
+        settings->setValue(key, path);
 
     StudentImportReport report;
     {

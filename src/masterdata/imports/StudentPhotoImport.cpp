@@ -109,12 +109,14 @@ PhotoImportReport ImportStudentPhotos(const QString& folder, kv::ui::Progress& p
 
 QString StudentPhotoFolder()
 {
-    return kv::settings::kolvara()->value(QStringLiteral("StudKlasif/FotoKatalogs")).toString();
+    const auto s = kv::settings::kolvara();
+    return s ? s->value(QStringLiteral("StudKlasif/FotoKatalogs")).toString() : QString();
 }
 
 void SetStudentPhotoFolder(const QString& folder)
 {
-    kv::settings::kolvara()->setValue(QStringLiteral("StudKlasif/FotoKatalogs"), folder);
+    if (auto s = kv::settings::kolvara())
+        s->setValue(QStringLiteral("StudKlasif/FotoKatalogs"), folder);
 }
 
 } // namespace kv::masterdata

@@ -49,7 +49,10 @@ QString WriteScanForViewing(int isn, const QByteArray& scan)
 {
     if (scan.isEmpty())
         return {};
-    const QString path = QDir(kv::settings::privateTempFolder())
+    const kv::settings::Checked<QString> own = kv::settings::privateTempFolder();
+    if (!own)
+        return {}; // the refusal is logged; the viewer says it has nothing to show
+    const QString path = QDir(*own)
                              .filePath(QStringLiteral("BILDE_%1.%2").arg(isn).arg(PictureExtension(scan)));
     // a scan of a student's document: owner-only
     if (!kv::settings::writePrivateFile(path, scan))

@@ -13,22 +13,34 @@
 
 namespace kv::db {
 
+namespace {
+
+// chosen once: the engine reads it only when it starts
+const kv::settings::Checked<QString>& privateFolder()
+{
+    static const kv::settings::Checked<QString> folder = kv::settings::privateTempFolder();
+    return folder;
+}
+
+} // namespace
+
 QString engineFolder()
 {
-    // chosen once: the engine reads it only when it starts
-    static const QString folder = QDir(kv::settings::privateTempFolder()).filePath(QStringLiteral("firebird"));
-    return folder;
+    const auto& temp = privateFolder();
+    return temp ? QDir(*temp).filePath(QStringLiteral("firebird")) : QString();
 }
 
 Firebird::IMaster* engineMaster()
 {
     static Firebird::IMaster* const master = [] {
-        const QByteArray folder = QFile::encodeName(engineFolder());
         // made here already, so that the engine's tools started later find it;
-        // checkEngineFolder() tells the user when it cannot be made
-        kv::settings::makePrivateFolder(engineFolder());
-        qputenv("FIREBIRD_LOCK", folder);
-        qputenv("FIREBIRD_TMP", folder);
+        // checkEngineFolder() tells the user when it cannot be made, or when
+        // the user has no private folder to hold it
+        if (const QString folder = engineFolder(); !folder.isEmpty()) {
+            kv::settings::makePrivateFolder(folder);
+            qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
+            qputenv("FIREBIRD_TMP", QFile::encodeName(folder));
+        }
         return Firebird::fb_get_master_interface();
     }();
     return master;
@@ -37,6 +49,8 @@ Firebird::IMaster* engineMaster()
 void checkEngineFolder()
 {
     engineMaster();
+    if (const auto& temp = privateFolder(); !temp)
+        throw DbError(kv::settings::refusalMessage(temp.refusal()));
     const QString folder = engineFolder();
     if (kv::settings::makePrivateFolder(folder))
         return;

@@ -16,14 +16,20 @@ QString keyFile()
     return secretKeyFile();
 }
 
-QByteArray readKey(bool* present)
+// The key as the file holds it, read through the check of a file of the
+// program's own; `present` tells whether a file may be used there (one that
+// is refused is not, and no key is made over it either).
+QByteArray readKey(bool* present, bool* refused)
 {
-    QFile f(keyFile());
-    *present = f.open(QIODevice::ReadOnly);
-    if (!*present)
+    bool missing = false;
+    const Checked<QByteArray> held = readOwnFile(keyFile(), &missing);
+    *refused = !held;
+    *present = held && !missing;
+    if (!held) {
+        qWarning("Kolvara: %s", qUtf8Printable(refusalMessage(held.refusal())));
         return {};
-    const QByteArray key = f.read(crypto_secretbox_KEYBYTES + 1); // more is no key of ours
-    return key.size() == crypto_secretbox_KEYBYTES ? key : QByteArray();
+    }
+    return held->size() == crypto_secretbox_KEYBYTES ? *held : QByteArray();
 }
 
 // The key, created on first use. Empty when it can be neither read nor made.
@@ -31,18 +37,23 @@ QByteArray secretKey(bool create)
 {
     if (sodium_init() < 0)
         return {};
+    // read and made only in a settings folder of the user's own
+    const std::optional<FolderRefusal> folder = create ? makeOwnFolder(root()) : closeOwnFolder(root());
+    if (folder) {
+        qWarning("Kolvara: %s", qUtf8Printable(refusalMessage(*folder)));
+        return {};
+    }
     bool present = false;
-    QByteArray key = readKey(&present);
-    if (!present && create) {
+    bool refused = false;
+    QByteArray key = readKey(&present, &refused);
+    if (!present && !refused && create) {
         // Several programs may use the key for the first time at once: one
         // key takes the name, and every one of them seals with that one, so
         // no secret is sealed with a key that is then lost.
         QByteArray made(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
         randombytes_buf(made.data(), static_cast<size_t>(made.size()));
-        if (!makePrivateFolder(root()))
-            return {};
         createPrivateFileOnce(keyFile(), made);
-        key = readKey(&present);
+        key = readKey(&present, &refused);
     }
     // what first uses that were killed half-way left beside the key
     if (present)

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QLockFile>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <cerrno>
@@ -92,31 +95,296 @@ bool closeFolder(const QString& path)
     return !closeByHandle(path, kFolder, 0700);
 }
 
-// Makes a settings file owner-only before anything is written to it: a
-// missing one is created so, an existing one of the user's is made so. The
-// settings writer replaces the file by a new one with the old one's mode.
-bool keepPrivate(const QString& path)
+// Why what `st` tells of `path` may not be used as a file of the program's
+// own; nothing when it may.
+std::optional<FileRefusal> judgeFile(const QString& path, const struct stat& st)
 {
-    return !closeByHandle(path, O_WRONLY | O_CREAT, 0600);
+    using Reason = FileRefusal::Reason;
+    if (S_ISLNK(st.st_mode))
+        return FileRefusal{path, Reason::Link, {}, {}};
+    if (st.st_uid != ::getuid())
+        return FileRefusal{path, Reason::NotOwn, {}, userName(st.st_uid)};
+    if (!S_ISREG(st.st_mode))
+        return FileRefusal{path, Reason::NotFile, {}, {}};
+    // another name of it may stand in a folder another user reaches
+    if (st.st_nlink != 1)
+        return FileRefusal{path, Reason::MoreNames, {}, {}};
+    // whoever could write it may have, or may hold it open still
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return FileRefusal{path, Reason::OpenToOthers, {}, {}};
+    return std::nullopt;
 }
 
-std::unique_ptr<QSettings> open(const QString& name)
+// Opens `path` for reading, never through a link under its name, when it is
+// the user's own plain file with one name that no other user may write; it
+// is made 0600 through the handle (an older version left it readable). The
+// open handle; -1 with `missing` set when nothing is there; -1 with
+// `refused` set otherwise.
+int openOwnFile(const QString& path, std::optional<FileRefusal>& refused, bool* missing = nullptr)
 {
-    const QString file = name + QStringLiteral(".ini");
-    if (!makePrivateFolder(root())) {
-        // A settings folder that is not the user's own (every start refuses
-        // it before this): a store that holds nothing, as no file can stand
-        // under a path inside /dev/null, so nothing is read from the folder
-        // and a write fails (status() says so) instead of going into it.
-        qWarning("Kolvara: iestatījumu mape netiek izmantota: %s", qUtf8Printable(root()));
-        return std::make_unique<QSettings>(QStringLiteral("/dev/null/") + file, QSettings::IniFormat);
+    // O_NONBLOCK: a pipe planted under the name does not hold the program
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int failed = errno;
+        if (failed == ENOENT) {
+            if (missing)
+                *missing = true;
+            return -1;
+        }
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+            refused = judgeFile(path, st);
+        if (!refused)
+            refused = FileRefusal{path, FileRefusal::Reason::NotOpened, systemError(failed), {}};
+        return -1;
     }
-    const QString path = QDir(root()).filePath(file);
-    keepPrivate(path);
-    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        refused = FileRefusal{path, FileRefusal::Reason::NotOpened, systemError(errno), {}};
+    else
+        refused = judgeFile(path, st);
+    if (!refused && (st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)
+        refused = FileRefusal{path, FileRefusal::Reason::NotOpened, systemError(errno), {}};
+    if (refused) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Everything an opened file holds.
+bool readAll(int fd, QByteArray& out)
+{
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            return true;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        out.append(buffer, n);
+    }
 }
 
 } // namespace
+
+Checked<QByteArray> readOwnFile(const QString& path, bool* missing)
+{
+    std::optional<FileRefusal> refused;
+    const int fd = openOwnFile(path, refused, missing);
+    if (refused)
+        return *refused;
+    QByteArray bytes;
+    if (fd >= 0) {
+        const bool read = readAll(fd, bytes);
+        const int failed = errno;
+        ::close(fd);
+        if (!read)
+            return FileRefusal{path, FileRefusal::Reason::NotOpened, systemError(failed), {}};
+    }
+    return bytes;
+}
+
+namespace {
+
+bool openBeside(const QString& path, QFile& f, QString* error);
+
+void warnRefused(const Refusal& refusal)
+{
+    qWarning("Kolvara: %s", qUtf8Printable(refusalMessage(refusal)));
+}
+
+// Every key of the store, from its top, with its value.
+QVariantMap everything(QSettings& s)
+{
+    QVariantMap out;
+    for (const QString& key : s.allKeys())
+        out.insert(key, s.value(key));
+    return out;
+}
+
+// A new owner-only file beside `path` holding `bytes`: the one a settings
+// store works on. Empty when none could be made.
+QString workCopy(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QFile work;
+    if (!openBeside(path, work, error))
+        return {};
+    const bool written = work.write(bytes) == bytes.size() && work.flush();
+    if (!written)
+        *error = work.errorString();
+    work.close();
+    if (!written) {
+        QFile::remove(work.fileName());
+        return {};
+    }
+    return work.fileName();
+}
+
+// Puts what changed from `before` to `now` into the settings file `path`:
+// under the writers' lock, on what the file holds by then (read through
+// its check), in a new file that then takes the file's name.
+bool writeChanges(const QString& path, const QVariantMap& before, const QVariantMap& now)
+{
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.lock()) {
+        qWarning("Kolvara: iestatījumu failu %s neizdevās aizņemt rakstīšanai", qUtf8Printable(path));
+        return false;
+    }
+    const Checked<QByteArray> held = readOwnFile(path);
+    if (!held) {
+        warnRefused(held.refusal());
+        return false;
+    }
+    QString error;
+    const QString work = workCopy(path, *held, &error);
+    if (work.isEmpty()) {
+        qWarning("Kolvara: iestatījumus neizdevās ierakstīt failā %s: %s", qUtf8Printable(path), qUtf8Printable(error));
+        return false;
+    }
+    bool written = false;
+    {
+        QSettings s(work, QSettings::IniFormat);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            if (!now.contains(it.key()))
+                s.remove(it.key());
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            if (!before.contains(it.key()) || before.value(it.key()) != it.value())
+                s.setValue(it.key(), it.value());
+        s.sync();
+        written = s.status() == QSettings::NoError;
+    }
+    // the new file takes the name: whatever stood there is replaced, never written through
+    if (!written || std::rename(QFile::encodeName(work).constData(), QFile::encodeName(path).constData()) != 0) {
+        qWarning("Kolvara: iestatījumus neizdevās ierakstīt failā %s: %s", qUtf8Printable(path),
+                 qUtf8Printable(written ? systemError(errno) : QStringLiteral("kļūda rakstot")));
+        QFile::remove(work);
+        return false;
+    }
+    if (const std::optional<FileRefusal> refused = checkOwnFile(path)) {
+        warnRefused(*refused);
+        return false;
+    }
+    return true;
+}
+
+// The work file of each settings file while stores of this program have it
+// open: they share it, so what one sets the others read at once (as
+// settings objects on one file do), before any of them writes it back.
+struct SharedWork {
+    QString file;
+    int stores = 0;
+};
+QMutex& workMutex()
+{
+    static QMutex m;
+    return m;
+}
+QHash<QString, SharedWork>& sharedWork()
+{
+    static QHash<QString, SharedWork> h;
+    return h;
+}
+
+void releaseWork(const QString& path)
+{
+    const QMutexLocker locked(&workMutex());
+    auto it = sharedWork().find(path);
+    if (it == sharedWork().end() || --it->stores > 0)
+        return;
+    QFile::remove(it->file);
+    sharedWork().erase(it);
+}
+
+Store openStore(const QString& name)
+{
+    if (const std::optional<FolderRefusal> refused = makeOwnFolder(root())) {
+        warnRefused(*refused);
+        return Store(*refused);
+    }
+    const QString path = QDir(root()).filePath(name);
+    const Checked<QByteArray> held = readOwnFile(path);
+    if (!held) {
+        warnRefused(held.refusal());
+        return Store(held.refusal());
+    }
+    const QMutexLocker locked(&workMutex());
+    SharedWork& work = sharedWork()[path];
+    if (work.stores == 0) {
+        QString error;
+        work.file = workCopy(path, *held, &error);
+        if (work.file.isEmpty()) {
+            sharedWork().remove(path);
+            const FileRefusal refused{path, FileRefusal::Reason::NotOpened, error, {}};
+            warnRefused(refused);
+            return Store(refused);
+        }
+    }
+    ++work.stores;
+    return Store(path, std::make_unique<QSettings>(work.file, QSettings::IniFormat));
+}
+
+Store installation()
+{
+    return openStore(QStringLiteral("KolvaraDatabase.ini"));
+}
+
+} // namespace
+
+Store::Store(Refusal refusal)
+    : m_refusal(std::move(refusal))
+{
+}
+
+Store::Store(QString file, std::unique_ptr<QSettings> settings)
+    : m_file(std::move(file))
+    , m_settings(std::move(settings))
+    , m_before(everything(*m_settings))
+{
+}
+
+Store::Store(Store&& other) noexcept
+    : m_file(std::move(other.m_file))
+    , m_settings(std::move(other.m_settings))
+    , m_before(std::move(other.m_before))
+    , m_refusal(std::move(other.m_refusal))
+{
+}
+
+Store::~Store()
+{
+    if (!m_settings)
+        return;
+    while (!m_settings->group().isEmpty())
+        m_settings->endGroup();
+    const QVariantMap now = everything(*m_settings);
+    // the work file goes first: once the settings file is written, nothing
+    // of the store is left beside it
+    m_settings.reset();
+    releaseWork(m_file);
+    if (now != m_before)
+        writeChanges(m_file, m_before, now);
+}
+
+bool Store::sync()
+{
+    if (!m_settings)
+        return false;
+    const QString group = m_settings->group();
+    while (!m_settings->group().isEmpty())
+        m_settings->endGroup();
+    const QVariantMap now = everything(*m_settings);
+    if (!group.isEmpty())
+        m_settings->beginGroup(group);
+    if (now == m_before)
+        return true;
+    if (!writeChanges(m_file, m_before, now))
+        return false;
+    m_before = now;
+    return true;
+}
 
 void setRoot(const QString& folder)
 {
@@ -142,20 +410,21 @@ void setDataFolder(const QString& folder)
     dataOverride() = folder;
 }
 
-std::unique_ptr<QSettings> kolvara()
+Store kolvara()
 {
-    return open(QStringLiteral("Kolvara"));
+    return openStore(QStringLiteral("Kolvara.ini"));
 }
 
-std::unique_ptr<QSettings> kaltep()
+Store kaltep()
 {
-    return open(QStringLiteral("KALTEP"));
+    return openStore(QStringLiteral("KALTEP.ini"));
 }
 
-std::unique_ptr<QSettings> international()
+Store international()
 {
-    auto s = open(QStringLiteral("ControlPanel"));
-    s->beginGroup(QStringLiteral("International"));
+    Store s = openStore(QStringLiteral("ControlPanel.ini"));
+    if (s)
+        s->beginGroup(QStringLiteral("International"));
     return s;
 }
 
@@ -182,22 +451,15 @@ bool credentialsReadableByOthers()
 namespace {
 
 // Writes values into the installation file, which only its owner may read or
-// write: it is made owner-only before the first value goes in and again after
-// the write (QSettings replaces the file).
+// write (the store puts a new owner-only file in its place).
 bool writeCredentials(const QList<QPair<QString, QVariant>>& values)
 {
-    const QString path = credentialsFile();
-    if (!makePrivateFolder(root()) || !keepPrivate(path))
+    Store s = installation();
+    if (!s)
         return false;
-    {
-        QSettings s(path, QSettings::IniFormat);
-        for (const auto& [key, value] : values)
-            s.setValue(key, value);
-        s.sync();
-        if (s.status() != QSettings::NoError)
-            return false;
-    }
-    return keepPrivate(path);
+    for (const auto& [key, value] : values)
+        s->setValue(key, value);
+    return s.sync();
 }
 
 const QString kMailPassword = QStringLiteral("Mail/Password");
@@ -208,13 +470,16 @@ const QString kMailPlainRelay = QStringLiteral("Mail/AllowPlainLocalRelay");
 MailSecurity mailSecurity()
 {
     MailSecurity m;
-    if (!QFile::exists(credentialsFile()))
-        return m;
     QString stored;
     {
-        QSettings s(credentialsFile(), QSettings::IniFormat);
-        stored = s.value(kMailPassword).toString();
-        m.allowPlainLocalRelay = s.value(kMailPlainRelay).toBool();
+        const Store s = installation();
+        if (!s) {
+            // nothing of it is taken, and no window writes over what it could not read
+            m.passwordUnreadable = true;
+            return m;
+        }
+        stored = s->value(kMailPassword).toString();
+        m.allowPlainLocalRelay = s->value(kMailPlainRelay).toBool();
     }
     const OpenedText opened = UnprotectText(stored);
     m.password = opened.text;
@@ -237,21 +502,19 @@ bool saveMailSecurity(const MailSecurity& mail)
 
 bool ftpAllowsPlainLocalServer()
 {
-    if (!QFile::exists(credentialsFile()))
-        return false;
-    QSettings s(credentialsFile(), QSettings::IniFormat);
-    return s.value(QStringLiteral("Ftp/AllowPlainLocalServer")).toBool();
+    const Store s = installation();
+    return s && s->value(QStringLiteral("Ftp/AllowPlainLocalServer")).toBool();
 }
 
-DatabaseCredentials databaseCredentials()
+Checked<DatabaseCredentials> databaseCredentials()
 {
+    const Store s = installation();
+    if (!s)
+        return s.refusal();
     DatabaseCredentials c;
-    if (!QFile::exists(credentialsFile()))
-        return c;
-    QSettings s(credentialsFile(), QSettings::IniFormat);
-    c.user = s.value(QStringLiteral("Database/User")).toString();
-    c.password = s.value(QStringLiteral("Database/Password")).toString();
-    c.role = s.value(QStringLiteral("Database/Role")).toString();
+    c.user = s->value(QStringLiteral("Database/User")).toString();
+    c.password = s->value(QStringLiteral("Database/Password")).toString();
+    c.role = s->value(QStringLiteral("Database/Role")).toString();
     return c;
 }
 
@@ -262,7 +525,7 @@ bool saveDatabaseCredentials(const DatabaseCredentials& c)
                              {QStringLiteral("Database/Role"), c.role}});
 }
 
-QString privateTempFolder()
+Checked<QString> privateTempFolder()
 {
     const QString user = qEnvironmentVariable("USER", QStringLiteral("lietotajs"));
     QString clean;
@@ -272,15 +535,15 @@ QString privateTempFolder()
     if (makePrivateFolder(path))
         return path;
     // The name in the shared folder is taken by someone else (or is a link):
-    // the files go to a folder inside the user's own data folder instead.
-    const QString own = QDir(dataFolder()).filePath(QStringLiteral("Temp"));
-    if (makePrivateFolder(own))
-        return own;
-    // Neither is the user's own: a name no file can be made under, so every
-    // file meant for the folder fails and is told so instead of going to a
-    // place another user holds.
-    qWarning("Kolvara: nav savas pagaidu mapes: %s", qUtf8Printable(own));
-    return QStringLiteral("/dev/null/kolvara");
+    // the files go to a folder inside the user's own data folder instead,
+    // when that folder is the user's own.
+    const Checked<QString> data = ownDataFolder();
+    if (!data)
+        return data.refusal();
+    const QString own = QDir(*data).filePath(QStringLiteral("Temp"));
+    if (const std::optional<FolderRefusal> refused = makeOwnFolder(own))
+        return *refused;
+    return own;
 }
 
 namespace {
@@ -308,10 +571,34 @@ bool makeFolders(const QString& folder)
 
 } // namespace
 
+std::optional<FolderRefusal> makeOwnFolder(const QString& path)
+{
+    const QString folder = QDir::cleanPath(QDir(path).absolutePath());
+    makeFolders(folder); // what stands there by then is judged below
+    // An older program made its folders with the mask's mode: the folder
+    // itself, never a link planted under its name, gets exactly 0700, and
+    // only when it is the user's own.
+    return closeByHandle(folder, kFolder, 0700);
+}
+
+
 FolderRefused::FolderRefused(FolderRefusal refusal)
     : std::runtime_error(refusalMessage(refusal).toStdString())
     , m_refusal(std::move(refusal))
 {
+}
+
+FileRefused::FileRefused(FileRefusal refusal)
+    : std::runtime_error(refusalMessage(refusal).toStdString())
+    , m_refusal(std::move(refusal))
+{
+}
+
+void throwRefusal(const Refusal& refusal)
+{
+    if (const auto* folder = std::get_if<FolderRefusal>(&refusal))
+        throw FolderRefused(*folder);
+    throw FileRefused(std::get<FileRefusal>(refusal));
 }
 
 QString refusalMessage(const FolderRefusal& refusal)
@@ -338,6 +625,41 @@ QString refusalMessage(const FolderRefusal& refusal)
         .arg(refusal.folder, why);
 }
 
+QString refusalMessage(const FileRefusal& refusal)
+{
+    QString why;
+    switch (refusal.reason) {
+    case FileRefusal::Reason::Link:
+        why = QStringLiteral("Tā vietā ir saite uz citu vietu.");
+        break;
+    case FileRefusal::Reason::NotOwn:
+        why = QStringLiteral("Tas pieder citam lietotājam (%1).").arg(refusal.owner);
+        break;
+    case FileRefusal::Reason::NotFile:
+        why = QStringLiteral("Tas nav parasts fails.");
+        break;
+    case FileRefusal::Reason::MoreNames:
+        why = QStringLiteral("Tam ir vēl cits nosaukums (cietā saite), caur kuru to var sasniegt arī citur.");
+        break;
+    case FileRefusal::Reason::OpenToOthers:
+        why = QStringLiteral("Tajā var rakstīt arī citi lietotāji.");
+        break;
+    case FileRefusal::Reason::NotOpened:
+        why = QStringLiteral("To neizdevās atvērt (%1).").arg(refusal.systemReason);
+        break;
+    }
+    return QStringLiteral("Kolvara neizmanto failu %1 !!!\n%2\n"
+                          "Tajā glabājas programmas iestatījumi, atslēga, datu bāze vai personas dati, tāpēc tam jābūt tikai jūsu. "
+                          "Pārdēvējiet vai izdzēsiet to (ja tajā ir jūsu dati, tā vietā novietojiet jūsu izveidotu "
+                          "kopiju; vajadzības gadījumā ar datora administratora palīdzību) un palaidiet programmu vēlreiz.")
+        .arg(refusal.file, why);
+}
+
+QString refusalMessage(const Refusal& refusal)
+{
+    return std::visit([](const auto& r) { return refusalMessage(r); }, refusal);
+}
+
 QStringList ownFolders()
 {
     QStringList folders{root()};
@@ -359,21 +681,54 @@ std::optional<FolderRefusal> closeOwnFolder(const QString& folder)
 
 std::optional<FolderRefusal> closeOwnFolders()
 {
-    for (const QString& folder : ownFolders())
-        if (std::optional<FolderRefusal> refused = closeOwnFolder(folder))
+    std::optional<FolderRefusal> first;
+    for (const QString& folder : ownFolders()) {
+        std::optional<FolderRefusal> refused = closeOwnFolder(folder);
+        if (refused && !first)
+            first = std::move(refused);
+    }
+    return first;
+}
+
+Checked<QString> ownDataFolder()
+{
+    // the folders between go first: the data folder made inside a link
+    // planted for one of them would lie in another user's folder
+    for (const QString& folder : ownFolders().mid(1))
+        if (std::optional<FolderRefusal> refused = makeOwnFolder(folder))
+            return *refused;
+    return dataFolder();
+}
+
+std::optional<FileRefusal> checkOwnFile(const QString& path)
+{
+    std::optional<FileRefusal> refused;
+    const int fd = openOwnFile(path, refused);
+    if (fd >= 0)
+        ::close(fd);
+    return refused;
+}
+
+std::optional<FileRefusal> checkSettingsFiles()
+{
+    for (const char* name : {"Kolvara.ini", "KALTEP.ini", "ControlPanel.ini", "KolvaraDatabase.ini", "KolvaraSecret.key"})
+        if (std::optional<FileRefusal> refused = checkOwnFile(QDir(root()).filePath(QLatin1String(name))))
             return refused;
+    return std::nullopt;
+}
+
+std::optional<FileRefusal> checkOwnDatabase(const QString& path)
+{
+    const QString folder = QDir::cleanPath(QFileInfo(path).absolutePath());
+    for (const QString& own : ownFolders())
+        if (QDir::cleanPath(QDir(own).absolutePath()) == folder)
+            return checkOwnFile(path);
     return std::nullopt;
 }
 
 bool makePrivateFolder(const QString& path)
 {
-    const QString folder = QDir::cleanPath(QDir(path).absolutePath());
-    if (!makeFolders(folder))
-        return false;
-    // An older program made its folders with the mask's mode: the folder
-    // itself, never a link planted under its name, gets exactly 0700, and
-    // only when it is the user's own.
-    return closeFolder(folder);
+    return !makeOwnFolder(path);
 }
 
 bool openPrivateFile(QFile& file)
@@ -473,10 +828,14 @@ void removeUnfinishedBeside(const QString& path)
 
 QString newPrivateWorkFile()
 {
-    const QString folder = privateTempFolder();
+    const Checked<QString> folder = privateTempFolder();
+    if (!folder) {
+        warnRefused(folder.refusal());
+        return {};
+    }
     QFile f;
     for (int attempt = 0; attempt < 16 && !f.isOpen(); ++attempt) {
-        f.setFileName(QDir(folder).filePath(QStringLiteral("darbs-")
+        f.setFileName(QDir(*folder).filePath(QStringLiteral("darbs-")
                                             + QString::number(QRandomGenerator::global()->generate(), 36)
                                             + QStringLiteral(".kvpart")));
         openPrivateFile(f);

@@ -2,23 +2,16 @@
 
 #include <QSettings>
 #include <QString>
+#include <QVariantMap>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <variant>
 
 class QFile;
 
 namespace kv::settings {
-
-// The per-user settings store that stands where the old registry stood.
-// Keys keep their old names: subkeys become groups ("Password/LastUser",
-// "Bazes", "GridSetup").
-//   kolvara()       "Software\ORVELIN\Kolvara"
-//   kaltep()        "Software\ORVELIN\KALTEP" (the list generator's own)
-//   international() "Control Panel\International"
-std::unique_ptr<QSettings> kolvara();
-std::unique_ptr<QSettings> kaltep();
-std::unique_ptr<QSettings> international();
 
 // Folder that holds the settings files; tests point it at a temporary folder.
 void setRoot(const QString& folder);
@@ -27,50 +20,6 @@ QString root();
 // The folder for the user's own data (the default database lives there).
 QString dataFolder();
 void setDataFolder(const QString& folder);
-
-// Installation settings for the database server: user and password, kept in a
-// file only its owner can read. Embedded use needs none.
-struct DatabaseCredentials {
-    QString user;
-    QString password;
-    QString role;
-};
-DatabaseCredentials databaseCredentials();
-// Writes the credentials file with owner-only permissions.
-bool saveDatabaseCredentials(const DatabaseCredentials& credentials);
-QString credentialsFile();
-
-// How outgoing mail reaches the server, from the same owner-only installation
-// file (group "Mail"): the login password for the outgoing server (the user
-// name is the institution's e-mail user name), sealed with the installation
-// key, and whether a relay on this very host may be used without TLS. A
-// password an older version stored in clear is sealed when first read; save
-// refuses (false) when no key can be read or made rather than store it in clear.
-struct MailSecurity {
-    QString password;
-    bool allowPlainLocalRelay = false;
-    // A password is stored but this workstation cannot open it (another key).
-    bool passwordUnreadable = false;
-};
-MailSecurity mailSecurity();
-bool saveMailSecurity(const MailSecurity& mail);
-// Whether an FTP server on this very workstation may be used without TLS
-// (installation file, "Ftp/AllowPlainLocalServer"; false when unset). Every
-// other FTP server must agree to TLS before the login is sent.
-bool ftpAllowsPlainLocalServer();
-
-// The database credentials file or the installation key file exists and
-// others than its owner may read it (a password and a key in the open).
-bool credentialsReadableByOthers();
-// The installation key that seals stored secrets, beside the credentials
-// file; every workstation of one installation needs the same copy.
-QString secretKeyFile();
-
-// The user's own temporary folder (inside the system's temporary folder,
-// readable only by its owner), for report output and files opened for
-// viewing: they hold personal data and the system folder is shared. When that
-// name there is a link or another user's folder, a folder inside dataFolder().
-QString privateTempFolder();
 
 // A folder of the program's own that it will not use: nothing is read from
 // it and nothing written into it.
@@ -86,8 +35,32 @@ struct FolderRefusal {
     QString systemReason; // the system's words, where it gave any
     QString owner;        // whose it is, when another user's
 };
-// The refusal as the user is told it: the folder named, why, what to do.
+
+// A file of the program's own (a database or a settings file in its
+// folders, the installation key) that it will not use, for the same reason:
+// another user may have put it there from a folder an older version left
+// open, or still holds it open. Nothing is read from it, nothing written into it.
+struct FileRefusal {
+    enum class Reason {
+        Link,         // a link stands under the name
+        NotOwn,       // another user's
+        NotFile,      // a folder or something else than a plain file
+        MoreNames,    // it has another name too (a hard link), maybe where another user reaches it
+        OpenToOthers, // others may write into it
+        NotOpened,    // the system would not open it
+    };
+    QString file;
+    Reason reason = Reason::NotOpened;
+    QString systemReason; // the system's words, where it gave any
+    QString owner;        // whose it is, when another user's
+};
+
+using Refusal = std::variant<FolderRefusal, FileRefusal>;
+
+// The refusal as the user is told it: the folder or file named, why, what to do.
 QString refusalMessage(const FolderRefusal& refusal);
+QString refusalMessage(const FileRefusal& refusal);
+QString refusalMessage(const Refusal& refusal);
 
 class FolderRefused : public std::runtime_error {
 public:
@@ -97,6 +70,142 @@ public:
 private:
     FolderRefusal m_refusal;
 };
+
+class FileRefused : public std::runtime_error {
+public:
+    explicit FileRefused(FileRefusal refusal);
+    const FileRefusal& refusal() const { return m_refusal; }
+
+private:
+    FileRefusal m_refusal;
+};
+
+// Throws the refusal as FolderRefused or FileRefused.
+[[noreturn]] void throwRefusal(const Refusal& refusal);
+
+// A value or the refusal that stands in its place.
+template <typename T>
+class Checked {
+public:
+    Checked(T value)
+        : m_value(std::move(value))
+    {
+    }
+    Checked(FolderRefusal refusal)
+        : m_refusal(std::move(refusal))
+    {
+    }
+    Checked(FileRefusal refusal)
+        : m_refusal(std::move(refusal))
+    {
+    }
+    Checked(Refusal refusal)
+        : m_refusal(std::move(refusal))
+    {
+    }
+    explicit operator bool() const { return m_value.has_value(); }
+    const T& operator*() const { return *m_value; }
+    const T* operator->() const { return &*m_value; }
+    // Only when there is no value.
+    const Refusal& refusal() const { return *m_refusal; }
+
+private:
+    std::optional<T> m_value;
+    std::optional<Refusal> m_refusal;
+};
+
+// The settings of one file in the settings folder, or the refusal of the
+// folder or the file. The file is checked (the user's own plain file, one
+// name, nobody else may write it) and read through that check; the stores of
+// one file open at a time in the program read what each other set at once;
+// what is set goes back when the store ends or on sync(): checked again, the changes
+// made on what the file holds by then (another program of the user's may
+// have written it meanwhile), and a new file put in its place, never
+// written through whatever stands under its name.
+class Store {
+public:
+    explicit Store(Refusal refusal);
+    // `settings` works on a copy of `file` (the store's own business).
+    Store(QString file, std::unique_ptr<QSettings> settings);
+    Store(Store&&) noexcept;
+    Store& operator=(Store&&) = delete;
+    ~Store();
+
+    explicit operator bool() const { return m_settings != nullptr; }
+    // Only when opened.
+    QSettings* operator->() const { return m_settings.get(); }
+    QSettings& operator*() const { return *m_settings; }
+    // Only when not opened.
+    const Refusal& refusal() const { return *m_refusal; }
+
+    // Writes what was set so far; false (logged) when the file is refused
+    // by then or could not be written.
+    bool sync();
+
+private:
+    QString m_file;
+    std::unique_ptr<QSettings> m_settings;
+    QVariantMap m_before;
+    std::optional<Refusal> m_refusal;
+};
+
+// The per-user settings store that stands where the old registry stood.
+// Keys keep their old names: subkeys become groups ("Password/LastUser",
+// "Bazes", "GridSetup").
+//   kolvara()       "Software\ORVELIN\Kolvara"
+//   kaltep()        "Software\ORVELIN\KALTEP" (the list generator's own)
+//   international() "Control Panel\International"
+Store kolvara();
+Store kaltep();
+Store international();
+
+// Installation settings for the database server: user and password, kept in a
+// file only its owner can read. Embedded use needs none.
+struct DatabaseCredentials {
+    QString user;
+    QString password;
+    QString role;
+};
+Checked<DatabaseCredentials> databaseCredentials();
+// Writes the credentials file with owner-only permissions.
+bool saveDatabaseCredentials(const DatabaseCredentials& credentials);
+QString credentialsFile();
+
+// How outgoing mail reaches the server, from the same owner-only installation
+// file (group "Mail"): the login password for the outgoing server (the user
+// name is the institution's e-mail user name), sealed with the installation
+// key, and whether a relay on this very host may be used without TLS. A
+// password an older version stored in clear is sealed when first read; save
+// refuses (false) when no key can be read or made rather than store it in clear.
+struct MailSecurity {
+    QString password;
+    bool allowPlainLocalRelay = false;
+    // A password is stored but this workstation cannot open it (another key,
+    // or the file refused).
+    bool passwordUnreadable = false;
+};
+MailSecurity mailSecurity();
+bool saveMailSecurity(const MailSecurity& mail);
+// Whether an FTP server on this very workstation may be used without TLS
+// (installation file, "Ftp/AllowPlainLocalServer"; false when unset or the
+// file refused). Every other FTP server must agree to TLS before the login
+// is sent.
+bool ftpAllowsPlainLocalServer();
+
+// The database credentials file or the installation key file exists and
+// others than its owner may read it (a password and a key in the open).
+bool credentialsReadableByOthers();
+// The installation key that seals stored secrets, beside the credentials
+// file; every workstation of one installation needs the same copy.
+QString secretKeyFile();
+
+// The user's own temporary folder (inside the system's temporary folder,
+// readable only by its owner), for report output and files opened for
+// viewing: they hold personal data and the system folder is shared. When that
+// name there is a link or another user's folder, a folder inside the data
+// folder, used only as ownDataFolder() allows; when neither, the refusal of
+// the second.
+Checked<QString> privateTempFolder();
 
 // The folders the program makes for itself, from the outermost: the
 // settings folder, and the data folder with each folder between the user's
@@ -111,10 +220,44 @@ QStringList ownFolders();
 // stays open to others.
 std::optional<FolderRefusal> closeOwnFolder(const QString& folder);
 
-// closeOwnFolder() on each of ownFolders(), from the outermost; the first
-// refusal stops it. Every entry of the program runs it before it reads a
-// setting, so a folder another user could swap is never used.
+// closeOwnFolder() on each of ownFolders(), from the outermost; a refusal
+// does not keep the others open. Every entry of the program runs it before
+// it reads a setting, so a folder another user could swap is never used;
+// the first refusal is told.
 std::optional<FolderRefusal> closeOwnFolders();
+
+// The data folder made (with the folders between the user's data location
+// and it) and checked as every start checks them: its path, or the refusal
+// of the first that is not the user's own. Whatever the program puts there
+// (the default database, side files, the temporary folder's stand-in) goes
+// through it.
+Checked<QString> ownDataFolder();
+
+// Checks a file of the program's own folders before anything is read from
+// it or written into it: opened without following a link, it must be the
+// user's own plain file with one name that no other user may write (one
+// that only others may read is made 0600 through the opened file). Nothing
+// when it is so or is not there; otherwise the refusal.
+std::optional<FileRefusal> checkOwnFile(const QString& path);
+
+// What a file of the program's own holds, read through checkOwnFile()'s
+// check (the handle checked is the one read): empty and `missing` set when
+// it is not there, the refusal when it may not be used.
+Checked<QByteArray> readOwnFile(const QString& path, bool* missing = nullptr);
+
+// Makes `path` a folder of the user's own as makePrivateFolder() does, and
+// tells why not when it is not one afterwards.
+std::optional<FolderRefusal> makeOwnFolder(const QString& path);
+
+// Every settings file and the installation key, as each entry of the
+// program checks them after its folders: the first refusal.
+std::optional<FileRefusal> checkSettingsFiles();
+
+// checkOwnFile() for a database file that lies in one of ownFolders() (the
+// default database, "KALTEP.FDB" beside it, one made there by
+// --create-database); a database anywhere else (a server's, a shared
+// folder's) is not the program's own to judge and gives nothing.
+std::optional<FileRefusal> checkOwnDatabase(const QString& path);
 
 // Makes `path` a folder only its owner may read, write or enter (0700,
 // whatever the file-creation mask): every missing folder on the way is made

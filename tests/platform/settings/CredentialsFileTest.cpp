@@ -46,8 +46,8 @@ TEST_F(CredentialsFile, EitherSaveLeavesTheFileOwnerOnlyAndKeepsTheOtherPart)
         EXPECT_TRUE(ownerOnly(credentialsFile())) << c.name;
         EXPECT_FALSE(credentialsReadableByOthers()) << c.name;
     }
-    EXPECT_EQ(databaseCredentials().user, "KLAVA");
-    EXPECT_EQ(databaseCredentials().password, "Cita");
+    EXPECT_EQ(databaseCredentials()->user, "KLAVA");
+    EXPECT_EQ(databaseCredentials()->password, "Cita");
     const MailSecurity mail = mailSecurity();
     EXPECT_EQ(mail.password, "Pasts-1");
     EXPECT_TRUE(mail.allowPlainLocalRelay);
@@ -75,7 +75,7 @@ TEST_F(CredentialsFile, AnOlderClearPasswordIsSealedOnceRead)
     EXPECT_EQ(mailSecurity().password, "Vecā-parole");
     EXPECT_EQ(raw("Mail/Password"), first);
     EXPECT_TRUE(ownerOnly(credentialsFile()));
-    EXPECT_EQ(databaseCredentials().user, "SYSDBA");
+    EXPECT_EQ(databaseCredentials()->user, "SYSDBA");
 }
 
 TEST_F(CredentialsFile, APasswordSealedWithAnotherKeyIsMarkedUnreadable)

@@ -56,7 +56,9 @@ protected:
 
 TEST_F(PrivateTempFolderTest, NewFolderInTheSharedTempIsOwnerOnly)
 {
-    const QString path = kv::settings::privateTempFolder();
+    const auto folder = kv::settings::privateTempFolder();
+    ASSERT_TRUE(folder);
+    const QString path = *folder;
     EXPECT_EQ(path, m_shared);
     expectPrivate(path);
 }
@@ -69,7 +71,9 @@ TEST_F(PrivateTempFolderTest, ALinkPlantedUnderTheNameIsNotFollowed)
     QFile::setPermissions(elsewhere.path(), QFileDevice::Permissions(0x7777));
     ASSERT_TRUE(QFile::link(elsewhere.path(), m_shared));
 
-    const QString path = kv::settings::privateTempFolder();
+    const auto folder = kv::settings::privateTempFolder();
+    ASSERT_TRUE(folder);
+    const QString path = *folder;
     EXPECT_NE(QFileInfo(path).canonicalFilePath(), QFileInfo(elsewhere.path()).canonicalFilePath());
     EXPECT_TRUE(path.startsWith(kv::settings::dataFolder())) << path.toStdString();
     expectPrivate(path);
@@ -85,10 +89,65 @@ TEST_F(PrivateTempFolderTest, AnotherUsersFolderUnderTheNameIsNotUsed)
     ASSERT_EQ(::chown(QFile::encodeName(m_shared).constData(), 65534, 65534), 0);
     QFile::setPermissions(m_shared, QFileDevice::Permissions(0x7777));
 
-    const QString path = kv::settings::privateTempFolder();
+    const auto folder = kv::settings::privateTempFolder();
+    ASSERT_TRUE(folder);
+    const QString path = *folder;
     EXPECT_NE(path, m_shared);
     EXPECT_TRUE(path.startsWith(kv::settings::dataFolder())) << path.toStdString();
     expectPrivate(path);
+}
+
+// With the name in the shared folder taken, the stand-in inside the data
+// folder is used only as the data folder itself may be: when the data
+// folder, or the organisation's folder above it, is a link to another user's
+// folder or is theirs, nothing is made there and the refusal names it; no
+// work file can be had then either.
+TEST_F(PrivateTempFolderTest, TheStandInIsMadeOnlyInADataFolderOfTheUsersOwn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QFile::link(dir.filePath("citur"), m_shared)); // taken
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    const QString share = dir.filePath("share");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(share));
+    using Reason = kv::settings::FolderRefusal::Reason;
+    const struct {
+        const char* name;
+        QString dataOverride; // empty: the user's data location under `share`
+        QString link;         // made a link to their folder
+        QString refused;
+        Reason reason;
+        bool needsRoot;
+    } cases[] = {
+        {"the data folder a link", dir.filePath("dati"), dir.filePath("dati"), dir.filePath("dati"), Reason::Link, false},
+        {"the organisation's folder a link", {}, share + "/ORVELIN", share + "/ORVELIN", Reason::Link, false},
+        {"the data folder theirs", dir.filePath("vinu"), {}, dir.filePath("vinu"), Reason::NotOwn, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::getuid() != 0)
+            continue; // another user's folder is made by root only
+        const QString theirs = c.link.isEmpty() ? c.dataOverride : dir.filePath(QStringLiteral("vinu-") + c.name);
+        ASSERT_TRUE(QDir().mkpath(theirs));
+        if (c.link.isEmpty()) {
+            ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0777), 0);
+        } else {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(c.link).path()));
+            ASSERT_TRUE(QFile::link(theirs, c.link));
+        }
+        kv::settings::setDataFolder(c.dataOverride);
+
+        const kv::settings::Checked<QString> folder = kv::settings::privateTempFolder();
+        ASSERT_FALSE(folder) << folder->toStdString();
+        const auto* refused = std::get_if<kv::settings::FolderRefusal>(&folder.refusal());
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->folder, c.refused);
+        EXPECT_EQ(refused->reason, c.reason);
+        EXPECT_TRUE(kv::settings::newPrivateWorkFile().isEmpty());
+        EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+    qputenv("XDG_DATA_HOME", oldDataHome);
 }
 
 // A link planted under the folder's name, pointing at a file or folder of
@@ -195,11 +254,13 @@ TEST_F(OwnFolder, ASettingsFolderThatIsALinkIsNeitherReadNorWritten)
     kv::settings::setRoot(dir.filePath("ORVELIN"));
 
     {
+        // no store: the refusal in its place
         const auto s = kv::settings::kolvara();
-        EXPECT_FALSE(s->contains("Bazes/CITA"));
-        s->setValue("Password/LastUser", "ANNA");
-        s->sync();
-        EXPECT_NE(s->status(), QSettings::NoError);
+        ASSERT_FALSE(s);
+        const auto* refused = std::get_if<kv::settings::FolderRefusal>(&s.refusal());
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->reason, kv::settings::FolderRefusal::Reason::Link);
+        EXPECT_EQ(refused->folder, dir.filePath("ORVELIN"));
     }
     EXPECT_FALSE(kv::settings::saveDatabaseCredentials({"ANNA", "parole", "KOLVARA_DARBS"}));
     EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,8 +21,9 @@ namespace {
 using namespace kv::settings;
 
 // The first start with no mask makes every settings file 0600 and the folders
-// made for them 0700; a settings folder and file an older program left open
-// are closed again when the settings are next used.
+// made for them 0700; a settings folder an older program left open, and a
+// settings file it left readable by others, are closed again when the
+// settings are next used.
 TEST(SettingsFiles, AreTheOwnersAloneWhateverTheMask)
 {
     QTemporaryDir dir;
@@ -37,8 +39,10 @@ TEST(SettingsFiles, AreTheOwnersAloneWhateverTheMask)
             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
             old.write("[Bazes]\nKoledza=/dati/STUDENTS.FDB\n");
             old.close();
+            // readable by all, as the usual mask leaves it (one others could
+            // write is refused, see OwnFiles)
+            ASSERT_EQ(::chmod(QFile::encodeName(old.fileName()).constData(), 0644), 0);
             ASSERT_EQ(kv::test::FileMode(folder), 0777);
-            ASSERT_EQ(kv::test::FileMode(old.fileName()), 0666);
         }
         setRoot(folder);
         kolvara()->setValue(QStringLiteral("Password/LastUser"), QStringLiteral("ANNA"));

@@ -134,7 +134,9 @@ TEST_F(PrivateWriters, TheFileNeverStandsInASharedFolderUnderAnotherNameAndEndsO
 TEST_F(PrivateWriters, AReportFolderOnAnotherDiskGetsTheFileTheSameWay)
 {
     struct stat tmp {}, shm {};
-    if (::stat(QFile::encodeName(kv::settings::privateTempFolder()).constData(), &tmp) != 0
+    const auto own = kv::settings::privateTempFolder();
+    ASSERT_TRUE(own);
+    if (::stat(QFile::encodeName(*own).constData(), &tmp) != 0
         || ::stat("/dev/shm", &shm) != 0 || tmp.st_dev == shm.st_dev)
         GTEST_SKIP() << "no folder on another disk than the private folder";
     QTemporaryDir other(QStringLiteral("/dev/shm/kolvara-test-XXXXXX"));

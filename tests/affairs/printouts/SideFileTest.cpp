@@ -1,0 +1,114 @@
+// A side file with personal codes goes only into a data folder of the
+// user's own: where the data folder, or the organisation's folder above it,
+// is a link to another user's folder or is theirs, nothing is written there
+// and the user is told why.
+#include "affairs/printouts/PrintoutCommon.h"
+#include "platform/codepage/Cp1257.h"
+#include "platform/settings/Settings.h"
+#include "support/QStringPrinting.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+namespace {
+
+class SideFile : public kv::test::SettingsTest {};
+
+TEST_F(SideFile, IsWrittenOnlyIntoADataFolderOfTheUsersOwn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    const QString share = dir.filePath("share");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(share));
+    const QList<QStringList> rows = {{"Ābele", "Līga", "010203-12345"}};
+    const struct {
+        const char* name;
+        QString dataOverride; // empty: the user's data location under `share`
+        QString link;         // made a link to their folder
+        QString refused;      // empty: written
+        bool needsRoot;
+    } cases[] = {
+        {"the user's own", dir.filePath("mani-dati"), {}, {}, false},
+        {"the data folder a link", dir.filePath("dati"), dir.filePath("dati"), dir.filePath("dati"), false},
+        {"the organisation's folder a link", {}, share + "/ORVELIN", share + "/ORVELIN", false},
+        {"the data folder theirs", dir.filePath("vinu"), {}, dir.filePath("vinu"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::getuid() != 0)
+            continue; // another user's folder is made by root only
+        const bool theirsInPlace = c.link.isEmpty() && !c.refused.isEmpty();
+        const QString theirs = c.link.isEmpty() ? c.dataOverride : dir.filePath(QStringLiteral("vinu-") + c.name);
+        if (theirsInPlace) {
+            ASSERT_TRUE(QDir().mkpath(theirs));
+            ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0777), 0);
+        } else if (!c.link.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(theirs));
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(c.link).path()));
+            ASSERT_TRUE(QFile::link(theirs, c.link));
+        }
+        kv::settings::setDataFolder(c.dataOverride);
+        prompts.messages.clear();
+
+        const bool written = kv::affairs::WriteSideFile("IndividStudPlans.csv", rows);
+        const QString path = kv::affairs::SideFilePath("IndividStudPlans.csv");
+        if (c.refused.isEmpty()) {
+            EXPECT_TRUE(written);
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kv::cp1257::decode(f.readAll()), "Ābele|Līga|010203-12345\r\n");
+            EXPECT_EQ(kv::test::FileMode(path), 0600);
+            continue;
+        }
+        EXPECT_FALSE(written);
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_EQ(prompts.messages[0].shown, QStringLiteral("Neizdevās ierakstīt failu \"%1\" !!!").arg(path));
+        EXPECT_TRUE(prompts.messages[0].detail.startsWith(QStringLiteral("Kolvara neizmanto mapi %1 !!!").arg(c.refused)))
+            << prompts.messages[0].detail.toStdString();
+        EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+    qputenv("XDG_DATA_HOME", oldDataHome);
+}
+
+// A file that stands under the side file's name and is not the user's own
+// with one name (a link to another file, a second name of one) is neither
+// written into nor replaced: the user is told, the file stays as it is.
+TEST_F(SideFile, ALinkUnderItsNameIsLeftAsItIs)
+{
+    ASSERT_TRUE(kv::settings::makePrivateFolder(kv::settings::dataFolder()));
+    const QString path = kv::affairs::SideFilePath("AkademiskaIzzinaVLB.csv");
+    const QString theirs = tempPath("viņu.csv");
+    for (const bool hardLink : {false, true}) {
+        SCOPED_TRACE(hardLink ? "a second name" : "a link");
+        QFile::remove(path);
+        QFile f(theirs);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("viņu rindas\r\n");
+        f.close();
+        if (hardLink) {
+            ASSERT_EQ(::link(QFile::encodeName(theirs).constData(), QFile::encodeName(path).constData()), 0);
+        } else {
+            ASSERT_TRUE(QFile::link(theirs, path));
+        }
+        prompts.messages.clear();
+        EXPECT_FALSE(kv::affairs::WriteSideFile("AkademiskaIzzinaVLB.csv", {{"Ābele", "Līga", "010203-12345"}}));
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_TRUE(prompts.messages[0].detail.startsWith(QStringLiteral("Kolvara neizmanto failu %1 !!!").arg(path)))
+            << prompts.messages[0].detail.toStdString();
+        EXPECT_EQ(QFileInfo(path).isSymLink(), !hardLink);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("viņu rindas\r\n"));
+        f.close();
+        QFile named(path);
+        ASSERT_TRUE(named.open(QIODevice::ReadOnly));
+        EXPECT_EQ(named.readAll(), QByteArray("viņu rindas\r\n")); // still the same file under the name
+    }
+}
+
+} // namespace
