@@ -10,6 +10,8 @@
 #include "platform/db/DbError.h"
 #include "support/QStringPrinting.h"
 
+#include <QApplication>
+
 using namespace kv::finance;
 using kv::db::Query;
 
@@ -286,6 +288,25 @@ TEST_F(AutoInvoicesTest, TemplateEditorRules)
 
 } // namespace
 
+namespace {
+
+// Whether a widget (or one inside it) is painted once the watch is armed.
+struct PaintWatch : QObject {
+    explicit PaintWatch(QWidget* watched) : widget(watched) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (armed && e->type() == QEvent::Paint && o->isWidgetType()
+            && (o == widget || widget->isAncestorOf(static_cast<QWidget*>(o))))
+            painted = true;
+        return false;
+    }
+    QWidget* widget;
+    bool armed = false;
+    bool painted = false;
+};
+
+} // namespace
+
 // More templates than one IN list takes (2,001 students, one template
 // each): the run makes every invoice, and a second run for the same date
 // counts them all in its question, worded for the count ("2001 studentam").
@@ -302,6 +323,8 @@ TEST_F(AutoInvoicesTest, MoreTemplatesThanOneListTakesAreCheckedAndInvoiced)
          {{"P", fee}});
     commitWork();
     const QDate day(2025, 9, 1);
+    // whether the list's part of the window was drawn again after the question
+    bool redrawn = false;
     auto run = [&] {
         TAutoRekiniNoSar dialog;
         dialog.Series = "S";
@@ -309,7 +332,13 @@ TEST_F(AutoInvoicesTest, MoreTemplatesThanOneListTakesAreCheckedAndInvoiced)
         dialog.dateField()->setDate(day);
         dialog.monthBox(8)->setChecked(true);
         EXPECT_EQ(dialog.list()->count(), students);
+        dialog.show();
+        kv::test::settleEvents();
+        PaintWatch watch(dialog.list());
+        prompts.whileShown = [&](const QString&) { watch.armed = true; };
         dialog.veidotRekinus();
+        prompts.whileShown = {};
+        redrawn = watch.painted;
         return dialog.Created.size();
     };
     prompts.failShownInTransaction = true;
@@ -326,6 +355,7 @@ TEST_F(AutoInvoicesTest, MoreTemplatesThanOneListTakesAreCheckedAndInvoiced)
     EXPECT_EQ(prompts.questions[0].toStdString(), asked.toStdString());
     prompts.answers.push_back(kv::Prompts::Answer::Yes);
     EXPECT_EQ(run(), students);
+    EXPECT_TRUE(redrawn) << "the window is drawn again where the question's box stood, before the run";
     ASSERT_EQ(prompts.questions.size(), 2);
     EXPECT_EQ(prompts.questions[1].toStdString(), asked.toStdString());
     EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_HD").toInt(), 2 * students);
