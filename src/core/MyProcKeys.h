@@ -27,8 +27,9 @@ QList<QList<int>> SplitKeys(const QList<int>& keys, int perRun = MaxKeysPerIn);
 // "(COLUMN IN (1,2,…) OR COLUMN IN (…))" with a run of at most MaxKeysPerIn
 // keys per IN; "(1=0)" for no keys. `column` is a name from the calling code
 // ("O_STUDPLANI.ISN"); anything else throws std::invalid_argument. The
-// statement's text carries every key, and the server takes at most 64 KB of
-// text: a statement over keys the user chose goes through KeySet instead.
+// statement's text carries every key (a whole college: well over 100 KB to
+// send and parse with each statement): a statement over keys the user chose
+// goes through KeySet instead.
 QString KeyInCondition(const QString& column, const QList<int>& keys);
 
 // The keys a statement is restricted to, any number of them (a whole college
