@@ -2,7 +2,10 @@
 // college with templates (each student one or two templates) against the raw
 // insert of the same invoice headers and lines in one unit of work. The two
 // take turns (each followed by removing what it wrote), best of three each,
-// so a change in the machine's load falls on both.
+// so a change in the machine's load falls on both. Then, with the invoices
+// made, the run's question (which students of the templates have invoices of
+// the date already) over every template ticked against the same count
+// unticked (no key condition).
 // Run by hand: kolvara_autoinvoice_bench [--students N] [--rounds R]
 
 #include "CollegeGenerator.h"
@@ -124,10 +127,31 @@ int main(int argc, char** argv)
             run = std::min(run, kv::bench::Seconds(autoRun));
             cleanUp();
         }
+        autoRun();
+        int already = 0, alreadyRaw = 0;
+        double check = 1e100, rawCheck = 1e100;
+        for (int i = 0; i < std::max(rounds, 5); ++i) {
+            rawCheck = std::min(rawCheck, kv::bench::Seconds([&] {
+                alreadyRaw = Query::scalar(kv::core::sessionTransaction(),
+                    QStringLiteral("SELECT COUNT(DISTINCT H.ISSTUDENTS) FROM O_PAVOUT_HD H "
+                                   "JOIN O_PAVOUT_DT D ON D.ISPAVOUTHD = H.ISN "
+                                   "JOIN O_AUTOREKINI A ON A.ISSTUDENTS = H.ISSTUDENTS AND A.ISPRECE = D.ISPRECE "
+                                   "WHERE H.DATUMS = :D AND (H.STUD_GRAMATV = 0 OR H.STUD_GRAMATV IS NULL)"),
+                    {{QStringLiteral("D"), date}}).toInt();
+            }));
+            check = std::min(check, kv::bench::Seconds([&] {
+                already = kv::finance::StudentsAlreadyInvoiced(kv::core::sessionTransaction(), rows, date, 0);
+            }));
+        }
         std::printf("college: %d students; %d templates, %d invoices\n", college.students, int(rows.size()),
                     int(made.size()));
         std::printf("raw insert of the same rows, one commit   %9.3f s   (best of %d, taking turns)\n", raw, rounds);
         std::printf("automatic-invoice run (one unit)          %9.3f s   ratio %5.2f\n", run, run / raw);
+        std::printf("already invoiced, unticked (%6d)       %9.3f s\n", alreadyRaw, rawCheck);
+        std::printf("already invoiced, %6d templates ticked %9.3f s   ratio to unticked %5.2f\n", int(rows.size()),
+                    check, check / rawCheck);
+        if (already != alreadyRaw)
+            std::fprintf(stderr, "the ticked count (%d) differs from the unticked one (%d)\n", already, alreadyRaw);
         kv::bench::PrintPeakMemory();
         s.STUDENTS_DB.close();
     } catch (const kv::db::DbError& e) {

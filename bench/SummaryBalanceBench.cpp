@@ -1,7 +1,9 @@
 // Timing of the summary balance of every student of a generated college
 // with one year of invoices and payments against the raw select of the same
-// rows (fetched, not summed). The two take turns, best of five each, so a
-// change in the machine's load falls on both.
+// rows (fetched, not summed), and the same balance with every student
+// ticked in the student list (the keys go through the statement's key table)
+// against it unticked. They take turns, best of five each, so a change in
+// the machine's load falls on all.
 // Run by hand: kolvara_summary_bench [--students N] [--status S] [--college PATH]
 // (--college keeps the generated college, documents included, at PATH and
 // later runs start from a copy of it.)
@@ -89,9 +91,13 @@ int main(int argc, char** argv)
             Query::scalar(kv::core::sessionTransaction(), QStringLiteral("SELECT COUNT(*) FROM N_STUDENTS WHERE ISN <> 1")).toInt();
 
         const QDate from(2025, 7, 1), to(2025, 12, 31);
+        QList<int> everyone;
+        for (const QVariantList& r : Query::select(kv::core::sessionTransaction(),
+                                                   QStringLiteral("SELECT ISN FROM N_STUDENTS WHERE ISN <> 1")).rows)
+            everyone << r[0].toInt();
         int rawRows = 0;
-        kv::finance::SummaryBalance sum;
-        double raw = 1e100, run = 1e100;
+        kv::finance::SummaryBalance sum, tickedSum;
+        double raw = 1e100, run = 1e100, ticked = 1e100;
         for (int i = 0; i < 5; ++i) {
             raw = std::min(raw, kv::bench::Seconds([&] {
                 const kv::db::RowSet a = kv::db::Query::select(
@@ -107,11 +113,19 @@ int main(int argc, char** argv)
             run = std::min(run, kv::bench::Seconds([&] {
                 sum = kv::finance::BuildSummaryBalance(kv::core::sessionTransaction(), from, to, 0, {}, status, false);
             }));
+            ticked = std::min(ticked, kv::bench::Seconds([&] {
+                tickedSum = kv::finance::BuildSummaryBalance(kv::core::sessionTransaction(), from, to, 0, everyone,
+                                                             status, false);
+            }));
         }
+        if (tickedSum.lines.size() != sum.lines.size() || tickedSum.totals.closing != sum.totals.closing)
+            std::fprintf(stderr, "the ticked balance differs from the unticked one\n");
         std::printf("college: %d students; %d invoice and payment rows, %d balance lines (status %d)\n", students,
                     rawRows, int(sum.lines.size()), status);
         std::printf("raw select of the same rows              %9.3f s   (best of 5, taking turns)\n", raw);
         std::printf("summary balance                          %9.3f s   ratio %5.2f\n", run, run / raw);
+        std::printf("summary balance, %6d students ticked   %9.3f s   ratio to unticked %5.2f\n", int(everyone.size()),
+                    ticked, ticked / run);
         kv::bench::PrintPeakMemory();
         s.STUDENTS_DB.close();
     } catch (const kv::db::DbError& e) {

@@ -4,6 +4,7 @@
 #include "core/Amounts.h"
 #include "core/Csv.h"
 #include "core/GradeAverages.h"
+#include "core/MyProcKeys.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
 
@@ -45,11 +46,7 @@ std::optional<CourseGrade> FinalCourseGrade(const QList<CourseGrade>& rows)
 
 QByteArray FinalGradesCsv(kv::db::Transaction& tr, const QList<int>& studentKeys, QChar decimalPoint)
 {
-    QStringList keys;
-    for (const int k : studentKeys)
-        keys << QString::number(k);
-    // whole numbers only, joined here: the list is the program's own keys
-    const QString inList = keys.isEmpty() ? QStringLiteral("0") : keys.join(u',');
+    const kv::core::KeySet chosen(tr, studentKeys);
 
     // the course codes of the chosen students' grades, with each code's own
     // credit points and name (its first course row)
@@ -59,8 +56,8 @@ QByteArray FinalGradesCsv(kv::db::Transaction& tr, const QList<int>& studentKeys
         "(SELECT FIRST 1 K.GNOS FROM N_STUDKURSS K WHERE K.KODS = N_STUDKURSS.KODS ORDER BY K.ISN) "
         "FROM O_ATZIMES JOIN N_STUDKURSS ON N_STUDKURSS.ISN = O_ATZIMES.ISSTUDKURSS "
         "WHERE (N_STUDKURSS.NAVUZDIPLOMA IS NULL OR N_STUDKURSS.NAVUZDIPLOMA = 'F') "
-        "AND O_ATZIMES.ISSTUDENTS IN (%1) "
-        "GROUP BY N_STUDKURSS.KODS ORDER BY 1").arg(inList));
+        "AND %1 "
+        "GROUP BY N_STUDKURSS.KODS ORDER BY 1").arg(chosen.condition(QStringLiteral("O_ATZIMES.ISSTUDENTS"))));
 
     // every counted grade of those students, students in list order
     const kv::db::RowSet grades = kv::db::Query::select(tr, QStringLiteral(
@@ -71,9 +68,9 @@ QByteArray FinalGradesCsv(kv::db::Transaction& tr, const QList<int>& studentKeys
         "JOIN N_STUDKURSS ON N_STUDKURSS.ISN = O_ATZIMES.ISSTUDKURSS "
         "LEFT JOIN N_STUDPROGR ON N_STUDPROGR.ISN = N_STUDENTS.ISSTUDPROGR "
         "WHERE (N_STUDKURSS.NAVUZDIPLOMA IS NULL OR N_STUDKURSS.NAVUZDIPLOMA = 'F') "
-        "AND N_STUDENTS.ISN IN (%1) "
+        "AND %1 "
         "ORDER BY N_STUDPROGR.GNOS, N_STUDENTS.GRUPA, N_STUDENTS.KURSS, N_STUDENTS.UZVARDS, N_STUDENTS.VARDS, "
-        "N_STUDENTS.ISN, N_STUDKURSS.KODS, O_ATZIMES.ISN").arg(inList));
+        "N_STUDENTS.ISN, N_STUDKURSS.KODS, O_ATZIMES.ISN").arg(chosen.condition(QStringLiteral("N_STUDENTS.ISN"))));
 
     const QString end = QStringLiteral("\r\n");
     QString out = QStringLiteral("Galīgās atzīmes studiju kursos;") + end

@@ -222,10 +222,11 @@ AddStudentsResult AddStudentsToOrder(kv::db::Transaction& tr, int headerIsn, con
         return result;
 
     // the students' current programme, course and group go on the line
+    const kv::core::KeySet chosen(tr, students);
     const RowSet rs = Query::select(tr,
         QStringLiteral("SELECT ISN, ISSTUDPROGR, KURSS, GRUPA FROM N_STUDENTS WHERE %1 "
                        "ORDER BY UZVARDS COLLATE WIN1257_LV, VARDS COLLATE WIN1257_LV, ISN")
-            .arg(kv::core::KeyInCondition(QStringLiteral("N_STUDENTS.ISN"), students)));
+            .arg(chosen.condition(QStringLiteral("N_STUDENTS.ISN"))));
 
     // The builder writes in the caller's unit of work.
     TO_paveleTable builder(tr);

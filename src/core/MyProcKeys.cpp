@@ -1,7 +1,14 @@
 #include "core/MyProcKeys.h"
 
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+
+#include <QDebug>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace kv::core {
@@ -30,11 +37,41 @@ QList<QList<int>> SplitKeys(const QList<int>& keys, int perRun)
     return runs;
 }
 
-QString KeyInCondition(const QString& column, const QList<int>& keys)
+namespace {
+
+void requireColumnName(const QString& column)
 {
     static const QRegularExpression name(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*(\\.[A-Za-z][A-Za-z0-9_$]*)?$"));
     if (!name.match(column).hasMatch())
         throw std::invalid_argument("KeyInCondition: not a column name");
+}
+
+// Keys travel to the key table as bytes of fixed-width decimal fields, many
+// in one parameter (bytes: the connection's UTF-8 would allow a quarter of
+// the length): one statement writes a few thousand of them on the server's
+// side instead of one round trip per key.
+constexpr int kKeyWidth = 11; // "-2147483648"
+constexpr int kKeysPerFill = 2900;
+
+// Set numbers only need to differ within one transaction; the table is the
+// transaction's own.
+int nextSetNumber()
+{
+    static std::atomic<int> last{0};
+    int n = ++last;
+    while (n <= 0) { // after wrapping round
+        int expected = n;
+        last.compare_exchange_strong(expected, 1);
+        n = ++last;
+    }
+    return n;
+}
+
+} // namespace
+
+QString KeyInCondition(const QString& column, const QList<int>& keys)
+{
+    requireColumnName(column);
     if (keys.isEmpty())
         return QStringLiteral("(1=0)");
     QStringList parts;
@@ -46,6 +83,71 @@ QString KeyInCondition(const QString& column, const QList<int>& keys)
         parts << column + QStringLiteral(" IN (") + items.join(u',') + u')';
     }
     return u'(' + parts.join(QStringLiteral(" OR ")) + u')';
+}
+
+KeySet::KeySet(kv::db::Transaction& tr, const QList<int>& keys) : m_tr(tr), m_keys(keys)
+{
+    std::sort(m_keys.begin(), m_keys.end());
+    m_keys.erase(std::unique(m_keys.begin(), m_keys.end()), m_keys.end());
+    if (m_keys.size() <= MaxKeysPerIn)
+        return;
+    const int set = nextSetNumber();
+    // Inside the block its variables are ": K", with a blank: ":K" would
+    // be taken for a parameter of the statement.
+    kv::db::Query fill(tr, QStringLiteral(
+        "EXECUTE BLOCK (K INTEGER = :K, L VARCHAR(%1) CHARACTER SET OCTETS = :L) AS\n"
+        "DECLARE I INTEGER = 1;\n"
+        "BEGIN\n"
+        "  WHILE (I < CHAR_LENGTH(L)) DO\n"
+        "  BEGIN\n"
+        "    INSERT INTO KV_ATSLEGAS (KOPA, ATSLEGA) VALUES (: K, CAST(TRIM(SUBSTRING(: L FROM : I FOR %2)) AS INTEGER));\n"
+        "    I = I + %2;\n"
+        "  END\n"
+        "END").arg(kKeysPerFill * kKeyWidth).arg(kKeyWidth));
+    m_set = set;
+    try {
+        for (qsizetype at = 0; at < m_keys.size(); at += kKeysPerFill) {
+            QByteArray text;
+            text.reserve(kKeysPerFill * kKeyWidth);
+            for (qsizetype i = at; i < std::min(at + kKeysPerFill, m_keys.size()); ++i)
+                text += QByteArray::number(m_keys[i]).rightJustified(kKeyWidth, ' ');
+            fill.bind(QStringLiteral("K"), set).bind(QStringLiteral("L"), text);
+            fill.exec();
+        }
+    } catch (const kv::db::DbError&) {
+        drop(); // what was written before the failure
+        throw;
+    }
+}
+
+KeySet::~KeySet()
+{
+    drop();
+}
+
+void KeySet::drop() noexcept
+{
+    // the rows go with the transaction anyway; one that lives on (the
+    // session's reading transaction) is not left holding them
+    if (m_set == 0 || !m_tr.isActive())
+        return;
+    try {
+        kv::db::Query::execute(m_tr, QStringLiteral("DELETE FROM KV_ATSLEGAS WHERE KOPA = :K"), {{QStringLiteral("K"), m_set}});
+    } catch (const kv::db::DbError& e) {
+        qWarning() << "KeySet: the key table's rows stay until the transaction ends:" << e.serverText();
+    } catch (const std::exception& e) {
+        qWarning() << "KeySet: the key table's rows stay until the transaction ends:" << e.what();
+    }
+}
+
+QString KeySet::condition(const QString& column) const
+{
+    if (m_set == 0)
+        return KeyInCondition(column, m_keys);
+    requireColumnName(column);
+    return QStringLiteral("(EXISTS (SELECT 1 FROM KV_ATSLEGAS WHERE KV_ATSLEGAS.KOPA = %1 AND KV_ATSLEGAS.ATSLEGA = %2))")
+        .arg(m_set)
+        .arg(column);
 }
 
 QString JoinKeys(const QList<int>& keys)

@@ -4,6 +4,10 @@
 #include <QString>
 #include <optional>
 
+namespace kv::db {
+class Transaction;
+}
+
 namespace kv::core {
 
 // Key lists travel between windows as text: keys joined by "," ("12,34").
@@ -22,8 +26,50 @@ QList<QList<int>> SplitKeys(const QList<int>& keys, int perRun = MaxKeysPerIn);
 
 // "(COLUMN IN (1,2,…) OR COLUMN IN (…))" with a run of at most MaxKeysPerIn
 // keys per IN; "(1=0)" for no keys. `column` is a name from the calling code
-// ("O_STUDPLANI.ISN"); anything else throws std::invalid_argument.
+// ("O_STUDPLANI.ISN"); anything else throws std::invalid_argument. The
+// statement's text carries every key (a whole college: well over 100 KB to
+// send and parse with each statement): a statement over keys the user chose
+// goes through KeySet instead.
 QString KeyInCondition(const QString& column, const QList<int>& keys);
+
+// The keys a statement is restricted to, any number of them (a whole college
+// ticked in the student list):
+//
+//   const KeySet chosen(tr, students);
+//   Query q(tr, "SELECT … FROM N_STUDENTS WHERE " + chosen.condition("N_STUDENTS.ISN"));
+//
+// A few (up to MaxKeysPerIn) go into the statement as one literal list, which
+// the server reads along the column's index. More are written in bulk into
+// the transaction's own key table (KV_ATSLEGAS, which no other transaction
+// sees and which empties itself when the transaction ends) and the statement
+// looks each row up there. The statements run in the transaction the set was
+// made in; a read-only one will do. The set removes its rows when it goes,
+// so a long-lived reading transaction does not gather them.
+class KeySet {
+public:
+    KeySet(kv::db::Transaction& tr, const QList<int>& keys);
+    ~KeySet();
+    KeySet(const KeySet&) = delete;
+    KeySet& operator=(const KeySet&) = delete;
+
+    // The keys once each, ascending.
+    const QList<int>& keys() const { return m_keys; }
+    bool isEmpty() const { return m_keys.isEmpty(); }
+    int size() const { return int(m_keys.size()); }
+    // Whether the keys went into the key table (more than one list takes).
+    bool inTable() const { return m_set != 0; }
+
+    // "COLUMN is one of the keys" as a condition in parentheses; "(1=0)" for
+    // no keys. `column` as for KeyInCondition.
+    QString condition(const QString& column) const;
+
+private:
+    void drop() noexcept;
+
+    kv::db::Transaction& m_tr;
+    QList<int> m_keys;
+    int m_set = 0; // the set's number in the key table; 0: a literal list
+};
 
 // A student key list as it passes between windows: keys joined by ",".
 QString JoinKeys(const QList<int>& keys);

@@ -54,4 +54,10 @@ QString StripLatvianDiacritics(const QString& text)
     return TranslateChars(text, QStringLiteral("ĀČĒĢĪĶĻŅŠŪŽāčēģīķļņšūž"), QStringLiteral("ACEGIKLNSUZacegiklnsuz"));
 }
 
+QString CountWord(qint64 n, const QString& one, const QString& many)
+{
+    const qint64 a = n < 0 ? -n : n;
+    return a % 10 == 1 && a % 100 != 11 ? one : many;
+}
+
 } // namespace kv::core

@@ -32,4 +32,9 @@ QString WrapByWidth(const QString& text, int width);
 // Latvian letters with diacritics replaced by their plain Latin letters.
 QString StripLatvianDiacritics(const QString& text);
 
+// The word that goes with a count in Latvian: `one` for 1, 21, 101 … (a
+// number ending in 1 but not in 11), `many` for every other ("1 studentam",
+// "11 studentiem", "21 studentam").
+QString CountWord(qint64 n, const QString& one, const QString& many);
+
 } // namespace kv::core

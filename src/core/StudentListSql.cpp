@@ -42,25 +42,24 @@ QString simplified(const QString& text)
 }
 
 // Which students the list shows, after FROM: never the placeholder, nor one
-// without a programme; the chosen keys (whole numbers only, split past the IN
-// limit) and the status.
-QString StudentListWhere(const StudentListFilter& filter)
+// without a programme; the chosen keys (whole numbers only) and the status.
+// `chosen` holds the keys where the statement is run at once, in its
+// transaction; the statement's text alone carries them as literal lists.
+QString StudentListWhere(const StudentListFilter& filter, const KeySet* chosen)
 {
     QString sql = QStringLiteral(" WHERE N_STUDENTS.ISSTUDPROGR IS NOT NULL AND N_STUDENTS.ISN <> 1");
     if (!filter.filterIsnList.trimmed().isEmpty()) {
         const auto keys = ParseKeyList(filter.filterIsnList);
+        const QString column = QStringLiteral("N_STUDENTS.ISN");
         sql += QStringLiteral(" AND ")
-            + (keys ? KeyInCondition(QStringLiteral("N_STUDENTS.ISN"), *keys) : QStringLiteral("(1=0)"));
+            + (!keys ? QStringLiteral("(1=0)") : chosen ? chosen->condition(column) : KeyInCondition(column, *keys));
     }
     sql += StudentStatusSql(filter.status);
     return sql;
 }
 
-} // namespace
-
-QString StudentListSql(const StudentListFilter& filter, QVariantMap& params)
+QString StudentListSelect(const StudentListFilter& filter, const KeySet* chosen)
 {
-    Q_UNUSED(params);
     // N_STUDENTS leads the join, so the orders an index serves are read along
     // that index instead of sorting every row; a student without a programme
     // is not listed, as with an inner join (the programme's key guarantees the
@@ -69,7 +68,15 @@ QString StudentListSql(const StudentListFilter& filter, QVariantMap& params)
                "SELECT N_STUDENTS.ISN, N_STUDENTS.UZVARDS, N_STUDENTS.VARDS, N_STUDENTS.KURSS, N_STUDENTS.GRUPA, "
                "N_STUDPROGR.INOS, N_STUDENTS.PERS_KODS, N_STUDENTS.TELEFONS, N_STUDENTS.E_MAIL "
                "FROM N_STUDENTS LEFT JOIN N_STUDPROGR ON N_STUDPROGR.ISN = N_STUDENTS.ISSTUDPROGR")
-        + StudentListWhere(filter) + StudentListOrderBy(filter.sortOrder);
+        + StudentListWhere(filter, chosen) + StudentListOrderBy(filter.sortOrder);
+}
+
+} // namespace
+
+QString StudentListSql(const StudentListFilter& filter, QVariantMap& params)
+{
+    Q_UNUSED(params);
+    return StudentListSelect(filter, nullptr);
 }
 
 kv::db::RowSet StudentListRows(kv::db::Transaction& tr, const StudentListFilter& filter)
@@ -89,21 +96,19 @@ kv::db::RowSet StudentListRows(kv::db::Transaction& tr, const StudentListFilter&
         places = std::max(places, r[2].toInt());
     }
     const bool byProgramme = StudentSortField(filter.sortOrder) == QStringLiteral("INOS");
+    const KeySet chosen(tr, ParseKeyList(filter.filterIsnList).value_or(QList<int>()));
     // the programme's key stands where its short name goes, under that name
     kv::db::RowSet rs = Query::select(tr,
         QStringLiteral("SELECT N_STUDENTS.ISN, N_STUDENTS.UZVARDS, N_STUDENTS.VARDS, N_STUDENTS.KURSS, "
                        "N_STUDENTS.GRUPA, N_STUDENTS.ISSTUDPROGR AS INOS, N_STUDENTS.PERS_KODS, "
                        "N_STUDENTS.TELEFONS, N_STUDENTS.E_MAIL FROM N_STUDENTS")
-            + StudentListWhere(filter)
+            + StudentListWhere(filter, &chosen)
             + (byProgramme ? QStringLiteral(" ORDER BY N_STUDENTS.ISSTUDPROGR, N_STUDENTS.KURSS, N_STUDENTS.GRUPA")
                            : StudentListOrderBy(filter.sortOrder)));
     // Where two listed programmes share a place (or one is gone since the
     // programmes were read) their students mix in course and group order:
     // the server sorts them, as the statement says.
-    auto serverSorted = [&] {
-        QVariantMap params;
-        return Query::select(tr, StudentListSql(filter, params), params);
-    };
+    auto serverSorted = [&] { return Query::select(tr, StudentListSelect(filter, &chosen)); };
     constexpr int kProgramme = 5;
     // at each place the rows of its one programme, in course and group order
     std::vector<QList<QVariantList>> blocks(byProgramme ? size_t(places) + 1 : 0);

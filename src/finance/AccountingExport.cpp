@@ -1,5 +1,6 @@
 #include "finance/AccountingExport.h"
 
+#include "core/MyProcKeys.h"
 #include "platform/db/Query.h"
 #include "platform/workbook/XlsWriter.h"
 
@@ -33,15 +34,13 @@ KzqEntry commonEntry(const Query& q)
     return e;
 }
 
-// Marks the given rows, a bounded list of whole numbers at a time.
+// Marks the given rows.
 void mark(kv::db::Transaction& tr, const QString& table, const QList<int>& keys)
 {
-    for (qsizetype at = 0; at < keys.size(); at += 500) {
-        QStringList part;
-        for (int k : keys.mid(at, 500))
-            part << QString::number(k);
-        Query::execute(tr, QStringLiteral("UPDATE %1 SET KZQ_EXPORT = 'T' WHERE ISN IN (%2)").arg(table, part.join(u',')));
-    }
+    if (keys.isEmpty())
+        return;
+    const kv::core::KeySet marked(tr, keys);
+    Query::execute(tr, QStringLiteral("UPDATE %1 SET KZQ_EXPORT = 'T' WHERE %2").arg(table, marked.condition(QStringLiteral("ISN"))));
 }
 
 } // namespace

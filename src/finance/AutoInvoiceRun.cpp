@@ -1,6 +1,7 @@
 #include "finance/AutoInvoiceRun.h"
 
 #include "core/LiveRows.h"
+#include "core/MyProcKeys.h"
 #include "core/OperationLog.h"
 #include "finance/InvoiceNumbering.h"
 #include "finance/Invoices.h"
@@ -65,15 +66,16 @@ int StudentsAlreadyInvoiced(kv::db::Transaction& tr, const QList<TemplateRow>& r
 {
     if (rows.isEmpty())
         return 0;
-    QStringList keys;
+    QList<int> keys;
     for (const TemplateRow& r : rows)
-        keys << QString::number(r.isn); // integers only
+        keys << r.isn;
+    const kv::core::KeySet templates(tr, keys);
     return Query::scalar(tr,
                          QStringLiteral("SELECT COUNT(DISTINCT H.ISSTUDENTS) FROM O_PAVOUT_HD H "
                                         "JOIN O_PAVOUT_DT D ON D.ISPAVOUTHD = H.ISN "
                                         "JOIN O_AUTOREKINI A ON A.ISSTUDENTS = H.ISSTUDENTS AND A.ISPRECE = D.ISPRECE "
-                                        "WHERE H.DATUMS = :D AND A.ISN IN (%1) AND ")
-                                 .arg(keys.join(QLatin1Char(',')))
+                                        "WHERE H.DATUMS = :D AND ")
+                             + templates.condition(QStringLiteral("A.ISN")) + QStringLiteral(" AND ")
                              + KindCondition(QStringLiteral("H"), kind),
                          {{QStringLiteral("D"), date}})
         .toInt();

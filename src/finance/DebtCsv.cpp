@@ -1,6 +1,7 @@
 #include "finance/DebtCsv.h"
 
 #include "core/Csv.h"
+#include "core/MyProcKeys.h"
 #include "core/MyProcStatus.h"
 #include "finance/Balance.h"
 #include "finance/Money.h"
@@ -35,9 +36,7 @@ Cents positive(Cents c) { return c > 0 ? c : 0; }
 QByteArray DebtReportCsv(kv::db::Transaction& tr, const QDate& from, const QDate& to, int kind,
                          const QList<int>& students, int status)
 {
-    QStringList keys;
-    for (int k : students)
-        keys << QString::number(k); // whole numbers only reach the statement
+    const kv::core::KeySet chosen(tr, students); // none chosen: all
     const QString pay = QStringLiteral("(COALESCE(SUMMA, 0) + COALESCE(PARPALIKUMS, 0))");
     const QString sql = QStringLiteral(
         "SELECT N_STUDENTS.ISN, N_STUDENTS.VARDS, N_STUDENTS.UZVARDS, N_STUDENTS.PERS_KODS, N_STUDENTS.KURSS, "
@@ -61,7 +60,7 @@ QByteArray DebtReportCsv(kv::db::Transaction& tr, const QDate& from, const QDate
         "  AND DATUMS BETWEEN :A AND :B AND") + BalancePaymentCondition(kind) + QStringLiteral(" AND ") + pay
         + QStringLiteral(" < 0) AS R "
         "FROM N_STUDENTS JOIN N_STUDPROGR ON N_STUDPROGR.ISN = N_STUDENTS.ISSTUDPROGR WHERE 1=1")
-        + (keys.isEmpty() ? QString() : QStringLiteral(" AND N_STUDENTS.ISN IN (%1)").arg(keys.join(u',')))
+        + (chosen.isEmpty() ? QString() : QStringLiteral(" AND ") + chosen.condition(QStringLiteral("N_STUDENTS.ISN")))
         + kv::core::StudentStatusSql(status)
         + QStringLiteral(" ORDER BY N_STUDENTS.UZVARDS COLLATE WIN1257_LV, N_STUDENTS.VARDS COLLATE WIN1257_LV, "
                          "N_STUDENTS.ISN");

@@ -1,5 +1,6 @@
 #include "finance/FinanceSums.h"
 
+#include "core/MyProcKeys.h"
 #include "core/MyProcStatus.h"
 #include "finance/Balance.h"
 #include "finance/Ledger.h"
@@ -43,11 +44,9 @@ Sums BuildSums(kv::db::Transaction& tr, SumsBy by, const SumsPeriod& period, int
                 + period.sem2To.toString(QStringLiteral("dd.MM.yyyy"))
                 + (NormalKind(kind) == AccountingDocs ? QStringLiteral(" - Grāmatvedības rēķini/Studentu apmaksas")
                                                       : QStringLiteral(" - Studentu rēķini/apmaksas"));
-    QStringList keys;
-    for (int k : students)
-        keys << QString::number(k); // whole numbers only reach the statement
+    const kv::core::KeySet chosen(tr, students); // none chosen: all
     const QString where = QStringLiteral(" WHERE 1=1")
-                          + (keys.isEmpty() ? QString() : QStringLiteral(" AND N_STUDENTS.ISN IN (%1)").arg(keys.join(u',')))
+                          + (chosen.isEmpty() ? QString() : QStringLiteral(" AND ") + chosen.condition(QStringLiteral("N_STUDENTS.ISN")))
                           + kv::core::StudentStatusSql(status);
     const QVariantMap params{{QStringLiteral("A"), period.sem1From}, {QStringLiteral("B"), period.sem1To},
                              {QStringLiteral("C"), period.sem2From}, {QStringLiteral("E"), period.sem2To}};

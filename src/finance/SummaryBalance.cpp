@@ -1,5 +1,6 @@
 #include "finance/SummaryBalance.h"
 
+#include "core/MyProcKeys.h"
 #include "core/MyProcStatus.h"
 #include "finance/Balance.h"
 #include "finance/Ledger.h"
@@ -21,12 +22,9 @@ SummaryBalance BuildSummaryBalance(kv::db::Transaction& tr, const QDate& from, c
                            NormalKind(kind) == AccountingDocs
                                ? QStringLiteral(" - Grāmatvedības rēķini/Studentu apmaksas")
                                : QStringLiteral(" - Studentu rēķini/apmaksas"));
-    // the keys reach the statement as whole numbers only
-    QStringList keys;
-    for (int k : students)
-        keys << QString::number(k);
-    const QString only = keys.isEmpty() ? QString()
-                                        : QStringLiteral(" AND N_STUDENTS.ISN IN (%1)").arg(keys.join(u','));
+    // no students chosen: all of them
+    const kv::core::KeySet chosen(tr, students);
+    const QString only = chosen.isEmpty() ? QString() : QStringLiteral(" AND ") + chosen.condition(QStringLiteral("N_STUDENTS.ISN"));
     // The documents are summed per student first (a narrow integer key), and
     // only the one row per student is joined to the student and programme
     // and sorted: grouping the documents by the student's wide columns made

@@ -3,6 +3,7 @@
 #include "finance/FinanceWindows.h"
 
 #include "core/FinanceRights.h"
+#include "core/MyProcStrings.h"
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/ui/DateField.h"
@@ -15,6 +16,7 @@
 #include "platform/settings/Settings.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -150,14 +152,21 @@ void TAutoRekiniNoSar::veidotRekinus()
     AutoInvoices run;
     try {
         const int before = StudentsAlreadyInvoiced(kv::core::sessionTransaction(), m_rows, d, kind);
-        if (before > 0
-            && kv::prompts().ask(QStringLiteral("%1 studentiem jau ir rēķini no šīm sagatavēm ar datumu %2.\n"
-                                                "Vai tiešām veidot rēķinus vēlreiz ?")
-                                     .arg(before)
-                                     .arg(d.toString(QStringLiteral("dd.MM.yyyy"))),
-                                 kv::Prompts::Buttons::YesNo, {}, kv::Prompts::Icon::Question, this)
-                   != kv::Prompts::Answer::Yes)
-            return;
+        if (before > 0) {
+            if (kv::prompts().ask(QStringLiteral("%1 %2 jau ir rēķini no šīm sagatavēm ar datumu %3.\n"
+                                                 "Vai tiešām veidot rēķinus vēlreiz ?")
+                                      .arg(before)
+                                      .arg(kv::core::CountWord(before, QStringLiteral("studentam"),
+                                                               QStringLiteral("studentiem")),
+                                           d.toString(QStringLiteral("dd.MM.yyyy"))),
+                                  kv::Prompts::Buttons::YesNo, {}, kv::Prompts::Icon::Question, this)
+                != kv::Prompts::Answer::Yes)
+                return;
+            // the question's box is gone: the window draws itself again
+            // where it stood before the long run keeps the event loop waiting
+            repaint();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
         kv::db::UnitOfWork uow(kv::core::sessionConnection());
         run = CreateAutoInvoices(uow.transaction(), m_rows, d, Series, m_fixed->text(), kind,
                                  kv::core::MainFormDati().UserIsn, [this](const QString& name) {

@@ -11,6 +11,7 @@
 #include "finance/TPrKlBilanceSum.h"
 #include "finance/TPrSummas.h"
 #include "finance/TaxXml.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"
@@ -149,8 +150,16 @@ void TFinAtsk::btAtskaiteClick()
     if (!kv::ui::VerifyDates({Sem_1_DatNo, Sem_1_DatLidz, Sem_2_DatNo, Sem_2_DatLidz}))
         return;
     saveDates();
-    const int kind = rdTips->checkedId();
-    const int report = rgAtskVeids->checkedId();
+    try {
+        runReport(rgAtskVeids->checkedId(), rdTips->checkedId());
+    } catch (const kv::db::DbError& e) {
+        // nothing is written before the whole report is read
+        kv::prompts().failure(QStringLiteral("Atskaiti sagatavot neizdevās !!!"), e.serverText(), this);
+    }
+}
+
+void TFinAtsk::runReport(int report, int kind)
+{
     auto& tr = kv::core::sessionTransaction();
     if (report == 0 || report == 1) {
         if (!m_balance)

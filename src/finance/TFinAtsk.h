@@ -49,6 +49,8 @@ protected:
 private:
     void saveDates();
     bool writeFile(const QString& path, const QByteArray& bytes);
+    // One report of the kind chosen; a database failure passes on.
+    void runReport(int report, int kind);
 
     std::unique_ptr<TPrKlBilanceSum> m_balance;
     std::unique_ptr<TPrSummas> m_sums[3];

@@ -1,5 +1,6 @@
 #include "listgen/ListRun.h"
 #include "core/Amounts.h"
+#include "core/MyProcStrings.h"
 #include "platform/db/Connection.h"
 
 #include <QDate>
@@ -61,7 +62,7 @@ QString FilterValueTooLong(kv::db::Transaction& tr, const FilterGrid& filter)
             {{QStringLiteral("T"), TablePart(row.rec.FIELD_NAME)}, {QStringLiteral("C"), ColumnPart(row.rec.FIELD_NAME)}});
         const int n = length.isNull() ? 0 : length.toInt();
         if (n > 0 && row.value.size() > n) {
-            const QString signs = n % 10 == 1 && n % 100 != 11 ? QStringLiteral("zīme") : QStringLiteral("zīmes");
+            const QString signs = kv::core::CountWord(n, QStringLiteral("zīme"), QStringLiteral("zīmes"));
             return QStringLiteral("Filtra laukam \"%1\" vērtība ir par garu: laukā ietilpst ne vairāk kā %2 %3.")
                 .arg(row.field).arg(n).arg(signs);
         }

@@ -2,6 +2,7 @@
 
 #include "core/Amounts.h"
 #include "core/DateFormat.h"
+#include "core/MyProcKeys.h"
 #include "core/MyProcLookups.h"
 #include "core/MyProcStatus.h"
 #include "core/OperationLog.h"
@@ -412,13 +413,11 @@ AddRowsResult AddPickedStudents(kv::db::Transaction& tr, const QList<int>& stude
     AddRowsResult result;
     if (students.isEmpty())
         return result;
-    QStringList keys;
-    for (int k : students)
-        keys << QString::number(k);
+    const kv::core::KeySet picked(tr, students);
     const kv::db::RowSet rs = Query::select(tr, QStringLiteral(
         "SELECT s.ISN, s.ISSTUDPROGR, s.KURSS, s.GRUPA, s.VARDS, s.UZVARDS, "
-        "IIF(%1, 1, 0) AS AKTIVS FROM N_STUDENTS s WHERE s.ISN IN (%2) ORDER BY s.ISN")
-        .arg(ActiveStudentSql(), keys.join(u',')));
+        "IIF(%1, 1, 0) AS AKTIVS FROM N_STUDENTS s WHERE %2 ORDER BY s.ISN")
+        .arg(ActiveStudentSql(), picked.condition(QStringLiteral("s.ISN"))));
     // every picked student is checked before anything is written
     for (const QVariantList& r : rs.rows) {
         if (r.value(1).toInt() != f.programme) {

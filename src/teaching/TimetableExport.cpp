@@ -2,6 +2,7 @@
 
 #include "core/Csv.h"
 #include "core/LiveRows.h"
+#include "core/MyProcKeys.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
@@ -51,35 +52,26 @@ QHash<int, ExportLesson> ReadExportLessons(kv::db::Transaction& tr, const QList<
     QHash<int, ExportLesson> out;
     if (keys.isEmpty())
         return out;
-    // the week's live lessons are few; read them one statement per hundred keys
-    for (qsizetype at = 0; at < keys.size(); at += 100) {
-        QStringList params;
-        QVariantMap values;
-        for (qsizetype i = at; i < qMin(at + 100, keys.size()); ++i) {
-            params << QStringLiteral(":K%1").arg(i);
-            values.insert(QStringLiteral("K%1").arg(i), keys.at(i));
-        }
-        const kv::db::RowSet rs = kv::db::Query::select(tr, QStringLiteral(
-            "SELECT S.ISN, P.INOS AS STUDPROGRINOS, K.GNOS AS STUDKURSS, K.KODS AS STUDKURSS_KODS, T.VARDS, T.UZVARDS, "
-            "M.GNOS AS TEMA, S.PIEZIMES FROM O_STUNDAS S "
-            "LEFT JOIN N_STUDPROGR P ON P.ISN = S.ISSTUDPROGR "
-            "LEFT JOIN N_STUDKURSS K ON K.ISN = S.ISSTUDKURSS "
-            "LEFT JOIN N_PASNIEDZEJS T ON T.ISN = S.ISPASNIEDZEJS "
-            "LEFT JOIN N_TEMA M ON M.ISN = S.ISTEMA "
-            "WHERE %1 AND S.ISN IN (%2)").arg(kv::core::LiveSql(QStringLiteral("S")), params.join(QStringLiteral(", "))),
-            values);
-        for (int r = 0; r < rs.size(); ++r) {
-            auto v = [&](const char* c) { return rs.value(r, QString::fromLatin1(c)).toString(); };
-            ExportLesson e;
-            e.courseName = v("STUDKURSS");
-            e.courseCode = v("STUDKURSS_KODS");
-            e.programmeShort = v("STUDPROGRINOS");
-            e.topic = v("TEMA");
-            e.notes = v("PIEZIMES");
-            const QString first = v("VARDS"), last = v("UZVARDS");
-            e.teacherName = (first.isEmpty() && last.isEmpty()) ? QString() : first + u' ' + last;
-            out.insert(rs.value(r, QStringLiteral("ISN")).toInt(), e);
-        }
+    const kv::core::KeySet lessons(tr, keys);
+    const kv::db::RowSet rs = kv::db::Query::select(tr, QStringLiteral(
+        "SELECT S.ISN, P.INOS AS STUDPROGRINOS, K.GNOS AS STUDKURSS, K.KODS AS STUDKURSS_KODS, T.VARDS, T.UZVARDS, "
+        "M.GNOS AS TEMA, S.PIEZIMES FROM O_STUNDAS S "
+        "LEFT JOIN N_STUDPROGR P ON P.ISN = S.ISSTUDPROGR "
+        "LEFT JOIN N_STUDKURSS K ON K.ISN = S.ISSTUDKURSS "
+        "LEFT JOIN N_PASNIEDZEJS T ON T.ISN = S.ISPASNIEDZEJS "
+        "LEFT JOIN N_TEMA M ON M.ISN = S.ISTEMA "
+        "WHERE %1 AND %2").arg(kv::core::LiveSql(QStringLiteral("S")), lessons.condition(QStringLiteral("S.ISN"))));
+    for (int r = 0; r < rs.size(); ++r) {
+        auto v = [&](const char* c) { return rs.value(r, QString::fromLatin1(c)).toString(); };
+        ExportLesson e;
+        e.courseName = v("STUDKURSS");
+        e.courseCode = v("STUDKURSS_KODS");
+        e.programmeShort = v("STUDPROGRINOS");
+        e.topic = v("TEMA");
+        e.notes = v("PIEZIMES");
+        const QString first = v("VARDS"), last = v("UZVARDS");
+        e.teacherName = (first.isEmpty() && last.isEmpty()) ? QString() : first + u' ' + last;
+        out.insert(rs.value(r, QStringLiteral("ISN")).toInt(), e);
     }
     return out;
 }

@@ -50,3 +50,16 @@ TEST(TextProcedures, TranslateReplaceWrapStrip)
     EXPECT_EQ(StripLatvianDiacritics("ĀČĒĢĪĶĻŅŠŪŽ āčēģīķļņšūž Öx"), "ACEGIKLNSUZ acegiklnsuz Öx");
     EXPECT_EQ(StripLatvianDiacritics("Rīgas Valsts tehnikums"), "Rigas Valsts tehnikums");
 }
+
+// A count takes the singular after 1, 21, 101 … but not after 11, 111 ….
+TEST(CountWord, SingularAfterAnEndingOneButNotEleven)
+{
+    const struct {
+        qint64 n;
+        const char* word;
+    } cases[] = {{1, "studentam"},    {2, "studentiem"},   {11, "studentiem"}, {21, "studentam"},
+                 {101, "studentam"},  {111, "studentiem"}, {0, "studentiem"},  {1001, "studentam"},
+                 {3011, "studentiem"}, {-1, "studentam"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(kv::core::CountWord(c.n, "studentam", "studentiem"), c.word) << c.n;
+}

@@ -10,6 +10,8 @@
 #include "platform/db/DbError.h"
 #include "support/QStringPrinting.h"
 
+#include <QApplication>
+
 using namespace kv::finance;
 using kv::db::Query;
 
@@ -285,3 +287,76 @@ TEST_F(AutoInvoicesTest, TemplateEditorRules)
 }
 
 } // namespace
+
+namespace {
+
+// Whether a widget (or one inside it) is painted once the watch is armed.
+struct PaintWatch : QObject {
+    explicit PaintWatch(QWidget* watched) : widget(watched) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (armed && e->type() == QEvent::Paint && o->isWidgetType()
+            && (o == widget || widget->isAncestorOf(static_cast<QWidget*>(o))))
+            painted = true;
+        return false;
+    }
+    QWidget* widget;
+    bool armed = false;
+    bool painted = false;
+};
+
+} // namespace
+
+// More templates than one IN list takes (2,001 students, one template
+// each): the run makes every invoice, and a second run for the same date
+// counts them all in its question, worded for the count ("2001 studentam").
+TEST_F(AutoInvoicesTest, MoreTemplatesThanOneListTakesAreCheckedAndInvoiced)
+{
+    constexpr int students = 2001;
+    const int fee = feeItem("Maksa", 121, 21);
+    exec("EXECUTE BLOCK (N INTEGER = :N) AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= N) DO BEGIN "
+         "INSERT INTO N_STUDENTS (VARDS, UZVARDS, PERS_KODS) VALUES ('Jānis', 'S' || LPAD(: I, 5, '0'), 'K' || : I); "
+         "I = I + 1; END END",
+         {{"N", students}});
+    exec("INSERT INTO O_AUTOREKINI (ISSTUDENTS, ISPRECE, SUMMA, MENESIS_9, DEL_FLAG) "
+         "SELECT ISN, :P, 121, 1, 0 FROM N_STUDENTS WHERE UZVARDS STARTING WITH 'S0'",
+         {{"P", fee}});
+    commitWork();
+    const QDate day(2025, 9, 1);
+    // whether the list's part of the window was drawn again after the question
+    bool redrawn = false;
+    auto run = [&] {
+        TAutoRekiniNoSar dialog;
+        dialog.Series = "S";
+        dialog.fixedPartField()->setText("AR-");
+        dialog.dateField()->setDate(day);
+        dialog.monthBox(8)->setChecked(true);
+        EXPECT_EQ(dialog.list()->count(), students);
+        dialog.show();
+        kv::test::settleEvents();
+        PaintWatch watch(dialog.list());
+        prompts.whileShown = [&](const QString&) { watch.armed = true; };
+        dialog.veidotRekinus();
+        prompts.whileShown = {};
+        redrawn = watch.painted;
+        return dialog.Created.size();
+    };
+    prompts.failShownInTransaction = true;
+    EXPECT_EQ(run(), students) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(prompts.lastMessage().toStdString(), "Rēķini izveidoti !!!");
+    EXPECT_TRUE(prompts.questions.isEmpty());
+    EXPECT_EQ(committedValue("SELECT COUNT(DISTINCT ISSTUDENTS) FROM O_PAVOUT_HD WHERE DATUMS = :D", {{"D", day}}).toInt(),
+              students);
+
+    const QString asked = QStringLiteral("2001 studentam jau ir rēķini no šīm sagatavēm ar datumu 01.09.2025.\n"
+                                         "Vai tiešām veidot rēķinus vēlreiz ?");
+    EXPECT_EQ(run(), 0); // answered "no"
+    ASSERT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(prompts.questions[0].toStdString(), asked.toStdString());
+    prompts.answers.push_back(kv::Prompts::Answer::Yes);
+    EXPECT_EQ(run(), students);
+    EXPECT_TRUE(redrawn) << "the window is drawn again where the question's box stood, before the run";
+    ASSERT_EQ(prompts.questions.size(), 2);
+    EXPECT_EQ(prompts.questions[1].toStdString(), asked.toStdString());
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_HD").toInt(), 2 * students);
+}

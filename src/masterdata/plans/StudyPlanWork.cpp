@@ -66,6 +66,7 @@ kv::db::RowSet rememberedRows(kv::db::Transaction& tr, const QString& remembered
         throw std::invalid_argument("remembered plan rows: the key list holds something other than whole numbers");
     if (keys->isEmpty())
         return {};
+    const kv::core::KeySet remembered(tr, *keys);
     return Query::select(tr,
         QStringLiteral("SELECT O_STUDPLANI.ISN, O_STUDPLANI.KODS, O_STUDPLANI.GNOS, O_STUDPLANI.APRAKSTS, O_STUDPLANI.ISSTUDKURSS, "
                        "O_STUDPLANI.ISSEMESTRIS, O_STUDPLANI.KREDITPUNKTI, O_STUDPLANI.ECTS_PUNKTI, "
@@ -75,7 +76,7 @@ kv::db::RowSet rememberedRows(kv::db::Transaction& tr, const QString& remembered
                        "AND S.MAC_GADS = COALESCE(O_STUDPLANI.MAC_GADS, '')), 1, 0) AS HAD "
                        "FROM O_STUDPLANI JOIN N_STUDKURSS ON N_STUDKURSS.ISN = O_STUDPLANI.ISSTUDKURSS "
                        "JOIN N_SEMESTRI ON N_SEMESTRI.ISN = O_STUDPLANI.ISSEMESTRIS WHERE ")
-            + kv::core::KeyInCondition(QStringLiteral("O_STUDPLANI.ISN"), *keys)
+            + remembered.condition(QStringLiteral("O_STUDPLANI.ISN"))
             + QStringLiteral(" ORDER BY O_STUDPLANI.ISN"),
         {{QStringLiteral("ISSTUDENTS"), studentIsn}});
 }

@@ -202,8 +202,8 @@ void DeletePlanRows(kv::db::Transaction& tr, const QList<int>& planKeys)
 {
     if (planKeys.isEmpty())
         return;
-    Query::execute(tr, QStringLiteral("DELETE FROM O_STUDPLANI WHERE ")
-                           + kv::core::KeyInCondition(QStringLiteral("O_STUDPLANI.ISN"), planKeys));
+    const kv::core::KeySet rows(tr, planKeys);
+    Query::execute(tr, QStringLiteral("DELETE FROM O_STUDPLANI WHERE ") + rows.condition(QStringLiteral("O_STUDPLANI.ISN")));
 }
 
 

@@ -56,9 +56,10 @@ int CopyAutoInvoices(kv::db::Transaction& tr, int fromStudent, const QList<int>&
     if (templates.isEmpty())
         return 0;
     // only students that exist receive copies; the keys reach SQL as integers
+    const kv::core::KeySet targets(tr, targetStudents);
     const kv::db::RowSet students = Query::select(tr,
         QStringLiteral("SELECT ISN FROM N_STUDENTS WHERE %1 ORDER BY ISN")
-            .arg(kv::core::KeyInCondition(QStringLiteral("N_STUDENTS.ISN"), targetStudents)));
+            .arg(targets.condition(QStringLiteral("N_STUDENTS.ISN"))));
     QStringList params;
     for (const QString& c : templateColumns())
         params << u':' + c;

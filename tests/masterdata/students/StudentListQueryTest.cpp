@@ -120,11 +120,16 @@ TEST_F(StudentListQueryTest, ListRowsAreTheStatementsRowsInItsOrder)
         keys << addStudent(st.first, st.last, more);
     }
     commit();
+    // more keys than one IN list takes: the list reads them from its key table
+    QStringList many{QString::number(keys[2]), QString::number(keys[7])};
+    for (int k = 200000; k < 202000; ++k)
+        many << QString::number(k);
     auto compareAll = [&](const char* what) {
         for (const char* field : {"UZVARDS", "VARDS", "INOS", "KURSS", "GRUPA"})
             for (int status = 0; status <= 3; ++status)
-                for (const QString& chosen : {QString(), QStringLiteral("%1,%2,%3").arg(keys[0]).arg(keys[3]).arg(keys[9])}) {
-                    SCOPED_TRACE(QStringLiteral("%1 %2 %3 [%4]").arg(what, field).arg(status).arg(chosen).toStdString());
+                for (const QString& chosen : {QString(), QStringLiteral("%1,%2,%3").arg(keys[0]).arg(keys[3]).arg(keys[9]),
+                                              many.join(u',')}) {
+                    SCOPED_TRACE(QStringLiteral("%1 %2 %3 [%4]").arg(what, field).arg(status).arg(chosen.left(40)).toStdString());
                     StudentListFilter f;
                     f.status = status;
                     f.filterIsnList = chosen;

@@ -1,0 +1,150 @@
+#include "core/MyProcKeys.h"
+#include "core/Session.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QSet>
+
+using namespace kv::core;
+using kv::db::Query;
+using kv::test::DbTest;
+
+namespace {
+
+constexpr int kRows = 25000; // rows 1 … kRows
+
+// The keys of a case: every `step`th row from `first`, `count` of them, each
+// given twice when `twice`, with keys no row has among them.
+QList<int> keysOf(int first, int step, int count, bool twice)
+{
+    QList<int> keys;
+    for (int i = 0; i < count; ++i) {
+        keys << first + i * step;
+        if (twice)
+            keys << first + i * step;
+    }
+    keys << -7 << 0 << kRows + 1000;
+    return keys;
+}
+
+// What the statement must find, from the keys alone.
+QPair<qint64, qint64> expected(const QList<int>& keys)
+{
+    qint64 count = 0, sum = 0;
+    for (const int k : QSet<int>(keys.begin(), keys.end()))
+        if (k >= 1 && k <= kRows) {
+            ++count;
+            sum += k;
+        }
+    return {count, sum};
+}
+
+} // namespace
+
+// A set of keys of any size restricts a statement on the database: embedded
+// and on the test server, in a reading transaction and a writing one, also
+// as a workstation user who has only the workstation role's rights.
+class KeySetTest : public DbTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        onServer = GetParam();
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        exec("CREATE TABLE KV_TEST_ROWS (N INTEGER NOT NULL PRIMARY KEY)");
+        exec("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + QString::number(kRows)
+             + ") DO BEGIN INSERT INTO KV_TEST_ROWS (N) VALUES (: I); I = I + 1; END END");
+        exec("GRANT SELECT ON KV_TEST_ROWS TO ROLE KOLVARA_DARBS");
+    }
+
+    static QPair<qint64, qint64> found(kv::db::Transaction& tr, const QString& condition)
+    {
+        const kv::db::RowSet rs = Query::select(tr, "SELECT COUNT(*), COALESCE(SUM(N), 0) FROM KV_TEST_ROWS WHERE "
+                                                        + condition);
+        return {rs.rows[0][0].toLongLong(), rs.rows[0][1].toLongLong()};
+    }
+    static int keyRows(kv::db::Transaction& tr)
+    {
+        return Query::scalar(tr, "SELECT COUNT(*) FROM KV_ATSLEGAS").toInt();
+    }
+};
+
+TEST_P(KeySetTest, AnyNumberOfKeysRestrictsAStatement)
+{
+    const struct {
+        const char* name;
+        QList<int> keys;
+        bool inTable;
+    } cases[] = {
+        {"none", {}, false},
+        {"a few", keysOf(5, 7, 3, false), false},
+        {"as many as one list takes", keysOf(1, 3, MaxKeysPerIn - 3, false), false},
+        {"one more than one list takes", keysOf(2, 5, MaxKeysPerIn + 1, false), true},
+        {"a whole college, each twice", keysOf(1, 1, 20000, true), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // the session's long-lived reading transaction
+        kv::db::Transaction& reading = MainFormDati().STUDENTS_DB_TRAN;
+        {
+            const KeySet set(reading, c.keys);
+            EXPECT_EQ(set.inTable(), c.inTable);
+            const QString condition = set.condition("KV_TEST_ROWS.N");
+            EXPECT_LT(condition.size(), 20000) << "the statement's text stays within what the server takes";
+            EXPECT_EQ(found(reading, condition), expected(c.keys));
+            // and beside a second set in the same statement: the rows of both
+            const QList<int> odd = keysOf(1, 2, 12000, false);
+            const KeySet other(reading, odd);
+            QList<int> both;
+            for (const int k : c.keys)
+                if (k % 2 != 0)
+                    both << k;
+            EXPECT_EQ(found(reading, set.condition("KV_TEST_ROWS.N") + " AND " + other.condition("N")), expected(both));
+        }
+        EXPECT_EQ(keyRows(reading), 0) << "a set leaves no rows behind in a transaction that lives on";
+
+        // a transaction of its own: the rows go with it
+        {
+            kv::db::UnitOfWork unit(sessionDb());
+            const KeySet set(unit.transaction(), c.keys);
+            EXPECT_EQ(found(unit.transaction(), set.condition("N")), expected(c.keys));
+            unit.commit();
+        }
+    }
+    EXPECT_THROW(KeySet(MainFormDati().STUDENTS_DB_TRAN, {1}).condition("N) OR (1=1"), std::invalid_argument);
+}
+
+TEST_P(KeySetTest, AWorkstationUserWithTheRoleUsesAWholeCollege)
+{
+    kv::db::ConnectionOptions clerk{"KV_KLAVA", "Slepens-1", "KOLVARA_DARBS"};
+    if (onServer) // embedded, the engine takes the name as given
+        exec("CREATE OR ALTER USER KV_KLAVA PASSWORD 'Slepens-1' USING PLUGIN Srp");
+    exec("GRANT KOLVARA_DARBS TO KV_KLAVA");
+    kv::db::Connection c;
+    c.open(databasePath(), clerk);
+    const QList<int> keys = keysOf(3, 1, 20000, false);
+    for (const auto access : {kv::db::Transaction::Access::ReadOnly, kv::db::Transaction::Access::ReadWrite}) {
+        kv::db::Transaction tr(c, access);
+        const KeySet set(tr, keys);
+        ASSERT_TRUE(set.inTable());
+        EXPECT_EQ(found(tr, set.condition("N")), expected(keys));
+        tr.commit();
+    }
+    c.close();
+    // the rights are the role's: the same user without it may not
+    kv::db::Connection bare;
+    bare.open(databasePath(), {clerk.user, clerk.password, {}});
+    {
+        kv::db::Transaction tr(bare, kv::db::Transaction::Access::ReadOnly);
+        EXPECT_THROW(KeySet(tr, keys), kv::db::DbError);
+    }
+    bare.close();
+    if (onServer)
+        exec("DROP USER KV_KLAVA USING PLUGIN Srp");
+}
+
+INSTANTIATE_TEST_SUITE_P(Embedded, KeySetTest, ::testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(OnServer, KeySetTest, ::testing::Values(true));
