@@ -598,10 +598,75 @@ TEST_F(StudentDocs, PartrauktStopsADocumentRunHalfway)
     EXPECT_EQ(opened.size(), stopAt);
     EXPECT_EQ(QDir(tempPath("out")).entryList(QDir::Files).size(), stopAt);
     EXPECT_EQ(QFileInfo(opened.last()).fileName(), QStringLiteral("Ozola_Anna_%1_StudijuKarte.docx").arg(keys[stopAt - 1]));
-    const QString told = prompts.lastMessage();
-    EXPECT_TRUE(told.startsWith("Dokumenti saglabāti failos :\n" + opened.first())) << told.left(200).toStdString();
-    EXPECT_TRUE(told.endsWith("Darbs pārtraukts: vēl 800 studentiem dokumenti nav veidoti.")) << told.right(200).toStdString();
-    EXPECT_EQ(told.count(u'\n'), stopAt + 2);
+    ASSERT_FALSE(prompts.messages.isEmpty());
+    const auto& told = prompts.messages.last();
+    EXPECT_TRUE(told.shown.startsWith("Izveidoti dokumenti: 800\n\nDokumenti saglabāti failos :\n" + opened.first()))
+        << told.shown.left(2000).toStdString();
+    EXPECT_TRUE(told.shown.endsWith("Darbs pārtraukts: vēl 800 studentiem dokumenti nav veidoti."))
+        << told.shown.right(2000).toStdString();
+    EXPECT_EQ(told.detail, "Dokumenti saglabāti failos :\n" + opened.join(u'\n'));
+}
+
+// A run over a whole college ends in one box that fits the screen: how many
+// documents were made and the first few, every file behind its details. A
+// desktop without a program for .docx is told once, in that box, not once
+// per document; every document is made all the same.
+TEST_F(StudentDocs, ARunOverACollegeIsToldInOneBox)
+{
+    const QList<int> keys = studentsOfOneName(1600);
+    ASSERT_EQ(keys.size(), 1600);
+    const QString templ = writeTemplate("StudijuKarte.docx", {"<UZVARDS> <VARDS> <PERS_KODS>"});
+    const QDir out(tempPath("out"));
+    const struct {
+        const char* what;
+        int students;
+        bool desktopOpens;
+        kv::Prompts::Icon icon;
+        int asked; // files the desktop was asked to open
+    } cases[] = {
+        {"the desktop opens them", 40, true, kv::Prompts::Icon::Information, 40},
+        {"no program for .docx", 1600, false, kv::Prompts::Icon::Warning, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<int> run = keys.mid(0, c.students);
+        for (const QString& file : out.entryList(QDir::Files))
+            QFile::remove(out.filePath(file));
+        int asked = 0;
+        kv::core::SetFileViewer([&](const QString&) {
+            ++asked;
+            return c.desktopOpens;
+        });
+        prompts.messages.clear();
+        prompts.files.push_back(templ);
+        StudyCardDocuments(request(run));
+
+        ASSERT_EQ(prompts.messages.size(), 1) << prompts.messages.value(1).text.toStdString();
+        const auto& said = prompts.messages[0];
+        EXPECT_EQ(said.icon, c.icon);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_LE(said.shown.count(u'\n'), 20) << said.shown.left(2000).toStdString();
+        const QString made = QString::number(c.students);
+        EXPECT_TRUE(said.shown.startsWith("Izveidoti dokumenti: " + made + "\n\nDokumenti saglabāti failos :\n"))
+            << said.shown.left(2000).toStdString();
+        EXPECT_TRUE(said.shown.contains(QStringLiteral("\n… un vēl %1 (viss saraksts – sīkākajā informācijā)")
+                                            .arg(c.students - 10)))
+            << said.shown.left(2000).toStdString();
+        EXPECT_EQ(said.shown.contains("Izveidotos dokumentus (" + made
+                                      + ") neizdevās atvērt. Šajā datorā nav programmas, kas atver šāda veida failus."),
+                  !c.desktopOpens)
+            << said.shown.left(2000).toStdString();
+        // behind the details every file, in the order of the students, each written
+        const QStringList detail = said.detail.split(u'\n');
+        ASSERT_EQ(detail.size(), c.students + 1);
+        EXPECT_EQ(detail[0], "Dokumenti saglabāti failos :");
+        int named = 0;
+        for (int i = 0; i < run.size(); ++i)
+            named += detail[i + 1] == out.absoluteFilePath(QStringLiteral("Ozola_Anna_%1_StudijuKarte.docx").arg(run[i]))
+                && QFileInfo(detail[i + 1]).isFile();
+        EXPECT_EQ(named, c.students);
+        EXPECT_EQ(out.entryList(QDir::Files).size(), c.students);
+    }
 }
 
 TEST_F(StudentDocs, EnglishSupplementReadsBackInAnIndependentReader)
