@@ -200,7 +200,8 @@ QString StudentFileName(int studentIsn, const QString& suffix)
         return SafeFileName(key + suffix);
     const QString tail = u'_' + key + suffix;
     const QString name = rs.rows[0].value(0).toString().trimmed() + u'_' + rs.rows[0].value(1).toString().trimmed();
-    return SafeFileName(SafeFileName(name).left(std::max(1, int(SafeFileNameLength - tail.size()))) + tail);
+    const int room = std::max(1, SafeFileNameBytes - int(tail.toUtf8().size()));
+    return SafeFileName(Utf8Start(SafeFileName(name), room) + tail);
 }
 
 void ContractDocument(const kv::core::PrintoutRequest& r, bool chooseFile)

@@ -440,6 +440,26 @@ TEST(SafeFileNames, NamesStayInsideTheFolder)
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(SafeFileName(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+
+    // a name is cut by its bytes in UTF-8, only between two characters
+    const QString letters = QStringLiteral("ŠĒĀŅ").repeated(75); // 300 letters, 600 bytes
+    EXPECT_EQ(SafeFileName(letters), letters.left(SafeFileNameBytes / 2));
+    const QString decomposed = QStringLiteral("A\u0304B"); // "ĀB", the line over the A a character of its own
+    const struct {
+        QString text;
+        int bytes;
+        QString start;
+    } cuts[] = {
+        {QStringLiteral("ŠĒĀŅ"), 5, QStringLiteral("ŠĒ")},
+        {QStringLiteral("ŠĒĀŅ"), 8, QStringLiteral("ŠĒĀŅ")},
+        {QStringLiteral("aŠ"), 2, QStringLiteral("a")},
+        {decomposed, 2, QString()},
+        {decomposed, 3, decomposed.left(2)},
+        {QStringLiteral("\U0001F600x"), 3, QString()}, // a character outside the 16-bit plane: 4 bytes
+        {QStringLiteral("abc"), 10, QStringLiteral("abc")},
+    };
+    for (const auto& c : cuts)
+        EXPECT_EQ(Utf8Start(c.text, c.bytes), c.start) << c.text.toStdString() << " " << c.bytes;
 }
 
 // ---- filled documents ----
@@ -571,7 +591,42 @@ TEST_F(StudentDocs, StudentsOfOneNameEachGetAFileOfTheirOwn)
     const QString name = StudentFileName(longName, QStringLiteral("_DiplomaPielikumsEN.docx"));
     EXPECT_TRUE(name.endsWith(QStringLiteral("_%1_DiplomaPielikumsEN.docx").arg(longName))) << name.toStdString();
     EXPECT_TRUE(name.startsWith(QStringLiteral("ZZZ"))) << name.toStdString();
-    EXPECT_LE(name.size(), SafeFileNameLength);
+    EXPECT_LE(name.toUtf8().size(), SafeFileNameBytes);
+}
+
+// A name of 60 + 60 Latvian letters takes 240 bytes in UTF-8: with the key
+// and the suffix it would pass the 255 bytes a file system allows a name.
+// The name is cut so that the file is made, with its key and suffix whole;
+// read back, the document holds the whole name.
+TEST_F(StudentDocs, ALongLatvianNameStillGetsItsDocument)
+{
+    if (QProcess::execute("/usr/bin/python3", {"-c", "import docx"}) != 0)
+        GTEST_SKIP() << "python3-docx is not installed";
+    const QString first = QStringLiteral("ŠĒĀŅČĢĪĶĻŽŪ").repeated(6).left(60);
+    const QString last = QStringLiteral("ŅĀĒŠŪŽĻĶĪĢČ").repeated(6).left(60);
+    const int a = student(first, last);
+    const int b = student("Līga", "Ābele");
+    const int algebra = course("K-01", "Algebra", {{"GNOS_EN", "Algebra"}});
+    grade(a, algebra, sem1, 8, 0, 2, 3);
+    grade(b, algebra, sem1, 9, 0, 2, 3);
+    prompts.files.push_back(writeTemplate("DiplomaPielKartEN.docx", {"<UZVARDS> <VARDS>"}));
+    SupplementDocuments(request({a, b}), true);
+
+    const QDir out(tempPath("out"));
+    QStringList written = out.entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(written.size(), 2) << prompts.lastMessage().toStdString();
+    const QString tail = QStringLiteral("_%1_DiplomaPielikumsEN.docx").arg(a);
+    const QString name = written.filter(tail).value(0);
+    ASSERT_FALSE(name.isEmpty()) << written.join(u'|').toStdString();
+    EXPECT_LE(name.toUtf8().size(), 255);
+    // the name cut between two letters, the key and the suffix whole
+    const QString start = name.chopped(tail.size());
+    EXPECT_GE(start.size(), 60);
+    EXPECT_TRUE((last + u'_' + first).startsWith(start)) << name.toStdString();
+    const QStringList read = kv::test::RunPython3("import sys, docx\nprint(docx.Document(sys.argv[1]).paragraphs[0].text)",
+                                                  {out.filePath(name)});
+    EXPECT_EQ(read.join(u'|'), last + u' ' + first);
+    EXPECT_FALSE(prompts.lastMessage().contains("Nav izveidoti")) << prompts.lastMessage().toStdString();
 }
 
 // "Pārtraukt" in the progress of a run over a whole college stops it: the
