@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 
 namespace kv::affairs {
 
@@ -86,10 +87,12 @@ void tell(const QString& heading, const DocumentRun& run, const kv::core::Printo
 {
     if (run.end == kv::ui::RunEnd::Ended)
         return;
-    if (listed || !run.failed.isEmpty() || run.end == kv::ui::RunEnd::Cancelled)
-        say(RunSummary(heading, run), r,
-            run.failed.isEmpty() && run.end == kv::ui::RunEnd::Done ? kv::Prompts::Icon::Information
-                                                                   : kv::Prompts::Icon::Warning);
+    if (!listed && run.failed.isEmpty() && run.end != kv::ui::RunEnd::Cancelled)
+        return;
+    const bool clean = run.failed.isEmpty() && run.notOpened == 0 && run.end == kv::ui::RunEnd::Done;
+    const kv::ui::ListedMessage m = RunSummary(heading, run);
+    kv::prompts().message(m.text, clean ? kv::Prompts::Icon::Information : kv::Prompts::Icon::Warning, {}, r.parent,
+                          m.detail);
 }
 
 // Runs `make` over the students with the progress dialog, closed before the
@@ -111,12 +114,19 @@ void documentsOf(const kv::core::PrintoutRequest& r, const QList<int>& keys, con
                  const QStringList& multiLine = {})
 {
     const bool listed = always || keys.size() > 1;
-    const DocumentRun run = runWithProgress(keys, r, [&](int key) {
+    // a listed run tells once, at its end, that the desktop opens no document
+    std::optional<kv::core::HeldViewFailures> notOpened;
+    if (listed)
+        notOpened.emplace();
+    DocumentRun run = runWithProgress(keys, r, [&](int key) {
         return kv::documents::MakeDOCFromRows(templ, StudentFileName(key, suffix), rows(key), std::nullopt,
                                               listed ? kv::documents::WhereTold::ByCaller
                                                      : kv::documents::WhereTold::ByEntryPoint,
                                               multiLine);
     });
+    if (notOpened)
+        run.notOpened = int(notOpened->files().size());
+    notOpened.reset();
     tell(heading, run, r, listed);
 }
 
@@ -158,14 +168,26 @@ DocumentRun RunForStudents(const QList<int>& keys, kv::ui::Progress& progress,
     return run;
 }
 
-QString RunSummary(const QString& heading, const DocumentRun& run)
+kv::ui::ListedMessage RunSummary(const QString& heading, const DocumentRun& run)
 {
-    QString text = heading + u'\n' + run.made.join(u'\n');
-    if (!run.failed.isEmpty())
-        text += QStringLiteral("\n\nNav izveidoti :\n") + run.failed.join(u'\n');
+    // the box shows a few files; past them, it says how many there are
+    QString counts;
+    if (run.made.size() + run.failed.size() > kv::ui::ShownListLines) {
+        counts = QStringLiteral("Izveidoti dokumenti: %1").arg(run.made.size());
+        if (!run.failed.isEmpty())
+            counts += QStringLiteral("\nNav izveidoti: %1").arg(run.failed.size());
+    }
+    kv::ui::ListedMessage m =
+        kv::ui::ListedResult(counts, {{heading, run.made}, {QStringLiteral("Nav izveidoti :"), run.failed}});
+    QStringList notes;
+    if (run.notOpened > 0)
+        notes << QStringLiteral("Izveidotos dokumentus (%1) neizdevās atvērt. ").arg(run.notOpened)
+                     + kv::core::NoProgramForKind;
     if (run.notDone > 0)
-        text += QStringLiteral("\n\nDarbs pārtraukts: vēl %1 studentiem dokumenti nav veidoti.").arg(run.notDone);
-    return text;
+        notes << QStringLiteral("Darbs pārtraukts: vēl %1 studentiem dokumenti nav veidoti.").arg(run.notDone);
+    if (!notes.isEmpty())
+        m.text += (m.text.isEmpty() ? QString() : QStringLiteral("\n\n")) + notes.join(QStringLiteral("\n\n"));
+    return m;
 }
 
 QString StudentFileName(int studentIsn, const QString& suffix)
@@ -178,7 +200,8 @@ QString StudentFileName(int studentIsn, const QString& suffix)
         return SafeFileName(key + suffix);
     const QString tail = u'_' + key + suffix;
     const QString name = rs.rows[0].value(0).toString().trimmed() + u'_' + rs.rows[0].value(1).toString().trimmed();
-    return SafeFileName(SafeFileName(name).left(std::max(1, int(SafeFileNameLength - tail.size()))) + tail);
+    const int room = std::max(1, SafeFileNameBytes - int(tail.toUtf8().size()));
+    return SafeFileName(Utf8Start(SafeFileName(name), room) + tail);
 }
 
 void ContractDocument(const kv::core::PrintoutRequest& r, bool chooseFile)

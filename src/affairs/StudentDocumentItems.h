@@ -5,6 +5,7 @@
 // several students, goes on after one student's failure and ends with what
 // was made and what was not.
 
+#include "core/ui/ListedResult.h"
 #include "core/ui/Progress.h"
 
 #include <QList>
@@ -25,6 +26,7 @@ namespace kv::affairs {
 struct DocumentRun {
     QStringList made;   // written files
     QStringList failed; // "Vārds Uzvārds: why"
+    int notOpened = 0;  // of the written files, those the desktop could not open
     int notDone = 0;    // students the run stopped before
     kv::ui::RunEnd end = kv::ui::RunEnd::Done;
 };
@@ -35,12 +37,16 @@ struct DocumentRun {
 DocumentRun RunForStudents(const QList<int>& keys, kv::ui::Progress& progress,
                            const std::function<QString(int key)>& make);
 // "<heading>\n<files>"; when some failed, the failures after them; when the
-// user stopped the run, how many students were left.
-QString RunSummary(const QString& heading, const DocumentRun& run);
+// desktop could not open the files, how many; when the user stopped the run,
+// how many students were left. A run over a whole college fits the box:
+// past the few files it shows, the counts come first and every file and
+// failure waits behind the details.
+kv::ui::ListedMessage RunSummary(const QString& heading, const DocumentRun& run);
 
 // The file of one student's document: "Uzvārds_Vārds_<key>" + suffix,
 // reduced to a safe file name. The key keeps students of one name apart
-// (each has a file of their own) and survives however long the name is.
+// (each has a file of their own) and survives however long the name is:
+// only the name is cut, to what the file system takes (SafeFileName).
 QString StudentFileName(int studentIsn, const QString& suffix);
 
 // Each handler below; the request carries the list's selection and row.

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QTextBoundaryFinder>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -618,8 +619,22 @@ QString SafeFileName(const QString& name)
         out.replace(QLatin1String(".."), QLatin1String("."));
     while (out.startsWith(u'.'))
         out.remove(0, 1);
-    out = out.left(SafeFileNameLength).trimmed();
+    out = Utf8Start(out, SafeFileNameBytes).trimmed();
     return out.isEmpty() ? QStringLiteral("dokuments") : out;
+}
+
+QString Utf8Start(const QString& text, int bytes)
+{
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    qsizetype used = 0;
+    for (qsizetype next = characters.toNextBoundary(); next > 0; next = characters.toNextBoundary()) {
+        used += QStringView(text).mid(end, next - end).toUtf8().size();
+        if (used > bytes)
+            break;
+        end = next;
+    }
+    return text.left(end);
 }
 
 } // namespace kv::affairs

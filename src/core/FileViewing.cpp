@@ -17,6 +17,8 @@ FileViewer& installed()
     return viewer;
 }
 
+HeldViewFailures* g_held = nullptr;
+
 bool desktopOpens(const QString& path)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
@@ -31,17 +33,34 @@ void SetFileViewer(FileViewer viewer)
 
 bool ViewFile(const QString& path, QWidget* parent, const QString& failure)
 {
+    if (g_held && !g_held->m_files.isEmpty()) {
+        g_held->m_files << path;
+        return false;
+    }
     const QString file = QFileInfo(path).absoluteFilePath();
     if (installed() ? installed()(file) : desktopOpens(file))
         return true;
+    if (g_held) {
+        g_held->m_files << path;
+        return false;
+    }
     // the desktop says no more than that it could not (a missing program for
     // the kind is the usual cause); the user must hear it
     kv::prompts().message(!failure.isEmpty() ? failure
-                                             : QStringLiteral("Failu neizdevās atvērt !!!\n%1\n"
-                                                              "Šajā datorā nav programmas, kas atver šāda veida failus.")
-                                                   .arg(path),
+                                             : QStringLiteral("Failu neizdevās atvērt !!!\n%1\n").arg(path)
+                                                   + NoProgramForKind,
                           kv::Prompts::Icon::Warning, {}, parent);
     return false;
+}
+
+HeldViewFailures::HeldViewFailures() : m_outer(g_held)
+{
+    g_held = this;
+}
+
+HeldViewFailures::~HeldViewFailures()
+{
+    g_held = m_outer;
 }
 
 QString FullPath(const QString& path)

@@ -48,8 +48,9 @@ QString MakeDOC_List(const QStringList& templates, const QList<DocumentQuery>& q
                      const QString& outputFile = {});
 // Who tells the user where a filled document was written: the entry point,
 // or the caller, which lists the files of a run over several documents
-// together at its end (a document that cannot be opened is told at once
-// either way).
+// together at its end. A document the desktop cannot open is told at once
+// either way, unless the caller holds those failures to tell them once for
+// its whole run (kv::core::HeldViewFailures).
 enum class WhereTold { ByEntryPoint, ByCaller };
 // Fills from rows the caller has read and completed (calculated columns):
 // as MakeDOC, without a query of its own.

@@ -440,6 +440,26 @@ TEST(SafeFileNames, NamesStayInsideTheFolder)
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(SafeFileName(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+
+    // a name is cut by its bytes in UTF-8, only between two characters
+    const QString letters = QStringLiteral("ŠĒĀŅ").repeated(75); // 300 letters, 600 bytes
+    EXPECT_EQ(SafeFileName(letters), letters.left(SafeFileNameBytes / 2));
+    const QString decomposed = QStringLiteral("A\u0304B"); // "ĀB", the line over the A a character of its own
+    const struct {
+        QString text;
+        int bytes;
+        QString start;
+    } cuts[] = {
+        {QStringLiteral("ŠĒĀŅ"), 5, QStringLiteral("ŠĒ")},
+        {QStringLiteral("ŠĒĀŅ"), 8, QStringLiteral("ŠĒĀŅ")},
+        {QStringLiteral("aŠ"), 2, QStringLiteral("a")},
+        {decomposed, 2, QString()},
+        {decomposed, 3, decomposed.left(2)},
+        {QStringLiteral("\U0001F600x"), 3, QString()}, // a character outside the 16-bit plane: 4 bytes
+        {QStringLiteral("abc"), 10, QStringLiteral("abc")},
+    };
+    for (const auto& c : cuts)
+        EXPECT_EQ(Utf8Start(c.text, c.bytes), c.start) << c.text.toStdString() << " " << c.bytes;
 }
 
 // ---- filled documents ----
@@ -571,7 +591,42 @@ TEST_F(StudentDocs, StudentsOfOneNameEachGetAFileOfTheirOwn)
     const QString name = StudentFileName(longName, QStringLiteral("_DiplomaPielikumsEN.docx"));
     EXPECT_TRUE(name.endsWith(QStringLiteral("_%1_DiplomaPielikumsEN.docx").arg(longName))) << name.toStdString();
     EXPECT_TRUE(name.startsWith(QStringLiteral("ZZZ"))) << name.toStdString();
-    EXPECT_LE(name.size(), SafeFileNameLength);
+    EXPECT_LE(name.toUtf8().size(), SafeFileNameBytes);
+}
+
+// A name of 60 + 60 Latvian letters takes 240 bytes in UTF-8: with the key
+// and the suffix it would pass the 255 bytes a file system allows a name.
+// The name is cut so that the file is made, with its key and suffix whole;
+// read back, the document holds the whole name.
+TEST_F(StudentDocs, ALongLatvianNameStillGetsItsDocument)
+{
+    if (QProcess::execute("/usr/bin/python3", {"-c", "import docx"}) != 0)
+        GTEST_SKIP() << "python3-docx is not installed";
+    const QString first = QStringLiteral("ŠĒĀŅČĢĪĶĻŽŪ").repeated(6).left(60);
+    const QString last = QStringLiteral("ŅĀĒŠŪŽĻĶĪĢČ").repeated(6).left(60);
+    const int a = student(first, last);
+    const int b = student("Līga", "Ābele");
+    const int algebra = course("K-01", "Algebra", {{"GNOS_EN", "Algebra"}});
+    grade(a, algebra, sem1, 8, 0, 2, 3);
+    grade(b, algebra, sem1, 9, 0, 2, 3);
+    prompts.files.push_back(writeTemplate("DiplomaPielKartEN.docx", {"<UZVARDS> <VARDS>"}));
+    SupplementDocuments(request({a, b}), true);
+
+    const QDir out(tempPath("out"));
+    QStringList written = out.entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(written.size(), 2) << prompts.lastMessage().toStdString();
+    const QString tail = QStringLiteral("_%1_DiplomaPielikumsEN.docx").arg(a);
+    const QString name = written.filter(tail).value(0);
+    ASSERT_FALSE(name.isEmpty()) << written.join(u'|').toStdString();
+    EXPECT_LE(name.toUtf8().size(), 255);
+    // the name cut between two letters, the key and the suffix whole
+    const QString start = name.chopped(tail.size());
+    EXPECT_GE(start.size(), 60);
+    EXPECT_TRUE((last + u'_' + first).startsWith(start)) << name.toStdString();
+    const QStringList read = kv::test::RunPython3("import sys, docx\nprint(docx.Document(sys.argv[1]).paragraphs[0].text)",
+                                                  {out.filePath(name)});
+    EXPECT_EQ(read.join(u'|'), last + u' ' + first);
+    EXPECT_FALSE(prompts.lastMessage().contains("Nav izveidoti")) << prompts.lastMessage().toStdString();
 }
 
 // "Pārtraukt" in the progress of a run over a whole college stops it: the
@@ -598,10 +653,75 @@ TEST_F(StudentDocs, PartrauktStopsADocumentRunHalfway)
     EXPECT_EQ(opened.size(), stopAt);
     EXPECT_EQ(QDir(tempPath("out")).entryList(QDir::Files).size(), stopAt);
     EXPECT_EQ(QFileInfo(opened.last()).fileName(), QStringLiteral("Ozola_Anna_%1_StudijuKarte.docx").arg(keys[stopAt - 1]));
-    const QString told = prompts.lastMessage();
-    EXPECT_TRUE(told.startsWith("Dokumenti saglabāti failos :\n" + opened.first())) << told.left(200).toStdString();
-    EXPECT_TRUE(told.endsWith("Darbs pārtraukts: vēl 800 studentiem dokumenti nav veidoti.")) << told.right(200).toStdString();
-    EXPECT_EQ(told.count(u'\n'), stopAt + 2);
+    ASSERT_FALSE(prompts.messages.isEmpty());
+    const auto& told = prompts.messages.last();
+    EXPECT_TRUE(told.shown.startsWith("Izveidoti dokumenti: 800\n\nDokumenti saglabāti failos :\n" + opened.first()))
+        << told.shown.left(2000).toStdString();
+    EXPECT_TRUE(told.shown.endsWith("Darbs pārtraukts: vēl 800 studentiem dokumenti nav veidoti."))
+        << told.shown.right(2000).toStdString();
+    EXPECT_EQ(told.detail, "Dokumenti saglabāti failos :\n" + opened.join(u'\n'));
+}
+
+// A run over a whole college ends in one box that fits the screen: how many
+// documents were made and the first few, every file behind its details. A
+// desktop without a program for .docx is told once, in that box, not once
+// per document; every document is made all the same.
+TEST_F(StudentDocs, ARunOverACollegeIsToldInOneBox)
+{
+    const QList<int> keys = studentsOfOneName(1600);
+    ASSERT_EQ(keys.size(), 1600);
+    const QString templ = writeTemplate("StudijuKarte.docx", {"<UZVARDS> <VARDS> <PERS_KODS>"});
+    const QDir out(tempPath("out"));
+    const struct {
+        const char* what;
+        int students;
+        bool desktopOpens;
+        kv::Prompts::Icon icon;
+        int asked; // files the desktop was asked to open
+    } cases[] = {
+        {"the desktop opens them", 40, true, kv::Prompts::Icon::Information, 40},
+        {"no program for .docx", 1600, false, kv::Prompts::Icon::Warning, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<int> run = keys.mid(0, c.students);
+        for (const QString& file : out.entryList(QDir::Files))
+            QFile::remove(out.filePath(file));
+        int asked = 0;
+        kv::core::SetFileViewer([&](const QString&) {
+            ++asked;
+            return c.desktopOpens;
+        });
+        prompts.messages.clear();
+        prompts.files.push_back(templ);
+        StudyCardDocuments(request(run));
+
+        ASSERT_EQ(prompts.messages.size(), 1) << prompts.messages.value(1).text.toStdString();
+        const auto& said = prompts.messages[0];
+        EXPECT_EQ(said.icon, c.icon);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_LE(said.shown.count(u'\n'), 20) << said.shown.left(2000).toStdString();
+        const QString made = QString::number(c.students);
+        EXPECT_TRUE(said.shown.startsWith("Izveidoti dokumenti: " + made + "\n\nDokumenti saglabāti failos :\n"))
+            << said.shown.left(2000).toStdString();
+        EXPECT_TRUE(said.shown.contains(QStringLiteral("\n… un vēl %1 (viss saraksts – sīkākajā informācijā)")
+                                            .arg(c.students - 10)))
+            << said.shown.left(2000).toStdString();
+        EXPECT_EQ(said.shown.contains("Izveidotos dokumentus (" + made
+                                      + ") neizdevās atvērt. Šajā datorā nav programmas, kas atver šāda veida failus."),
+                  !c.desktopOpens)
+            << said.shown.left(2000).toStdString();
+        // behind the details every file, in the order of the students, each written
+        const QStringList detail = said.detail.split(u'\n');
+        ASSERT_EQ(detail.size(), c.students + 1);
+        EXPECT_EQ(detail[0], "Dokumenti saglabāti failos :");
+        int named = 0;
+        for (int i = 0; i < run.size(); ++i)
+            named += detail[i + 1] == out.absoluteFilePath(QStringLiteral("Ozola_Anna_%1_StudijuKarte.docx").arg(run[i]))
+                && QFileInfo(detail[i + 1]).isFile();
+        EXPECT_EQ(named, c.students);
+        EXPECT_EQ(out.entryList(QDir::Files).size(), c.students);
+    }
 }
 
 TEST_F(StudentDocs, EnglishSupplementReadsBackInAnIndependentReader)

@@ -62,3 +62,27 @@ TEST_F(FileViewingTest, TheDesktopOpensTheFileOrTheUserIsTold)
     EXPECT_EQ(asked, QStringList({file, file}));
     EXPECT_EQ(desktop.opened.size(), 1);
 }
+
+// A run over many files hears which were not opened and tells the user once
+// itself: no box per file, and after the first failure the desktop is not
+// asked again. Once the run is over, a file not opened is told again.
+TEST_F(FileViewingTest, ARunHoldsTheFilesNotOpenedAndAsksTheDesktopOnce)
+{
+    int asked = 0;
+    kv::core::SetFileViewer([&](const QString&) {
+        ++asked;
+        return false;
+    });
+    const QStringList files{tempPath("a.docx"), tempPath("b.docx"), tempPath("c.docx")};
+    {
+        kv::core::HeldViewFailures held;
+        for (const QString& file : files)
+            EXPECT_FALSE(kv::core::ViewFile(file));
+        EXPECT_EQ(held.files(), files);
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_FALSE(kv::core::ViewFile(files[0]));
+    EXPECT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(asked, 2);
+}

@@ -3,6 +3,7 @@
 #include "core/DateFormat.h"
 #include "core/MyProcLookups.h"
 #include "core/Session.h"
+#include "core/ui/ListedResult.h"
 #include "core/ui/WriteFailure.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Connection.h"
@@ -57,7 +58,10 @@ QString ImportSummary(const ImportReport& r, const ImportWording& w)
     return out.join(u'\n');
 }
 
-QString ImportDetails(const ImportReport& r)
+namespace {
+
+// The refused lines and the remarks, each with its line number.
+QList<ListedSection> importSections(const ImportReport& r)
 {
     const auto list = [](const QList<ImportNote>& notes) {
         QStringList out;
@@ -65,15 +69,14 @@ QString ImportDetails(const ImportReport& r)
             out << (n.line > 0 ? QStringLiteral("%1. rinda: %2").arg(n.line).arg(n.text) : n.text);
         return out;
     };
-    QStringList out;
-    if (!r.refused.isEmpty())
-        out << QStringLiteral("Neimportētās rindas:") << list(r.refused);
-    if (!r.notes.isEmpty()) {
-        if (!out.isEmpty())
-            out << QString();
-        out << QStringLiteral("Piezīmes:") << list(r.notes);
-    }
-    return out.join(u'\n');
+    return {{QStringLiteral("Neimportētās rindas:"), list(r.refused)}, {QStringLiteral("Piezīmes:"), list(r.notes)}};
+}
+
+} // namespace
+
+QString ImportDetails(const ImportReport& r)
+{
+    return ListedText(importSections(r));
 }
 
 QString ImportReportText(const ImportReport& report, const ImportWording& wording)
@@ -83,61 +86,21 @@ QString ImportReportText(const ImportReport& report, const ImportWording& wordin
     return details.isEmpty() || !report.fileError.isEmpty() ? summary : summary + QStringLiteral("\n\n") + details;
 }
 
-namespace {
-// The box names this many lines, each with its whole reason, in lines of the
-// box no longer than ShownLineLength; only a note longer than ShownNoteLength
-// (a server's text can run on) is cut there. The rest waits behind its
-// details.
-constexpr int ShownNotes = 10;
-constexpr int ShownLineLength = 140;
-constexpr int ShownNoteLength = 3 * ShownLineLength;
-
-// The text with every line longer than the box's broken at its last blank
-// that fits (a word longer than a line where the line ends).
-QString brokenForBox(const QString& text)
-{
-    QStringList out;
-    for (QString rest : text.split(u'\n')) {
-        while (rest.size() > ShownLineLength) {
-            const qsizetype blank = rest.lastIndexOf(u' ', ShownLineLength);
-            const qsizetype end = blank > 0 ? blank : ShownLineLength;
-            out << rest.left(end);
-            rest = rest.mid(blank > 0 ? end + 1 : end);
-        }
-        out << rest;
-    }
-    return out.join(u'\n');
-}
-} // namespace
-
 ImportResultMessage ImportResult(const ImportReport& report, const ImportWording& wording)
 {
     ImportResultMessage m;
-    m.text = ImportSummary(report, wording);
     if (!report.fileError.isEmpty() || report.stopped)
         m.icon = kv::Prompts::Icon::Error;
     else if (!report.refused.isEmpty() || !report.notes.isEmpty())
         m.icon = kv::Prompts::Icon::Warning;
-    if (!report.fileError.isEmpty() || (report.refused.isEmpty() && report.notes.isEmpty()))
+    if (!report.fileError.isEmpty()) {
+        m.text = ImportSummary(report, wording);
         return m;
-    ImportReport inBox;
-    inBox.refused = report.refused.mid(0, ShownNotes);
-    inBox.notes = report.notes.mid(0, ShownNotes - inBox.refused.size());
-    const qsizetype left = report.refused.size() + report.notes.size() - inBox.refused.size() - inBox.notes.size();
-    bool cut = left > 0;
-    for (QList<ImportNote>* notes : {&inBox.refused, &inBox.notes})
-        for (ImportNote& n : *notes) {
-            n.text.replace(u'\n', u' ');
-            if (n.text.size() > ShownNoteLength) {
-                n.text = n.text.left(ShownNoteLength - 1) + u'…';
-                cut = true;
-            }
-        }
-    m.text += QStringLiteral("\n\n") + brokenForBox(ImportDetails(inBox));
-    if (left > 0)
-        m.text += QStringLiteral("\n… un vēl %1 rindas (viss saraksts – sīkākajā informācijā)").arg(left);
-    if (cut)
-        m.detail = ImportDetails(report);
+    }
+    const ListedMessage listed = ListedResult(ImportSummary(report, wording), importSections(report),
+                                              QStringLiteral("rindas"));
+    m.text = listed.text;
+    m.detail = listed.detail;
     return m;
 }
 

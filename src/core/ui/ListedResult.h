@@ -1,0 +1,39 @@
+#pragma once
+
+// What a long job tells at its end when its lists can run to thousands of
+// lines (the refused lines of an import, the files of a run over a whole
+// college): the box holds the summary and the first lines of the lists,
+// each whole in lines of the box's width, and says how many more there are;
+// the lists wait whole behind the box's details, so the box fits the screen
+// however long they are.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kv::ui {
+
+// One list under its heading ("Neimportētās rindas:").
+struct ListedSection {
+    QString heading;
+    QStringList lines;
+};
+
+// The lists as the details hold them: each heading with its lines, an empty
+// line between two lists; a list without lines is left out.
+QString ListedText(const QList<ListedSection>& sections);
+
+// The most lines of the lists the box shows.
+inline constexpr int ShownListLines = 10;
+
+struct ListedMessage {
+    QString text;   // the box's own text
+    QString detail; // every list whole; empty when the box holds them all
+};
+// `summary`, then after an empty line the first ShownListLines lines of the
+// lists (a line far longer than any reason, a server's own, cut short), then
+// when lines were left out "… un vēl N `more` (viss saraksts – sīkākajā
+// informācijā)". Without lines: the summary alone.
+ListedMessage ListedResult(const QString& summary, const QList<ListedSection>& sections, const QString& more = {});
+
+} // namespace kv::ui
