@@ -26,14 +26,14 @@ kv::db::ConnectionOptions InstallationOptions()
 }
 
 void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
-                            const kv::db::ConnectionOptions& options)
+                            const kv::db::ConnectionOptions& options, const QString& mainDatabaseName)
 {
     const QList<kv::db::Migration> migrations = kv::db::loadMigrations(QStringLiteral(":/listgen"));
     if (connection.isOpen())
         connection.close();
     const bool local = kv::db::isLocalDatabaseFile(name);
     if (local && !QFileInfo::exists(name))
-        kv::db::createMigratedDatabase(name, options, migrations);
+        kv::db::createMigratedDatabase(name, options, migrations, {}, mainDatabaseName);
     try {
         connection.open(name, options);
     } catch (const kv::db::DbError& e) {
