@@ -72,14 +72,19 @@ void PrepareDictionaryDatabase(kv::db::Connection& main, const QString& name, co
     kv::db::Connection dict;
     OpenDictionaryDatabase(dict, name, options);
     const QStringList there = roleMembers(dict);
+    const QStringList holders = roleMembers(main);
     // user names go into the statement itself: only plain ones, as the
     // server keeps those made by CREATE USER with a plain name
     static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
+    const QString role = QString::fromLatin1(kv::db::kWorkstationRole);
     kv::db::UnitOfWork unit(dict);
-    for (const QString& user : roleMembers(main))
+    for (const QString& user : holders)
         if (!there.contains(user) && plain.match(user).hasMatch())
-            kv::db::Query::execute(unit.transaction(), QStringLiteral("GRANT %1 TO USER %2")
-                                                          .arg(QString::fromLatin1(kv::db::kWorkstationRole), user));
+            kv::db::Query::execute(unit.transaction(), QStringLiteral("GRANT %1 TO USER %2").arg(role, user));
+    // the role taken away in the database goes in the dictionaries too
+    for (const QString& user : there)
+        if (!holders.contains(user) && plain.match(user).hasMatch())
+            kv::db::Query::execute(unit.transaction(), QStringLiteral("REVOKE %1 FROM USER %2").arg(role, user));
     unit.commit();
     dict.close();
 }

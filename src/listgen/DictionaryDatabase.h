@@ -28,9 +28,10 @@ void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
 
 // The owner's part on a server (kolvara --create-database and
 // --upgrade-database, which scripts/server-setup runs): makes or upgrades the
-// dictionary database `name` and gives its workstation role to every user
-// who holds the role in the main database `main`, so each workstation user
-// reads the dictionaries as well. Throws kv::db::DbError.
+// dictionary database `name`, whose workstation role then has the holders
+// the role has in the main database `main`: given to every user who holds
+// it there, so each workstation user reads the dictionaries as well, and
+// taken from every user who no longer does. Throws kv::db::DbError.
 void PrepareDictionaryDatabase(kv::db::Connection& main, const QString& name,
                                const kv::db::ConnectionOptions& options);
 
