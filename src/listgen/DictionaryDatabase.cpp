@@ -28,7 +28,7 @@ kv::db::ConnectionOptions InstallationOptions()
 }
 
 void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
-                            const kv::db::ConnectionOptions& options)
+                            const kv::db::ConnectionOptions& options, const QString& mainDatabaseName)
 {
     const QList<kv::db::Migration> migrations = kv::db::loadMigrations(QStringLiteral(":/listgen"));
     if (connection.isOpen())
@@ -38,7 +38,7 @@ void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
         throw kv::db::DbError(kv::settings::refusalMessage(*refused));
     const bool local = kv::db::isLocalDatabaseFile(name);
     if (local && !QFileInfo::exists(name))
-        kv::db::createMigratedDatabase(name, options, migrations);
+        kv::db::createMigratedDatabase(name, options, migrations, {}, mainDatabaseName);
     try {
         connection.open(name, options);
     } catch (const kv::db::DbError& e) {
@@ -77,14 +77,19 @@ void PrepareDictionaryDatabase(kv::db::Connection& main, const QString& name, co
     kv::db::Connection dict;
     OpenDictionaryDatabase(dict, name, options);
     const QStringList there = roleMembers(dict);
+    const QStringList holders = roleMembers(main);
     // user names go into the statement itself: only plain ones, as the
     // server keeps those made by CREATE USER with a plain name
     static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
+    const QString role = QString::fromLatin1(kv::db::kWorkstationRole);
     kv::db::UnitOfWork unit(dict);
-    for (const QString& user : roleMembers(main))
+    for (const QString& user : holders)
         if (!there.contains(user) && plain.match(user).hasMatch())
-            kv::db::Query::execute(unit.transaction(), QStringLiteral("GRANT %1 TO USER %2")
-                                                          .arg(QString::fromLatin1(kv::db::kWorkstationRole), user));
+            kv::db::Query::execute(unit.transaction(), QStringLiteral("GRANT %1 TO USER %2").arg(role, user));
+    // the role taken away in the database goes in the dictionaries too
+    for (const QString& user : there)
+        if (!holders.contains(user) && plain.match(user).hasMatch())
+            kv::db::Query::execute(unit.transaction(), QStringLiteral("REVOKE %1 FROM USER %2").arg(role, user));
     unit.commit();
     dict.close();
 }

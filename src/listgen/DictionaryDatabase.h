@@ -16,18 +16,22 @@ QString DictionaryDatabaseName(const QString& mainDatabaseName, const QString& s
 
 // Opens the dictionary database, creating it when it is not there (a local
 // file, or on a server for a user the server lets create databases), and
-// applies the dictionary migrations it lacks. On a server a workstation user
-// may neither create it nor change its structure: that is refused with the
-// server's permission error (kv::db::isPermissionError), as is reading it
-// for a user without the workstation role there. Throws kv::db::DbError.
+// applies the dictionary migrations it lacks. A local file made here is
+// shared as the main database `mainDatabaseName` is: its group and group
+// rights (so the clerks of a group-shared database all use the list
+// generator), else owner-only. On a server a workstation user may neither
+// create it nor change its structure: that is refused with the server's
+// permission error (kv::db::isPermissionError), as is reading it for a user
+// without the workstation role there. Throws kv::db::DbError.
 void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
-                            const kv::db::ConnectionOptions& options);
+                            const kv::db::ConnectionOptions& options, const QString& mainDatabaseName = {});
 
 // The owner's part on a server (kolvara --create-database and
 // --upgrade-database, which scripts/server-setup runs): makes or upgrades the
-// dictionary database `name` and gives its workstation role to every user
-// who holds the role in the main database `main`, so each workstation user
-// reads the dictionaries as well. Throws kv::db::DbError.
+// dictionary database `name`, whose workstation role then has the holders
+// the role has in the main database `main`: given to every user who holds
+// it there, so each workstation user reads the dictionaries as well, and
+// taken from every user who no longer does. Throws kv::db::DbError.
 void PrepareDictionaryDatabase(kv::db::Connection& main, const QString& name,
                                const kv::db::ConnectionOptions& options);
 

@@ -99,7 +99,7 @@ void KaltepDati::connect(const QString& mainDb, const QString& dictDb)
         g_main.open(mainDb, options);
     }
     if (!g_dict.isOpen() || g_dict.databaseName() != dictDb)
-        OpenDictionaryDatabase(g_dict, dictDb, options);
+        OpenDictionaryDatabase(g_dict, dictDb, options, mainDb);
 }
 
 void KaltepDati::close()

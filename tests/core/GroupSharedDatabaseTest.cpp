@@ -4,61 +4,24 @@
 #include "ProgramRun.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "support/OtherUser.h"
 #include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
-#include <cstdio>
 #include <optional>
 
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-struct Account {
-    QString name;
-    uid_t uid = 0;
-    gid_t gid = 0; // primary group
-};
-
-std::optional<Account> account(const char* name)
-{
-    const struct passwd* pw = ::getpwnam(name);
-    if (!pw)
-        return std::nullopt;
-    return Account{QString::fromLatin1(name), pw->pw_uid, pw->pw_gid};
-}
-
-bool chownAll(const QString& path, uid_t uid, gid_t gid)
-{
-    return ::chown(QFile::encodeName(path).constData(), uid, gid) == 0;
-}
-
-struct FileOwner {
-    uid_t uid = 0;
-    gid_t gid = 0;
-    int mode = 0;
-    bool operator==(const FileOwner&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const FileOwner& o)
-{
-    return os << o.uid << ':' << o.gid << " 0" << std::oct << o.mode << std::dec;
-}
-
-FileOwner ownerOf(const QString& path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    return {st.st_uid, st.st_gid, int(st.st_mode & 07777)};
-}
+using kv::test::Account;
+using kv::test::account;
+using kv::test::chownAll;
+using kv::test::FileOwner;
+using kv::test::ownerOf;
 
 class GroupSharedDatabase : public ::testing::Test {
 protected:
@@ -113,42 +76,14 @@ protected:
         return kv::db::Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM KV_SCHEMA_VERSION WHERE NR = 600")).toInt() == 1;
     }
 
-    struct Run {
-        int exitCode = -1;
-        QString said;
-    };
+    using Run = kv::test::RunResult;
 
-    // `kolvara --upgrade-database` run by `who` alone (no root rights left,
-    // the group of the college among its groups), with a home of its own;
-    // the embedded engine's lock files where the program puts them for that
-    // user.
+    // `kolvara --upgrade-database` run by `who` alone, the group of the
+    // college among its groups.
     Run upgradeAs(const Account& who)
     {
-        const QString home = m_dir.filePath(QStringLiteral("home-") + who.name);
-        QDir().mkpath(home);
-        chownAll(home, who.uid, who.gid);
-        ::chmod(QFile::encodeName(home).constData(), 0700);
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("USER"), who.name);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(home);
-        const uid_t uid = who.uid;
-        const gid_t gids[] = {who.gid, owner->gid};
-        p.setChildProcessModifier([uid, gids] {
-            if (::setgroups(2, gids) != 0 || ::setgid(gids[0]) != 0 || ::setuid(uid) != 0)
-                ::_exit(125);
-        });
-        p.start(kv::test::buildPath(QStringLiteral(KV_PROGRAM)), {QStringLiteral("--upgrade-database"), database});
-        Run r;
-        if (!kv::test::WaitStarted(p) || !kv::test::WaitFinished(p))
-            return r;
-        r.exitCode = p.exitCode();
-        r.said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-        return r;
+        return kv::test::runAs(who, owner->gid, m_dir.path(), kv::test::buildPath(QStringLiteral(KV_PROGRAM)),
+                               {QStringLiteral("--upgrade-database"), database});
     }
 
     std::optional<Account> owner, clerk, secondClerk, outsider;

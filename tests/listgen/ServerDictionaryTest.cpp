@@ -167,6 +167,30 @@ TEST_F(ListGenOnServer, ServerSetupMakesTheDictionariesForEveryWorkstationUser)
     EXPECT_TRUE(readsTheDictionaries(atLiga));
 }
 
+// The role taken away from a user in the database is taken away in the
+// dictionaries at the owner's next server-setup; the other users keep it.
+TEST_F(ListGenOnServer, ARoleTakenAwayInTheDatabaseGoesInTheDictionaries)
+{
+    QString said;
+    ASSERT_EQ(serverSetup(anna, said), 0) << said.toStdString();
+    ASSERT_EQ(serverSetup(janis, said), 0) << said.toStdString();
+    kv::db::Connection atAnna, atJanis;
+    OpenDictionaryDatabase(atAnna, dictionaries, workstation(anna));
+    ASSERT_TRUE(readsTheDictionaries(atAnna));
+    atAnna.close();
+
+    exec(QStringLiteral("REVOKE KOLVARA_DARBS FROM %1").arg(anna));
+    ASSERT_EQ(serverSetup({}, said), 0) << said.toStdString();
+    try {
+        OpenDictionaryDatabase(atAnna, dictionaries, workstation(anna));
+        ADD_FAILURE() << "read after the role was taken away in the database";
+    } catch (const kv::db::DbError& e) {
+        EXPECT_TRUE(kv::db::isPermissionError(e)) << e.serverText().toStdString();
+    }
+    OpenDictionaryDatabase(atJanis, dictionaries, workstation(janis));
+    EXPECT_TRUE(readsTheDictionaries(atJanis));
+}
+
 // Before the owner has made them, a workstation user's list generator may
 // not make the dictionaries on the server: the window says in Latvian who
 // does, and nothing is made.

@@ -142,6 +142,36 @@ bool refusedByPermissions()
 
 } // namespace
 
+void giveGroupAccessOf(const QString& path, const QString& like)
+{
+    struct stat st {};
+    if (!QFileInfo(like).isFile() || ::stat(QFile::encodeName(like).constData(), &st) != 0)
+        return;
+    const mode_t groupRights = st.st_mode & (S_IRGRP | S_IWGRP);
+    if (groupRights == 0)
+        return;
+    // the file itself, never what a link put in its place points at
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        fail(QStringLiteral("Datu bāzes failu neizdevās atvērt"), path);
+    if (::fchown(fd, uid_t(-1), st.st_gid) != 0) {
+        const QString text = systemText();
+        ::close(fd);
+        QString group = QString::number(st.st_gid);
+        struct group gr {};
+        struct group* found = nullptr;
+        char buffer[4096];
+        if (::getgrgid_r(st.st_gid, &gr, buffer, sizeof buffer, &found) == 0 && found)
+            group = QString::fromLocal8Bit(gr.gr_name);
+        throw DbError(QStringLiteral("Datu bāzei %1 neizdevās dot grupu %2, kas lieto %3: %4").arg(path, group, like, text));
+    }
+    const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR | groupRights) == 0;
+    const QString text = systemText();
+    ::close(fd);
+    if (!ok)
+        throw DbError(QStringLiteral("Datu bāzei neizdevās dot grupas tiesības (%1): %2").arg(path, text));
+}
+
 DatabaseFileCopy::DatabaseFileCopy(const QString& path)
 {
     m_path = QFileInfo(path).canonicalFilePath(); // a link keeps pointing at the database

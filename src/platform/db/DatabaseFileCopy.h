@@ -22,6 +22,14 @@ namespace kv::db {
 // A copy left by a killed process is removed by the next one. Failures are
 // DbError; a file in use by another program is reported with the engine's
 // own code for it (isInUseByAnotherProcess).
+// Gives the new, owner-only local database file `path` the group of the
+// database file `like` and the rights that group has there (read, write),
+// so the users who share `like` through its group use this one as well; a
+// `like` its group has no rights on leaves `path` owner-only, as does a
+// `like` that is no file (a server's database, an alias). Failures are
+// DbError, said in Latvian.
+void giveGroupAccessOf(const QString& path, const QString& like);
+
 class DatabaseFileCopy {
 public:
     // `path`: an existing local database file, closed by this process.

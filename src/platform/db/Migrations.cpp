@@ -533,7 +533,7 @@ void createOnServer(const QString& name, const ConnectionOptions& options, const
 } // namespace
 
 void createMigratedDatabase(const QString& name, const ConnectionOptions& options, const QList<Migration>& migrations,
-                            const MigrationOptions& hooks)
+                            const MigrationOptions& hooks, const QString& groupFrom)
 {
     if (!isLocalDatabaseFile(name)) {
         createOnServer(name, options, migrations, hooks);
@@ -548,6 +548,8 @@ void createMigratedDatabase(const QString& name, const ConnectionOptions& option
         // not in use until renamed); the finished database gets forced writes.
         buildDatabase(building, options, false, migrations, hooks);
         Connection::setForcedWrites(building, options, true);
+        if (!groupFrom.isEmpty())
+            giveGroupAccessOf(building, groupFrom);
         if (hooks.beforeReplace)
             hooks.beforeReplace();
     } catch (...) {

@@ -88,12 +88,15 @@ QList<int> upgradeDatabase(Connection& connection, const QList<Migration>& migra
 // transaction) and applies `migrations`. A local file is built under a
 // temporary name beside it and takes its own name only once complete, so an
 // interrupted create leaves nothing half made and can simply run again; a
-// path that already holds a file is refused. On a server each migration
-// commits by itself: a create cut off half-way (the database there bare, or
-// ours with migrations still to come) is completed by running it again; a
-// complete database of ours, or anybody else's, is refused.
+// path that already holds a file is refused. The local file is owner-only;
+// given `groupFrom` (the database whose users use this one too), it takes
+// that file's group and group rights (giveGroupAccessOf) before it takes its
+// name. On a server each migration commits by itself: a create cut off
+// half-way (the database there bare, or ours with migrations still to come)
+// is completed by running it again; a complete database of ours, or
+// anybody else's, is refused.
 void createMigratedDatabase(const QString& name, const ConnectionOptions& options, const QList<Migration>& migrations,
-                            const MigrationOptions& hooks = {});
+                            const MigrationOptions& hooks = {}, const QString& groupFrom = {});
 
 // The numbers recorded as applied (none on a database without KV_SCHEMA_VERSION).
 QList<int> appliedMigrations(Connection& connection);

@@ -1,0 +1,93 @@
+// The list generator beside a local database that the clerks of one group
+// share (the file of one of them, readable and writable by the group, in a
+// folder of the group), each clerk an ordinary user of the computer.
+#include "listgen/DictionaryDatabase.h"
+#include "support/OtherUser.h"
+#include "support/QStringPrinting.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using kv::test::Account;
+using kv::test::FileOwner;
+using kv::test::ownerOf;
+
+namespace {
+
+class GroupSharedDictionaries : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::getuid() != 0)
+            GTEST_SKIP() << "acting as other users of the computer needs root";
+        owner = kv::test::account("nobody");
+        clerk = kv::test::account("sync");
+        secondClerk = kv::test::account("_apt");
+        if (!owner || !clerk || !secondClerk || clerk->gid != owner->gid || secondClerk->gid != owner->gid)
+            GTEST_SKIP() << "the users nobody, sync and _apt of one group are not there";
+        ASSERT_TRUE(m_dir.isValid());
+        // others may pass through the test's folder to theirs
+        ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711), 0);
+    }
+
+    // The main database in a folder of its own, the folder and the file as
+    // given.
+    QString placeDatabase(const QString& folder, const FileOwner& folderOwner, const FileOwner& fileOwner)
+    {
+        const QString path = m_dir.filePath(folder);
+        const QString database = path + QStringLiteral("/STUDENTS.FDB");
+        EXPECT_TRUE(QDir().mkpath(path));
+        EXPECT_TRUE(QFile::copy(kv::test::templateDatabase(), database));
+        for (const auto& [file, o] : {std::pair{path, folderOwner}, std::pair{database, fileOwner}}) {
+            EXPECT_TRUE(kv::test::chownAll(file, o.uid, o.gid));
+            EXPECT_EQ(::chmod(QFile::encodeName(file).constData(), mode_t(o.mode)), 0);
+        }
+        return database;
+    }
+
+    // The list generator's dictionaries opened (made when not there) and
+    // read by `who`, the main database's group among its groups.
+    kv::test::RunResult openListGeneratorAs(const Account& who, const QString& database)
+    {
+        return kv::test::runAs(who, owner->gid, m_dir.path(), kv::test::buildPath(QStringLiteral(KV_DICTIONARY_PROBE)),
+                               {database});
+    }
+
+    std::optional<Account> owner, clerk, secondClerk;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+// The first clerk to open the list generator makes the dictionaries beside
+// the group's database; they are shared as the database is, so the group's
+// other clerk reads them too. Beside a clerk's own database they stay that
+// clerk's alone.
+TEST_F(GroupSharedDictionaries, MadeBesideTheDatabaseTheyAreSharedAsItIs)
+{
+    const gid_t group = owner->gid;
+    const QString shared = placeDatabase(QStringLiteral("koledza"), {owner->uid, group, 02770},
+                                         {owner->uid, group, 0660});
+    const kv::test::RunResult first = openListGeneratorAs(*clerk, shared);
+    ASSERT_EQ(first.exitCode, 0) << first.said.toStdString();
+    const QString dictionaries = kv::listgen::DictionaryDatabaseName(shared, {});
+    EXPECT_EQ(ownerOf(dictionaries), (FileOwner{clerk->uid, group, 0660}));
+    const kv::test::RunResult second = openListGeneratorAs(*secondClerk, shared);
+    EXPECT_EQ(second.exitCode, 0) << second.said.toStdString();
+    EXPECT_FALSE(QFile::exists(dictionaries + QStringLiteral(".veido")));
+
+    const QString own = placeDatabase(QStringLiteral("sava"), {clerk->uid, clerk->gid, 0700},
+                                      {clerk->uid, clerk->gid, 0600});
+    const kv::test::RunResult alone = openListGeneratorAs(*clerk, own);
+    ASSERT_EQ(alone.exitCode, 0) << alone.said.toStdString();
+    EXPECT_EQ(ownerOf(kv::listgen::DictionaryDatabaseName(own, {})), (FileOwner{clerk->uid, clerk->gid, 0600}));
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+// Running a program as another, ordinary user of the computer (a clerk never
+// has root's rights, CI runs as root): the test starts it with that user's
+// ids and a home of its own. Header only; needs root.
+
+#include "support/ProgramWait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <ostream>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv::test {
+
+struct Account {
+    QString name;
+    uid_t uid = 0;
+    gid_t gid = 0; // primary group
+};
+
+inline std::optional<Account> account(const char* name)
+{
+    const struct passwd* pw = ::getpwnam(name);
+    if (!pw)
+        return std::nullopt;
+    return Account{QString::fromLatin1(name), pw->pw_uid, pw->pw_gid};
+}
+
+inline bool chownAll(const QString& path, uid_t uid, gid_t gid)
+{
+    return ::chown(QFile::encodeName(path).constData(), uid, gid) == 0;
+}
+
+struct FileOwner {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    int mode = 0;
+    bool operator==(const FileOwner&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const FileOwner& o)
+{
+    return os << o.uid << ':' << o.gid << " 0" << std::oct << o.mode << std::dec;
+}
+
+inline FileOwner ownerOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {st.st_uid, st.st_gid, int(st.st_mode & 07777)};
+}
+
+struct RunResult {
+    int exitCode = -1;
+    QString said; // standard output, then standard error
+};
+
+// `program args` run by `who` alone (no root rights left; its own group and
+// `group` its groups), with a home "home-<name>" of its own in `dir`; the
+// embedded engine's files where the program puts them for that user.
+inline RunResult runAs(const Account& who, gid_t group, const QString& dir, const QString& program, const QStringList& args)
+{
+    const QString home = QDir(dir).filePath(QStringLiteral("home-") + who.name);
+    QDir().mkpath(home);
+    chownAll(home, who.uid, who.gid);
+    ::chmod(QFile::encodeName(home).constData(), 0700);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    for (const char* name : {"FIREBIRD_LOCK", "FIREBIRD_TMP", "XDG_RUNTIME_DIR"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("USER"), who.name);
+    env.insert(QStringLiteral("LOGNAME"), who.name);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(home);
+    const uid_t uid = who.uid;
+    const gid_t gids[] = {who.gid, group};
+    p.setChildProcessModifier([uid, gids] {
+        if (::setgroups(2, gids) != 0 || ::setgid(gids[0]) != 0 || ::setuid(uid) != 0)
+            ::_exit(125);
+    });
+    p.start(program, args);
+    RunResult r;
+    if (!WaitStarted(p) || !WaitFinished(p))
+        return r;
+    r.exitCode = p.exitCode();
+    r.said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return r;
+}
+
+} // namespace kv::test
