@@ -15,6 +15,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
+#include "platform/settings/FileNames.h"
 #include "platform/settings/Settings.h"
 
 #include <QDir>
@@ -230,11 +231,11 @@ QString StudentFileName(int studentIsn, const QString& suffix)
     // the key tells students of one name apart; the name is cut, never the key
     const QString key = QString::number(studentIsn);
     if (rs.isEmpty())
-        return SafeFileName(key + suffix);
+        return kv::settings::SafeFileName(key + suffix);
     const QString tail = u'_' + key + suffix;
     const QString name = rs.rows[0].value(0).toString().trimmed() + u'_' + rs.rows[0].value(1).toString().trimmed();
-    const int room = std::max(1, SafeFileNameBytes - int(tail.toUtf8().size()));
-    return SafeFileName(Utf8Start(SafeFileName(name), room) + tail);
+    const int room = std::max(1, kv::settings::SafeFileNameBytes - int(tail.toUtf8().size()));
+    return kv::settings::SafeFileName(kv::settings::SafeFileName(name, room) + tail);
 }
 
 void ContractDocument(const kv::core::PrintoutRequest& r, bool chooseFile)

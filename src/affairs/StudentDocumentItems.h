@@ -52,7 +52,8 @@ kv::ui::ListedMessage RunSummary(const QString& heading, const DocumentRun& run)
 // The file of one student's document: "Uzvārds_Vārds_<key>" + suffix,
 // reduced to a safe file name. The key keeps students of one name apart
 // (each has a file of their own) and survives however long the name is:
-// only the name is cut, to what the file system takes (SafeFileName).
+// only the name is cut, to what the file system takes
+// (kv::settings::SafeFileName).
 QString StudentFileName(int studentIsn, const QString& suffix);
 
 // Each handler below; the request carries the list's selection and row.

@@ -11,6 +11,7 @@
 #include "core/PrintoutOpeners.h"
 #include "documents/WordEngine.h"
 #include "platform/codepage/Cp1257.h"
+#include "platform/settings/FileNames.h"
 #include "platform/settings/Settings.h"
 #include "platform/word/Document.h"
 #include "platform/word/DocxFixture.h"
@@ -427,41 +428,6 @@ TEST_F(StudentDocs, SupplementAverageDistributionAndCourseNames)
         EXPECT_EQ(p, 0);
 }
 
-TEST(SafeFileNames, NamesStayInsideTheFolder)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"Ābele_Līga_DiplomaPielikums.docx", "Ābele_Līga_DiplomaPielikums.docx"},
-        {"../../etc/passwd", "_._etc_passwd"},
-        {"a/b\\c:d*e?f\"g<h>i|j", "a_b_c_d_e_f_g_h_i_j"},
-        {"..", "dokuments"},
-        {"  ", "dokuments"},
-        {".slēpts", "slēpts"},
-        {"rinda\nuz\tleju", "rinda_uz_leju"},
-    };
-    for (const auto& [in, out] : cases)
-        EXPECT_EQ(SafeFileName(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
-
-    // a name is cut by its bytes in UTF-8, only between two characters
-    const QString letters = QStringLiteral("ŠĒĀŅ").repeated(75); // 300 letters, 600 bytes
-    EXPECT_EQ(SafeFileName(letters), letters.left(SafeFileNameBytes / 2));
-    const QString decomposed = QStringLiteral("A\u0304B"); // "ĀB", the line over the A a character of its own
-    const struct {
-        QString text;
-        int bytes;
-        QString start;
-    } cuts[] = {
-        {QStringLiteral("ŠĒĀŅ"), 5, QStringLiteral("ŠĒ")},
-        {QStringLiteral("ŠĒĀŅ"), 8, QStringLiteral("ŠĒĀŅ")},
-        {QStringLiteral("aŠ"), 2, QStringLiteral("a")},
-        {decomposed, 2, QString()},
-        {decomposed, 3, decomposed.left(2)},
-        {QStringLiteral("\U0001F600x"), 3, QString()}, // a character outside the 16-bit plane: 4 bytes
-        {QStringLiteral("abc"), 10, QStringLiteral("abc")},
-    };
-    for (const auto& c : cuts)
-        EXPECT_EQ(Utf8Start(c.text, c.bytes), c.start) << c.text.toStdString() << " " << c.bytes;
-}
-
 // ---- filled documents ----
 
 TEST_F(StudentDocs, ContractIsFilledFromTheTemplateFolder)
@@ -593,7 +559,7 @@ TEST_F(StudentDocs, StudentsOfOneNameEachGetAFileOfTheirOwn)
     const QString name = StudentFileName(longName, QStringLiteral("_DiplomaPielikumsEN.docx"));
     EXPECT_TRUE(name.endsWith(QStringLiteral("_%1_DiplomaPielikumsEN.docx").arg(longName))) << name.toStdString();
     EXPECT_TRUE(name.startsWith(QStringLiteral("ZZZ"))) << name.toStdString();
-    EXPECT_LE(name.toUtf8().size(), SafeFileNameBytes);
+    EXPECT_LE(name.toUtf8().size(), kv::settings::SafeFileNameBytes);
 }
 
 // A name of 60 + 60 Latvian letters takes 240 bytes in UTF-8: with the key
