@@ -19,6 +19,7 @@
 #include "support/Python3.h"
 #include "support/QStringPrinting.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
