@@ -75,10 +75,11 @@ public:
     // The same restriction as a join, to put in FROM right after the table
     // of `column` (names from the calling code, as for KeyInCondition):
     //
-    //   "SELECT … FROM O_STUDPLANI " + rows.join("O_STUDPLANI.ISN") + " WHERE …"
+    //   "SELECT … FROM O_STUDPLANI " + rows.join("O_STUDPLANI.ISN") + " LEFT JOIN … WHERE …"
     //
     // It joins one row per key at most, so the statement's rows are those the
-    // condition would give.
+    // condition would give. Before any LEFT JOIN: the server reads the tables
+    // of an outer join in the order written, and the key table could not lead.
     QString join(const QString& column) const;
 
     // "UPDATE `table` SET `set`" and "DELETE FROM `table`" of the rows whose
