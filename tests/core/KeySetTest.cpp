@@ -169,6 +169,7 @@ TEST_P(KeySetTest, AWorkstationUserWithTheRoleUsesAWholeCollege)
     if (onServer) // embedded, the engine takes the name as given
         exec("CREATE OR ALTER USER KV_KLAVA PASSWORD 'Slepens-1' USING PLUGIN Srp");
     exec("GRANT KOLVARA_DARBS TO KV_KLAVA");
+    exec("GRANT UPDATE ON KV_TEST_ROWS TO ROLE KOLVARA_DARBS");
     kv::db::Connection c;
     c.open(databasePath(), clerk);
     const QList<int> keys = keysOf(3, 1, 20000, false);
@@ -177,6 +178,11 @@ TEST_P(KeySetTest, AWorkstationUserWithTheRoleUsesAWholeCollege)
         const KeySet set(tr, keys);
         ASSERT_TRUE(set.inTable());
         EXPECT_EQ(found(tr, set.condition("N")), expected(keys));
+        EXPECT_EQ(Query::scalar(tr, "SELECT COUNT(*) FROM KV_TEST_ROWS T " + set.join("T.N")).toLongLong(),
+                  expected(keys).first);
+        if (access == kv::db::Transaction::Access::ReadWrite) {
+            EXPECT_EQ(Query::execute(tr, set.update("KV_TEST_ROWS", "N", "M = 1")), expected(keys).first);
+        }
         tr.commit();
     }
     c.close();
