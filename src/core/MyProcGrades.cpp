@@ -20,8 +20,8 @@ void CopyPlanToGrades(kv::db::Transaction& tr, const QString& planKeys)
     const KeySet rows(tr, *keys);
     const kv::db::RowSet plan = kv::db::Query::select(tr,
         QStringLiteral("SELECT ISN, ISSTUDENTS, ISSTUDKURSS, ISSEMESTRIS, KREDITPUNKTI, ECTS_PUNKTI, KONTR_VEIDS, "
-                       "MAC_GADS FROM O_STUDPLANI WHERE ")
-            + rows.condition(QStringLiteral("O_STUDPLANI.ISN")));
+                       "MAC_GADS FROM O_STUDPLANI ")
+            + rows.join(QStringLiteral("O_STUDPLANI.ISN")));
     for (int i = 0; i < plan.size(); ++i) {
         // a grade row always has its student and course: "none" is the placeholder 1
         const int student = std::max(plan.value(i, QStringLiteral("ISSTUDENTS")).toInt(), 1);

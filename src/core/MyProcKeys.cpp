@@ -46,6 +46,15 @@ void requireColumnName(const QString& column)
         throw std::invalid_argument("KeyInCondition: not a column name");
 }
 
+// "TABLE.COLUMN" of two plain names from the calling code; anything else throws.
+QString keyedColumn(const QString& table, const QString& column)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    if (!plain.match(table).hasMatch() || !plain.match(column).hasMatch())
+        throw std::invalid_argument("KeySet: not a table or column name");
+    return table + u'.' + column;
+}
+
 // Keys travel to the key table as bytes of fixed-width decimal fields, many
 // in one parameter (bytes: the connection's UTF-8 would allow a quarter of
 // the length): one statement writes a few thousand of them on the server's
@@ -85,13 +94,12 @@ QString KeyInCondition(const QString& column, const QList<int>& keys)
     return u'(' + parts.join(QStringLiteral(" OR ")) + u')';
 }
 
-KeySet::KeySet(kv::db::Transaction& tr, const QList<int>& keys) : m_tr(tr), m_keys(keys)
+KeySet::KeySet(kv::db::Transaction& tr, const QList<int>& keys) : m_tr(tr), m_keys(keys), m_set(nextSetNumber())
 {
     std::sort(m_keys.begin(), m_keys.end());
     m_keys.erase(std::unique(m_keys.begin(), m_keys.end()), m_keys.end());
     if (m_keys.size() <= MaxKeysPerIn)
         return;
-    const int set = nextSetNumber();
     // Inside the block its variables are ": K", with a blank: ":K" would
     // be taken for a parameter of the statement.
     kv::db::Query fill(tr, QStringLiteral(
@@ -104,14 +112,14 @@ KeySet::KeySet(kv::db::Transaction& tr, const QList<int>& keys) : m_tr(tr), m_ke
         "    I = I + %2;\n"
         "  END\n"
         "END").arg(kKeysPerFill * kKeyWidth).arg(kKeyWidth));
-    m_set = set;
+    m_inTable = true;
     try {
         for (qsizetype at = 0; at < m_keys.size(); at += kKeysPerFill) {
             QByteArray text;
             text.reserve(kKeysPerFill * kKeyWidth);
             for (qsizetype i = at; i < std::min(at + kKeysPerFill, m_keys.size()); ++i)
                 text += QByteArray::number(m_keys[i]).rightJustified(kKeyWidth, ' ');
-            fill.bind(QStringLiteral("K"), set).bind(QStringLiteral("L"), text);
+            fill.bind(QStringLiteral("K"), m_set).bind(QStringLiteral("L"), text);
             fill.exec();
         }
     } catch (const kv::db::DbError&) {
@@ -129,7 +137,7 @@ void KeySet::drop() noexcept
 {
     // the rows go with the transaction anyway; one that lives on (the
     // session's reading transaction) is not left holding them
-    if (m_set == 0 || !m_tr.isActive())
+    if (!m_inTable || !m_tr.isActive())
         return;
     try {
         kv::db::Query::execute(m_tr, QStringLiteral("DELETE FROM KV_ATSLEGAS WHERE KOPA = :K"), {{QStringLiteral("K"), m_set}});
@@ -142,12 +150,52 @@ void KeySet::drop() noexcept
 
 QString KeySet::condition(const QString& column) const
 {
-    if (m_set == 0)
+    if (!m_inTable)
         return KeyInCondition(column, m_keys);
     requireColumnName(column);
     return QStringLiteral("(EXISTS (SELECT 1 FROM KV_ATSLEGAS WHERE KV_ATSLEGAS.KOPA = %1 AND KV_ATSLEGAS.ATSLEGA = %2))")
         .arg(m_set)
         .arg(column);
+}
+
+QString KeySet::join(const QString& column) const
+{
+    // A literal list needs no table: it rides on the one row of RDB$DATABASE,
+    // and the server reads the column's index for it as in a condition.
+    if (!m_inTable)
+        return QStringLiteral("JOIN RDB$DATABASE KS%1 ON %2").arg(m_set).arg(KeyInCondition(column, m_keys));
+    requireColumnName(column);
+    return QStringLiteral("JOIN KV_ATSLEGAS KS%1 ON KS%1.KOPA = %1 AND KS%1.ATSLEGA = %2").arg(m_set).arg(column);
+}
+
+// UPDATE … WHERE EXISTS (…) would read the whole table and look each row up
+// in the key table; a merge reads the key table first and finds each row
+// along the column's index. With no keys it reads nothing, where
+// "WHERE (1=0)" would still read the whole table.
+QString KeySet::merge(const QString& table, const QString& column, const QString& action) const
+{
+    return QStringLiteral("MERGE INTO %1 USING (SELECT ATSLEGA FROM KV_ATSLEGAS WHERE KOPA = %2) KS%2 ON %3 = KS%2.ATSLEGA "
+                          "WHEN MATCHED THEN ")
+               .arg(table)
+               .arg(m_set)
+               .arg(keyedColumn(table, column))
+        + action;
+}
+
+QString KeySet::update(const QString& table, const QString& column, const QString& set) const
+{
+    if (!m_inTable && !m_keys.isEmpty())
+        return QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + set + QStringLiteral(" WHERE ")
+            + KeyInCondition(keyedColumn(table, column), m_keys);
+    return merge(table, column, QStringLiteral("UPDATE SET ") + set);
+}
+
+QString KeySet::deleteFrom(const QString& table, const QString& column) const
+{
+    if (!m_inTable && !m_keys.isEmpty())
+        return QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ")
+            + KeyInCondition(keyedColumn(table, column), m_keys);
+    return merge(table, column, QStringLiteral("DELETE"));
 }
 
 QString JoinKeys(const QList<int>& keys)

@@ -41,10 +41,19 @@ QString KeyInCondition(const QString& column, const QList<int>& keys);
 // A few (up to MaxKeysPerIn) go into the statement as one literal list, which
 // the server reads along the column's index. More are written in bulk into
 // the transaction's own key table (KV_ATSLEGAS, which no other transaction
-// sees and which empties itself when the transaction ends) and the statement
-// looks each row up there. The statements run in the transaction the set was
-// made in; a read-only one will do. The set removes its rows when it goes,
-// so a long-lived reading transaction does not gather them.
+// sees and which empties itself when the transaction ends). The statements
+// run in the transaction the set was made in; a read-only one will do. The
+// set removes its rows when it goes, so a long-lived reading transaction does
+// not gather them.
+//
+// How the statement meets the key table decides what the server reads. A
+// condition is checked row by row against whatever the rest of the statement
+// reads: the whole table where nothing else restricts it, which is right for
+// a table about the size of the set (the students of a college ticked). Where
+// the table is large beside the keys (invoices, payments, grades, plan rows),
+// join(), update() and deleteFrom() let the key table lead and read each
+// keyed row along the column's index: 2,000 rows of 200,000 are read as
+// 2,000, not 200,000.
 class KeySet {
 public:
     KeySet(kv::db::Transaction& tr, const QList<int>& keys);
@@ -57,18 +66,38 @@ public:
     bool isEmpty() const { return m_keys.isEmpty(); }
     int size() const { return int(m_keys.size()); }
     // Whether the keys went into the key table (more than one list takes).
-    bool inTable() const { return m_set != 0; }
+    bool inTable() const { return m_inTable; }
 
     // "COLUMN is one of the keys" as a condition in parentheses; "(1=0)" for
     // no keys. `column` as for KeyInCondition.
     QString condition(const QString& column) const;
 
+    // The same restriction as a join, to put in FROM right after the table
+    // of `column` (names from the calling code, as for KeyInCondition):
+    //
+    //   "SELECT … FROM O_STUDPLANI " + rows.join("O_STUDPLANI.ISN") + " LEFT JOIN … WHERE …"
+    //
+    // It joins one row per key at most, so the statement's rows are those the
+    // condition would give. Before any LEFT JOIN: the server reads the tables
+    // of an outer join in the order written, and the key table could not lead.
+    QString join(const QString& column) const;
+
+    // "UPDATE `table` SET `set`" and "DELETE FROM `table`" of the rows whose
+    // `column` is one of the keys. `table` and `column` are names from the
+    // calling code (anything else throws std::invalid_argument), `set` is the
+    // calling code's SET list ("KZQ_EXPORT = 'T'", values as parameters).
+    QString update(const QString& table, const QString& column, const QString& set) const;
+    QString deleteFrom(const QString& table, const QString& column) const;
+
 private:
     void drop() noexcept;
+    // "MERGE INTO `table` USING the key table … WHEN MATCHED THEN `action`"
+    QString merge(const QString& table, const QString& column, const QString& action) const;
 
     kv::db::Transaction& m_tr;
     QList<int> m_keys;
-    int m_set = 0; // the set's number in the key table; 0: a literal list
+    int m_set; // the set's number: its rows in the key table, its name in a join
+    bool m_inTable = false;
 };
 
 // A student key list as it passes between windows: keys joined by ",".

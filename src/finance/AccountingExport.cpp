@@ -40,7 +40,7 @@ void mark(kv::db::Transaction& tr, const QString& table, const QList<int>& keys)
     if (keys.isEmpty())
         return;
     const kv::core::KeySet marked(tr, keys);
-    Query::execute(tr, QStringLiteral("UPDATE %1 SET KZQ_EXPORT = 'T' WHERE %2").arg(table, marked.condition(QStringLiteral("ISN"))));
+    Query::execute(tr, marked.update(table, QStringLiteral("ISN"), QStringLiteral("KZQ_EXPORT = 'T'")));
 }
 
 } // namespace

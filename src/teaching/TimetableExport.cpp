@@ -55,12 +55,12 @@ QHash<int, ExportLesson> ReadExportLessons(kv::db::Transaction& tr, const QList<
     const kv::core::KeySet lessons(tr, keys);
     const kv::db::RowSet rs = kv::db::Query::select(tr, QStringLiteral(
         "SELECT S.ISN, P.INOS AS STUDPROGRINOS, K.GNOS AS STUDKURSS, K.KODS AS STUDKURSS_KODS, T.VARDS, T.UZVARDS, "
-        "M.GNOS AS TEMA, S.PIEZIMES FROM O_STUNDAS S "
+        "M.GNOS AS TEMA, S.PIEZIMES FROM O_STUNDAS S %1 "
         "LEFT JOIN N_STUDPROGR P ON P.ISN = S.ISSTUDPROGR "
         "LEFT JOIN N_STUDKURSS K ON K.ISN = S.ISSTUDKURSS "
         "LEFT JOIN N_PASNIEDZEJS T ON T.ISN = S.ISPASNIEDZEJS "
         "LEFT JOIN N_TEMA M ON M.ISN = S.ISTEMA "
-        "WHERE %1 AND %2").arg(kv::core::LiveSql(QStringLiteral("S")), lessons.condition(QStringLiteral("S.ISN"))));
+        "WHERE %2").arg(lessons.join(QStringLiteral("S.ISN")), kv::core::LiveSql(QStringLiteral("S"))));
     for (int r = 0; r < rs.size(); ++r) {
         auto v = [&](const char* c) { return rs.value(r, QString::fromLatin1(c)).toString(); };
         ExportLesson e;

@@ -2,6 +2,7 @@
 #include "core/Session.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "support/TableReads.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -54,7 +55,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        exec("CREATE TABLE KV_TEST_ROWS (N INTEGER NOT NULL PRIMARY KEY)");
+        exec("CREATE TABLE KV_TEST_ROWS (N INTEGER NOT NULL PRIMARY KEY, M INTEGER DEFAULT 0 NOT NULL)");
         exec("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + QString::number(kRows)
              + ") DO BEGIN INSERT INTO KV_TEST_ROWS (N) VALUES (: I); I = I + 1; END END");
         exec("GRANT SELECT ON KV_TEST_ROWS TO ROLE KOLVARA_DARBS");
@@ -117,12 +118,58 @@ TEST_P(KeySetTest, AnyNumberOfKeysRestrictsAStatement)
     EXPECT_THROW(KeySet(MainFormDati().STUDENTS_DB_TRAN, {1}).condition("N) OR (1=1"), std::invalid_argument);
 }
 
+// A join, an update and a delete over the keys reach exactly the keyed rows,
+// and read them along the column's index: a few thousand keys of a large
+// table do not read the whole table.
+TEST_P(KeySetTest, JoinUpdateAndDeleteFindTheKeyedRowsByTheIndex)
+{
+    const struct {
+        const char* name;
+        QList<int> keys;
+    } cases[] = {
+        {"none", {}},
+        {"a few", keysOf(5, 7, 3, false)},
+        {"as many as one list takes", keysOf(1, 3, MaxKeysPerIn - 3, false)},
+        {"a few thousand, each twice", keysOf(2, 9, 2000, true)},
+    };
+    auto inOrder = [] { return kv::test::RowsReadInOrder(sessionDb(), "KV_TEST_ROWS"); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [count, sum] = expected(c.keys);
+        kv::db::UnitOfWork unit(sessionDb());
+        kv::db::Transaction& tr = unit.transaction();
+        const KeySet set(tr, c.keys);
+        ASSERT_EQ(set.inTable(), set.size() > MaxKeysPerIn);
+
+        const qint64 before = inOrder();
+        const kv::db::RowSet joined = Query::select(
+            tr, "SELECT COUNT(*), COALESCE(SUM(T.N), 0) FROM KV_TEST_ROWS T " + set.join("T.N"));
+        EXPECT_EQ(joined.rows[0][0].toLongLong(), count);
+        EXPECT_EQ(joined.rows[0][1].toLongLong(), sum);
+        EXPECT_EQ(Query::execute(tr, set.update("KV_TEST_ROWS", "N", "M = M + :STEP"), {{"STEP", 2}}), count);
+        EXPECT_EQ(Query::execute(tr, set.deleteFrom("KV_TEST_ROWS", "N")), count);
+        EXPECT_EQ(inOrder(), before) << "the table was read through";
+
+        EXPECT_EQ(found(tr, "M <> 0"), qMakePair(qint64(0), qint64(0))) << "every updated row was deleted";
+        EXPECT_EQ(found(tr, "1=1").first, kRows - count);
+        EXPECT_EQ(found(tr, "1=1").second, qint64(kRows) * (kRows + 1) / 2 - sum);
+    }
+    kv::db::Transaction& reading = MainFormDati().STUDENTS_DB_TRAN;
+    const KeySet few(reading, {1}), many(reading, keysOf(1, 1, 2000, false));
+    for (const KeySet* s : {&few, &many}) {
+        EXPECT_THROW(s->join("N) OR (1=1"), std::invalid_argument);
+        EXPECT_THROW(s->update("KV_TEST_ROWS T", "N", "M = 1"), std::invalid_argument);
+        EXPECT_THROW(s->deleteFrom("KV_TEST_ROWS", "T.N"), std::invalid_argument);
+    }
+}
+
 TEST_P(KeySetTest, AWorkstationUserWithTheRoleUsesAWholeCollege)
 {
     kv::db::ConnectionOptions clerk{"KV_KLAVA", "Slepens-1", "KOLVARA_DARBS"};
     if (onServer) // embedded, the engine takes the name as given
         exec("CREATE OR ALTER USER KV_KLAVA PASSWORD 'Slepens-1' USING PLUGIN Srp");
     exec("GRANT KOLVARA_DARBS TO KV_KLAVA");
+    exec("GRANT UPDATE ON KV_TEST_ROWS TO ROLE KOLVARA_DARBS");
     kv::db::Connection c;
     c.open(databasePath(), clerk);
     const QList<int> keys = keysOf(3, 1, 20000, false);
@@ -131,6 +178,11 @@ TEST_P(KeySetTest, AWorkstationUserWithTheRoleUsesAWholeCollege)
         const KeySet set(tr, keys);
         ASSERT_TRUE(set.inTable());
         EXPECT_EQ(found(tr, set.condition("N")), expected(keys));
+        EXPECT_EQ(Query::scalar(tr, "SELECT COUNT(*) FROM KV_TEST_ROWS T " + set.join("T.N")).toLongLong(),
+                  expected(keys).first);
+        if (access == kv::db::Transaction::Access::ReadWrite) {
+            EXPECT_EQ(Query::execute(tr, set.update("KV_TEST_ROWS", "N", "M = 1")), expected(keys).first);
+        }
         tr.commit();
     }
     c.close();

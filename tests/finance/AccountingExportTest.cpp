@@ -3,6 +3,7 @@
 #include "finance/AccountingExport.h"
 #include "finance/Payments.h"
 #include "finance/TKZQEksport.h"
+#include "support/TableReads.h"
 #include "support/XlrdReader.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -302,3 +304,83 @@ TEST_F(AccountingExport, WindowExportsInItsOwnUnitAndGuardsTheResetAndTheAccount
     EXPECT_FALSE(refused.isVisible());
     EXPECT_EQ(prompts.lastMessage(), "Jums nav tiesību atvērt šo logu !!!");
 }
+
+// A year of 20,000 invoices, each with a payment placed on it; the period
+// holds every eighth of them (2,500), of which every fifth went out before.
+// One run marks the period's other invoices and its allocations, more than
+// one key list takes, and nothing else: embedded and on the test server.
+class AccountingExportYear : public kv::test::FinanceTest, public ::testing::WithParamInterface<bool> {
+protected:
+    static constexpr int kInvoices = 20000;
+    QTemporaryDir dir;
+    KzqSettings accounts;
+
+    void SetUp() override
+    {
+        onServer = GetParam();
+        FinanceTest::SetUp();
+        if (IsSkipped())
+            return;
+        ensureRow("N_ISI", 1);
+        for (int i = 0; i < 11; ++i)
+            accounts[i] = QStringLiteral("A%1").arg(i);
+        const int s = student("010101-11111");
+        // number I: in the period when I is a multiple of 8, sent before when of 40
+        exec("EXECUTE BLOCK (S INTEGER = :S, N INTEGER = :N, F DATE = :F, O DATE = :O) AS "
+             "DECLARE I INTEGER = 1; DECLARE D DATE; DECLARE H INTEGER; DECLARE P INTEGER; BEGIN "
+             "WHILE (I <= N) DO BEGIN "
+             "  D = IIF(MOD(: I, 8) = 0, : F, : O); "
+             "  INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, NUMURS, STUD_GRAMATV, KZQ_EXPORT) "
+             "  VALUES (: S, : D, 'R-' || : I, 0, IIF(MOD(: I, 40) = 0, 'T', 'F')) RETURNING ISN INTO : H; "
+             "  INSERT INTO O_APMAKS_HD (ISSTUDENTS, DATUMS, NUMURS, APMAKSVEIDS, SUMMA, PARPALIKUMS, STUD_GRAMATV) "
+             "  VALUES (: S, : D, 'M-' || : I, 0, 10, 0, 0) RETURNING ISN INTO : P; "
+             "  INSERT INTO O_APMAKS_DT (ISAPMAKSHD, ISPAVOUTHD, SUMMA) VALUES (: P, : H, 10); "
+             "  I = I + 1; END END",
+             {{"S", s}, {"N", kInvoices}, {"F", QDate(2026, 9, 14)}, {"O", QDate(2026, 10, 14)}});
+        exec("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, CENA, DAUDZUMS, NODOKLIS, ATLAIDE) "
+             "SELECT ISN, 10, 1, 0, 0 FROM O_PAVOUT_HD WHERE ISSTUDENTS = :S", {{"S", s}});
+        commitWork();
+    }
+
+    // The numbers (after the "R-" or "M-") of the marked rows.
+    static QSet<int> markedNumbers(const QString& sql)
+    {
+        QSet<int> out;
+        for (const QVariantList& r : kv::db::Query::select(tr(), sql).rows)
+            out << r[0].toString().mid(2).toInt();
+        return out;
+    }
+};
+
+TEST_P(AccountingExportYear, MarksExactlyThePeriodsRowsAndFindsTheAllocationsByKey)
+{
+    QSet<int> invoicesInPeriod, sentBefore;
+    for (int i = 8; i <= kInvoices; i += 8) {
+        invoicesInPeriod << i;
+        if (i % 40 == 0)
+            sentBefore << i;
+    }
+    // the period has no index of its own: its selection reads each table once
+    // in order; the marking then finds the rows by key and adds no second pass
+    auto inOrder = [] {
+        return kv::test::RowsReadInOrder(sessionDb(), "O_PAVOUT_HD") + kv::test::RowsReadInOrder(sessionDb(), "O_APMAKS_DT");
+    };
+    const qint64 readBefore = inOrder();
+
+    const KzqExportResult r = ExportToKontiro(tr(), kFrom, kTo, true, true, accounts, dir.filePath("KzqExp.xls"));
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.invoices, invoicesInPeriod.size() - sentBefore.size());
+    EXPECT_EQ(r.allocations, invoicesInPeriod.size());
+    EXPECT_LE(inOrder() - readBefore, 2 * kInvoices) << "a table was read through again to mark its rows";
+    commitWork();
+
+    EXPECT_EQ(markedNumbers("SELECT NUMURS FROM O_PAVOUT_HD WHERE KZQ_EXPORT = 'T'"), invoicesInPeriod);
+    EXPECT_EQ(markedNumbers("SELECT P.NUMURS FROM O_APMAKS_DT D JOIN O_APMAKS_HD P ON P.ISN = D.ISAPMAKSHD "
+                            "WHERE D.KZQ_EXPORT = 'T'"),
+              invoicesInPeriod);
+    EXPECT_EQ(count("O_PAVOUT_HD", "KZQ_EXPORT = 'F'"), kInvoices - invoicesInPeriod.size());
+    EXPECT_EQ(count("O_APMAKS_DT", "KZQ_EXPORT IS NULL OR KZQ_EXPORT <> 'T'"), kInvoices - invoicesInPeriod.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Embedded, AccountingExportYear, ::testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(OnServer, AccountingExportYear, ::testing::Values(true));

@@ -74,10 +74,10 @@ kv::db::RowSet rememberedRows(kv::db::Transaction& tr, const QString& remembered
                        "IIF(EXISTS (SELECT 1 FROM O_STUDPLANI S WHERE S.ISSTUDENTS = :ISSTUDENTS "
                        "AND S.ISSTUDKURSS = O_STUDPLANI.ISSTUDKURSS AND S.ISSEMESTRIS = O_STUDPLANI.ISSEMESTRIS "
                        "AND S.MAC_GADS = COALESCE(O_STUDPLANI.MAC_GADS, '')), 1, 0) AS HAD "
-                       "FROM O_STUDPLANI JOIN N_STUDKURSS ON N_STUDKURSS.ISN = O_STUDPLANI.ISSTUDKURSS "
-                       "JOIN N_SEMESTRI ON N_SEMESTRI.ISN = O_STUDPLANI.ISSEMESTRIS WHERE ")
-            + remembered.condition(QStringLiteral("O_STUDPLANI.ISN"))
-            + QStringLiteral(" ORDER BY O_STUDPLANI.ISN"),
+                       "FROM O_STUDPLANI ")
+            + remembered.join(QStringLiteral("O_STUDPLANI.ISN"))
+            + QStringLiteral(" JOIN N_STUDKURSS ON N_STUDKURSS.ISN = O_STUDPLANI.ISSTUDKURSS "
+                             "JOIN N_SEMESTRI ON N_SEMESTRI.ISN = O_STUDPLANI.ISSEMESTRIS ORDER BY O_STUDPLANI.ISN"),
         {{QStringLiteral("ISSTUDENTS"), studentIsn}});
 }
 

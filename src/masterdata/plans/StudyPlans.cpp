@@ -203,7 +203,7 @@ void DeletePlanRows(kv::db::Transaction& tr, const QList<int>& planKeys)
     if (planKeys.isEmpty())
         return;
     const kv::core::KeySet rows(tr, planKeys);
-    Query::execute(tr, QStringLiteral("DELETE FROM O_STUDPLANI WHERE ") + rows.condition(QStringLiteral("O_STUDPLANI.ISN")));
+    Query::execute(tr, rows.deleteFrom(QStringLiteral("O_STUDPLANI"), QStringLiteral("ISN")));
 }
 
 
