@@ -440,11 +440,14 @@ QString secretKeyFile()
 
 bool credentialsReadableByOthers()
 {
-    const QFileDevice::Permissions open = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
-        | QFileDevice::WriteOther;
-    for (const QString& file : {credentialsFile(), secretKeyFile()})
-        if (QFile::exists(file) && (QFile::permissions(file) & open))
+    // the file under the name itself: a link there is refused with its own
+    // message, and what it points at is none of the program's files
+    for (const QString& file : {credentialsFile(), secretKeyFile()}) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(file).constData(), &st) == 0 && S_ISREG(st.st_mode)
+            && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
             return true;
+    }
     return false;
 }
 
