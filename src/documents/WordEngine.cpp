@@ -91,16 +91,22 @@ QString TemplateFolder()
     return configured.isEmpty() ? g_startFolder : configured;
 }
 
-QString FilledDocumentPath(const QString& templateFile, const QString& outputFile)
+kv::settings::Checked<QString> FilledDocumentPath(const QString& templateFile, const QString& outputFile)
 {
     const QFileInfo templ(templateFile);
-    const QString derived = templ.completeBaseName() + QLatin1Char('_')
-        + kv::clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".docx");
+    const auto derived = [&templ]() -> kv::settings::Checked<QString> {
+        const kv::settings::Checked<QString> path = ReportOutputPath(
+            templ.completeBaseName() + QLatin1Char('_') + kv::clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"))
+            + QStringLiteral(".docx"));
+        if (!path)
+            return path;
+        return uniquePath(*path);
+    };
     if (outputFile.trimmed().isEmpty())
-        return uniquePath(ReportOutputPath(derived));
-    const QString path = ReportOutputPath(withDocxSuffix(outputFile.trimmed()));
-    if (QFileInfo(path).absoluteFilePath() == templ.absoluteFilePath())
-        return uniquePath(ReportOutputPath(derived));
+        return derived();
+    const kv::settings::Checked<QString> path = ReportOutputPath(withDocxSuffix(outputFile.trimmed()));
+    if (path && QFileInfo(*path).absoluteFilePath() == templ.absoluteFilePath())
+        return derived();
     return path;
 }
 
@@ -111,7 +117,11 @@ FillResult FillTemplates(const QList<FillPass>& passes, const QString& outputFil
         result.error = QStringLiteral("Nav norādīta neviena dokumenta veidne !!!");
         return result;
     }
-    const QString target = FilledDocumentPath(passes[0].templateFile, outputFile);
+    const kv::settings::Checked<QString> target = FilledDocumentPath(passes[0].templateFile, outputFile);
+    if (!target) {
+        result.error = OutputRefusedText(QStringLiteral("Dokumentu neizdevās izveidot !!!"), target.refusal());
+        return result;
+    }
     QString current;
     try {
         std::optional<kv::word::Document> document;
@@ -135,8 +145,8 @@ FillResult FillTemplates(const QList<FillPass>& passes, const QString& outputFil
                 document.emplace(std::move(part));
         }
         current.clear();
-        document->save(target);
-        result.file = target;
+        document->save(*target);
+        result.file = *target;
     } catch (const kv::word::WordError& e) {
         result.error = e.text();
         if (current.endsWith(QLatin1String(".doc"), Qt::CaseInsensitive))
