@@ -4,6 +4,7 @@
 #include "core/ui/DateField.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
+#include "core/ValueItems.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -90,7 +91,7 @@ void TO_PaveleFiltrs::fillKinds()
     chkPaveluVeidi->clear();
     const kv::db::RowSet rs = kv::db::Query::select(kv::core::sessionTransaction(), OrderKindsSql());
     for (int r = 0; r < rs.size(); ++r) {
-        auto* item = new QListWidgetItem(rs.value(r, QStringLiteral("GNOS")).toString(), chkPaveluVeidi);
+        QListWidgetItem* item = kv::core::AddValueItem(chkPaveluVeidi, rs.value(r, QStringLiteral("GNOS")).toString());
         // the key travels as data, never as text to be cut
         item->setData(Qt::UserRole, rs.value(r, QStringLiteral("ISN")).toInt());
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);

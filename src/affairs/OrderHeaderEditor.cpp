@@ -6,6 +6,7 @@
 #include "affairs/OrderStore.h"
 #include "core/LiveRows.h"
 #include "core/Session.h"
+#include "core/ValueItems.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
@@ -106,13 +107,13 @@ void OrderHeaderEditor::beforeFill()
     Ui::OrderHeaderEditor& f = *m_ui;
     f.ISPAVELE->clear();
     for (int kind : m_shared->kinds->keys)
-        f.ISPAVELE->addItem(m_shared->kinds->names.value(kind), kind);
+        kv::core::AddValueItem(f.ISPAVELE, m_shared->kinds->names.value(kind), kind);
 
     f.ISSTUDPROGR_UZ->clear();
     f.ISSTUDPROGR_UZ->addItem(QString());
     const kv::db::RowSet& programmes = m_shared->programmes;
     for (int r = 0; r < programmes.size(); ++r)
-        f.ISSTUDPROGR_UZ->addItem(programmes.value(r, QStringLiteral("INOS")).toString() + QStringLiteral("  ")
+        kv::core::AddValueItem(f.ISSTUDPROGR_UZ, programmes.value(r, QStringLiteral("INOS")).toString() + QStringLiteral("  ")
                                       + programmes.value(r, QStringLiteral("GNOS")).toString(),
                                   programmes.value(r, QStringLiteral("ISN")).toInt());
 
@@ -120,7 +121,7 @@ void OrderHeaderEditor::beforeFill()
     f.ISSEMESTRIS_UZ->addItem(QString());
     const kv::db::RowSet& semesters = m_shared->semesters;
     for (int r = 0; r < semesters.size(); ++r)
-        f.ISSEMESTRIS_UZ->addItem((semesters.value(r, QStringLiteral("SEMESTRIS")).toString() + u'-'
+        kv::core::AddValueItem(f.ISSEMESTRIS_UZ, (semesters.value(r, QStringLiteral("SEMESTRIS")).toString() + u'-'
                                    + semesters.value(r, QStringLiteral("MACIBU_GADS")).toString() + u'-'
                                    + semesters.value(r, QStringLiteral("GNOS")).toString())
                                       .left(50),

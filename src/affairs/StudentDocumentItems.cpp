@@ -15,6 +15,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
+#include "platform/settings/FileNames.h"
 #include "platform/settings/Settings.h"
 
 #include <QDir>
@@ -89,7 +90,8 @@ void tell(const QString& heading, const DocumentRun& run, const kv::core::Printo
         return;
     if (!listed && run.failed.isEmpty() && run.end != kv::ui::RunEnd::Cancelled)
         return;
-    const bool clean = run.failed.isEmpty() && run.notOpened == 0 && run.end == kv::ui::RunEnd::Done;
+    const bool clean =
+        run.failed.isEmpty() && run.warnings.isEmpty() && run.notOpened == 0 && run.end == kv::ui::RunEnd::Done;
     const kv::ui::ListedMessage m = RunSummary(heading, run);
     kv::prompts().message(m.text, clean ? kv::Prompts::Icon::Information : kv::Prompts::Icon::Warning, {}, r.parent,
                           m.detail);
@@ -98,10 +100,10 @@ void tell(const QString& heading, const DocumentRun& run, const kv::core::Printo
 // Runs `make` over the students with the progress dialog, closed before the
 // outcome is told.
 DocumentRun runWithProgress(const QList<int>& keys, const kv::core::PrintoutRequest& r,
-                            const std::function<QString(int key)>& make)
+                            kv::core::HeldRunMessages* held, const std::function<QString(int key)>& make)
 {
     kv::ui::DialogProgress progress(r.parent, QStringLiteral("Dokumentu veidošana"));
-    DocumentRun run = RunForStudents(keys, progress, make);
+    DocumentRun run = RunForStudents(keys, progress, make, held);
     progress.finish();
     return run;
 }
@@ -114,19 +116,20 @@ void documentsOf(const kv::core::PrintoutRequest& r, const QList<int>& keys, con
                  const QStringList& multiLine = {})
 {
     const bool listed = always || keys.size() > 1;
-    // a listed run tells once, at its end, that the desktop opens no document
-    std::optional<kv::core::HeldViewFailures> notOpened;
+    // a listed run tells once, at its end, what failed, what the template
+    // warned of and that the desktop opens no document
+    std::optional<kv::core::HeldRunMessages> held;
     if (listed)
-        notOpened.emplace();
-    DocumentRun run = runWithProgress(keys, r, [&](int key) {
+        held.emplace();
+    DocumentRun run = runWithProgress(keys, r, held ? &*held : nullptr, [&](int key) {
         return kv::documents::MakeDOCFromRows(templ, StudentFileName(key, suffix), rows(key), std::nullopt,
                                               listed ? kv::documents::WhereTold::ByCaller
                                                      : kv::documents::WhereTold::ByEntryPoint,
                                               multiLine);
     });
-    if (notOpened)
-        run.notOpened = int(notOpened->files().size());
-    notOpened.reset();
+    if (held)
+        run.notOpened = int(held->files().size());
+    held.reset();
     tell(heading, run, r, listed);
 }
 
@@ -140,11 +143,14 @@ void perStudent(const kv::core::PrintoutRequest& r, const QString& templ, const 
 } // namespace
 
 DocumentRun RunForStudents(const QList<int>& keys, kv::ui::Progress& progress,
-                           const std::function<QString(int key)>& make)
+                           const std::function<QString(int key)>& make, kv::core::HeldRunMessages* held)
 {
     DocumentRun run;
     int done = 0;
     QString name;
+    // each warning once, with the students it was said of
+    QStringList warned;
+    QList<QStringList> warnedOf;
     run.end = kv::ui::RunEach(
         keys.size(), progress,
         [&](int i) {
@@ -155,16 +161,38 @@ DocumentRun RunForStudents(const QList<int>& keys, kv::ui::Progress& progress,
             ++done;
             try {
                 const QString file = make(keys[i]);
-                if (file.isEmpty())
-                    run.failed << name + QStringLiteral(": dokuments nav izveidots");
-                else
+                const kv::core::HeldRunMessages::FileMessages said =
+                    held ? held->take() : kv::core::HeldRunMessages::FileMessages{};
+                for (const QString& warning : said.warnings) {
+                    qsizetype at = warned.indexOf(warning);
+                    if (at < 0) {
+                        at = warned.size();
+                        warned << warning;
+                        warnedOf << QStringList();
+                    }
+                    warnedOf[at] << name;
+                }
+                if (file.isEmpty()) {
+                    run.failed << name + QStringLiteral(": ")
+                            + (said.failure.isEmpty() ? QStringLiteral("dokuments nav izveidots") : said.failure);
+                    // the next student's document would meet the same: no
+                    // use trying the whole college
+                    if (said.failsEvery) {
+                        run.stoppedOnFailure = true;
+                        return false;
+                    }
+                } else {
                     run.made << file;
+                }
             } catch (const kv::db::DbError& e) {
                 run.failed << name + QStringLiteral(": ") + e.serverText();
             }
             return true;
         });
     run.notDone = keys.size() - done;
+    for (qsizetype i = 0; i < warned.size(); ++i)
+        run.warnings << (warnedOf[i].size() == 1 ? warnedOf[i][0] + QStringLiteral(": ") + warned[i]
+                                                 : warned[i] + QStringLiteral(" (dokumentos: %1)").arg(warnedOf[i].size()));
     return run;
 }
 
@@ -172,18 +200,24 @@ kv::ui::ListedMessage RunSummary(const QString& heading, const DocumentRun& run)
 {
     // the box shows a few files; past them, it says how many there are
     QString counts;
-    if (run.made.size() + run.failed.size() > kv::ui::ShownListLines) {
+    if (run.made.size() + run.failed.size() + run.warnings.size() > kv::ui::ShownListLines) {
         counts = QStringLiteral("Izveidoti dokumenti: %1").arg(run.made.size());
         if (!run.failed.isEmpty())
             counts += QStringLiteral("\nNav izveidoti: %1").arg(run.failed.size());
     }
-    kv::ui::ListedMessage m =
-        kv::ui::ListedResult(counts, {{heading, run.made}, {QStringLiteral("Nav izveidoti :"), run.failed}});
+    // what went wrong first, so the box names it however many files there are
+    kv::ui::ListedMessage m = kv::ui::ListedResult(counts, {{QStringLiteral("Nav izveidoti :"), run.failed},
+                                                            {QStringLiteral("Brīdinājumi par veidni :"), run.warnings},
+                                                            {heading, run.made}});
     QStringList notes;
     if (run.notOpened > 0)
         notes << QStringLiteral("Izveidotos dokumentus (%1) neizdevās atvērt. ").arg(run.notOpened)
                      + kv::core::NoProgramForKind;
-    if (run.notDone > 0)
+    if (run.notDone > 0 && run.stoppedOnFailure)
+        notes << QStringLiteral("Darbs apturēts pēc pirmās kļūdas, jo tā atkārtotos katram studentam: vēl %1 studentiem "
+                                "dokumenti nav veidoti.")
+                     .arg(run.notDone);
+    else if (run.notDone > 0)
         notes << QStringLiteral("Darbs pārtraukts: vēl %1 studentiem dokumenti nav veidoti.").arg(run.notDone);
     if (!notes.isEmpty())
         m.text += (m.text.isEmpty() ? QString() : QStringLiteral("\n\n")) + notes.join(QStringLiteral("\n\n"));
@@ -197,11 +231,11 @@ QString StudentFileName(int studentIsn, const QString& suffix)
     // the key tells students of one name apart; the name is cut, never the key
     const QString key = QString::number(studentIsn);
     if (rs.isEmpty())
-        return SafeFileName(key + suffix);
+        return kv::settings::SafeFileName(key + suffix);
     const QString tail = u'_' + key + suffix;
     const QString name = rs.rows[0].value(0).toString().trimmed() + u'_' + rs.rows[0].value(1).toString().trimmed();
-    const int room = std::max(1, SafeFileNameBytes - int(tail.toUtf8().size()));
-    return SafeFileName(Utf8Start(SafeFileName(name), room) + tail);
+    const int room = std::max(1, kv::settings::SafeFileNameBytes - int(tail.toUtf8().size()));
+    return kv::settings::SafeFileName(kv::settings::SafeFileName(name, room) + tail);
 }
 
 void ContractDocument(const kv::core::PrintoutRequest& r, bool chooseFile)
@@ -298,7 +332,7 @@ void StudyCardTwoDocument(const kv::core::PrintoutRequest& r)
         }
         templates << file;
     }
-    const DocumentRun run = runWithProgress({r.currentKey}, r, [&](int key) {
+    const DocumentRun run = runWithProgress({r.currentKey}, r, nullptr, [&](int key) {
         const StudyCardSets sets = StudyCardTwoRows(reading(), key);
         return kv::documents::MakeDOCFromRowsList(templates, {sets.student, sets.grades, sets.stateExams},
                                                   StudentFileName(key, QStringLiteral("_StudijuKarte.docx")),

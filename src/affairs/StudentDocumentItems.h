@@ -16,6 +16,7 @@
 class QWidget;
 
 namespace kv::core {
+class HeldRunMessages;
 class Registry;
 struct PrintoutRequest;
 }
@@ -26,27 +27,33 @@ namespace kv::affairs {
 struct DocumentRun {
     QStringList made;   // written files
     QStringList failed; // "Vārds Uzvārds: why"
+    QStringList warnings; // what the documents' maker warned of, each once
     int notOpened = 0;  // of the written files, those the desktop could not open
     int notDone = 0;    // students the run stopped before
+    bool stoppedOnFailure = false; // stopped after a failure every student would meet
     kv::ui::RunEnd end = kv::ui::RunEnd::Done;
 };
 // Runs `make` for each student, one at a time with a progress step naming
 // the student; an empty result or a database error is that student's
 // failure, and the run goes on. The user's "Pārtraukt" and the program's end
-// stop it: no document is begun after either.
+// stop it: no document is begun after either. While `held` stands, each
+// failure is named with the reason the maker gave and its warnings are
+// gathered; a failure every student would meet (the report folder takes no
+// file) stops the run after the first.
 DocumentRun RunForStudents(const QList<int>& keys, kv::ui::Progress& progress,
-                           const std::function<QString(int key)>& make);
-// "<heading>\n<files>"; when some failed, the failures after them; when the
-// desktop could not open the files, how many; when the user stopped the run,
-// how many students were left. A run over a whole college fits the box:
-// past the few files it shows, the counts come first and every file and
-// failure waits behind the details.
+                           const std::function<QString(int key)>& make, kv::core::HeldRunMessages* held = nullptr);
+// What went wrong first: the failures, then the warnings; then
+// "<heading>\n<files>"; when the desktop could not open the files, how
+// many; when the run was stopped, why and how many students were left. A run
+// over a whole college fits the box: past the few lines it shows, the counts
+// come first and every failure, warning and file waits behind the details.
 kv::ui::ListedMessage RunSummary(const QString& heading, const DocumentRun& run);
 
 // The file of one student's document: "Uzvārds_Vārds_<key>" + suffix,
 // reduced to a safe file name. The key keeps students of one name apart
 // (each has a file of their own) and survives however long the name is:
-// only the name is cut, to what the file system takes (SafeFileName).
+// only the name is cut, to what the file system takes
+// (kv::settings::SafeFileName).
 QString StudentFileName(int studentIsn, const QString& suffix);
 
 // Each handler below; the request carries the list's selection and row.

@@ -10,7 +10,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
-#include <QTextBoundaryFinder>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -599,42 +598,6 @@ RowSet ItalianSupplementRows(kv::db::Transaction& tr, int studentIsn)
         "LEFT JOIN N_STUDPROGR ON N_STUDPROGR.ISN = N_STUDENTS.ISSTUDPROGR "
         "WHERE O_ATZIMES.SEMESTRIS > 0 AND N_STUDENTS.ISN = :ISN "
         "ORDER BY N_STUDKURSS.GNOS COLLATE WIN1257_LV, O_ATZIMES.ISN"), studentIsn);
-}
-
-// ---- files ----
-
-QString SafeFileName(const QString& name)
-{
-    static const QString reserved = QStringLiteral("/\\:*?\"<>|");
-    QString out;
-    for (const QChar ch : name) {
-        if (ch.category() == QChar::Other_Control || ch.category() == QChar::Other_Format || reserved.contains(ch))
-            out += u'_';
-        else
-            out += ch;
-    }
-    out = out.trimmed();
-    // no ".." anywhere and no leading dot (a hidden file or a parent folder)
-    while (out.contains(QLatin1String("..")))
-        out.replace(QLatin1String(".."), QLatin1String("."));
-    while (out.startsWith(u'.'))
-        out.remove(0, 1);
-    out = Utf8Start(out, SafeFileNameBytes).trimmed();
-    return out.isEmpty() ? QStringLiteral("dokuments") : out;
-}
-
-QString Utf8Start(const QString& text, int bytes)
-{
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    qsizetype used = 0;
-    for (qsizetype next = characters.toNextBoundary(); next > 0; next = characters.toNextBoundary()) {
-        used += QStringView(text).mid(end, next - end).toUtf8().size();
-        if (used > bytes)
-            break;
-        end = next;
-    }
-    return text.left(end);
 }
 
 } // namespace kv::affairs

@@ -120,18 +120,4 @@ kv::db::RowSet SupplementRows(kv::db::Transaction& tr, int studentIsn, Supplemen
 // The Italian supplement: one row per grade of real semesters.
 kv::db::RowSet ItalianSupplementRows(kv::db::Transaction& tr, int studentIsn);
 
-// ---- files ----
-
-// A name reduced to a safe file name: no folder separators, "..", control
-// or reserved characters; never empty, at most SafeFileNameBytes bytes in
-// UTF-8. A file system takes 255 bytes for a name, not 255 letters (a
-// Latvian letter takes two), and the work file made beside the document
-// while it is put in place adds a few to its name.
-inline constexpr int SafeFileNameBytes = 200;
-QString SafeFileName(const QString& name);
-// The longest start of `text` that takes at most `bytes` bytes in UTF-8, cut
-// only between two characters as the reader sees them (never inside a
-// letter's bytes, nor between a letter and its accent).
-QString Utf8Start(const QString& text, int bytes);
-
 } // namespace kv::affairs

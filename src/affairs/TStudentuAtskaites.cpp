@@ -9,6 +9,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
+#include "core/ValueItems.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +22,7 @@ namespace {
 // Puts the box back on a text it held, when the refilled list has it.
 void keepText(QComboBox* box, const QString& text)
 {
-    const int i = box->findText(text);
+    const int i = kv::core::FindValue(box, text);
     if (i >= 0)
         box->setCurrentIndex(i);
 }
@@ -56,7 +57,7 @@ void TStudentuAtskaites::refillProgrammes()
     const kv::db::RowSet rs = kv::core::ProgrammeChoices(kv::core::sessionTransaction(), kv::core::ProgrammeOrder::ByName,
                                                          kv::core::ProgrammeSet::WithStudents);
     for (const QVariantList& row : rs.rows) // ISN, INOS, GNOS
-        cmbStudProgr->addItem(row.value(2).toString(), row.value(0));
+        kv::core::AddValueItem(cmbStudProgr, row.value(2).toString(), row.value(0));
     const int i = held.isValid() ? cmbStudProgr->findData(held) : -1;
     cmbStudProgr->setCurrentIndex(i >= 0 ? i : (cmbStudProgr->count() > 0 ? 0 : -1));
 }
@@ -65,14 +66,14 @@ void TStudentuAtskaites::shown()
 {
     // Coming back to the window (from the preview or another window) keeps
     // what the user chose; the lists are read afresh around it.
-    const QString course = cmbKurss->currentText();
-    const QString group = cmbGrupa->currentText();
+    const QString course = kv::core::CurrentValue(cmbKurss);
+    const QString group = kv::core::CurrentValue(cmbGrupa);
     refillProgrammes();
     const int programme = cmbStudProgr->currentData().toInt();
     kv::core::FillCourseCombo(cmbKurss, programme, false);
     if (m_filled)
         keepText(cmbKurss, course);
-    kv::core::FillGroupCombo(cmbGrupa, programme, cmbKurss->currentText(), false, false);
+    kv::core::FillGroupCombo(cmbGrupa, programme, kv::core::CurrentValue(cmbKurss), false, false);
     if (m_filled)
         keepText(cmbGrupa, group);
     m_filled = true;
@@ -83,7 +84,7 @@ void TStudentuAtskaites::cmbStudProgrCloseUp()
     try {
         const int programme = cmbStudProgr->currentData().toInt();
         kv::core::FillCourseCombo(cmbKurss, programme, false);
-        kv::core::FillGroupCombo(cmbGrupa, programme, cmbKurss->currentText(), false, false);
+        kv::core::FillGroupCombo(cmbGrupa, programme, kv::core::CurrentValue(cmbKurss), false, false);
     } catch (const kv::db::DbError& e) {
         kv::prompts().failure(QStringLiteral("Sarakstus nolasīt neizdevās !!!"), e.serverText(), this);
     }
@@ -92,7 +93,7 @@ void TStudentuAtskaites::cmbStudProgrCloseUp()
 void TStudentuAtskaites::cmbKurssCloseUp()
 {
     try {
-        kv::core::FillGroupCombo(cmbGrupa, cmbStudProgr->currentData().toInt(), cmbKurss->currentText(), false, false);
+        kv::core::FillGroupCombo(cmbGrupa, cmbStudProgr->currentData().toInt(), kv::core::CurrentValue(cmbKurss), false, false);
     } catch (const kv::db::DbError& e) {
         kv::prompts().failure(QStringLiteral("Sarakstus nolasīt neizdevās !!!"), e.serverText(), this);
     }
@@ -103,11 +104,11 @@ ContractFilter TStudentuAtskaites::currentFilter() const
     ContractFilter f;
     f.VisasProgr = chkVisasProgr->isChecked();
     f.StudProgrIsn = cmbStudProgr->currentData().toInt();
-    f.StudProgrNosaukums = cmbStudProgr->currentText();
+    f.StudProgrNosaukums = kv::core::CurrentValue(cmbStudProgr);
     f.VisiKursi = chkVisiKursi->isChecked();
-    f.KurssText = cmbKurss->currentText();
+    f.KurssText = kv::core::CurrentValue(cmbKurss);
     f.VisasGrupas = chkVisasGrupas->isChecked();
-    f.Grupa = cmbGrupa->currentText();
+    f.Grupa = kv::core::CurrentValue(cmbGrupa);
     return f;
 }
 

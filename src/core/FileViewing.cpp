@@ -17,7 +17,7 @@ FileViewer& installed()
     return viewer;
 }
 
-HeldViewFailures* g_held = nullptr;
+HeldRunMessages* g_held = nullptr;
 
 bool desktopOpens(const QString& path)
 {
@@ -53,12 +53,22 @@ bool ViewFile(const QString& path, QWidget* parent, const QString& failure)
     return false;
 }
 
-HeldViewFailures::HeldViewFailures() : m_outer(g_held)
+bool HoldFileMessages(const QString& failure, bool failsEvery, const QStringList& warnings)
+{
+    if (!g_held)
+        return false;
+    g_held->m_last.failure = failure;
+    g_held->m_last.failsEvery = failsEvery;
+    g_held->m_last.warnings += warnings;
+    return true;
+}
+
+HeldRunMessages::HeldRunMessages() : m_outer(g_held)
 {
     g_held = this;
 }
 
-HeldViewFailures::~HeldViewFailures()
+HeldRunMessages::~HeldRunMessages()
 {
     g_held = m_outer;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 class QWidget;
 
@@ -28,24 +29,40 @@ bool ViewFile(const QString& path, QWidget* parent = nullptr, const QString& fai
 inline const QString NoProgramForKind = QStringLiteral("Šajā datorā nav programmas, kas atver šāda veida failus.");
 
 // While one stands, a run over many files (a document for each ticked
-// student) hears from ViewFile which files were not opened, instead of the
-// user one box each: the run tells it once, at its end. After the first
-// file the desktop could not open, the rest are not tried: what is missing
-// is the desktop's program for their kind, not anything of one file.
-class HeldViewFailures {
+// student) hears what would be told of each file in a box of its own: which
+// files ViewFile could not open, why a file was not made, what its maker
+// warned of. The run tells it once, at its end. After the first file the
+// desktop could not open, the rest are not tried: what is missing is the
+// desktop's program for their kind, not anything of one file.
+class HeldRunMessages {
 public:
-    HeldViewFailures();
-    ~HeldViewFailures();
-    HeldViewFailures(const HeldViewFailures&) = delete;
-    HeldViewFailures& operator=(const HeldViewFailures&) = delete;
+    HeldRunMessages();
+    ~HeldRunMessages();
+    HeldRunMessages(const HeldRunMessages&) = delete;
+    HeldRunMessages& operator=(const HeldRunMessages&) = delete;
     // The files not opened, in order.
     const QStringList& files() const { return m_files; }
 
+    // What the maker said of the last file since the last take.
+    struct FileMessages {
+        QString failure;         // why the file was not made; empty when it was
+        bool failsEvery = false; // the same befalls every file of the run (their folder takes none)
+        QStringList warnings;
+    };
+    FileMessages take() { return std::exchange(m_last, {}); }
+
 private:
     friend bool ViewFile(const QString&, QWidget*, const QString&);
-    HeldViewFailures* m_outer;
+    friend bool HoldFileMessages(const QString&, bool, const QStringList&);
+    HeldRunMessages* m_outer;
     QStringList m_files;
+    FileMessages m_last;
 };
+
+// For a maker of files (the Word engine): while a HeldRunMessages stands,
+// hands it why a file was not made (`failure`, empty when it was) and the
+// warnings, and returns true; otherwise false, and the maker tells the user.
+bool HoldFileMessages(const QString& failure, bool failsEvery, const QStringList& warnings);
 
 // A file's or folder's full path as the user is shown it.
 QString FullPath(const QString& path);

@@ -5,6 +5,7 @@
 #include "core/Registry.h"
 
 #include "core/Session.h"
+#include "core/ValueItems.h"
 #include "platform/db/Connection.h"
 
 #include <QComboBox>
@@ -116,11 +117,12 @@ QVariantList listValues(kv::db::Transaction& t, const ListQuery& q)
     return values;
 }
 
-// Items from a list's values: the value as text, the value as data; the first chosen.
+// Items from a list's values: the value as text (shown as a value item), the
+// value as data; the first chosen.
 void fillFromList(QComboBox* box, const ListQuery& q)
 {
     for (const QVariant& v : listValues(tr(), q))
-        box->addItem(valueText(v), v);
+        AddValueItem(box, valueText(v), v);
     selectFirst(box);
 }
 

@@ -13,8 +13,10 @@ namespace kv::core {
 
 // Combo fillers: each clears the box and fills it from one query on the
 // session; the item data is the value's key (or the value itself where the
-// value is the key). All but FillPaymentTypeCombo leave the first item
-// selected. Database errors are raised.
+// value is the key). The values are value items (core/ValueItems.h): a
+// window takes the chosen one with CurrentValue, not the text shown. All but
+// FillPaymentTypeCombo leave the first item selected. Database errors are
+// raised.
 
 // The distinct N_STUDENTS.KURSS of the programme (or of all programmes), as text.
 void FillCourseCombo(QComboBox* box, int programmeIsn, bool allProgrammes);

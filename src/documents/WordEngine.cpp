@@ -45,6 +45,16 @@ QString uniquePath(const QString& path)
     }
 }
 
+// Whether the folder of `path` takes new files at all: when not, no
+// document of a run can be written there.
+bool takesFiles(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    return folder.isDir() && folder.isWritable();
+}
+
 void showMessages(const QStringList& messages)
 {
     if (!messages.isEmpty())
@@ -53,11 +63,16 @@ void showMessages(const QStringList& messages)
 
 // Shows what the fill said, opens the document and says where it is; the
 // entry points' result.
+// A run over many documents holds what would be told of each, to tell it
+// once at its end.
 QString finish(const FillResult& result, WhereTold told = WhereTold::ByEntryPoint)
 {
-    showMessages(result.messages);
+    const bool held = kv::core::HoldFileMessages(result.error, result.everyFails, result.messages);
+    if (!held)
+        showMessages(result.messages);
     if (!result.error.isEmpty()) {
-        kv::prompts().message(result.error, kv::Prompts::Icon::Error);
+        if (!held)
+            kv::prompts().message(result.error, kv::Prompts::Icon::Error);
         return {};
     }
     const QString saved = kv::core::FileMadeText(QStringLiteral("Dokuments saglabāts failā :"), result.file);
@@ -120,9 +135,11 @@ FillResult FillTemplates(const QList<FillPass>& passes, const QString& outputFil
     const kv::settings::Checked<QString> target = FilledDocumentPath(passes[0].templateFile, outputFile);
     if (!target) {
         result.error = OutputRefusedText(QStringLiteral("Dokumentu neizdevās izveidot !!!"), target.refusal());
+        result.everyFails = true; // the folder of every other document as well
         return result;
     }
     QString current;
+    bool saving = false;
     try {
         std::optional<kv::word::Document> document;
         for (const FillPass& pass : passes) {
@@ -145,10 +162,12 @@ FillResult FillTemplates(const QList<FillPass>& passes, const QString& outputFil
                 document.emplace(std::move(part));
         }
         current.clear();
+        saving = true;
         document->save(*target);
         result.file = *target;
     } catch (const kv::word::WordError& e) {
         result.error = e.text();
+        result.everyFails = saving && !takesFiles(*target);
         if (current.endsWith(QLatin1String(".doc"), Qt::CaseInsensitive))
             result.error += QStringLiteral("\nVeidnes tagad glabā .docx formātā: atveriet \"%1\" biroja programmā un "
                                            "saglabājiet kā Word dokumentu (.docx).")

@@ -49,9 +49,10 @@ QString MakeDOC_List(const QStringList& templates, const QList<DocumentQuery>& q
                      const QString& outputFile = {});
 // Who tells the user where a filled document was written: the entry point,
 // or the caller, which lists the files of a run over several documents
-// together at its end. A document the desktop cannot open is told at once
-// either way, unless the caller holds those failures to tell them once for
-// its whole run (kv::core::HeldViewFailures).
+// together at its end. A document not written, the fill's warnings and a
+// document the desktop cannot open are told at once either way, unless the
+// caller holds them to tell them once for its whole run
+// (kv::core::HeldRunMessages).
 enum class WhereTold { ByEntryPoint, ByCaller };
 // Fills from rows the caller has read and completed (calculated columns):
 // as MakeDOC, without a query of its own.
@@ -79,6 +80,7 @@ struct FillResult {
     QString file;          // written file; empty when nothing was written
     QString error;         // why nothing was written
     QStringList messages;  // what the fill had to say about markers
+    bool everyFails = false; // the file's folder takes none: every other document there would fail alike
 };
 FillResult FillTemplates(const QList<FillPass>& passes, const QString& outputFile);
 

@@ -11,6 +11,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/prompts/Prompts.h"
+#include "core/ValueItems.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -126,7 +127,8 @@ void TO_Materiali::showContent()
     edTeksts->setPlainText(g->currentValue(QStringLiteral("TEKSTS")).toString());
     const int at = lstFiles->currentRow();
     lstFiles->clear();
-    lstFiles->addItems(SplitAttachments(g->currentValue(QStringLiteral("ATTACH_FILE")).toString()));
+    for (const QString& file : SplitAttachments(g->currentValue(QStringLiteral("ATTACH_FILE")).toString()))
+        kv::core::AddValueItem(lstFiles, file);
     lstFiles->setCurrentRow(qMin(at, lstFiles->count() - 1));
 }
 
@@ -134,7 +136,7 @@ QStringList TO_Materiali::attachments() const
 {
     QStringList out;
     for (int i = 0; i < lstFiles->count(); ++i)
-        out << lstFiles->item(i)->text();
+        out << kv::core::ValueOf(lstFiles->item(i));
     return out;
 }
 
@@ -190,9 +192,9 @@ bool TO_Materiali::removeAttachment(int row)
 
 bool TO_Materiali::viewAttachment(int row)
 {
-    if (row < 0 || row >= lstFiles->count() || lstFiles->item(row)->text().isEmpty())
+    if (row < 0 || row >= lstFiles->count() || kv::core::ValueOf(lstFiles->item(row)).isEmpty())
         return false;
-    const QString path = LocalAttachmentPath(lstFiles->item(row)->text());
+    const QString path = LocalAttachmentPath(kv::core::ValueOf(lstFiles->item(row)));
     const QString refusal = AttachmentRefusal(path);
     if (!refusal.isEmpty()) {
         kv::prompts().message(refusal, kv::Prompts::Icon::Warning, {}, this);

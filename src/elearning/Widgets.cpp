@@ -1,6 +1,7 @@
 #include "elearning/Widgets.h"
 
 #include "core/admin/PickCombo.h"
+#include "core/ValueItems.h"
 
 namespace kv::elearning {
 
@@ -9,7 +10,7 @@ void FillKeyedCombo(kv::core::PickCombo* combo, const KeyedTexts& items)
     const int kept = combo->key();
     combo->clear();
     for (const auto& [key, text] : items)
-        combo->addItem(text, key);
+        kv::core::AddValueItem(combo, text, key);
     combo->setKey(kept);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/report/Export.h"
+#include "platform/settings/FileNames.h"
 #include "platform/settings/ProtectedText.h"
 #include "platform/settings/Settings.h"
 
@@ -44,8 +45,12 @@ bool holdsPages(const QString& path)
 
 QString InvoicePdfFileName(const QString& series, const QString& number)
 {
-    const QString name = kv::ftp::safeFileName(series.trimmed() + number.trimmed());
-    return (name.isEmpty() ? QStringLiteral("Rekins") : name) + QStringLiteral(".pdf");
+    // the suffix kept whole: the upload cleans the name again, and the
+    // download link ends in the name as it is here
+    const QString suffix = QStringLiteral(".pdf");
+    const QString name =
+        kv::settings::SafeFileName(series.trimmed() + number.trimmed(), kv::settings::SafeFileNameBytes - int(suffix.size()));
+    return (name.isEmpty() ? QStringLiteral("Rekins") : name) + suffix;
 }
 
 InvoiceMailData ReadInvoiceMailData(kv::db::Transaction& tr, int invoiceIsn)

@@ -25,8 +25,8 @@ struct InvoiceMailData {
 };
 InvoiceMailData ReadInvoiceMailData(kv::db::Transaction& tr, int invoiceIsn);
 
-// SERIJA + NUMURS + ".pdf" cleaned to one safe file name ("Rekins.pdf" when
-// nothing is left of it).
+// SERIJA + NUMURS cleaned to one safe file name ("Rekins" when nothing is left
+// of it), + ".pdf"; however long, a name the upload leaves as it is.
 QString InvoicePdfFileName(const QString& series, const QString& number);
 
 // The FTP part of the dialog, as the user keeps it.

@@ -8,6 +8,7 @@
 #include "core/Session.h"
 #include "core/ui/DateField.h"
 #include "core/ui/KeyedGrid.h"
+#include "core/ui/ListedResult.h"
 #include "finance/DocKindBox.h"
 #include "finance/Ledger.h"
 #include "platform/clock/Clock.h"
@@ -188,15 +189,10 @@ void TAutoRekiniNoSar::veidotRekinus()
         return;
     }
     // the students left out are named; a long list waits behind the box's details
-    constexpr int shown = 10;
-    QString text = QStringLiteral("Izveidoti rēķini: %1\nStudenti bez rēķina: %2\n\n")
-                       .arg(run.made.size())
-                       .arg(run.refused.size())
-        + run.refused.mid(0, shown).join(u'\n');
-    if (run.refused.size() > shown)
-        text += QStringLiteral("\n… un vēl %1 (viss saraksts – sīkākajā informācijā)").arg(run.refused.size() - shown);
-    kv::prompts().message(text, kv::Prompts::Icon::Warning, {}, this,
-                          run.refused.size() > shown ? run.refused.join(u'\n') : QString());
+    const kv::ui::ListedMessage told = kv::ui::ListedResult(
+        QStringLiteral("Izveidoti rēķini: %1\nStudenti bez rēķina: %2").arg(run.made.size()).arg(run.refused.size()),
+        {{QString(), run.refused}});
+    kv::prompts().message(told.text, kv::Prompts::Icon::Warning, {}, this, told.detail);
     if (!Created.isEmpty())
         accept();
 }

@@ -5,6 +5,7 @@
 #include "core/Session.h"
 #include "finance/Payments.h"
 #include "platform/prompts/Prompts.h"
+#include "core/ValueItems.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -49,7 +50,7 @@ void TMainaIsPavadz::fill()
 {
     m_list->clear();
     for (const RelinkTarget& t : RelinkTargets(kv::core::sessionTransaction(), PaymentIsn))
-        m_list->addItem(t.text(), t.isn);
+        kv::core::AddValueItem(m_list, t.text(), t.isn);
     if (m_list->count() > 0)
         m_list->setCurrentIndex(0);
 }

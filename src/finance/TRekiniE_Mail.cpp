@@ -3,6 +3,7 @@
 #include "core/Session.h"
 #include "finance/TPrRekinsForm.h"
 #include "platform/prompts/Prompts.h"
+#include "core/ValueItems.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -89,7 +90,7 @@ void TRekiniE_Mail::showEvent(QShowEvent* e)
     m_data = ReadInvoiceMailData(kv::core::sessionTransaction(), InvoiceIsn);
     PdfFileName = m_data.pdfFileName;
     if (!m_data.email.isEmpty()) {
-        auto* item = new QListWidgetItem(m_data.email, chkSaraksts);
+        QListWidgetItem* item = kv::core::AddValueItem(chkSaraksts, m_data.email);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
     }
@@ -145,7 +146,7 @@ void TRekiniE_Mail::BitBtn1Click()
     QStringList addresses;
     for (int i = 0; i < chkSaraksts->count(); ++i)
         if (chkSaraksts->item(i)->checkState() == Qt::Checked)
-            addresses << chkSaraksts->item(i)->text();
+            addresses << kv::core::ValueOf(chkSaraksts->item(i));
     if (!m_printout)
         m_printout = std::make_unique<TPrRekinsForm>();
     InvoiceSendSteps steps = StandardInvoiceSendSteps(*m_printout, InvoiceIsn);

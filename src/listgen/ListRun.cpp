@@ -1,6 +1,7 @@
 #include "listgen/ListRun.h"
 #include "core/Amounts.h"
 #include "core/MyProcStrings.h"
+#include "core/ValueItems.h"
 #include "platform/db/Connection.h"
 
 #include <QDate>
@@ -120,7 +121,7 @@ QVariant ListResultModel::data(const QModelIndex& index, int role) const
         return {};
     const QVariant& v = m_rows[static_cast<size_t>(index.row())].value(index.column());
     if (role == Qt::DisplayRole)
-        return ValueText(v);
+        return kv::core::ShownText(ValueText(v));
     if (role == Qt::TextAlignmentRole) {
         const int t = v.metaType().id();
         if (t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Double)
@@ -135,7 +136,7 @@ QVariant ListResultModel::headerData(int section, Qt::Orientation orientation, i
         return {};
     if (orientation == Qt::Vertical)
         return section + 1;
-    return section < m_titles.size() ? m_titles[section] : m_names.value(section);
+    return kv::core::ShownText(section < m_titles.size() ? m_titles[section] : m_names.value(section));
 }
 
 bool ListResultModel::canFetchMore(const QModelIndex& parent) const
@@ -192,7 +193,8 @@ QVariant LookupValuesModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_values.size() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return m_values[index.row()];
+    // the list shows the value blanked; the box one picks it into gets it as stored
+    return role == Qt::DisplayRole ? kv::core::ShownText(m_values[index.row()]) : m_values[index.row()];
 }
 
 QModelIndexList LookupValuesModel::match(const QModelIndex& start, int role, const QVariant& value, int hits,

@@ -19,6 +19,7 @@
 #include "platform/prompts/Prompts.h"
 #include "platform/report/Preview.h"
 #include "platform/settings/Settings.h"
+#include "core/ValueItems.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -239,12 +240,12 @@ void TKaltepMain::ensureLoaded()
     m_updating = true;
     trLauki->clear();
     for (int top : m_dict.topLevel) {
-        auto* item = new QTreeWidgetItem(trLauki, {m_dict.recOf(top).FIELD_DESC});
+        auto* item = new QTreeWidgetItem(trLauki, {kv::core::ShownText(m_dict.recOf(top).FIELD_DESC)});
         item->setData(0, Qt::UserRole, top);
         if (m_dict.nodes[static_cast<size_t>(top)].checkable)
             item->setCheckState(0, Qt::Unchecked);
         for (int child : m_dict.nodes[static_cast<size_t>(top)].children) {
-            auto* c = new QTreeWidgetItem(item, {m_dict.recOf(child).FIELD_DESC});
+            auto* c = new QTreeWidgetItem(item, {kv::core::ShownText(m_dict.recOf(child).FIELD_DESC)});
             c->setData(0, Qt::UserRole, child);
             c->setCheckState(0, Qt::Unchecked);
         }
@@ -269,11 +270,11 @@ void TKaltepMain::refreshLists()
     m_updating = true;
     lstAtlasesEkrans->clear();
     for (const MyRec& r : m_choices.columns)
-        lstAtlasesEkrans->addItem(r.FIELD_DESC);
+        kv::core::AddValueItem(lstAtlasesEkrans, r.FIELD_DESC);
     auto fill = [](QListWidget* l, const std::vector<Candidate>& list) {
         l->clear();
         for (const Candidate& e : list) {
-            auto* item = new QListWidgetItem(e.rec.FIELD_DESC, l);
+            QListWidgetItem* item = kv::core::AddValueItem(l, e.rec.FIELD_DESC);
             item->setCheckState(e.checked ? Qt::Checked : Qt::Unchecked);
         }
     };
@@ -311,7 +312,7 @@ void TKaltepMain::onListMoved()
     std::vector<MyRec> ordered;
     std::vector<bool> used(m_choices.columns.size(), false);
     for (int i = 0; i < lstAtlasesEkrans->count(); ++i) {
-        const QString title = lstAtlasesEkrans->item(i)->text();
+        const QString title = kv::core::ValueOf(lstAtlasesEkrans->item(i));
         for (size_t j = 0; j < m_choices.columns.size(); ++j)
             if (!used[j] && m_choices.columns[j].FIELD_DESC == title) {
                 used[j] = true;
@@ -331,7 +332,7 @@ void TKaltepMain::refreshFilterGrid()
         const QString cells[3] = {row.field, row.op, row.value};
         for (int c = 0; c < 3; ++c) {
             FiltraTikls->removeCellWidget(r, c);
-            FiltraTikls->setItem(r, c, new QTableWidgetItem(cells[c]));
+            FiltraTikls->setItem(r, c, new QTableWidgetItem(kv::core::ShownText(cells[c])));
         }
     }
 }
@@ -352,8 +353,8 @@ void TKaltepMain::filterCellSelected(int row, int column)
         cbo->setObjectName(QStringLiteral("cboLauks"));
         cbo->addItem(QString(), -1);
         for (const auto& p : m_dict.picker)
-            cbo->addItem(p.first, p.second);
-        cbo->setCurrentIndex(std::max(0, cbo->findText(fr.field)));
+            kv::core::AddValueItem(cbo, p.first, p.second);
+        cbo->setCurrentIndex(std::max(0, kv::core::FindValue(cbo, fr.field)));
         connect(cbo, &QComboBox::activated, this, [this, row, cbo](int i) {
             const int rec = cbo->itemData(i).toInt();
             if (rec >= 0)

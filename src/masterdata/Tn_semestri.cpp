@@ -10,6 +10,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
 #include "masterdata/MasterRights.h"
+#include "core/ValueItems.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -88,7 +89,7 @@ void Tn_semestri::beforeFill()
                                                          kv::core::ProgrammeSet::AllAndPlaceholder); // ISN, INOS, GNOS
     for (const QVariantList& r : rs.rows) {
         const QString shortName = r.value(1).toString();
-        m_programme->addItem(shortName.isEmpty() ? r.value(2).toString() : shortName + QStringLiteral(" - ") + r.value(2).toString(),
+        kv::core::AddValueItem(m_programme, shortName.isEmpty() ? r.value(2).toString() : shortName + QStringLiteral(" - ") + r.value(2).toString(),
                              r.value(0).toInt());
     }
 }

@@ -9,6 +9,7 @@
 #include "masterdata/MasterTables.h"
 #include "masterdata/ProgrammeRules.h"
 #include "platform/db/Query.h"
+#include "core/ValueItems.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -68,10 +69,10 @@ void Tn_studkurssEdit::beforeFill()
     // the row's own text first, then every teacher as the grade sheets look
     // them up: surname, blank, first name
     ui->cmbPasniedzeji->clear();
-    ui->cmbPasniedzeji->addItem(editing().record().value(QStringLiteral("PASNIEDZEJI")).toString());
+    kv::core::AddValueItem(ui->cmbPasniedzeji, editing().record().value(QStringLiteral("PASNIEDZEJI")).toString());
     const kv::db::RowSet rs = kv::core::TeacherChoices(kv::core::sessionTransaction());
     for (int i = 0; i < rs.size(); ++i)
-        ui->cmbPasniedzeji->addItem(rs.value(i, QStringLiteral("FIO")).toString());
+        kv::core::AddValueItem(ui->cmbPasniedzeji, rs.value(i, QStringLiteral("FIO")).toString());
 }
 
 void Tn_studkurssEdit::afterPrepare()

@@ -6,6 +6,7 @@
 #include "masterdata/MasterTables.h"
 #include "masterdata/ProgrammeRules.h"
 #include "platform/db/Query.h"
+#include "core/ValueItems.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -134,7 +135,7 @@ void Tn_studprogrEdit::beforeFill()
                                                          kv::core::ProgrammeOrder::ByNameThenShortName,
                                                          kv::core::ProgrammeSet::BasesForTransfer);
     for (const QVariantList& r : rs.rows) // ISN, INOS, GNOS
-        m_base->addItem(r.value(2).toString() + u' ' + r.value(1).toString(), r.value(0).toInt());
+        kv::core::AddValueItem(m_base, r.value(2).toString() + u' ' + r.value(1).toString(), r.value(0).toInt());
 }
 
 void Tn_studprogrEdit::fillExtra(const Record& record)

@@ -12,6 +12,7 @@
 #include "platform/settings/Settings.h"
 #include "statereports/StateReportRights.h"
 #include "statereports/ViisExport.h"
+#include "core/ValueItems.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -90,7 +91,7 @@ void TExportVIIS::shown()
         // a null group cannot be chosen: the export compares exact texts
         if (!r.value(i, QStringLiteral("GRUPA")).isValid())
             continue;
-        auto* item = new QListWidgetItem(r.value(i, QStringLiteral("GRUPA")).toString(), chkGrupas);
+        QListWidgetItem* item = kv::core::AddValueItem(chkGrupas, r.value(i, QStringLiteral("GRUPA")).toString());
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
@@ -126,7 +127,7 @@ void TExportVIIS::btExportClick()
     in.previousExport = dtIepExpDatums->date();
     for (int i = 0; i < chkGrupas->count(); ++i)
         if (chkGrupas->item(i)->checkState() == Qt::Checked)
-            in.groups << chkGrupas->item(i)->text();
+            in.groups << kv::core::ValueOf(chkGrupas->item(i));
     if (in.groups.isEmpty()) {
         kv::prompts().message(QStringLiteral("Nav izvēlētas grupas !!!"), kv::Prompts::Icon::Warning, {}, this);
         chkGrupas->setFocus();

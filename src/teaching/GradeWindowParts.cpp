@@ -2,6 +2,7 @@
 
 #include "core/MyProcLookups.h"
 #include "core/Session.h"
+#include "core/ValueItems.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -34,7 +35,7 @@ void FillKeyedCombo(QComboBox* box, const kv::db::RowSet& rows, const QString& s
     box->clear();
     const int key = rows.columnIndex(QStringLiteral("ISN")), text = rows.columnIndex(shown);
     for (const QVariantList& r : rows.rows)
-        box->addItem(r.value(text).toString(), r.value(key));
+        kv::core::AddValueItem(box, r.value(text).toString(), r.value(key));
 }
 
 int ComboKey(const QComboBox* box)
@@ -46,7 +47,7 @@ void RefillGroupsAndPlans(QComboBox* group, QComboBox* plan, int programme, cons
 {
     const QSignalBlocker b1(group), b2(plan);
     kv::core::FillGroupCombo(group, programme, courseYear, false, false);
-    kv::core::FillIndividualPlanCombo(plan, programme, courseYear, group->currentText());
+    kv::core::FillIndividualPlanCombo(plan, programme, courseYear, kv::core::CurrentValue(group));
     plan->setCurrentIndex(0);
 }
 

@@ -16,6 +16,7 @@
 #include "teaching/GradeSheets.h"
 #include "teaching/GradeWindowParts.h"
 #include "teaching/TO_AtzimesEdit.h"
+#include "core/ValueItems.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -188,7 +189,7 @@ TEksLapuSar::TEksLapuSar(TO_AtzimesEdit* gradeWindow)
     connect(cmbGrupa, &QComboBox::activated, this, [this, reload] {
         chkVisasGrupas->setChecked(false);
         const QSignalBlocker b(cmbIndividPlans);
-        kv::core::FillIndividualPlanCombo(cmbIndividPlans, ComboKey(cmbStudijuProgramma), cmbKurss->currentText(), cmbGrupa->currentText());
+        kv::core::FillIndividualPlanCombo(cmbIndividPlans, ComboKey(cmbStudijuProgramma), kv::core::CurrentValue(cmbKurss), kv::core::CurrentValue(cmbGrupa));
         reload();
     });
     connect(cmbIndividPlans, &QComboBox::activated, this, reload);
@@ -210,7 +211,7 @@ TEksLapuSar::TEksLapuSar(TO_AtzimesEdit* gradeWindow)
 
 void TEksLapuSar::refreshGroups()
 {
-    RefillGroupsAndPlans(cmbGrupa, cmbIndividPlans, ComboKey(cmbStudijuProgramma), cmbKurss->currentText());
+    RefillGroupsAndPlans(cmbGrupa, cmbIndividPlans, ComboKey(cmbStudijuProgramma), kv::core::CurrentValue(cmbKurss));
 }
 
 void TEksLapuSar::AtjaunotFiltrus()
@@ -229,13 +230,13 @@ SheetListFilter TEksLapuSar::filter() const
     if (!chkVisasProgr->isChecked())
         f.programme = ComboKey(cmbStudijuProgramma);
     if (!chkVisiKursi->isChecked())
-        f.courseYear = cmbKurss->currentText();
+        f.courseYear = kv::core::CurrentValue(cmbKurss);
     f.allGroups = chkVisasGrupas->isChecked();
-    f.group = cmbGrupa->currentText();
+    f.group = kv::core::CurrentValue(cmbGrupa);
     f.planIndex = std::max(0, cmbIndividPlans->currentIndex());
-    f.planText = cmbIndividPlans->currentText();
+    f.planText = kv::core::CurrentValue(cmbIndividPlans);
     if (!chkVisMacGadi->isChecked())
-        f.studyYear = cmbMacGads->currentText();
+        f.studyYear = kv::core::CurrentValue(cmbMacGads);
     if (!chkVisiSemestri->isChecked())
         f.semester = ComboKey(ISSEMESTRIS);
     if (!chkVisiStudKursi->isChecked())

@@ -6,6 +6,7 @@
 #include "platform/prompts/Prompts.h"
 #include "teaching/LessonTime.h"
 #include "teaching/TimetableRights.h"
+#include "core/ValueItems.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -88,7 +89,7 @@ void TLekcijuIzmainasE_mail::reload()
                                    c.programmeName, c.courseName, QString::number(c.courseYear), c.group,
                                    c.teacherName, c.roomName, ChangeTimeText(c.from, c.to)};
         for (int col = 0; col < cells.size(); ++col)
-            grdIzmainas->setItem(r, col, new QTableWidgetItem(cells.at(col)));
+            grdIzmainas->setItem(r, col, new QTableWidgetItem(kv::core::ShownText(cells.at(col))));
     }
     grdIzmainas->resizeColumnsToContents();
 }

@@ -15,6 +15,7 @@
 #include "teaching/TO_StundasEdit.h"
 #include "teaching/TimetableRights.h"
 #include "teaching/TimetableExport.h"
+#include "core/ValueItems.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -53,7 +54,8 @@ int ChooseLesson(QWidget* parent, const QString& caption, const QStringList& tex
     dialog.setWindowTitle(caption);
     auto* list = new QListWidget(&dialog);
     list->setObjectName(QStringLiteral("lstStundas"));
-    list->addItems(texts);
+    for (const QString& t : texts)
+        kv::core::AddValueItem(list, t);
     list->setCurrentRow(0);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Izvēlēties"));
@@ -227,12 +229,12 @@ void TLekcijuPlans::loadSemesters()
 {
     m_semesters = ReadSemesters(kv::core::sessionTransaction());
     cmbMacGads->clear();
-    cmbMacGads->addItems(SemesterYears(m_semesters));
+    kv::core::AddValueItems(cmbMacGads, SemesterYears(m_semesters));
     cmbSemestris->clear();
     cmbSemestris->addItems(SemesterNumbers(m_semesters));
     const int chosen = DefaultSemester(m_semesters, kv::clock::today());
     if (chosen >= 0) {
-        cmbMacGads->setCurrentIndex(cmbMacGads->findText(m_semesters.at(chosen).year));
+        cmbMacGads->setCurrentIndex(kv::core::FindValue(cmbMacGads, m_semesters.at(chosen).year));
         cmbSemestris->setCurrentIndex(cmbSemestris->findText(QString::number(m_semesters.at(chosen).number)));
     }
 }
@@ -240,7 +242,7 @@ void TLekcijuPlans::loadSemesters()
 void TLekcijuPlans::VeidotNedelas()
 {
     const QDate today = kv::clock::today();
-    m_weeks = SemesterWeeks(m_semesters, cmbMacGads->currentText(), cmbSemestris->currentText(), today);
+    m_weeks = SemesterWeeks(m_semesters, kv::core::CurrentValue(cmbMacGads), cmbSemestris->currentText(), today);
     cmbNedela->clear();
     int current = 0;
     for (int i = 0; i < m_weeks.size(); ++i) {
@@ -280,26 +282,26 @@ void TLekcijuPlans::VeidotPlanaTabulu()
     grdTabula->setColumnCount(1 + int(m_grid.columns.size()));
     QStringList headings = {QString()};
     for (const GridColumn& c : m_grid.columns)
-        headings << c.heading;
+        headings << kv::core::ShownText(c.heading);
     grdTabula->setHorizontalHeaderLabels(headings);
     QFont bold = grdTabula->font();
     bold.setBold(true);
     const QBrush headingBrush(QColor(225, 225, 225));
     for (int r = 0; r < m_grid.rows.size(); ++r) {
         const GridRow& row = m_grid.rows.at(r);
-        auto* first = new QTableWidgetItem(row.text);
+        auto* first = new QTableWidgetItem(kv::core::ShownText(row.text));
         first->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         first->setBackground(headingBrush);
         if (row.dayHeading)
             first->setFont(bold);
         grdTabula->setItem(r, 0, first);
         for (int c = 0; c < m_grid.columns.size(); ++c) {
-            auto* item = new QTableWidgetItem(m_grid.cellText(r, c));
+            auto* item = new QTableWidgetItem(kv::core::ShownText(m_grid.cellText(r, c)));
             if (row.dayHeading)
                 item->setBackground(headingBrush);
             QStringList tips;
             for (int i : m_grid.cellLessons(r, c))
-                tips << OffGridText(m_grid.lessons.at(i));
+                tips << kv::core::ShownText(OffGridText(m_grid.lessons.at(i))); // a line per lesson
             item->setToolTip(tips.join(u'\n'));
             grdTabula->setItem(r, c + 1, item);
         }
@@ -311,7 +313,7 @@ void TLekcijuPlans::VeidotPlanaTabulu()
 
     lstArpus->clear();
     for (int i : m_grid.offGrid)
-        lstArpus->addItem(OffGridText(m_grid.lessons.at(i)));
+        kv::core::AddValueItem(lstArpus, OffGridText(m_grid.lessons.at(i)));
     const bool anyOff = !m_grid.offGrid.isEmpty();
     lstArpus->setVisible(anyOff);
     findChild<QLabel*>(QStringLiteral("lblArpus"))->setVisible(anyOff);

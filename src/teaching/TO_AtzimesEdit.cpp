@@ -13,6 +13,7 @@
 #include "teaching/TEksLapuSar.h"
 #include "teaching/TPatstavDarbiImports.h"
 #include "ui_TO_AtzimesEdit.h"
+#include "core/ValueItems.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -45,9 +46,9 @@ void showTexts(QComboBox* box, const QStringList& items, const QString& chosen)
 {
     const QSignalBlocker block(box);
     box->clear();
-    box->addItems(items);
+    kv::core::AddValueItems(box, items);
     box->setCurrentIndex(int(items.indexOf(chosen)));
-    if (box->isEditable())
+    if (box->isEditable() && box->currentIndex() < 0)
         box->setEditText(chosen);
 }
 
@@ -246,14 +247,14 @@ void TO_AtzimesEdit::takeChoices()
 {
     GradeChoices& c = m_filters.choices;
     c.programme = ComboKey(cmbStudijuProgramma);
-    c.studyYear = cmbMacGads->currentText();
+    c.studyYear = kv::core::CurrentValue(cmbMacGads);
     c.semester = ComboKey(ISSEMESTRIS);
-    c.courseYear = cmbKurss->currentText();
-    c.group = cmbGrupa->currentText();
-    c.plan = cmbIndividPlans->currentText();
+    c.courseYear = kv::core::CurrentValue(cmbKurss);
+    c.group = kv::core::CurrentValue(cmbGrupa);
+    c.plan = kv::core::CurrentValue(cmbIndividPlans);
     c.course = ComboKey(cmbStudKurss);
     c.allCourses = chkVisiStudKursi->isChecked();
-    c.sheetText = cmbLapasNr->currentText();
+    c.sheetText = kv::core::CurrentValue(cmbLapasNr);
     c.allSheets = chkVisasLapas->isChecked();
     c.teacher = ComboKey(cmbDocetajs);
 }

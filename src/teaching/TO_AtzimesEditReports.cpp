@@ -15,6 +15,7 @@
 #include "teaching/ExamSheets.h"
 #include "teaching/GradeWindowParts.h"
 #include "teaching/GradeWorkbooks.h"
+#include "core/ValueItems.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,7 +26,7 @@ namespace kv::teaching {
 
 std::optional<int> TO_AtzimesEdit::chosenSheetNumber()
 {
-    if (const std::optional<int> n = ReadSheetNumber(cmbLapasNr->currentText()))
+    if (const std::optional<int> n = ReadSheetNumber(kv::core::CurrentValue(cmbLapasNr)))
         return n;
     // an empty or mistyped number would print a blank sheet
     kv::prompts().message(QStringLiteral("Lūdzu izvēlaties lapas numuru !!!"), kv::Prompts::Icon::Warning, {}, this);
@@ -36,7 +37,7 @@ std::optional<int> TO_AtzimesEdit::chosenSheetNumber()
 std::optional<SheetPrintRequest> TO_AtzimesEdit::sheetRequest(int sheetKind, bool withMarks, bool admission)
 {
     bool ok = false;
-    const int year = cmbKurss->currentText().trimmed().toInt(&ok);
+    const int year = kv::core::CurrentValue(cmbKurss).trimmed().toInt(&ok);
     if (!ok) {
         kv::prompts().message(QStringLiteral("Lūdzu izvēlaties kursu !!!"), kv::Prompts::Icon::Warning, {}, this);
         cmbKurss->setFocus();
@@ -52,11 +53,11 @@ std::optional<SheetPrintRequest> TO_AtzimesEdit::sheetRequest(int sheetKind, boo
     q.studyCourse = ComboKey(cmbStudKurss);
     q.lecturer = ComboKey(cmbDocetajs);
     q.courseYear = year;
-    q.group = cmbGrupa->currentText();
+    q.group = kv::core::CurrentValue(cmbGrupa);
     q.semester = ComboKey(ISSEMESTRIS);
     q.sheetNo = *sheetNo;
     q.planIndex = cmbIndividPlans->currentIndex();
-    q.planText = cmbIndividPlans->currentText();
+    q.planText = kv::core::CurrentValue(cmbIndividPlans);
     q.sheetDate = shDatums->date();
     return q;
 }
@@ -100,11 +101,11 @@ void TO_AtzimesEdit::makeExamSheet(bool individual)
             return;
         ExamSheetRequest q;
         q.programme = ComboKey(cmbStudijuProgramma);
-        q.courseYear = cmbKurss->currentText().trimmed();
-        q.group = cmbGrupa->currentText();
+        q.courseYear = kv::core::CurrentValue(cmbKurss).trimmed();
+        q.group = kv::core::CurrentValue(cmbGrupa);
         q.studyCourse = ComboKey(cmbStudKurss);
         q.semester = ComboKey(ISSEMESTRIS);
-        q.studyYear = cmbMacGads->currentText().trimmed();
+        q.studyYear = kv::core::CurrentValue(cmbMacGads).trimmed();
         q.sheetNo = *sheetNo;
         query = ExamSheetQuery(q);
     }
@@ -141,7 +142,7 @@ void TO_AtzimesEdit::printCourseResults()
 // said; a workbook that could not be written is never reported as made.
 void TO_AtzimesEdit::runWorkbook(const QString& fileName, const std::function<QString(const QString&)>& make)
 {
-    if (cmbMacGads->currentText().trimmed().isEmpty()) {
+    if (kv::core::CurrentValue(cmbMacGads).trimmed().isEmpty()) {
         kv::prompts().message(QStringLiteral("Lūdzu izvēlaties mācību gadu !!!"), kv::Prompts::Icon::Warning, {}, this);
         cmbMacGads->setFocus();
         return;
@@ -180,9 +181,9 @@ void TO_AtzimesEdit::writeResultsWorkbook()
     }
     ResultsRequest q;
     q.programme = ComboKey(cmbStudijuProgramma);
-    q.studyYear = cmbMacGads->currentText().trimmed();
+    q.studyYear = kv::core::CurrentValue(cmbMacGads).trimmed();
     q.planIndex = cmbIndividPlans->currentIndex();
-    q.planText = cmbIndividPlans->currentText();
+    q.planText = kv::core::CurrentValue(cmbIndividPlans);
     runWorkbook(QStringLiteral("SekmesStudijuKursos.xlsx"), [q](const QString& file) {
         return WriteResultsWorkbook(ResultsByCourse(kv::core::sessionTransaction(), q), file);
     });
@@ -190,7 +191,7 @@ void TO_AtzimesEdit::writeResultsWorkbook()
 
 void TO_AtzimesEdit::writeRatingWorkbook()
 {
-    const QString year = cmbMacGads->currentText().trimmed();
+    const QString year = kv::core::CurrentValue(cmbMacGads).trimmed();
     runWorkbook(QStringLiteral("Reitings.xlsx"), [year](const QString& file) {
         return WriteRatingWorkbook(Rating(kv::core::sessionTransaction(), year), file);
     });

@@ -21,6 +21,7 @@
 #include "platform/settings/Settings.h"
 #include "teaching/GradeImport.h"
 #include "teaching/GradeWindowParts.h"
+#include "core/ValueItems.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -307,7 +308,7 @@ void TO_AtzimesEdit::addStudents()
         return;
     const NewGradeRow& row = *checked;
     QList<int> keys;
-    for (const QString& k : kv::core::SelectStudentKeys(this, {ComboKey(cmbStudijuProgramma), cmbKurss->currentText(), cmbGrupa->currentText()})
+    for (const QString& k : kv::core::SelectStudentKeys(this, {ComboKey(cmbStudijuProgramma), kv::core::CurrentValue(cmbKurss), kv::core::CurrentValue(cmbGrupa)})
                                   .split(u',', Qt::SkipEmptyParts)) {
         bool ok = false;
         const int key = k.trimmed().toInt(&ok);

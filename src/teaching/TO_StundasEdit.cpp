@@ -8,6 +8,7 @@
 #include "teaching/LessonLists.h"
 #include "teaching/LessonTime.h"
 #include "teaching/TimetableRights.h"
+#include "core/ValueItems.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -26,7 +27,7 @@ void fillKeyed(QComboBox* box, const QList<LessonChoice>& choices)
     box->clear();
     box->addItem(QString(), QVariant());
     for (const LessonChoice& c : choices)
-        box->addItem(c.text, c.key);
+        kv::core::AddValueItem(box, c.text, c.key);
 }
 
 } // namespace
@@ -109,8 +110,8 @@ void TO_StundasEdit::beforeFill()
     try {
         for (QComboBox* box : {KURSS, GRUPA})
             box->clear();
-        KURSS->addItems(LessonCourseYears(tr));
-        GRUPA->addItems(LessonGroups(tr));
+        kv::core::AddValueItems(KURSS, LessonCourseYears(tr));
+        kv::core::AddValueItems(GRUPA, LessonGroups(tr));
         fillKeyed(ISSTUDPROGR, LessonProgrammes(tr));
         fillKeyed(ISSTUDKURSS, LessonStudyCourses(tr));
         fillKeyed(ISPASNIEDZEJS, LessonTeachers(tr));

@@ -9,6 +9,7 @@
 #include "teaching/GradeRecord.h"
 #include "teaching/GradeSheets.h"
 #include "teaching/GradeWindowParts.h"
+#include "core/ValueItems.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -113,7 +114,7 @@ To_atzimesSingle::To_atzimesSingle(QWidget* parent)
     });
     connect(cmbMacGads, &QComboBox::activated, this, [this] {
         const int chosen = ComboKey(ISSEMESTRIS);
-        refreshSemesters(cmbMacGads->currentText());
+        refreshSemesters(kv::core::CurrentValue(cmbMacGads));
         const QSignalBlocker block(ISSEMESTRIS);
         ISSEMESTRIS->setCurrentIndex(ISSEMESTRIS->findData(chosen));
     });
@@ -139,8 +140,8 @@ void To_atzimesSingle::beforeFill()
             kv::core::FillStudyYearCombo(years, 0);
         }
         // the grade's study year, or the latest one
-        if (cmbMacGads->findText(r.value(QStringLiteral("MAC_GADS")).toString()) < 0 && cmbMacGads->count() > 0)
-            r[QStringLiteral("MAC_GADS")] = cmbMacGads->itemText(cmbMacGads->count() - 1);
+        if (kv::core::FindValue(cmbMacGads, r.value(QStringLiteral("MAC_GADS")).toString()) < 0 && cmbMacGads->count() > 0)
+            r[QStringLiteral("MAC_GADS")] = kv::core::ValueAt(cmbMacGads, cmbMacGads->count() - 1);
         refreshSemesters(r.value(QStringLiteral("MAC_GADS")).toString());
     } catch (const kv::db::DbError& e) {
         kv::prompts().failure(QStringLiteral("Vērtējumu neizdevās nolasīt !!!"), e.serverText(), this);

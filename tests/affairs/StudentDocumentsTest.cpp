@@ -11,6 +11,7 @@
 #include "core/PrintoutOpeners.h"
 #include "documents/WordEngine.h"
 #include "platform/codepage/Cp1257.h"
+#include "platform/settings/FileNames.h"
 #include "platform/settings/Settings.h"
 #include "platform/word/Document.h"
 #include "platform/word/DocxFixture.h"
@@ -18,6 +19,7 @@
 #include "support/Python3.h"
 #include "support/QStringPrinting.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -427,41 +429,6 @@ TEST_F(StudentDocs, SupplementAverageDistributionAndCourseNames)
         EXPECT_EQ(p, 0);
 }
 
-TEST(SafeFileNames, NamesStayInsideTheFolder)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"Ābele_Līga_DiplomaPielikums.docx", "Ābele_Līga_DiplomaPielikums.docx"},
-        {"../../etc/passwd", "_._etc_passwd"},
-        {"a/b\\c:d*e?f\"g<h>i|j", "a_b_c_d_e_f_g_h_i_j"},
-        {"..", "dokuments"},
-        {"  ", "dokuments"},
-        {".slēpts", "slēpts"},
-        {"rinda\nuz\tleju", "rinda_uz_leju"},
-    };
-    for (const auto& [in, out] : cases)
-        EXPECT_EQ(SafeFileName(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
-
-    // a name is cut by its bytes in UTF-8, only between two characters
-    const QString letters = QStringLiteral("ŠĒĀŅ").repeated(75); // 300 letters, 600 bytes
-    EXPECT_EQ(SafeFileName(letters), letters.left(SafeFileNameBytes / 2));
-    const QString decomposed = QStringLiteral("A\u0304B"); // "ĀB", the line over the A a character of its own
-    const struct {
-        QString text;
-        int bytes;
-        QString start;
-    } cuts[] = {
-        {QStringLiteral("ŠĒĀŅ"), 5, QStringLiteral("ŠĒ")},
-        {QStringLiteral("ŠĒĀŅ"), 8, QStringLiteral("ŠĒĀŅ")},
-        {QStringLiteral("aŠ"), 2, QStringLiteral("a")},
-        {decomposed, 2, QString()},
-        {decomposed, 3, decomposed.left(2)},
-        {QStringLiteral("\U0001F600x"), 3, QString()}, // a character outside the 16-bit plane: 4 bytes
-        {QStringLiteral("abc"), 10, QStringLiteral("abc")},
-    };
-    for (const auto& c : cuts)
-        EXPECT_EQ(Utf8Start(c.text, c.bytes), c.start) << c.text.toStdString() << " " << c.bytes;
-}
-
 // ---- filled documents ----
 
 TEST_F(StudentDocs, ContractIsFilledFromTheTemplateFolder)
@@ -535,9 +502,11 @@ TEST_F(StudentDocs, SupplementsGoOnAfterAFailureAndSayOnlyWhatWasSaved)
     EXPECT_EQ(QFileInfo(opened[0]).fileName(), QStringLiteral("_Bērziņš_Ivars_%1_DiplomaPielikums.docx").arg(b)); // "../" made safe
     EXPECT_EQ(QFileInfo(opened[0]).dir().absolutePath(), QDir(tempPath("out")).absolutePath());
     EXPECT_EQ(paragraphsOf(opened[0]).value(1), "Algebra 2 9 (teicami); ");
+    // one box: what failed first, with the engine's reason, then what was saved
+    ASSERT_EQ(prompts.messages.size(), 1);
     const QString summary = prompts.lastMessage();
-    EXPECT_TRUE(summary.startsWith("Diploma pielikumi saglabāti failos :\n" + opened[0])) << summary.toStdString();
-    EXPECT_TRUE(summary.contains("Nav izveidoti :\nLīga Ābele: ")) << summary.toStdString();
+    EXPECT_TRUE(summary.startsWith("Nav izveidoti :\nLīga Ābele: Failu \"")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("\n\nDiploma pielikumi saglabāti failos :\n" + opened[0])) << summary.toStdString();
 }
 
 // Two students of one name each get a document of their own from every
@@ -591,7 +560,7 @@ TEST_F(StudentDocs, StudentsOfOneNameEachGetAFileOfTheirOwn)
     const QString name = StudentFileName(longName, QStringLiteral("_DiplomaPielikumsEN.docx"));
     EXPECT_TRUE(name.endsWith(QStringLiteral("_%1_DiplomaPielikumsEN.docx").arg(longName))) << name.toStdString();
     EXPECT_TRUE(name.startsWith(QStringLiteral("ZZZ"))) << name.toStdString();
-    EXPECT_LE(name.toUtf8().size(), SafeFileNameBytes);
+    EXPECT_LE(name.toUtf8().size(), kv::settings::SafeFileNameBytes);
 }
 
 // A name of 60 + 60 Latvian letters takes 240 bytes in UTF-8: with the key
@@ -721,6 +690,60 @@ TEST_F(StudentDocs, ARunOverACollegeIsToldInOneBox)
                 && QFileInfo(detail[i + 1]).isFile();
         EXPECT_EQ(named, c.students);
         EXPECT_EQ(out.entryList(QDir::Files).size(), c.students);
+    }
+}
+
+// What the Word engine has to tell of each document of a run over a whole
+// college is told once, in the run's one box, with its reason: a report
+// folder that takes no file stops the run after the first student (every
+// other would fail alike); a faulty marker in the template is named once,
+// with how many documents it was met in, and every document is made.
+TEST_F(StudentDocs, ARunTellsTheEnginesReasonsOnceInItsBox)
+{
+    const QList<int> keys = studentsOfOneName(1600);
+    ASSERT_EQ(keys.size(), 1600);
+    const QDir out(tempPath("out"));
+    // a file where the report folder should be: no one can write into it, root neither
+    const QString notAFolder = tempPath("out-is-a-file");
+    {
+        QFile f(notAFolder);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString firstFile = QDir(notAFolder).filePath(QStringLiteral("Ozola_Anna_%1_StudijuKarte.docx").arg(keys[0]));
+    const QString unclosed =
+        "Atkārtojamais bloks \"[<PERS_KODS>;\" nav noslēgts ar \"]\"; tas netika aizpildīts !!!";
+    const struct {
+        const char* what;
+        QString folder;
+        QStringList paragraphs;
+        QString said;    // the reason the box names
+        QString note;    // and what it says of the run
+        int written;
+    } cases[] = {
+        {"the report folder is a file", notAFolder, {"<UZVARDS> <VARDS>"},
+         "Nav izveidoti : Anna Ozola: Failu \"" + firstFile
+             + "\" neizdevās aizstāt (tas varbūt ir atvērts vai aizsargāts) !!!",
+         "Darbs apturēts pēc pirmās kļūdas, jo tā atkārtotos katram studentam: vēl 1599 studentiem dokumenti nav "
+         "veidoti.",
+         0},
+        {"a block without its end", out.absolutePath(), {"<UZVARDS> <VARDS>", "[<PERS_KODS>;"},
+         "Brīdinājumi par veidni : " + unclosed + " (dokumentos: 1600)", {}, 1600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kv::core::MainFormDati().ReportOutDir = c.folder;
+        prompts.messages.clear();
+        prompts.files.push_back(writeTemplate("StudijuKarte.docx", c.paragraphs));
+        StudyCardDocuments(request(keys));
+
+        ASSERT_EQ(prompts.messages.size(), 1) << prompts.messages.value(1).text.left(500).toStdString();
+        const auto& told = prompts.messages[0];
+        EXPECT_EQ(told.icon, kv::Prompts::Icon::Warning);
+        // the box breaks long lines at a blank
+        EXPECT_TRUE(QString(told.shown).replace(u'\n', u' ').contains(c.said)) << told.shown.left(2000).toStdString();
+        EXPECT_TRUE(told.shown.contains(c.note)) << told.shown.right(2000).toStdString();
+        EXPECT_LE(told.shown.count(u'\n'), 20) << told.shown.left(2000).toStdString();
+        EXPECT_EQ(out.entryList(QDir::Files).size(), c.written);
     }
 }
 

@@ -75,7 +75,7 @@ TEST_F(FileViewingTest, ARunHoldsTheFilesNotOpenedAndAsksTheDesktopOnce)
     });
     const QStringList files{tempPath("a.docx"), tempPath("b.docx"), tempPath("c.docx")};
     {
-        kv::core::HeldViewFailures held;
+        kv::core::HeldRunMessages held;
         for (const QString& file : files)
             EXPECT_FALSE(kv::core::ViewFile(file));
         EXPECT_EQ(held.files(), files);

@@ -3,6 +3,7 @@
 // Starting the program itself, as a person starts it. KV_PROGRAM (its path
 // within the build folder) is given to each file that includes this.
 
+#include "support/OtherUser.h"
 #include "support/ProgramWait.h"
 #include "support/TestSupport.h"
 
@@ -53,23 +54,10 @@ struct Clerk {
 // nothing of the engine's settings this process may have in its environment.
 inline bool startProgramAs(QProcess& p, const Clerk& clerk, const QStringList& args)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"FIREBIRD_LOCK", "FIREBIRD_TMP", "XDG_RUNTIME_DIR", "SUDO_USER"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("HOME"), clerk.home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), clerk.home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), clerk.home + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("USER"), clerk.name);
-    env.insert(QStringLiteral("LOGNAME"), clerk.name);
-    env.insert(QStringLiteral("TMPDIR"), clerk.tmp);
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(clerk.home);
-    const Clerk who = clerk;
-    p.setChildProcessModifier([who] {
-        const gid_t groups[] = {who.gid, who.shared};
-        if (::setgroups(who.shared ? 2 : 1, groups) != 0 || ::setgid(who.gid) != 0 || ::setuid(who.uid) != 0)
-            ::_exit(126);
-    });
+    QList<gid_t> groups{clerk.gid};
+    if (clerk.shared)
+        groups << clerk.shared;
+    actAs(p, clerk.name, clerk.uid, groups, clerk.home, clerk.tmp);
     p.start(buildPath(QStringLiteral(KV_PROGRAM)), args);
     return WaitStarted(p);
 }
@@ -89,23 +77,7 @@ inline uid_t programUser()
 // in `dir`; the program puts the engine's files where it does for any user.
 inline bool startProgramAsClerk(QProcess& p, const QTemporaryDir& dir, const QStringList& args)
 {
-    const QString home = programHome(dir);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    for (const char* name : {"FIREBIRD_LOCK", "FIREBIRD_TMP"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("USER"), QStringLiteral("kvclerk%1").arg(::getpid()));
-    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    p.setProcessEnvironment(env);
-    if (::getuid() == 0) {
-        p.setChildProcessModifier([] {
-            // no group of root's, then the user: nothing of root's stays
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kClerk) != 0 || ::setuid(kClerk) != 0)
-                ::_exit(125);
-        });
-    }
+    actAs(p, QStringLiteral("kvclerk%1").arg(::getpid()), programUser(), {programUser()}, programHome(dir));
     p.start(buildPath(QStringLiteral(KV_PROGRAM)), args);
     return WaitStarted(p);
 }

@@ -4,8 +4,15 @@
 #include "platform/word/Document.h"
 #include "platform/word/DocxFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kv::documents;
 using namespace kv::test::docx;
@@ -322,6 +329,69 @@ TEST_F(FillDocument, WritesNothingWhenTheFillCannotGoOn)
     result = FillTemplates({FillPass{path(QStringLiteral("DiplomaPielLV.doc")), kv::test::students(), {}}}, {});
     EXPECT_TRUE(result.file.isEmpty());
     EXPECT_TRUE(result.error.contains(QStringLiteral(".docx")));
+}
+
+// A document that cannot be written says whether every other document bound
+// for the same folder would fail alike (the folder takes no file: a run
+// over a whole college stops there) or only this one (its own name is taken
+// by a folder: the run goes on).
+TEST_F(FillDocument, SaysWhenItsFolderTakesNoFileAtAll)
+{
+    Fixture f;
+    f.body = p(QStringLiteral("<VARDS>"));
+    f.write(path(QStringLiteral("veidne.docx")));
+    const auto fillInto = [&](const QString& target) {
+        return FillTemplates({FillPass{path(QStringLiteral("veidne.docx")), kv::test::students(), {}}}, target);
+    };
+    QFile(path(QStringLiteral("fails"))).open(QIODevice::WriteOnly);
+    QDir().mkpath(path(QStringLiteral("mape/aiznemts.docx")));
+    const struct {
+        const char* what;
+        QString target;
+        bool everyFails;
+    } cases[] = {
+        {"its own name taken by a folder", path(QStringLiteral("mape/aiznemts.docx")), false},
+        {"a file where the folder should be", path(QStringLiteral("fails/dokuments.docx")), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FillResult r = fillInto(c.target);
+        EXPECT_TRUE(r.file.isEmpty());
+        EXPECT_FALSE(r.error.isEmpty());
+        EXPECT_EQ(r.everyFails, c.everyFails);
+    }
+
+    // a folder its user may not write into, as a clerk meets it (root
+    // writes anywhere: the fill runs as an ordinary user)
+    const QString locked = path(QStringLiteral("slegta"));
+    QDir().mkpath(locked);
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+    const QString target = QDir(locked).filePath(QStringLiteral("dokuments.docx"));
+    enum Outcome { EveryFails = 10, OnlyThisFails, Written };
+    const auto outcome = [&] {
+        const FillResult r = fillInto(target);
+        return !r.file.isEmpty() ? Written : r.everyFails ? EveryFails : OnlyThisFails;
+    };
+    if (::getuid() != 0) {
+        EXPECT_EQ(outcome(), EveryFails);
+        return;
+    }
+    // the clerk reaches the template through the test's folder
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path(QStringLiteral("veidne.docx"))).constData(), 0644), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        constexpr uid_t clerk = 61917; // no account's id: nothing of root's stays
+        if (::setgroups(0, nullptr) != 0 || ::setgid(clerk) != 0 || ::setuid(clerk) != 0)
+            ::_exit(1);
+        ::_exit(outcome());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), EveryFails);
+    EXPECT_FALSE(QFile::exists(target));
 }
 
 TEST_F(FillDocument, NeverWritesOverTheTemplate)

@@ -79,6 +79,7 @@ TEST_F(ReportOutput, ARefusedPrivateFolderIsToldByEveryWriterInPlaceOfAFileName)
          [] {
              const FillResult r = FillTemplates({FillPass{QStringLiteral("Ligums.docx"), {}, std::nullopt}}, {});
              EXPECT_TRUE(r.file.isEmpty());
+             EXPECT_TRUE(r.everyFails) << "a run would go on to the next document";
              return r.error;
          },
          QStringLiteral("Dokumentu neizdevās izveidot !!!\n")},

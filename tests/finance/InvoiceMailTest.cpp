@@ -2,6 +2,7 @@
 #include "finance/InvoiceMail.h"
 #include "finance/TPrRekinsForm.h"
 #include "finance/TRekiniE_Mail.h"
+#include "platform/settings/FileNames.h"
 #include "platform/settings/Settings.h"
 #include "support/FtpTestServer.h"
 #include "support/MimeReader.h"
@@ -81,6 +82,10 @@ TEST_F(InvoiceMail, FileNameAndLinkAreSafe)
     EXPECT_EQ(InvoicePdfFileName("", "12"), "12.pdf");
     EXPECT_EQ(InvoicePdfFileName("../..", "/etc/passwd"), "_.._etc_passwd.pdf");
     EXPECT_EQ(InvoicePdfFileName("", ""), "Rekins.pdf");
+    // however long, the name keeps ".pdf" and the upload stores it as the link names it
+    const QString longName = InvoicePdfFileName(QStringLiteral("Ā").repeated(150), "45");
+    EXPECT_EQ(longName, QStringLiteral("Ā").repeated(98) + ".pdf");
+    EXPECT_EQ(kv::settings::SafeFileName(longName), longName);
 
     // whatever the name or address hold, they stay inside their own part
     const QUrl link = InvoiceMailtoLink("anna@example.lv?cc=cits@example.lv", "A&B \"SIA\"\r\nBcc: x@y.lv",

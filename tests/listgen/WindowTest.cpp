@@ -57,6 +57,15 @@ protected:
         w->showPrintout = [this](ListPrintout& p) { printed = p.report().layout().document.pages.size(); };
         return w;
     }
+    // The example picker of a filter row on the district name, opened from the filter's grid.
+    static QComboBox* districtExamplePicker(TKaltepMain* w)
+    {
+        w->toggleNode("N_STUDENTS.UZVARDS");
+        w->filter().rows = {test::cond(w->dictionary(), "N_RAJONS.GNOS", "Vienāds", ""), FilterRow{}};
+        w->refreshFilterGrid();
+        Q_EMIT w->findChild<QTableWidget*>("FiltraTikls")->cellClicked(0, 2);
+        return w->findChild<QComboBox*>("cboPiemers");
+    }
     QString csv(const QString& name)
     {
         QFile f(tempPath("out/" + name));
@@ -276,12 +285,7 @@ TEST_F(ListGenWindow, LookupOffersEveryValueAsTheListIsScrolled)
 
     // the window: the example cell of a district row
     auto w = window();
-    w->toggleNode("N_STUDENTS.UZVARDS");
-    w->filter().rows = {test::cond(w->dictionary(), "N_RAJONS.GNOS", "Vienāds", ""), FilterRow{}};
-    w->refreshFilterGrid();
-    auto* grid = w->findChild<QTableWidget*>("FiltraTikls");
-    Q_EMIT grid->cellClicked(0, 2);
-    auto* cbo = w->findChild<QComboBox*>("cboPiemers");
+    QComboBox* cbo = districtExamplePicker(w.get());
     ASSERT_NE(cbo, nullptr);
     EXPECT_EQ(cbo->count(), LookupValuesModel::PageRows);
     // scrolling the open list to its end reads on until every value is there
@@ -298,6 +302,28 @@ TEST_F(ListGenWindow, LookupOffersEveryValueAsTheListIsScrolled)
     Q_EMIT cbo->activated(last);
     QCoreApplication::processEvents();
     EXPECT_EQ(w->filter().rows[0].value, "Rīga");
+}
+
+// A looked-up value with control characters (a line feed, 0x01, a vertical
+// tab) shows in the picker's list and in the filter's grid as blanks, on one
+// line; the filter gets the value as stored, so it finds its rows.
+TEST_F(ListGenWindow, ALookedUpValueShowsItsControlCharactersAsBlanksAndFiltersAsStored)
+{
+    const QString stored = QStringLiteral("Ogres\nnovads\x01" "A\vB");
+    district(stored);
+    auto w = window();
+    QComboBox* cbo = districtExamplePicker(w.get());
+    ASSERT_NE(cbo, nullptr);
+    const int at = cbo->findText(stored);
+    ASSERT_GE(at, 0);
+    const QModelIndex item = cbo->model()->index(at, 0);
+    EXPECT_EQ(item.data(Qt::DisplayRole).toString(), QStringLiteral("Ogres novads A B"));
+    EXPECT_EQ(cbo->view()->sizeHintForRow(at), cbo->view()->sizeHintForRow(at == 0 ? 1 : 0));
+    cbo->setCurrentIndex(at);
+    Q_EMIT cbo->activated(at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->filter().rows[0].value, stored);
+    EXPECT_EQ(w->findChild<QTableWidget*>("FiltraTikls")->item(0, 2)->text(), QStringLiteral("Ogres novads A B"));
 }
 
 // A value longer than its field stops the list before it runs, with the

@@ -7,6 +7,7 @@
 #include "support/ProgramWait.h"
 
 #include <QDir>
+#include <QList>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -61,6 +62,37 @@ inline FileOwner ownerOf(const QString& path)
     return {st.st_uid, st.st_gid, int(st.st_mode & 07777)};
 }
 
+// Makes `p` start as the user `name` (`uid`, its groups `groups`, the first
+// its primary one) with the home `home`: the environment a login of that
+// user would give (HOME, the XDG folders below it, USER and LOGNAME; TMPDIR
+// when `tmp` is given), nothing of the engine's settings or the runtime
+// folder of this process, and root's rights dropped in the child before the
+// program runs. A test not run as root starts it as itself.
+inline void actAs(QProcess& p, const QString& name, uid_t uid, const QList<gid_t>& groups, const QString& home,
+                  const QString& tmp = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* var : {"FIREBIRD_LOCK", "FIREBIRD_TMP", "XDG_RUNTIME_DIR", "SUDO_USER"})
+        env.remove(QString::fromLatin1(var));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("USER"), name);
+    env.insert(QStringLiteral("LOGNAME"), name);
+    if (!tmp.isEmpty())
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(home);
+    if (::getuid() != 0)
+        return;
+    p.setChildProcessModifier([uid, groups] {
+        // no group of root's, then the user: nothing of root's stays
+        if (::setgroups(groups.size(), groups.constData()) != 0 || ::setgid(groups.value(0, uid)) != 0
+            || ::setuid(uid) != 0)
+            ::_exit(125);
+    });
+}
+
 struct RunResult {
     int exitCode = -1;
     QString said; // standard output, then standard error
@@ -76,22 +108,7 @@ inline RunResult runAs(const Account& who, gid_t group, const QString& dir, cons
     chownAll(home, who.uid, who.gid);
     ::chmod(QFile::encodeName(home).constData(), 0700);
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    for (const char* name : {"FIREBIRD_LOCK", "FIREBIRD_TMP", "XDG_RUNTIME_DIR"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("USER"), who.name);
-    env.insert(QStringLiteral("LOGNAME"), who.name);
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(home);
-    const uid_t uid = who.uid;
-    const gid_t gids[] = {who.gid, group};
-    p.setChildProcessModifier([uid, gids] {
-        if (::setgroups(2, gids) != 0 || ::setgid(gids[0]) != 0 || ::setuid(uid) != 0)
-            ::_exit(125);
-    });
+    actAs(p, who.name, who.uid, {who.gid, group}, home);
     p.start(program, args);
     RunResult r;
     if (!WaitStarted(p) || !WaitFinished(p))

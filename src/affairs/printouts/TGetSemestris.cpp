@@ -3,6 +3,7 @@
 
 #include "core/Session.h"
 #include "platform/db/Query.h"
+#include "core/ValueItems.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -51,7 +52,7 @@ void TGetSemestris::reload()
 {
     ISSEMESTRIS->clear();
     for (const SemesterChoice& c : SemesterChoices())
-        ISSEMESTRIS->addItem(c.text, c.isn);
+        kv::core::AddValueItem(ISSEMESTRIS, c.text, c.isn);
     ISSEMESTRIS->setCurrentIndex(-1);
 }
 

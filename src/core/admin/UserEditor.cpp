@@ -5,6 +5,7 @@
 #include "core/Passwords.h"
 #include "core/RightCodes.h"
 #include "core/admin/UserRights.h"
+#include "core/ValueItems.h"
 
 #include <QVBoxLayout>
 
@@ -42,10 +43,10 @@ void UserEditor::fillPeople()
 {
     ui->cmbPasniedzejs->clear();
     for (const PersonItem& p : UserRightsEditor::teachers())
-        ui->cmbPasniedzejs->addItem(p.fio, p.isn);
+        kv::core::AddValueItem(ui->cmbPasniedzejs, p.fio, p.isn);
     ui->cmbStudents->clear();
     for (const PersonItem& p : UserRightsEditor::students())
-        ui->cmbStudents->addItem(p.fio, p.isn);
+        kv::core::AddValueItem(ui->cmbStudents, p.fio, p.isn);
 }
 
 void UserEditor::fillExtra(const kv::core::Record& record)

@@ -2,6 +2,7 @@
 #include "core/ListReading.h"
 
 #include "core/Registry.h"
+#include "core/ValueItems.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,7 +38,7 @@ void TAtkartojasPersKodi::showEvent(QShowEvent* event)
     cmbStudents->clear();
     kv::core::ReadListsReporting(this, [this] {
         for (const DuplicateStudent& s : StudentsWithPersonalCode(PersKods))
-            cmbStudents->addItem(s.text, s.isn);
+            kv::core::AddValueItem(cmbStudents, s.text, s.isn);
     });
     cmbStudents->setCurrentIndex(cmbStudents->count() > 0 ? 0 : -1);
     QDialog::showEvent(event);

@@ -37,7 +37,9 @@ QString ListedText(const QList<ListedSection>& sections)
             continue;
         if (!out.isEmpty())
             out << QString();
-        out << s.heading << s.lines;
+        if (!s.heading.isEmpty())
+            out << s.heading;
+        out << s.lines;
     }
     return out.join(u'\n');
 }

@@ -19,8 +19,9 @@ struct ListedSection {
     QStringList lines;
 };
 
-// The lists as the details hold them: each heading with its lines, an empty
-// line between two lists; a list without lines is left out.
+// The lists as the details hold them: each heading with its lines (a list
+// without a heading, its lines alone), an empty line between two lists; a
+// list without lines is left out.
 QString ListedText(const QList<ListedSection>& sections);
 
 // The most lines of the lists the box shows.

@@ -3,6 +3,7 @@
 #include "platform/db/Query.h"
 
 #include "core/DateFormat.h"
+#include "core/ValueItems.h"
 #include "core/ui/DateField.h"
 
 #include "core/ui/GridColumns.h"
@@ -206,14 +207,15 @@ void RecordBinder::fillBindings(const Record& record, bool onlyGiven)
         case Kind::ComboInteger: {
             auto* c = static_cast<QComboBox*>(b.widget);
             const QString t = v.isNull() || !v.isValid() ? QString() : v.toString();
-            const int i = c->findText(t);
+            // items filled from the database show their values blanked; the stored value finds its own
+            const int i = kv::core::FindValue(c, t);
             if (c->isEditable()) {
                 // the list opens on the value, or on its top when it does not
                 // hold the value; an empty entry is never the one chosen
                 c->setCurrentIndex(t.isEmpty() ? -1 : i);
                 if (c->currentIndex() < 0)
                     c->view()->scrollToTop(); // where an earlier record left it otherwise
-                c->setEditText(t);
+                c->setEditText(c->currentIndex() < 0 ? t : c->itemText(c->currentIndex()));
             } else {
                 c->setCurrentIndex(t.isEmpty() ? (c->findText(QString()) >= 0 ? c->findText(QString()) : -1) : i);
             }
@@ -298,7 +300,7 @@ QString RecordBinder::collect(Record& record, QString* message) const
         case Kind::ComboText: {
             auto* c = static_cast<QComboBox*>(b.widget);
             // a list the user cannot type into keeps a stored value it does not offer
-            out = !c->isEditable() && c->currentIndex() < 0 ? m_original.value(b.column) : textOrNull(c->currentText());
+            out = !c->isEditable() && c->currentIndex() < 0 ? m_original.value(b.column) : textOrNull(kv::core::CurrentValue(c));
             break;
         }
         case Kind::ComboInteger: {
@@ -307,7 +309,7 @@ QString RecordBinder::collect(Record& record, QString* message) const
                 out = m_original.value(b.column);
                 break;
             }
-            const QString t = c->currentText().trimmed();
+            const QString t = kv::core::CurrentValue(c).trimmed();
             if (t.isEmpty()) {
                 out = QVariant();
             } else {

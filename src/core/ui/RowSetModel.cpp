@@ -2,7 +2,7 @@
 
 #include "core/Amounts.h"
 #include "core/Session.h"
-#include "platform/codepage/Cp1257.h"
+#include "core/ValueItems.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -193,7 +193,7 @@ const QStringList& RowSetModel::texts(int row) const
         // with a name) shows as the blank printouts give it, never as a box
         // or a line of its own
         for (int i = 0; i < m_columns.size(); ++i)
-            t << kv::cp1257::blankControls(cellText(row, i));
+            t << kv::core::ShownText(cellText(row, i));
     }
     return t;
 }

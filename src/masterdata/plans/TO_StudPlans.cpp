@@ -13,6 +13,7 @@
 #include "platform/prompts/Prompts.h"
 #include "masterdata/MasterRights.h"
 #include "core/WindowGuard.h"
+#include "core/ValueItems.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -50,7 +51,7 @@ void fillKeyCombo(QComboBox* box, const kv::db::RowSet& rows)
 {
     box->clear();
     for (int i = 0; i < rows.size(); ++i)
-        box->addItem(rows.value(i, QStringLiteral("SHOWN")).toString(), rows.value(i, QStringLiteral("ISN")).toInt());
+        kv::core::AddValueItem(box, rows.value(i, QStringLiteral("SHOWN")).toString(), rows.value(i, QStringLiteral("ISN")).toInt());
     box->setCurrentIndex(rows.isEmpty() ? -1 : 0);
 }
 
@@ -152,16 +153,16 @@ void TO_StudPlans::connectFilters()
     connect(m_programme, &QComboBox::activated, this, [this] { safely(this, [this] { FillFilterCombos(); }); });
     connect(m_course, &QComboBox::activated, this, [this] {
         safely(this, [this] {
-            kv::core::FillGroupCombo(m_group, comboKey(m_programme), m_course->currentText(), false, false);
-            kv::core::FillIndividualPlanCombo(m_individualPlan, comboKey(m_programme), m_course->currentText(),
-                                              m_group->currentText());
+            kv::core::FillGroupCombo(m_group, comboKey(m_programme), kv::core::CurrentValue(m_course), false, false);
+            kv::core::FillIndividualPlanCombo(m_individualPlan, comboKey(m_programme), kv::core::CurrentValue(m_course),
+                                              kv::core::CurrentValue(m_group));
             RefreshStudents();
         });
     });
     connect(m_group, &QComboBox::activated, this, [this] {
         safely(this, [this] {
-            kv::core::FillIndividualPlanCombo(m_individualPlan, comboKey(m_programme), m_course->currentText(),
-                                              m_group->currentText());
+            kv::core::FillIndividualPlanCombo(m_individualPlan, comboKey(m_programme), kv::core::CurrentValue(m_course),
+                                              kv::core::CurrentValue(m_group));
             RefreshStudents();
         });
     });
@@ -224,18 +225,18 @@ void TO_StudPlans::FillFilterCombos()
         m_transfer->setChecked(false); // runs its own handling: the grids return to the programme's courses
     const int programme = comboKey(m_programme);
     kv::core::FillCourseCombo(m_course, programme, false);
-    kv::core::FillGroupCombo(m_group, programme, m_course->currentText(), false, false);
-    kv::core::FillIndividualPlanCombo(m_individualPlan, programme, m_course->currentText(), m_group->currentText());
+    kv::core::FillGroupCombo(m_group, programme, kv::core::CurrentValue(m_course), false, false);
+    kv::core::FillIndividualPlanCombo(m_individualPlan, programme, kv::core::CurrentValue(m_course), kv::core::CurrentValue(m_group));
 }
 
 void TO_StudPlans::RefreshStudents()
 {
     PlanStudentFilter f;
     f.programmeIsn = comboKey(m_programme);
-    f.course = m_course->currentText();
-    f.group = m_group->currentText();
+    f.course = kv::core::CurrentValue(m_course);
+    f.group = kv::core::CurrentValue(m_group);
     f.planIndex = std::max(0, m_individualPlan->currentIndex());
-    f.planName = m_individualPlan->currentText();
+    f.planName = kv::core::CurrentValue(m_individualPlan);
     m_students->setRows(PlanStudents(f), m_students->currentKey());
     RefreshPlanGrids();
 }
@@ -298,7 +299,7 @@ void TO_StudPlans::changeEvent(QEvent* event)
 
 void TO_StudPlans::moveInto()
 {
-    if (m_work.moveIntoPlan(currentStudent(), SelectedKeys(m_courses), m_studyYear->currentText()))
+    if (m_work.moveIntoPlan(currentStudent(), SelectedKeys(m_courses), kv::core::CurrentValue(m_studyYear)))
         safely(this, [this] { RefreshPlanGrids(); });
 }
 

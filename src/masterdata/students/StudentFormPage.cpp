@@ -8,6 +8,7 @@
 #include "masterdata/students/StudentCard.h"
 #include "core/ui/DateField.h"
 #include "platform/db/Query.h"
+#include "core/ValueItems.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -310,17 +311,17 @@ void FillStudentFormLists(const StudentFormWidgets& w)
     w.district->clear();
     for (const QVariantList& r :
          kv::db::Query::select(tr, QStringLiteral("SELECT ISN, GNOS FROM N_RAJONS ORDER BY GNOS")).rows)
-        w.district->addItem(r.value(1).toString(), r.value(0).toInt());
+        kv::core::AddValueItem(w.district, r.value(1).toString(), r.value(0).toInt());
     w.programme->clear();
     for (const QVariantList& r : kv::core::ProgrammeChoices(tr, kv::core::ProgrammeOrder::ByName, kv::core::ProgrammeSet::AllAndPlaceholder).rows) { // ISN, INOS, GNOS
         const QString shortName = r.value(1).toString();
-        w.programme->addItem(shortName.isEmpty() ? r.value(2).toString() : shortName + QStringLiteral(" | ") + r.value(2).toString(),
+        kv::core::AddValueItem(w.programme, shortName.isEmpty() ? r.value(2).toString() : shortName + QStringLiteral(" | ") + r.value(2).toString(),
                                   r.value(0).toInt());
     }
     kv::core::FillStudyYearCombo(w.studyYear, 0);
     for (auto it = w.known.cbegin(); it != w.known.cend(); ++it) {
         it.value()->clear();
-        it.value()->addItems(KnownValues(it.key()));
+        kv::core::AddValueItems(it.value(), KnownValues(it.key()));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/MyProcLookups.h"
 #include "core/PickerLists.h"
 #include "core/Session.h"
+#include "core/ValueItems.h"
 #include "masterdata/students/StudentWidgets.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
@@ -122,12 +123,12 @@ void TStudentuAtlase::presetFilter(int programme, const QString& courseYear, con
         m_programme->setCurrentIndex(i);
         programmeChanged();
     }
-    if (const int i = m_course->findText(courseYear.trimmed()); !courseYear.trimmed().isEmpty() && i >= 0
+    if (const int i = kv::core::FindValue(m_course, courseYear.trimmed()); !courseYear.trimmed().isEmpty() && i >= 0
                                                                   && i != m_course->currentIndex()) {
         m_course->setCurrentIndex(i);
         courseChanged();
     }
-    if (const int i = m_group->findText(group.trimmed()); !group.trimmed().isEmpty() && i >= 0
+    if (const int i = kv::core::FindValue(m_group, group.trimmed()); !group.trimmed().isEmpty() && i >= 0
                                                             && i != m_group->currentIndex()) {
         m_group->setCurrentIndex(i);
         groupChanged();
@@ -144,15 +145,16 @@ void TStudentuAtlase::activate()
         for (const QVariantList& r : rs.rows) { // ISN, INOS, GNOS
             const QString shortName = r.value(1).toString();
             const QString fullName = r.value(2).toString();
-            m_programme->addItem(fullName.isEmpty() ? shortName : shortName + QStringLiteral("  –  ") + fullName,
-                                 r.value(0).toInt());
+            kv::core::AddValueItem(m_programme,
+                                   fullName.isEmpty() ? shortName : shortName + QStringLiteral("  –  ") + fullName,
+                                   r.value(0).toInt());
             m_programme->setItemData(m_programme->count() - 1, shortName, kShortNameRole);
-            m_programme->setItemData(m_programme->count() - 1, fullName, Qt::ToolTipRole);
+            m_programme->setItemData(m_programme->count() - 1, kv::core::ShownText(fullName), Qt::ToolTipRole);
         }
         m_programme->setCurrentIndex(m_programme->count() > 0 ? 0 : -1);
         const int programme = m_programme->currentData().toInt();
         kv::core::FillCourseCombo(m_course, programme, false);
-        kv::core::FillGroupCombo(m_group, programme, m_course->currentText(), false, false);
+        kv::core::FillGroupCombo(m_group, programme, kv::core::CurrentValue(m_course), false, false);
     });
     fillStudentList();
     IsnList.clear();
@@ -167,25 +169,25 @@ SelectionFilter TStudentuAtlase::filter() const
     f.allProgrammes = m_allProgrammes->isChecked();
     f.programmeIsn = m_programme->currentData().toInt();
     f.allCourses = m_allCourses->isChecked();
-    f.course = m_course->currentText();
+    f.course = kv::core::CurrentValue(m_course);
     f.allGroups = m_allGroups->isChecked();
-    f.group = m_group->currentText();
+    f.group = kv::core::CurrentValue(m_group);
     f.planIndex = std::max(0, m_plan->currentIndex());
-    f.planText = m_plan->currentText();
+    f.planText = kv::core::CurrentValue(m_plan);
     f.status = StatusOf(m_status);
     return f;
 }
 
 void TStudentuAtlase::refillGroups()
 {
-    kv::core::FillGroupCombo(m_group, m_programme->currentData().toInt(), m_course->currentText(),
+    kv::core::FillGroupCombo(m_group, m_programme->currentData().toInt(), kv::core::CurrentValue(m_course),
                              m_allProgrammes->isChecked(), m_allCourses->isChecked());
 }
 
 void TStudentuAtlase::refillPlans()
 {
-    kv::core::FillIndividualPlanCombo(m_plan, m_programme->currentData().toInt(), m_course->currentText(),
-                                      m_group->currentText());
+    kv::core::FillIndividualPlanCombo(m_plan, m_programme->currentData().toInt(), kv::core::CurrentValue(m_course),
+                                      kv::core::CurrentValue(m_group));
 }
 
 void TStudentuAtlase::programmeChanged()
@@ -218,7 +220,7 @@ void TStudentuAtlase::fillStudentList()
     m_students->clear();
     guarded([this] {
         for (const SelectableStudent& s : SelectableStudents(filter())) {
-            auto* item = new QListWidgetItem(s.text, m_students);
+            QListWidgetItem* item = kv::core::AddValueItem(m_students, s.text);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Unchecked);
             item->setData(KeyRole, s.isn);
@@ -239,9 +241,9 @@ void TStudentuAtlase::collectSelection()
     if (!m_allProgrammes->isChecked())
         ProgrammeText = m_programme->currentData(kShortNameRole).toString();
     if (!m_allCourses->isChecked())
-        CourseText = m_course->currentText();
+        CourseText = kv::core::CurrentValue(m_course);
     if (!m_allGroups->isChecked())
-        GroupText = m_group->currentText();
+        GroupText = kv::core::CurrentValue(m_group);
     QList<int> keys;
     for (int i = 0; i < m_students->count(); ++i)
         if (m_students->item(i)->checkState() == Qt::Checked)

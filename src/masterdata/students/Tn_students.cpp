@@ -16,6 +16,7 @@
 #include "masterdata/students/TShowScan.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
+#include "core/ValueItems.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,9 +47,9 @@ void selectKeeping(QComboBox* combo, const QString& text)
         combo->setCurrentIndex(-1);
         return;
     }
-    int i = combo->findText(text);
+    int i = kv::core::FindValue(combo, text);
     if (i < 0) {
-        combo->addItem(text);
+        kv::core::AddValueItem(combo, text);
         i = combo->count() - 1;
     }
     combo->setCurrentIndex(i);
@@ -181,7 +182,7 @@ void Tn_students::collectExtra(Record& record)
     const Record original = record;
     record[QStringLiteral("IEPR_IZGLIT")] = EducationLevelToStore(original.value(QStringLiteral("IEPR_IZGLIT")), m_form.level->currentIndex());
     record[QStringLiteral("IEPR_IZGLIT2")] = EducationLevelToStore(original.value(QStringLiteral("IEPR_IZGLIT2")), m_form.level2->currentIndex());
-    const QString year = m_form.studyYear->currentText();
+    const QString year = kv::core::CurrentValue(m_form.studyYear);
     record[QStringLiteral("MAC_GADS")] = year.isEmpty() ? QVariant() : QVariant(year);
     for (auto it = m_form.charFlags.cbegin(); it != m_form.charFlags.cend(); ++it)
         record[it.key()] = FlagToStore(original.value(it.key()), FlagKind::Text, it.value()->isChecked());
@@ -332,8 +333,8 @@ void Tn_students::refreshSemesters()
     box->clear();
     try {
         for (const SemesterChoice& s :
-             SemesterChoices(m_form.programme->currentData().toInt(), m_form.studyYear->currentText()))
-            box->addItem(s.text, s.isn);
+             SemesterChoices(m_form.programme->currentData().toInt(), kv::core::CurrentValue(m_form.studyYear)))
+            kv::core::AddValueItem(box, s.text, s.isn);
     } catch (const kv::db::DbError& e) {
         kv::prompts().failure(QStringLiteral("Semestru sarakstu neizdevās nolasīt !!!"), e.serverText(), this);
     }

@@ -1,6 +1,7 @@
 #include "platform/ftp/Ftp.h"
 
 #include "platform/mail/NetTransfer.h"
+#include "platform/settings/FileNames.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -60,23 +61,13 @@ UploadResult classify(int code, const net::Transfer& transfer)
 
 } // namespace
 
-QString safeFileName(const QString& name)
-{
-    static const QRegularExpression unsafe(QStringLiteral("[\\x00-\\x1f\\x7f/\\\\:*?\"<>|\\x{85}\\x{2028}\\x{2029}]"));
-    static const QRegularExpression edges(QStringLiteral("^[.\\s]+|[.\\s]+$"));
-    QString out = name;
-    out.replace(unsafe, QStringLiteral("_"));
-    out.remove(edges);
-    return out;
-}
-
 UploadResult upload(const FtpSettings& settings, const QString& localFile, const QString& remoteFolder,
                     const QString& remoteName)
 {
     const auto endpoint = net::parseEndpoint(settings.host, 21);
     if (!endpoint)
         return {UploadStatus::InvalidSettings, QStringLiteral("Nederīgs FTP servera nosaukums: \"%1\"").arg(settings.host.simplified()), {}};
-    const QString name = safeFileName(remoteName);
+    const QString name = kv::settings::SafeFileName(remoteName);
     if (name.isEmpty())
         return {UploadStatus::InvalidName, QStringLiteral("Nederīgs faila nosaukums: \"%1\"").arg(remoteName.simplified()), {}};
 
@@ -85,7 +76,7 @@ UploadResult upload(const FtpSettings& settings, const QString& localFile, const
     QStringList parts;
     QByteArray urlPath = fromRoot ? "%2F" : "";
     for (const QString& raw : folder.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts)) {
-        const QString part = safeFileName(raw);
+        const QString part = kv::settings::SafeFileName(raw);
         if (part.isEmpty())
             continue; // "." and ".." go nowhere
         parts.append(part);

@@ -42,15 +42,11 @@ struct UploadResult {
     bool ok() const { return status == UploadStatus::Uploaded; }
 };
 
-// A name safe as one file or folder name on any server: no folder separators,
-// no characters Windows refuses, no control characters, no leading or
-// trailing dots and spaces (so never "." or ".."). Latvian letters stay.
-QString safeFileName(const QString& name);
-
 // Stores `localFile` as `remoteFolder` + "/" + `remoteName`, replacing a file of
 // that name. An empty folder or one starting with "/" is taken from the server's
 // root, any other from the login folder; missing folders are created. Every
-// folder part and the name are cleaned with safeFileName().
+// folder part and the name are cleaned with kv::settings::SafeFileName(), safe as
+// a name on any server.
 UploadResult upload(const FtpSettings& settings, const QString& localFile, const QString& remoteFolder,
                     const QString& remoteName);
 

@@ -1,5 +1,6 @@
 // The grid model's texts and keys, the binder's reading of typed values, and
 // the progress interface.
+#include "core/ValueItems.h"
 #include "core/ui/DateField.h"
 #include "core/ui/KeyedGrid.h"
 #include "core/ui/Progress.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
 #include <QPointer>
@@ -542,6 +544,56 @@ TEST(RecordBinderTest, ValuesGoBackAsTyped)
     date.clear();
     EXPECT_TRUE(b.collect(out).isEmpty());
     EXPECT_FALSE(out["DAT"].isValid());
+}
+
+// A combo box filled from the database shows each value with its control
+// characters as blanks, one line tall; the value a record holds finds its
+// item, and what goes back is the value as stored (or as typed).
+TEST(RecordBinderTest, ComboItemsShowValuesBlankedAndHandBackTheStoredOnes)
+{
+    const QString ozola = QStringLiteral("Ozola\nKalna"), code = QStringLiteral("A\x01" "B\vC");
+    for (const bool editable : {false, true}) {
+        SCOPED_TRACE(editable ? "editable" : "a list");
+        QComboBox box;
+        box.setEditable(editable);
+        kv::core::AddValueItems(&box, {QStringLiteral("Plain"), ozola, code});
+        RecordBinder b;
+        b.comboText(&box, "GNOS");
+        EXPECT_EQ(box.itemText(1), QStringLiteral("Ozola Kalna"));
+        EXPECT_EQ(box.itemText(2), QStringLiteral("A B C"));
+        EXPECT_EQ(box.view()->sizeHintForRow(1), box.view()->sizeHintForRow(0));
+
+        const struct {
+            QString stored;
+            int chosen;         // the item the user then picks, or -1
+            QString typed;      // typed over it instead, when not empty
+            int shownIndex;
+            QString shown;
+            QString handedBack;
+        } cases[] = {
+            {ozola, -1, {}, 1, QStringLiteral("Ozola Kalna"), ozola},
+            {QStringLiteral("Plain"), 2, {}, 2, QStringLiteral("A B C"), code},
+        };
+        for (const auto& c : cases) {
+            const Record r{{"GNOS", c.stored}};
+            b.fill(r);
+            if (c.chosen >= 0)
+                box.setCurrentIndex(c.chosen);
+            EXPECT_EQ(box.currentIndex(), c.shownIndex);
+            EXPECT_EQ(box.currentText(), c.shown);
+            Record out = r;
+            EXPECT_TRUE(b.collect(out).isEmpty());
+            EXPECT_EQ(out["GNOS"].toString(), c.handedBack);
+        }
+        if (editable) {
+            // a text typed over the chosen item is taken as typed
+            box.setEditText(QStringLiteral("Ozola Kalna"));
+            box.lineEdit()->setText(QStringLiteral("Ozola Kalne"));
+            Record out{{"GNOS", ozola}};
+            EXPECT_TRUE(b.collect(out).isEmpty());
+            EXPECT_EQ(out["GNOS"].toString(), QStringLiteral("Ozola Kalne"));
+        }
+    }
 }
 
 // A number field counts for its value once typed in, whatever its text; one

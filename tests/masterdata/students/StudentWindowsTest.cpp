@@ -75,6 +75,16 @@ protected:
         group->setEditText(QStringLiteral("IT2"));
         card->form().district->setCurrentIndex(card->form().district->findData(district));
     }
+    // The selection dialog narrowed to one programme, course and group, the rows written so far committed.
+    static TStudentuAtlase* narrowedSelection()
+    {
+        commit();
+        TStudentuAtlase* dlg = SharedStudentSelection(nullptr);
+        dlg->allProgrammes()->setChecked(false);
+        dlg->allCourses()->setChecked(false);
+        dlg->allGroups()->setChecked(false);
+        return dlg;
+    }
     QString column(int id, const char* col)
     {
         return scalar(QStringLiteral("SELECT %1 FROM N_STUDENTS WHERE ISN=:K").arg(col), {{"K", id}}).toString();
@@ -549,6 +559,51 @@ TEST_F(StudentWindowsTest, ThePickerShowsControlCharactersAsBlanks)
     PickStudent(nullptr);
 }
 
+// Names, programmes and groups with control characters (a line feed, 0x01, a
+// vertical tab) show in the selection dialog's boxes and list as the blanks
+// printouts give them, each student on one line; the filter, the keys and
+// the texts it hands back are the values as stored.
+TEST_F(StudentWindowsTest, SelectionDialogShowsControlCharactersAsBlanksAndKeepsTheStoredValues)
+{
+    const int odd = addProgramme(QStringLiteral("Datu\nbāzes\x01sistēmas\vII"), QStringLiteral("DB")); // first by short name
+    const int ozola = addStudent(QStringLiteral("Anna\x01Marija"), QStringLiteral("Ozola\nKalna\vLiepa"),
+                                 {{"ISSTUDPROGR", odd}, {"KURSS", 2}, {"GRUPA", QStringLiteral("B\nC\x01")}});
+    addStudent("Ilze", "Ābele", {{"ISSTUDPROGR", odd}, {"KURSS", 2}, {"GRUPA", "A"}});
+    TStudentuAtlase* dlg = narrowedSelection();
+    whenModal([&](QDialog*) {
+        QComboBox* programmes = dlg->programmeBox();
+        ASSERT_EQ(programmes->currentData().toInt(), odd);
+        EXPECT_EQ(programmes->currentText(), QStringLiteral("DB  –  Datu bāzes sistēmas II"));
+        QComboBox* groups = dlg->groupBox();
+        ASSERT_EQ(groups->count(), 2);
+        EXPECT_EQ(groups->itemText(1), QStringLiteral("B C "));
+        groups->setCurrentIndex(1);
+        dlg->groupChanged();
+
+        // the group's own students, found by the group as stored
+        QListWidget* list = dlg->students();
+        ASSERT_EQ(list->count(), 1);
+        const QString shown = list->item(0)->text();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Ozola Kalna Liepa Anna Marija"))) << shown.toStdString();
+        for (const QChar c : shown)
+            EXPECT_NE(c.category(), QChar::Other_Control) << shown.toStdString();
+        // one line tall, as a student with a plain name
+        dlg->allGroups()->click();
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->sizeHintForRow(1), list->sizeHintForRow(0)) << list->item(1)->text().toStdString();
+        dlg->allGroups()->click();
+
+        ASSERT_EQ(list->count(), 1);
+        list->item(0)->setCheckState(Qt::Checked);
+        dlg->collectSelection();
+    });
+    const StudentSelection chosen = SelectStudents(nullptr);
+    EXPECT_EQ(chosen.IsnList, QString::number(ozola));
+    EXPECT_EQ(chosen.ProgrammeText, "DB");
+    EXPECT_EQ(chosen.CourseText, "2");
+    EXPECT_EQ(chosen.GroupText, QStringLiteral("B\nC\x01"));
+}
+
 TEST_F(StudentWindowsTest, SelectionDialogOpensOnTheCallersProgrammeYearAndGroup)
 {
     const int other = addProgramme("Datorsistēmas", "ZZ"); // listed after the fixture's programme
@@ -611,11 +666,7 @@ TEST_F(StudentWindowsTest, SelectionDialogResultsAndReset)
     addStudent("Anna", "Ābele", {{"KURSS", 1}, {"GRUPA", "A"}});
     addStudent("Ilze", "Bērziņa", {{"KURSS", 2}, {"GRUPA", "B"}});
     addStudent("Juris", "Cīrulis", {{"ISSTUDPROGR", other}, {"KURSS", 1}, {"GRUPA", "E"}});
-    commit();
-    TStudentuAtlase* dlg = SharedStudentSelection(nullptr);
-    dlg->allProgrammes()->setChecked(false);
-    dlg->allCourses()->setChecked(false);
-    dlg->allGroups()->setChecked(false);
+    TStudentuAtlase* dlg = narrowedSelection();
     whenModal([&](QDialog*) {
         // the first programme by short name, its first course and group
         // the box shows the short and the full name

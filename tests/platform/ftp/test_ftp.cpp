@@ -130,23 +130,7 @@ TEST_F(FtpUploadTest, SendingAgainReplacesTheFile)
 
 TEST_F(FtpUploadTest, RemoteNameIsCleanedToOneSafeFileName)
 {
-    const struct {
-        QString name;
-        QString cleaned;
-    } cases[] = {
-        {"B000045.pdf", "B000045.pdf"},
-        {QStringLiteral("Rēķins Bērziņš.pdf"), QStringLiteral("Rēķins Bērziņš.pdf")},
-        {"../../etc/passwd", "_.._etc_passwd"},
-        {"..\\..\\boot.ini", "_.._boot.ini"},
-        {"a:b*c?d\"e<f>g|h.pdf", "a_b_c_d_e_f_g_h.pdf"},
-        {"rekins\r\nDELE x.pdf", "rekins__DELE x.pdf"},
-        {" .slēpts. ", QStringLiteral("slēpts")},
-        {"..", ""},
-        {"  ", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(safeFileName(c.name), c.cleaned) << c.name.toStdString();
-
+    // the name as kv::settings::SafeFileName cleans it (its table there)
     FtpTestServer server;
     const UploadResult stored = upload(settingsFor(server), localFile(), "", "../../etc/passwd\r\nDELE x");
     ASSERT_TRUE(stored.ok()) << stored.detail.toStdString();
@@ -156,6 +140,11 @@ TEST_F(FtpUploadTest, RemoteNameIsCleanedToOneSafeFileName)
     const UploadResult refused = upload(settingsFor(server), localFile(), "", "..");
     EXPECT_EQ(refused.status, UploadStatus::InvalidName);
     EXPECT_EQ(server.files().size(), 1);
+
+    // a name past what a file system takes is cut to 200 bytes, between letters
+    const UploadResult cut = upload(settingsFor(server), localFile(), "", QStringLiteral("Ā").repeated(150) + ".pdf");
+    ASSERT_TRUE(cut.ok()) << cut.detail.toStdString();
+    EXPECT_TRUE(server.files().contains("/" + QStringLiteral("Ā").repeated(100))) << server.files().keys().join(u'|').toStdString();
 }
 
 TEST_F(FtpUploadTest, AServerWithoutTlsNeverSeesTheLoginWhenTlsIsRequired)
