@@ -798,11 +798,22 @@ bool createPrivateFileOnce(const QString& path, const QByteArray& data)
     const QString temporary = f.fileName();
     const bool written = f.write(data) == data.size() && f.flush() && ::fsync(f.handle()) == 0;
     f.close();
-    // link() gives the complete file its name only where no file has it yet:
-    // exactly one of several at once gets it
-    const bool made = written
-        && ::link(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0;
-    QFile::remove(temporary);
+    if (!written) {
+        QFile::remove(temporary);
+        return false;
+    }
+    // The complete file takes the name only where no file has it yet:
+    // exactly one of several at once gets it. A rename that replaces nothing
+    // gives it the name with that one name only; a second name, even for a
+    // moment, would make another program reading it then refuse it (a file
+    // with more names). Where the file system has no such rename, link()
+    // does the same with that moment.
+    const QByteArray from = QFile::encodeName(temporary);
+    const QByteArray to = QFile::encodeName(path);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    const bool made = (errno == EINVAL || errno == ENOSYS) && ::link(from.constData(), to.constData()) == 0;
+    ::unlink(from.constData());
     return made;
 }
 
