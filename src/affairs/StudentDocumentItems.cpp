@@ -389,12 +389,18 @@ QString FinalGradesFile(const kv::core::PrintoutRequest& r)
 {
     if (!needsSelection(r, QStringLiteral("Nav izvēlēti studenti, kuriem sagatavot atsakiti !!!")))
         return {};
-    const QString path = kv::documents::ReportOutputPath(QString::fromLatin1(FinalGradesFileName));
+    const kv::settings::Checked<QString> path = kv::documents::ReportOutputPath(QString::fromLatin1(FinalGradesFileName));
+    if (!path) {
+        say(kv::documents::OutputRefusedText(
+                QStringLiteral("Failu \"%1\" neizdevās ierakstīt !!!").arg(QLatin1String(FinalGradesFileName)), path.refusal()),
+            r, kv::Prompts::Icon::Error);
+        return {};
+    }
     try {
         const QByteArray bytes = FinalGradesCsv(reading(), r.studentKeys, kv::core::WorkstationDecimalPoint());
         // personal codes: a file only its owner reads
-        if (!kv::settings::writePrivateFile(path, bytes)) {
-            say(QStringLiteral("Failu \"%1\" neizdevās ierakstīt (vai tas nav atvērts citā programmā?) !!!").arg(path), r,
+        if (!kv::settings::writePrivateFile(*path, bytes)) {
+            say(QStringLiteral("Failu \"%1\" neizdevās ierakstīt (vai tas nav atvērts citā programmā?) !!!").arg(*path), r,
                 kv::Prompts::Icon::Error);
             return {};
         }
@@ -402,9 +408,9 @@ QString FinalGradesFile(const kv::core::PrintoutRequest& r)
         kv::prompts().failure(QStringLiteral("Gala atzīmes nolasīt neizdevās !!!"), e.serverText(), r.parent);
         return {};
     }
-    say(kv::core::FileMadeText(QStringLiteral("Atskaites fails GalaAtzimesStudijuKursos.csv izveidots !!!"), path), r,
+    say(kv::core::FileMadeText(QStringLiteral("Atskaites fails GalaAtzimesStudijuKursos.csv izveidots !!!"), *path), r,
         kv::Prompts::Icon::Information);
-    return path;
+    return *path;
 }
 
 void RegisterStudentDocuments(kv::core::Registry& registry)

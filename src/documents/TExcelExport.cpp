@@ -27,8 +27,15 @@ bool isNumeric(int typeCode)
 } // namespace
 
 TExcelExport::TExcelExport(const QString& fileName)
-    : m_fileName(ReportOutputPath(xlsxName(fileName)))
 {
+    const kv::settings::Checked<QString> path = ReportOutputPath(xlsxName(fileName));
+    if (!path) {
+        m_cannotWrite = true;
+        m_error = OutputRefusedText(QStringLiteral("Failu \"%1\" neizdevās izveidot !!!").arg(xlsxName(fileName)),
+                                    path.refusal());
+        return;
+    }
+    m_fileName = *path;
     const QFileInfo target(m_fileName);
     if (target.exists() && (target.isDir() || !target.isWritable() || !QFileInfo(target.absolutePath()).isWritable())) {
         m_cannotWrite = true;

@@ -106,16 +106,22 @@ QString TemplateFolder()
     return configured.isEmpty() ? g_startFolder : configured;
 }
 
-QString FilledDocumentPath(const QString& templateFile, const QString& outputFile)
+kv::settings::Checked<QString> FilledDocumentPath(const QString& templateFile, const QString& outputFile)
 {
     const QFileInfo templ(templateFile);
-    const QString derived = templ.completeBaseName() + QLatin1Char('_')
-        + kv::clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".docx");
+    const auto derived = [&templ]() -> kv::settings::Checked<QString> {
+        const kv::settings::Checked<QString> path = ReportOutputPath(
+            templ.completeBaseName() + QLatin1Char('_') + kv::clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"))
+            + QStringLiteral(".docx"));
+        if (!path)
+            return path;
+        return uniquePath(*path);
+    };
     if (outputFile.trimmed().isEmpty())
-        return uniquePath(ReportOutputPath(derived));
-    const QString path = ReportOutputPath(withDocxSuffix(outputFile.trimmed()));
-    if (QFileInfo(path).absoluteFilePath() == templ.absoluteFilePath())
-        return uniquePath(ReportOutputPath(derived));
+        return derived();
+    const kv::settings::Checked<QString> path = ReportOutputPath(withDocxSuffix(outputFile.trimmed()));
+    if (path && QFileInfo(*path).absoluteFilePath() == templ.absoluteFilePath())
+        return derived();
     return path;
 }
 
@@ -126,7 +132,12 @@ FillResult FillTemplates(const QList<FillPass>& passes, const QString& outputFil
         result.error = QStringLiteral("Nav norādīta neviena dokumenta veidne !!!");
         return result;
     }
-    const QString target = FilledDocumentPath(passes[0].templateFile, outputFile);
+    const kv::settings::Checked<QString> target = FilledDocumentPath(passes[0].templateFile, outputFile);
+    if (!target) {
+        result.error = OutputRefusedText(QStringLiteral("Dokumentu neizdevās izveidot !!!"), target.refusal());
+        result.everyFails = true; // the folder of every other document as well
+        return result;
+    }
     QString current;
     bool saving = false;
     try {
@@ -152,11 +163,11 @@ FillResult FillTemplates(const QList<FillPass>& passes, const QString& outputFil
         }
         current.clear();
         saving = true;
-        document->save(target);
-        result.file = target;
+        document->save(*target);
+        result.file = *target;
     } catch (const kv::word::WordError& e) {
         result.error = e.text();
-        result.everyFails = saving && !takesFiles(target);
+        result.everyFails = saving && !takesFiles(*target);
         if (current.endsWith(QLatin1String(".doc"), Qt::CaseInsensitive))
             result.error += QStringLiteral("\nVeidnes tagad glabā .docx formātā: atveriet \"%1\" biroja programmā un "
                                            "saglabājiet kā Word dokumentu (.docx).")

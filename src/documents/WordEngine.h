@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Query.h"
+#include "platform/settings/Settings.h"
 
 #include <QList>
 #include <QString>
@@ -84,7 +85,8 @@ struct FillResult {
 FillResult FillTemplates(const QList<FillPass>& passes, const QString& outputFile);
 
 // Where a filled document of `templateFile` is written (never the template).
-QString FilledDocumentPath(const QString& templateFile, const QString& outputFile);
+// The refusal of the report output folder when the document would go there.
+kv::settings::Checked<QString> FilledDocumentPath(const QString& templateFile, const QString& outputFile);
 // The folder the document templates are kept in: the setting
 // TemplateFolderKey when it names one, else the folder the program started
 // in (never whatever the working folder is later).

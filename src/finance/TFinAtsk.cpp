@@ -111,12 +111,12 @@ void TFinAtsk::showEvent(QShowEvent* e)
 
 // Both files hold personal codes: they go to the user's report output
 // folder, owner-only from the first byte.
-QString TFinAtsk::debtFilePath()
+kv::settings::Checked<QString> TFinAtsk::debtFilePath()
 {
     return kv::documents::ReportOutputPath(QString::fromLatin1(kDebtCsvFileName));
 }
 
-QString TFinAtsk::taxFilePath()
+kv::settings::Checked<QString> TFinAtsk::taxFilePath()
 {
     return kv::documents::ReportOutputPath(QString::fromLatin1(kTaxXmlFileName));
 }
@@ -128,6 +128,17 @@ void TFinAtsk::saveDates()
         return;
     for (kv::ui::DateField* e : {Sem_1_DatNo, Sem_1_DatLidz, Sem_2_DatNo, Sem_2_DatLidz})
         s->setValue(kGroup + u'/' + e->objectName(), e->date());
+}
+
+bool TFinAtsk::outputRefused(const kv::settings::Checked<QString>& path, const char* fileName)
+{
+    if (path)
+        return false;
+    kv::prompts().failure(
+        kv::documents::OutputRefusedText(QStringLiteral("Failu \"%1\" neizdevās ierakstīt !!!").arg(QLatin1String(fileName)),
+                                         path.refusal()),
+        {}, this);
+    return true;
 }
 
 bool TFinAtsk::writeFile(const QString& path, const QByteArray& bytes)
@@ -193,23 +204,27 @@ void TFinAtsk::runReport(int report, int kind)
         form->GroupText = GroupText;
         form->Preview();
     } else if (report == 5) {
-        const QString path = debtFilePath();
-        if (writeFile(path, DebtReportCsv(tr, Sem_1_DatNo->date(), Sem_2_DatLidz->date(), kind, Students, StatusIndex)))
-            kv::prompts().message(QStringLiteral("CSV faila veidošana pabeigta. \n Izveidots fails :") + kv::core::FullPath(path),
+        const kv::settings::Checked<QString> path = debtFilePath();
+        if (outputRefused(path, kDebtCsvFileName))
+            return;
+        if (writeFile(*path, DebtReportCsv(tr, Sem_1_DatNo->date(), Sem_2_DatLidz->date(), kind, Students, StatusIndex)))
+            kv::prompts().message(QStringLiteral("CSV faila veidošana pabeigta. \n Izveidots fails :") + kv::core::FullPath(*path),
                                   kv::Prompts::Icon::Information, {}, this);
     } else if (report == 6) {
         const kv::db::RowSet isi =
             kv::db::Query::select(tr, QStringLiteral("SELECT FIRST 1 REG_NR FROM N_ISI ORDER BY ISN"));
         const QString regNr = isi.isEmpty() ? QString() : isi.value(0, QStringLiteral("REG_NR")).toString();
-        const QString path = taxFilePath();
+        const kv::settings::Checked<QString> path = taxFilePath();
+        if (outputRefused(path, kTaxXmlFileName))
+            return;
         const TaxXmlResult xml =
             TaxPaymentsXml(tr, Sem_1_DatNo->date().year(), regNr, kv::core::WorkstationDecimalPoint());
         if (!xml.ok()) {
             kv::prompts().message(xml.refusal, kv::Prompts::Icon::Warning, {}, this);
             return;
         }
-        if (writeFile(path, xml.bytes))
-            kv::prompts().message(QStringLiteral("XML faila veidošana pabeigta. \n Izveidots fails :") + kv::core::FullPath(path),
+        if (writeFile(*path, xml.bytes))
+            kv::prompts().message(QStringLiteral("XML faila veidošana pabeigta. \n Izveidots fails :") + kv::core::FullPath(*path),
                                   kv::Prompts::Icon::Information, {}, this);
     }
 }

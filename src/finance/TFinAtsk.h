@@ -4,6 +4,8 @@
 // programme, the debt report file and the tax payments file over the
 // students picked in the student list.
 
+#include "platform/settings/Settings.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -40,8 +42,8 @@ public:
 
     void btAtskaiteClick();
     // Where the files of the last two kinds go.
-    static QString debtFilePath();
-    static QString taxFilePath();
+    static kv::settings::Checked<QString> debtFilePath();
+    static kv::settings::Checked<QString> taxFilePath();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -49,6 +51,8 @@ protected:
 private:
     void saveDates();
     bool writeFile(const QString& path, const QByteArray& bytes);
+    // Tells why `fileName` is not written when its folder is refused (true then).
+    bool outputRefused(const kv::settings::Checked<QString>& path, const char* fileName);
     // One report of the kind chosen; a database failure passes on.
     void runReport(int report, int kind);
 

@@ -486,7 +486,12 @@ void TLekcijuPlans::copyWeek()
 
 void TLekcijuPlans::exportCsv()
 {
-    const QString path = kv::documents::ReportOutputPath(TimetableCsvName);
+    const QString failed = QStringLiteral("Failu NODARBIBAS.CSV neizdevās izveidot !!!");
+    const kv::settings::Checked<QString> path = kv::documents::ReportOutputPath(TimetableCsvName);
+    if (!path) {
+        kv::prompts().failure(kv::documents::OutputRefusedText(failed, path.refusal()), {}, this);
+        return;
+    }
     QString error;
     try {
         QList<int> keys;
@@ -494,15 +499,15 @@ void TLekcijuPlans::exportCsv()
             keys << l.isn;
         const QStringList lines =
             TimetableCsvLines(m_grid, config()->options(), ReadExportLessons(kv::core::sessionTransaction(), keys));
-        if (!WriteTimetableCsv(path, lines, &error)) {
-            kv::prompts().failure(QStringLiteral("Failu NODARBIBAS.CSV neizdevās izveidot !!!"), error, this);
+        if (!WriteTimetableCsv(*path, lines, &error)) {
+            kv::prompts().failure(failed, error, this);
             return;
         }
     } catch (const kv::db::DbError& e) {
-        kv::prompts().failure(QStringLiteral("Failu NODARBIBAS.CSV neizdevās izveidot !!!"), e.serverText(), this);
+        kv::prompts().failure(failed, e.serverText(), this);
         return;
     }
-    say(this, kv::core::FileMadeText(QStringLiteral("Fails NODARBIBAS.CSV izveidots !"), path));
+    say(this, kv::core::FileMadeText(QStringLiteral("Fails NODARBIBAS.CSV izveidots !"), *path));
 }
 
 void TLekcijuPlans::showConfig()

@@ -165,8 +165,10 @@ void TO_AtzimesEdit::runWorkbook(const QString& fileName, const std::function<QS
         kv::prompts().failure(QStringLiteral("Atskaites failu %1 neizdevās izveidot !!!").arg(fileName), error, this);
         return;
     }
+    // written there a moment ago: the folder was the user's
+    const kv::settings::Checked<QString> path = kv::documents::ReportOutputPath(fileName);
     kv::prompts().message(kv::core::FileMadeText(QStringLiteral("Atskaites fails %1 izveidots !!!").arg(fileName),
-                                                 kv::documents::ReportOutputPath(fileName)),
+                                                 path ? *path : fileName),
                           kv::Prompts::Icon::Information, {}, this);
 }
 

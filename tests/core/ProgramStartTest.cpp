@@ -1,6 +1,8 @@
 // The program itself, started under a session that gives every new file to
 // everyone (file-creation mask 000).
 #include "ProgramRun.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Migrations.h"
 #include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
 
@@ -433,7 +435,9 @@ TEST(ProgramStart, EveryEntryRefusesAFileAnotherUserPlantedInItsFolders)
                 told = program.readAllStandardError() + program.readAllStandardOutput();
                 EXPECT_EQ(program.exitCode(), refused ? 1 : 0) << told.toStdString();
                 // what the settings were read through is gone with it
-                EXPECT_EQ(QDir(home + settings).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")),
+                EXPECT_EQ(QDir(home + settings)
+                              .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                              .filter(QRegularExpression("^\\.")),
                           QStringList());
             }
             told += program.readAllStandardError();
@@ -454,6 +458,89 @@ TEST(ProgramStart, EveryEntryRefusesAFileAnotherUserPlantedInItsFolders)
             if (!database) {
                 EXPECT_FALSE(QFileInfo::exists(created));
             }
+        }
+    }
+}
+
+// The create builds the new database under a work name beside it
+// ("JAUNA.FDB.veido"), the upgrade its copy ("STUDENTS.FDB.atjauno"). In a
+// folder an older version left open another user may have put a link to a
+// file of theirs, or a file of theirs, under that name before the clerk's
+// start closed the folder: the name is taken away (never followed) and the
+// work file made anew, so the create and the upgrade go through as the
+// clerk's own, and their file is byte for byte as before, still theirs.
+TEST(ProgramStart, TheCreatesAndUpgradesWorkFileIsNeverOneAnotherUserPlanted)
+{
+    const bool root = ::getuid() == 0;
+    const uid_t clerk = kv::test::programUser();
+    constexpr uid_t kTheirs = 65534; // "nobody"
+    const QString data = QStringLiteral("/.local/share/ORVELIN/Kolvara/");
+    enum class Entry { Create, Upgrade };
+    for (const Plant plant : {Plant::Link, Plant::Theirs}) {
+        if (plant == Plant::Theirs && !root) {
+            std::printf("(their own file: another user's file needs root; left out)\n");
+            continue;
+        }
+        for (const Entry entry : {Entry::Create, Entry::Upgrade}) {
+            SCOPED_TRACE(std::string(plant == Plant::Link ? "a link to their file" : "their file")
+                         + (entry == Entry::Create ? ", --create-database" : ", --upgrade-database"));
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0); // both users pass through
+            const QString home = kv::test::programHome(dir);
+            const QString database = home + data + (entry == Entry::Create ? "JAUNA.FDB" : "STUDENTS.FDB");
+            const QString planted = database + (entry == Entry::Create ? ".veido" : ".atjauno");
+            const QString theirs = dir.filePath(QStringLiteral("theirs"));
+            const QString their = theirs + QStringLiteral("/dati.FDB");
+            ASSERT_TRUE(QDir().mkpath(home + data));
+            ASSERT_TRUE(QDir().mkpath(theirs));
+            if (entry == Entry::Upgrade) {
+                // an older database of the clerk's: every migration still to come
+                kv::db::Connection::createDatabase(database, {}, true, {kv::db::schemaVersionTableStatement()});
+                ASSERT_EQ(::chmod(QFile::encodeName(database).constData(), 0600), 0);
+            }
+            {
+                QFile f(their);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(QByteArray("viņu dati, ne datu bāze\n").repeated(64));
+            }
+            ASSERT_EQ(::chmod(QFile::encodeName(their).constData(), 0666), 0);
+            for (const QString& folder : {QStringLiteral("/.local/share/ORVELIN"), QStringLiteral("/.local/share/ORVELIN/Kolvara")})
+                ASSERT_EQ(::chmod(QFile::encodeName(home + folder).constData(), 0777), 0); // as an older version left them
+            if (root) {
+                giveTo(home, clerk);
+                giveTo(theirs, kTheirs);
+            }
+            // planted while the folder was open to everyone
+            if (plant == Plant::Link) {
+                ASSERT_TRUE(QFile::link(their, planted));
+            } else {
+                ASSERT_EQ(::link(QFile::encodeName(their).constData(), QFile::encodeName(planted).constData()), 0);
+            }
+            const QMap<QString, QByteArray> theirsBefore = contentsOf(theirs);
+            if (root) {
+                ASSERT_EQ(::lchown(QFile::encodeName(planted).constData(), kTheirs, kTheirs), 0);
+            }
+
+            QProcess program;
+            ASSERT_TRUE(kv::test::startProgramAsClerk(
+                program, dir,
+                {entry == Entry::Create ? QStringLiteral("--create-database") : QStringLiteral("--upgrade-database"), database}));
+            ASSERT_TRUE(kv::test::WaitFinished(program));
+            const QString told = QString::fromUtf8(program.readAllStandardError() + program.readAllStandardOutput());
+            EXPECT_EQ(program.exitCode(), 0) << told.toStdString();
+
+            EXPECT_EQ(contentsOf(theirs), theirsBefore) << "their file was written";
+            EXPECT_EQ(QFileInfo(their).ownerId(), root ? kTheirs : ::getuid());
+            EXPECT_EQ(kv::test::FileMode(their), 0666);
+            EXPECT_FALSE(QFileInfo(planted).exists() || QFileInfo(planted).isSymLink()) << "the work name is left";
+            const QFileInfo made(database);
+            EXPECT_TRUE(made.isFile() && !made.isSymLink());
+            EXPECT_EQ(made.ownerId(), clerk);
+            EXPECT_EQ(kv::test::FileMode(database), 0600);
+            QFile f(database);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_FALSE(f.read(64).startsWith("viņu dati")) << "their file took the database's place";
         }
     }
 }

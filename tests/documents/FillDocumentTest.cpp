@@ -399,9 +399,9 @@ TEST_F(FillDocument, NeverWritesOverTheTemplate)
     Fixture f;
     f.body = p(QStringLiteral("<VARDS>"));
     f.write(path(QStringLiteral("Ligums.docx")));
-    const QString again = FilledDocumentPath(path(QStringLiteral("Ligums.docx")), path(QStringLiteral("Ligums.docx")));
+    const QString again = *FilledDocumentPath(path(QStringLiteral("Ligums.docx")), path(QStringLiteral("Ligums.docx")));
     EXPECT_NE(again, path(QStringLiteral("Ligums.docx")));
     EXPECT_TRUE(QFileInfo(again).fileName().startsWith(QStringLiteral("Ligums_")));
-    EXPECT_EQ(FilledDocumentPath(path(QStringLiteral("Ligums.docx")), path(QStringLiteral("x.doc"))), path(QStringLiteral("x.docx")));
-    EXPECT_EQ(FilledDocumentPath(path(QStringLiteral("Ligums.docx")), path(QStringLiteral("x"))), path(QStringLiteral("x.docx")));
+    EXPECT_EQ(*FilledDocumentPath(path(QStringLiteral("Ligums.docx")), path(QStringLiteral("x.doc"))), path(QStringLiteral("x.docx")));
+    EXPECT_EQ(*FilledDocumentPath(path(QStringLiteral("Ligums.docx")), path(QStringLiteral("x"))), path(QStringLiteral("x.docx")));
 }

@@ -140,8 +140,8 @@ TEST_F(TaxXmlTest, ReportsDialogWritesBothFiles)
     commitWork();
     // both go to the user's own report output folder, under their names
     const QString out = kv::core::MainFormDati().ReportOutDir;
-    EXPECT_EQ(kv::finance::TFinAtsk::debtFilePath(), QDir(out).filePath("FinParadi.csv"));
-    EXPECT_EQ(kv::finance::TFinAtsk::taxFilePath(), QDir(out).filePath("DokAIISv1_XML_A.xml"));
+    EXPECT_EQ(*kv::finance::TFinAtsk::debtFilePath(), QDir(out).filePath("FinParadi.csv"));
+    EXPECT_EQ(*kv::finance::TFinAtsk::taxFilePath(), QDir(out).filePath("DokAIISv1_XML_A.xml"));
 
     kv::finance::TFinAtsk dialog;
     dialog.Sem_1_DatNo->setDate(QDate(2023, 1, 1));
@@ -150,9 +150,9 @@ TEST_F(TaxXmlTest, ReportsDialogWritesBothFiles)
     dialog.findChild<QPushButton*>("btAtskaite")->click();
     // in this user's report folder (here the test's own), readable by its owner only
     const QString outDir = QDir(kv::core::MainFormDati().ReportOutDir).absolutePath();
-    for (const QString& path : {kv::finance::TFinAtsk::debtFilePath(), kv::finance::TFinAtsk::taxFilePath()})
+    for (const QString& path : {*kv::finance::TFinAtsk::debtFilePath(), *kv::finance::TFinAtsk::taxFilePath()})
         EXPECT_EQ(QFileInfo(path).absolutePath(), outDir) << path.toStdString();
-    QFile csv(kv::finance::TFinAtsk::debtFilePath());
+    QFile csv(*kv::finance::TFinAtsk::debtFilePath());
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_EQ(csv.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
@@ -161,14 +161,14 @@ TEST_F(TaxXmlTest, ReportsDialogWritesBothFiles)
 
     dialog.rgAtskVeids->button(6)->click();
     dialog.findChild<QPushButton*>("btAtskaite")->click();
-    QFile xml(kv::finance::TFinAtsk::taxFilePath());
+    QFile xml(*kv::finance::TFinAtsk::taxFilePath());
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
     const QString point = kv::core::WorkstationDecimalPoint();
     EXPECT_TRUE(xml.readAll().contains((QStringLiteral("<Summa>10") + point + QStringLiteral("00</Summa>")).toLatin1()));
     // personal codes: readable and writable by the owner alone
     const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
         | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    for (const QString& path : {kv::finance::TFinAtsk::debtFilePath(), kv::finance::TFinAtsk::taxFilePath()}) {
+    for (const QString& path : {*kv::finance::TFinAtsk::debtFilePath(), *kv::finance::TFinAtsk::taxFilePath()}) {
         const QFileDevice::Permissions mode = QFile::permissions(path);
         EXPECT_TRUE(mode.testFlag(QFileDevice::ReadOwner) && mode.testFlag(QFileDevice::WriteOwner)) << path.toStdString();
         EXPECT_FALSE(mode & others) << path.toStdString();

@@ -161,7 +161,7 @@ TEST_F(WholeCollegeTest, TheReportsWindowTellsADatabaseFailureAndGoesOn)
         ++previews;
         return p.layout().ok() ? kv::report::PreviewResult::Closed : kv::report::PreviewResult::NoData;
     });
-    const QString file = TFinAtsk::debtFilePath();
+    const QString file = *TFinAtsk::debtFilePath();
     QFile::remove(file);
     for (const int report : {0, 2, 5}) {
         SCOPED_TRACE(report);

@@ -161,7 +161,7 @@ TEST_F(FinanceWindows, FinancialReportsDialogTurnsAwayAUserWithoutItsRight)
     // nor does its button run a report when pressed some other way
     refused.rgAtskVeids->button(5)->setChecked(true);
     refused.btAtskaiteClick();
-    EXPECT_FALSE(QFile::exists(TFinAtsk::debtFilePath()));
+    EXPECT_FALSE(QFile::exists(*TFinAtsk::debtFilePath()));
 
     prompts.messages.clear();
     kv::core::MainFormDati().UserRights = kv::core::RightsEntry("33", true, false, false, false);
@@ -172,7 +172,7 @@ TEST_F(FinanceWindows, FinancialReportsDialogTurnsAwayAUserWithoutItsRight)
     EXPECT_TRUE(prompts.messages.isEmpty());
     allowed.rgAtskVeids->button(5)->setChecked(true);
     allowed.btAtskaiteClick();
-    EXPECT_TRUE(QFile::exists(TFinAtsk::debtFilePath()));
+    EXPECT_TRUE(QFile::exists(*TFinAtsk::debtFilePath()));
 }
 
 TEST_F(FinanceWindows, PayOneDialogOffersTheOpenAmountAndRelinkDialogMovesThePayment)

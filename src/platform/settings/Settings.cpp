@@ -1,6 +1,7 @@
 #include "platform/settings/Settings.h"
 
 #include "platform/settings/ProtectedText.h"
+#include "platform/settings/WorkFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,8 +190,6 @@ Checked<QByteArray> readOwnFile(const QString& path, bool* missing)
 
 namespace {
 
-bool openBeside(const QString& path, QFile& f, QString* error);
-
 void warnRefused(const Refusal& refusal)
 {
     qWarning("Kolvara: %s", qUtf8Printable(refusalMessage(refusal)));
@@ -205,22 +204,22 @@ QVariantMap everything(QSettings& s)
     return out;
 }
 
-// A new owner-only file beside `path` holding `bytes`: the one a settings
-// store works on. Empty when none could be made.
-QString workCopy(const QString& path, const QByteArray& bytes, QString* error)
+// A work folder beside the settings file `path` whose copy holds `bytes`:
+// what a settings store works on. Empty (`error` told) when none could be made.
+std::shared_ptr<WorkFolder> workCopy(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QFile work;
-    if (!openBeside(path, work, error))
-        return {};
-    const bool written = work.write(bytes) == bytes.size() && work.flush();
-    if (!written)
-        *error = work.errorString();
-    work.close();
-    if (!written) {
-        QFile::remove(work.fileName());
+    auto folder = std::make_shared<WorkFolder>(path);
+    if (!folder->isOpen()) {
+        *error = folder->error();
         return {};
     }
-    return work.fileName();
+    QFile work(folder->file());
+    const bool written = openPrivateFile(work) && work.write(bytes) == bytes.size() && work.flush();
+    if (!written) {
+        *error = work.errorString();
+        return {};
+    }
+    return folder;
 }
 
 // Puts what changed from `before` to `now` into the settings file `path`:
@@ -239,11 +238,12 @@ bool writeChanges(const QString& path, const QVariantMap& before, const QVariant
         return false;
     }
     QString error;
-    const QString work = workCopy(path, *held, &error);
-    if (work.isEmpty()) {
+    const std::shared_ptr<WorkFolder> folder = workCopy(path, *held, &error);
+    if (!folder) {
         qWarning("Kolvara: iestatījumus neizdevās ierakstīt failā %s: %s", qUtf8Printable(path), qUtf8Printable(error));
         return false;
     }
+    const QString work = folder->file();
     bool written = false;
     {
         QSettings s(work, QSettings::IniFormat);
@@ -260,7 +260,6 @@ bool writeChanges(const QString& path, const QVariantMap& before, const QVariant
     if (!written || std::rename(QFile::encodeName(work).constData(), QFile::encodeName(path).constData()) != 0) {
         qWarning("Kolvara: iestatījumus neizdevās ierakstīt failā %s: %s", qUtf8Printable(path),
                  qUtf8Printable(written ? systemError(errno) : QStringLiteral("kļūda rakstot")));
-        QFile::remove(work);
         return false;
     }
     if (const std::optional<FileRefusal> refused = checkOwnFile(path)) {
@@ -270,11 +269,11 @@ bool writeChanges(const QString& path, const QVariantMap& before, const QVariant
     return true;
 }
 
-// The work file of each settings file while stores of this program have it
-// open: they share it, so what one sets the others read at once (as
+// The work folder of each settings file while stores of this program have
+// it open: they share its copy, so what one sets the others read at once (as
 // settings objects on one file do), before any of them writes it back.
 struct SharedWork {
-    QString file;
+    std::shared_ptr<WorkFolder> folder;
     int stores = 0;
 };
 QMutex& workMutex()
@@ -294,8 +293,7 @@ void releaseWork(const QString& path)
     auto it = sharedWork().find(path);
     if (it == sharedWork().end() || --it->stores > 0)
         return;
-    QFile::remove(it->file);
-    sharedWork().erase(it);
+    sharedWork().erase(it); // the folder with it
 }
 
 Store openStore(const QString& name)
@@ -313,9 +311,11 @@ Store openStore(const QString& name)
     const QMutexLocker locked(&workMutex());
     SharedWork& work = sharedWork()[path];
     if (work.stores == 0) {
+        // what stores of programs killed meanwhile left beside it
+        removeLeftWorkFolders(path);
         QString error;
-        work.file = workCopy(path, *held, &error);
-        if (work.file.isEmpty()) {
+        work.folder = workCopy(path, *held, &error);
+        if (!work.folder) {
             sharedWork().remove(path);
             const FileRefusal refused{path, FileRefusal::Reason::NotOpened, error, {}};
             warnRefused(refused);
@@ -323,7 +323,7 @@ Store openStore(const QString& name)
         }
     }
     ++work.stores;
-    return Store(path, std::make_unique<QSettings>(work.file, QSettings::IniFormat));
+    return Store(path, std::make_unique<QSettings>(work.folder->file(), QSettings::IniFormat));
 }
 
 Store installation()
@@ -440,11 +440,14 @@ QString secretKeyFile()
 
 bool credentialsReadableByOthers()
 {
-    const QFileDevice::Permissions open = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
-        | QFileDevice::WriteOther;
-    for (const QString& file : {credentialsFile(), secretKeyFile()})
-        if (QFile::exists(file) && (QFile::permissions(file) & open))
+    // the file under the name itself: a link there is refused with its own
+    // message, and what it points at is none of the program's files
+    for (const QString& file : {credentialsFile(), secretKeyFile()}) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(file).constData(), &st) == 0 && S_ISREG(st.st_mode)
+            && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
             return true;
+    }
     return false;
 }
 
@@ -744,23 +747,12 @@ void tell(QString* error, const QString& text)
         *error = text;
 }
 
-// The name of a file written beside `path` starts so ("." hides it) and ends
-// with kBesideEnd, a random part between.
-QString besideStart(const QFileInfo& target)
-{
-    return u'.' + target.fileName() + u'.';
-}
-const QString kBesideEnd = QStringLiteral(".kvtmp");
-
 // A new owner-only file beside `path` (same folder, so a rename into place
 // stays on one disk), opened for writing.
 bool openBeside(const QString& path, QFile& f, QString* error)
 {
-    const QFileInfo target(path);
     for (int attempt = 0; attempt < 16 && !f.isOpen(); ++attempt) {
-        f.setFileName(target.absoluteDir().filePath(besideStart(target)
-                                                    + QString::number(QRandomGenerator::global()->generate(), 36)
-                                                    + kBesideEnd));
+        f.setFileName(besideName(path));
         openPrivateFile(f);
     }
     if (!f.isOpen())
@@ -806,11 +798,22 @@ bool createPrivateFileOnce(const QString& path, const QByteArray& data)
     const QString temporary = f.fileName();
     const bool written = f.write(data) == data.size() && f.flush() && ::fsync(f.handle()) == 0;
     f.close();
-    // link() gives the complete file its name only where no file has it yet:
-    // exactly one of several at once gets it
-    const bool made = written
-        && ::link(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0;
-    QFile::remove(temporary);
+    if (!written) {
+        QFile::remove(temporary);
+        return false;
+    }
+    // The complete file takes the name only where no file has it yet:
+    // exactly one of several at once gets it. A rename that replaces nothing
+    // gives it the name with that one name only; a second name, even for a
+    // moment, would make another program reading it then refuse it (a file
+    // with more names). Where the file system has no such rename, link()
+    // does the same with that moment.
+    const QByteArray from = QFile::encodeName(temporary);
+    const QByteArray to = QFile::encodeName(path);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    const bool made = (errno == EINVAL || errno == ENOSYS) && ::link(from.constData(), to.constData()) == 0;
+    ::unlink(from.constData());
     return made;
 }
 
@@ -818,11 +821,9 @@ void removeUnfinishedBeside(const QString& path)
 {
     if (!QFileInfo::exists(path))
         return;
-    const QFileInfo target(path);
-    const QDir folder = target.absoluteDir();
-    const QString start = besideStart(target);
+    const QDir folder = QFileInfo(path).absoluteDir();
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (name.startsWith(start) && name.endsWith(kBesideEnd) && name.size() > start.size() + kBesideEnd.size())
+        if (isBesideName(path, name))
             QFile::remove(folder.filePath(name));
 }
 

@@ -192,8 +192,9 @@ bool saveMailSecurity(const MailSecurity& mail);
 // is sent.
 bool ftpAllowsPlainLocalServer();
 
-// The database credentials file or the installation key file exists and
-// others than its owner may read it (a password and a key in the open).
+// The database credentials file or the installation key file is a plain
+// file that others than its owner may read (a password and a key in the
+// open); a link under the name is not followed.
 bool credentialsReadableByOthers();
 // The installation key that seals stored secrets, beside the credentials
 // file; every workstation of one installation needs the same copy.

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QSettings>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace kv::settings;
@@ -89,6 +91,49 @@ TEST_F(CredentialsFile, APasswordSealedWithAnotherKeyIsMarkedUnreadable)
     ASSERT_TRUE(saveMailSecurity({QString(), false}));
     EXPECT_FALSE(mailSecurity().passwordUnreadable);
     EXPECT_TRUE(raw("Mail/Password").isEmpty());
+}
+
+// The warning looks at the file under each name itself: a plain file others
+// may read or write is told, a link is not followed to what it points at
+// (the start refuses it with its own message), and nothing is changed.
+TEST_F(CredentialsFile, OnlyAPlainFileOpenToOthersIsToldNeverALinksTarget)
+{
+    const QString elsewhere = tempPath(QStringLiteral("citur.ini"));
+    {
+        QFile f(elsewhere);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Database]\nUser=CITS\n");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0644), 0);
+    ASSERT_TRUE(makePrivateFolder(root()));
+    const struct {
+        const char* name;
+        int mode; // 0: a link to a file others may read
+        bool told;
+    } cases[] = {
+        {"owner-only", 0600, false},
+        {"others may read", 0644, true},
+        {"the group may write", 0620, true},
+        {"a link to a file others may read", 0, false},
+    };
+    for (const QString& file : {credentialsFile(), secretKeyFile()}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(file.toStdString() + ": " + c.name);
+            QFile::remove(credentialsFile());
+            QFile::remove(secretKeyFile());
+            if (c.mode) {
+                ASSERT_TRUE(writePrivateFile(file, "[Database]\nUser=ANNA\n"));
+                ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), mode_t(c.mode)), 0);
+            } else {
+                ASSERT_TRUE(QFile::link(elsewhere, file));
+            }
+            EXPECT_EQ(credentialsReadableByOthers(), c.told);
+            EXPECT_EQ(kv::test::FileMode(elsewhere), 0644);
+            if (c.mode) {
+                EXPECT_EQ(kv::test::FileMode(file), c.mode);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -74,7 +74,7 @@ TEST(InstallationKey, FirstUsesAtOnceAllSealWithTheKeyThatStays)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     constexpr int kPrograms = 8;
-    constexpr int kRounds = 5;
+    constexpr int kRounds = 20;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         setRoot(dir.filePath(QStringLiteral("kārta%1").arg(round)));

@@ -1,0 +1,146 @@
+#include "platform/settings/WorkFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv::settings {
+
+namespace {
+
+const QString kBesideEnd = QStringLiteral(".kvtmp");
+
+QString besideStart(const QString& path)
+{
+    return u'.' + QFileInfo(path).fileName() + u'.';
+}
+
+// The names in the folder open at `fd` (without "." and ".."); the handle
+// stays open.
+std::vector<QByteArray> namesIn(int fd)
+{
+    std::vector<QByteArray> names;
+    const int own = ::dup(fd);
+    if (own < 0)
+        return names;
+    DIR* d = ::fdopendir(own);
+    if (!d) {
+        ::close(own);
+        return names;
+    }
+    ::rewinddir(d);
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    return names;
+}
+
+// Removes what the folder open at `fd` holds, each name only (a link inside
+// is removed, never followed).
+void empty(int fd)
+{
+    for (const QByteArray& name : namesIn(fd))
+        ::unlinkat(fd, name.constData(), 0);
+}
+
+} // namespace
+
+QString besideName(const QString& path)
+{
+    const QFileInfo target(path);
+    return target.absoluteDir().filePath(besideStart(path) + QString::number(QRandomGenerator::global()->generate(), 36)
+                                         + kBesideEnd);
+}
+
+bool isBesideName(const QString& path, const QString& name)
+{
+    const QString start = besideStart(path);
+    if (!name.startsWith(start) || !name.endsWith(kBesideEnd) || name.size() <= start.size() + kBesideEnd.size())
+        return false;
+    const QStringView random = QStringView(name).mid(start.size(), name.size() - start.size() - kBesideEnd.size());
+    return std::all_of(random.begin(), random.end(),
+                       [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z'); });
+}
+
+WorkFolder::WorkFolder(const QString& settingsFile)
+{
+    for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
+        const QString folder = besideName(settingsFile);
+        const QByteArray name = QFile::encodeName(folder);
+        if (::mkdir(name.constData(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // Until the lock is held, another program may take the new folder
+        // for a left one and remove it: it is used only when it still
+        // stands under its name once locked. A file system without such
+        // locks refuses the lock, and there nobody removes it either.
+        ::flock(fd, LOCK_EX);
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) != 0 || ::lstat(name.constData(), &named) != 0 || held.st_dev != named.st_dev
+            || held.st_ino != named.st_ino || ((held.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)) {
+            ::close(fd);
+            continue;
+        }
+        m_fd = fd;
+        m_folder = folder;
+        m_file = QDir(folder).filePath(QFileInfo(settingsFile).fileName());
+    }
+    if (m_fd < 0 && m_error.isEmpty())
+        m_error = QString::fromLocal8Bit(std::strerror(EEXIST));
+}
+
+WorkFolder::~WorkFolder()
+{
+    if (m_fd < 0)
+        return;
+    empty(m_fd);
+    ::rmdir(QFile::encodeName(m_folder).constData());
+    ::close(m_fd); // the lock goes last: until then nobody else removes it
+}
+
+void removeLeftWorkFolders(const QString& settingsFile)
+{
+    const QByteArray parent = QFile::encodeName(QFileInfo(settingsFile).absolutePath());
+    const int dir = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    for (const QByteArray& name : namesIn(dir)) {
+        if (!isBesideName(settingsFile, QFile::decodeName(name)))
+            continue;
+        // a link, a file or something gone meanwhile does not open
+        const int fd = ::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // the lock taken: no living store holds it
+        if (::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            empty(fd);
+            ::unlinkat(dir, name.constData(), AT_REMOVEDIR);
+        }
+        ::close(fd);
+    }
+    ::close(dir);
+}
+
+} // namespace kv::settings
