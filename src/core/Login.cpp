@@ -168,7 +168,7 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
         db.open(m_databases[index].path, {creds->user, creds->password, creds->role});
     } catch (const kv::db::DbError& e) {
         if (kv::db::isInUseByAnotherProcess(e))
-            return {false, DatabaseInUseMessage + u'\n' + e.serverText(), Field::Database};
+            return {false, DatabaseInUseMessage, Field::Database, e.serverText()};
         // the server's own words are English and do not say where the user goes
         if (kv::db::isLoginRefused(e) && !kv::db::isLocalDatabaseFile(m_databases[index].path))
             return {false, ServerLoginRefusedMessage(), Field::Database};

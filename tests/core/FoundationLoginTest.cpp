@@ -5,7 +5,9 @@
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"
+#include "support/HeldDatabase.h"
 #include "support/ProgramWait.h"
+#include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -203,16 +205,8 @@ TEST_F(Login, ADatabaseHeldByAnotherProgramIsNamedSoInLatvian)
 {
     // another process's embedded engine creates a database and stays attached
     const QString held = tempPath("held.fdb");
-    QProcess isql;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!env.contains("FIREBIRD"))
-        env.insert("FIREBIRD", "/usr/lib/x86_64-linux-gnu/firebird/3.0");
-    isql.setProcessEnvironment(env);
-    isql.start("isql-fb", {"-q", "-user", "SYSDBA"});
-    ASSERT_TRUE(kv::test::WaitStarted(isql));
-    isql.write(QStringLiteral("CREATE DATABASE '%1';\nSELECT 'HELD' FROM RDB$DATABASE;\n").arg(held).toUtf8());
-    QByteArray out;
-    ASSERT_TRUE(kv::test::WaitForOutput(isql, "HELD", out)) << out.toStdString() << isql.readAllStandardError().toStdString();
+    const kv::test::HeldDatabase holder(held);
+    ASSERT_TRUE(holder.held()) << holder.said().toStdString();
 
     kv::settings::kolvara()->setValue("Bazes/Aizņemta", held);
     model.load();
@@ -224,13 +218,10 @@ TEST_F(Login, ADatabaseHeldByAnotherProgramIsNamedSoInLatvian)
     const auto r = model.confirm(busy, "ADMIN", "");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.focus, LoginModel::Field::Database);
-    // the engine's own text follows as the detail
-    EXPECT_TRUE(r.message.startsWith(DatabaseInUseMessage + u'\n')) << r.message.toStdString();
-    EXPECT_GT(r.message.size(), DatabaseInUseMessage.size() + 1);
+    // the engine's own (English) words only in the detail
+    EXPECT_EQ(r.message, DatabaseInUseMessage);
+    EXPECT_TRUE(r.detail.contains(QStringLiteral("lock"))) << r.detail.toStdString();
 
-    isql.write("QUIT;\n");
-    isql.closeWriteChannel();
-    EXPECT_TRUE(kv::test::WaitFinished(isql));
 }
 
 // A workstation pointed at a server: without the installation file's
