@@ -5,6 +5,7 @@
 #include "core/Placeholders.h"
 #include "core/Schema.h"
 #include "core/Session.h"
+#include "platform/db/InstallationLogin.h"
 #include "platform/db/LockRetry.h"
 #include "platform/db/Migrations.h"
 #include "platform/clock/Clock.h"
@@ -160,12 +161,12 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
     // opened only when it is the user's own file that nobody else holds
     if (const auto refused = kv::settings::checkOwnDatabase(m_databases[index].path))
         return {false, kv::settings::refusalMessage(*refused), Field::Database};
-    const auto creds = kv::settings::databaseCredentials();
-    if (!creds)
-        return {false, kv::settings::refusalMessage(creds.refusal()), Field::Database};
+    const auto login = kv::db::connectionOptionsFor(m_databases[index].path);
+    if (!login)
+        return {false, kv::settings::refusalMessage(login.refusal()), Field::Database};
     try {
         db.close();
-        db.open(m_databases[index].path, {creds->user, creds->password, creds->role});
+        db.open(m_databases[index].path, *login);
     } catch (const kv::db::DbError& e) {
         if (kv::db::isInUseByAnotherProcess(e))
             return {false, DatabaseInUseMessage, Field::Database, e.serverText()};
