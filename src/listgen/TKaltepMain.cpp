@@ -17,7 +17,6 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Migrations.h"
 #include "platform/prompts/Prompts.h"
-#include "platform/report/Preview.h"
 #include "platform/settings/Settings.h"
 #include "core/ValueItems.h"
 
@@ -549,12 +548,12 @@ bool TKaltepMain::runOutput(const GeneratedList& g)
     }
     PrintInput in{s.head1, s.head2, s.head3, s.foot, g.filterText, m_choices, s.subtotals, DecimalsOf(s.decimals)};
     ListPrintout printout(in, rows);
-    if (!printout.layout().warning.isEmpty())
-        refuse(printout.layout().warning, this);
+    if (!printout.columnLayout().warning.isEmpty())
+        refuse(printout.columnLayout().warning, this);
     if (showPrintout)
         showPrintout(printout);
     else
-        kv::report::preview(printout.report());
+        printout.Preview(); // says so when there is nothing to print
     return true;
 }
 

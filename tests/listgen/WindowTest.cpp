@@ -261,6 +261,31 @@ TEST_F(ListGenWindow, PrintoutWithSubtotalsIsWrittenToPdfAndReadBack)
     EXPECT_LT(out.indexOf("Kalniņš"), out.indexOf("Čakste"));
 }
 
+// A list printed without rows: the shared printout's "Nav datu !!!" is
+// shown, no preview is opened, and the window stays as it was.
+TEST_F(ListGenWindow, APrintedListWithoutRowsSaysThereIsNothingToPrint)
+{
+    auto w = window();
+    w->showPrintout = nullptr; // the real preview
+    w->toggleNode("N_STUDENTS.UZVARDS");
+    FilterRow row;
+    row.rec = w->dictionary().recOf(w->dictionary().findNode("N_STUDENTS.UZVARDS"));
+    row.field = row.rec.FIELD_DESC;
+    row.op = "Vienāds";
+    row.value = "Neviens tāds";
+    w->filter().rows = {row, FilterRow{}};
+    w->refreshFilterGrid();
+    w->findChild<QButtonGroup*>("rdOutputFile")->button(0)->click();
+    ASSERT_EQ(w->settings().outputKind, 0);
+    prompts.messages.clear();
+
+    w->MakeAtskaite();
+    EXPECT_EQ(browsed, 0);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].shown, "Nav datu !!!");
+    EXPECT_TRUE(w->isVisible());
+}
+
 // The server's login in the installation file takes no part in the local
 // main and dictionary databases: the field tree loads and the list is read.
 TEST_F(ListGenWindow, TheServerLoginFileTakesNoPartInLocalDatabases)
