@@ -10,6 +10,7 @@
 #include "core/ui/ApplicationLook.h"
 #include "core/windows/TStartForm.h"
 #include "listgen/DictionaryDatabase.h"
+#include "platform/db/InstallationLogin.h"
 #include "platform/db/Migrations.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/DecimalPoint.h"
@@ -154,12 +155,12 @@ int runCommandLine(int argc, char** argv)
         }
     }
     try {
-        const auto creds = kv::settings::databaseCredentials();
-        if (!creds) {
-            std::fprintf(stderr, "%s\n", qUtf8Printable(kv::settings::refusalMessage(creds.refusal())));
+        const auto login = kv::db::connectionOptionsFor(cli.isSet(create) ? cli.value(create) : cli.value(upgrade));
+        if (!login) {
+            std::fprintf(stderr, "%s\n", qUtf8Printable(kv::settings::refusalMessage(login.refusal())));
             return Failed;
         }
-        const kv::db::ConnectionOptions options{creds->user, creds->password, creds->role};
+        const kv::db::ConnectionOptions& options = *login;
         if (cli.isSet(create)) {
             CreateDatabase(cli.value(create), options);
             std::printf("Datu bāze izveidota: %s\n", qUtf8Printable(cli.value(create)));

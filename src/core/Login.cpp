@@ -5,6 +5,7 @@
 #include "core/Placeholders.h"
 #include "core/Schema.h"
 #include "core/Session.h"
+#include "platform/db/InstallationLogin.h"
 #include "platform/db/LockRetry.h"
 #include "platform/db/Migrations.h"
 #include "platform/clock/Clock.h"
@@ -160,15 +161,15 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
     // opened only when it is the user's own file that nobody else holds
     if (const auto refused = kv::settings::checkOwnDatabase(m_databases[index].path))
         return {false, kv::settings::refusalMessage(*refused), Field::Database};
-    const auto creds = kv::settings::databaseCredentials();
-    if (!creds)
-        return {false, kv::settings::refusalMessage(creds.refusal()), Field::Database};
+    const auto login = kv::db::connectionOptionsFor(m_databases[index].path);
+    if (!login)
+        return {false, kv::settings::refusalMessage(login.refusal()), Field::Database};
     try {
         db.close();
-        db.open(m_databases[index].path, {creds->user, creds->password, creds->role});
+        db.open(m_databases[index].path, *login);
     } catch (const kv::db::DbError& e) {
         if (kv::db::isInUseByAnotherProcess(e))
-            return {false, DatabaseInUseMessage + u'\n' + e.serverText(), Field::Database};
+            return {false, DatabaseInUseMessage, Field::Database, e.serverText()};
         // the server's own words are English and do not say where the user goes
         if (kv::db::isLoginRefused(e) && !kv::db::isLocalDatabaseFile(m_databases[index].path))
             return {false, ServerLoginRefusedMessage(), Field::Database};

@@ -14,7 +14,7 @@ class Transaction;
 namespace kv::core {
 
 // The login's message when another program on this computer holds the
-// database file (the engine's own text follows it as the detail).
+// database file (the engine's own text is its detail).
 inline const QString DatabaseInUseMessage =
     QStringLiteral("Datu bāzi šobrīd izmanto cita programma šajā datorā. Aizveriet to un mēģiniet vēlreiz.");
 
@@ -35,9 +35,16 @@ class LoginModel {
 public:
     enum class Field { None, Database, User, Password };
     struct Result {
+        Result() = default;
+        Result(bool accepted, QString text, Field field, QString engineText = {})
+            : ok(accepted), message(std::move(text)), focus(field), detail(std::move(engineText))
+        {
+        }
         bool ok = false;
         QString message;
         Field focus = Field::None;
+        // the engine's own words, shown on request under the message
+        QString detail;
     };
 
     // Reads the database list ("Bazes", created with "GALVENĀ DATU BĀZE" when

@@ -1,5 +1,6 @@
 #include "listgen/DictionaryDatabase.h"
 
+#include "platform/db/InstallationLogin.h"
 #include "platform/db/Migrations.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
@@ -19,12 +20,12 @@ QString DictionaryDatabaseName(const QString& mainDatabaseName, const QString& s
     return mainDatabaseName.left(cut + 1) + QStringLiteral("KALTEP.FDB");
 }
 
-kv::db::ConnectionOptions InstallationOptions()
+kv::db::ConnectionOptions OptionsFor(const QString& databaseName)
 {
-    const auto c = kv::settings::databaseCredentials();
-    if (!c)
-        throw kv::db::DbError(kv::settings::refusalMessage(c.refusal()));
-    return {c->user, c->password, c->role};
+    const auto login = kv::db::connectionOptionsFor(databaseName);
+    if (!login)
+        kv::settings::throwRefusal(login.refusal());
+    return *login;
 }
 
 void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
@@ -35,7 +36,7 @@ void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
         connection.close();
     // one beside the default database lies in the user's own folder
     if (const auto refused = kv::settings::checkOwnDatabase(name))
-        throw kv::db::DbError(kv::settings::refusalMessage(*refused));
+        throw kv::settings::FileRefused(*refused);
     const bool local = kv::db::isLocalDatabaseFile(name);
     if (local && !QFileInfo::exists(name))
         kv::db::createMigratedDatabase(name, options, migrations, {}, mainDatabaseName);

@@ -22,7 +22,9 @@ QString DictionaryDatabaseName(const QString& mainDatabaseName, const QString& s
 // generator), else owner-only. On a server a workstation user may neither
 // create it nor change its structure: that is refused with the server's
 // permission error (kv::db::isPermissionError), as is reading it for a user
-// without the workstation role there. Throws kv::db::DbError.
+// without the workstation role there. Throws kv::db::DbError; a file in the
+// program's own folders that is not the user's own (checkOwnDatabase()) is
+// refused untouched as kv::settings::FileRefused.
 void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
                             const kv::db::ConnectionOptions& options, const QString& mainDatabaseName = {});
 
@@ -41,7 +43,9 @@ inline const QString DictionaryByOwnerMessage =
     QStringLiteral("Saraksta veidotāja vārdnīcu datu bāzi serverī izveido, atjauno un darbstaciju lietotājiem "
                    "pieejamu dara datu bāzes īpašnieks ar scripts/server-setup; jums tas nav atļauts.");
 
-// The connection options of the installation (never built into the program).
-kv::db::ConnectionOptions InstallationOptions();
+// The options the list generator opens `databaseName` with
+// (kv::db::connectionOptionsFor); a refused installation file is thrown as
+// kv::settings::FileRefused or FolderRefused.
+kv::db::ConnectionOptions OptionsFor(const QString& databaseName);
 
 } // namespace kv::listgen

@@ -105,7 +105,7 @@ ListPrintout::ListPrintout(const PrintInput& input, const kv::db::RowSet& rows)
     : m_in(input), m_rows(rows), m_layout(LayoutPrintColumns(input.choices, static_cast<int>(rows.columns.size()), input.decimals))
 {
     using namespace kv::report;
-    Report& r = m_report;
+    Report& r = m_rep;
     r.setTitle(QStringLiteral("BRĪVĀ ATSKAITE"));
     r.setLandscape();
     r.setMargins(10, 10, 10, 10);
@@ -194,6 +194,11 @@ ListPrintout::ListPrintout(const PrintInput& input, const kv::db::RowSet& rows)
     }
     Band& sig = s.addChild(mm(40));
     sig.addText(m_in.foot, {0, mm(16), full, mm(24)}).setName(QStringLiteral("Paraksts1")).setFontSize(14).setBold().setItalic();
+}
+
+QString ListPrintout::noDataText() const
+{
+    return QStringLiteral("Nav datu !!!");
 }
 
 } // namespace kv::listgen

@@ -2,6 +2,7 @@
 
 #include "listgen/ListChoices.h"
 #include "platform/db/Query.h"
+#include "platform/report/Printout.h"
 #include "platform/report/Report.h"
 
 #include <QString>
@@ -57,18 +58,19 @@ struct PrintInput {
 
 // The printout "BRĪVĀ ATSKAITE" over the rows read: headings, filter line,
 // the columns, group subtotals ("Grupā") when asked for, totals ("Kopā") and
-// the signature.
-class ListPrintout {
+// the signature. Without rows its preview says "Nav datu !!!".
+class ListPrintout : public kv::report::Printout {
 public:
     ListPrintout(const PrintInput& input, const kv::db::RowSet& rows);
-    kv::report::Report& report() { return m_report; }
-    const PrintLayout& layout() const { return m_layout; }
+    const PrintLayout& columnLayout() const { return m_layout; }
+
+protected:
+    QString noDataText() const override;
 
 private:
     PrintInput m_in;
     kv::db::RowSet m_rows;
     PrintLayout m_layout;
-    kv::report::Report m_report;
     int m_nr = 0;
 };
 

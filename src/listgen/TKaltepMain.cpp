@@ -17,7 +17,6 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Migrations.h"
 #include "platform/prompts/Prompts.h"
-#include "platform/report/Preview.h"
 #include "platform/settings/Settings.h"
 #include "core/ValueItems.h"
 
@@ -62,6 +61,32 @@ bool refusedSettings(const ListSettings& s, QWidget* parent)
     return true;
 }
 
+// Opens the list generator's connections; false when they could not be
+// opened, told: the program's own refusal of a file or folder (it names the
+// file and what to do) in the box itself, the engine's words under its
+// details.
+bool connected(const QString& mainDb, const QString& dictDb, QWidget* parent)
+{
+    const QString notOpened = QStringLiteral("Nevaru atvērt saraksta veidotāja datu bāzi !!!");
+    const auto refused = [&](const kv::settings::Refusal& refusal) {
+        kv::prompts().failure(notOpened + u'\n' + kv::settings::refusalMessage(refusal), {}, parent);
+    };
+    try {
+        KaltepDati::instance().connect(mainDb, dictDb);
+        return true;
+    } catch (const kv::settings::FileRefused& e) {
+        refused(e.refusal());
+    } catch (const kv::settings::FolderRefused& e) {
+        refused(e.refusal());
+    } catch (const kv::db::DbError& e) {
+        QString text = notOpened;
+        if (kv::db::isPermissionError(e))
+            text += u'\n' + DictionaryByOwnerMessage;
+        kv::prompts().failure(text, e.serverText(), parent);
+    }
+    return false;
+}
+
 QString reportFolder()
 {
     return kv::core::MainFormDati().ReportOutDir;
@@ -94,13 +119,12 @@ kv::db::Connection& KaltepDati::DBF_D()
 
 void KaltepDati::connect(const QString& mainDb, const QString& dictDb)
 {
-    const kv::db::ConnectionOptions options = InstallationOptions();
     if (!g_main.isOpen() || g_main.databaseName() != mainDb) {
         g_main.close();
-        g_main.open(mainDb, options);
+        g_main.open(mainDb, OptionsFor(mainDb));
     }
     if (!g_dict.isOpen() || g_dict.databaseName() != dictDb)
-        OpenDictionaryDatabase(g_dict, dictDb, options, mainDb);
+        OpenDictionaryDatabase(g_dict, dictDb, OptionsFor(dictDb), mainDb);
 }
 
 void KaltepDati::close()
@@ -222,15 +246,8 @@ void TKaltepMain::ensureLoaded()
 {
     if (!m_dict.isEmpty())
         return; // the dictionary is loaded once per window
-    try {
-        KaltepDati::instance().connect(MainDbName, DictDbName);
-    } catch (const kv::db::DbError& e) {
-        QString text = QStringLiteral("Nevaru atvērt saraksta veidotāja datu bāzi !!!");
-        if (kv::db::isPermissionError(e))
-            text += u'\n' + DictionaryByOwnerMessage;
-        kv::prompts().failure(text, e.serverText(), this);
+    if (!connected(MainDbName, DictDbName, this))
         return;
-    }
     QStringList errors;
     m_dict = FieldDictionary{};
     m_dict.load(DictTable, DatabaseReader(KaltepDati::instance().DBF_D().defaultTransaction()),
@@ -460,8 +477,9 @@ void TKaltepMain::MakeAtskaite()
         refuse(g.error, this);
         return;
     }
+    if (!connected(MainDbName, DictDbName, this))
+        return;
     try {
-        KaltepDati::instance().connect(MainDbName, DictDbName);
         kv::db::Transaction tr(KaltepDati::instance().KaltepMainDati(), kv::db::Transaction::Access::ReadOnly);
         const QString tooLong = FilterValueTooLong(tr, m_filter);
         if (!tooLong.isEmpty()) {
@@ -530,12 +548,12 @@ bool TKaltepMain::runOutput(const GeneratedList& g)
     }
     PrintInput in{s.head1, s.head2, s.head3, s.foot, g.filterText, m_choices, s.subtotals, DecimalsOf(s.decimals)};
     ListPrintout printout(in, rows);
-    if (!printout.layout().warning.isEmpty())
-        refuse(printout.layout().warning, this);
+    if (!printout.columnLayout().warning.isEmpty())
+        refuse(printout.columnLayout().warning, this);
     if (showPrintout)
         showPrintout(printout);
     else
-        kv::report::preview(printout.report());
+        printout.Preview(); // says so when there is nothing to print
     return true;
 }
 

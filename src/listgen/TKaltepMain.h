@@ -37,7 +37,9 @@ struct KaltepDati {
     static KaltepDati& instance();
     kv::db::Connection& KaltepMainDati();
     kv::db::Connection& DBF_D();
-    // Opens both (again) on the given names.
+    // Opens both (again) on the given names. Throws kv::db::DbError, or the
+    // refusal of a file or folder of the program's own
+    // (kv::settings::FileRefused, FolderRefused).
     void connect(const QString& mainDb, const QString& dictDb);
     void close();
 };

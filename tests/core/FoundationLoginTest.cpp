@@ -2,15 +2,20 @@
 #include "core/Passwords.h"
 #include "core/Schema.h"
 #include "core/Session.h"
+#include "platform/db/InstallationLogin.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"
+#include "support/HeldDatabase.h"
 #include "support/ProgramWait.h"
+#include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <unistd.h>
 
 using namespace kv::core;
 using kv::test::DbTest;
@@ -133,6 +138,35 @@ protected:
     int testIndex = 0;
 };
 
+// A workstation that also reaches the college's server keeps the server's
+// login in its installation file; a local database is opened as without it,
+// a server's database with it.
+TEST_F(Login, TheServerLoginFileTakesNoPartInOpeningALocalDatabase)
+{
+    const auto whoOpened = [] {
+        return scalar("SELECT TRIM(CURRENT_USER) || '/' || TRIM(CURRENT_ROLE) FROM RDB$DATABASE").toString();
+    };
+    const auto first = model.confirm(testIndex, "ADMIN", "");
+    ASSERT_TRUE(first.ok) << first.message.toStdString();
+    const QString withoutFile = whoOpened();
+    CloseLogonRow();
+    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({"ANNA", "annas-parole", "KOLVARA_DARBS"}));
+
+    const auto r = model.confirm(testIndex, "ADMIN", "");
+    EXPECT_TRUE(r.ok) << r.message.toStdString() << '\n' << r.detail.toStdString();
+    EXPECT_EQ(whoOpened(), withoutFile);
+    const auto local = kv::db::connectionOptionsFor(databasePath());
+    ASSERT_TRUE(local);
+    EXPECT_TRUE(local->user.isEmpty() && local->password.isEmpty() && local->role.isEmpty());
+    for (const char* server : {"db.koledza.lv:/srv/STUDENTS.FDB", "10.0.0.5/3051:/srv/STUDENTS.FDB"}) {
+        const auto remote = kv::db::connectionOptionsFor(QString::fromLatin1(server));
+        ASSERT_TRUE(remote) << server;
+        EXPECT_EQ(remote->user, "ANNA") << server;
+        EXPECT_EQ(remote->password, "annas-parole") << server;
+        EXPECT_EQ(remote->role, "KOLVARA_DARBS") << server;
+    }
+}
+
 TEST_F(Login, FirstAdministratorOnAnEmptyDatabase)
 {
     ASSERT_EQ(scalar("SELECT COUNT(*) FROM N_USER").toInt(), 0);
@@ -203,16 +237,8 @@ TEST_F(Login, ADatabaseHeldByAnotherProgramIsNamedSoInLatvian)
 {
     // another process's embedded engine creates a database and stays attached
     const QString held = tempPath("held.fdb");
-    QProcess isql;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!env.contains("FIREBIRD"))
-        env.insert("FIREBIRD", "/usr/lib/x86_64-linux-gnu/firebird/3.0");
-    isql.setProcessEnvironment(env);
-    isql.start("isql-fb", {"-q", "-user", "SYSDBA"});
-    ASSERT_TRUE(kv::test::WaitStarted(isql));
-    isql.write(QStringLiteral("CREATE DATABASE '%1';\nSELECT 'HELD' FROM RDB$DATABASE;\n").arg(held).toUtf8());
-    QByteArray out;
-    ASSERT_TRUE(kv::test::WaitForOutput(isql, "HELD", out)) << out.toStdString() << isql.readAllStandardError().toStdString();
+    const kv::test::HeldDatabase holder(held);
+    ASSERT_TRUE(holder.held()) << holder.said().toStdString();
 
     kv::settings::kolvara()->setValue("Bazes/Aizņemta", held);
     model.load();
@@ -224,13 +250,10 @@ TEST_F(Login, ADatabaseHeldByAnotherProgramIsNamedSoInLatvian)
     const auto r = model.confirm(busy, "ADMIN", "");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.focus, LoginModel::Field::Database);
-    // the engine's own text follows as the detail
-    EXPECT_TRUE(r.message.startsWith(DatabaseInUseMessage + u'\n')) << r.message.toStdString();
-    EXPECT_GT(r.message.size(), DatabaseInUseMessage.size() + 1);
+    // the engine's own (English) words only in the detail
+    EXPECT_EQ(r.message, DatabaseInUseMessage);
+    EXPECT_TRUE(r.detail.contains(QStringLiteral("lock"))) << r.detail.toStdString();
 
-    isql.write("QUIT;\n");
-    isql.closeWriteChannel();
-    EXPECT_TRUE(kv::test::WaitFinished(isql));
 }
 
 // A workstation pointed at a server: without the installation file's
@@ -378,6 +401,39 @@ protected:
     }
 };
 
+// The database on the test server, and a database user of the server's (a
+// workstation's login) made for the test and dropped after it: a local
+// database is always opened by its owner, whatever the installation file says.
+template <class Base>
+class OnServer : public Base {
+protected:
+    void SetUp() override
+    {
+        this->onServer = true;
+        Base::SetUp();
+        if (this->IsSkipped())
+            return;
+        worker = QStringLiteral("KV_KLAVA_%1").arg(::getpid());
+        this->exec(QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2'").arg(worker, workerPassword));
+    }
+    void TearDown() override
+    {
+        if (!worker.isEmpty()) {
+            MainFormDati().STUDENTS_DB.close();
+            kv::db::Connection owner;
+            owner.open(this->databasePath(), this->connectionOptions());
+            kv::db::UnitOfWork unit(owner);
+            kv::db::Query::execute(unit.transaction(), QStringLiteral("DROP USER %1").arg(worker));
+            unit.commit();
+        }
+        Base::TearDown();
+    }
+    QString worker;
+    const QString workerPassword = QStringLiteral("Klava-1");
+};
+using LoginOnServer = OnServer<Login>;
+using LoginAndSchemaOnServer = OnServer<LoginAndSchema>;
+
 TEST_F(LoginAndSchema, AnotherProgramsDatabaseIsRefusedUntouched)
 {
     const QString other = tempPath("cits.fdb");
@@ -413,18 +469,17 @@ TEST_F(LoginAndSchema, MigrationsRunOnlyAfterTheUserIsKnown)
     EXPECT_TRUE(upgraded());
 }
 
-TEST_F(LoginAndSchema, AUserWhoMayNotChangeTheSchemaIsToldToAskTheOwner)
+TEST_F(LoginAndSchemaOnServer, AUserWhoMayNotChangeTheSchemaIsToldToAskTheOwner)
 {
     addUser("KLAVA", "03_TTTT", "slepens");
     makeOlder();
-    exec("GRANT SELECT ON N_USER TO KLAVA");
-    exec("GRANT SELECT ON KV_SCHEMA_VERSION TO KLAVA");
-    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({"KLAVA", "", ""}));
+    exec(QStringLiteral("GRANT SELECT ON N_USER TO %1").arg(worker));
+    exec(QStringLiteral("GRANT SELECT ON KV_SCHEMA_VERSION TO %1").arg(worker));
+    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({worker, workerPassword, ""}));
     const auto r = model.confirm(testIndex, "KLAVA", "slepens");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, UpgradeByOwnerMessage);
-    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({}));
-    MainFormDati().STUDENTS_DB.open(databasePath());
+    MainFormDati().STUDENTS_DB.open(databasePath(), connectionOptions());
     EXPECT_FALSE(upgraded());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM O_LOGON").toInt(), 0);
 }
@@ -432,13 +487,13 @@ TEST_F(LoginAndSchema, AUserWhoMayNotChangeTheSchemaIsToldToAskTheOwner)
 // A pending migration that changes data only (no table, column, procedure or
 // right) needs no owner: the first workstation user who logs in with the
 // role applies it.
-TEST_F(LoginAndSchema, AMigrationOfDataOnlyIsAppliedByAWorkstationUser)
+TEST_F(LoginAndSchemaOnServer, AMigrationOfDataOnlyIsAppliedByAWorkstationUser)
 {
     addUser("KLAVA", "03_TTTT", "slepens");
     exec("DELETE FROM KV_SCHEMA_VERSION WHERE NR = 841"); // the export marks copied to the allocations
     ASSERT_TRUE(NeedsUpgrade(MainFormDati().STUDENTS_DB));
-    exec("GRANT KOLVARA_DARBS TO KLAVA");
-    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({"KLAVA", "", "KOLVARA_DARBS"}));
+    exec(QStringLiteral("GRANT KOLVARA_DARBS TO %1").arg(worker));
+    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({worker, workerPassword, "KOLVARA_DARBS"}));
     const auto r = model.confirm(testIndex, "KLAVA", "slepens");
     EXPECT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM KV_SCHEMA_VERSION WHERE NR = 841").toInt(), 1);
@@ -459,4 +514,17 @@ TEST_F(Login, FileDialogsStartInTheReportFolderThenTheLastOneUsed)
     kv::rememberDialogChoice(tempPath("citur/a.csv"));
     EXPECT_EQ(QDir::cleanPath(kv::DialogStartPath("b.pdf")), QDir::cleanPath(tempPath("citur/b.pdf")));
     EXPECT_NE(kv::DialogStartPath({}), QDir::currentPath());
+}
+
+// On a server the login opens the database as the installation file's user
+// in its role.
+TEST_F(LoginOnServer, AServersDatabaseIsOpenedWithTheServerLoginFile)
+{
+    exec(QStringLiteral("GRANT KOLVARA_DARBS TO %1").arg(worker));
+    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({worker, workerPassword, "KOLVARA_DARBS"}));
+
+    const auto r = model.confirm(testIndex, "ADMIN", "");
+    ASSERT_TRUE(r.ok) << r.message.toStdString() << '\n' << r.detail.toStdString();
+    EXPECT_EQ(scalar("SELECT TRIM(CURRENT_USER) || '/' || TRIM(CURRENT_ROLE) FROM RDB$DATABASE").toString(),
+              worker + QStringLiteral("/KOLVARA_DARBS"));
 }

@@ -143,10 +143,10 @@ TEST_F(ListGenTest, ADictionaryDatabasePlantedInTheDataFolderIsNotOpened)
         try {
             OpenDictionaryDatabase(planted, name, connectionOptions());
             ADD_FAILURE() << "opened";
-        } catch (const kv::db::DbError& e) {
-            EXPECT_TRUE(e.serverText().startsWith(QStringLiteral("Kolvara neizmanto failu %1 !!!").arg(name)))
-                << e.serverText().toStdString();
-            EXPECT_TRUE(e.serverText().contains(QString::fromUtf8(c.why))) << e.serverText().toStdString();
+        } catch (const kv::settings::FileRefused& e) {
+            const QString said = kv::settings::refusalMessage(e.refusal());
+            EXPECT_TRUE(said.startsWith(QStringLiteral("Kolvara neizmanto failu %1 !!!").arg(name))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QString::fromUtf8(c.why))) << said.toStdString();
         }
         EXPECT_FALSE(planted.isOpen());
         QFile after(name);

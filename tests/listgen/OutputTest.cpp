@@ -174,11 +174,11 @@ TEST_F(ListGenTest, PrintoutLaysOutColumnsSubtotalsPerGroupTupleAndTotals)
 
     PrintInput in{"Studenti", "", "", "Sagatavoja: lietvede", g.filterText, c, true, 0};
     ListPrintout p(in, rows);
-    ASSERT_EQ(p.layout().columns.size(), 4u);
-    EXPECT_EQ(p.layout().columns[0].left, 39);
-    EXPECT_EQ(p.layout().columns[1].left, 243);           // 39 + 200 + 4
-    EXPECT_EQ(p.layout().columns[1].width, PrintDefaultWidth);
-    EXPECT_TRUE(p.layout().warning.isEmpty());
+    ASSERT_EQ(p.columnLayout().columns.size(), 4u);
+    EXPECT_EQ(p.columnLayout().columns[0].left, 39);
+    EXPECT_EQ(p.columnLayout().columns[1].left, 243);           // 39 + 200 + 4
+    EXPECT_EQ(p.columnLayout().columns[1].width, PrintDefaultWidth);
+    EXPECT_TRUE(p.columnLayout().warning.isEmpty());
     const kv::report::LayoutResult res = p.report().layout();
     ASSERT_TRUE(res.ok());
     QStringList texts;

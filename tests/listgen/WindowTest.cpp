@@ -7,6 +7,7 @@
 #include "listgen/TSQLBrow.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/report/Export.h"
+#include "platform/settings/Settings.h"
 #include "support/ProgramWait.h"
 #include "support/Python3.h"
 
@@ -258,6 +259,65 @@ TEST_F(ListGenWindow, PrintoutWithSubtotalsIsWrittenToPdfAndReadBack)
     EXPECT_TRUE(out.contains("Kopā"));
     EXPECT_LT(out.indexOf("Bērziņa"), out.indexOf("Kalniņš")); // Ogres novads first, by surname within
     EXPECT_LT(out.indexOf("Kalniņš"), out.indexOf("Čakste"));
+}
+
+// A list printed without rows: the shared printout's "Nav datu !!!" is
+// shown, no preview is opened, and the window stays as it was.
+TEST_F(ListGenWindow, APrintedListWithoutRowsSaysThereIsNothingToPrint)
+{
+    auto w = window();
+    w->showPrintout = nullptr; // the real preview
+    w->toggleNode("N_STUDENTS.UZVARDS");
+    FilterRow row;
+    row.rec = w->dictionary().recOf(w->dictionary().findNode("N_STUDENTS.UZVARDS"));
+    row.field = row.rec.FIELD_DESC;
+    row.op = "Vienāds";
+    row.value = "Neviens tāds";
+    w->filter().rows = {row, FilterRow{}};
+    w->refreshFilterGrid();
+    w->findChild<QButtonGroup*>("rdOutputFile")->button(0)->click();
+    ASSERT_EQ(w->settings().outputKind, 0);
+    prompts.messages.clear();
+
+    w->MakeAtskaite();
+    EXPECT_EQ(browsed, 0);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].shown, "Nav datu !!!");
+    EXPECT_TRUE(w->isVisible());
+}
+
+// The server's login in the installation file takes no part in the local
+// main and dictionary databases: the field tree loads and the list is read.
+TEST_F(ListGenWindow, TheServerLoginFileTakesNoPartInLocalDatabases)
+{
+    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({"ANNA", "annas-parole", "KOLVARA_DARBS"}));
+    auto w = window();
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+    ASSERT_FALSE(w->dictionary().isEmpty());
+    w->toggleNode("N_STUDENTS.UZVARDS");
+    w->MakeAtskaite();
+    EXPECT_EQ(browsed, 5);
+}
+
+// A dictionary database planted beside the default database (a link to
+// another file) is refused: the box itself names the file and why, and its
+// details hold nothing more.
+TEST_F(ListGenWindow, APlantedDictionaryDatabaseIsNamedInTheMessageItself)
+{
+    ASSERT_TRUE(kv::settings::makePrivateFolder(kv::settings::dataFolder()));
+    const QString planted = QDir(kv::settings::dataFolder()).filePath("KALTEP.FDB");
+    ASSERT_TRUE(QFile::link(tempPath("KALTEP.FDB"), planted));
+    prompts.messages.clear();
+
+    TKaltepMain w(nullptr, "D_STUDENTS", databasePath(), planted, "Anketas dati");
+    w.show();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    const QString shown = prompts.messages[0].shown;
+    EXPECT_TRUE(shown.startsWith("Nevaru atvērt saraksta veidotāja datu bāzi !!!\nKolvara neizmanto failu " + planted
+                                 + " !!!\nTā vietā ir saite uz citu vietu."))
+        << shown.toStdString();
+    EXPECT_TRUE(prompts.messages[0].detail.isEmpty()) << prompts.messages[0].detail.toStdString();
+    EXPECT_TRUE(w.dictionary().isEmpty());
 }
 
 // A look-up offers every value of its table, read page by page as the

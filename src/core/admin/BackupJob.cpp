@@ -4,6 +4,7 @@
 #include "core/SendEmail.h"
 #include "core/admin/BackupSettings.h"
 #include "core/admin/EngineBackup.h"
+#include "platform/db/InstallationLogin.h"
 #include "platform/settings/Settings.h"
 #include "platform/zip/Zip.h"
 
@@ -105,12 +106,12 @@ void BackupJob::runTool()
         return;
     }
 
-    const auto credentials = kv::settings::databaseCredentials();
-    if (!credentials) {
-        copyMade(kv::settings::refusalMessage(credentials.refusal()));
+    const auto login = kv::db::connectionOptionsFor(m_request.databasePath);
+    if (!login) {
+        copyMade(kv::settings::refusalMessage(login.refusal()));
         return;
     }
-    const GbakCommand cmd = BuildGbakCommand(m_request.preparation, m_request.databasePath, m_copy, *credentials);
+    const GbakCommand cmd = BuildGbakCommand(m_request.preparation, m_request.databasePath, m_copy, *login);
     if (!ToolExists(cmd.program)) {
         copyMade(QStringLiteral("Rezerves kopēšanas rīks nav atrasts: %1").arg(cmd.program));
         return;

@@ -186,7 +186,7 @@ QString CleanPreparationLine(const QString& preparation)
 }
 
 GbakCommand BuildGbakCommand(const QString& preparation, const QString& databasePath, const QString& copyPath,
-                             const kv::settings::DatabaseCredentials& credentials)
+                             const kv::db::ConnectionOptions& credentials)
 {
     GbakCommand c;
     c.program = ToolPathOf(preparation);

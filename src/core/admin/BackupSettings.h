@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/Connection.h"
 #include "platform/settings/Settings.h"
 
 #include <QDate>
@@ -65,6 +66,6 @@ struct GbakCommand {
     QProcessEnvironment environment;
 };
 GbakCommand BuildGbakCommand(const QString& preparation, const QString& databasePath, const QString& copyPath,
-                             const kv::settings::DatabaseCredentials& credentials);
+                             const kv::db::ConnectionOptions& credentials);
 
 } // namespace kv::core

@@ -110,6 +110,9 @@ void TPasswordDlg::BtOKClick()
         // dialog grows so the whole message and the server's text show
         shStatuss->setMinimumHeight(shStatuss->heightForWidth(shStatuss->width()));
         adjustSize();
+        // the engine's words on request, as in every other failure box
+        if (!r.detail.isEmpty())
+            kv::prompts().failure(r.message, r.detail, this);
         switch (r.focus) {
         case LoginModel::Field::Database: cmbDatuBaze->setFocus(); break;
         case LoginModel::Field::User: shLietotajs->setFocus(); break;

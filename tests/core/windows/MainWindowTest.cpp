@@ -11,6 +11,8 @@
 #include <QLabel>
 #include "core/windows/TStartForm.h"
 #include "platform/settings/Settings.h"
+#include "support/HeldDatabase.h"
+#include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -204,6 +206,27 @@ TEST_F(MainWindow, CancelAfterAFailedPasswordStillRemembersTheDatabase)
     dlg.BtAtlikt->click();
     EXPECT_FALSE(dlg.LoggedIn);
     EXPECT_EQ(kv::settings::kolvara()->value("Password/LastDBIndex").toInt(), 1);
+}
+
+// Another program holds the database: the dialog tells it in Latvian, and
+// the engine's English words are only behind the box's details.
+TEST_F(MainWindow, ADatabaseHeldByAnotherProgramIsToldWithTheEnginesWordsInTheDetails)
+{
+    const QString held = tempPath("held.fdb");
+    const kv::test::HeldDatabase holder(held);
+    ASSERT_TRUE(holder.held()) << holder.said().toStdString();
+    kv::settings::kolvara()->setValue(QStringLiteral("Bazes/Aizņemta"), held);
+
+    TPasswordDlg dlg;
+    dlg.show();
+    dlg.cmbDatuBaze->setCurrentIndex(dlg.cmbDatuBaze->findText(QStringLiteral("Aizņemta")));
+    dlg.BtOK->click();
+    EXPECT_FALSE(dlg.LoggedIn);
+    EXPECT_EQ(dlg.statusText(), DatabaseInUseMessage);
+    ASSERT_FALSE(prompts.messages.isEmpty());
+    EXPECT_EQ(prompts.messages.last().shown, DatabaseInUseMessage);
+    EXPECT_TRUE(prompts.messages.last().detail.contains(QStringLiteral("lock"))) << prompts.messages.last().detail.toStdString();
+
 }
 
 namespace {

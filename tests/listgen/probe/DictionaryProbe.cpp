@@ -36,6 +36,8 @@ int main(int argc, char** argv)
         KaltepDati::instance().close();
     } catch (const kv::db::DbError& e) {
         errors << e.serverText();
+    } catch (const std::runtime_error& e) { // a refused file or folder of the program's own
+        errors << QString::fromUtf8(e.what());
     }
     if (!errors.isEmpty()) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(errors.join(u'\n')));
