@@ -1,5 +1,7 @@
 #include "core/admin/BackupSettings.h"
 
+#include "platform/db/Migrations.h"
+
 #include "platform/prompts/Prompts.h"
 
 #include <QDir>
@@ -158,16 +160,9 @@ QString ResolvePreparationLine(const QString& stored)
 
 bool IsServerPath(const QString& databasePath)
 {
-    // "host:/path", "host/3050:/path", "inet://host/path" name a server; a
-    // path of its own, or a drive letter ("C:\db"), is a local file
-    if (databasePath.startsWith(u'/') || databasePath.startsWith(u'.'))
-        return false;
-    const qsizetype colon = databasePath.indexOf(u':');
-    if (colon < 0)
-        return false;
-    if (colon == 1 && databasePath[0].isLetter())
-        return false;
-    return colon > 0;
+    // as the engine takes the name: what the program opens embedded is a
+    // file here, anything else a server's database
+    return !kv::db::isLocalDatabaseFile(databasePath);
 }
 
 QStringList ToolOptionsOf(const QString& preparation)
