@@ -175,6 +175,8 @@ DocumentRun RunForStudents(const QList<int>& keys, kv::ui::Progress& progress,
                 if (file.isEmpty()) {
                     run.failed << name + QStringLiteral(": ")
                             + (said.failure.isEmpty() ? QStringLiteral("dokuments nav izveidots") : said.failure);
+                    if (!said.detail.isEmpty())
+                        run.failureDetails << name + QStringLiteral(": ") + said.detail;
                     // the next student's document would meet the same: no
                     // use trying the whole college
                     if (said.failsEvery) {
@@ -221,6 +223,10 @@ kv::ui::ListedMessage RunSummary(const QString& heading, const DocumentRun& run)
         notes << QStringLiteral("Darbs pārtraukts: vēl %1 studentiem dokumenti nav veidoti.").arg(run.notDone);
     if (!notes.isEmpty())
         m.text += (m.text.isEmpty() ? QString() : QStringLiteral("\n\n")) + notes.join(QStringLiteral("\n\n"));
+    // the libraries' own words on the failures wait behind the details
+    if (!run.failureDetails.isEmpty())
+        m.detail += (m.detail.isEmpty() ? QString() : QStringLiteral("\n\n"))
+            + kv::ui::ListedText({{QStringLiteral("Sīkāk par kļūdām :"), run.failureDetails}});
     return m;
 }
 

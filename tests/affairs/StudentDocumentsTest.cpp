@@ -696,8 +696,10 @@ TEST_F(StudentDocs, ARunOverACollegeIsToldInOneBox)
 // What the Word engine has to tell of each document of a run over a whole
 // college is told once, in the run's one box, with its reason: a report
 // folder that takes no file stops the run after the first student (every
-// other would fail alike); a faulty marker in the template is named once,
-// with how many documents it was met in, and every document is made.
+// other would fail alike), and so does a template that is no document at
+// all, named with the reason in Latvian, the zip library's own words only
+// behind the details; a faulty marker in the template is named once, with
+// how many documents it was met in, and every document is made.
 TEST_F(StudentDocs, ARunTellsTheEnginesReasonsOnceInItsBox)
 {
     const QList<int> keys = studentsOfOneName(1600);
@@ -712,20 +714,26 @@ TEST_F(StudentDocs, ARunTellsTheEnginesReasonsOnceInItsBox)
     const QString firstFile = QDir(notAFolder).filePath(QStringLiteral("Ozola_Anna_%1_StudijuKarte.docx").arg(keys[0]));
     const QString unclosed =
         "Atkārtojamais bloks \"[<PERS_KODS>;\" nav noslēgts ar \"]\"; tas netika aizpildīts !!!";
+    // what a clerk picks by mistake: a file named .docx that is none
+    const QString broken = QDir(tempPath("templates")).filePath("Bojats.docx");
+    const QString stopped = "Darbs apturēts pēc pirmās kļūdas, jo tā atkārtotos katram studentam: vēl 1599 "
+                            "studentiem dokumenti nav veidoti.";
     const struct {
         const char* what;
         QString folder;
-        QStringList paragraphs;
+        QStringList paragraphs; // none: the broken template
         QString said;    // the reason the box names
         QString note;    // and what it says of the run
         int written;
+        QString detail = {}; // what only the details hold
     } cases[] = {
+        {"a template that is no document", out.absolutePath(), {},
+         "Nav izveidoti : Anna Ozola: Veidni nevar atvērt. Fails \"" + broken + "\" nav Office Open XML dokuments !!!",
+         stopped, 0, QStringLiteral("Anna Ozola: Not a zip archive")},
         {"the report folder is a file", notAFolder, {"<UZVARDS> <VARDS>"},
          "Nav izveidoti : Anna Ozola: Failu \"" + firstFile
              + "\" neizdevās aizstāt (tas varbūt ir atvērts vai aizsargāts) !!!",
-         "Darbs apturēts pēc pirmās kļūdas, jo tā atkārtotos katram studentam: vēl 1599 studentiem dokumenti nav "
-         "veidoti.",
-         0},
+         stopped, 0},
         {"a block without its end", out.absolutePath(), {"<UZVARDS> <VARDS>", "[<PERS_KODS>;"},
          "Brīdinājumi par veidni : " + unclosed + " (dokumentos: 1600)", {}, 1600},
     };
@@ -733,7 +741,14 @@ TEST_F(StudentDocs, ARunTellsTheEnginesReasonsOnceInItsBox)
         SCOPED_TRACE(c.what);
         kv::core::MainFormDati().ReportOutDir = c.folder;
         prompts.messages.clear();
-        prompts.files.push_back(writeTemplate("StudijuKarte.docx", c.paragraphs));
+        if (c.paragraphs.isEmpty()) {
+            QFile f(broken);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("Šis nav Word dokuments.\n");
+            prompts.files.push_back(broken);
+        } else {
+            prompts.files.push_back(writeTemplate("StudijuKarte.docx", c.paragraphs));
+        }
         StudyCardDocuments(request(keys));
 
         ASSERT_EQ(prompts.messages.size(), 1) << prompts.messages.value(1).text.left(500).toStdString();
@@ -744,6 +759,10 @@ TEST_F(StudentDocs, ARunTellsTheEnginesReasonsOnceInItsBox)
         EXPECT_TRUE(told.shown.contains(c.note)) << told.shown.right(2000).toStdString();
         EXPECT_LE(told.shown.count(u'\n'), 20) << told.shown.left(2000).toStdString();
         EXPECT_EQ(out.entryList(QDir::Files).size(), c.written);
+        if (!c.detail.isEmpty()) {
+            EXPECT_TRUE(told.detail.contains(c.detail)) << told.detail.left(2000).toStdString();
+            EXPECT_FALSE(told.shown.contains(c.detail.section(": ", 1))) << told.shown.left(2000).toStdString();
+        }
     }
 }
 
