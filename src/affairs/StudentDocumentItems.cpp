@@ -371,10 +371,12 @@ void SupplementDocuments(const kv::core::PrintoutRequest& r, bool english)
     const QString suffix = english ? QStringLiteral("_DiplomaPielikumsEN.docx") : QStringLiteral("_DiplomaPielikums.docx");
     // Each supplement is written as a new file from the template; only
     // what was written is reported as saved.
+    GroupMarkCache groups;
     documentsOf(r, r.studentKeys, templ, suffix,
-                [english](int key) {
+                [english, &groups](int key) {
                     return SupplementRows(reading(), key,
-                                          english ? SupplementLanguage::English : SupplementLanguage::Latvian);
+                                          english ? SupplementLanguage::English : SupplementLanguage::Latvian,
+                                          &groups);
                 },
                 QStringLiteral("Diploma pielikumi saglabāti failos :"), true);
 }

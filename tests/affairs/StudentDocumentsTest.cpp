@@ -429,6 +429,43 @@ TEST_F(StudentDocs, SupplementAverageDistributionAndCourseNames)
         EXPECT_EQ(p, 0);
 }
 
+// A run over many students reads each group's mark distribution once: every
+// supplement of the group shows the same, as each would read alone.
+TEST_F(StudentDocs, SupplementsOfARunReadEachGroupsMarksOnce)
+{
+    const int c = course("K-01", "Algebra");
+    QList<int> students;
+    for (const char* group : {"G1", "G2", "G1", "G2", "G1"}) {
+        students << student("Līga", "Ābele", {{"GRUPA", group}});
+        grade(students.last(), c, sem1, QLatin1String(group) == "G1" ? 8 : 10, 0, 2, 3);
+    }
+    grade(students[0], course("K-02", "Fizika"), sem1, 6, 0, 2, 3);
+    int reads = 0;
+    GroupMarkCache groups([&reads](kv::db::Transaction& t, int programmeIsn, int kurss, const QString& group) {
+        ++reads;
+        return GroupMarkPercentages(t, programmeIsn, kurss, group);
+    });
+    const auto shares = [](const kv::db::RowSet& rs) {
+        QStringList out;
+        for (int k = 1; k <= 10; ++k)
+            out << rs.rows.value(0).value(rs.columns.indexOf(QStringLiteral("Proc_%1").arg(k))).toString();
+        return out;
+    };
+    const QString point = kv::documents::DocumentDecimalPoint();
+    const auto percent = [&point](int whole) { return QString::number(whole) + point + "00"; };
+    for (int i = 0; i < students.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QStringList run = shares(SupplementRows(tr(), students[i], SupplementLanguage::Latvian, &groups));
+        EXPECT_EQ(run, shares(SupplementRows(tr(), students[i], SupplementLanguage::Latvian)));
+        // G1's marks 8, 8, 8, 6; G2's 10, 10
+        const bool g1 = i % 2 == 0;
+        EXPECT_EQ(run[7], percent(g1 ? 75 : 0));
+        EXPECT_EQ(run[5], percent(g1 ? 25 : 0));
+        EXPECT_EQ(run[9], percent(g1 ? 0 : 100));
+    }
+    EXPECT_EQ(reads, 2);
+}
+
 // ---- filled documents ----
 
 TEST_F(StudentDocs, ContractIsFilledFromTheTemplateFolder)
