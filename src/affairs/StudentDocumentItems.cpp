@@ -175,6 +175,8 @@ DocumentRun RunForStudents(const QList<int>& keys, kv::ui::Progress& progress,
                 if (file.isEmpty()) {
                     run.failed << name + QStringLiteral(": ")
                             + (said.failure.isEmpty() ? QStringLiteral("dokuments nav izveidots") : said.failure);
+                    if (!said.detail.isEmpty())
+                        run.failureDetails << name + QStringLiteral(": ") + said.detail;
                     // the next student's document would meet the same: no
                     // use trying the whole college
                     if (said.failsEvery) {
@@ -221,6 +223,10 @@ kv::ui::ListedMessage RunSummary(const QString& heading, const DocumentRun& run)
         notes << QStringLiteral("Darbs pārtraukts: vēl %1 studentiem dokumenti nav veidoti.").arg(run.notDone);
     if (!notes.isEmpty())
         m.text += (m.text.isEmpty() ? QString() : QStringLiteral("\n\n")) + notes.join(QStringLiteral("\n\n"));
+    // the libraries' own words on the failures wait behind the details
+    if (!run.failureDetails.isEmpty())
+        m.detail += (m.detail.isEmpty() ? QString() : QStringLiteral("\n\n"))
+            + kv::ui::ListedText({{QStringLiteral("Sīkāk par kļūdām :"), run.failureDetails}});
     return m;
 }
 
@@ -365,10 +371,12 @@ void SupplementDocuments(const kv::core::PrintoutRequest& r, bool english)
     const QString suffix = english ? QStringLiteral("_DiplomaPielikumsEN.docx") : QStringLiteral("_DiplomaPielikums.docx");
     // Each supplement is written as a new file from the template; only
     // what was written is reported as saved.
+    GroupMarkCache groups;
     documentsOf(r, r.studentKeys, templ, suffix,
-                [english](int key) {
+                [english, &groups](int key) {
                     return SupplementRows(reading(), key,
-                                          english ? SupplementLanguage::English : SupplementLanguage::Latvian);
+                                          english ? SupplementLanguage::English : SupplementLanguage::Latvian,
+                                          &groups);
                 },
                 QStringLiteral("Diploma pielikumi saglabāti failos :"), true);
 }

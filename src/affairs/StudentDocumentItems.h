@@ -27,6 +27,7 @@ namespace kv::affairs {
 struct DocumentRun {
     QStringList made;   // written files
     QStringList failed; // "Vārds Uzvārds: why"
+    QStringList failureDetails; // "Vārds Uzvārds: the library's own words", for the details only
     QStringList warnings; // what the documents' maker warned of, each once
     int notOpened = 0;  // of the written files, those the desktop could not open
     int notDone = 0;    // students the run stopped before

@@ -475,9 +475,13 @@ std::array<double, 10> GroupMarkPercentages(kv::db::Transaction& tr, int program
                                             const QString& group)
 {
     std::array<double, 10> out{};
+    // The group's students first (their index), then their grades (by
+    // student): an inner join lets the engine read the whole grades table
+    // instead. The outer join keeps that order; the conditions on the grade
+    // drop its empty rows, so the result is the inner join's.
     const RowSet rs = Query::select(tr, QStringLiteral(
-        "SELECT O_ATZIMES.ATZIME, COUNT(*) FROM O_ATZIMES "
-        "JOIN N_STUDENTS ON N_STUDENTS.ISN = O_ATZIMES.ISSTUDENTS "
+        "SELECT O_ATZIMES.ATZIME, COUNT(*) FROM N_STUDENTS "
+        "LEFT JOIN O_ATZIMES ON O_ATZIMES.ISSTUDENTS = N_STUDENTS.ISN "
         "JOIN N_STUDKURSS ON N_STUDKURSS.ISN = O_ATZIMES.ISSTUDKURSS "
         "WHERE O_ATZIMES.VEIDS IN (0, 1, 2) AND O_ATZIMES.ATZIME BETWEEN 1 AND 10 "
         "AND N_STUDENTS.ISSTUDPROGR = :ISSTUDPROGR AND N_STUDENTS.KURSS = :KURSS AND N_STUDENTS.GRUPA = :GRUPA "
@@ -498,7 +502,16 @@ std::array<double, 10> GroupMarkPercentages(kv::db::Transaction& tr, int program
     return out;
 }
 
-RowSet SupplementRows(kv::db::Transaction& tr, int studentIsn, SupplementLanguage language)
+std::array<double, 10> GroupMarkCache::of(kv::db::Transaction& tr, int programmeIsn, int course, const QString& group)
+{
+    const auto key = std::make_tuple(programmeIsn, course, group);
+    const auto it = m_known.find(key);
+    if (it != m_known.end())
+        return it->second;
+    return m_known.emplace(key, m_read(tr, programmeIsn, course, group)).first->second;
+}
+
+RowSet SupplementRows(kv::db::Transaction& tr, int studentIsn, SupplementLanguage language, GroupMarkCache* groups)
 {
     const bool en = language == SupplementLanguage::English;
     const QString order = en ? QStringLiteral("DIPL_ORDER_BY_EN") : QStringLiteral("DIPL_ORDER_BY");
@@ -570,9 +583,11 @@ RowSet SupplementRows(kv::db::Transaction& tr, int studentIsn, SupplementLanguag
     std::array<double, 10> percent{};
     if (!rs.isEmpty()) {
         const QVariantList& last = rs.rows.last();
-        percent = GroupMarkPercentages(tr, intOf(last.value(rs.columnIndex(QStringLiteral("ISSTUDPROGR")))),
-                                       intOf(last.value(rs.columnIndex(QStringLiteral("KURSS")))),
-                                       last.value(rs.columnIndex(QStringLiteral("GRUPA"))).toString());
+        const int programme = intOf(last.value(rs.columnIndex(QStringLiteral("ISSTUDPROGR"))));
+        const int course = intOf(last.value(rs.columnIndex(QStringLiteral("KURSS"))));
+        const QString group = last.value(rs.columnIndex(QStringLiteral("GRUPA"))).toString();
+        percent = groups ? groups->of(tr, programme, course, group)
+                         : GroupMarkPercentages(tr, programme, course, group);
     }
     // the shares are shown as "0.00", as the supplement's fields were defined
     QStringList shares;

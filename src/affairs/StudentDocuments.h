@@ -13,7 +13,10 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
+#include <map>
 #include <optional>
+#include <tuple>
 
 namespace kv::db {
 class Transaction;
@@ -114,9 +117,27 @@ bool IsMarkedKind(int kind);
 std::array<double, 10> GroupMarkPercentages(kv::db::Transaction& tr, int programmeIsn, int course,
                                             const QString& group);
 
+// The groups' mark distributions of one run over many students: each
+// group's is read once, as the supplements of its students all show the
+// same. Held by the run, so the next run reads what is stored then.
+class GroupMarkCache {
+public:
+    using Reader = std::function<std::array<double, 10>(kv::db::Transaction& tr, int programmeIsn, int course,
+                                                         const QString& group)>;
+    explicit GroupMarkCache(Reader read = GroupMarkPercentages) : m_read(std::move(read)) {}
+    std::array<double, 10> of(kv::db::Transaction& tr, int programmeIsn, int course, const QString& group);
+
+private:
+    Reader m_read;
+    std::map<std::tuple<int, int, QString>, std::array<double, 10>> m_known;
+};
+
 // The Latvian or English supplement's data set with its calculated fields
-// (course name, grade, control kind, grade text, average, percentages).
-kv::db::RowSet SupplementRows(kv::db::Transaction& tr, int studentIsn, SupplementLanguage language);
+// (course name, grade, control kind, grade text, average, percentages). A
+// run over many students passes its `groups`; without, the group's
+// distribution is read for this student alone.
+kv::db::RowSet SupplementRows(kv::db::Transaction& tr, int studentIsn, SupplementLanguage language,
+                              GroupMarkCache* groups = nullptr);
 // The Italian supplement: one row per grade of real semesters.
 kv::db::RowSet ItalianSupplementRows(kv::db::Transaction& tr, int studentIsn);
 

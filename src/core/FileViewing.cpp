@@ -53,12 +53,13 @@ bool ViewFile(const QString& path, QWidget* parent, const QString& failure)
     return false;
 }
 
-bool HoldFileMessages(const QString& failure, bool failsEvery, const QStringList& warnings)
+bool HoldFileMessages(const QString& failure, bool failsEvery, const QStringList& warnings, const QString& detail)
 {
     if (!g_held)
         return false;
     g_held->m_last.failure = failure;
     g_held->m_last.failsEvery = failsEvery;
+    g_held->m_last.detail = detail;
     g_held->m_last.warnings += warnings;
     return true;
 }

@@ -47,22 +47,25 @@ public:
     struct FileMessages {
         QString failure;         // why the file was not made; empty when it was
         bool failsEvery = false; // the same befalls every file of the run (their folder takes none)
+        QString detail;          // the maker's library's own words on the failure, for the details
         QStringList warnings;
     };
     FileMessages take() { return std::exchange(m_last, {}); }
 
 private:
     friend bool ViewFile(const QString&, QWidget*, const QString&);
-    friend bool HoldFileMessages(const QString&, bool, const QStringList&);
+    friend bool HoldFileMessages(const QString&, bool, const QStringList&, const QString&);
     HeldRunMessages* m_outer;
     QStringList m_files;
     FileMessages m_last;
 };
 
 // For a maker of files (the Word engine): while a HeldRunMessages stands,
-// hands it why a file was not made (`failure`, empty when it was) and the
-// warnings, and returns true; otherwise false, and the maker tells the user.
-bool HoldFileMessages(const QString& failure, bool failsEvery, const QStringList& warnings);
+// hands it why a file was not made (`failure`, empty when it was, with its
+// `detail`) and the warnings, and returns true; otherwise false, and the
+// maker tells the user.
+bool HoldFileMessages(const QString& failure, bool failsEvery, const QStringList& warnings,
+                      const QString& detail = {});
 
 // A file's or folder's full path as the user is shown it.
 QString FullPath(const QString& path);

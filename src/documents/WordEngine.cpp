@@ -67,12 +67,12 @@ void showMessages(const QStringList& messages)
 // once at its end.
 QString finish(const FillResult& result, WhereTold told = WhereTold::ByEntryPoint)
 {
-    const bool held = kv::core::HoldFileMessages(result.error, result.everyFails, result.messages);
+    const bool held = kv::core::HoldFileMessages(result.error, result.everyFails, result.messages, result.detail);
     if (!held)
         showMessages(result.messages);
     if (!result.error.isEmpty()) {
         if (!held)
-            kv::prompts().message(result.error, kv::Prompts::Icon::Error);
+            kv::prompts().message(result.error, kv::Prompts::Icon::Error, {}, nullptr, result.detail);
         return {};
     }
     const QString saved = kv::core::FileMadeText(QStringLiteral("Dokuments saglabāts failā :"), result.file);
@@ -139,12 +139,15 @@ FillResult FillTemplates(const QList<FillPass>& passes, const QString& outputFil
         return result;
     }
     QString current;
+    bool opening = false;
     bool saving = false;
     try {
         std::optional<kv::word::Document> document;
         for (const FillPass& pass : passes) {
             current = pass.templateFile;
+            opening = true;
             kv::word::Document part = kv::word::Document::open(pass.templateFile);
+            opening = false;
             DataSet main{pass.main};
             DataSet second{pass.second.value_or(kv::db::RowSet{})};
             FillContext context;
@@ -166,8 +169,10 @@ FillResult FillTemplates(const QList<FillPass>& passes, const QString& outputFil
         document->save(*target);
         result.file = *target;
     } catch (const kv::word::WordError& e) {
-        result.error = e.text();
-        result.everyFails = saving && !takesFiles(*target);
+        // a template that is no document fails every student's alike
+        result.error = opening ? QStringLiteral("Veidni nevar atvērt. ") + e.text() : e.text();
+        result.detail = e.detail();
+        result.everyFails = opening || (saving && !takesFiles(*target));
         if (current.endsWith(QLatin1String(".doc"), Qt::CaseInsensitive))
             result.error += QStringLiteral("\nVeidnes tagad glabā .docx formātā: atveriet \"%1\" biroja programmā un "
                                            "saglabājiet kā Word dokumentu (.docx).")

@@ -79,8 +79,11 @@ struct FillPass {
 struct FillResult {
     QString file;          // written file; empty when nothing was written
     QString error;         // why nothing was written
+    QString detail;        // the library's own words on it, for the details only
     QStringList messages;  // what the fill had to say about markers
-    bool everyFails = false; // the file's folder takes none: every other document there would fail alike
+    // every other document would fail alike: a template that cannot be
+    // opened, or the file's folder takes none
+    bool everyFails = false;
 };
 FillResult FillTemplates(const QList<FillPass>& passes, const QString& outputFile);
 

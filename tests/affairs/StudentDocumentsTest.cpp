@@ -429,6 +429,43 @@ TEST_F(StudentDocs, SupplementAverageDistributionAndCourseNames)
         EXPECT_EQ(p, 0);
 }
 
+// A run over many students reads each group's mark distribution once: every
+// supplement of the group shows the same, as each would read alone.
+TEST_F(StudentDocs, SupplementsOfARunReadEachGroupsMarksOnce)
+{
+    const int c = course("K-01", "Algebra");
+    QList<int> students;
+    for (const char* group : {"G1", "G2", "G1", "G2", "G1"}) {
+        students << student("Līga", "Ābele", {{"GRUPA", group}});
+        grade(students.last(), c, sem1, QLatin1String(group) == "G1" ? 8 : 10, 0, 2, 3);
+    }
+    grade(students[0], course("K-02", "Fizika"), sem1, 6, 0, 2, 3);
+    int reads = 0;
+    GroupMarkCache groups([&reads](kv::db::Transaction& t, int programmeIsn, int kurss, const QString& group) {
+        ++reads;
+        return GroupMarkPercentages(t, programmeIsn, kurss, group);
+    });
+    const auto shares = [](const kv::db::RowSet& rs) {
+        QStringList out;
+        for (int k = 1; k <= 10; ++k)
+            out << rs.rows.value(0).value(rs.columns.indexOf(QStringLiteral("Proc_%1").arg(k))).toString();
+        return out;
+    };
+    const QString point = kv::documents::DocumentDecimalPoint();
+    const auto percent = [&point](int whole) { return QString::number(whole) + point + "00"; };
+    for (int i = 0; i < students.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QStringList run = shares(SupplementRows(tr(), students[i], SupplementLanguage::Latvian, &groups));
+        EXPECT_EQ(run, shares(SupplementRows(tr(), students[i], SupplementLanguage::Latvian)));
+        // G1's marks 8, 8, 8, 6; G2's 10, 10
+        const bool g1 = i % 2 == 0;
+        EXPECT_EQ(run[7], percent(g1 ? 75 : 0));
+        EXPECT_EQ(run[5], percent(g1 ? 25 : 0));
+        EXPECT_EQ(run[9], percent(g1 ? 0 : 100));
+    }
+    EXPECT_EQ(reads, 2);
+}
+
 // ---- filled documents ----
 
 TEST_F(StudentDocs, ContractIsFilledFromTheTemplateFolder)
@@ -696,8 +733,10 @@ TEST_F(StudentDocs, ARunOverACollegeIsToldInOneBox)
 // What the Word engine has to tell of each document of a run over a whole
 // college is told once, in the run's one box, with its reason: a report
 // folder that takes no file stops the run after the first student (every
-// other would fail alike); a faulty marker in the template is named once,
-// with how many documents it was met in, and every document is made.
+// other would fail alike), and so does a template that is no document at
+// all, named with the reason in Latvian, the zip library's own words only
+// behind the details; a faulty marker in the template is named once, with
+// how many documents it was met in, and every document is made.
 TEST_F(StudentDocs, ARunTellsTheEnginesReasonsOnceInItsBox)
 {
     const QList<int> keys = studentsOfOneName(1600);
@@ -712,20 +751,26 @@ TEST_F(StudentDocs, ARunTellsTheEnginesReasonsOnceInItsBox)
     const QString firstFile = QDir(notAFolder).filePath(QStringLiteral("Ozola_Anna_%1_StudijuKarte.docx").arg(keys[0]));
     const QString unclosed =
         "Atkārtojamais bloks \"[<PERS_KODS>;\" nav noslēgts ar \"]\"; tas netika aizpildīts !!!";
+    // what a clerk picks by mistake: a file named .docx that is none
+    const QString broken = QDir(tempPath("templates")).filePath("Bojats.docx");
+    const QString stopped = "Darbs apturēts pēc pirmās kļūdas, jo tā atkārtotos katram studentam: vēl 1599 "
+                            "studentiem dokumenti nav veidoti.";
     const struct {
         const char* what;
         QString folder;
-        QStringList paragraphs;
+        QStringList paragraphs; // none: the broken template
         QString said;    // the reason the box names
         QString note;    // and what it says of the run
         int written;
+        QString detail = {}; // what only the details hold
     } cases[] = {
+        {"a template that is no document", out.absolutePath(), {},
+         "Nav izveidoti : Anna Ozola: Veidni nevar atvērt. Fails \"" + broken + "\" nav Office Open XML dokuments !!!",
+         stopped, 0, QStringLiteral("Anna Ozola: Not a zip archive")},
         {"the report folder is a file", notAFolder, {"<UZVARDS> <VARDS>"},
          "Nav izveidoti : Anna Ozola: Failu \"" + firstFile
              + "\" neizdevās aizstāt (tas varbūt ir atvērts vai aizsargāts) !!!",
-         "Darbs apturēts pēc pirmās kļūdas, jo tā atkārtotos katram studentam: vēl 1599 studentiem dokumenti nav "
-         "veidoti.",
-         0},
+         stopped, 0},
         {"a block without its end", out.absolutePath(), {"<UZVARDS> <VARDS>", "[<PERS_KODS>;"},
          "Brīdinājumi par veidni : " + unclosed + " (dokumentos: 1600)", {}, 1600},
     };
@@ -733,7 +778,14 @@ TEST_F(StudentDocs, ARunTellsTheEnginesReasonsOnceInItsBox)
         SCOPED_TRACE(c.what);
         kv::core::MainFormDati().ReportOutDir = c.folder;
         prompts.messages.clear();
-        prompts.files.push_back(writeTemplate("StudijuKarte.docx", c.paragraphs));
+        if (c.paragraphs.isEmpty()) {
+            QFile f(broken);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("Šis nav Word dokuments.\n");
+            prompts.files.push_back(broken);
+        } else {
+            prompts.files.push_back(writeTemplate("StudijuKarte.docx", c.paragraphs));
+        }
         StudyCardDocuments(request(keys));
 
         ASSERT_EQ(prompts.messages.size(), 1) << prompts.messages.value(1).text.left(500).toStdString();
@@ -744,6 +796,10 @@ TEST_F(StudentDocs, ARunTellsTheEnginesReasonsOnceInItsBox)
         EXPECT_TRUE(told.shown.contains(c.note)) << told.shown.right(2000).toStdString();
         EXPECT_LE(told.shown.count(u'\n'), 20) << told.shown.left(2000).toStdString();
         EXPECT_EQ(out.entryList(QDir::Files).size(), c.written);
+        if (!c.detail.isEmpty()) {
+            EXPECT_TRUE(told.detail.contains(c.detail)) << told.detail.left(2000).toStdString();
+            EXPECT_FALSE(told.shown.contains(c.detail.section(": ", 1))) << told.shown.left(2000).toStdString();
+        }
     }
 }
 

@@ -198,11 +198,32 @@ TEST_F(WordEntryPoints, MakeDocFromRowsListKeepsTheLinesOfItsMultiLineFields)
                                         QStringLiteral("2: Otrā\nrinda | Ieva Līze"), QString()}));
 }
 
-TEST_F(WordEntryPoints, AMissingTemplateIsNamed)
+// A template missing or no document at all is named in Latvian, in one box;
+// the zip library's own words wait behind its details.
+TEST_F(WordEntryPoints, ATemplateThatCannotBeOpenedIsNamed)
 {
-    EXPECT_TRUE(MakeDOC(tempPath(QStringLiteral("nav.docx")), QString(), kDistricts, {{QStringLiteral("NO"), QString()}}).isEmpty());
-    EXPECT_TRUE(prompts.lastMessage().contains(QStringLiteral("nav.docx")));
-    EXPECT_TRUE(opened.isEmpty());
+    QFile broken(tempPath(QStringLiteral("Bojats.docx")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("teksts, ne dokuments\n");
+    broken.close();
+    const struct {
+        const char* name;
+        QString reason;
+        QString detail;
+    } cases[] = {
+        {"nav.docx", "nav atrasts !!!", {}},
+        {"Bojats.docx", "nav Office Open XML dokuments !!!", "Not a zip archive"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.messages.clear();
+        const QString path = tempPath(QString::fromUtf8(c.name));
+        EXPECT_TRUE(MakeDOC(path, QString(), kDistricts, {{QStringLiteral("NO"), QString()}}).isEmpty());
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_EQ(prompts.messages[0].shown.toStdString(), QString("Veidni nevar atvērt. Fails \"" + path + "\" " + c.reason).toStdString());
+        EXPECT_EQ(prompts.messages[0].detail, c.detail);
+        EXPECT_TRUE(opened.isEmpty());
+    }
 }
 
 TEST_F(WordEntryPoints, PrintingThroughTheOfficeSuite)

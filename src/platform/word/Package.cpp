@@ -10,7 +10,10 @@
 
 namespace kv::word {
 
-WordError::WordError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+WordError::WordError(const QString& text, const QString& detail)
+    : std::runtime_error(text.toStdString()), m_text(text), m_detail(detail)
+{
+}
 
 namespace {
 
@@ -32,8 +35,8 @@ Package Package::read(const QString& path)
     int code = 0;
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!archive)
-        throw WordError(QStringLiteral("Fails \"%1\" nav Office Open XML dokuments (%2) !!!")
-                            .arg(path, zipErrorText(code)));
+        throw WordError(QStringLiteral("Fails \"%1\" nav Office Open XML dokuments !!!").arg(path),
+                        zipErrorText(code));
     Package package;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     quint64 total = 0;

@@ -9,14 +9,18 @@
 
 namespace kv::word {
 
-// A failure of the document layer; the text is a Latvian sentence.
+// A failure of the document layer; the text is a Latvian sentence. The
+// detail, when there is one, is the zip library's own words (English), for
+// the details of a message, never its text.
 class WordError : public std::runtime_error {
 public:
-    explicit WordError(const QString& text);
+    explicit WordError(const QString& text, const QString& detail = {});
     const QString& text() const { return m_text; }
+    const QString& detail() const { return m_detail; }
 
 private:
     QString m_text;
+    QString m_detail;
 };
 
 // An Office Open XML package: the zip container of .docx and .xlsx files,
