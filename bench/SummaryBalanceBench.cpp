@@ -3,8 +3,10 @@
 // rows (fetched, not summed), and the same balance with every student
 // ticked in the student list (the keys go through the statement's key table)
 // against it unticked. They take turns, best of five each, so a change in
-// the machine's load falls on all.
-// Run by hand: kolvara_summary_bench [--students N] [--status S] [--college PATH]
+// the machine's load falls on all. Then "Summas par studentiem" over the
+// year and the debt CSV of its second half, every student, best of
+// --report-runs each (0 leaves them out).
+// Run by hand: kolvara_summary_bench [--students N] [--status S] [--college PATH] [--report-runs R]
 // (--college keeps the generated college, documents included, at PATH and
 // later runs start from a copy of it.)
 
@@ -12,6 +14,8 @@
 
 #include "core/MyProcStatus.h"
 #include "core/Session.h"
+#include "finance/DebtCsv.h"
+#include "finance/FinanceSums.h"
 #include "finance/SummaryBalance.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -59,6 +63,7 @@ int main(int argc, char** argv)
     cli.addOption({"status", "The student list's status: 0 active, 1 exmatriculated, 2 on leave, 3 all.", "s", "3"});
     cli.addOption({"college", "A generated college kept for later runs: copied when it exists, else generated and "
                               "saved there.", "path"});
+    cli.addOption({"report-runs", "Runs of the sums and the debt CSV, the best one told (0: none).", "r", "3"});
     cli.process(app);
     const int studentCount = cli.value("students").toInt();
     const int status = cli.value("status").toInt();
@@ -126,6 +131,26 @@ int main(int argc, char** argv)
         std::printf("summary balance                          %9.3f s   ratio %5.2f\n", run, run / raw);
         std::printf("summary balance, %6d students ticked   %9.3f s   ratio to unticked %5.2f\n", int(everyone.size()),
                     ticked, ticked / run);
+
+        const int reportRuns = cli.value("report-runs").toInt();
+        kv::finance::Sums sums;
+        QByteArray csv;
+        double sumsTime = 1e100, csvTime = 1e100;
+        const kv::finance::SumsPeriod year{QDate(2025, 1, 1), QDate(2025, 6, 30), from, to};
+        for (int i = 0; i < reportRuns; ++i) {
+            sumsTime = std::min(sumsTime, kv::bench::Seconds([&] {
+                sums = kv::finance::BuildSums(kv::core::sessionTransaction(), kv::finance::SumsBy::Student, year, 0,
+                                              {}, status);
+            }));
+            csvTime = std::min(csvTime, kv::bench::Seconds([&] {
+                csv = kv::finance::DebtReportCsv(kv::core::sessionTransaction(), from, to, 0, {}, status);
+            }));
+        }
+        if (reportRuns > 0) {
+            std::printf("\"Summas par studentiem\", a year         %9.3f s   %d lines, invoiced %lld cents\n", sumsTime,
+                        int(sums.lines.size()), static_cast<long long>(sums.totals.year));
+            std::printf("debt CSV, a half-year                    %9.3f s   %d bytes\n", csvTime, int(csv.size()));
+        }
         kv::bench::PrintPeakMemory();
         s.STUDENTS_DB.close();
     } catch (const kv::db::DbError& e) {

@@ -27,6 +27,11 @@ QString BalanceInvoiceCondition(int kind);
 QString BalancePaymentCondition(int kind);
 // The lower bound: documents dated on or before it never count.
 QDate BalanceLowerBound();
+// The date of an invoice or payment (`table`.DATUMS) in a statement that
+// reads one student's documents by the student's key: "+ 0" keeps the date
+// index out of the engine's choice. With it the engine ANDs the whole
+// period's date range into every student's look-up, once per student.
+QString StudentDocDate(const QString& table);
 
 Cents StudentBalance(kv::db::Transaction& tr, int student, int kind, const QDate& date);
 

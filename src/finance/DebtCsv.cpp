@@ -38,26 +38,25 @@ QByteArray DebtReportCsv(kv::db::Transaction& tr, const QDate& from, const QDate
 {
     const kv::core::KeySet chosen(tr, students); // none chosen: all
     const QString pay = QStringLiteral("(COALESCE(SUMMA, 0) + COALESCE(PARPALIKUMS, 0))");
+    const QString invoices = QStringLiteral(" FROM O_PAVOUT_HD WHERE ISSTUDENTS = N_STUDENTS.ISN AND")
+                             + BalanceInvoiceCondition(kind) + QStringLiteral("AND")
+                             + StudentDocDate(QStringLiteral("O_PAVOUT_HD"));
+    const QString payments = QStringLiteral(" FROM O_APMAKS_HD WHERE ISSTUDENTS = N_STUDENTS.ISN AND")
+                             + BalancePaymentCondition(kind) + QStringLiteral("AND")
+                             + StudentDocDate(QStringLiteral("O_APMAKS_HD"));
     const QString sql = QStringLiteral(
         "SELECT N_STUDENTS.ISN, N_STUDENTS.VARDS, N_STUDENTS.UZVARDS, N_STUDENTS.PERS_KODS, N_STUDENTS.KURSS, "
         "N_STUDENTS.GRUPA, "
-        "(SELECT SUM(COALESCE(KOPSUMMA, 0)) FROM O_PAVOUT_HD WHERE ISSTUDENTS = N_STUDENTS.ISN "
-        "  AND DATUMS > :D0 AND DATUMS < :A AND") + BalanceInvoiceCondition(kind) + QStringLiteral(") AS INV0, "
-        "(SELECT SUM(") + pay + QStringLiteral(") FROM O_APMAKS_HD WHERE ISSTUDENTS = N_STUDENTS.ISN "
-        "  AND DATUMS > :D0 AND DATUMS < :A AND") + BalancePaymentCondition(kind) + QStringLiteral(") AS PAY0, "
-        "(SELECT SUM(COALESCE(BEZPVNSUMMA, 0)) FROM O_PAVOUT_HD WHERE ISSTUDENTS = N_STUDENTS.ISN "
-        "  AND DATUMS BETWEEN :A AND :B AND") + BalanceInvoiceCondition(kind) + QStringLiteral(") AS N, "
-        "(SELECT SUM(COALESCE(PVNSUMMA, 0)) FROM O_PAVOUT_HD WHERE ISSTUDENTS = N_STUDENTS.ISN "
-        "  AND DATUMS BETWEEN :A AND :B AND") + BalanceInvoiceCondition(kind) + QStringLiteral(") AS V, "
-        "(SELECT SUM(COALESCE(KOPSUMMA, 0)) FROM O_PAVOUT_HD WHERE ISSTUDENTS = N_STUDENTS.ISN "
-        "  AND DATUMS BETWEEN :A AND :B AND") + BalanceInvoiceCondition(kind) + QStringLiteral(") AS G, "
-        "(SELECT SUM(") + pay + QStringLiteral(") FROM O_APMAKS_HD WHERE ISSTUDENTS = N_STUDENTS.ISN "
-        "  AND DATUMS BETWEEN :A AND :B AND") + BalancePaymentCondition(kind)
-        + QStringLiteral(" AND COALESCE(SUMMA, 0) >= 0) AS P, "
-        "(SELECT SUM(") + pay + QStringLiteral(") FROM O_APMAKS_HD WHERE ISSTUDENTS = N_STUDENTS.ISN "
-        "  AND DATUMS BETWEEN :A AND :B AND") + BalancePaymentCondition(kind) + QStringLiteral(") AS ALLP, "
-        "(SELECT SUM(") + pay + QStringLiteral(") FROM O_APMAKS_HD WHERE ISSTUDENTS = N_STUDENTS.ISN "
-        "  AND DATUMS BETWEEN :A AND :B AND") + BalancePaymentCondition(kind) + QStringLiteral(" AND ") + pay
+        "(SELECT SUM(COALESCE(KOPSUMMA, 0))") + invoices + QStringLiteral("> :D0 AND")
+        + StudentDocDate(QStringLiteral("O_PAVOUT_HD")) + QStringLiteral("< :A) AS INV0, "
+        "(SELECT SUM(") + pay + u')' + payments + QStringLiteral("> :D0 AND")
+        + StudentDocDate(QStringLiteral("O_APMAKS_HD")) + QStringLiteral("< :A) AS PAY0, "
+        "(SELECT SUM(COALESCE(BEZPVNSUMMA, 0))") + invoices + QStringLiteral("BETWEEN :A AND :B) AS N, "
+        "(SELECT SUM(COALESCE(PVNSUMMA, 0))") + invoices + QStringLiteral("BETWEEN :A AND :B) AS V, "
+        "(SELECT SUM(COALESCE(KOPSUMMA, 0))") + invoices + QStringLiteral("BETWEEN :A AND :B) AS G, "
+        "(SELECT SUM(") + pay + u')' + payments + QStringLiteral("BETWEEN :A AND :B AND COALESCE(SUMMA, 0) >= 0) AS P, "
+        "(SELECT SUM(") + pay + u')' + payments + QStringLiteral("BETWEEN :A AND :B) AS ALLP, "
+        "(SELECT SUM(") + pay + u')' + payments + QStringLiteral("BETWEEN :A AND :B AND ") + pay
         + QStringLiteral(" < 0) AS R "
         "FROM N_STUDENTS JOIN N_STUDPROGR ON N_STUDPROGR.ISN = N_STUDENTS.ISSTUDPROGR WHERE 1=1")
         + (chosen.isEmpty() ? QString() : QStringLiteral(" AND ") + chosen.condition(QStringLiteral("N_STUDENTS.ISN")))

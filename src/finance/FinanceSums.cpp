@@ -52,19 +52,23 @@ Sums BuildSums(kv::db::Transaction& tr, SumsBy by, const SumsPeriod& period, int
                              {QStringLiteral("C"), period.sem2From}, {QStringLiteral("E"), period.sem2To}};
     // one row per student of an existing programme, with the period's sums;
     // ANY tells whether the student has any document in the period at all
+    const QString invoices = QStringLiteral(" FROM O_PAVOUT_HD WHERE ISSTUDENTS = N_STUDENTS.ISN AND")
+                             + StudentDocDate(QStringLiteral("O_PAVOUT_HD"));
+    const QString payments = QStringLiteral(" FROM O_APMAKS_HD WHERE ISSTUDENTS = N_STUDENTS.ISN AND")
+                             + StudentDocDate(QStringLiteral("O_APMAKS_HD"));
     const QString sql = QStringLiteral(
         "SELECT N_STUDENTS.ISN, N_STUDENTS.VARDS, N_STUDENTS.UZVARDS, N_STUDENTS.PERS_KODS, N_STUDENTS.KURSS, "
         "TRIM(COALESCE(N_STUDENTS.GRUPA, '')) AS GRUPA, N_STUDPROGR.ISN AS PROGR, N_STUDPROGR.GNOS, "
-        "(SELECT SUM(COALESCE(KOPSUMMA, 0)) FROM O_PAVOUT_HD WHERE ISSTUDENTS = N_STUDENTS.ISN "
-        "  AND DATUMS BETWEEN :A AND :E AND") + BalanceInvoiceCondition(kind) + QStringLiteral(") AS GADS, "
-        "(SELECT SUM(COALESCE(KOPSUMMA, 0)) FROM O_PAVOUT_HD WHERE ISSTUDENTS = N_STUDENTS.ISN "
-        "  AND DATUMS BETWEEN :A AND :B AND") + BalanceInvoiceCondition(kind) + QStringLiteral(") AS T1, "
-        "(SELECT SUM(COALESCE(KOPSUMMA, 0)) FROM O_PAVOUT_HD WHERE ISSTUDENTS = N_STUDENTS.ISN "
-        "  AND DATUMS BETWEEN :C AND :E AND") + BalanceInvoiceCondition(kind) + QStringLiteral(") AS T2, "
-        "(SELECT SUM(COALESCE(SUMMA, 0) + COALESCE(PARPALIKUMS, 0)) FROM O_APMAKS_HD WHERE ISSTUDENTS = N_STUDENTS.ISN "
-        "  AND DATUMS BETWEEN :A AND :E AND") + BalancePaymentCondition(kind) + QStringLiteral(") AS APM, "
-        "(SELECT COUNT(*) FROM O_PAVOUT_HD WHERE ISSTUDENTS = N_STUDENTS.ISN AND DATUMS BETWEEN :A AND :E) "
-        " + (SELECT COUNT(*) FROM O_APMAKS_HD WHERE ISSTUDENTS = N_STUDENTS.ISN AND DATUMS BETWEEN :A AND :E) AS DOCS "
+        "(SELECT SUM(COALESCE(KOPSUMMA, 0))") + invoices + QStringLiteral("BETWEEN :A AND :E AND")
+        + BalanceInvoiceCondition(kind) + QStringLiteral(") AS GADS, "
+        "(SELECT SUM(COALESCE(KOPSUMMA, 0))") + invoices + QStringLiteral("BETWEEN :A AND :B AND")
+        + BalanceInvoiceCondition(kind) + QStringLiteral(") AS T1, "
+        "(SELECT SUM(COALESCE(KOPSUMMA, 0))") + invoices + QStringLiteral("BETWEEN :C AND :E AND")
+        + BalanceInvoiceCondition(kind) + QStringLiteral(") AS T2, "
+        "(SELECT SUM(COALESCE(SUMMA, 0) + COALESCE(PARPALIKUMS, 0))") + payments + QStringLiteral("BETWEEN :A AND :E AND")
+        + BalancePaymentCondition(kind) + QStringLiteral(") AS APM, "
+        "(SELECT COUNT(*)") + invoices + QStringLiteral("BETWEEN :A AND :E) "
+        " + (SELECT COUNT(*)") + payments + QStringLiteral("BETWEEN :A AND :E) AS DOCS "
         "FROM N_STUDENTS JOIN N_STUDPROGR ON N_STUDPROGR.ISN = N_STUDENTS.ISSTUDPROGR")
         + where + QStringLiteral(
         " ORDER BY N_STUDENTS.UZVARDS COLLATE WIN1257_LV, N_STUDENTS.VARDS COLLATE WIN1257_LV, "

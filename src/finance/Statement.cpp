@@ -89,7 +89,8 @@ Statement BuildStatement(kv::db::Transaction& tr, int student, const QDate& from
             "LEFT JOIN O_APMAKS_DT ON O_APMAKS_DT.ISPAVOUTHD = O_PAVOUT_HD.ISN "
             "LEFT JOIN O_APMAKS_HD ON O_APMAKS_HD.ISN = O_APMAKS_DT.ISAPMAKSHD "
             "  AND O_APMAKS_HD.DATUMS > :D0 AND O_APMAKS_HD.DATUMS <= :D2 AND") + payKind + QStringLiteral(
-            "WHERE O_PAVOUT_HD.ISSTUDENTS = :S AND O_PAVOUT_HD.DATUMS > :D0 AND O_PAVOUT_HD.DATUMS <= :D1 AND")
+            "WHERE O_PAVOUT_HD.ISSTUDENTS = :S AND") + StudentDocDate(QStringLiteral("O_PAVOUT_HD"))
+            + QStringLiteral("> :D0 AND") + StudentDocDate(QStringLiteral("O_PAVOUT_HD")) + QStringLiteral("<= :D1 AND")
             + invKind + QStringLiteral("ORDER BY O_PAVOUT_HD.DATUMS, O_PAVOUT_HD.ISN, O_APMAKS_HD.DATUMS, O_APMAKS_DT.ISN"));
         q.bind(pp);
         q.exec();
@@ -152,8 +153,9 @@ Statement BuildStatement(kv::db::Transaction& tr, int student, const QDate& from
             lines << l;
         }
     };
-    const QString payWhere = QStringLiteral(" O_APMAKS_HD.ISSTUDENTS = :S AND O_APMAKS_HD.DATUMS > :D0 "
-                                            "AND O_APMAKS_HD.DATUMS <= :D1 AND") + payKind;
+    const QString payDate = StudentDocDate(QStringLiteral("O_APMAKS_HD"));
+    const QString payWhere = QStringLiteral(" O_APMAKS_HD.ISSTUDENTS = :S AND") + payDate + QStringLiteral("> :D0 AND")
+                             + payDate + QStringLiteral("<= :D1 AND") + payKind;
     paymentRows(StatementLine::UnsplitPayment,
                 QStringLiteral("SELECT ISN, DATUMS, NUMURS, APMAKSVEIDS, SUMMA FROM O_APMAKS_HD WHERE") + payWhere
                     + QStringLiteral("AND COALESCE(SUMMA, 0) <> 0 AND NOT EXISTS "

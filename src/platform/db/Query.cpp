@@ -19,6 +19,8 @@ namespace kv::db {
 
 namespace {
 
+thread_local PlanWatch* planWatch = nullptr;
+
 constexpr unsigned CS_OCTETS = 1;
 constexpr unsigned CS_UTF8 = 4;
 constexpr unsigned kMaxVarchar = 32765;
@@ -197,6 +199,10 @@ struct Query::Impl {
             c.nullOffset = outMeta->getNullOffset(&st, i);
         }
         outBuf.assign(outMeta->getMessageLength(&st), 0);
+        if (planWatch) {
+            const char* plan = stmt->getPlan(&st, false);
+            planWatch->m_seen.append({sql, plan ? QString::fromUtf8(plan).trimmed() : QString()});
+        }
     }
 
     // The server's description of the parameters, read once per statement.
@@ -527,6 +533,17 @@ Query::Query(Transaction& transaction)
 Query::Query(Connection& connection)
     : Query(connection.defaultTransaction())
 {
+}
+
+PlanWatch::PlanWatch()
+    : m_outer(planWatch)
+{
+    planWatch = this;
+}
+
+PlanWatch::~PlanWatch()
+{
+    planWatch = m_outer;
 }
 
 Query::Query(Transaction& transaction, const QString& sql)

@@ -96,6 +96,27 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// The plans the engine chose: while a PlanWatch lives, each statement this
+// thread prepares leaves its text and plan here (for tests that pin which
+// indexes a statement reads along).
+class PlanWatch {
+public:
+    struct Seen {
+        QString sql;
+        QString plan;
+    };
+    PlanWatch();
+    ~PlanWatch();
+    PlanWatch(const PlanWatch&) = delete;
+    PlanWatch& operator=(const PlanWatch&) = delete;
+    const QList<Seen>& seen() const { return m_seen; }
+
+private:
+    friend class Query;
+    QList<Seen> m_seen;
+    PlanWatch* m_outer = nullptr;
+};
+
 } // namespace kv::db
 
 Q_DECLARE_METATYPE(kv::db::ScaledInt)
