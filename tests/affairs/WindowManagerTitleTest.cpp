@@ -57,6 +57,12 @@ TEST(WindowManagerTitle, TheSigningDialogShowsItsWholeTitleUnderOpenbox)
     ASSERT_TRUE(kv::test::WaitStarted(manager.process));
 
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // the X keyboard library reads its key names with strndup() past their
+    // end when they fill their buffer: the strict string checks of a
+    // sanitized build would stop the probe in that library, not in ours
+    if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
     QProcess probe;
     probe.setProcessEnvironment(env);
     probe.start(kv::test::buildPath(QStringLiteral(KV_TITLE_PROBE)), {dir.path()});

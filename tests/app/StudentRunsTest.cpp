@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -65,13 +66,14 @@ protected:
         if (w && e->type() == QEvent::Show) {
             ++shown;
             mostAlive = std::max(mostAlive, previewsAlive());
-            QTimer::singleShot(0, w, [this, w, n = shown] {
-                if (!m_atShown(n))
+            // the preview is gone once its run takes the Escape: watched
+            QTimer::singleShot(0, w, [this, w = QPointer<QWidget>(w), n = shown] {
+                if (!m_atShown(n) || !w)
                     return;
                 w->activateWindow(); // the user's click into it
-                if (QTest::qWaitForWindowActive(w, 1000))
+                if (QTest::qWaitForWindowActive(w, 1000) && w)
                     QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
-                if (w->isVisible()) {
+                if (w && w->isVisible()) {
                     ++blocked;
                     w->close();
                 }
