@@ -14,6 +14,7 @@
 #include "platform/db/Query.h"
 
 #include <QDate>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 
@@ -118,6 +119,18 @@ void OpenNewCollegeDatabase(const QString& path)
     kv::core::EnsurePlaceholderRows(BatchTransaction());
     kv::affairs::SeedOrderKinds(BatchTransaction());
     CommitBatch();
+}
+
+bool OpenKeptCollegeDatabase(const QString& kept, const QString& path)
+{
+    if (!QFile::copy(kept, path))
+        return false;
+    QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    auto& s = kv::core::MainFormDati();
+    s.STUDENTS_DB.open(path);
+    s.UserName = QStringLiteral("ADMIN");
+    s.UserIsn = 1;
+    return true;
 }
 
 namespace {

@@ -74,11 +74,10 @@ int main(int argc, char** argv)
         auto& s = kv::core::MainFormDati();
         const QString kept = cli.value("college");
         if (!kept.isEmpty() && QFile::exists(kept)) {
-            QFile::copy(kept, dbPath);
-            QFile(dbPath).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            s.STUDENTS_DB.open(dbPath);
-            s.UserName = QStringLiteral("ADMIN");
-            s.UserIsn = 1;
+            if (!kv::bench::OpenKeptCollegeDatabase(kept, dbPath)) {
+                std::fprintf(stderr, "cannot copy %s\n", qUtf8Printable(kept));
+                return 1;
+            }
         } else {
             kv::bench::OpenNewCollegeDatabase(dbPath);
             kv::bench::CollegeSize size;

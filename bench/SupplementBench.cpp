@@ -38,16 +38,7 @@ std::array<double, 10> innerJoinShares(kv::db::Transaction& tr, int programmeIsn
         "GROUP BY O_ATZIMES.ATZIME"),
         {{QStringLiteral("ISSTUDPROGR"), programmeIsn}, {QStringLiteral("KURSS"), course},
          {QStringLiteral("GRUPA"), group}});
-    std::array<qint64, 10> count{};
-    qint64 n = 0;
-    for (const QVariantList& row : rs.rows) {
-        count[row.value(0).toInt() - 1] = row.value(1).toLongLong();
-        n += count[row.value(0).toInt() - 1];
-    }
-    std::array<double, 10> out{};
-    for (int k = 0; n > 0 && k < 10; ++k)
-        out[k] = count[k] * 100.0 / n;
-    return out;
+    return kv::affairs::MarkShares(rs);
 }
 
 QStringList sharesOf(const kv::db::RowSet& rs)
@@ -74,17 +65,12 @@ int main(int argc, char** argv)
     kv::bench::BenchFolder dir;
     const QString dbPath = dir.filePath(QStringLiteral("college.fdb"));
     try {
-        auto& s = kv::core::MainFormDati();
         const QString kept = cli.value("college");
         if (!kept.isEmpty()) {
-            if (!QFile::copy(kept, dbPath)) {
+            if (!kv::bench::OpenKeptCollegeDatabase(kept, dbPath)) {
                 std::fprintf(stderr, "cannot copy %s\n", qUtf8Printable(kept));
                 return 1;
             }
-            QFile(dbPath).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            s.STUDENTS_DB.open(dbPath);
-            s.UserName = QStringLiteral("ADMIN");
-            s.UserIsn = 1;
         } else {
             kv::bench::OpenNewCollegeDatabase(dbPath);
             kv::bench::CollegeSize size;
@@ -152,7 +138,7 @@ int main(int argc, char** argv)
             std::printf("SHARES DIFFER in %d documents\n", differ);
             return 1;
         }
-        s.STUDENTS_DB.close();
+        kv::core::MainFormDati().STUDENTS_DB.close();
     } catch (const kv::db::DbError& e) {
         std::fprintf(stderr, "database error: %s\n", qUtf8Printable(e.serverText()));
         return 1;

@@ -471,10 +471,25 @@ SupplementCourse SupplementCourseOf(const QList<SupplementGrade>& rows)
     return out;
 }
 
+std::array<double, 10> MarkShares(const RowSet& markCounts)
+{
+    std::array<qint64, 10> count{};
+    qint64 n = 0;
+    for (const QVariantList& row : markCounts.rows) {
+        const int mark = row.value(0).toInt();
+        count[mark - 1] = row.value(1).toLongLong();
+        n += count[mark - 1];
+    }
+    std::array<double, 10> out{};
+    if (n > 0)
+        for (int k = 0; k < 10; ++k)
+            out[k] = count[k] * 100.0 / n;
+    return out;
+}
+
 std::array<double, 10> GroupMarkPercentages(kv::db::Transaction& tr, int programmeIsn, int course,
                                             const QString& group)
 {
-    std::array<double, 10> out{};
     // The group's students first (their index), then their grades (by
     // student): an inner join lets the engine read the whole grades table
     // instead. The outer join keeps that order; the conditions on the grade
@@ -489,17 +504,7 @@ std::array<double, 10> GroupMarkPercentages(kv::db::Transaction& tr, int program
         "GROUP BY O_ATZIMES.ATZIME"),
         {{QStringLiteral("ISSTUDPROGR"), programmeIsn}, {QStringLiteral("KURSS"), course},
          {QStringLiteral("GRUPA"), group}});
-    std::array<qint64, 10> count{};
-    qint64 n = 0;
-    for (const QVariantList& row : rs.rows) {
-        const int mark = row.value(0).toInt();
-        count[mark - 1] = row.value(1).toLongLong();
-        n += count[mark - 1];
-    }
-    if (n > 0)
-        for (int k = 0; k < 10; ++k)
-            out[k] = count[k] * 100.0 / n;
-    return out;
+    return MarkShares(rs);
 }
 
 std::array<double, 10> GroupMarkCache::of(kv::db::Transaction& tr, int programmeIsn, int course, const QString& group)

@@ -112,6 +112,10 @@ SupplementCourse SupplementCourseOf(const QList<SupplementGrade>& rows);
 // Whether a kind is graded with a mark (exam, test with mark, course paper).
 bool IsMarkedKind(int kind);
 
+// The percentage of each mark over rows of (mark 1..10, count); all 0 for
+// no marks.
+std::array<double, 10> MarkShares(const kv::db::RowSet& markCounts);
+
 // Mark distribution of a student's group: percentage of each mark 10 down
 // to 1 over the group's graded marks; all 0 when the group has none.
 std::array<double, 10> GroupMarkPercentages(kv::db::Transaction& tr, int programmeIsn, int course,
