@@ -4,12 +4,14 @@
 #include "core/LatvianToolkit.h"
 #include "core/Login.h"
 #include "core/Schema.h"
+#include "core/ServerAccess.h"
 #include "core/Session.h"
 #include "core/windows/TMainForm.h"
 #include "core/windows/TPasswordDlg.h"
 #include "core/ui/ApplicationLook.h"
 #include "core/windows/TStartForm.h"
 #include "listgen/DictionaryDatabase.h"
+#include "platform/db/DatabaseFileCopy.h"
 #include "platform/db/InstallationLogin.h"
 #include "platform/db/Migrations.h"
 #include "platform/prompts/Prompts.h"
@@ -94,12 +96,49 @@ enum ExitCode {
     Failed = 1,
     NotThere = 3, // the database could not be opened at all: not there, or not readable
     InUse = 4,    // another program on this computer holds the database file
+    LoginRefused = 5, // the server refused the user name and password
 };
 
 int inUse(const QString& database)
 {
     std::fprintf(stderr, "%s\n%s\n", qUtf8Printable(DatabaseInUseMessage), qUtf8Printable(database));
     return InUse;
+}
+
+enum class Step { Create, Open, Upgrade };
+
+// How a command tells why it could not make, open or change the database:
+// in Latvian, as the engine's codes say, the engine's own words after it.
+int failed(const kv::db::DbError& e, const QString& database, Step step)
+{
+    if (kv::db::isInUseByAnotherProcess(e))
+        return inUse(database);
+    const bool local = kv::db::isLocalDatabaseFile(database);
+    QString why;
+    int code = Failed;
+    if (kv::db::isLoginRefused(e) && !local) {
+        why = CommandLineLoginRefusedMessage();
+        code = LoginRefused;
+    } else if (kv::db::isPermissionError(e)) {
+        // the engine opens a local file for writing only
+        if (local)
+            why = kv::db::writeRefusedMessage(database);
+        if (why.isEmpty() && step == Step::Create && !local)
+            why = CreateOnServerRefusedMessage(database);
+        else if (why.isEmpty() && step == Step::Upgrade)
+            why = UpgradeByOwnerMessage;
+    }
+    if (why.isEmpty() && step == Step::Open) {
+        why = QStringLiteral("Nevaru atvērt datu bāzi !!!");
+        // a database that is not there is told apart: scripts/server-setup then creates it
+        if (kv::db::isFileNotOpened(e))
+            code = NotThere;
+    }
+    if (why.isEmpty())
+        std::fprintf(stderr, "%s\n", qUtf8Printable(e.serverText()));
+    else
+        std::fprintf(stderr, "%s\n%s\n", qUtf8Printable(why), qUtf8Printable(e.serverText()));
+    return code;
 }
 
 // On a server the workstation users may not make or change a database, so
@@ -130,7 +169,8 @@ int runCommandLine(int argc, char** argv)
     cli.setApplicationDescription(QStringLiteral(
         "Beidzot darbu, programma atbild ar kodu: 0 - izdarīts; 1 - neizdevās (iemesls izdrukāts); "
         "3 - datu bāzi nevar atvērt, jo tās nav (vai to nevar nolasīt); "
-        "4 - datu bāzi šobrīd izmanto cita programma šajā datorā."));
+        "4 - datu bāzi šobrīd izmanto cita programma šajā datorā; "
+        "5 - datu bāzes serveris nepieņēma lietotāju un paroli."));
     cli.addHelpOption();
     QCommandLineOption create(QStringLiteral("create-database"),
                               QStringLiteral("Izveido jaunu datu bāzi norādītajā vietā un beidz darbu."),
@@ -174,12 +214,7 @@ int runCommandLine(int argc, char** argv)
             try {
                 c.open(cli.value(upgrade), options);
             } catch (const kv::db::DbError& e) {
-                // held by another upgrade or program: the engine says so only in English
-                if (kv::db::isInUseByAnotherProcess(e))
-                    return inUse(cli.value(upgrade));
-                std::fprintf(stderr, "Nevaru atvērt datu bāzi !!!\n%s\n", qUtf8Printable(e.serverText()));
-                // a database that is not there is told apart: scripts/server-setup then creates it
-                return kv::db::isFileNotOpened(e) ? NotThere : Failed;
+                return failed(e, cli.value(upgrade), Step::Open);
             }
             if (!IsKolvaraDatabase(c)) {
                 std::fprintf(stderr, "%s\n", qUtf8Printable(NotKolvaraDatabaseMessage));
@@ -192,13 +227,7 @@ int runCommandLine(int argc, char** argv)
             return Done;
         }
     } catch (const kv::db::DbError& e) {
-        if (kv::db::isInUseByAnotherProcess(e))
-            return inUse(cli.isSet(create) ? cli.value(create) : cli.value(upgrade));
-        if (kv::db::isPermissionError(e))
-            std::fprintf(stderr, "%s\n%s\n", qUtf8Printable(UpgradeByOwnerMessage), qUtf8Printable(e.serverText()));
-        else
-            std::fprintf(stderr, "%s\n", qUtf8Printable(e.serverText()));
-        return Failed;
+        return cli.isSet(create) ? failed(e, cli.value(create), Step::Create) : failed(e, cli.value(upgrade), Step::Upgrade);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return Failed;

@@ -4,7 +4,9 @@
 #include "platform/prompts/Prompts.h"
 #include "core/Placeholders.h"
 #include "core/Schema.h"
+#include "core/ServerAccess.h"
 #include "core/Session.h"
+#include "platform/db/DatabaseFileCopy.h"
 #include "platform/db/InstallationLogin.h"
 #include "platform/db/LockRetry.h"
 #include "platform/db/Migrations.h"
@@ -173,18 +175,22 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
         // the server's own words are English and do not say where the user goes
         if (kv::db::isLoginRefused(e) && !kv::db::isLocalDatabaseFile(m_databases[index].path))
             return {false, ServerLoginRefusedMessage(), Field::Database};
+        // the engine opens a local file for writing only: a file of the group's the user may not write
+        if (kv::db::isPermissionError(e) && kv::db::isLocalDatabaseFile(m_databases[index].path))
+            if (const QString owner = kv::db::writeRefusedMessage(m_databases[index].path); !owner.isEmpty())
+                return {false, owner, Field::Database, e.serverText()};
         return {false, QStringLiteral("Nevaru atvērt datu bāzi !!!\n") + e.serverText(), Field::Database};
     }
 
     // Nothing is written before the user is known: another program's
     // database is refused untouched, and the schema is brought up to date
     // only after the password was accepted.
-    auto refuse = [&](const QString& message, Field field) {
+    auto refuse = [&](const QString& message, Field field, const QString& detail = {}) {
         try {
             db.close();
         } catch (const kv::db::DbError&) {
         }
-        return Result{false, message, field};
+        return Result{false, message, field, detail};
     };
     try {
         if (!IsKolvaraDatabase(db))
@@ -219,6 +225,9 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
             stored = user.value(0, QStringLiteral("PASWORD")).toString();
         }
     } catch (const kv::db::DbError& e) {
+        // on a server the tables are the workstation role's
+        if (kv::db::isPermissionError(e) && !kv::db::isLocalDatabaseFile(m_databases[index].path))
+            return refuse(WorkstationRoleMissingMessage(m_databases[index].path), Field::Database, e.serverText());
         return refuse(QStringLiteral("Nevaru atvērt datu bāzi !!!\n") + e.serverText(), Field::Database);
     }
     PasswordCheck check = CheckLoginPassword(password, stored);

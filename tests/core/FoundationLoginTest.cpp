@@ -9,11 +9,13 @@
 #include "support/HeldDatabase.h"
 #include "support/ProgramWait.h"
 #include "support/QStringPrinting.h"
+#include "support/ServerUser.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <optional>
 
 #include <unistd.h>
 
@@ -413,23 +415,18 @@ protected:
         Base::SetUp();
         if (this->IsSkipped())
             return;
-        worker = QStringLiteral("KV_KLAVA_%1").arg(::getpid());
-        this->exec(QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2'").arg(worker, workerPassword));
+        user.emplace(this->databasePath(), this->connectionOptions(), QStringLiteral("KV_KLAVA"), workerPassword, false);
+        worker = user->name();
     }
     void TearDown() override
     {
-        if (!worker.isEmpty()) {
-            MainFormDati().STUDENTS_DB.close();
-            kv::db::Connection owner;
-            owner.open(this->databasePath(), this->connectionOptions());
-            kv::db::UnitOfWork unit(owner);
-            kv::db::Query::execute(unit.transaction(), QStringLiteral("DROP USER %1").arg(worker));
-            unit.commit();
-        }
+        MainFormDati().STUDENTS_DB.close();
+        user.reset();
         Base::TearDown();
     }
-    QString worker;
     const QString workerPassword = QStringLiteral("Klava-1");
+    std::optional<kv::test::ServerUser> user;
+    QString worker;
 };
 using LoginOnServer = OnServer<Login>;
 using LoginAndSchemaOnServer = OnServer<LoginAndSchema>;
@@ -527,4 +524,42 @@ TEST_F(LoginOnServer, AServersDatabaseIsOpenedWithTheServerLoginFile)
     ASSERT_TRUE(r.ok) << r.message.toStdString() << '\n' << r.detail.toStdString();
     EXPECT_EQ(scalar("SELECT TRIM(CURRENT_USER) || '/' || TRIM(CURRENT_ROLE) FROM RDB$DATABASE").toString(),
               worker + QStringLiteral("/KOLVARA_DARBS"));
+}
+
+// A workstation whose server user may not read the college's tables for want
+// of the workstation role (not named in the installation file, or taken away
+// in the database with REVOKE) is told what is missing and who gives it, the
+// engine's words in the detail; with the role given, the user logs in.
+TEST_F(LoginOnServer, AServerUserWithoutTheWorkstationRoleIsToldWhoGivesIt)
+{
+    const QString file = kv::settings::credentialsFile();
+    struct Case {
+        const char* what;
+        QString role;      // in the installation file
+        QString statement; // the owner's, before the login
+        QString message;
+    } cases[] = {
+        {"no role in the file", QString(), QStringLiteral("GRANT KOLVARA_DARBS TO %1").arg(worker),
+         QStringLiteral("Datu bāzes servera lietotājs %1 pieslēdzas bez darbstacijas lomas KOLVARA_DARBS, tāpēc tam nav "
+                        "tiesību lasīt datu bāzi !!!\nŠīs darbstacijas failā %2, grupā [Database] jābūt "
+                        "Role=KOLVARA_DARBS.").arg(worker, file)},
+        {"the role taken away", QStringLiteral("KOLVARA_DARBS"), QStringLiteral("REVOKE KOLVARA_DARBS FROM %1").arg(worker),
+         QStringLiteral("Datu bāzes servera lietotājam %1 šajā datu bāzē nav darbstacijas lomas KOLVARA_DARBS, tāpēc tam "
+                        "nav tiesību lasīt datu bāzi !!!\nLomu piešķir datu bāzes īpašnieks ar komandu:\n"
+                        "scripts/server-setup %2 %1\n(tā jautā lietotāja paroli: jāievada tā pati, kas ir "
+                        "darbstaciju failos KolvaraDatabase.ini).").arg(worker, databasePath())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        user->run(c.statement);
+        ASSERT_TRUE(kv::settings::saveDatabaseCredentials({worker, workerPassword, c.role}));
+        const auto r = model.confirm(testIndex, "ADMIN", "");
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message.toStdString(), c.message.toStdString());
+        EXPECT_EQ(r.focus, LoginModel::Field::Database);
+        EXPECT_TRUE(r.detail.contains(QStringLiteral("N_USER"))) << r.detail.toStdString();
+    }
+    user->run(QStringLiteral("GRANT KOLVARA_DARBS TO %1").arg(worker));
+    const auto r = model.confirm(testIndex, "ADMIN", "");
+    EXPECT_TRUE(r.ok) << r.message.toStdString() << '\n' << r.detail.toStdString();
 }

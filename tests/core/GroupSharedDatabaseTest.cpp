@@ -86,6 +86,13 @@ protected:
                                {QStringLiteral("--upgrade-database"), database});
     }
 
+    // The login's confirmation (kv_login_probe) by `who`, as ADMIN.
+    Run loginAs(const Account& who)
+    {
+        return kv::test::runAs(who, owner->gid, m_dir.path(), kv::test::buildPath(QStringLiteral(KV_LOGIN_PROBE)),
+                               {database, QStringLiteral("ADMIN")});
+    }
+
     std::optional<Account> owner, clerk, secondClerk, outsider;
     QString college;
     QString database;
@@ -135,6 +142,35 @@ TEST_F(GroupSharedDatabase, AFileOfSomebodyOutsideTheGroupIsLeftToItsOwner)
     EXPECT_TRUE(r.said.contains(QStringLiteral("Šīs datu bāzes struktūru var atjaunot tikai tās faila īpašnieks (bin) "
                                                "vai administrators: ") + database)) << r.said.toStdString();
     EXPECT_FALSE(r.said.contains(QStringLiteral("Operation not permitted"))) << r.said.toStdString();
+    EXPECT_EQ(ownerOf(database), before);
+    EXPECT_FALSE(upgraded());
+    EXPECT_FALSE(QFile::exists(database + QStringLiteral(".atjauno")));
+}
+
+// A file of another clerk of the group that the group may only read (0644):
+// the engine opens a database for writing only, so a clerk of the group can
+// open it neither at the login nor with the command. Each says in Latvian
+// that the clerk may not write the file and who owns it, the engine's words
+// after that; nothing changes.
+TEST_F(GroupSharedDatabase, AFileTheGroupMayOnlyReadNamesItsOwner)
+{
+    placeOlderDatabase(*owner);
+    ASSERT_EQ(::chmod(QFile::encodeName(database).constData(), 0644), 0);
+    const FileOwner before = ownerOf(database);
+    const QString told = QStringLiteral("Jums nav tiesību rakstīt šīs datu bāzes failā, tāpēc datu bāzi nevar atvērt !!!\n"
+                                        "%1\nTiesības tajā rakstīt var dot tikai faila īpašnieks (nobody) vai "
+                                        "administrators; ja datu bāzi lieto visa grupa, grupai jāļauj tajā rakstīt "
+                                        "(chmod g+rw).\n").arg(database);
+    const struct {
+        const char* what;
+        Run run;
+    } runs[] = {{"the login", loginAs(*clerk)}, {"the upgrade command", upgradeAs(*clerk)}};
+    for (const auto& r : runs) {
+        EXPECT_EQ(r.run.exitCode, 1) << r.what << ": " << r.run.said.toStdString();
+        EXPECT_TRUE(r.run.said.startsWith(told)) << r.what << ": " << r.run.said.toStdString();
+        // then the engine's own words
+        EXPECT_TRUE(r.run.said.mid(told.size()).contains(QStringLiteral("read-write"))) << r.what << ": " << r.run.said.toStdString();
+    }
     EXPECT_EQ(ownerOf(database), before);
     EXPECT_FALSE(upgraded());
     EXPECT_FALSE(QFile::exists(database + QStringLiteral(".atjauno")));

@@ -4,7 +4,9 @@
 #include "core/SendEmail.h"
 #include "core/admin/BackupSettings.h"
 #include "core/admin/EngineBackup.h"
+#include "platform/db/BackupRights.h"
 #include "platform/db/InstallationLogin.h"
+#include "platform/db/Migrations.h"
 #include "platform/settings/Settings.h"
 #include "platform/zip/Zip.h"
 
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <memory>
 
 namespace kv::core {
 
@@ -111,7 +114,45 @@ void BackupJob::runTool()
         copyMade(kv::settings::refusalMessage(login.refusal()));
         return;
     }
-    const GbakCommand cmd = BuildGbakCommand(m_request.preparation, m_request.databasePath, m_copy, *login);
+    // A server lets only the database's owner and its administrator make a
+    // backup, and gbak would say so in English alone: the server is asked
+    // first, and that refusal told. Whatever else stops the question (a
+    // server out of reach) gbak meets as well and reports itself.
+    const QString db = m_request.databasePath;
+    const kv::db::ConnectionOptions credentials = *login;
+    auto refused = std::make_shared<bool>(false);
+    inWorker(
+        [db, credentials, refused] {
+            try {
+                kv::db::checkBackupAllowed(db, credentials);
+            } catch (const kv::db::DbError& e) {
+                if (kv::db::isOwnerOrAdministratorTask(e)) {
+                    *refused = true;
+                    return e.serverText();
+                }
+            }
+            return QString();
+        },
+        [this, credentials, refused](const QString& engineWords) {
+            if (*refused)
+                finish(false, engineWords, serverBackupByOwnerMessage(credentials.user));
+            else
+                runGbak(credentials);
+        });
+}
+
+QString BackupJob::serverBackupByOwnerMessage(const QString& serverUser)
+{
+    return QStringLiteral("Servera datu bāzes rezerves kopiju var izveidot tikai tās īpašnieks vai servera "
+                          "administrators (SYSDBA); servera lietotājam %1 tas nav atļauts. Kopiju veido serverī ar "
+                          "gbak kā datu bāzes īpašnieks vai SYSDBA, vai šajā logā datorā, kura failā %2 ir "
+                          "īpašnieka vai SYSDBA lietotājs un parole.")
+        .arg(serverUser.isEmpty() ? QStringLiteral("SYSDBA") : serverUser, kv::settings::credentialsFile());
+}
+
+void BackupJob::runGbak(const kv::db::ConnectionOptions& login)
+{
+    const GbakCommand cmd = BuildGbakCommand(m_request.preparation, m_request.databasePath, m_copy, login);
     if (!ToolExists(cmd.program)) {
         copyMade(QStringLiteral("Rezerves kopēšanas rīks nav atrasts: %1").arg(cmd.program));
         return;
@@ -186,7 +227,7 @@ void BackupJob::packed(const QString& error)
     finish(true, {});
 }
 
-void BackupJob::finish(bool ok, const QString& detail)
+void BackupJob::finish(bool ok, const QString& detail, const QString& why)
 {
     m_tempDir.reset(); // removes the copy, whatever happened
     m_running = false;
@@ -196,7 +237,8 @@ void BackupJob::finish(bool ok, const QString& detail)
         if (!m_report.isEmpty())
             details << m_report.join(u'\n');
     }
-    Q_EMIT finished(ok, ok ? kv::core::FileMadeText(successMessage(), m_archive) : failureMessage(),
+    const QString failed = why.isEmpty() ? failureMessage() : failureMessage() + u'\n' + why;
+    Q_EMIT finished(ok, ok ? kv::core::FileMadeText(successMessage(), m_archive) : failed,
                     details.join(QStringLiteral("\n\n")));
 }
 

@@ -11,6 +11,10 @@ class QProcess;
 class QTemporaryDir;
 class QThread;
 
+namespace kv::db {
+struct ConnectionOptions;
+}
+
 namespace kv::core {
 
 struct BackupRequest {
@@ -43,6 +47,9 @@ public:
 
     static QString successMessage();
     static QString failureMessage();
+    // Said after failureMessage() when the server let its user `serverUser`
+    // make no backup: who makes it, and where.
+    static QString serverBackupByOwnerMessage(const QString& serverUser);
 
 Q_SIGNALS:
     void progress(const QString& line);
@@ -52,9 +59,11 @@ Q_SIGNALS:
 
 private:
     void runTool();
+    void runGbak(const kv::db::ConnectionOptions& login);
     void copyMade(const QString& error);
     void packed(const QString& error);
-    void finish(bool ok, const QString& detail);
+    // why: what the user is told after failureMessage(), when there is more to say
+    void finish(bool ok, const QString& detail, const QString& why = {});
     // Runs work on a worker thread; done gets its result back on this object's thread.
     void inWorker(std::function<QString()> work, std::function<void(const QString&)> done);
     void reportLine(const QString& line);

@@ -142,6 +142,21 @@ bool refusedByPermissions()
 
 } // namespace
 
+QString writeRefusedMessage(const QString& path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(file.constData(), &st) != 0 || ::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) == 0)
+        return {};
+    QString owner = userName(st.st_uid);
+    if (owner.isEmpty())
+        owner = QString::number(st.st_uid);
+    return QStringLiteral("Jums nav tiesību rakstīt šīs datu bāzes failā, tāpēc datu bāzi nevar atvērt !!!\n%1\n"
+                          "Tiesības tajā rakstīt var dot tikai faila īpašnieks (%2) vai administrators; ja datu bāzi "
+                          "lieto visa grupa, grupai jāļauj tajā rakstīt (chmod g+rw).")
+        .arg(path, owner);
+}
+
 void giveGroupAccessOf(const QString& path, const QString& like)
 {
     struct stat st {};

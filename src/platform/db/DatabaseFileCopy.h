@@ -30,6 +30,12 @@ namespace kv::db {
 // DbError, said in Latvian.
 void giveGroupAccessOf(const QString& path, const QString& like);
 
+// What a user is told when the engine refused to open the local database
+// file `path` (isPermissionError): the embedded engine opens a database for
+// writing only, and this user may not write the file; its owner is named.
+// Empty when the user may write it after all (the refusal has another cause).
+QString writeRefusedMessage(const QString& path);
+
 class DatabaseFileCopy {
 public:
     // `path`: an existing local database file, closed by this process.

@@ -410,6 +410,11 @@ bool isLoginRefused(const DbError& error)
     return error.hasCode(isc_login);
 }
 
+bool isOwnerOrAdministratorTask(const DbError& error)
+{
+    return error.hasCode(isc_adm_task_denied);
+}
+
 QList<int> applyMigrations(Connection& c, const QList<Migration>& migrations, const MigrationOptions& options)
 {
     if (!hasSchemaVersion(c))

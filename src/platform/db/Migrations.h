@@ -105,7 +105,9 @@ QList<int> appliedMigrations(Connection& connection);
 QList<Migration> pendingMigrations(Connection& connection, const QList<Migration>& migrations);
 
 // Whether the server refused because the user lacks a right (for a
-// migration: the user may not change the schema).
+// migration: the user may not change the schema; for a create on a server:
+// the user may not create databases there; for opening a local file: the
+// user may not write it).
 bool isPermissionError(const DbError& error);
 
 // Whether opening failed because the database file could not be opened at
@@ -119,5 +121,9 @@ bool isInUseByAnotherProcess(const DbError& error);
 // Whether the server refused the user name and password it was given (or
 // none was given).
 bool isLoginRefused(const DbError& error);
+
+// Whether the engine refused a task only the database's owner or the
+// server's administrator may do (a backup among them).
+bool isOwnerOrAdministratorTask(const DbError& error);
 
 } // namespace kv::db

@@ -8,6 +8,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/settings/Settings.h"
 #include "platform/zip/Zip.h"
+#include "support/ServerUser.h"
 #include "support/SmtpTestServer.h"
 
 #include <QCheckBox>
@@ -17,6 +18,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+
+#include <optional>
 
 using namespace kv::core;
 using kv::db::Query;
@@ -358,4 +361,73 @@ TEST_F(BackupWindowTest, MissingFolderOrNameIsRefused)
     w.findChild<QPushButton*>("btArhivet")->click();
     EXPECT_EQ(prompts.lastMessage(), "Nav ievadīts arhīva faila vārds !!!");
     EXPECT_FALSE(w.job()->isRunning());
+}
+
+// --- a database on a server
+
+namespace {
+
+// The database on the test server, and a workstation's server user made for
+// the test as scripts/server-setup makes one (the workstation role, not the
+// owner), dropped after it.
+class BackupOnServerTest : public BackupWindowTest {
+protected:
+    void SetUp() override
+    {
+        onServer = true;
+        BackupWindowTest::SetUp();
+        if (IsSkipped())
+            return;
+        worker.emplace(databasePath(), connectionOptions(), QStringLiteral("KV_ARHIVS"), QStringLiteral("Arhivs-1"));
+    }
+    void TearDown() override
+    {
+        BackupWindowTest::TearDown();
+        worker.reset();
+    }
+
+    // "Arhivēt" in the window, to its end.
+    void archive()
+    {
+        TArhivesana w;
+        w.DatabasePath = databasePath();
+        w.show();
+        QSignalSpy done(w.job(), &BackupJob::finished);
+        w.findChild<QPushButton*>("btArhivet")->click();
+        ASSERT_TRUE(done.wait(180000));
+    }
+
+    std::optional<kv::test::ServerUser> worker;
+};
+
+} // namespace
+
+TEST_F(BackupOnServerTest, AWorkstationUserIsToldWhoMakesTheBackup)
+{
+    if (!QFile::exists(kGbak))
+        GTEST_SKIP() << "gbak not installed";
+    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({worker->name(), worker->password(), "KOLVARA_DARBS"}));
+    archive();
+    ASSERT_FALSE(prompts.messages.isEmpty());
+    const auto& said = prompts.messages.last();
+    EXPECT_TRUE(said.shown.startsWith("Arhīva fails nav izveidots !!!\n"
+                                      "Servera datu bāzes rezerves kopiju var izveidot tikai tās īpašnieks vai servera "
+                                      "administrators (SYSDBA); servera lietotājam " + worker->name() + " tas nav atļauts."))
+        << said.shown.toStdString();
+    EXPECT_TRUE(said.shown.contains("failā " + kv::settings::credentialsFile() + " ir īpašnieka vai SYSDBA lietotājs"))
+        << said.shown.toStdString();
+    // the engine's own words only behind the details
+    EXPECT_FALSE(said.shown.contains("SYSDBA or owner")) << said.shown.toStdString();
+    EXPECT_TRUE(said.detail.contains("SYSDBA or owner")) << said.detail.toStdString();
+    EXPECT_FALSE(QFile::exists(tempPath("arhivi/07032024.zip")));
+
+    // the owner's login in the same file: the same window makes the archive
+    const kv::db::ConnectionOptions owner = kv::test::testServerOptions();
+    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({owner.user, owner.password, {}}));
+    archive();
+    EXPECT_EQ(prompts.lastMessage(),
+              "Arhīva fails veiksmīgi izveidots !!!\n" + QDir(tempPath("arhivi")).absoluteFilePath("07032024.zip"));
+    const QString restored = restore(tempPath("arhivi/07032024.zip"), "07032024.cpy");
+    ASSERT_FALSE(restored.isEmpty());
+    expectSameRows(restored);
 }

@@ -1,0 +1,138 @@
+// The program's commands and scripts/server-setup against a Firebird server
+// set up as the README says, run by somebody who may not do what they ask:
+// each says in Latvian who may, the engine's words after it, and changes
+// nothing.
+#include "ProgramRun.h"
+#include "core/Schema.h"
+#include "platform/db/Query.h"
+#include "support/QStringPrinting.h"
+#include "support/ServerUser.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#include <optional>
+
+#include <sys/stat.h>
+
+namespace {
+
+class ServerCommands : public kv::test::DbTest {
+protected:
+    void SetUp() override
+    {
+        onServer = true;
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        server = kv::test::testServer();
+        user.emplace(databasePath(), connectionOptions(), QStringLiteral("KV_DARBS"), QStringLiteral("Darbs-1"));
+        worker = user->name();
+    }
+    void TearDown() override
+    {
+        DbTest::TearDown();
+        user.reset();
+    }
+
+    // The program run by a clerk of a workstation whose installation file
+    // holds the workstation's server user, password and role.
+    kv::test::RunResult runAtWorkstation(const QStringList& args)
+    {
+        const uid_t clerk = kv::test::programUser();
+        const QString home = tempPath(QStringLiteral("darbstacija"));
+        const QString tmp = home + QStringLiteral("/tmp");
+        const QString config = home + QStringLiteral("/.config/ORVELIN");
+        const QString file = config + QStringLiteral("/KolvaraDatabase.ini");
+        if (!QFileInfo::exists(file)) {
+            QDir().mkpath(config);
+            QDir().mkpath(tmp);
+            {
+                QSettings installation(file, QSettings::IniFormat);
+                installation.setValue(QStringLiteral("Database/User"), worker);
+                installation.setValue(QStringLiteral("Database/Password"), user->password());
+                installation.setValue(QStringLiteral("Database/Role"), QStringLiteral("KOLVARA_DARBS"));
+            }
+            ::chmod(QFile::encodeName(file).constData(), 0600);
+            // the clerk passes through the test's folder to a home of its own
+            ::chmod(QFile::encodeName(tempPath({})).constData(), 0711);
+            for (const QString& path : {home, tmp, home + QStringLiteral("/.config"), config, file})
+                kv::test::chownAll(path, clerk, clerk);
+        }
+        QProcess p;
+        kv::test::actAs(p, QStringLiteral("kvdarbs"), clerk, {clerk}, home, tmp);
+        p.start(kv::test::buildPath(QStringLiteral(KV_PROGRAM)), args);
+        kv::test::RunResult r;
+        if (!kv::test::WaitStarted(p) || !kv::test::WaitFinished(p))
+            return r;
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        return r;
+    }
+
+    // A database of the server's in the test's folder: "host/port:/path".
+    QString onTheServer(const QString& name) const { return server + u':' + tempPath(name); }
+
+    std::optional<kv::test::ServerUser> user;
+    QString server, worker;
+};
+
+} // namespace
+
+// A workstation user may make no database on the server and change no
+// structure there: --create-database says that the owner creates it (the
+// engine refuses the create as a missing right, which the upgrade's message
+// once took for its own) and --upgrade-database that the owner upgrades it.
+TEST_F(ServerCommands, AWorkstationUserIsToldThatTheOwnerCreatesAndUpgrades)
+{
+    // as an older program left it: the workstation role's migration not yet
+    // in, and what the command reads before it upgrades granted by hand
+    exec("DELETE FROM KV_SCHEMA_VERSION WHERE NR = 600");
+    exec("DROP ROLE KOLVARA_DARBS");
+    exec(QStringLiteral("GRANT SELECT ON KV_SCHEMA_VERSION TO %1").arg(worker));
+    const QString created = onTheServer(QStringLiteral("JAUNA.FDB"));
+    const struct {
+        const char* what;
+        QStringList args;
+        QString told;
+    } cases[] = {
+        {"create", {QStringLiteral("--create-database"), created},
+         QStringLiteral("Datu bāzes serveris neļauj lietotājam %1 veidot datu bāzes !!!\n"
+                        "Datu bāzi serverī izveido tās īpašnieks ar komandu scripts/server-setup %2 (kā SYSDBA); "
+                        "darbstacijas lietotājs tajā strādā ar lomu, ko piešķir scripts/server-setup %2 %1.\n")
+             .arg(worker, created)},
+        {"upgrade", {QStringLiteral("--upgrade-database"), databasePath()}, kv::core::UpgradeByOwnerMessage + u'\n'},
+    };
+    for (const auto& c : cases) {
+        const kv::test::RunResult r = runAtWorkstation(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.what << ": " << r.said.toStdString();
+        EXPECT_TRUE(r.said.startsWith(c.told)) << c.what << ": " << r.said.toStdString();
+        EXPECT_TRUE(r.said.mid(c.told.size()).contains(QStringLiteral("no permission"))) << c.what << ": " << r.said.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(tempPath(QStringLiteral("JAUNA.FDB"))));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM KV_SCHEMA_VERSION WHERE NR = 600").toInt(), 0);
+}
+
+// scripts/server-setup with a SYSDBA password the server refuses says so and
+// where the password came from; nothing is made.
+TEST_F(ServerCommands, ServerSetupSaysThatTheServerRefusedSysdbasPassword)
+{
+    const QString database = onTheServer(QStringLiteral("STUDENTS.FDB"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_PASSWORD"), QStringLiteral("nepareiza-") + kv::test::testServerOptions().password);
+    env.insert(QStringLiteral("KOLVARA"), kv::test::buildPath(QStringLiteral(KV_PROGRAM)));
+    p.setProcessEnvironment(env);
+    p.start(kv::test::sourcePath(QStringLiteral("scripts/server-setup")), {database});
+    ASSERT_TRUE(kv::test::WaitStarted(p));
+    ASSERT_TRUE(kv::test::WaitFinished(p));
+    const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 5) << said.toStdString();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Datu bāzes serveris nepieņēma lietotāja SYSDBA paroli no mainīgā "
+                                               "ISC_PASSWORD !!!\n"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Serveris %1 nepieņēma lietotāja SYSDBA paroli (ņemta no mainīgā "
+                                             "ISC_PASSWORD); nekas nav mainīts.").arg(server))) << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(tempPath(QStringLiteral("STUDENTS.FDB"))));
+}
