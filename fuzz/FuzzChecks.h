@@ -2,7 +2,8 @@
 
 // The checks of the three readers that take outside text: the amount reader
 // (core/Amounts.h), the date reader (core/DateFormat.h) and the reading of
-// an import file into lines and fields (core/ui/ImportLines.h and CsvField).
+// an import file into lines and fields (core/ui/ImportLines.h and CsvField),
+// with the decoder's reading of the program's own code page 1257 files.
 // Each takes raw bytes and answers what is wrong, or nothing. The fuzz
 // targets beside this file call them with generated inputs (clang's
 // libFuzzer, fuzz/run); the ordinary tests feed them every seed file of
@@ -230,6 +231,10 @@ inline char32_t Cp1257Char(unsigned char byte)
 struct Utf8Reading {
     qsizetype firstBroken = -1; // the first piece that is no character
     qsizetype firstUtf8 = -1;   // the first whole character code page 1257 does not make by chance
+    // every such character is an uppercase letter and a closing quote in
+    // code page 1257 that end their word (the next byte, if any, is an ASCII
+    // byte that is no letter)
+    bool onlyQuotePairs = true;
 };
 inline Utf8Reading ReferenceUtf8(const QByteArray& bytes, qsizetype from)
 {
@@ -271,12 +276,15 @@ inline Utf8Reading ReferenceUtf8(const QByteArray& bytes, qsizetype from)
             inBroken[size_t(i + k)] = true;
         i += taken;
     }
-    const auto byChance = [&](const Piece& p) {
+    const auto quotePair = [&](const Piece& p) {
         if (p.length != 2)
             return false;
         const char32_t capital = Cp1257Char(static_cast<unsigned char>(bytes[p.at]));
         const char32_t quote = Cp1257Char(static_cast<unsigned char>(bytes[p.at + 1]));
-        if (QChar::category(capital) != QChar::Letter_Uppercase || std::u32string_view(U"»“”‘’›").find(quote) == std::u32string_view::npos)
+        return QChar::category(capital) == QChar::Letter_Uppercase && std::u32string_view(U"»“”‘’›").find(quote) != std::u32string_view::npos;
+    };
+    const auto byChance = [&](const Piece& p) {
+        if (!quotePair(p))
             return false;
         for (qsizetype k = p.at - 1; k >= from; --k) {
             const unsigned char b = static_cast<unsigned char>(bytes[k]);
@@ -291,8 +299,14 @@ inline Utf8Reading ReferenceUtf8(const QByteArray& bytes, qsizetype from)
     for (const Piece& p : pieces) {
         if (!p.whole && r.firstBroken < 0)
             r.firstBroken = p.at;
-        if (p.whole && r.firstUtf8 < 0 && !byChance(p))
-            r.firstUtf8 = p.at;
+        if (p.whole && !byChance(p)) {
+            if (r.firstUtf8 < 0)
+                r.firstUtf8 = p.at;
+            const qsizetype next = p.at + p.length;
+            const unsigned char after = next < bytes.size() ? static_cast<unsigned char>(bytes[next]) : 0;
+            const bool endsWord = next >= bytes.size() || (after < 0x80 && !((after >= 'A' && after <= 'Z') || (after >= 'a' && after <= 'z')));
+            r.onlyQuotePairs = r.onlyQuotePairs && quotePair(p) && endsWord;
+        }
     }
     return r;
 }
@@ -329,12 +343,37 @@ inline bool GivesTheBytesBack(const QByteArray& bytes, const QString& text)
     return text.toUtf8() == bytes || kv::cp1257::encode(text) == bytes;
 }
 
+// UTF-16 without its mark, by the reference: the bytes hold a zero byte,
+// and taken as 16-bit units of one byte order, more than half of the units
+// are a code point from 1 to 255.
+inline bool ReferenceUnmarkedUtf16(const QByteArray& bytes)
+{
+    if (!bytes.contains('\0'))
+        return false;
+    const qsizetype units = bytes.size() / 2;
+    for (const bool bigEndian : {false, true}) {
+        qsizetype low = 0;
+        for (qsizetype u = 0; u < units; ++u) {
+            const unsigned first = static_cast<unsigned char>(bytes[2 * u]), second = static_cast<unsigned char>(bytes[2 * u + 1]);
+            const unsigned point = bigEndian ? (first << 8) | second : (second << 8) | first;
+            low += point >= 1 && point <= 255;
+        }
+        if (2 * low > units)
+            return true;
+    }
+    return false;
+}
+
 // Which encoding reads the bytes, and whether and where they are refused.
 // With a UTF-16 mark: refused only where glibc cannot read them whole either.
-// Otherwise by the reference: UTF-8 after its mark; without a mark UTF-8 when
-// it reads whole or holds a whole character code page 1257 does not make by
-// chance (UTF-8 with a fault), else code page 1257. A refusal names the
-// encoding and the line of the first fault.
+// Without a mark, UTF-16 is refused as UTF-16 without its mark. Otherwise by
+// the reference: UTF-8 after its mark; without a mark UTF-8 when it reads
+// whole or holds a whole character code page 1257 does not make by chance
+// (UTF-8 with a fault), else code page 1257. A refusal names the encoding
+// and the line of the first fault; bytes read as UTF-8 only for capitals
+// before closing quotes that glibc reads whole as code page 1257 are refused
+// naming the line of the first such pair first, then the fault's line, and
+// saying that the file may be code page 1257.
 inline Problem CheckEncodingChoice(const QByteArray& bytes, const QString& text, const QString& failure)
 {
     static const QRegularExpression lineNumber(QStringLiteral("([0-9]+)\\. rind(ā|as) "));
@@ -347,6 +386,11 @@ inline Problem CheckEncodingChoice(const QByteArray& bytes, const QString& text,
         return std::nullopt;
     }
     const qsizetype from = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (from == 0 && ReferenceUnmarkedUtf16(bytes)) {
+        if (!failure.startsWith(QStringLiteral("fails izskatās pēc UTF-16 teksta bez baitu secības zīmes")))
+            return "UTF-16 without its mark not refused as such: " + show(failure);
+        return std::nullopt;
+    }
     const Utf8Reading utf8 = ReferenceUtf8(bytes, from);
     const bool isUtf8 = from == 3 || utf8.firstBroken < 0 || utf8.firstUtf8 >= 0;
     qsizetype fault = utf8.firstBroken;
@@ -360,6 +404,15 @@ inline Problem CheckEncodingChoice(const QByteArray& bytes, const QString& text,
             return std::string("not read as ") + encoding + ": " + show(text);
         return std::nullopt;
     }
+    if (from == 0 && utf8.firstUtf8 >= 0 && utf8.onlyQuotePairs && IconvReads(bytes, "CP1257") == Iconv::Whole) {
+        const QString pair = QString::number(LineOfByte(bytes, 0, utf8.firstUtf8)) + QStringLiteral(". rindā ir UTF-8 zīme");
+        const QString faulty = QStringLiteral("bet ") + QString::number(LineOfByte(bytes, 0, fault)) + QStringLiteral(". rindā");
+        const QString teksts = QStringLiteral("bet teksts ") + QString::number(LineOfByte(bytes, 0, fault)) + QStringLiteral(". rindā");
+        if (!failure.startsWith(pair) || !(failure.contains(faulty) || failure.contains(teksts))
+            || !failure.contains(QStringLiteral("iespējams, fails ir kodu tabulā 1257")))
+            return "a chance pair is not named first with the fault and code page 1257: " + show(failure);
+        return std::nullopt;
+    }
     if (!failure.startsWith(QLatin1String(encoding)))
         return std::string("not refused as ") + encoding + ": " + show(failure);
     if (named.captured(1).toInt() != LineOfByte(bytes, from, fault))
@@ -371,7 +424,7 @@ inline Problem CheckImportText(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     QString failure;
-    const QString text = kv::cp1257::decodeFile(bytes, &failure);
+    const QString text = kv::cp1257::decodeFile(bytes, kv::cp1257::WithoutMark::ToldApart, &failure);
     // a file read without complaint lost nothing: its text gives its bytes back
     if (failure.isEmpty() && !GivesTheBytesBack(bytes, text))
         return "the text read does not give the bytes back (something was lost unsaid): " + show(text);
@@ -408,6 +461,41 @@ inline Problem CheckImportText(const uint8_t* data, size_t size)
         if (!why.isEmpty() && !why.front().isDigit())
             return "an unstorable field is not named: " + show(why);
     }
+    return std::nullopt;
+}
+
+// The reading of the program's own files (list definitions): with a mark as
+// an import file; without one code page 1257 whatever the bytes, the text
+// glibc reads byte by byte, refused naming the line of the first byte glibc
+// has no character for.
+inline Problem CheckDefinitionText(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    QString failure;
+    const QString text = kv::cp1257::decodeFile(bytes, kv::cp1257::WithoutMark::CodePage1257, &failure);
+    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QString importFailure;
+        const QString importText = kv::cp1257::decodeFile(bytes, kv::cp1257::WithoutMark::ToldApart, &importFailure);
+        if (text != importText || failure != importFailure)
+            return "a file with a mark read otherwise than an import file: " + show(failure);
+        return std::nullopt;
+    }
+    std::u32string expected;
+    qsizetype none = -1;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        const char32_t c = Cp1257Char(b);
+        if (b != 0 && c == 0 && none < 0)
+            none = i;
+        expected.push_back(b != 0 && c == 0 ? char32_t(0xFFFD) : c);
+    }
+    if (text != QString::fromStdU32String(expected))
+        return "not read as code page 1257: " + show(text);
+    if (none < 0)
+        return failure.isEmpty() ? std::nullopt : Problem("refused code page 1257 that reads whole: " + show(failure));
+    const QString named = QStringLiteral("kodu tabulas 1257 tekstā %1. rindā ir baits 0x").arg(LineOfByte(bytes, 0, none));
+    if (!failure.startsWith(named))
+        return "not refused at the line of the first byte without a character (" + named.toStdString() + "): " + show(failure);
     return std::nullopt;
 }
 

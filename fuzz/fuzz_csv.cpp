@@ -9,5 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::fprintf(stderr, "import lines: %s\n", p->c_str());
         std::abort();
     }
+    if (const kv::fuzz::Problem p = kv::fuzz::CheckDefinitionText(data, size)) {
+        std::fprintf(stderr, "definition text: %s\n", p->c_str());
+        std::abort();
+    }
     return 0;
 }

@@ -211,10 +211,13 @@ LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, co
         res.message = QStringLiteral("Fails ir pārāk liels saraksta definīcijai; nolasīšana nenotiks !!!");
         return res;
     }
-    // a definition that does not decode whole is not guessed at: a garbled
-    // heading or filter value would come back as the list's own
+    // A definition is the program's own file: without a mark it is code page
+    // 1257 as written, never taken for UTF-8 where a capital before a sign
+    // happens to make a UTF-8 character ("KOKĀ»"). One that does not decode
+    // whole is refused: a garbled heading or filter value would come back
+    // as the list's own.
     QString failure;
-    const QString text = kv::cp1257::decodeFile(bytes, &failure);
+    const QString text = kv::cp1257::decodeFile(bytes, kv::cp1257::WithoutMark::CodePage1257, &failure);
     if (!failure.isEmpty()) {
         res.message = QStringLiteral("Failu nevar nolasīt: %1; nolasīšana nenotiks !!!").arg(failure);
         return res;

@@ -41,8 +41,9 @@ inline constexpr qint64 MaxDefinitionBytes = 1024 * 1024;
 // Reads a definition file's bytes against the window's dictionary. Columns,
 // ticks and conditions of fields the tree does not offer are dropped; a
 // definition of another dictionary, a file too large or one that does not
-// decode whole (kv::cp1257::decodeFile, its reason in the message), or a
-// filter value that is no value of its field's type refuses the whole file.
+// decode whole (a byte-order mark names the encoding, without one code page
+// 1257: kv::cp1257::decodeFile, its reason in the message), or a filter value
+// that is no value of its field's type refuses the whole file.
 LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, const FieldDictionary& dict,
                            const ListSettings& current);
 

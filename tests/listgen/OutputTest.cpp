@@ -98,9 +98,9 @@ TEST_F(ListGenTest, HostileDefinitionIsRefusedWholeAndForeignFieldsAreDropped)
         {"an unclosed value", "/* SAKUMS=D_STUDENTS */\r\n  WHERE N_STUDENTS.UZVARDS = 'x\r\n", "nav noslēgta"},
         {"empty", "", "Nolasīšana nenotiks, nevarēju atvērt izvēlēto failu !!!"},
         {"too large", "/* SAKUMS=D_STUDENTS */\r\n" + QByteArray(MaxDefinitionBytes, 'x'), "pārāk liels"},
-        // read on, the heading would come back as "Ā«SarakstsĀ»" and the value garbled
-        {"UTF-8 with a value typed in code page 1257",
-         QStringLiteral("/* SAKUMS=D_STUDENTS */\r\n/* HEAD_1=«Saraksts» */\r\n").toUtf8()
+        // read on, the value would come back garbled
+        {"UTF-8 after its mark with a value typed in code page 1257",
+         "\xEF\xBB\xBF" + QStringLiteral("/* SAKUMS=D_STUDENTS */\r\n/* HEAD_1=«Saraksts» */\r\n").toUtf8()
              + "  WHERE N_STUDENTS.UZVARDS = 'B\xE7rzi\xF2\xF0'\r\n",
          "Failu nevar nolasīt: UTF-8 tekstā 3. rindā ir baits 0xE7, kas nav derīgas zīmes daļa; nolasīšana nenotiks !!!"},
         {"code page 1257 with a byte that stands for no character",
@@ -132,16 +132,30 @@ TEST_F(ListGenTest, HostileDefinitionIsRefusedWholeAndForeignFieldsAreDropped)
     EXPECT_EQ(rowTexts(r.definition.filter), QStringList({"Kurss|Vienāds|2", "||"}));
 }
 
-// A definition in code page 1257 (as the list generator writes it) comes back
-// as typed, also where a capital before a closing quote makes a UTF-8 sign.
-TEST_F(ListGenTest, ADefinitionInCodePage1257ComesBackAsTyped)
+// A definition without a byte-order mark is code page 1257 (as the list
+// generator writes it) and comes back as typed, also where a capital before
+// a sign makes a UTF-8 character; it is never taken for UTF-8, not even
+// UTF-8 saved without its mark.
+TEST_F(ListGenTest, ADefinitionWithoutAMarkIsCodePage1257)
 {
     const FieldDictionary d = load("D_STUDENTS");
-    const QByteArray bytes = kv::test::iconvBytes(
-        "/* SAKUMS=D_STUDENTS */\r\nSELECT N_STUDENTS.UZVARDS\r\n/* HEAD_1=SIA «MĀJĀ» – VĀRŠ» */\r\n", "CP1257");
-    const LoadResult r = ParseDefinition(bytes, "D_STUDENTS", d, {});
-    ASSERT_TRUE(r.ok) << r.message.toStdString();
-    EXPECT_EQ(r.definition.settings.head1, "SIA «MĀJĀ» – VĀRŠ»");
+    const struct {
+        const char* what;
+        QByteArray head1Line;
+        const char* head1;
+    } cases[] = {
+        {"capitals before closing quotes", kv::test::iconvBytes("/* HEAD_1=SIA «MĀJĀ» – VĀRŠ» KOKĀ» */", "CP1257"),
+         "SIA «MĀJĀ» – VĀRŠ» KOKĀ»"},
+        {"capitals before other signs", kv::test::iconvBytes("/* HEAD_1=RĪGĀ–JŪRMALĀ, ĀRĀ° PIEZĪMĒ… */", "CP1257"),
+         "RĪGĀ–JŪRMALĀ, ĀRĀ° PIEZĪMĒ…"},
+        {"UTF-8 without its mark", QStringLiteral("/* HEAD_1=«Saraksts» */").toUtf8(), "Ā«SarakstsĀ»"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray bytes = "/* SAKUMS=D_STUDENTS */\r\nSELECT N_STUDENTS.UZVARDS\r\n" + c.head1Line + "\r\n";
+        const LoadResult r = ParseDefinition(bytes, "D_STUDENTS", d, {});
+        ASSERT_TRUE(r.ok) << c.what << ": " << r.message.toStdString();
+        EXPECT_EQ(r.definition.settings.head1, QString::fromUtf8(c.head1)) << c.what;
+    }
 }
 
 TEST_F(ListGenTest, PrintoutLaysOutColumnsSubtotalsPerGroupTupleAndTotals)

@@ -463,3 +463,85 @@ TEST_F(ListGenWindow, ItsDefaultSizeShowsEveryTabAndTheWholeFilterGrid)
     EXPECT_LE(columns, grid->viewport()->width());
     EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
 }
+
+// A definition the window saved comes back as it was typed. Without a
+// byte-order mark it is code page 1257, also where a Latvian letter before a
+// sign makes the bytes of a UTF-8 character ("KOKĀ»" holds UTF-8 "»"); a
+// text code page 1257 lacks is saved as UTF-8 after its mark and comes back
+// too. A byte code page 1257 has no character for refuses the file, naming
+// its line, and the list in the window stays as it was.
+TEST_F(ListGenWindow, HeadingsComeBackAsSavedWhateverTheirLettersAndSigns)
+{
+    const QString letters = "ĀČĒĢĪĶĻŅŠŪŽāčēģīķļņšūž";
+    // every byte from 0x80 to 0xBF that stands for a character in code page
+    // 1257 (0xA0 a no-break space, 0xAD a soft hyphen)
+    const QString signs = QStringLiteral("€‚„…†‡‰‹¨ˇ¸‘’“”•–—™›¯˛\u00A0¢£¤¦§Ø©Ŗ«¬\u00AD®Æ°±²³´µ¶·ø¹ŗ»¼½¾æ");
+    ASSERT_EQ(signs.size(), 52);
+    // the four headings hold every letter before every sign, a quarter of the signs each
+    QStringList everyPair(4);
+    for (qsizetype s = 0; s < signs.size(); ++s)
+        for (const QChar letter : letters)
+            everyPair[s % 4] += QString(letter) + signs[s] + u' ';
+    const char* const fields[] = {"Virsraksts1", "Virsraksts2", "Virsraksts3", "Paraksts1"};
+    const char* const keys[] = {"HEAD_1", "HEAD_2", "HEAD_3", "FOOT"};
+    const struct {
+        const char* what;
+        QStringList headings;
+        bool marked; // saved as UTF-8 after its mark
+    } cases[] = {
+        {"every letter before every sign", everyPair, false},
+        {"words in capitals before signs",
+         {"SIA KOKĀ»", "STUDENTI RĪGĀ–JŪRMALĀ", "SKOLĀ» Nr. 5", "PIEZĪMĒ…"}, false},
+        // bytes that are whole UTF-8 too ("Ā»" is UTF-8 "»")
+        {"only words in capitals before a closing quote", {"SIA KOKĀ»", "SKOLĀ» Nr. 5", "", ""}, false},
+        {"a price and a word in capitals before a degree", {"Cena 5 €, ĀRĀ°", "", "«MĀJĀ»", "Ē’"}, false},
+        {"a text code page 1257 lacks", {"Zoë «Ω»", "SIA KOKĀ»", "ĀRĀ°", "STUDENTI RĪGĀ–JŪRMALĀ"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = tempPath(QString("virsraksti-%1.BRV").arg(&c - cases));
+        auto w = window();
+        w->toggleNode("N_STUDENTS.UZVARDS");
+        for (int i = 0; i < 4; ++i)
+            w->findChild<QLineEdit*>(fields[i])->setText(c.headings[i]);
+        prompts.files.push_back(path);
+        w->btSaveClick();
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        EXPECT_EQ(bytes.startsWith("\xEF\xBB\xBF"), c.marked);
+        // each heading's line as glibc writes it in the file's encoding
+        for (int i = 0; i < 4; ++i) {
+            const QString line = QString("/* %1=%2 */\r\n").arg(keys[i], c.headings[i]);
+            EXPECT_TRUE(bytes.contains(c.marked ? line.toUtf8() : kv::test::iconvBytes(line, "CP1257"))) << keys[i];
+        }
+
+        auto again = window();
+        for (int i = 0; i < 4; ++i)
+            again->findChild<QLineEdit*>(fields[i])->setText("vecs");
+        const qsizetype said = prompts.messages.size();
+        prompts.files.push_back(path);
+        again->LoadFromSQL();
+        EXPECT_EQ(prompts.messages.size(), said) << prompts.lastMessage().toStdString();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(again->findChild<QLineEdit*>(fields[i])->text(), c.headings[i]) << fields[i];
+        EXPECT_EQ(again->choices().columns.size(), 1u);
+    }
+
+    // the third line holds 0x98, which stands for no character in code page 1257
+    QFile bad(tempPath("bojats.BRV"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(kv::test::iconvBytes("/* SAKUMS=D_STUDENTS */\r\nSELECT N_STUDENTS.VARDS\r\n/* HEAD_1=SIA KOKĀ» ", "CP1257")
+              + "\x98 */\r\n");
+    bad.close();
+    auto w = window();
+    w->toggleNode("N_STUDENTS.UZVARDS");
+    w->findChild<QLineEdit*>("Virsraksts1")->setText("Mans saraksts");
+    prompts.files.push_back(tempPath("bojats.BRV"));
+    w->LoadFromSQL();
+    EXPECT_EQ(prompts.lastMessage(), "Failu nevar nolasīt: kodu tabulas 1257 tekstā 3. rindā ir baits 0x98, kas nav nevienas "
+                                     "zīmes kods; nolasīšana nenotiks !!!");
+    EXPECT_EQ(w->findChild<QLineEdit*>("Virsraksts1")->text(), "Mans saraksts");
+    ASSERT_EQ(w->choices().columns.size(), 1u);
+    EXPECT_EQ(w->choices().columns[0].FIELD_NAME, "N_STUDENTS.UZVARDS");
+}

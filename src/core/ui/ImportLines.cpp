@@ -141,7 +141,7 @@ ImportReport ReadImportFile(const QString& path, QStringList* lines)
     // a file that does not decode whole is not guessed at: the text could
     // miss a letter of its last field without anyone seeing it
     QString failure;
-    const QString text = kv::cp1257::decodeFile(file.readAll(), &failure);
+    const QString text = kv::cp1257::decodeFile(file.readAll(), kv::cp1257::WithoutMark::ToldApart, &failure);
     if (!failure.isEmpty()) {
         report.fileError = QStringLiteral("Failu %1 nevar nolasīt: %2. Nekas netika importēts.").arg(path, failure);
         return report;

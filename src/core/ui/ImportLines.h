@@ -17,11 +17,12 @@
 //   });
 //   window: ShowImportResult(report, wording, this);
 //
-// Files: a byte-order mark decides the encoding; without one, a file that is
-// valid UTF-8 is UTF-8, one with nothing in it that is UTF-8 read wrongly is
-// code page 1257, and one with UTF-8 characters beside bytes that are no
-// UTF-8 is refused; a file that does not decode whole is refused naming the
-// encoding and the line of its first fault (kv::cp1257::decodeFile).
+// Files: a byte-order mark decides the encoding; without one, UTF-16 is
+// refused as UTF-16 without its mark, a file that is valid UTF-8 is UTF-8,
+// one with nothing in it that is UTF-8 read wrongly is code page 1257, and
+// one with UTF-8 characters beside bytes that are no UTF-8 is refused; a
+// file that does not decode whole is refused naming the encoding and the
+// line of its first fault (kv::cp1257::decodeFile, WithoutMark::ToldApart).
 // Lines end in LF, CR LF or CR alike. Line numbers count from 1; a refusal
 // names its line, the line's start and the whole reason.
 

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QStringDecoder>
+#include <algorithm>
 #include <array>
 #include <iconv.h>
 
@@ -95,28 +96,36 @@ int lineAtEnd(const QString& before)
 
 // What bytes read as UTF-8 hold: the first piece from `from` on that is no
 // whole character (-1 when there is none) and whether the end of the bytes
-// cut that character off; and the first whole character of two bytes or
-// more that code page 1257 text does not make by chance (-1 when there is
-// none).
+// cut that character off; the first whole character of two bytes or more
+// that code page 1257 text does not make by chance (-1 when there is none),
+// and whether every such character is a pair code page 1257 text makes by
+// chance, ending a word that does not tell it (below).
 struct Utf8Scan {
     qsizetype fault = -1;
     bool cut = false;
     qsizetype utf8 = -1;
+    bool onlyChancePairs = true;
 };
 
 // Code page 1257 text makes a whole UTF-8 character by chance where a word
 // it typed ends in a capital letter before a closing quote: "MĀJĀ»" holds
-// "Ā»", the bytes of UTF-8 "»". Such a word is told by a letter of it
-// before that pair that is no UTF-8 character ("MĀJ": Ā before a J); the
-// same pair in a word with no such letter ("KOKĀ»") is UTF-8 as much as
-// code page 1257, and so is any other whole character: the signs and
-// letters UTF-8 brings read in code page 1257 as a capital before another
-// sign ("Ā«", "Ć«"), or a small letter before two ("ā€“").
-bool madeByChance(unsigned char lead, unsigned char next, bool faultInWord)
+// "Ā»", the bytes of UTF-8 "»".
+bool chancePair(unsigned char lead, unsigned char next)
 {
     static const QString closingQuotes = QStringLiteral("»“”‘’›");
     const Table& t = table();
-    return faultInWord && QChar(t.toUnicode[lead]).isUpper() && closingQuotes.contains(QChar(t.toUnicode[next]));
+    return QChar(t.toUnicode[lead]).isUpper() && closingQuotes.contains(QChar(t.toUnicode[next]));
+}
+
+// Such a word is told by a letter of it before that pair that is no UTF-8
+// character ("MĀJ": Ā before a J); the same pair in a word with no such
+// letter ("KOKĀ»") is UTF-8 as much as code page 1257, and so is any other
+// whole character: the signs and letters UTF-8 brings read in code page 1257
+// as a capital before another sign ("Ā«", "Ā°", "Ć«"), or a small letter
+// before two ("ā€“").
+bool madeByChance(unsigned char lead, unsigned char next, bool faultInWord)
+{
+    return faultInWord && chancePair(lead, next);
 }
 
 Utf8Scan scanUtf8(const QByteArray& b, qsizetype from)
@@ -161,8 +170,13 @@ Utf8Scan scanUtf8(const QByteArray& b, qsizetype from)
             ++good;
         }
         if (more > 0 && good > more) {
-            if (scan.utf8 < 0 && !(more == 1 && madeByChance(c, at(i + 1), faultInWord)))
-                scan.utf8 = i;
+            if (!(more == 1 && madeByChance(c, at(i + 1), faultInWord))) {
+                if (scan.utf8 < 0)
+                    scan.utf8 = i;
+                // a pair that ends its word, as a closing quote does ("KOKĀ»"; not "Ēriks")
+                const bool endsWord = i + 2 >= b.size() || (at(i + 2) < 0x80 && !QChar::isLetter(at(i + 2)));
+                scan.onlyChancePairs = scan.onlyChancePairs && more == 1 && chancePair(c, at(i + 1)) && endsWord;
+            }
             i += good;
             continue;
         }
@@ -233,9 +247,59 @@ QString utf8Failure(const QByteArray& bytes, qsizetype from, const Utf8Scan& sca
                           .arg(byteText(bytes[scan.fault]));
 }
 
+// Bytes read as UTF-8 only for pairs code page 1257 text makes by chance
+// ("SIA KOKĀ»" holds UTF-8 "»") and refused at a fault elsewhere may be code
+// page 1257 as well: the pair the reading rests on is named first, with
+// what it is in code page 1257, so the user knows to look at the file's
+// encoding (or save it as UTF-8) rather than only at the faulty line.
+QString chancePairFailure(const QByteArray& bytes, const Utf8Scan& scan)
+{
+    const int pairLine = lineAtEnd(QString::fromUtf8(bytes.left(scan.utf8)));
+    const int faultLine = lineAtEnd(QString::fromUtf8(bytes.left(scan.fault)));
+    const QString fault = scan.cut ? QStringLiteral("teksts %1. rindā beidzas ar nepilnu UTF-8 zīmi").arg(faultLine)
+                                   : QStringLiteral("%1. rindā ir baits %2, kas nav derīgas UTF-8 zīmes daļa")
+                                         .arg(faultLine)
+                                         .arg(byteText(bytes[scan.fault]));
+    const QByteArray pair = bytes.mid(scan.utf8, 2);
+    return QStringLiteral("%1. rindā ir UTF-8 zīme \"%2\", tāpēc fails lasīts kā UTF-8, bet %3; iespējams, fails ir "
+                          "kodu tabulā 1257 (tad %1. rindā ir \"%4\"): saglabājiet to kā UTF-8 vai pārbaudiet tā kodējumu")
+        .arg(pairLine)
+        .arg(utf8(pair), fault, decode(pair));
+}
+
+// UTF-16 saved without its byte-order mark: more than half of its two-byte
+// units are a character of the first 256 with its zero byte after it
+// (little-endian, "A\0") or before it (big-endian, "\0A"). Text of the
+// other encodings holds no zero bytes so; a stray one, or a line of them,
+// stays a character of its line.
+bool unmarkedUtf16(const QByteArray& bytes)
+{
+    if (!bytes.contains('\0'))
+        return false;
+    const qsizetype units = bytes.size() / 2;
+    qsizetype little = 0, big = 0;
+    for (qsizetype u = 0; u < units; ++u) {
+        const bool firstZero = bytes[2 * u] == '\0', secondZero = bytes[2 * u + 1] == '\0';
+        little += !firstZero && secondZero;
+        big += firstZero && !secondZero;
+    }
+    return std::max(little, big) * 2 > units;
+}
+
+QString codePage1257(const QByteArray& bytes, QString* failure)
+{
+    const QString text = decode(bytes);
+    const qsizetype none = text.indexOf(QChar(QChar::ReplacementCharacter));
+    if (none >= 0 && failure)
+        *failure = QStringLiteral("kodu tabulas 1257 tekstā %1. rindā ir baits %2, kas nav nevienas zīmes kods")
+                       .arg(lineAtEnd(text.left(none)))
+                       .arg(byteText(bytes[none]));
+    return text;
+}
+
 } // namespace
 
-QString decodeFile(const QByteArray& bytes, QString* failure)
+QString decodeFile(const QByteArray& bytes, WithoutMark withoutMark, QString* failure)
 {
     if (failure)
         failure->clear();
@@ -247,6 +311,14 @@ QString decodeFile(const QByteArray& bytes, QString* failure)
     }
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return utf16(bytes, bytes.startsWith("\xFE\xFF"), failure);
+    if (withoutMark == WithoutMark::CodePage1257)
+        return codePage1257(bytes, failure);
+    if (unmarkedUtf16(bytes)) {
+        if (failure)
+            *failure = QStringLiteral("fails izskatās pēc UTF-16 teksta bez baitu secības zīmes (starp burtiem ir nulles "
+                                      "baiti); saglabājiet to kā UTF-8 vai kā UTF-16 ar baitu secības zīmi");
+        return utf8(bytes);
+    }
     const Utf8Scan scan = scanUtf8(bytes, 0);
     if (scan.fault < 0)
         return utf8(bytes);
@@ -255,17 +327,13 @@ QString decodeFile(const QByteArray& bytes, QString* failure)
     // with a fault (a letter typed in another encoding, a file cut short),
     // refused at that fault rather than stored garbled ("Ä’riks", "ā€“").
     if (scan.utf8 >= 0) {
-        if (failure)
-            *failure = utf8Failure(bytes, 0, scan);
+        if (failure) {
+            const bool may1257 = scan.onlyChancePairs && !decode(bytes).contains(QChar(QChar::ReplacementCharacter));
+            *failure = may1257 ? chancePairFailure(bytes, scan) : utf8Failure(bytes, 0, scan);
+        }
         return utf8(bytes);
     }
-    const QString text = decode(bytes);
-    const qsizetype none = text.indexOf(QChar(QChar::ReplacementCharacter));
-    if (none >= 0 && failure)
-        *failure = QStringLiteral("kodu tabulas 1257 tekstā %1. rindā ir baits %2, kas nav nevienas zīmes kods")
-                       .arg(lineAtEnd(text.left(none)))
-                       .arg(byteText(bytes[none]));
-    return text;
+    return codePage1257(bytes, failure);
 }
 
 QStringList splitLines(const QString& text)

@@ -45,3 +45,5 @@ TEST(FuzzSeeds, Dates)
     }
 }
 TEST(FuzzSeeds, ImportLinesAndFields) { runSeeds("csv", kv::fuzz::CheckImportText); }
+// the same seeds read as the program's own files are
+TEST(FuzzSeeds, DefinitionText) { runSeeds("csv", kv::fuzz::CheckDefinitionText); }

@@ -95,6 +95,11 @@ TEST(ImportLines, AFileThatDoesNotDecodeWholeIsRefusedWithItsReason)
          "UTF-8 teksts 1. rindā beidzas ar nepilnu zīmi"},
         {"code page 1257 with a byte that is no letter", kv::cp1257::encode("Bērziņš;1\r\n") + "\x98" + ";2\r\n",
          "kodu tabulas 1257 tekstā 2. rindā ir baits 0x98, kas nav nevienas zīmes kods"},
+        // not read as UTF-8 whose every other character is a zero byte
+        {"UTF-16 LE without its mark", utf16("1;A\r\n" + line, false).mid(2),
+         "fails izskatās pēc UTF-16 teksta bez baitu secības zīmes (starp burtiem ir nulles baiti); saglabājiet to kā "
+         "UTF-8 vai kā UTF-16 ar baitu secības zīmi"},
+        {"UTF-16 BE without its mark", utf16(line, true).mid(2), "fails izskatās pēc UTF-16 teksta bez baitu secības zīmes"},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
@@ -175,26 +180,45 @@ TEST(ImportLines, ImportsNeverGuessAtAnEncoding)
         QStringList lines; // read so, or
         const char* reason; // refused so
     } cases[] = {
-        // once stored "Ā«RigaĀ» ā€“ 5 ā‚¬", said to be imported
+        // read as code page 1257 the signs would be "Ā«RigaĀ» ā€“ 5 ā‚¬"
         {"UTF-8 signs with one cut sequence", QStringLiteral("1;«Riga» – 5 €\n2;A ").toUtf8() + "\xE2\x80" " B\n", {},
          "UTF-8 tekstā 2. rindā ir baits 0xE2, kas nav derīgas zīmes daļa"},
-        // once "ZoĆ«", "A ā€“ B"
+        // read as code page 1257 the name would be "ZoĆ«"
         {"UTF-8 \"Zoë\" with a name typed in code page 1257", "1;Zo\xC3\xAB\n" + iconvCp1257("2;Bērziņa\n"), {},
          "UTF-8 tekstā 2. rindā ir baits 0xE7, kas nav derīgas zīmes daļa"},
         {"UTF-8 dash with a byte that is no UTF-8", QStringLiteral("1;A – B\r\n").toUtf8() + "2;Kalni\xFF\r\n", {},
          "UTF-8 tekstā 2. rindā ir baits 0xFF, kas nav derīgas zīmes daļa"},
-        // once "Ä’riks": the name in code page 1257 has more letters than the UTF-8 names
+        // the name in code page 1257 has more letters than the UTF-8 names,
+        // which read as code page 1257 would be "Ä’riks"
         {"UTF-8 names with one outweighing name in code page 1257",
          QStringLiteral("1;Ēriks;Ozols\n2;Ilze;Ēķe\n").toUtf8() + iconvCp1257("3;Šķēle;Bērziņš\n"), {},
          "UTF-8 tekstā 3. rindā ir baits 0xD0, kas nav derīgas zīmes daļa"},
-        // once "kodu tabulas 1257 tekstā 1. rindā ir baits 0x81": the file was read as UTF-8
+        // the file is read as UTF-8, so its fault is named as UTF-8 (as code
+        // page 1257 the "ā" of line 1 would be a byte for no character, 0x81)
         {"UTF-8 refused in the words of the encoding it is read as",
          QStringLiteral("1;Jānis\n").toUtf8() + iconvCp1257("2;Šķēle;Bērziņš\n"), {},
          "UTF-8 tekstā 2. rindā ir baits 0xD0, kas nav derīgas zīmes daļa"},
-        // "KOKS»" is UTF-8; in code page 1257 "KOKSĀ»" could be typed too
+        // "KOKS»" is UTF-8; in code page 1257 "KOKSĀ»" could be typed too: the
+        // refusal names the line the reading rests on and says so
         {"UTF-8 quote after a capital with a name typed in code page 1257",
          QStringLiteral("1;SIA KOKS»\n").toUtf8() + iconvCp1257("2;Bērziņš\n"), {},
-         "UTF-8 tekstā 2. rindā ir baits 0xE7, kas nav derīgas zīmes daļa"},
+         "1. rindā ir UTF-8 zīme \"»\", tāpēc fails lasīts kā UTF-8, bet 2. rindā ir baits 0xE7, kas nav derīgas UTF-8 "
+         "zīmes daļa; iespējams, fails ir kodu tabulā 1257 (tad 1. rindā ir \"Ā»\"): saglabājiet to kā UTF-8 vai "
+         "pārbaudiet tā kodējumu"},
+        {"code page 1257 \"KOKĀ»\" with a name on the next line", iconvCp1257("1;SIA KOKĀ»\r\n2;Bērziņš\r\n"), {},
+         "1. rindā ir UTF-8 zīme \"»\", tāpēc fails lasīts kā UTF-8, bet 2. rindā ir baits 0xE7, kas nav derīgas UTF-8 "
+         "zīmes daļa; iespējams, fails ir kodu tabulā 1257 (tad 1. rindā ir \"Ā»\"): saglabājiet to kā UTF-8 vai "
+         "pārbaudiet tā kodējumu"},
+        // only a closing quote after a capital is a pair code page 1257 makes
+        // by chance in a word with a letter that is no UTF-8: a degree or a
+        // plus-minus sign there is UTF-8 (read as code page 1257 they would be
+        // "MĒRĪJUMSĀ°", "PRECIZITĀTEĀ±")
+        {"UTF-8 \"°\" after a capital in a word with a letter typed in code page 1257",
+         "1;M\xC7R\xCEJUMS" + QStringLiteral("°").toUtf8() + "\r\n2;Anna\r\n", {},
+         "UTF-8 tekstā 1. rindā ir baits 0xC7, kas nav derīgas zīmes daļa"},
+        {"UTF-8 \"±\" after a capital in a word with a letter typed in code page 1257",
+         "1;Anna\r\n2;PRECIZIT\xC2TE" + QStringLiteral("± 5").toUtf8() + "\r\n", {},
+         "UTF-8 tekstā 2. rindā ir baits 0xC2, kas nav derīgas zīmes daļa"},
         {"code page 1257 \"MĀJĀ»\"", iconvCp1257("Nr;Nosaukums\r\n1;MĀJĀ»\r\n"), {"Nr;Nosaukums", "1;MĀJĀ»"}, nullptr},
         {"code page 1257 \"VĀRŠ»\"", iconvCp1257("1;VĀRŠ»;Bērziņš\r\n"), {"1;VĀRŠ»;Bērziņš"}, nullptr},
         {"code page 1257 \"«x» – y\"", iconvCp1257("1;«x» – y\r\n"), {"1;«x» – y"}, nullptr},

@@ -287,9 +287,12 @@ TEST_F(StudentCsvImport, AUtf16FileCutShortIsRefusedNotStoredWithoutItsLastLette
 
 // A file that is not valid UTF-8 is code page 1257 only when nothing in it
 // is UTF-8 read wrongly: UTF-8 with one fault is refused at its line and
-// nothing is stored (once its names were stored garbled, "Ä’riks",
-// "Ā«RigaĀ»", and the import said it went well); code page 1257 (by iconv)
-// whose capital before a closing quote makes a UTF-8 sign is stored as typed.
+// nothing is stored (read as code page 1257 its names would be stored
+// garbled, "Ä’riks", "Ā«RigaĀ»"); code page 1257 (by iconv) whose capital
+// before a closing quote makes a UTF-8 sign is stored as typed where a
+// letter of the word tells it, and where none does the refusal names the
+// pair's line and says the file may be in code page 1257. UTF-16 saved
+// without its mark is refused as such, not line by line for its zero bytes.
 TEST_F(StudentCsvImport, FilesNeitherUtf8NorCodePage1257AreRefusedNotStoredGarbled)
 {
     // nothing beyond ASCII but the names
@@ -299,6 +302,7 @@ TEST_F(StudentCsvImport, FilesNeitherUtf8NorCodePage1257AreRefusedNotStoredGarbl
     const auto cp1257 = [](const QString& code, const QString& first, const QString& last) {
         return kv::test::iconvBytes(csvLine({{1, code}, {2, first}, {3, last}}) + "\r\n", "CP1257");
     };
+    const auto utf16 = [](const QString& text) { return kv::test::iconvBytes(text, "UTF-16LE"); };
     const struct {
         const char* what;
         QByteArray bytes;
@@ -312,11 +316,18 @@ TEST_F(StudentCsvImport, FilesNeitherUtf8NorCodePage1257AreRefusedNotStoredGarbl
         {"UTF-8 names with one outweighing name in code page 1257",
          utf8("1", "Ēriks", "Ozols") + utf8("2", "Ilze", "Ēķe") + cp1257("3", "Šķēle", "Bērziņš"), {},
          "UTF-8 tekstā 3. rindā ir baits 0xD0"},
-        // once refused as "kodu tabulas 1257 tekstā 1. rindā …", the encoding it was not read as
+        // named as the UTF-8 it is read as (in code page 1257 line 1 would hold a byte for no character)
         {"UTF-8 refused in the words of the encoding it is read as", utf8("1", "Jānis", "Ozols") + cp1257("2", "Šķēle", "Bērziņš"),
          {}, "UTF-8 tekstā 2. rindā ir baits 0xD0"},
         {"code page 1257", cp1257("1", "Anna", "MĀJĀ»") + cp1257("2", "Ilze", "VĀRŠ»") + cp1257("3", "Zane", "«x» – y"),
          {"Anna MĀJĀ»", "Ilze VĀRŠ»", "Zane «x» – y"}, nullptr},
+        {"code page 1257 whose \"KOKĀ»\" makes a UTF-8 sign", cp1257("1", "SIA", "KOKĀ»") + cp1257("2", "Anna", "Bērziņa"), {},
+         "1. rindā ir UTF-8 zīme \"»\", tāpēc fails lasīts kā UTF-8, bet 2. rindā ir baits 0xE7, kas nav derīgas UTF-8 "
+         "zīmes daļa; iespējams, fails ir kodu tabulā 1257 (tad 1. rindā ir \"Ā»\"): saglabājiet to kā UTF-8 vai "
+         "pārbaudiet tā kodējumu"},
+        {"UTF-16 without its mark", utf16(csvLine({{1, "1"}, {2, "Anna"}, {3, "Ozola"}}) + "\r\n"), {},
+         "fails izskatās pēc UTF-16 teksta bez baitu secības zīmes (starp burtiem ir nulles baiti); saglabājiet to kā "
+         "UTF-8 vai kā UTF-16 ar baitu secības zīmi"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
