@@ -83,8 +83,8 @@ protected:
 
 // A workstation user may make no database on the server and change no
 // structure there: --create-database says that the owner creates it (the
-// engine refuses the create as a missing right, which the upgrade's message
-// once took for its own) and --upgrade-database that the owner upgrades it.
+// engine refuses the create as a missing right, the same code as a refused
+// upgrade) and --upgrade-database that the owner upgrades it.
 TEST_F(ServerCommands, AWorkstationUserIsToldThatTheOwnerCreatesAndUpgrades)
 {
     // as an older program left it: the workstation role's migration not yet

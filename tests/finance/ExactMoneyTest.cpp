@@ -459,7 +459,7 @@ TEST(ExactMoneyUpgrade, FloatingLineColumnsBecomeExactAndIssuedTotalsAreKept)
                        {{"H", paidInvoice}, {"D", QDate(2019, 12, 5)}});
         const int other = Query::insertReturningIsn(t, "INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, NUMURS) VALUES (:S, :D, '2') RETURNING ISN",
                                                     {{"S", s}, {"D", QDate(2020, 1, 2)}});
-        // a price that is no number, as an import of "nan" once stored
+        // a price that is no number, as a database written by other means may hold
         broken = Query::insertReturningIsn(t, "INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, CENA, DAUDZUMS, NODOKLIS) VALUES (:H, :C, 1, 0) RETURNING ISN",
                                            {{"H", other}, {"C", std::numeric_limits<double>::quiet_NaN()}});
         w.commit();
