@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -331,10 +332,22 @@ Store installation()
     return openStore(QStringLiteral("KolvaraDatabase.ini"));
 }
 
+// What a refused store holds in place of its file's settings: settings whose
+// file lies below /dev/null, where nothing can be made, not even by root. So
+// every read finds no file and gives the caller's fallback, and anything set
+// stays in this object (one of its own per store) until it ends: the system
+// refuses to write it anywhere.
+std::unique_ptr<QSettings> settingsOfNothing()
+{
+    static std::atomic<quint64> made{0};
+    return std::make_unique<QSettings>(QStringLiteral("/dev/null/kolvara-%1.ini").arg(++made), QSettings::IniFormat);
+}
+
 } // namespace
 
 Store::Store(Refusal refusal)
-    : m_refusal(std::move(refusal))
+    : m_settings(settingsOfNothing())
+    , m_refusal(std::move(refusal))
 {
 }
 
@@ -355,7 +368,7 @@ Store::Store(Store&& other) noexcept
 
 Store::~Store()
 {
-    if (!m_settings)
+    if (!m_settings || m_refusal)
         return;
     while (!m_settings->group().isEmpty())
         m_settings->endGroup();
@@ -370,7 +383,7 @@ Store::~Store()
 
 bool Store::sync()
 {
-    if (!m_settings)
+    if (!m_settings || m_refusal)
         return false;
     const QString group = m_settings->group();
     while (!m_settings->group().isEmpty())

@@ -83,7 +83,10 @@ private:
 // Throws the refusal as FolderRefused or FileRefused.
 [[noreturn]] void throwRefusal(const Refusal& refusal);
 
-// A value or the refusal that stands in its place.
+// A value or the refusal that stands in its place. Reaching the value of a
+// refusal (*, ->) throws the refusal (FolderRefused, FileRefused), which every
+// entry of the program tells, so a caller that did not check never goes on
+// with nothing.
 template <typename T>
 class Checked {
 public:
@@ -104,12 +107,19 @@ public:
     {
     }
     explicit operator bool() const { return m_value.has_value(); }
-    const T& operator*() const { return *m_value; }
-    const T* operator->() const { return &*m_value; }
-    // Only when there is no value.
-    const Refusal& refusal() const { return *m_refusal; }
+    const T& operator*() const { return value(); }
+    const T* operator->() const { return &value(); }
+    // Only when there is no value (std::bad_optional_access otherwise).
+    const Refusal& refusal() const { return m_refusal.value(); }
 
 private:
+    const T& value() const
+    {
+        if (!m_value)
+            throwRefusal(*m_refusal);
+        return *m_value;
+    }
+
     std::optional<T> m_value;
     std::optional<Refusal> m_refusal;
 };
@@ -122,6 +132,11 @@ private:
 // made on what the file holds by then (another program of the user's may
 // have written it meanwhile), and a new file put in its place, never
 // written through whatever stands under its name.
+//
+// A refused store is still safe to use unchecked: its settings read nothing
+// (every value() gives the caller's fallback), nothing set in it reaches any
+// file, and sync() is false; operator bool and refusal() tell the refusal to
+// the callers that tell it to the user or must not go on without the file.
 class Store {
 public:
     explicit Store(Refusal refusal);
@@ -131,12 +146,12 @@ public:
     Store& operator=(Store&&) = delete;
     ~Store();
 
-    explicit operator bool() const { return m_settings != nullptr; }
-    // Only when opened.
+    explicit operator bool() const { return !m_refusal; }
+    // The file's settings, or for a refused store the settings that read nothing.
     QSettings* operator->() const { return m_settings.get(); }
     QSettings& operator*() const { return *m_settings; }
-    // Only when not opened.
-    const Refusal& refusal() const { return *m_refusal; }
+    // Only when refused (std::bad_optional_access otherwise).
+    const Refusal& refusal() const { return m_refusal.value(); }
 
     // Writes what was set so far; false (logged) when the file is refused
     // by then or could not be written.
