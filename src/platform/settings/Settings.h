@@ -47,17 +47,21 @@ struct FileRefusal {
         NotFile,      // a folder or something else than a plain file
         MoreNames,    // it has another name too (a hard link), maybe where another user reaches it
         OpenToOthers, // others may write into it
-        NotOpened,    // the system would not open it
+        NotOpened,    // the system would not open, read or copy it (a full disk, a quota, a disk error)
     };
     QString file;
     Reason reason = Reason::NotOpened;
     QString systemReason; // the system's words, where it gave any
     QString owner;        // whose it is, when another user's
+    int systemError = 0;  // the system's error number behind systemReason, where it gave one
 };
 
 using Refusal = std::variant<FolderRefusal, FileRefusal>;
 
-// The refusal as the user is told it: the folder or file named, why, what to do.
+// The refusal as the user is told it: the folder or file named, why, what to
+// do. Only what another user could have put there or still reaches is to be
+// renamed or removed; a file the system would not open, read or copy is told
+// with the system's words and what helps with that.
 QString refusalMessage(const FolderRefusal& refusal);
 QString refusalMessage(const FileRefusal& refusal);
 QString refusalMessage(const Refusal& refusal);
@@ -284,6 +288,13 @@ std::optional<FileRefusal> checkOwnDatabase(const QString& path);
 // folder, the data folder with the default database, and the private
 // temporary folder are made through it.
 bool makePrivateFolder(const QString& path);
+
+// Writes the `size` bytes at `data` (or `bytes`) into the open `fd`, a
+// write cut short followed by another: 0, or the system's error number (in
+// errno too). A buffered writer loses that number on a short write, and
+// with it the system's words for a full disk or a size limit.
+int writeFully(int fd, const char* data, qsizetype size);
+int writeFully(int fd, const QByteArray& bytes);
 
 // Writes a file readable and writable only by its owner (for files holding
 // secrets or personal codes). The bytes go to a new file beside it that is
