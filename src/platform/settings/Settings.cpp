@@ -559,7 +559,10 @@ bool saveDatabaseCredentials(const DatabaseCredentials& c)
 
 Checked<QString> privateTempFolder()
 {
-    const QString user = qEnvironmentVariable("USER", QStringLiteral("lietotajs"));
+    // the user the program runs as, whatever the environment says: a name
+    // from $USER could be another user's folder, or one shared by every
+    // program started without it
+    const QString user = userName(::getuid());
     QString clean;
     for (const QChar c : user)
         clean += (c.isLetterOrNumber() || c == u'_' || c == u'-') ? c : u'_';
