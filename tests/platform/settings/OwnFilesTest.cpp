@@ -315,7 +315,7 @@ TEST_F(OwnFiles, ASaveLeavesTheFileThatStoodUnderTheNameUnwritten)
         const ssize_t n = ::pread(held, kept.data(), size_t(kept.size()), 0);
         ::close(held);
         ASSERT_GE(n, 0);
-        EXPECT_EQ(kept.left(n), old) << "the save wrote into the old file";
+        EXPECT_EQ(kept.left(n).toStdString(), old.toStdString()) << "the save wrote into the old file";
     }
 }
 
@@ -363,7 +363,7 @@ TEST_F(OwnFiles, AFileOthersMayReadIsMadeTheUsersAloneByAReadAlone)
 
         EXPECT_EQ(read(), c.expected);
 
-        EXPECT_EQ(kv::test::FileMode(path), 0600);
+        EXPECT_EQ(kv::test::FileMode(path), 0600) << "left 0" << std::oct << kv::test::FileMode(path);
         EXPECT_EQ(contentsOf(root()), before);
     }
 }

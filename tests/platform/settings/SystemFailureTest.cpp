@@ -73,7 +73,7 @@ TEST_F(SystemFailure, AFileTooLargeForTheLimitIsToldWithTheSystemsWords)
     EXPECT_TRUE(told.contains(QStringLiteral("Atbrīvojiet vietu diskā"))) << told.toStdString();
     EXPECT_FALSE(told.contains(kRename)) << told.toStdString();
     EXPECT_FALSE(written);
-    EXPECT_EQ(writeError, words);
+    EXPECT_EQ(writeError.toStdString(), words.toStdString());
 
     EXPECT_EQ(contents(settings), big);
     EXPECT_EQ(QDir(root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
