@@ -685,8 +685,8 @@ TEST(ProgramStart, ThePrivateTemporaryFolderIsNamedByTheUserItRunsAs)
         const QString said = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
         EXPECT_EQ(program.exitCode(), 0) << said.toStdString();
 
-        EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                  QStringList{QStringLiteral("kolvara-") + own});
+        EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' ').toStdString(),
+                  (QStringLiteral("kolvara-") + own).toStdString());
         const QString folder = tmp + QStringLiteral("/kolvara-") + own;
         EXPECT_EQ(QFileInfo(folder).ownerId(), uid);
         EXPECT_EQ(kv::test::FileMode(folder), 0700);
