@@ -141,16 +141,29 @@ int failed(const kv::db::DbError& e, const QString& database, Step step)
     return code;
 }
 
+// The user's setting of where the list generator's dictionaries of a
+// server database lie, read before anything is made: a settings file that
+// cannot be read (a full disk, a quota) stops the command with its refusal
+// rather than put the dictionaries somewhere else. Nothing for a local file.
+QString dictionarySetting(const QString& database)
+{
+    if (kv::db::isLocalDatabaseFile(database))
+        return {};
+    const kv::settings::Store settings = kv::settings::kolvara();
+    if (!settings)
+        kv::settings::throwRefusal(settings.refusal());
+    return settings->value(QStringLiteral("Kaltep/Katalogs")).toString();
+}
+
 // On a server the workstation users may not make or change a database, so
 // the owner's create and upgrade of the main database make or upgrade the
 // list generator's dictionaries as well (beside a local file the list
 // generator does that itself when it is first opened).
-void prepareDictionaries(kv::db::Connection& main, const kv::db::ConnectionOptions& options)
+void prepareDictionaries(kv::db::Connection& main, const kv::db::ConnectionOptions& options, const QString& setting)
 {
     if (kv::db::isLocalDatabaseFile(main.databaseName()))
         return;
-    const QString name = kv::listgen::DictionaryDatabaseName(
-        main.databaseName(), kv::settings::kolvara()->value(QStringLiteral("Kaltep/Katalogs")).toString());
+    const QString name = kv::listgen::DictionaryDatabaseName(main.databaseName(), setting);
     try {
         kv::listgen::PrepareDictionaryDatabase(main, name, options);
     } catch (const kv::db::DbError& e) {
@@ -195,6 +208,7 @@ int runCommandLine(int argc, char** argv)
         }
     }
     try {
+        const QString dictionaries = dictionarySetting(cli.isSet(create) ? cli.value(create) : cli.value(upgrade));
         const auto login = kv::db::connectionOptionsFor(cli.isSet(create) ? cli.value(create) : cli.value(upgrade));
         if (!login) {
             std::fprintf(stderr, "%s\n", qUtf8Printable(kv::settings::refusalMessage(login.refusal())));
@@ -206,7 +220,7 @@ int runCommandLine(int argc, char** argv)
             std::printf("Datu bāze izveidota: %s\n", qUtf8Printable(cli.value(create)));
             kv::db::Connection c;
             c.open(cli.value(create), options);
-            prepareDictionaries(c, options);
+            prepareDictionaries(c, options, dictionaries);
             return Done;
         }
         if (cli.isSet(upgrade)) {
@@ -222,7 +236,7 @@ int runCommandLine(int argc, char** argv)
             }
             const QList<int> done = UpgradeDatabase(c);
             std::printf("Pievienotas %lld izmaiņas.\n", static_cast<long long>(done.size()));
-            prepareDictionaries(c, options);
+            prepareDictionaries(c, options, dictionaries);
             c.close();
             return Done;
         }

@@ -138,10 +138,10 @@ QString defaultDatabase(const Clerk& clerk)
 }
 
 // Where the clerk's engine keeps its files: in the clerk's private
-// temporary folder.
+// temporary folder, named by the clerk's user id, whatever USER says.
 QString engineFolderOf(const Clerk& clerk)
 {
-    return clerk.tmp + QStringLiteral("/kolvara-") + clerk.name + QStringLiteral("/firebird");
+    return clerk.tmp + QStringLiteral("/kolvara-") + kv::test::loginName(clerk.uid) + QStringLiteral("/firebird");
 }
 
 // A database of the oldest kind (the schema table, no migration yet): an

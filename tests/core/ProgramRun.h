@@ -24,14 +24,17 @@ inline QString programHome(const QTemporaryDir& dir)
 }
 
 // Starts the program with a home of the test's own (no settings or data of
-// the machine's user take part).
-inline bool startProgram(QProcess& p, const QTemporaryDir& dir, const QStringList& args)
+// the machine's user take part), and the temporary folder `tmp` when one is
+// given.
+inline bool startProgram(QProcess& p, const QTemporaryDir& dir, const QStringList& args, const QString& tmp = {})
 {
     const QString home = programHome(dir);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    if (!tmp.isEmpty())
+        env.insert(QStringLiteral("TMPDIR"), tmp);
     p.setProcessEnvironment(env);
     p.start(buildPath(QStringLiteral(KV_PROGRAM)), args);
     return WaitStarted(p);
@@ -73,11 +76,23 @@ inline uid_t programUser()
     return ::getuid() == 0 ? kClerk : ::getuid();
 }
 
+// The temporary folder the program is given as programUser(): "tmp" in
+// `dir`, that user's own, so its private temporary folder (with the
+// engine's files) goes with the test's folder.
+inline QString programTmp(const QTemporaryDir& dir)
+{
+    return dir.filePath(QStringLiteral("tmp"));
+}
+
 // Starts the program as startProgram() does, as programUser(), with a home
-// in `dir`; the program puts the engine's files where it does for any user.
+// and a temporary folder in `dir`; the program puts the engine's files where
+// it does for any user.
 inline bool startProgramAsClerk(QProcess& p, const QTemporaryDir& dir, const QStringList& args)
 {
-    actAs(p, QStringLiteral("kvclerk%1").arg(::getpid()), programUser(), {programUser()}, programHome(dir));
+    const QString tmp = programTmp(dir);
+    if (!QDir().mkpath(tmp) || (::getuid() == 0 && !chownAll(tmp, programUser(), programUser())))
+        return false;
+    actAs(p, QStringLiteral("kvclerk%1").arg(::getpid()), programUser(), {programUser()}, programHome(dir), tmp);
     p.start(buildPath(QStringLiteral(KV_PROGRAM)), args);
     return WaitStarted(p);
 }

@@ -3,6 +3,7 @@
 #include "ProgramRun.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Migrations.h"
+#include "support/FileSizeLimit.h"
 #include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
 
@@ -17,7 +18,10 @@
 #include <QSettings>
 #include <QThread>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -542,5 +546,150 @@ TEST(ProgramStart, TheCreatesAndUpgradesWorkFileIsNeverOneAnotherUserPlanted)
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             EXPECT_FALSE(f.read(64).startsWith("viņu dati")) << "their file took the database's place";
         }
+    }
+}
+
+// A command of a server database whose settings the system will not let
+// the program copy for its work (its Kolvara.ini larger than the files it
+// may write, as under `ulimit -f 8` with the signal ignored, standing for a
+// full disk or a quota): it stops before anything is made or changed, with
+// exit code 1 and the system's words, and does not ask for the settings to
+// be renamed or removed; they stay as they were. As the test's own user and
+// as an ordinary one.
+TEST(ProgramStart, ACommandWhoseSettingsTheSystemWillNotCopyStopsWithTheSystemsWords)
+{
+    if (kv::test::testServer().isEmpty())
+        GTEST_SKIP() << "KV_TEST_SERVER is not set: the Firebird server tests are skipped";
+    const kv::db::ConnectionOptions server = kv::test::testServerOptions();
+    const QString words = QString::fromLocal8Bit(std::strerror(EFBIG));
+    const QByteArray big = "[GridSetup]\nSaraksts=" + QByteArray(16 * 1024, 'x') + '\n';
+    for (const bool clerk : {false, true}) {
+        if (clerk && ::getuid() != 0) {
+            std::printf("(an ordinary user other than the test's own needs root; the test's own user is one)\n");
+            continue;
+        }
+        for (const bool create : {true, false}) {
+            SCOPED_TRACE(std::string(clerk ? "an ordinary user, " : "the test's user, ")
+                         + (create ? "--create-database" : "--upgrade-database"));
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0); // the clerk passes through
+            const QString home = kv::test::programHome(dir);
+            const QString config = home + QStringLiteral("/.config/ORVELIN");
+            const QString settings = config + QStringLiteral("/Kolvara.ini");
+            ASSERT_TRUE(QDir().mkpath(config));
+            ASSERT_TRUE(QDir().mkpath(kv::test::programTmp(dir)));
+            {
+                QSettings installation(config + QStringLiteral("/KolvaraDatabase.ini"), QSettings::IniFormat);
+                installation.setValue(QStringLiteral("Database/User"), server.user);
+                installation.setValue(QStringLiteral("Database/Password"), server.password);
+            }
+            {
+                QFile f(settings);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                ASSERT_EQ(f.write(big), big.size());
+            }
+            for (const QString& path : everythingIn(home))
+                ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), QFileInfo(path).isDir() ? 0700 : 0600), 0);
+            if (clerk) {
+                giveTo(home, kv::test::programUser());
+            }
+            const QString file = dir.filePath(QStringLiteral("SERVERA.FDB"));
+            const QString database = kv::test::testServer() + u':' + file;
+            if (!create) {
+                // an older database of the college's: every migration still to come
+                kv::db::Connection::createDatabase(database, server, true, {kv::db::schemaVersionTableStatement()});
+            }
+            const QStringList args = {create ? QStringLiteral("--create-database") : QStringLiteral("--upgrade-database"),
+                                      database};
+
+            QProcess program;
+            {
+                const kv::test::FileSizeLimit limit(8 * 1024);
+                ASSERT_TRUE(limit.isSet());
+                ASSERT_TRUE(clerk ? kv::test::startProgramAsClerk(program, dir, args)
+                                  : kv::test::startProgram(program, dir, args, kv::test::programTmp(dir)));
+            }
+            ASSERT_TRUE(kv::test::WaitFinished(program));
+            const QString said = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << said.toStdString();
+            EXPECT_EQ(program.exitCode(), 1) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("Kolvara nevar izmantot failu %1 !!!\nSistēmas kļūda: %2.")
+                                          .arg(settings, words)))
+                << said.toStdString();
+            EXPECT_FALSE(said.contains(QStringLiteral("Pārdēvējiet"))) << said.toStdString();
+
+            QFile kept(settings);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), big);
+            EXPECT_EQ(QDir(config).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(QRegularExpression("^\\.")),
+                      QStringList());
+            if (create) {
+                EXPECT_FALSE(QFileInfo::exists(file)) << "a database was made";
+            } else {
+                kv::db::Connection c;
+                c.open(database, server);
+                EXPECT_EQ(kv::db::appliedMigrations(c), QList<int>()) << "the database was upgraded";
+                c.close();
+            }
+        }
+    }
+}
+
+// The user's private temporary folder is named by the login name of the
+// user the program runs as, whatever USER says: started without it, or with
+// another user's name in it, the program (here making a database, so the
+// engine's files go there) uses kolvara-<its own login name> in its
+// temporary folder and no other name. Run as an ordinary user with an
+// account ("nobody") when the test runs as root.
+TEST(ProgramStart, ThePrivateTemporaryFolderIsNamedByTheUserItRunsAs)
+{
+    const std::optional<kv::test::Account> nobody = kv::test::account("nobody");
+    const bool other = ::getuid() == 0 && nobody;
+    const uid_t uid = other ? nobody->uid : ::getuid();
+    const gid_t gid = other ? nobody->gid : ::getgid();
+    const QString own = kv::test::loginName(uid);
+    const struct {
+        const char* name;
+        std::optional<QString> user; // none: not set
+    } cases[] = {
+        {"USER not set", std::nullopt},
+        {"USER another user's name", QStringLiteral("kvcits")},
+        {"USER root's name", QStringLiteral("root")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0); // the user passes through
+        const QString home = kv::test::programHome(dir);
+        const QString tmp = kv::test::programTmp(dir);
+        ASSERT_TRUE(QDir().mkpath(home));
+        ASSERT_TRUE(QDir().mkpath(tmp));
+        if (other) {
+            ASSERT_TRUE(kv::test::chownAll(home, uid, gid));
+            ASSERT_TRUE(kv::test::chownAll(tmp, uid, gid));
+        }
+        QProcess program;
+        kv::test::actAs(program, c.user.value_or(QStringLiteral("kvcits")), uid, {gid}, home, tmp);
+        QProcessEnvironment env = program.processEnvironment();
+        if (c.user)
+            env.insert(QStringLiteral("USER"), *c.user);
+        else
+            env.remove(QStringLiteral("USER"));
+        program.setProcessEnvironment(env);
+        program.start(kv::test::buildPath(QStringLiteral(KV_PROGRAM)),
+                      {QStringLiteral("--create-database"), home + QStringLiteral("/JAUNA.FDB")});
+        ASSERT_TRUE(kv::test::WaitStarted(program));
+        ASSERT_TRUE(kv::test::WaitFinished(program));
+        const QString said = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+        EXPECT_EQ(program.exitCode(), 0) << said.toStdString();
+
+        EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' ').toStdString(),
+                  (QStringLiteral("kolvara-") + own).toStdString());
+        const QString folder = tmp + QStringLiteral("/kolvara-") + own;
+        EXPECT_EQ(QFileInfo(folder).ownerId(), uid);
+        EXPECT_EQ(kv::test::FileMode(folder), 0700);
+        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/firebird")).isDir()) << "the engine's files went elsewhere";
     }
 }

@@ -8,6 +8,7 @@
 #include "documents/TExcelExport.h"
 #include "documents/WordEngine.h"
 #include "platform/settings/Settings.h"
+#include "support/OtherUser.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -27,12 +28,11 @@ protected:
         SettingsTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
         m_oldTmp = qgetenv("TMPDIR");
-        m_oldUser = qgetenv("USER");
         qputenv("TMPDIR", QFile::encodeName(m_dir.filePath(QStringLiteral("tmp"))));
-        qputenv("USER", "kvizvade");
         ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("tmp"))));
         ASSERT_TRUE(QDir().mkpath(theirs()));
-        ASSERT_TRUE(QFile::link(theirs(), m_dir.filePath(QStringLiteral("tmp/kolvara-kvizvade"))));
+        // under the name the program takes there: the user's login name
+        ASSERT_TRUE(QFile::link(theirs(), m_dir.filePath(QStringLiteral("tmp/kolvara-") + kv::test::loginName(::getuid()))));
         ASSERT_TRUE(QFile::link(theirs(), dataLink()));
         kv::settings::setDataFolder(dataLink());
         kv::core::MainFormDati().ReportOutDir.clear();
@@ -40,7 +40,6 @@ protected:
     void TearDown() override
     {
         qputenv("TMPDIR", m_oldTmp);
-        qputenv("USER", m_oldUser);
         SettingsTest::TearDown();
     }
     QString theirs() const { return m_dir.filePath(QStringLiteral("vinu")); }
@@ -49,7 +48,6 @@ protected:
 private:
     QTemporaryDir m_dir;
     QByteArray m_oldTmp;
-    QByteArray m_oldUser;
 };
 
 TEST_F(ReportOutput, ARefusedPrivateFolderIsToldByEveryWriterInPlaceOfAFileName)

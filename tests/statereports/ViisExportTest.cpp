@@ -305,22 +305,26 @@ TEST_F(ViisTest, WritesAllFilesOwnerOnlyOrNone)
 
     // A run that fails names the file, and leaves nothing of itself in the
     // user's private folder (one of this test's own) or beside the targets.
-    struct OwnUser {
-        QByteArray old = qgetenv("USER");
-        QString name = QStringLiteral("kvviis%1").arg(::getpid());
-        OwnUser() { qputenv("USER", name.toUtf8()); }
-        ~OwnUser()
+    struct OwnTemp {
+        QByteArray old = qgetenv("TMPDIR");
+        bool had = qEnvironmentVariableIsSet("TMPDIR");
+        explicit OwnTemp(const QString& folder)
         {
-            const QString folder = QDir(QDir::tempPath()).filePath("kolvara-" + name);
-            QFile::remove(folder);
-            QDir(folder).removeRecursively();
-            qputenv("USER", old);
+            QDir().mkpath(folder);
+            qputenv("TMPDIR", QFile::encodeName(folder));
         }
-    } user;
+        ~OwnTemp()
+        {
+            if (had)
+                qputenv("TMPDIR", old);
+            else
+                qunsetenv("TMPDIR");
+        }
+    } temp(tempPath("tmp"));
     const auto own = kv::settings::privateTempFolder();
     ASSERT_TRUE(own);
     const QString privateFolder = *own;
-    ASSERT_TRUE(privateFolder.endsWith("kolvara-" + user.name)) << privateFolder.toStdString();
+    ASSERT_TRUE(privateFolder.startsWith(tempPath("tmp/kolvara-"))) << privateFolder.toStdString();
     const QString ownFallback = QDir(kv::settings::dataFolder()).filePath("Temp");
     const QString e = ViisFileName(folder, u'E', "2026/2027"), d = ViisFileName(folder, u'D', "2026/2027");
     const auto leftovers = [&] {

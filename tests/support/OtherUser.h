@@ -37,6 +37,14 @@ inline std::optional<Account> account(const char* name)
     return Account{QString::fromLatin1(name), pw->pw_uid, pw->pw_gid};
 }
 
+// The login name the system gives the user id `uid`; an id without an
+// account (the clerks' ids): its number.
+inline QString loginName(uid_t uid)
+{
+    const struct passwd* pw = ::getpwuid(uid);
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
+}
+
 inline bool chownAll(const QString& path, uid_t uid, gid_t gid)
 {
     return ::chown(QFile::encodeName(path).constData(), uid, gid) == 0;

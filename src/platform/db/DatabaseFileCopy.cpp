@@ -1,6 +1,7 @@
 #include "platform/db/DatabaseFileCopy.h"
 
 #include "platform/db/FbApi.h"
+#include "platform/settings/Settings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -37,21 +38,6 @@ void closeQuietly(int fd)
         ::close(fd);
 }
 
-// write() until every byte is out (a signal or a full pipe may cut it short).
-bool writeAll(int fd, const char* data, ssize_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 bool copyBytes(int from, int to)
 {
     if (::lseek(from, 0, SEEK_SET) != 0)
@@ -66,7 +52,7 @@ bool copyBytes(int from, int to)
             return false;
         if (n == 0)
             return true;
-        if (!writeAll(to, buffer.get(), n))
+        if (kv::settings::writeFully(to, buffer.get(), n) != 0)
             return false;
     }
 }

@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,11 +43,21 @@ QString systemError(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
+// The login name of the user id, or its number when it has none.
 QString userName(uid_t uid)
 {
-    if (const passwd* pw = ::getpwuid(uid))
-        return QString::fromLocal8Bit(pw->pw_name);
+    passwd entry {};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
     return QString::number(uid);
+}
+
+// A file the system would not open, read or copy: its words and its number.
+FileRefusal notOpened(const QString& path, int failed)
+{
+    return FileRefusal{path, FileRefusal::Reason::NotOpened, systemError(failed), {}, failed};
 }
 
 // What stands under `path` that could not be opened as what was asked: told
@@ -136,16 +147,16 @@ int openOwnFile(const QString& path, std::optional<FileRefusal>& refused, bool* 
         if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
             refused = judgeFile(path, st);
         if (!refused)
-            refused = FileRefusal{path, FileRefusal::Reason::NotOpened, systemError(failed), {}};
+            refused = notOpened(path, failed);
         return -1;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        refused = FileRefusal{path, FileRefusal::Reason::NotOpened, systemError(errno), {}};
+        refused = notOpened(path, errno);
     else
         refused = judgeFile(path, st);
     if (!refused && (st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)
-        refused = FileRefusal{path, FileRefusal::Reason::NotOpened, systemError(errno), {}};
+        refused = notOpened(path, errno);
     if (refused) {
         ::close(fd);
         return -1;
@@ -183,7 +194,7 @@ Checked<QByteArray> readOwnFile(const QString& path, bool* missing)
         const int failed = errno;
         ::close(fd);
         if (!read)
-            return FileRefusal{path, FileRefusal::Reason::NotOpened, systemError(failed), {}};
+            return notOpened(path, failed);
     }
     return bytes;
 }
@@ -205,20 +216,26 @@ QVariantMap everything(QSettings& s)
 }
 
 // A work folder beside the settings file `path` whose copy holds `bytes`:
-// what a settings store works on. Empty (`error` told) when none could be made.
-std::shared_ptr<WorkFolder> workCopy(const QString& path, const QByteArray& bytes, QString* error)
+// what a settings store works on. Empty, with the system's error number in
+// `failed`, when none could be made.
+std::shared_ptr<WorkFolder> workCopy(const QString& path, const QByteArray& bytes, int* failed)
 {
     auto folder = std::make_shared<WorkFolder>(path);
     if (!folder->isOpen()) {
-        *error = folder->error();
+        *failed = folder->errorCode();
         return {};
     }
-    QFile work(folder->file());
-    const bool written = openPrivateFile(work) && work.write(bytes) == bytes.size() && work.flush();
-    if (!written) {
-        *error = work.errorString();
+    const int fd = ::open(QFile::encodeName(folder->file()).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *failed = errno;
         return {};
     }
+    *failed = writeFully(fd, bytes);
+    if (::close(fd) != 0 && *failed == 0)
+        *failed = errno;
+    if (*failed != 0)
+        return {};
     return folder;
 }
 
@@ -237,10 +254,10 @@ bool writeChanges(const QString& path, const QVariantMap& before, const QVariant
         warnRefused(held.refusal());
         return false;
     }
-    QString error;
-    const std::shared_ptr<WorkFolder> folder = workCopy(path, *held, &error);
+    int failed = 0;
+    const std::shared_ptr<WorkFolder> folder = workCopy(path, *held, &failed);
     if (!folder) {
-        qWarning("Kolvara: iestatījumus neizdevās ierakstīt failā %s: %s", qUtf8Printable(path), qUtf8Printable(error));
+        warnRefused(notOpened(path, failed));
         return false;
     }
     const QString work = folder->file();
@@ -313,11 +330,11 @@ Store openStore(const QString& name)
     if (work.stores == 0) {
         // what stores of programs killed meanwhile left beside it
         removeLeftWorkFolders(path);
-        QString error;
-        work.folder = workCopy(path, *held, &error);
+        int failed = 0;
+        work.folder = workCopy(path, *held, &failed);
         if (!work.folder) {
             sharedWork().remove(path);
-            const FileRefusal refused{path, FileRefusal::Reason::NotOpened, error, {}};
+            const FileRefusal refused = notOpened(path, failed);
             warnRefused(refused);
             return Store(refused);
         }
@@ -331,10 +348,22 @@ Store installation()
     return openStore(QStringLiteral("KolvaraDatabase.ini"));
 }
 
+// What a refused store holds in place of its file's settings: settings whose
+// file lies below /dev/null, where nothing can be made, not even by root. So
+// every read finds no file and gives the caller's fallback, and anything set
+// stays in this object (one of its own per store) until it ends: the system
+// refuses to write it anywhere.
+std::unique_ptr<QSettings> settingsOfNothing()
+{
+    static std::atomic<quint64> made{0};
+    return std::make_unique<QSettings>(QStringLiteral("/dev/null/kolvara-%1.ini").arg(++made), QSettings::IniFormat);
+}
+
 } // namespace
 
 Store::Store(Refusal refusal)
-    : m_refusal(std::move(refusal))
+    : m_settings(settingsOfNothing())
+    , m_refusal(std::move(refusal))
 {
 }
 
@@ -355,7 +384,7 @@ Store::Store(Store&& other) noexcept
 
 Store::~Store()
 {
-    if (!m_settings)
+    if (!m_settings || m_refusal)
         return;
     while (!m_settings->group().isEmpty())
         m_settings->endGroup();
@@ -370,7 +399,7 @@ Store::~Store()
 
 bool Store::sync()
 {
-    if (!m_settings)
+    if (!m_settings || m_refusal)
         return false;
     const QString group = m_settings->group();
     while (!m_settings->group().isEmpty())
@@ -530,7 +559,10 @@ bool saveDatabaseCredentials(const DatabaseCredentials& c)
 
 Checked<QString> privateTempFolder()
 {
-    const QString user = qEnvironmentVariable("USER", QStringLiteral("lietotajs"));
+    // the user the program runs as, whatever the environment says: a name
+    // from $USER could be another user's folder, or one shared by every
+    // program started without it
+    const QString user = userName(::getuid());
     QString clean;
     for (const QChar c : user)
         clean += (c.isLetterOrNumber() || c == u'_' || c == u'-') ? c : u'_';
@@ -628,8 +660,41 @@ QString refusalMessage(const FolderRefusal& refusal)
         .arg(refusal.folder, why);
 }
 
+namespace {
+
+// A file the system would not open, read or copy for the program: nobody
+// planted anything, so the user's file stays; what helps depends on the
+// system's reason.
+QString systemFailureMessage(const FileRefusal& refusal)
+{
+    QString help;
+    switch (refusal.systemError) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        help = QStringLiteral("Diskā pietrūka vietas vai ir sasniegts jums atļautais apjoms (diska kvota vai "
+                              "lielākais faila lielums). Atbrīvojiet vietu diskā vai lūdziet datora administratoram "
+                              "palielināt jūsu kvotu un palaidiet programmu vēlreiz.");
+        break;
+    case EIO:
+        help = QStringLiteral("Disks ziņo par lasīšanas vai rakstīšanas kļūdu. Lūdziet datora administratoram "
+                              "pārbaudīt disku un palaidiet programmu vēlreiz.");
+        break;
+    default:
+        help = QStringLiteral("Novērsiet šo kļūdu (vajadzības gadījumā ar datora administratora palīdzību) "
+                              "un palaidiet programmu vēlreiz.");
+        break;
+    }
+    return QStringLiteral("Kolvara nevar izmantot failu %1 !!!\nSistēmas kļūda: %2.\n%3")
+        .arg(refusal.file, refusal.systemReason, help);
+}
+
+} // namespace
+
 QString refusalMessage(const FileRefusal& refusal)
 {
+    if (refusal.reason == FileRefusal::Reason::NotOpened)
+        return systemFailureMessage(refusal);
     QString why;
     switch (refusal.reason) {
     case FileRefusal::Reason::Link:
@@ -648,8 +713,7 @@ QString refusalMessage(const FileRefusal& refusal)
         why = QStringLiteral("Tajā var rakstīt arī citi lietotāji.");
         break;
     case FileRefusal::Reason::NotOpened:
-        why = QStringLiteral("To neizdevās atvērt (%1).").arg(refusal.systemReason);
-        break;
+        break; // told above
     }
     return QStringLiteral("Kolvara neizmanto failu %1 !!!\n%2\n"
                           "Tajā glabājas programmas iestatījumi, atslēga, datu bāze vai personas dati, tāpēc tam jābūt tikai jūsu. "
@@ -760,34 +824,53 @@ bool openBeside(const QString& path, QFile& f, QString* error)
     return f.isOpen();
 }
 
-// Ends a file opened by openBeside: on the disk, then under its name.
-bool finishBeside(QFile& f, bool written, const QString& path, QString* error)
+// Ends a file opened by openBeside and written through its handle, where
+// `failed` is the system's error number of the writing (0: all written): on
+// the disk, then under its name; otherwise removed, the system's words told.
+bool finishBeside(QFile& f, int failed, const QString& path, QString* error)
 {
     const QString temporary = f.fileName();
-    if (written && (!f.flush() || ::fsync(f.handle()) != 0)) {
-        tell(error, systemError(errno));
-        written = false;
-    } else if (!written) {
-        tell(error, f.errorString());
-    }
+    if (failed == 0 && ::fsync(f.handle()) != 0)
+        failed = errno;
     f.close();
-    if (written && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        tell(error, systemError(errno));
-        written = false;
-    }
-    if (!written)
-        QFile::remove(temporary);
-    return written;
+    if (failed == 0 && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
+        failed = errno;
+    if (failed == 0)
+        return true;
+    tell(error, systemError(failed));
+    QFile::remove(temporary);
+    return false;
 }
 
 } // namespace
+
+int writeFully(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = EIO;
+        if (n <= 0)
+            return errno;
+        data += n;
+        size -= n;
+    }
+    return 0;
+}
+
+int writeFully(int fd, const QByteArray& bytes)
+{
+    return writeFully(fd, bytes.constData(), bytes.size());
+}
 
 bool writePrivateFile(const QString& path, const QByteArray& data, QString* error)
 {
     QFile f;
     if (!openBeside(path, f, error))
         return false;
-    return finishBeside(f, f.write(data) == data.size(), path, error);
+    return finishBeside(f, writeFully(f.handle(), data), path, error);
 }
 
 bool createPrivateFileOnce(const QString& path, const QByteArray& data)
@@ -796,7 +879,7 @@ bool createPrivateFileOnce(const QString& path, const QByteArray& data)
     if (!openBeside(path, f, nullptr))
         return false;
     const QString temporary = f.fileName();
-    const bool written = f.write(data) == data.size() && f.flush() && ::fsync(f.handle()) == 0;
+    const bool written = writeFully(f.handle(), data) == 0 && ::fsync(f.handle()) == 0;
     f.close();
     if (!written) {
         QFile::remove(temporary);
@@ -871,20 +954,14 @@ bool placePrivateFile(const QString& workFile, const QString& path, QString* err
         return false;
     }
     // another disk: copied into a new owner-only file beside the target
-    QFile from;
     QFile to;
-    ok = from.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) && openBeside(path, to, error);
-    if (!from.isOpen())
-        ::close(fd);
+    ok = openBeside(path, to, error);
     if (ok) {
-        static constexpr qint64 kChunk = 1 << 20;
-        while (ok && !from.atEnd()) {
-            const QByteArray chunk = from.read(kChunk);
-            ok = !chunk.isEmpty() && to.write(chunk) == chunk.size();
-        }
-        ok = finishBeside(to, ok, path, error);
+        QByteArray bytes;
+        const int failed = readAll(fd, bytes) ? writeFully(to.handle(), bytes) : errno;
+        ok = finishBeside(to, failed, path, error);
     }
-    from.close();
+    ::close(fd);
     ::unlink(work.constData());
     return ok;
 }

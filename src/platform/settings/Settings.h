@@ -47,17 +47,21 @@ struct FileRefusal {
         NotFile,      // a folder or something else than a plain file
         MoreNames,    // it has another name too (a hard link), maybe where another user reaches it
         OpenToOthers, // others may write into it
-        NotOpened,    // the system would not open it
+        NotOpened,    // the system would not open, read or copy it (a full disk, a quota, a disk error)
     };
     QString file;
     Reason reason = Reason::NotOpened;
     QString systemReason; // the system's words, where it gave any
     QString owner;        // whose it is, when another user's
+    int systemError = 0;  // the system's error number behind systemReason, where it gave one
 };
 
 using Refusal = std::variant<FolderRefusal, FileRefusal>;
 
-// The refusal as the user is told it: the folder or file named, why, what to do.
+// The refusal as the user is told it: the folder or file named, why, what to
+// do. Only what another user could have put there or still reaches is to be
+// renamed or removed; a file the system would not open, read or copy is told
+// with the system's words and what helps with that.
 QString refusalMessage(const FolderRefusal& refusal);
 QString refusalMessage(const FileRefusal& refusal);
 QString refusalMessage(const Refusal& refusal);
@@ -83,7 +87,10 @@ private:
 // Throws the refusal as FolderRefused or FileRefused.
 [[noreturn]] void throwRefusal(const Refusal& refusal);
 
-// A value or the refusal that stands in its place.
+// A value or the refusal that stands in its place. Reaching the value of a
+// refusal (*, ->) throws the refusal (FolderRefused, FileRefused), which every
+// entry of the program tells, so a caller that did not check never goes on
+// with nothing.
 template <typename T>
 class Checked {
 public:
@@ -104,12 +111,19 @@ public:
     {
     }
     explicit operator bool() const { return m_value.has_value(); }
-    const T& operator*() const { return *m_value; }
-    const T* operator->() const { return &*m_value; }
-    // Only when there is no value.
-    const Refusal& refusal() const { return *m_refusal; }
+    const T& operator*() const { return value(); }
+    const T* operator->() const { return &value(); }
+    // Only when there is no value (std::bad_optional_access otherwise).
+    const Refusal& refusal() const { return m_refusal.value(); }
 
 private:
+    const T& value() const
+    {
+        if (!m_value)
+            throwRefusal(*m_refusal);
+        return *m_value;
+    }
+
     std::optional<T> m_value;
     std::optional<Refusal> m_refusal;
 };
@@ -122,6 +136,11 @@ private:
 // made on what the file holds by then (another program of the user's may
 // have written it meanwhile), and a new file put in its place, never
 // written through whatever stands under its name.
+//
+// A refused store is still safe to use unchecked: its settings read nothing
+// (every value() gives the caller's fallback), nothing set in it reaches any
+// file, and sync() is false; operator bool and refusal() tell the refusal to
+// the callers that tell it to the user or must not go on without the file.
 class Store {
 public:
     explicit Store(Refusal refusal);
@@ -131,12 +150,12 @@ public:
     Store& operator=(Store&&) = delete;
     ~Store();
 
-    explicit operator bool() const { return m_settings != nullptr; }
-    // Only when opened.
+    explicit operator bool() const { return !m_refusal; }
+    // The file's settings, or for a refused store the settings that read nothing.
     QSettings* operator->() const { return m_settings.get(); }
     QSettings& operator*() const { return *m_settings; }
-    // Only when not opened.
-    const Refusal& refusal() const { return *m_refusal; }
+    // Only when refused (std::bad_optional_access otherwise).
+    const Refusal& refusal() const { return m_refusal.value(); }
 
     // Writes what was set so far; false (logged) when the file is refused
     // by then or could not be written.
@@ -269,6 +288,13 @@ std::optional<FileRefusal> checkOwnDatabase(const QString& path);
 // folder, the data folder with the default database, and the private
 // temporary folder are made through it.
 bool makePrivateFolder(const QString& path);
+
+// Writes the `size` bytes at `data` (or `bytes`) into the open `fd`, a
+// write cut short followed by another: 0, or the system's error number (in
+// errno too). A buffered writer loses that number on a short write, and
+// with it the system's words for a full disk or a size limit.
+int writeFully(int fd, const char* data, qsizetype size);
+int writeFully(int fd, const QByteArray& bytes);
 
 // Writes a file readable and writable only by its owner (for files holding
 // secrets or personal codes). The bytes go to a new file beside it that is

@@ -84,7 +84,7 @@ WorkFolder::WorkFolder(const QString& settingsFile)
         if (::mkdir(name.constData(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            m_errorCode = errno;
             return;
         }
         const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -106,8 +106,8 @@ WorkFolder::WorkFolder(const QString& settingsFile)
         m_folder = folder;
         m_file = QDir(folder).filePath(QFileInfo(settingsFile).fileName());
     }
-    if (m_fd < 0 && m_error.isEmpty())
-        m_error = QString::fromLocal8Bit(std::strerror(EEXIST));
+    if (m_fd < 0 && m_errorCode == 0)
+        m_errorCode = EEXIST;
 }
 
 WorkFolder::~WorkFolder()

@@ -31,13 +31,13 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     // The name of the copy inside the folder.
     const QString& file() const { return m_file; }
-    // The system's reason when it could not be made.
-    const QString& error() const { return m_error; }
+    // The system's error number when it could not be made.
+    int errorCode() const { return m_errorCode; }
 
 private:
     QString m_folder;
     QString m_file;
-    QString m_error;
+    int m_errorCode = 0;
     int m_fd = -1;
 };
 

@@ -15,6 +15,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <functional>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,26 +102,32 @@ class OwnFiles : public kv::test::SettingsTest {};
 
 // Under each name: another user's file with its other name kept in their
 // folder, a link to their file, a second name of the user's own file, the
-// user's file that others may write, a folder. Refused with the reason;
-// theirs, and what stands under the name, byte for byte as before.
+// user's file that others or its group may write, a folder. Refused with
+// the reason; theirs, and what stands under the name, byte for byte as
+// before.
 TEST_F(OwnFiles, EachSettingsFileAndTheKeyIsUsedOnlyAsTheUsersOwnFileWithOneName)
 {
     const bool root = ::getuid() == 0;
     enum class Plant { Theirs, Link, SecondName, OpenToOthers, Folder };
+    const QString othersWrite = QStringLiteral("Tajā var rakstīt arī citi lietotāji.");
     const struct {
         const char* name;
         Plant plant;
         Reason reason;
         QString why;
         bool needsRoot;
+        mode_t mode = 0; // of the user's file that others may write
     } plants[] = {
         {"another user's, its other name kept", Plant::Theirs, Reason::NotOwn,
          QStringLiteral("Tas pieder citam lietotājam (nobody)."), true},
         {"a link to their file", Plant::Link, Reason::Link, QStringLiteral("Tā vietā ir saite uz citu vietu."), false},
         {"the user's, with a second name", Plant::SecondName, Reason::MoreNames,
          QStringLiteral("Tam ir vēl cits nosaukums (cietā saite)"), false},
-        {"the user's, others may write it", Plant::OpenToOthers, Reason::OpenToOthers,
-         QStringLiteral("Tajā var rakstīt arī citi lietotāji."), false},
+        {"the user's, everyone may write it", Plant::OpenToOthers, Reason::OpenToOthers, othersWrite, false, 0666},
+        {"the user's, others may write it", Plant::OpenToOthers, Reason::OpenToOthers, othersWrite, false, 0602},
+        {"the user's, its group may write it", Plant::OpenToOthers, Reason::OpenToOthers, othersWrite, false, 0620},
+        {"the user's, its group may read and write it", Plant::OpenToOthers, Reason::OpenToOthers, othersWrite, false,
+         0660},
         {"a folder", Plant::Folder, Reason::NotFile, QStringLiteral("Tas nav parasts fails."), false},
     };
     QTemporaryDir dir;
@@ -152,7 +161,7 @@ TEST_F(OwnFiles, EachSettingsFileAndTheKeyIsUsedOnlyAsTheUsersOwnFileWithOneName
                 ASSERT_EQ(::link(QFile::encodeName(their).constData(), QFile::encodeName(path).constData()), 0);
                 break;
             case Plant::OpenToOthers:
-                writeFile(path, file.theirs, 0666);
+                writeFile(path, file.theirs, p.mode);
                 break;
             case Plant::Folder:
                 ASSERT_TRUE(QDir().mkpath(path));
@@ -252,6 +261,206 @@ TEST_F(OwnFiles, TheStoreWritesANewCheckedFileAndKeepsWhatAnotherStoreWrote)
     EXPECT_EQ(f.readAll(), QByteArray("[Bazes]\nCITA=/viniem/STUDENTS.FDB\n"));
     EXPECT_TRUE(QFileInfo(path).isSymLink());
     EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("Kolvara.ini")});
+}
+
+// Every save of a settings file puts a new file under its name and never
+// writes into the one that stood there: what another program still holds of
+// the old file (an open handle here, as any other name of it would) keeps
+// the old bytes, and the name stands for another file afterwards.
+TEST_F(OwnFiles, ASaveLeavesTheFileThatStoodUnderTheNameUnwritten)
+{
+    const QByteArray old = "[Password]\nLastUser=ANNA\n[Database]\nUser=ANNA\n[General]\nVirsraksts1=Vecs\n";
+    const struct {
+        const char* name;
+        const char* file;
+        std::function<bool()> save;
+        QByteArray saved; // in the new file
+    } saves[] = {
+        {"a store's sync", "Kolvara.ini",
+         [] {
+             auto s = kolvara();
+             s->setValue(QStringLiteral("Password/LastUser"), QStringLiteral("JANIS"));
+             return s.sync();
+         },
+         "LastUser=JANIS"},
+        {"a store's end", "KALTEP.ini",
+         [] {
+             auto s = kaltep();
+             s->setValue(QStringLiteral("Virsraksts1"), QStringLiteral("Jauns"));
+             return bool(s);
+         },
+         "Virsraksts1=Jauns"},
+        {"the installation file", "KolvaraDatabase.ini",
+         [] { return saveDatabaseCredentials({QStringLiteral("BERTA"), QStringLiteral("parole"), {}}); }, "User=BERTA"},
+    };
+    for (const auto& c : saves) {
+        SCOPED_TRACE(c.name);
+        const QString path = QDir(root()).filePath(QLatin1String(c.file));
+        ASSERT_TRUE(makePrivateFolder(root()));
+        writeFile(path, old, 0600);
+        const int held = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        struct stat before {};
+        ASSERT_EQ(::fstat(held, &before), 0);
+
+        EXPECT_TRUE(c.save());
+
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino) << "the old file is still under the name";
+        QFile now(path);
+        ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(now.readAll().contains(c.saved));
+        QByteArray kept(4096, '\0');
+        const ssize_t n = ::pread(held, kept.data(), size_t(kept.size()), 0);
+        ::close(held);
+        ASSERT_GE(n, 0);
+        EXPECT_EQ(kept.left(n).toStdString(), old.toStdString()) << "the save wrote into the old file";
+    }
+}
+
+// A settings file or the key that an older version left readable by others
+// (0644) is made the user's alone (0600) by the first read of it, through
+// its own reader, with nothing written: what it holds is read as before.
+TEST_F(OwnFiles, AFileOthersMayReadIsMadeTheUsersAloneByAReadAlone)
+{
+    const struct {
+        const char* file;
+        QByteArray bytes; // none: the key, made by the sealing below
+        std::function<QString()> read;
+        QString expected;
+    } reads[] = {
+        {"Kolvara.ini", "[Bazes]\nKoledza=/dati/STUDENTS.FDB\n",
+         [] { return kolvara()->value(QStringLiteral("Bazes/Koledza")).toString(); }, QStringLiteral("/dati/STUDENTS.FDB")},
+        {"KALTEP.ini", "[General]\nVirsraksts1=Mans\n", [] { return kaltep()->value(QStringLiteral("Virsraksts1")).toString(); },
+         QStringLiteral("Mans")},
+        {"ControlPanel.ini", "[International]\nsShortDate=dd.MM.yyyy\n",
+         [] { return international()->value(QStringLiteral("sShortDate")).toString(); }, QStringLiteral("dd.MM.yyyy")},
+        {"KolvaraDatabase.ini", "[Database]\nUser=ANNA\nPassword=parole\n",
+         [] {
+             const auto credentials = databaseCredentials();
+             return credentials ? credentials->user + u'/' + credentials->password : QString();
+         },
+         QStringLiteral("ANNA/parole")},
+        {"KolvaraSecret.key", {}, {}, QStringLiteral("noslēpums")},
+    };
+    int round = 0;
+    for (const auto& c : reads) {
+        SCOPED_TRACE(c.file);
+        setRoot(tempPath(QStringLiteral("iestatijumi%1").arg(round++)));
+        ASSERT_TRUE(makePrivateFolder(root()));
+        const QString path = QDir(root()).filePath(QLatin1String(c.file));
+        std::function<QString()> read = c.read;
+        if (c.bytes.isEmpty()) {
+            const std::optional<QString> sealed = ProtectText(c.expected);
+            ASSERT_TRUE(sealed.has_value());
+            read = [sealed] { return UnprotectText(*sealed).text; };
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        } else {
+            writeFile(path, c.bytes, 0644);
+        }
+        const QMap<QString, QByteArray> before = contentsOf(root());
+
+        EXPECT_EQ(read(), c.expected);
+
+        EXPECT_EQ(kv::test::FileMode(path), 0600) << "left 0" << std::oct << kv::test::FileMode(path);
+        EXPECT_EQ(contentsOf(root()), before);
+    }
+}
+
+// A store of a refused file, used as a caller that forgot to check it
+// would: every read gives the caller's fallback, what is set in it reaches
+// no file, not even through its settings' own sync, nor a later store, and
+// its sync() is false. Whoever checks it still learns the refusal.
+TEST_F(OwnFiles, ARefusedStoreUsedUncheckedGivesTheFallbacksAndKeepsNothing)
+{
+    const struct {
+        const char* file;
+        std::function<Store()> open;
+        QString key; // one their file holds
+    } stores[] = {
+        {"Kolvara.ini", kolvara, QStringLiteral("Bazes/CITA")},
+        {"KALTEP.ini", kaltep, QStringLiteral("Virsraksts1")},
+        {"ControlPanel.ini", international, QStringLiteral("sShortDate")},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(makePrivateFolder(root()));
+    for (const auto& c : stores) {
+        SCOPED_TRACE(c.file);
+        const QString path = QDir(root()).filePath(QLatin1String(c.file));
+        const QString their = dir.filePath(QLatin1String(c.file));
+        for (const SettingsFile& f : kFiles)
+            if (QLatin1String(f.name) == QLatin1String(c.file))
+                writeFile(their, f.theirs, 0666);
+        ASSERT_TRUE(QFile::link(their, path));
+        const QMap<QString, QByteArray> theirsBefore = contentsOf(dir.path());
+        const QMap<QString, QByteArray> oursBefore = contentsOf(root());
+
+        {
+            Store s = c.open();
+            EXPECT_FALSE(s);
+            const auto* refused = std::get_if<FileRefusal>(&s.refusal());
+            ASSERT_TRUE(refused);
+            EXPECT_EQ(refused->reason, Reason::Link);
+            EXPECT_EQ(s->value(c.key, QStringLiteral("mans")).toString(), QStringLiteral("mans"));
+            EXPECT_EQ(s->allKeys(), QStringList());
+            QSettings& settings = *s;
+            settings.setValue(c.key, QStringLiteral("ierakstīts"));
+            settings.sync();
+            EXPECT_NE(settings.status(), QSettings::NoError);
+            EXPECT_FALSE(s.sync());
+        }
+        EXPECT_EQ(c.open()->value(c.key, QStringLiteral("mans")).toString(), QStringLiteral("mans"));
+
+        EXPECT_EQ(contentsOf(dir.path()), theirsBefore);
+        EXPECT_EQ(contentsOf(root()), oursBefore) << "something was written beside or over it";
+    }
+}
+
+// The value of a refusal reached without a check throws the refusal, which
+// every entry of the program tells: the installation file a link, the data
+// folder a link. Asking an opened store or a value for a refusal throws too.
+TEST_F(OwnFiles, AValueReachedThroughARefusalThrowsTheRefusal)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(makePrivateFolder(root()));
+    const QString their = dir.filePath(QStringLiteral("KolvaraDatabase.ini"));
+    writeFile(their, "[Database]\nUser=CITS\nPassword=cita\n", 0666);
+    ASSERT_TRUE(QFile::link(their, credentialsFile()));
+    const Checked<DatabaseCredentials> credentials = databaseCredentials();
+    ASSERT_FALSE(credentials);
+    try {
+        const QString user = credentials->user;
+        ADD_FAILURE() << "the refusal was not thrown, the user read: " << user.toStdString();
+    } catch (const FileRefused& e) {
+        EXPECT_EQ(e.refusal().file, credentialsFile());
+        EXPECT_EQ(e.refusal().reason, Reason::Link);
+        EXPECT_EQ(QString::fromStdString(e.what()), refusalMessage(e.refusal()));
+    }
+    EXPECT_THROW((void)*credentials, FileRefused);
+
+    const QString data = dir.filePath(QStringLiteral("dati"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("vinu"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("vinu")), data));
+    setDataFolder(data);
+    const Checked<QString> folder = ownDataFolder();
+    ASSERT_FALSE(folder);
+    try {
+        const qsizetype length = folder->size();
+        ADD_FAILURE() << "the refusal was not thrown, a folder name of " << length << " read";
+    } catch (const FolderRefused& e) {
+        EXPECT_EQ(e.refusal().folder, data);
+        EXPECT_EQ(e.refusal().reason, FolderRefusal::Reason::Link);
+    }
+
+    setDataFolder(tempPath(QStringLiteral("dati")));
+    const Checked<QString> own = ownDataFolder();
+    ASSERT_TRUE(own);
+    EXPECT_EQ(*own, tempPath(QStringLiteral("dati")));
+    EXPECT_THROW((void)own.refusal(), std::bad_optional_access);
+    EXPECT_THROW((void)kolvara().refusal(), std::bad_optional_access);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/settings/Settings.h"
+#include "support/OtherUser.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -16,23 +17,32 @@ namespace {
 const QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
     | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
 
-// Runs with USER set to a name no other test uses, so the folder in the
-// shared temporary folder is this test's own to prepare.
+// Runs with a shared temporary folder of its own (TMPDIR), so the name the
+// program takes there is this test's own to prepare, and nothing is left in
+// the machine's; USER names another user, whose name the program does not
+// take.
 class PrivateTempFolderTest : public kv::test::SettingsTest {
 protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
+        m_oldTmp = qgetenv("TMPDIR");
+        m_hadTmp = qEnvironmentVariableIsSet("TMPDIR");
         m_oldUser = qgetenv("USER");
         m_hadUser = qEnvironmentVariableIsSet("USER");
-        m_user = QStringLiteral("kvtest%1x%2").arg(::getpid()).arg(reinterpret_cast<quintptr>(this));
-        qputenv("USER", m_user.toUtf8());
-        m_shared = QDir(QDir::tempPath()).filePath(QStringLiteral("kolvara-") + m_user);
+        qputenv("USER", "kvcits");
+        const QString tmp = tempPath(QStringLiteral("tmp"));
+        ASSERT_TRUE(QDir().mkpath(tmp));
+        qputenv("TMPDIR", QFile::encodeName(tmp));
+        m_shared = QDir(QDir::tempPath()).filePath(QStringLiteral("kolvara-") + kv::test::loginName(::getuid()));
+        ASSERT_TRUE(m_shared.startsWith(tmp)) << m_shared.toStdString();
     }
     void TearDown() override
     {
-        QFile::remove(m_shared); // a link
-        QDir(m_shared).removeRecursively();
+        if (m_hadTmp)
+            qputenv("TMPDIR", m_oldTmp);
+        else
+            qunsetenv("TMPDIR");
         if (m_hadUser)
             qputenv("USER", m_oldUser);
         else
@@ -48,9 +58,10 @@ protected:
         EXPECT_FALSE(info.permissions() & kOthers) << path.toStdString();
     }
 
+    QByteArray m_oldTmp;
+    bool m_hadTmp = false;
     QByteArray m_oldUser;
     bool m_hadUser = false;
-    QString m_user;
     QString m_shared;
 };
 
