@@ -10,7 +10,6 @@
 #include "core/ui/ApplicationLook.h"
 #include "core/windows/TStartForm.h"
 #include "listgen/DictionaryDatabase.h"
-#include "platform/db/InstallationLogin.h"
 #include "platform/db/Migrations.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/DecimalPoint.h"
@@ -145,34 +144,24 @@ int runCommandLine(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qUtf8Printable(kv::settings::refusalMessage(*refused)));
         return Failed;
     }
-    // a database in the program's own folders only when it is the user's own file
-    for (const QCommandLineOption& option : {create, upgrade}) {
-        if (!cli.isSet(option))
-            continue;
-        if (const auto refused = kv::settings::checkOwnDatabase(cli.value(option))) {
-            std::fprintf(stderr, "%s\n", qUtf8Printable(kv::settings::refusalMessage(*refused)));
-            return Failed;
-        }
-    }
+    // a database in the program's own folders is opened or made only when it
+    // is the user's own file, and with the installation's login: each attach
+    // sees to both (a refusal is kv::db::Refused, told as it is)
     try {
-        const auto login = kv::db::connectionOptionsFor(cli.isSet(create) ? cli.value(create) : cli.value(upgrade));
-        if (!login) {
-            std::fprintf(stderr, "%s\n", qUtf8Printable(kv::settings::refusalMessage(login.refusal())));
-            return Failed;
-        }
-        const kv::db::ConnectionOptions& options = *login;
         if (cli.isSet(create)) {
-            CreateDatabase(cli.value(create), options);
+            CreateDatabase(cli.value(create));
             std::printf("Datu bāze izveidota: %s\n", qUtf8Printable(cli.value(create)));
             kv::db::Connection c;
-            c.open(cli.value(create), options);
-            prepareDictionaries(c, options);
+            c.open(cli.value(create));
+            prepareDictionaries(c, c.options());
             return Done;
         }
         if (cli.isSet(upgrade)) {
             kv::db::Connection c;
             try {
-                c.open(cli.value(upgrade), options);
+                c.open(cli.value(upgrade));
+            } catch (const kv::db::Refused&) {
+                throw;
             } catch (const kv::db::DbError& e) {
                 // held by another upgrade or program: the engine says so only in English
                 if (kv::db::isInUseByAnotherProcess(e))
@@ -187,10 +176,13 @@ int runCommandLine(int argc, char** argv)
             }
             const QList<int> done = UpgradeDatabase(c);
             std::printf("Pievienotas %lld izmaiņas.\n", static_cast<long long>(done.size()));
-            prepareDictionaries(c, options);
+            prepareDictionaries(c, c.options());
             c.close();
             return Done;
         }
+    } catch (const kv::db::Refused& e) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(e.serverText()));
+        return Failed;
     } catch (const kv::db::DbError& e) {
         if (kv::db::isInUseByAnotherProcess(e))
             return inUse(cli.isSet(create) ? cli.value(create) : cli.value(upgrade));

@@ -2,8 +2,10 @@
 
 #include "platform/db/EngineFolder.h"
 #include "platform/db/FbApi.h"
+#include "platform/db/InstallationLogin.h"
 #include "platform/db/Migrations.h"
 #include "platform/db/OpenWrites.h"
+#include "platform/settings/Settings.h"
 
 #include <QByteArray>
 #include <QDebug>
@@ -109,14 +111,40 @@ void keepEngineFilesFromChildren()
     closedir(dir);
 }
 
+bool given(const ConnectionOptions& options)
+{
+    return !options.user.isEmpty() || !options.password.isEmpty() || !options.role.isEmpty();
+}
+
+// What every attach of the program passes before the engine sees the
+// database, so that no entry can forget it: a local file in the program's
+// own folders only when it is the user's own (one another user planted there
+// is neither opened nor made over), and the login it is opened with. Options
+// left empty are the installation's: the embedded engine's own for a local
+// file, whatever the installation file holds, and the server login of the
+// installation file for a server's database; options given (a test, the
+// server's setup as SYSDBA) are used as given.
+ConnectionOptions checkedLogin(const QString& databaseName, const ConnectionOptions& options)
+{
+    if (isLocalDatabaseFile(databaseName)) {
+        checkEngineFolder();
+        checkOwnDatabaseFile(databaseName);
+    }
+    if (given(options))
+        return options;
+    const auto login = connectionOptionsFor(databaseName);
+    if (!login)
+        throw Refused(kv::settings::refusalMessage(login.refusal()));
+    return *login;
+}
+
 // Attaches to the database (or creates it) and hands the attachment to
 // `use`; the parameter block and the status are freed whatever happens, and a
 // Firebird error leaves as a DbError.
-void withAttachment(const QString& databaseName, const ConnectionOptions& options, bool create, int forcedWrites,
+void withAttachment(const QString& databaseName, const ConnectionOptions& given, bool create, int forcedWrites,
                     const std::function<void(ThrowStatusWrapper& status, IAttachment* att)>& use)
 {
-    if (isLocalDatabaseFile(databaseName))
-        checkEngineFolder();
+    const ConnectionOptions options = checkedLogin(databaseName, given);
     ThrowStatusWrapper status(fb::master()->getStatus());
     IXpbBuilder* dpb = nullptr;
     try {
@@ -139,6 +167,14 @@ void withAttachment(const QString& databaseName, const ConnectionOptions& option
 }
 
 } // namespace
+
+void checkOwnDatabaseFile(const QString& databaseName)
+{
+    if (!isLocalDatabaseFile(databaseName))
+        return;
+    if (const auto refused = kv::settings::checkOwnDatabase(databaseName))
+        throw Refused(kv::settings::refusalMessage(*refused));
+}
 
 Connection::Connection()
     : m_default(std::make_unique<Transaction>(*this, Transaction::Access::ReadOnly))
