@@ -373,3 +373,45 @@ TEST(LocalDatabaseUsers, AnEngineFolderThatCannotBeUsedIsToldInLatvian)
         EXPECT_FALSE(QFileInfo::exists(created));
     }
 }
+
+// A clerk whose engine has no folder at all (the private temporary folder
+// cannot be made, and its stand-in in the data folder is a link) is told so
+// for a local database; a server that cannot be reached is told in the
+// engine's own words, not taken for trouble with a folder there is none of.
+TEST(LocalDatabaseUsers, WithoutAnEngineFolderTheEnginesOwnErrorsAreToldAsTheirs)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0); // the clerk passes through
+    const uid_t clerk = kv::test::programUser();
+    const QString home = kv::test::programHome(dir);
+    const QString data = home + QStringLiteral("/.local/share/ORVELIN/Kolvara");
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("kur")), data + QStringLiteral("/Temp")));
+    for (const QString& folder : {home, home + QStringLiteral("/.local"), home + QStringLiteral("/.local/share"),
+                                  home + QStringLiteral("/.local/share/ORVELIN"), data}) {
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), clerk, clerk), 0) << folder.toStdString();
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0) << folder.toStdString();
+    }
+    ASSERT_EQ(::lchown(QFile::encodeName(data + QStringLiteral("/Temp")).constData(), clerk, clerk), 0);
+    // a temporary folder nobody but root may make anything in
+    const QString closed = dir.filePath(QStringLiteral("slegta"));
+    ASSERT_TRUE(QDir().mkpath(closed));
+    ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0555), 0);
+    const Clerk anna{QStringLiteral("kvclerk%1").arg(::getpid()), clerk, clerk, 0, home, closed};
+
+    // the setting holds: the engine has no folder, and a local database says so
+    const Ran local = runAs(anna, {QStringLiteral("--create-database"), home + QStringLiteral("/JAUNA.FDB")});
+    EXPECT_EQ(local.exitCode, 1) << local.said.toStdString();
+    EXPECT_TRUE(local.said.startsWith(QStringLiteral("Kolvara neizmanto mapi %1/Temp !!!\nTās vietā ir saite uz citu vietu.")
+                                          .arg(data)))
+        << local.said.toStdString();
+
+    // nothing listens on port 1 of the machine itself
+    const Ran server = runAs(anna, {QStringLiteral("--upgrade-database"), QStringLiteral("127.0.0.1/1:/nav/STUDENTS.FDB")});
+    EXPECT_EQ(server.exitCode, 1) << server.said.toStdString();
+    const QStringList lines = server.said.split(u'\n');
+    EXPECT_EQ(lines.value(0), QStringLiteral("Nevaru atvērt datu bāzi !!!")) << server.said.toStdString();
+    EXPECT_TRUE(lines.value(1).contains(QStringLiteral("127.0.0.1"))) << server.said.toStdString();
+    EXPECT_FALSE(server.said.contains(QStringLiteral("Datu bāzu dzinējs nevar izmantot"))) << server.said.toStdString();
+}

@@ -46,8 +46,9 @@ void rethrow(const FbException& e, const QString& statement)
     // the engine's own trouble with its folder is no fault of the database:
     // told in Latvian, with the folder, before the engine's words, and with
     // none of the codes that would tell it as the database's (a file that is
-    // not there)
-    if (text.contains(engineFolder()))
+    // not there); without a folder of its own (the user has none) nothing
+    // the engine says is about it
+    if (const QString folder = engineFolder(); !folder.isEmpty() && text.contains(folder))
         throw DbError(engineFolderMessage(text), {}, 0, statement);
     QList<qint64> codes;
     const intptr_t* v = st->getErrors();
