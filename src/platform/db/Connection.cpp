@@ -60,6 +60,14 @@ void rethrow(const FbException& e, const QString& statement)
         v += 2;
     }
     const int sqlCode = codes.isEmpty() ? 0 : static_cast<int>(isc_sqlcode(reinterpret_cast<const ISC_STATUS*>(st->getErrors())));
+    // a connection the engine or the server closed under the program says
+    // only "connection shutdown", which does not tell a user what happened
+    if (codes.contains(isc_att_shutdown))
+        throw DbError(QStringLiteral("Savienojums ar datu bāzi ir slēgts: to slēdza datu bāzu dzinējs, beidzot darbu, "
+                                     "vai datu bāzes serveris vai tā pārzinis !!!\n"
+                                     "Nepabeigtais nav saglabāts; atveriet datu bāzi vēlreiz.\n")
+                          + text,
+                      codes, sqlCode, statement);
     throw DbError(text, codes, sqlCode, statement);
 }
 
