@@ -7,9 +7,11 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QString>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <ibase.h>
 #include <unistd.h>
 
@@ -17,13 +19,17 @@ namespace kv::app {
 
 namespace {
 
-// The handler only writes a byte; the event loop reads it.
+// The handler only writes a byte, for the event loop, and notes the signal,
+// for the command line.
 int g_signalPipe[2] = {-1, -1};
 bool g_ended = false;
 bool g_signalled = false;
+volatile std::sig_atomic_t g_endSignal = 0; // -1: one the engine caught before us
 
-void onSignal(int)
+void onSignal(int s)
 {
+    if (g_endSignal == 0)
+        g_endSignal = s != 0 ? s : -1;
     const char b = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &b, 1);
 }
@@ -40,12 +46,29 @@ int refuseEngineShutdown(int reason, int, void*)
     return 0;
 }
 
+QString signalName(int s)
+{
+    switch (s) {
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    default:
+        return QStringLiteral("SIGINT vai SIGTERM");
+    }
+}
+
 } // namespace
 
 void InstallSignalHandlers(QObject* context)
 {
     if (g_signalPipe[0] < 0 && ::pipe(g_signalPipe) != 0)
         return;
+    // a handler never waits: the command line reads nothing from the pipe
+    ::fcntl(g_signalPipe[1], F_SETFL, ::fcntl(g_signalPipe[1], F_GETFL) | O_NONBLOCK);
+    g_endSignal = 0;
     ISC_STATUS_ARRAY status;
     fb_shutdown_callback(status, refuseEngineShutdown, fb_shut_confirmation, nullptr);
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
@@ -69,6 +92,15 @@ void InstallSignalHandlers(QObject* context)
 bool EndedBySignal()
 {
     return g_signalled;
+}
+
+void StopOnEndSignal()
+{
+    if (const int s = g_endSignal; s != 0)
+        throw CommandStopped(QStringLiteral("Darbs pārtraukts, jo programmai lika beigt darbu (%1) !!!\n"
+                                            "Nepabeigtais nav saglabāts; palaidiet komandu vēlreiz.")
+                                 .arg(signalName(s))
+                                 .toStdString());
 }
 
 void EndSession()

@@ -140,6 +140,12 @@ int runCommandLine(int argc, char** argv)
     cli.addOption(create);
     cli.addOption(upgrade);
     cli.process(app);
+    // an end signal (Ctrl+C, the session's end, a stopped job) stops the
+    // create or the upgrade at its next statement, rolled back and its work
+    // file removed, instead of the engine shutting itself down under it
+    kv::app::InstallSignalHandlers(&app);
+    kv::db::MigrationOptions stopOnSignal;
+    stopOnSignal.beforeStatement = [](const kv::db::Migration&, int) { kv::app::StopOnEndSignal(); };
     if (const auto refused = ownPlacesRefused()) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(kv::settings::refusalMessage(*refused)));
         return Failed;
@@ -149,7 +155,7 @@ int runCommandLine(int argc, char** argv)
     // sees to both (a refusal is kv::db::Refused, told as it is)
     try {
         if (cli.isSet(create)) {
-            CreateDatabase(cli.value(create));
+            CreateDatabase(cli.value(create), {}, stopOnSignal);
             std::printf("Datu bāze izveidota: %s\n", qUtf8Printable(cli.value(create)));
             kv::db::Connection c;
             c.open(cli.value(create));
@@ -174,7 +180,7 @@ int runCommandLine(int argc, char** argv)
                 std::fprintf(stderr, "%s\n", qUtf8Printable(NotKolvaraDatabaseMessage));
                 return Failed;
             }
-            const QList<int> done = UpgradeDatabase(c);
+            const QList<int> done = UpgradeDatabase(c, stopOnSignal);
             std::printf("Pievienotas %lld izmaiņas.\n", static_cast<long long>(done.size()));
             prepareDictionaries(c, c.options());
             c.close();
@@ -182,6 +188,9 @@ int runCommandLine(int argc, char** argv)
         }
     } catch (const kv::db::Refused& e) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(e.serverText()));
+        return Failed;
+    } catch (const kv::app::CommandStopped& e) {
+        std::fprintf(stderr, "%s\n", e.what());
         return Failed;
     } catch (const kv::db::DbError& e) {
         if (kv::db::isInUseByAnotherProcess(e))
