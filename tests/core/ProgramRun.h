@@ -8,10 +8,12 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -73,11 +75,25 @@ inline uid_t programUser()
     return ::getuid() == 0 ? kClerk : ::getuid();
 }
 
+// The temporary folder the programs a test starts as a clerk use: "tmp" in
+// `dir`, the clerk's, so what they make there (their private folder, the
+// engine's folder in it) goes with the test's folder.
+inline QString clerkTemp(const QTemporaryDir& dir)
+{
+    const QString tmp = dir.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(tmp);
+    chownAll(tmp, programUser(), programUser());
+    ::chmod(QFile::encodeName(tmp).constData(), 0700);
+    return tmp;
+}
+
 // Starts the program as startProgram() does, as programUser(), with a home
-// in `dir`; the program puts the engine's files where it does for any user.
+// and a temporary folder in `dir`; the program puts the engine's files where
+// it does for any user.
 inline bool startProgramAsClerk(QProcess& p, const QTemporaryDir& dir, const QStringList& args)
 {
-    actAs(p, QStringLiteral("kvclerk%1").arg(::getpid()), programUser(), {programUser()}, programHome(dir));
+    actAs(p, QStringLiteral("kvclerk%1").arg(::getpid()), programUser(), {programUser()}, programHome(dir),
+          clerkTemp(dir));
     p.start(buildPath(QStringLiteral(KV_PROGRAM)), args);
     return WaitStarted(p);
 }
