@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
-#include <QString>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -19,17 +18,16 @@ namespace kv::app {
 
 namespace {
 
-// The handler only writes a byte, for the event loop, and notes the signal,
-// for the command line.
+// The handler only writes a byte, for the event loop, and notes that an end
+// signal came, for the command line.
 int g_signalPipe[2] = {-1, -1};
 bool g_ended = false;
 bool g_signalled = false;
-volatile std::sig_atomic_t g_endSignal = 0; // -1: one the engine caught before us
+volatile std::sig_atomic_t g_endSignal = 0;
 
-void onSignal(int s)
+void onSignal(int)
 {
-    if (g_endSignal == 0)
-        g_endSignal = s != 0 ? s : -1;
+    g_endSignal = 1;
     const char b = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &b, 1);
 }
@@ -44,20 +42,6 @@ int refuseEngineShutdown(int reason, int, void*)
         return 1;
     }
     return 0;
-}
-
-QString signalName(int s)
-{
-    switch (s) {
-    case SIGTERM:
-        return QStringLiteral("SIGTERM");
-    case SIGINT:
-        return QStringLiteral("SIGINT");
-    case SIGHUP:
-        return QStringLiteral("SIGHUP");
-    default:
-        return QStringLiteral("SIGINT vai SIGTERM");
-    }
 }
 
 } // namespace
@@ -96,11 +80,11 @@ bool EndedBySignal()
 
 void StopOnEndSignal()
 {
-    if (const int s = g_endSignal; s != 0)
-        throw CommandStopped(QStringLiteral("Darbs pārtraukts, jo programmai lika beigt darbu (%1) !!!\n"
-                                            "Nepabeigtais nav saglabāts; palaidiet komandu vēlreiz.")
-                                 .arg(signalName(s))
-                                 .toStdString());
+    // which signal it was is not told: the engine may have caught it before
+    // the program's own handler
+    if (g_endSignal != 0)
+        throw CommandStopped("Darbs pārtraukts, jo programmai lika beigt darbu !!!\n"
+                             "Nepabeigtais nav saglabāts; palaidiet komandu vēlreiz.");
 }
 
 void EndSession()

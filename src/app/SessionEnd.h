@@ -19,8 +19,8 @@ void InstallSignalHandlers(QObject* context);
 
 // The command line's create and upgrade, which run no event loop, stop at
 // the next statement of a migration once an end signal came (their work is
-// then rolled back and their work file removed): throws CommandStopped,
-// telling which signal, when one came since InstallSignalHandlers().
+// then rolled back and their work file removed): throws CommandStopped, its
+// text the Latvian message, when one came since InstallSignalHandlers().
 class CommandStopped : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -633,8 +633,7 @@ TEST(CommandStop, AnEndSignalStopsTheCreateAndTheUpgradeAndEachRunsAgain)
             const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
             EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(p.exitCode(), 1) << said.toStdString();
-            EXPECT_TRUE(said.startsWith(QStringLiteral("Darbs pārtraukts, jo programmai lika beigt darbu (%1) !!!\n")
-                                            .arg(signal == SIGTERM ? "SIGTERM" : "SIGINT")))
+            EXPECT_TRUE(said.startsWith(QStringLiteral("Darbs pārtraukts, jo programmai lika beigt darbu !!!\n")))
                 << said.toStdString();
             EXPECT_FALSE(said.contains(QStringLiteral("shutdown"))) << said.toStdString();
             EXPECT_FALSE(QFileInfo::exists(work)) << "the work file is left";
