@@ -120,7 +120,7 @@ void keepEngineFilesFromChildren()
     closedir(dir);
 }
 
-bool given(const ConnectionOptions& options)
+bool anyGiven(const ConnectionOptions& options)
 {
     return !options.user.isEmpty() || !options.password.isEmpty() || !options.role.isEmpty();
 }
@@ -131,15 +131,15 @@ bool given(const ConnectionOptions& options)
 // is neither opened nor made over), and the login it is opened with. Options
 // left empty are the installation's: the embedded engine's own for a local
 // file, whatever the installation file holds, and the server login of the
-// installation file for a server's database; options given (a test, the
-// server's setup as SYSDBA) are used as given.
+// installation file for a server's database; options given (a test's own)
+// are used as given, for a local file as for a server's.
 ConnectionOptions checkedLogin(const QString& databaseName, const ConnectionOptions& options)
 {
     if (isLocalDatabaseFile(databaseName)) {
         checkEngineFolder();
         checkOwnDatabaseFile(databaseName);
     }
-    if (given(options))
+    if (anyGiven(options))
         return options;
     const auto login = connectionOptionsFor(databaseName);
     if (!login)
