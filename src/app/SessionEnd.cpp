@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <ibase.h>
 #include <unistd.h>
 
@@ -17,13 +18,16 @@ namespace kv::app {
 
 namespace {
 
-// The handler only writes a byte; the event loop reads it.
+// The handler only writes a byte, for the event loop, and notes that an end
+// signal came, for the command line.
 int g_signalPipe[2] = {-1, -1};
 bool g_ended = false;
 bool g_signalled = false;
+volatile std::sig_atomic_t g_endSignal = 0;
 
 void onSignal(int)
 {
+    g_endSignal = 1;
     const char b = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &b, 1);
 }
@@ -46,6 +50,9 @@ void InstallSignalHandlers(QObject* context)
 {
     if (g_signalPipe[0] < 0 && ::pipe(g_signalPipe) != 0)
         return;
+    // a handler never waits: the command line reads nothing from the pipe
+    ::fcntl(g_signalPipe[1], F_SETFL, ::fcntl(g_signalPipe[1], F_GETFL) | O_NONBLOCK);
+    g_endSignal = 0;
     ISC_STATUS_ARRAY status;
     fb_shutdown_callback(status, refuseEngineShutdown, fb_shut_confirmation, nullptr);
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
@@ -69,6 +76,15 @@ void InstallSignalHandlers(QObject* context)
 bool EndedBySignal()
 {
     return g_signalled;
+}
+
+void StopOnEndSignal()
+{
+    // which signal it was is not told: the engine may have caught it before
+    // the program's own handler
+    if (g_endSignal != 0)
+        throw CommandStopped("Darbs pārtraukts, jo programmai lika beigt darbu !!!\n"
+                             "Nepabeigtais nav saglabāts; palaidiet komandu vēlreiz.");
 }
 
 void EndSession()

@@ -12,7 +12,6 @@
 #include "core/windows/TStartForm.h"
 #include "listgen/DictionaryDatabase.h"
 #include "platform/db/DatabaseFileCopy.h"
-#include "platform/db/InstallationLogin.h"
 #include "platform/db/Migrations.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/DecimalPoint.h"
@@ -194,39 +193,35 @@ int runCommandLine(int argc, char** argv)
     cli.addOption(create);
     cli.addOption(upgrade);
     cli.process(app);
+    // an end signal (Ctrl+C, the session's end, a stopped job) stops the
+    // create or the upgrade at its next statement, rolled back and its work
+    // file removed, instead of the engine shutting itself down under it
+    kv::app::InstallSignalHandlers(&app);
+    kv::db::MigrationOptions stopOnSignal;
+    stopOnSignal.beforeStatement = [](const kv::db::Migration&, int) { kv::app::StopOnEndSignal(); };
     if (const auto refused = ownPlacesRefused()) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(kv::settings::refusalMessage(*refused)));
         return Failed;
     }
-    // a database in the program's own folders only when it is the user's own file
-    for (const QCommandLineOption& option : {create, upgrade}) {
-        if (!cli.isSet(option))
-            continue;
-        if (const auto refused = kv::settings::checkOwnDatabase(cli.value(option))) {
-            std::fprintf(stderr, "%s\n", qUtf8Printable(kv::settings::refusalMessage(*refused)));
-            return Failed;
-        }
-    }
+    // a database in the program's own folders is opened or made only when it
+    // is the user's own file, and with the installation's login: each attach
+    // sees to both (a refusal is kv::db::Refused, told as it is)
     try {
         const QString dictionaries = dictionarySetting(cli.isSet(create) ? cli.value(create) : cli.value(upgrade));
-        const auto login = kv::db::connectionOptionsFor(cli.isSet(create) ? cli.value(create) : cli.value(upgrade));
-        if (!login) {
-            std::fprintf(stderr, "%s\n", qUtf8Printable(kv::settings::refusalMessage(login.refusal())));
-            return Failed;
-        }
-        const kv::db::ConnectionOptions& options = *login;
         if (cli.isSet(create)) {
-            CreateDatabase(cli.value(create), options);
+            CreateDatabase(cli.value(create), {}, stopOnSignal);
             std::printf("Datu bāze izveidota: %s\n", qUtf8Printable(cli.value(create)));
             kv::db::Connection c;
-            c.open(cli.value(create), options);
-            prepareDictionaries(c, options, dictionaries);
+            c.open(cli.value(create));
+            prepareDictionaries(c, c.options(), dictionaries);
             return Done;
         }
         if (cli.isSet(upgrade)) {
             kv::db::Connection c;
             try {
-                c.open(cli.value(upgrade), options);
+                c.open(cli.value(upgrade));
+            } catch (const kv::db::Refused&) {
+                throw;
             } catch (const kv::db::DbError& e) {
                 return failed(e, cli.value(upgrade), Step::Open);
             }
@@ -234,12 +229,18 @@ int runCommandLine(int argc, char** argv)
                 std::fprintf(stderr, "%s\n", qUtf8Printable(NotKolvaraDatabaseMessage));
                 return Failed;
             }
-            const QList<int> done = UpgradeDatabase(c);
+            const QList<int> done = UpgradeDatabase(c, stopOnSignal);
             std::printf("Pievienotas %lld izmaiņas.\n", static_cast<long long>(done.size()));
-            prepareDictionaries(c, options, dictionaries);
+            prepareDictionaries(c, c.options(), dictionaries);
             c.close();
             return Done;
         }
+    } catch (const kv::db::Refused& e) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(e.serverText()));
+        return Failed;
+    } catch (const kv::app::CommandStopped& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return Failed;
     } catch (const kv::db::DbError& e) {
         return cli.isSet(create) ? failed(e, cli.value(create), Step::Create) : failed(e, cli.value(upgrade), Step::Upgrade);
     } catch (const std::exception& e) {

@@ -7,7 +7,6 @@
 #include "core/ServerAccess.h"
 #include "core/Session.h"
 #include "platform/db/DatabaseFileCopy.h"
-#include "platform/db/InstallationLogin.h"
 #include "platform/db/LockRetry.h"
 #include "platform/db/Migrations.h"
 #include "platform/clock/Clock.h"
@@ -159,16 +158,14 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
         return {false, QStringLiteral("Ievadiet korektu lietotāja vārdu !!!"), Field::User};
 
     auto& db = s.STUDENTS_DB;
-    // the default database, and any other in the program's own folders, is
-    // opened only when it is the user's own file that nobody else holds
-    if (const auto refused = kv::settings::checkOwnDatabase(m_databases[index].path))
-        return {false, kv::settings::refusalMessage(*refused), Field::Database};
-    const auto login = kv::db::connectionOptionsFor(m_databases[index].path);
-    if (!login)
-        return {false, kv::settings::refusalMessage(login.refusal()), Field::Database};
     try {
         db.close();
-        db.open(m_databases[index].path, *login);
+        // the default database, and any other in the program's own folders,
+        // is opened only when it is the user's own file that nobody else
+        // holds; a server's with the installation's login (the open sees to both)
+        db.open(m_databases[index].path);
+    } catch (const kv::db::Refused& e) {
+        return {false, e.serverText(), Field::Database};
     } catch (const kv::db::DbError& e) {
         if (kv::db::isInUseByAnotherProcess(e))
             return {false, DatabaseInUseMessage, Field::Database, e.serverText()};

@@ -1,9 +1,7 @@
 #include "listgen/DictionaryDatabase.h"
 
-#include "platform/db/InstallationLogin.h"
 #include "platform/db/Migrations.h"
 #include "platform/db/Query.h"
-#include "platform/settings/Settings.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -20,25 +18,19 @@ QString DictionaryDatabaseName(const QString& mainDatabaseName, const QString& s
     return mainDatabaseName.left(cut + 1) + QStringLiteral("KALTEP.FDB");
 }
 
-kv::db::ConnectionOptions OptionsFor(const QString& databaseName)
-{
-    const auto login = kv::db::connectionOptionsFor(databaseName);
-    if (!login)
-        kv::settings::throwRefusal(login.refusal());
-    return *login;
-}
-
 void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
                             const kv::db::ConnectionOptions& options, const QString& mainDatabaseName)
 {
     const QList<kv::db::Migration> migrations = kv::db::loadMigrations(QStringLiteral(":/listgen"));
     if (connection.isOpen())
         connection.close();
-    // one beside the default database lies in the user's own folder
-    if (const auto refused = kv::settings::checkOwnDatabase(name))
-        throw kv::settings::FileRefused(*refused);
     const bool local = kv::db::isLocalDatabaseFile(name);
-    if (local && !QFileInfo::exists(name))
+    // made only where nothing stands under the name, not even a link to
+    // nowhere: whatever stands there is opened, and the open refuses one
+    // that is not the user's own (beside the default database it lies in the
+    // user's own folder)
+    const QFileInfo there(name);
+    if (local && !there.exists() && !there.isSymLink())
         kv::db::createMigratedDatabase(name, options, migrations, {}, mainDatabaseName);
     try {
         connection.open(name, options);

@@ -23,8 +23,9 @@ QString DictionaryDatabaseName(const QString& mainDatabaseName, const QString& s
 // create it nor change its structure: that is refused with the server's
 // permission error (kv::db::isPermissionError), as is reading it for a user
 // without the workstation role there. Throws kv::db::DbError; a file in the
-// program's own folders that is not the user's own (checkOwnDatabase()) is
-// refused untouched as kv::settings::FileRefused.
+// program's own folders that is not the user's own, and a refused
+// installation file, as kv::db::Refused, the file untouched. `options` left
+// empty: the installation's login (see kv::db::ConnectionOptions).
 void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
                             const kv::db::ConnectionOptions& options, const QString& mainDatabaseName = {});
 
@@ -42,10 +43,5 @@ void PrepareDictionaryDatabase(kv::db::Connection& main, const QString& name,
 inline const QString DictionaryByOwnerMessage =
     QStringLiteral("Saraksta veidotāja vārdnīcu datu bāzi serverī izveido, atjauno un darbstaciju lietotājiem "
                    "pieejamu dara datu bāzes īpašnieks ar scripts/server-setup; jums tas nav atļauts.");
-
-// The options the list generator opens `databaseName` with
-// (kv::db::connectionOptionsFor); a refused installation file is thrown as
-// kv::settings::FileRefused or FolderRefused.
-kv::db::ConnectionOptions OptionsFor(const QString& databaseName);
 
 } // namespace kv::listgen

@@ -68,16 +68,11 @@ bool refusedSettings(const ListSettings& s, QWidget* parent)
 bool connected(const QString& mainDb, const QString& dictDb, QWidget* parent)
 {
     const QString notOpened = QStringLiteral("Nevaru atvērt saraksta veidotāja datu bāzi !!!");
-    const auto refused = [&](const kv::settings::Refusal& refusal) {
-        kv::prompts().failure(notOpened + u'\n' + kv::settings::refusalMessage(refusal), {}, parent);
-    };
     try {
         KaltepDati::instance().connect(mainDb, dictDb);
         return true;
-    } catch (const kv::settings::FileRefused& e) {
-        refused(e.refusal());
-    } catch (const kv::settings::FolderRefused& e) {
-        refused(e.refusal());
+    } catch (const kv::db::Refused& e) {
+        kv::prompts().failure(notOpened + u'\n' + e.serverText(), {}, parent);
     } catch (const kv::db::DbError& e) {
         QString text = notOpened;
         if (kv::db::isPermissionError(e))
@@ -121,10 +116,10 @@ void KaltepDati::connect(const QString& mainDb, const QString& dictDb)
 {
     if (!g_main.isOpen() || g_main.databaseName() != mainDb) {
         g_main.close();
-        g_main.open(mainDb, OptionsFor(mainDb));
+        g_main.open(mainDb);
     }
     if (!g_dict.isOpen() || g_dict.databaseName() != dictDb)
-        OpenDictionaryDatabase(g_dict, dictDb, OptionsFor(dictDb), mainDb);
+        OpenDictionaryDatabase(g_dict, dictDb, {}, mainDb);
 }
 
 void KaltepDati::close()

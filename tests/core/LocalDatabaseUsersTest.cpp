@@ -318,19 +318,30 @@ TEST(LocalDatabaseUsers, EveryClerkUsesLocalDatabasesWhoeverOwnsTheMachinesEngin
     }
 }
 
-// A work folder the clerk's engine cannot use is named in Latvian with what
-// to do; the engine's and the system's words come only after it.
+// A work folder the clerk's engine cannot use, or may not (another user's,
+// even one open to everybody: whoever owns it decides what lies in it), is
+// named in Latvian with what to do; the engine's and the system's words come
+// only after it.
 TEST(LocalDatabaseUsers, AnEngineFolderThatCannotBeUsedIsToldInLatvian)
 {
     if (needsRoot())
         GTEST_SKIP();
+    enum class Plant {
+        File,          // a file where the folder goes
+        OthersLock,    // the clerk's folder, another user's lock file in it
+        OthersFolder,  // another user's folder, open to everybody
+    };
     const struct {
         const char* name;
-        bool plantFile; // a file where the folder goes; else another user's lock file in the folder
+        Plant plant;
         const char* told; // the line naming the folder (%1)
+        const char* why;  // the line after it; none: the engine's words
     } cases[] = {
-        {"a file where the folder goes", true, "Kolvara neizmanto mapi %1 !!!"},
-        {"a lock file of another user in it", false, "Datu bāzu dzinējs nevar izmantot savu darba mapi %1 !!!"},
+        {"a file where the folder goes", Plant::File, "Kolvara neizmanto mapi %1 !!!", "Tā nav mape."},
+        {"a lock file of another user in it", Plant::OthersLock, "Datu bāzu dzinējs nevar izmantot savu darba mapi %1 !!!",
+         nullptr},
+        {"another user's folder open to everybody", Plant::OthersFolder, "Kolvara neizmanto mapi %1 !!!",
+         "Tā pieder citam lietotājam (root)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,18 +351,21 @@ TEST(LocalDatabaseUsers, AnEngineFolderThatCannotBeUsedIsToldInLatvian)
         const QString own = QFileInfo(engine).path();
         ASSERT_TRUE(QDir().mkpath(own));
         ASSERT_TRUE(setOwner(own, anna.uid, anna.gid, 0700));
-        if (c.plantFile) {
+        if (c.plant == Plant::File) {
             QFile f(engine);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.close();
             ASSERT_TRUE(setOwner(engine, anna.uid, anna.gid, 0600));
-        } else {
+        } else if (c.plant == Plant::OthersLock) {
             ASSERT_TRUE(QDir().mkpath(engine));
             ASSERT_TRUE(setOwner(engine, anna.uid, anna.gid, 0700));
             QFile f(engine + QStringLiteral("/fb_init"));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.close();
             ASSERT_TRUE(setOwner(f.fileName(), 0, 0, 0600));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(engine));
+            ASSERT_TRUE(setOwner(engine, 0, 0, 0777));
         }
         const QString created = anna.home + QStringLiteral("/JAUNA.FDB");
         const QString existing = anna.home + QStringLiteral("/VECA.FDB");
@@ -369,7 +383,55 @@ TEST(LocalDatabaseUsers, AnEngineFolderThatCannotBeUsedIsToldInLatvian)
             const qsizetype at = lines.indexOf(told);
             EXPECT_TRUE(at == 0 || (at == 1 && lines[0] == QStringLiteral("Nevaru atvērt datu bāzi !!!")))
                 << r.said.toStdString();
+            if (c.why && at >= 0) {
+                EXPECT_EQ(lines.value(at + 1), QString::fromUtf8(c.why)) << r.said.toStdString();
+            }
         }
         EXPECT_FALSE(QFileInfo::exists(created));
+        if (c.plant == Plant::OthersFolder) {
+            EXPECT_TRUE(QDir(engine).isEmpty()) << "the engine worked in another user's folder";
+        }
     }
+}
+
+// A clerk whose engine has no folder at all (the private temporary folder
+// cannot be made, and its stand-in in the data folder is a link) is told so
+// for a local database; a server that cannot be reached is told in the
+// engine's own words, not taken for trouble with a folder there is none of.
+TEST(LocalDatabaseUsers, WithoutAnEngineFolderTheEnginesOwnErrorsAreToldAsTheirs)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0); // the clerk passes through
+    const uid_t clerk = kv::test::programUser();
+    const QString home = kv::test::programHome(dir);
+    const QString data = home + QStringLiteral("/.local/share/ORVELIN/Kolvara");
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("kur")), data + QStringLiteral("/Temp")));
+    for (const QString& folder : {home, home + QStringLiteral("/.local"), home + QStringLiteral("/.local/share"),
+                                  home + QStringLiteral("/.local/share/ORVELIN"), data}) {
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), clerk, clerk), 0) << folder.toStdString();
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0) << folder.toStdString();
+    }
+    ASSERT_EQ(::lchown(QFile::encodeName(data + QStringLiteral("/Temp")).constData(), clerk, clerk), 0);
+    // a temporary folder nobody but root may make anything in
+    const QString closed = dir.filePath(QStringLiteral("slegta"));
+    ASSERT_TRUE(QDir().mkpath(closed));
+    ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0555), 0);
+    const Clerk anna{QStringLiteral("kvclerk%1").arg(::getpid()), clerk, clerk, 0, home, closed};
+
+    // the setting holds: the engine has no folder, and a local database says so
+    const Ran local = runAs(anna, {QStringLiteral("--create-database"), home + QStringLiteral("/JAUNA.FDB")});
+    EXPECT_EQ(local.exitCode, 1) << local.said.toStdString();
+    EXPECT_TRUE(local.said.startsWith(QStringLiteral("Kolvara neizmanto mapi %1/Temp !!!\nTās vietā ir saite uz citu vietu.")
+                                          .arg(data)))
+        << local.said.toStdString();
+
+    // nothing listens on port 1 of the machine itself
+    const Ran server = runAs(anna, {QStringLiteral("--upgrade-database"), QStringLiteral("127.0.0.1/1:/nav/STUDENTS.FDB")});
+    EXPECT_EQ(server.exitCode, 1) << server.said.toStdString();
+    const QStringList lines = server.said.split(u'\n');
+    EXPECT_EQ(lines.value(0), QStringLiteral("Nevaru atvērt datu bāzi !!!")) << server.said.toStdString();
+    EXPECT_TRUE(lines.value(1).contains(QStringLiteral("127.0.0.1"))) << server.said.toStdString();
+    EXPECT_FALSE(server.said.contains(QStringLiteral("Datu bāzu dzinējs nevar izmantot"))) << server.said.toStdString();
 }

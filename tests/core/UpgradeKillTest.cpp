@@ -595,3 +595,67 @@ TEST(CreateCommand, ANewDatabaseIsTheOwnersAloneWhateverTheMask)
 }
 
 } // namespace
+
+namespace {
+
+// `kolvara --create-database` and `--upgrade-database` given an end signal
+// half-way (SIGTERM: the session ends or the job is stopped; SIGINT: Ctrl+C)
+// stop at their next statement and say so in Latvian, where the database
+// engine used to shut itself down under them and leave only its "connection
+// shutdown": the create leaves neither the database nor its work file, the
+// upgrade leaves the database as it was and no copy, and each, run again,
+// goes to the end.
+TEST(CommandStop, AnEndSignalStopsTheCreateAndTheUpgradeAndEachRunsAgain)
+{
+    const QList<int> all = allNumbers();
+    for (const int signal : {SIGTERM, SIGINT}) {
+        for (const bool create : {true, false}) {
+            SCOPED_TRACE(std::string(signal == SIGTERM ? "SIGTERM, " : "SIGINT, ")
+                         + (create ? "--create-database" : "--upgrade-database"));
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString file = dir.filePath(QStringLiteral("STUDENTS.FDB"));
+            if (!create) // an older database: every migration still to come
+                Connection::createDatabase(file, {}, true, {kv::db::schemaVersionTableStatement()});
+            const QString work = file + (create ? QStringLiteral(".veido") : QStringLiteral(".atjauno"));
+            const QStringList args{create ? QStringLiteral("--create-database") : QStringLiteral("--upgrade-database"),
+                                   file};
+
+            QProcess p;
+            ASSERT_TRUE(startProgram(p, dir, args));
+            const QDeadlineTimer bound(kv::test::kProgramWaitMs);
+            while (!QFileInfo::exists(work) && !bound.hasExpired())
+                if (p.waitForFinished(10))
+                    break;
+            ASSERT_TRUE(QFileInfo::exists(work)) << "the command did not begin: " << p.readAllStandardError().toStdString();
+            ::kill(static_cast<pid_t>(p.processId()), signal);
+            ASSERT_TRUE(kv::test::WaitFinished(p));
+            const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p.exitCode(), 1) << said.toStdString();
+            EXPECT_TRUE(said.startsWith(QStringLiteral("Darbs pārtraukts, jo programmai lika beigt darbu !!!\n")))
+                << said.toStdString();
+            EXPECT_FALSE(said.contains(QStringLiteral("shutdown"))) << said.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(work)) << "the work file is left";
+            if (create) {
+                EXPECT_FALSE(QFileInfo::exists(file));
+            } else {
+                Connection c;
+                c.open(file);
+                EXPECT_TRUE(kv::db::appliedMigrations(c).isEmpty()) << "the stopped upgrade changed the database";
+                c.close();
+            }
+
+            QProcess again;
+            ASSERT_TRUE(startProgram(again, dir, args));
+            ASSERT_TRUE(kv::test::WaitFinished(again));
+            EXPECT_EQ(again.exitCode(), 0) << again.readAllStandardError().toStdString();
+            Connection c;
+            c.open(file);
+            EXPECT_EQ(kv::db::appliedMigrations(c), all);
+            c.close();
+        }
+    }
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "ListGenFixture.h"
 
 #include "listgen/ListChoices.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
 
@@ -143,8 +144,8 @@ TEST_F(ListGenTest, ADictionaryDatabasePlantedInTheDataFolderIsNotOpened)
         try {
             OpenDictionaryDatabase(planted, name, connectionOptions());
             ADD_FAILURE() << "opened";
-        } catch (const kv::settings::FileRefused& e) {
-            const QString said = kv::settings::refusalMessage(e.refusal());
+        } catch (const kv::db::Refused& e) {
+            const QString said = e.serverText();
             EXPECT_TRUE(said.startsWith(QStringLiteral("Kolvara neizmanto failu %1 !!!").arg(name))) << said.toStdString();
             EXPECT_TRUE(said.contains(QString::fromUtf8(c.why))) << said.toStdString();
         }

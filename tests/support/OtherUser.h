@@ -107,16 +107,20 @@ struct RunResult {
 };
 
 // `program args` run by `who` alone (no root rights left; its own group and
-// `group` its groups), with a home "home-<name>" of its own in `dir`; the
-// embedded engine's files where the program puts them for that user.
+// `group` its groups), with a home "home-<name>" and a temporary folder
+// "tmp-<name>" of its own in `dir`; the embedded engine's files where the
+// program puts them for that user, so they go with `dir`.
 inline RunResult runAs(const Account& who, gid_t group, const QString& dir, const QString& program, const QStringList& args)
 {
     const QString home = QDir(dir).filePath(QStringLiteral("home-") + who.name);
-    QDir().mkpath(home);
-    chownAll(home, who.uid, who.gid);
-    ::chmod(QFile::encodeName(home).constData(), 0700);
+    const QString tmp = QDir(dir).filePath(QStringLiteral("tmp-") + who.name);
+    for (const QString& own : {home, tmp}) {
+        QDir().mkpath(own);
+        chownAll(own, who.uid, who.gid);
+        ::chmod(QFile::encodeName(own).constData(), 0700);
+    }
     QProcess p;
-    actAs(p, who.name, who.uid, {who.gid, group}, home);
+    actAs(p, who.name, who.uid, {who.gid, group}, home, tmp);
     p.start(program, args);
     RunResult r;
     if (!WaitStarted(p) || !WaitFinished(p))

@@ -2,8 +2,10 @@
 
 #include "platform/db/EngineFolder.h"
 #include "platform/db/FbApi.h"
+#include "platform/db/InstallationLogin.h"
 #include "platform/db/Migrations.h"
 #include "platform/db/OpenWrites.h"
+#include "platform/settings/Settings.h"
 
 #include <QByteArray>
 #include <QDebug>
@@ -44,8 +46,9 @@ void rethrow(const FbException& e, const QString& statement)
     // the engine's own trouble with its folder is no fault of the database:
     // told in Latvian, with the folder, before the engine's words, and with
     // none of the codes that would tell it as the database's (a file that is
-    // not there)
-    if (text.contains(engineFolder()))
+    // not there); without a folder of its own (the user has none) nothing
+    // the engine says is about it
+    if (const QString folder = engineFolder(); !folder.isEmpty() && text.contains(folder))
         throw DbError(engineFolderMessage(text), {}, 0, statement);
     QList<qint64> codes;
     const intptr_t* v = st->getErrors();
@@ -57,6 +60,14 @@ void rethrow(const FbException& e, const QString& statement)
         v += 2;
     }
     const int sqlCode = codes.isEmpty() ? 0 : static_cast<int>(isc_sqlcode(reinterpret_cast<const ISC_STATUS*>(st->getErrors())));
+    // a connection the engine or the server closed under the program says
+    // only "connection shutdown", which does not tell a user what happened
+    if (codes.contains(isc_att_shutdown))
+        throw DbError(QStringLiteral("Savienojums ar datu bāzi ir slēgts: to slēdza datu bāzu dzinējs, beidzot darbu, "
+                                     "vai datu bāzes serveris vai tā pārzinis !!!\n"
+                                     "Nepabeigtais nav saglabāts; atveriet datu bāzi vēlreiz.\n")
+                          + text,
+                      codes, sqlCode, statement);
     throw DbError(text, codes, sqlCode, statement);
 }
 
@@ -109,14 +120,40 @@ void keepEngineFilesFromChildren()
     closedir(dir);
 }
 
+bool anyGiven(const ConnectionOptions& options)
+{
+    return !options.user.isEmpty() || !options.password.isEmpty() || !options.role.isEmpty();
+}
+
+// What every attach of the program passes before the engine sees the
+// database, so that no entry can forget it: a local file in the program's
+// own folders only when it is the user's own (one another user planted there
+// is neither opened nor made over), and the login it is opened with. Options
+// left empty are the installation's: the embedded engine's own for a local
+// file, whatever the installation file holds, and the server login of the
+// installation file for a server's database; options given (a test's own)
+// are used as given, for a local file as for a server's.
+ConnectionOptions checkedLogin(const QString& databaseName, const ConnectionOptions& options)
+{
+    if (isLocalDatabaseFile(databaseName)) {
+        checkEngineFolder();
+        checkOwnDatabaseFile(databaseName);
+    }
+    if (anyGiven(options))
+        return options;
+    const auto login = connectionOptionsFor(databaseName);
+    if (!login)
+        throw Refused(kv::settings::refusalMessage(login.refusal()));
+    return *login;
+}
+
 // Attaches to the database (or creates it) and hands the attachment to
 // `use`; the parameter block and the status are freed whatever happens, and a
 // Firebird error leaves as a DbError.
-void withAttachment(const QString& databaseName, const ConnectionOptions& options, bool create, int forcedWrites,
+void withAttachment(const QString& databaseName, const ConnectionOptions& given, bool create, int forcedWrites,
                     const std::function<void(ThrowStatusWrapper& status, IAttachment* att)>& use)
 {
-    if (isLocalDatabaseFile(databaseName))
-        checkEngineFolder();
+    const ConnectionOptions options = checkedLogin(databaseName, given);
     ThrowStatusWrapper status(fb::master()->getStatus());
     IXpbBuilder* dpb = nullptr;
     try {
@@ -139,6 +176,14 @@ void withAttachment(const QString& databaseName, const ConnectionOptions& option
 }
 
 } // namespace
+
+void checkOwnDatabaseFile(const QString& databaseName)
+{
+    if (!isLocalDatabaseFile(databaseName))
+        return;
+    if (const auto refused = kv::settings::checkOwnDatabase(databaseName))
+        throw Refused(kv::settings::refusalMessage(*refused));
+}
 
 Connection::Connection()
     : m_default(std::make_unique<Transaction>(*this, Transaction::Access::ReadOnly))

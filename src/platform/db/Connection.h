@@ -33,8 +33,12 @@ class Transaction;
 // loudly. Every transaction is read committed, record versions, no wait: a
 // row another workstation is changing is refused at once, not waited for.
 
+// How an attach logs in. All three left empty: the installation decides
+// (connectionOptionsFor: the embedded engine's own login for a local file,
+// the installation's server login for a server's database); anything given
+// is used as given.
 struct ConnectionOptions {
-    QString user;      // empty: embedded default (SYSDBA)
+    QString user;
     QString password;  // never logged
     QString role;
 };
@@ -42,6 +46,11 @@ struct ConnectionOptions {
 // One attachment to a Firebird database: an embedded file path ("/data/x.fdb")
 // or a server path ("host:/data/x.fdb"). The client always speaks UTF-8; the
 // server transliterates to the database's code page.
+//
+// Every attach (open, createDatabase, setForcedWrites) first checks a local
+// database file that lies in the program's own folders as the user's own
+// (kv::settings::checkOwnDatabase) and the engine's work folder, and takes
+// the login as ConnectionOptions says; a refusal leaves as kv::db::Refused.
 class Connection {
 public:
     Connection();
@@ -54,7 +63,8 @@ public:
     void close();
     bool isOpen() const { return m_attachment != nullptr; }
     const QString& databaseName() const { return m_databaseName; }
-    // The options it was opened with (to open the same database again).
+    // The options it was opened with, as given (to open the same database
+    // again: left empty, the installation decides again).
     const ConnectionOptions& options() const { return m_options; }
 
     // The connection's read-only transaction for reading lists. It starts by
@@ -82,6 +92,12 @@ private:
     std::vector<Transaction*> m_transactions; // every Transaction object on this connection
     std::unique_ptr<Transaction> m_default;
 };
+
+// Throws Refused when `databaseName` is a local database file in the
+// program's own folders that is not the user's own (a link, another user's,
+// a second name of a file, open to others' writes): every attach checks the
+// name it opens, and a create the name it will take as well.
+void checkOwnDatabaseFile(const QString& databaseName);
 
 class Transaction {
 public:

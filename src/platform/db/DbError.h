@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <stdexcept>
+#include <utility>
 
 namespace kv::db {
 
@@ -29,6 +30,19 @@ private:
     QList<qint64> m_codes;
     int m_sqlCode = 0;
     QString m_statement;
+};
+
+// The program's own refusal to attach a database: a database file in its
+// folders that is not the user's own, or the installation's login file it
+// may not read. The text is the refusal as the user is told it, whole (the
+// file, why, what to do), with no code of the engine's; a caller that shows
+// it catches it before DbError, every other caller tells it as any failure.
+class Refused : public DbError {
+public:
+    explicit Refused(QString message)
+        : DbError(std::move(message))
+    {
+    }
 };
 
 } // namespace kv::db

@@ -7,7 +7,9 @@
 
 namespace kv::db {
 
-// The options every connection of the program opens `databaseName` with.
+// The options the program opens `databaseName` with when none are given:
+// every attach (Connection::open, createDatabase) takes them itself, and so
+// does what hands the login to the engine's tools (gbak).
 // A server's database: the installation's server login
 // (kv::settings::databaseCredentials()), or the refusal of its file. A
 // local database file: the embedded engine's own (SYSDBA, no role), whatever

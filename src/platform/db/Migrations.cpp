@@ -544,6 +544,9 @@ void createMigratedDatabase(const QString& name, const ConnectionOptions& option
         createOnServer(name, options, migrations, hooks);
         return;
     }
+    // one another user planted under the name in the program's own folders is
+    // named as such; it is never made over either way
+    checkOwnDatabaseFile(name);
     if (QFileInfo::exists(name))
         throw DbError(QStringLiteral("Fails jau ir: %1").arg(name));
     const QString building = name + QStringLiteral(".veido");

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <ibase.h>
 #include <QSet>
 #include <memory>
 
@@ -427,6 +428,28 @@ TEST_P(Workstations, LatvianTextIsStoredAndComparedInTheDatabaseCharacterSet)
                             {{"U", name.toUpper()}}).toInt(), 1);
     EXPECT_EQ(Query::scalar(theirs.transaction(), "SELECT CHAR_LENGTH(GNOS) FROM N_TELPA WHERE ISN = :K", {{"K", key}}).toInt(),
               name.size());
+}
+
+// A connection the engine closes under the program (here as a database
+// administrator closes it, by its monitoring row) fails its next statement
+// with a Latvian sentence saying what happened and what to do, the engine's
+// words after it and its code kept.
+TEST_P(Workstations, AConnectionClosedUnderTheProgramIsToldInLatvian)
+{
+    const qint64 id = Query::scalar(other.defaultTransaction(), "SELECT CURRENT_CONNECTION FROM RDB$DATABASE").toLongLong();
+    exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :I", {{"I", id}});
+    try {
+        UnitOfWork unit(other);
+        Query::scalar(unit.transaction(), "SELECT COUNT(*) FROM RDB$DATABASE");
+        FAIL() << "the closed connection still answered";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.hasCode(isc_att_shutdown)) << e.what();
+        EXPECT_TRUE(e.serverText().startsWith(
+            QStringLiteral("Savienojums ar datu bāzi ir slēgts: to slēdza datu bāzu dzinējs, beidzot darbu, vai datu bāzes "
+                           "serveris vai tā pārzinis !!!\nNepabeigtais nav saglabāts; atveriet datu bāzi vēlreiz.\n")))
+            << e.what();
+        EXPECT_TRUE(e.serverText().contains(QStringLiteral("connection shutdown"))) << e.what();
+    }
 }
 
 TEST_P(Workstations, DeleteRacingAnInsertLeavesNoOrphan)

@@ -1,0 +1,206 @@
+// Every attach of the program (an open, a create) goes through one place: a
+// database file in the program's own folders is opened or made only as the
+// user's own, and the login is decided there. An entry that opens a
+// database by itself, with nothing but the layer's own calls, can forget
+// neither.
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Migrations.h"
+#include "platform/db/Query.h"
+#include "platform/settings/Settings.h"
+#include "support/QStringPrinting.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kv::db;
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Who the open connection is to the database: "user/role".
+QString whoIs(Connection& c)
+{
+    Transaction tr(c, Transaction::Access::ReadOnly);
+    const QString who = Query::scalar(tr, QStringLiteral("SELECT TRIM(CURRENT_USER) || '/' || TRIM(CURRENT_ROLE) "
+                                                         "FROM RDB$DATABASE")).toString();
+    tr.commit();
+    return who;
+}
+
+// A user of the test server holding the workstation role in `database`,
+// made for a test and dropped after it.
+class ServerUser {
+public:
+    ServerUser(const QString& database, const QString& name)
+        : m_database(database)
+        , m_name(name)
+    {
+        run({QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2'").arg(name, password()),
+             QStringLiteral("GRANT %1 TO USER %2").arg(QString::fromLatin1(kWorkstationRole), name)});
+    }
+    ~ServerUser()
+    {
+        try {
+            run({QStringLiteral("DROP USER %1").arg(m_name)});
+        } catch (const DbError& e) {
+            ADD_FAILURE() << "the test's server user is left: " << e.what();
+        }
+    }
+    static QString password() { return QStringLiteral("Darbs-1"); }
+
+private:
+    void run(const QStringList& statements)
+    {
+        Connection owner;
+        owner.open(m_database, kv::test::testServerOptions());
+        UnitOfWork unit(owner);
+        for (const QString& statement : statements)
+            Query::execute(unit.transaction(), statement);
+        unit.commit();
+        owner.close();
+    }
+    QString m_database;
+    QString m_name;
+};
+
+} // namespace
+
+class Attach : public kv::test::DbTest {
+protected:
+    Attach() { openSession = false; }
+};
+
+// What another user left under a database's name in the data folder (a
+// link to a database of theirs, a second name of it, a file of theirs) is
+// neither opened nor made over by a plain open or create; the refusal names
+// the file and why, and their file stays byte for byte. The user's own file
+// there opens.
+TEST_F(Attach, APlainOpenOrCreateOfADatabasePlantedInTheDataFolderIsRefused)
+{
+    const bool root = ::getuid() == 0;
+    ASSERT_TRUE(kv::settings::makePrivateFolder(kv::settings::dataFolder()));
+    const QString name = QDir(kv::settings::dataFolder()).filePath(QStringLiteral("CITA.FDB"));
+    const QString theirs = tempPath(QStringLiteral("VINU.FDB"));
+    ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), theirs));
+    const QByteArray before = contents(theirs);
+    enum class Plant { Link, LinkToNowhere, SecondName, Theirs };
+    const struct {
+        const char* name;
+        Plant plant;
+        const char* why;
+    } cases[] = {
+        {"a link to their database", Plant::Link, "Tā vietā ir saite uz citu vietu."},
+        {"a link to nowhere", Plant::LinkToNowhere, "Tā vietā ir saite uz citu vietu."},
+        {"a second name of their database", Plant::SecondName, "Tam ir vēl cits nosaukums"},
+        {"another user's file", Plant::Theirs, "Tas pieder citam lietotājam (nobody)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.plant == Plant::Theirs && !root) {
+            std::printf("(%s: another user's file is made by root only; left out)\n", c.name);
+            continue;
+        }
+        QFile::remove(name);
+        switch (c.plant) {
+        case Plant::Link:
+            ASSERT_TRUE(QFile::link(theirs, name));
+            break;
+        case Plant::LinkToNowhere:
+            ASSERT_TRUE(QFile::link(tempPath(QStringLiteral("NAV.FDB")), name));
+            break;
+        case Plant::SecondName:
+            ASSERT_EQ(::link(QFile::encodeName(theirs).constData(), QFile::encodeName(name).constData()), 0);
+            break;
+        case Plant::Theirs:
+            ASSERT_TRUE(QFile::copy(theirs, name));
+            ASSERT_EQ(::chown(QFile::encodeName(name).constData(), 65534, 65534), 0);
+            break;
+        }
+        const QString told = QStringLiteral("Kolvara neizmanto failu %1 !!!\n%2").arg(name, QString::fromUtf8(c.why));
+        Connection opened;
+        try {
+            opened.open(name);
+            ADD_FAILURE() << "opened";
+        } catch (const Refused& e) {
+            EXPECT_TRUE(e.serverText().startsWith(told)) << e.serverText().toStdString();
+        }
+        EXPECT_FALSE(opened.isOpen());
+        try {
+            Connection::createDatabase(name);
+            ADD_FAILURE() << "created";
+        } catch (const Refused& e) {
+            EXPECT_TRUE(e.serverText().startsWith(told)) << e.serverText().toStdString();
+        }
+        EXPECT_EQ(contents(theirs), before) << "their database was written";
+        EXPECT_FALSE(QFileInfo::exists(tempPath(QStringLiteral("NAV.FDB")))) << "made through the link";
+    }
+
+    QFile::remove(name);
+    ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), name));
+    ASSERT_TRUE(QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    Connection own;
+    own.open(name);
+    EXPECT_TRUE(hasSchemaVersion(own));
+    own.close();
+}
+
+// The installation file's server login (a workstation of a college on a
+// server) is taken by a plain open of a server's database made without
+// options, and by nothing local: a local file opens with the embedded
+// engine's own login whatever the file holds. Options given are used as
+// given; an installation file that is not the user's own is named, and no
+// login is tried with it.
+TEST_F(Attach, AServersDatabaseOpenedWithoutOptionsTakesTheInstallationsLogin)
+{
+    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({"ANNA", "annas-parole", "KOLVARA_DARBS"}));
+    {
+        Connection local;
+        local.open(databaseFile());
+        EXPECT_EQ(whoIs(local), QStringLiteral("SYSDBA/NONE"));
+        local.close();
+    }
+
+    if (kv::test::testServer().isEmpty()) {
+        std::printf("(KV_TEST_SERVER is not set: the server's part is left out; scripts/test starts a server)\n");
+        return;
+    }
+    const QString served = kv::test::testServer() + u':' + databaseFile();
+    const QString worker = QStringLiteral("KV_PIESLEGUMS_%1").arg(::getpid());
+    const ServerUser user(served, worker);
+    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({worker, ServerUser::password(), QString::fromLatin1(kWorkstationRole)}));
+
+    Connection plain;
+    plain.open(served);
+    EXPECT_EQ(whoIs(plain), worker + u'/' + QString::fromLatin1(kWorkstationRole));
+    plain.close();
+    Connection given;
+    given.open(served, kv::test::testServerOptions());
+    EXPECT_EQ(whoIs(given), kv::test::testServerOptions().user + QStringLiteral("/NONE"));
+    given.close();
+
+    const QString file = kv::settings::credentialsFile();
+    const QString theirs = tempPath(QStringLiteral("ViņuDatabase.ini"));
+    ASSERT_TRUE(QFile::rename(file, theirs));
+    ASSERT_TRUE(QFile::link(theirs, file));
+    Connection refused;
+    try {
+        refused.open(served);
+        ADD_FAILURE() << "opened";
+    } catch (const Refused& e) {
+        EXPECT_TRUE(e.serverText().startsWith(QStringLiteral("Kolvara neizmanto failu %1 !!!\nTā vietā ir saite uz citu vietu.")
+                                                  .arg(file)))
+            << e.serverText().toStdString();
+    }
+    EXPECT_FALSE(refused.isOpen());
+}
