@@ -566,12 +566,17 @@ Checked<QString> privateTempFolder()
     QString clean;
     for (const QChar c : user)
         clean += (c.isLetterOrNumber() || c == u'_' || c == u'-') ? c : u'_';
-    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("kolvara-") + clean);
-    if (makePrivateFolder(path))
-        return path;
-    // The name in the shared folder is taken by someone else (or is a link):
-    // the files go to a folder inside the user's own data folder instead,
-    // when that folder is the user's own.
+    // A TMPDIR that names no folder gives no path at all: the folder would
+    // then be made wherever the program was started.
+    const QString shared = QDir::tempPath();
+    if (QDir::isAbsolutePath(shared)) {
+        const QString path = QDir(shared).filePath(QStringLiteral("kolvara-") + clean);
+        if (makePrivateFolder(path))
+            return path;
+    }
+    // The name in the shared folder is taken by someone else (or is a link),
+    // or there is no shared folder: the files go to a folder inside the
+    // user's own data folder instead, when that folder is the user's own.
     const Checked<QString> data = ownDataFolder();
     if (!data)
         return data.refusal();

@@ -92,6 +92,26 @@ TEST_F(PrivateTempFolderTest, ALinkPlantedUnderTheNameIsNotFollowed)
     EXPECT_FALSE(QFileInfo::exists(QDir(elsewhere.path()).filePath("a.txt")));
 }
 
+// A TMPDIR naming a folder that is not there: the stand-in in the data
+// folder, never a folder made wherever the program happens to be started.
+TEST_F(PrivateTempFolderTest, ATemporaryFolderThatIsNotThereGivesTheStandIn)
+{
+    const QString started = tempPath(QStringLiteral("started"));
+    ASSERT_TRUE(QDir().mkpath(started));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(started));
+    qputenv("TMPDIR", QFile::encodeName(tempPath(QStringLiteral("nav"))));
+
+    const auto folder = kv::settings::privateTempFolder();
+    QDir::setCurrent(before);
+    ASSERT_TRUE(folder);
+    const QString path = *folder;
+    EXPECT_TRUE(QDir::isAbsolutePath(path)) << path.toStdString();
+    EXPECT_TRUE(path.startsWith(kv::settings::dataFolder())) << path.toStdString();
+    expectPrivate(path);
+    EXPECT_TRUE(QDir(started).isEmpty()) << QDir(started).entryList().join(u' ').toStdString();
+}
+
 TEST_F(PrivateTempFolderTest, AnotherUsersFolderUnderTheNameIsNotUsed)
 {
     if (::getuid() != 0)
