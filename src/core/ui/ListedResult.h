@@ -33,11 +33,10 @@ struct ListedMessage {
 };
 // `summary`, then after an empty line the first ShownListLines lines of the
 // lists (a line far longer than any reason, a server's own, cut after a whole
-// word with "…"), then
-// when lines were left out "… un vēl N <word> (viss saraksts – sīkākajā
-// informācijā)", the word `one` or `many` as goes with N in Latvian
-// ("1 rinda", "11 rindas", "21 rinda"; kv::core::CountWord), none when not
-// given. Without lines: the summary alone.
+// word with "…"), then when lines were left out "… un vēl N <word> (viss
+// saraksts – sīkākajā informācijā)", the word `one` or `many` as goes with N
+// in Latvian ("1 rinda", "11 rindas", "21 rinda"; kv::core::CountWord), none
+// when not given. Without lines: the summary alone.
 ListedMessage ListedResult(const QString& summary, const QList<ListedSection>& sections, const QString& one = {},
                            const QString& many = {});
 
