@@ -7,6 +7,7 @@
 #include "affairs/printouts/StudentPrintouts.h"
 #include "core/Amounts.h"
 #include "core/MyProcLookups.h"
+#include "core/MyProcStrings.h"
 #include "core/PrintoutOpeners.h"
 #include "core/Registry.h"
 #include "core/Session.h"
@@ -215,12 +216,14 @@ kv::ui::ListedMessage RunSummary(const QString& heading, const DocumentRun& run)
     if (run.notOpened > 0)
         notes << QStringLiteral("Izveidotos dokumentus (%1) neizdevās atvērt. ").arg(run.notOpened)
                      + kv::core::NoProgramForKind;
+    const QString students = kv::core::CountWord(run.notDone, QStringLiteral("studentam"), QStringLiteral("studentiem"));
     if (run.notDone > 0 && run.stoppedOnFailure)
-        notes << QStringLiteral("Darbs apturēts pēc pirmās kļūdas, jo tā atkārtotos katram studentam: vēl %1 studentiem "
+        notes << QStringLiteral("Darbs apturēts pēc pirmās kļūdas, jo tā atkārtotos katram studentam: vēl %1 %2 "
                                 "dokumenti nav veidoti.")
-                     .arg(run.notDone);
+                     .arg(run.notDone)
+                     .arg(students);
     else if (run.notDone > 0)
-        notes << QStringLiteral("Darbs pārtraukts: vēl %1 studentiem dokumenti nav veidoti.").arg(run.notDone);
+        notes << QStringLiteral("Darbs pārtraukts: vēl %1 %2 dokumenti nav veidoti.").arg(run.notDone).arg(students);
     if (!notes.isEmpty())
         m.text += (m.text.isEmpty() ? QString() : QStringLiteral("\n\n")) + notes.join(QStringLiteral("\n\n"));
     // the libraries' own words on the failures wait behind the details

@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -48,20 +49,30 @@ int refuseEngineShutdown(int reason, int, void*)
 
 void InstallSignalHandlers(QObject* context)
 {
-    if (g_signalPipe[0] < 0 && ::pipe(g_signalPipe) != 0)
+    // Neither end ever waits: the handler writes to a full pipe and the
+    // loop reads an empty one without stopping. The programs the session
+    // starts (gbak) get neither.
+    if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) != 0)
         return;
-    // a handler never waits: the command line reads nothing from the pipe
-    ::fcntl(g_signalPipe[1], F_SETFL, ::fcntl(g_signalPipe[1], F_GETFL) | O_NONBLOCK);
     g_endSignal = 0;
-    ISC_STATUS_ARRAY status;
-    fb_shutdown_callback(status, refuseEngineShutdown, fb_shut_confirmation, nullptr);
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
-    QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
-        char b;
-        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &b, 1);
-        g_signalled = true;
-        QCoreApplication::exit(0);
-    });
+    static const bool engineAsks = [] {
+        ISC_STATUS_ARRAY status;
+        return fb_shutdown_callback(status, refuseEngineShutdown, fb_shut_confirmation, nullptr) == 0;
+    }();
+    Q_UNUSED(engineAsks);
+    // One reader of the pipe, however often a session begins: a second one
+    // would wait there for the byte the first has taken.
+    static QPointer<QSocketNotifier> notifier;
+    if (!notifier) {
+        notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
+        QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
+            char bytes[64];
+            while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
+            }
+            g_signalled = true;
+            QCoreApplication::exit(0);
+        });
+    }
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = onSignal;

@@ -234,15 +234,19 @@ void TKaltepMain::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!kv::core::AllowShowing(this, rights::ForDictionary(DictTable)))
         return;
-    ensureLoaded();
+    // A window without its dictionary could do nothing: it goes once the
+    // user has read why, and the next opening tries again. (Hiding from
+    // inside the show event would leave it half shown.)
+    if (!ensureLoaded())
+        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
 }
 
-void TKaltepMain::ensureLoaded()
+bool TKaltepMain::ensureLoaded()
 {
     if (!m_dict.isEmpty())
-        return; // the dictionary is loaded once per window
+        return true; // the dictionary is loaded once per window
     if (!connected(MainDbName, DictDbName, this))
-        return;
+        return false;
     QStringList errors;
     m_dict = FieldDictionary{};
     m_dict.load(DictTable, DatabaseReader(KaltepDati::instance().DBF_D().defaultTransaction()),
@@ -264,6 +268,7 @@ void TKaltepMain::ensureLoaded()
     }
     trLauki->expandAll();
     m_updating = false;
+    return true;
 }
 
 void TKaltepMain::toggleNode(const QString& fieldName)

@@ -55,8 +55,9 @@ public:
     const QString MainDbName;
     const QString DictDbName;
 
-    // Loads the dictionary when the tree is still empty.
-    void ensureLoaded();
+    // Loads the dictionary when the tree is still empty. False when the
+    // databases could not be opened (the user was told why).
+    bool ensureLoaded();
     // Ticks or unticks a field of the tree as the user's click does.
     void toggleNode(const QString& fieldName);
     void MakeAtskaite();

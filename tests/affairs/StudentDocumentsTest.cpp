@@ -668,6 +668,30 @@ TEST_F(StudentDocs, PartrauktStopsADocumentRunHalfway)
     EXPECT_EQ(told.detail, "Dokumenti saglabāti failos :\n" + opened.join(u'\n'));
 }
 
+// The students a stopped run left are counted with the word that goes with
+// their number: "vēl 1 studentam", "vēl 11 studentiem", "vēl 21 studentam".
+TEST(StudentDocRunSummary, TheStudentsLeftAreCountedInLatvian)
+{
+    const struct {
+        int left;
+        const char* students;
+    } cases[] = {{1, "studentam"}, {2, "studentiem"}, {11, "studentiem"}, {21, "studentam"}};
+    for (const auto& c : cases) {
+        for (const bool onFailure : {false, true}) {
+            DocumentRun run;
+            run.made << QStringLiteral("/out/Ozola_Anna_1_StudijuKarte.docx");
+            run.notDone = c.left;
+            run.stoppedOnFailure = onFailure;
+            const QString said = RunSummary(QStringLiteral("Dokumenti saglabāti failos :"), run).text;
+            const QString expected = onFailure ? QStringLiteral("Darbs apturēts pēc pirmās kļūdas, jo tā atkārtotos "
+                                                                "katram studentam: vēl %1 %2 dokumenti nav veidoti.")
+                                               : QStringLiteral("Darbs pārtraukts: vēl %1 %2 dokumenti nav veidoti.");
+            EXPECT_TRUE(said.endsWith(expected.arg(c.left).arg(QString::fromUtf8(c.students))))
+                << c.left << (onFailure ? " after a failure: " : ": ") << said.toStdString();
+        }
+    }
+}
+
 // A run over a whole college ends in one box that fits the screen: how many
 // documents were made and the first few, every file behind its details. A
 // desktop without a program for .docx is told once, in that box, not once

@@ -11,11 +11,25 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
+
+#include <unistd.h>
 
 using kv::test::DbTest;
 
-class SessionEnd : public DbTest {};
+class SessionEnd : public DbTest {
+protected:
+    void TearDown() override
+    {
+        if (kv::app::EndedBySignal())
+            kv::test::runApplicationAgain();
+        DbTest::TearDown();
+    }
+};
 
 // A workstation stopped by its desktop session (SIGTERM) or a terminal
 // (SIGHUP, SIGINT) while a modal window is open still records when its user
@@ -62,6 +76,34 @@ TEST_F(SessionEnd, ASignalDuringAModalWindowLeavesEveryLoopAndClosesTheLogonRow)
     EXPECT_EQ(row.value(0, "LOGOFF").toString(), "OK");
     read.commit();
     c.close();
+}
+
+// A session begun again in the same process (as a test does) keeps one
+// reader of the end signals: a signal leaves the loops at once, not only
+// when a second signal frees a reader waiting for the byte the other took.
+TEST_F(SessionEnd, ASessionBegunAgainStillEndsAtOnceOnASignal)
+{
+    kv::app::InstallSignalHandlers(qApp);
+    kv::app::InstallSignalHandlers(qApp);
+    std::atomic<bool> left{false};
+    // signals again until every waiting reader is freed
+    std::thread rescue([&left] {
+        for (int i = 0; i < 400 && !left; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (i >= 200)
+                ::kill(::getpid(), SIGTERM);
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    loop.exec();
+    const qint64 took = clock.elapsed();
+    left = true;
+    rescue.join();
+    EXPECT_TRUE(kv::app::EndedBySignal());
+    EXPECT_LT(took, 5000) << "the signal was taken only when a second one came";
 }
 
 // The end of a session closes every connection the program opened (the list

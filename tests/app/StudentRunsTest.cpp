@@ -100,6 +100,8 @@ protected:
         kv::ui::DialogProgress::setShowDelayForTests(500);
         kv::core::SetFileViewer({});
         kv::core::Registry::instance().clear();
+        if (kv::app::EndedBySignal())
+            kv::test::runApplicationAgain();
         PrintoutTest::TearDown();
     }
     // from the student list, whose window the progress is modal to

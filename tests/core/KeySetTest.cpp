@@ -83,7 +83,7 @@ TEST_P(KeySetTest, AnyNumberOfKeysRestrictsAStatement)
         {"none", {}, false},
         {"a few", keysOf(5, 7, 3, false), false},
         {"as many as one list takes", keysOf(1, 3, MaxKeysPerIn - 3, false), false},
-        {"one more than one list takes", keysOf(2, 5, MaxKeysPerIn + 1, false), true},
+        {"one more than one list takes", keysOf(2, 5, MaxKeysPerIn - 2, false), true}, // with the three strays
         {"a whole college, each twice", keysOf(1, 1, 20000, true), true},
     };
     for (const auto& c : cases) {
@@ -116,6 +116,44 @@ TEST_P(KeySetTest, AnyNumberOfKeysRestrictsAStatement)
         }
     }
     EXPECT_THROW(KeySet(MainFormDati().STUDENTS_DB_TRAN, {1}).condition("N) OR (1=1"), std::invalid_argument);
+}
+
+// The two forms meet exactly past the most keys one literal list takes
+// (1,500): up to there the keys go into the statement's text, each once, and
+// the key table stays empty; from 1,501 they go into the key table, each once,
+// and the statement names the table, not the keys. Given twice, a key counts
+// once. Either way the statement finds exactly the keyed rows.
+TEST_P(KeySetTest, TheFormSwitchesJustPastFifteenHundredKeys)
+{
+    const struct {
+        int distinct;
+        bool twice;
+        bool inTable;
+    } cases[] = {{1499, false, false}, {1500, false, false}, {1500, true, false}, {1501, false, true},
+                 {1501, true, true}, {1502, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.distinct << " keys" << (c.twice ? ", each twice" : ""));
+        QList<int> keys;
+        for (int i = 1; i <= c.distinct; ++i) {
+            keys << 3 * i; // rows 3 … 4,506 of 25,000
+            if (c.twice)
+                keys << 3 * i;
+        }
+        kv::db::UnitOfWork unit(sessionDb());
+        kv::db::Transaction& tr = unit.transaction();
+        const KeySet set(tr, keys);
+        const QString condition = set.condition("KV_TEST_ROWS.N");
+        const QString join = set.join("T.N");
+        EXPECT_EQ(keyRows(tr), c.inTable ? c.distinct : 0) << "rows in the key table";
+        for (const QString& text : {condition, join}) {
+            EXPECT_EQ(text.contains("KV_ATSLEGAS"), c.inTable) << text.left(200).toStdString();
+            EXPECT_EQ(text.count(u','), c.inTable ? 0 : c.distinct - 1) << "keys in the statement's text";
+        }
+        EXPECT_EQ(found(tr, condition), expected(keys));
+        EXPECT_EQ(Query::scalar(tr, "SELECT COUNT(*) FROM KV_TEST_ROWS T " + join).toLongLong(), c.distinct);
+        EXPECT_EQ(Query::execute(tr, set.update("KV_TEST_ROWS", "N", "M = 1")), c.distinct);
+        EXPECT_EQ(found(tr, "M = 1"), expected(keys));
+    }
 }
 
 // A join, an update and a delete over the keys reach exactly the keyed rows,

@@ -558,16 +558,14 @@ TEST_F(InvoicesTest, TheImportsResultShowsEveryRefusedLinesReasonWhole)
     ASSERT_EQ(r.refused.size(), 3);
     ASSERT_EQ(r.imported, 1);
     const kv::ui::ImportResultMessage m = kv::ui::ImportResult(r, InvoiceImportWording());
-    // the box holds it all in lines of its width; nothing waits behind its details
+    // the box holds each line whole as one line of its text (the box wraps
+    // it between words); nothing waits behind its details
     EXPECT_TRUE(m.detail.isEmpty()) << m.detail.toStdString();
-    QString joined = m.text;
-    joined.replace(u'\n', u' ');
+    const QStringList shown = m.text.split(u'\n');
     for (const kv::ui::ImportNote& note : r.refused) {
         EXPECT_TRUE(note.text.endsWith(QStringLiteral(", bet tai jābūt lielākai par 0"))) << note.text.toStdString();
-        EXPECT_TRUE(joined.contains(QStringLiteral("%1. rinda: ").arg(note.line) + note.text)) << m.text.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("%1. rinda: ").arg(note.line) + note.text)) << m.text.toStdString();
     }
-    for (const QString& line : m.text.split(u'\n'))
-        EXPECT_LE(line.size(), 140) << line.toStdString();
 }
 
 // Every number of an invoice line goes through the one amount reader: what

@@ -1,6 +1,9 @@
 #include "ListGenFixture.h"
 
+#include "core/Registry.h"
 #include "core/Session.h"
+#include "core/WindowIds.h"
+#include "listgen/RegisterListGen.h"
 #include "listgen/ListPrintout.h"
 #include "listgen/ListRun.h"
 #include "listgen/TKaltepMain.h"
@@ -17,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QProcess>
 #include <QLineEdit>
@@ -43,6 +47,7 @@ protected:
     }
     void TearDown() override
     {
+        kv::core::Registry::instance().clear(); // the windows the menu opened
         KaltepDati::instance().close();
         ListGenTest::TearDown();
     }
@@ -318,6 +323,37 @@ TEST_F(ListGenWindow, APlantedDictionaryDatabaseIsNamedInTheMessageItself)
         << shown.toStdString();
     EXPECT_TRUE(prompts.messages[0].detail.isEmpty()) << prompts.messages[0].detail.toStdString();
     EXPECT_TRUE(w.dictionary().isEmpty());
+}
+
+// Opened from the menu while its dictionaries cannot be opened (their
+// folder, a network one, is not there yet), the window does not stay
+// standing empty: it closes once the user was told why, and the next
+// opening from the menu tries again and shows the fields.
+TEST_F(ListGenWindow, AWindowWhoseDictionariesDidNotOpenClosesAndTheNextOpeningTriesAgain)
+{
+    kv::core::Registry& registry = kv::core::Registry::instance();
+    RegisterListGen(registry);
+    const QString folder = tempPath("vardnicas");
+    kv::core::MainFormDati().ListGenDictDatabase = QDir(folder).filePath("KALTEP.FDB");
+    const QString id = QString::fromLatin1(kv::ids::ListGenPrefix) + "D_STUDENTS";
+    prompts.messages.clear();
+
+    auto* w = dynamic_cast<TKaltepMain*>(registry.openWindow(id, nullptr));
+    ASSERT_NE(w, nullptr);
+    kv::test::settleEvents();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].shown.startsWith("Nevaru atvērt saraksta veidotāja datu bāzi !!!"))
+        << prompts.messages[0].text.toStdString();
+    EXPECT_FALSE(w->isVisible()) << "an empty window was left standing";
+    EXPECT_TRUE(w->dictionary().isEmpty());
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_EQ(registry.openWindow(id, nullptr), w);
+    kv::test::settleEvents();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->dictionary().isEmpty()) << "the next opening did not try again";
+    EXPECT_EQ(prompts.messages.size(), 1) << prompts.lastMessage().toStdString();
+    EXPECT_TRUE(QFileInfo(QDir(folder).filePath("KALTEP.FDB")).isFile());
 }
 
 // A look-up offers every value of its table, read page by page as the

@@ -260,6 +260,14 @@ void SettingsTest::TearDown()
     kv::settings::setDataFolder({});
 }
 
+void runApplicationAgain()
+{
+    // only the application's own loop clears what exit() leaves behind; it
+    // is left again at once
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
 void onModal(std::function<void(QWidget*)> act)
 {
     auto* timer = new QTimer;

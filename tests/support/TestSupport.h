@@ -173,6 +173,11 @@ void settleEvents();
 // focus and holding `text`, all of it selected.
 ::testing::AssertionResult OpenWithTextSelected(QAbstractItemView* view, const QModelIndex& cell, const QString& text);
 
+// After a test that ended the program as an end signal does
+// (QCoreApplication::exit: every event loop is left, and every loop begun
+// after it ends at once): the application runs again for the tests after it.
+void runApplicationAgain();
+
 // Path of the migrated template database of this test binary.
 QString templateDatabase();
 

@@ -98,7 +98,7 @@ ImportResultMessage ImportResult(const ImportReport& report, const ImportWording
         return m;
     }
     const ListedMessage listed = ListedResult(ImportSummary(report, wording), importSections(report),
-                                              QStringLiteral("rindas"));
+                                              QStringLiteral("rinda"), QStringLiteral("rindas"));
     m.text = listed.text;
     m.detail = listed.detail;
     return m;

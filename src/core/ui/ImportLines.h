@@ -94,10 +94,11 @@ QString ImportReportText(const ImportReport& report, const ImportWording& wordin
 
 // What an import shows at its end, the same for every import: the summary
 // and the first lines of the details in the box, each with its whole reason
-// (in lines of the box's width; only a text far longer than any reason, a
-// server's own, is cut there); when the details are longer than that, all of
-// them wait behind the box's details, so the box fits the screen however
-// many lines were refused (kv::ui::ListedResult, as every long list's box).
+// as one line of the text, which the box wraps between words (only a text far
+// longer than any reason, a server's own, is cut there, after a whole word);
+// when the details are longer than that, all of them wait behind the box's
+// details, so the box fits the screen however many lines were refused
+// (kv::ui::ListedResult, as every long list's box).
 struct ImportResultMessage {
     QString text;   // the box's own text
     QString detail; // every refused line and remark; empty when the box holds them all

@@ -1,30 +1,28 @@
 #include "core/ui/ListedResult.h"
 
+#include "core/MyProcStrings.h"
+
 namespace kv::ui {
 
 namespace {
 
-// The box names its lines whole, in lines of the box no longer than
-// ShownLineLength; only a line longer than ShownNoteLength (a server's text
-// can run on) is cut there. The rest waits behind its details.
-constexpr int ShownLineLength = 140;
-constexpr int ShownNoteLength = 3 * ShownLineLength;
+// The box wraps each line of its text at its own width, between words. A
+// line broken here as well would be broken twice: a short piece of one or
+// two words after each line wherever the box is narrower than the break.
+// Only a line longer than any reason of the program's own (a server's text
+// can run on) is cut, after its last whole word that fits, and waits whole
+// behind the details.
+constexpr int ShownLineLength = 420;
 
-// The text with every line longer than the box's broken at its last blank
-// that fits (a word longer than a line where the line ends).
-QString brokenForBox(const QString& text)
+QString shownLine(QString line, bool* cut)
 {
-    QStringList out;
-    for (QString rest : text.split(u'\n')) {
-        while (rest.size() > ShownLineLength) {
-            const qsizetype blank = rest.lastIndexOf(u' ', ShownLineLength);
-            const qsizetype end = blank > 0 ? blank : ShownLineLength;
-            out << rest.left(end);
-            rest = rest.mid(blank > 0 ? end + 1 : end);
-        }
-        out << rest;
-    }
-    return out.join(u'\n');
+    line.replace(u'\n', u' ');
+    if (line.size() <= ShownLineLength)
+        return line;
+    *cut = true;
+    // a word as long as half the line (a path, a server's token) is cut where the line ends
+    const qsizetype blank = line.lastIndexOf(u' ', ShownLineLength - 1);
+    return line.left(blank > ShownLineLength / 2 ? blank : ShownLineLength - 1) + u'…';
 }
 
 } // namespace
@@ -44,7 +42,8 @@ QString ListedText(const QList<ListedSection>& sections)
     return out.join(u'\n');
 }
 
-ListedMessage ListedResult(const QString& summary, const QList<ListedSection>& sections, const QString& more)
+ListedMessage ListedResult(const QString& summary, const QList<ListedSection>& sections, const QString& one,
+                           const QString& many)
 {
     ListedMessage m;
     m.text = summary;
@@ -56,13 +55,8 @@ ListedMessage ListedResult(const QString& summary, const QList<ListedSection>& s
         ListedSection shown{s.heading, s.lines.mid(0, room)};
         room -= shown.lines.size();
         left += s.lines.size() - shown.lines.size();
-        for (QString& line : shown.lines) {
-            line.replace(u'\n', u' ');
-            if (line.size() > ShownNoteLength) {
-                line = line.left(ShownNoteLength - 1) + u'…';
-                cut = true;
-            }
-        }
+        for (QString& line : shown.lines)
+            line = shownLine(line, &cut);
         inBox << shown;
     }
     const QString lines = ListedText(inBox);
@@ -70,11 +64,13 @@ ListedMessage ListedResult(const QString& summary, const QList<ListedSection>& s
         return m;
     if (!m.text.isEmpty())
         m.text += QStringLiteral("\n\n");
-    m.text += brokenForBox(lines);
-    if (left > 0)
+    m.text += lines;
+    if (left > 0) {
+        const QString word = kv::core::CountWord(left, one, many);
         m.text += QStringLiteral("\n… un vēl %1%2 (viss saraksts – sīkākajā informācijā)")
                       .arg(left)
-                      .arg(more.isEmpty() ? QString() : u' ' + more);
+                      .arg(word.isEmpty() ? QString() : u' ' + word);
+    }
     if (cut || left > 0)
         m.detail = ListedText(sections);
     return m;

@@ -2,10 +2,10 @@
 
 // What a long job tells at its end when its lists can run to thousands of
 // lines (the refused lines of an import, the files of a run over a whole
-// college): the box holds the summary and the first lines of the lists,
-// each whole in lines of the box's width, and says how many more there are;
-// the lists wait whole behind the box's details, so the box fits the screen
-// however long they are.
+// college): the box holds the summary and the first lines of the lists, each
+// whole as one line of its text (the box wraps it between words at its own
+// width), and says how many more there are; the lists wait whole behind the
+// box's details, so the box fits the screen however long they are.
 
 #include <QList>
 #include <QString>
@@ -32,9 +32,12 @@ struct ListedMessage {
     QString detail; // every list whole; empty when the box holds them all
 };
 // `summary`, then after an empty line the first ShownListLines lines of the
-// lists (a line far longer than any reason, a server's own, cut short), then
-// when lines were left out "… un vēl N `more` (viss saraksts – sīkākajā
-// informācijā)". Without lines: the summary alone.
-ListedMessage ListedResult(const QString& summary, const QList<ListedSection>& sections, const QString& more = {});
+// lists (a line far longer than any reason, a server's own, cut after a whole
+// word with "…"), then when lines were left out "… un vēl N <word> (viss
+// saraksts – sīkākajā informācijā)", the word `one` or `many` as goes with N
+// in Latvian ("1 rinda", "11 rindas", "21 rinda"; kv::core::CountWord), none
+// when not given. Without lines: the summary alone.
+ListedMessage ListedResult(const QString& summary, const QList<ListedSection>& sections, const QString& one = {},
+                           const QString& many = {});
 
 } // namespace kv::ui

@@ -286,6 +286,11 @@ protected:
         w->show();
         pickGroup(2);
     }
+    void TearDown() override
+    {
+        w.reset(); // it keeps its grids' layout in the settings, which are the test's own until then
+        UserRightsTest::TearDown();
+    }
 
     void pickGroup(int group) { ASSERT_TRUE(w->groups()->selectKey(group)); }
     // The user becomes the current row of the users list, which the tool bar acts on.

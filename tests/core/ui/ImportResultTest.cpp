@@ -1,6 +1,7 @@
 // What every import shows at its end: a box that fits the screen however many
 // lines were refused, with every refused line kept behind its details.
 #include "core/ui/ImportLines.h"
+#include "core/ui/ListedResult.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -79,18 +80,54 @@ TEST_F(ImportResultTest, ABigReportShowsAFewLinesAndKeepsEveryLineInTheDetails)
         QStringLiteral("1500. rinda: \"001500-11111;K1;111111-11111;1\": Nav studenta ar personas kodu 001500-11111")));
 }
 
+// The lines the box leaves out are counted with the word that goes with
+// their number ("1 rinda", "11 rindas", "21 rinda"); a list whose caller
+// gives no word says the number alone.
+TEST_F(ImportResultTest, TheLinesLeftOutAreCountedInLatvian)
+{
+    const struct {
+        int left;
+        const char* word;
+    } cases[] = {{1, "rinda"}, {2, "rindas"}, {11, "rindas"}, {21, "rinda"}};
+    for (const auto& c : cases) {
+        const QString tail = QStringLiteral(" (viss saraksts – sīkākajā informācijā)");
+        const ImportResultMessage m = ImportResult(allRefused(ShownListLines + c.left), gradeWording());
+        EXPECT_TRUE(m.text.endsWith(QStringLiteral("\n… un vēl %1 %2").arg(c.left).arg(QString::fromUtf8(c.word)) + tail))
+            << m.text.toStdString();
+        QStringList files;
+        for (int i = 0; i < ShownListLines + c.left; ++i)
+            files << QStringLiteral("/out/%1.docx").arg(i);
+        EXPECT_TRUE(ListedResult({}, {{QString(), files}}).text.endsWith(QStringLiteral("\n… un vēl %1").arg(c.left) + tail))
+            << c.left;
+    }
+}
+
+// Each line the box names is one line of its text, with its whole reason:
+// the box wraps it between words at its own width, so nothing breaks it
+// before (a line broken at a fixed length, then wrapped by the box, leaves a
+// word or two on a line of its own after each piece). Only a text far longer
+// than any reason, a server's own, is cut, after a whole word, and waits
+// whole behind the details.
 TEST_F(ImportResultTest, WhatTheBoxHoldsAndHowItLooks)
 {
     ImportReport clean;
     clean.imported = 4;
     ImportReport few = allRefused(3);
     few.imported = 7;
+    // a server's text of 600 characters, its words 7 characters long
+    QStringList words;
+    for (int i = 0; i < 75; ++i)
+        words << QStringLiteral("vards%1").arg(i % 10, 2, 10, QLatin1Char('0'));
+    const QString serverText = QStringLiteral("Kaut kas nav kārtībā !!! ") + words.join(u' ');
     ImportReport longReason;
-    longReason.refuse(2, QStringLiteral("x;y"), QStringLiteral("Kaut kas nav kārtībā !!! ") + QString(600, u'e'));
-    ImportReport twoLines; // a reason of the program's own, longer than a line of the box
-    twoLines.refuse(4, QStringLiteral("030303-33333;01.09.2025;Z;1;06.09.2025"),
-                    QStringLiteral("12. lauks (piecenojums/atlaide): atlaide -99.99 % atņem gandrīz visu cenu; "
-                                   "rēķina summa būtu 0.00, bet tai jābūt lielākai par 0"));
+    longReason.refuse(2, QStringLiteral("x;y"), serverText);
+    ImportReport longReasons; // reasons of the program's own, each longer than a line of any box
+    for (int line = 4; line <= 6; ++line)
+        longReasons.refuse(line, QStringLiteral("030303-33333;01.09.2025;Z;1;06.09.2025"),
+                           QStringLiteral("12. lauks (piecenojums/atlaide): atlaide -99.99 % atņem gandrīz visu cenu; "
+                                          "rēķina summa būtu 0.00, bet tai jābūt lielākai par 0; tā ir %1. rindā no "
+                                          "faila, kurā ir studentu rēķini par studijām pirmajā semestrī")
+                               .arg(line));
     ImportReport remarked;
     remarked.imported = 1;
     remarked.skipped = 1;
@@ -106,32 +143,47 @@ TEST_F(ImportResultTest, WhatTheBoxHoldsAndHowItLooks)
         Icon icon;
         QList<int> shownLines;  // named in the box
         QList<int> detailLines; // named behind the details (nothing: the box holds it all)
-        int longestShown;       // no line of the box is longer
     } cases[] = {
-        {"all taken", clean, Icon::Information, {}, {}, 30},
-        {"a few refused: all in the box", few, Icon::Warning, {1, 2, 3}, {}, 120},
-        {"a long reason: cut in the box, whole in the details", longReason, Icon::Warning, {2}, {2}, 160},
-        {"a reason longer than a line: whole in the box, in lines of its width", twoLines, Icon::Warning, {4}, {}, 140},
-        {"a remark", remarked, Icon::Warning, {3}, {}, 120},
-        {"a file that cannot be read", unreadable, Icon::Error, {}, {}, 120},
-        {"stopped by an error", stopped, Icon::Error, {1}, {}, 120},
+        {"all taken", clean, Icon::Information, {}, {}},
+        {"a few refused: all in the box", few, Icon::Warning, {1, 2, 3}, {}},
+        {"a server's long text: cut after a word in the box, whole in the details", longReason, Icon::Warning, {2}, {2}},
+        {"reasons longer than a line: each whole, on one line", longReasons, Icon::Warning, {4, 5, 6}, {}},
+        {"a remark", remarked, Icon::Warning, {3}, {}},
+        {"a file that cannot be read", unreadable, Icon::Error, {}, {}},
+        {"stopped by an error", stopped, Icon::Error, {1}, {}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         const ImportResultMessage m = ImportResult(c.report, gradeWording());
-        EXPECT_EQ(m.icon, c.icon) << c.what;
-        EXPECT_TRUE(m.text.startsWith(ImportSummary(c.report, gradeWording()))) << c.what;
-        EXPECT_EQ(namedLines(m.text), c.shownLines) << c.what;
-        EXPECT_EQ(namedLines(m.detail), c.detailLines) << c.what;
+        EXPECT_EQ(m.icon, c.icon);
+        EXPECT_TRUE(m.text.startsWith(ImportSummary(c.report, gradeWording())));
+        EXPECT_EQ(namedLines(m.text), c.shownLines);
+        EXPECT_EQ(namedLines(m.detail), c.detailLines);
         if (!c.detailLines.isEmpty()) {
-            EXPECT_EQ(m.detail, ImportDetails(c.report)) << c.what;
+            EXPECT_EQ(m.detail, ImportDetails(c.report));
         }
-        for (const QString& line : m.text.split(u'\n'))
-            EXPECT_LE(line.size(), c.longestShown) << c.what << ": " << line.toStdString();
-        // a reason the box holds is there whole
-        if (c.detailLines.isEmpty()) {
-            for (const ImportNote& n : c.report.refused) {
-                EXPECT_TRUE(QString(m.text).replace(u'\n', u' ').contains(n.text)) << c.what << ": " << m.text.toStdString();
+        const QStringList boxLines = m.text.split(u'\n');
+        for (const ImportNote& n : c.report.refused + c.report.notes) {
+            const QString whole = QStringLiteral("%1. rinda: %2").arg(n.line).arg(n.text);
+            if (c.detailLines.isEmpty()) {
+                EXPECT_TRUE(boxLines.contains(whole)) << "not one line of the box: " << whole.toStdString() << "\n"
+                                                      << m.text.toStdString();
+                continue;
             }
+            // cut: a start of the whole line that ends with a whole word
+            QString shown;
+            for (const QString& line : boxLines)
+                if (line.startsWith(QStringLiteral("%1. rinda: ").arg(n.line)))
+                    shown = line;
+            if (!shown.endsWith(u'…')) {
+                ADD_FAILURE() << "not cut after a word: " << shown.toStdString();
+                continue;
+            }
+            const QString kept = shown.chopped(1);
+            EXPECT_TRUE(whole.startsWith(kept)) << shown.toStdString();
+            EXPECT_EQ(whole.mid(kept.size(), 1), QStringLiteral(" ")) << "a word was cut: " << shown.toStdString();
+            EXPECT_GE(kept.size(), 300);
+            EXPECT_LE(shown.size(), 420);
         }
     }
 }
