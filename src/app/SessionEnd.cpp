@@ -6,10 +6,12 @@
 #include "platform/db/Connection.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <ibase.h>
 #include <unistd.h>
 
@@ -21,6 +23,9 @@ namespace {
 int g_signalPipe[2] = {-1, -1};
 bool g_ended = false;
 bool g_signalled = false;
+// The one watch on the pipe: a second would be woken by the same byte and
+// wait for ever on the byte the first has taken.
+QPointer<QSocketNotifier> g_notifier;
 
 void onSignal(int)
 {
@@ -44,14 +49,16 @@ int refuseEngineShutdown(int reason, int, void*)
 
 void InstallSignalHandlers(QObject* context)
 {
-    if (g_signalPipe[0] < 0 && ::pipe(g_signalPipe) != 0)
+    if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) != 0)
         return;
     ISC_STATUS_ARRAY status;
     fb_shutdown_callback(status, refuseEngineShutdown, fb_shut_confirmation, nullptr);
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
-    QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
+    delete g_notifier;
+    g_notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(g_notifier, &QSocketNotifier::activated, context, [] {
         char b;
-        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &b, 1);
+        if (::read(g_signalPipe[0], &b, 1) != 1)
+            return;
         g_signalled = true;
         QCoreApplication::exit(0);
     });
