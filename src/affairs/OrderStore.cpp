@@ -11,6 +11,7 @@
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
+#include "platform/db/KeptStatements.h"
 
 #include <QThread>
 #include <algorithm>
@@ -228,7 +229,9 @@ AddStudentsResult AddStudentsToOrder(kv::db::Transaction& tr, int headerIsn, con
                        "ORDER BY UZVARDS COLLATE WIN1257_LV, VARDS COLLATE WIN1257_LV, ISN")
             .arg(chosen.condition(QStringLiteral("N_STUDENTS.ISN"))));
 
-    // The builder writes in the caller's unit of work.
+    // The builder writes in the caller's unit of work; the statements of a
+    // student are prepared once for all of them.
+    kv::db::KeptStatements kept(tr);
     TO_paveleTable builder(tr);
     builder.HeaderIsn = headerIsn;
     builder.Number = header.value(QStringLiteral("NUMURS")).toString();
