@@ -81,11 +81,6 @@ int StudentsAlreadyInvoiced(kv::db::Transaction& tr, const QList<TemplateRow>& r
         .toInt();
 }
 
-QString AutoInvoiceStep(const QString& name, int index, int count)
-{
-    return QStringLiteral("%1 (%2 no %3)").arg(name).arg(index + 1).arg(count);
-}
-
 AutoInvoices CreateAutoInvoices(kv::db::Transaction& tr, const QList<TemplateRow>& rows, const QDate& date,
                                 const QString& series, const QString& fixedPart, int kind, int user,
                                 kv::ui::Progress& progress)
@@ -133,7 +128,7 @@ AutoInvoices CreateAutoInvoices(kv::db::Transaction& tr, const QList<TemplateRow
     const int count = int(invoiced.size());
     run.end = kv::ui::RunEach(
         count, progress,
-        [&](int i) { return AutoInvoiceStep(ofStudent[invoiced[i]].first()->shFio(), i, count); },
+        [&](int i) { return kv::ui::CountedStep(ofStudent[invoiced[i]].first()->shFio(), i, count); },
         [&](int i) {
             const QList<const TemplateRow*>& own = ofStudent[invoiced[i]];
             const QString& number = numbers[i];

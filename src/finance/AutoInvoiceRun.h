@@ -60,14 +60,10 @@ struct AutoInvoices {
     kv::ui::RunEnd end = kv::ui::RunEnd::Done;
 };
 
-// The progress text of the run's `index`-th invoice (from 0) of `count`,
-// made for the student of the list name `name`.
-QString AutoInvoiceStep(const QString& name, int index, int count);
-
 // Makes the invoices. Each student's total is known from the templates
 // before anything is written (WholeLinesGross), so a student left out
 // writes nothing and takes no number. The progress hears each invoiced
-// student (AutoInvoiceStep) before the student's invoice; it, or the
+// student (CountedStep of the list name) before the student's invoice; it, or the
 // program's end, may stop the run between two students, and the run then
 // takes back everything it wrote in `tr` (the numbers' counter too).
 AutoInvoices CreateAutoInvoices(kv::db::Transaction& tr, const QList<TemplateRow>& rows, const QDate& date,

@@ -9,6 +9,7 @@
 #include "finance/TAutoRekiniNoSar.h"
 #include "platform/db/DbError.h"
 #include "support/QStringPrinting.h"
+#include "support/StepsHeard.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -22,19 +23,7 @@ using kv::db::Query;
 
 namespace {
 
-// Hears the run's steps; says stop at the `stopAt`-th (0: never).
-struct Heard : kv::ui::Progress {
-    explicit Heard(int stop = 0) : stopAt(stop) {}
-    void start(int n) override { total = n; }
-    bool step(const QString& text) override
-    {
-        texts << text;
-        return stopAt == 0 || texts.size() < stopAt;
-    }
-    int stopAt;
-    int total = -1;
-    QStringList texts;
-};
+using Heard = kv::test::StepsHeard;
 
 class AutoInvoicesTest : public kv::test::FinanceTest {
 protected:

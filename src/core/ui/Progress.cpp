@@ -82,6 +82,11 @@ void DialogProgress::finish()
     m_dialog->hide();
 }
 
+QString CountedStep(const QString& name, int index, int count)
+{
+    return QStringLiteral("%1 (%2 no %3)").arg(name).arg(index + 1).arg(count);
+}
+
 RunEnd RunEach(int count, Progress& progress, const std::function<QString(int index)>& label,
                const std::function<bool(int index)>& work)
 {

@@ -68,6 +68,10 @@ private:
     bool m_cancelled = false;
 };
 
+// A step's text that names the unit and counts: "Ābele Jānis (15 no 20000)"
+// for the unit `index` (from 0) of `count`.
+QString CountedStep(const QString& name, int index, int count);
+
 // How a run of RunEach ended.
 enum class RunEnd {
     Done,      // every unit was done
