@@ -2,7 +2,9 @@
 // college with templates (each student one or two templates) against the raw
 // insert of the same invoice headers and lines in one unit of work. The two
 // take turns (each followed by removing what it wrote), best of three each,
-// so a change in the machine's load falls on both. Then, with the invoices
+// so a change in the machine's load falls on both; the run once more with
+// the dialog's progress window (offscreen), and once stopped half-way (how
+// long the stop takes to give back what the run wrote). Then, with the invoices
 // made, the run's question (which students of the templates have invoices of
 // the date already) over every template ticked against the same count
 // unticked (no key condition).
@@ -21,7 +23,7 @@
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QApplication>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -36,7 +38,7 @@ using kv::db::Query;
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QCommandLineParser cli;
     cli.addHelpOption();
     cli.addOption({"students", "Students of the generated college.", "n", "12000"});
@@ -114,12 +116,14 @@ int main(int argc, char** argv)
             unit.commit();
         };
         QList<int> made;
-        auto autoRun = [&] {
+        auto runWith = [&](kv::ui::Progress& progress) {
             kv::db::UnitOfWork unit(kv::core::sessionConnection());
             made = kv::finance::CreateAutoInvoices(unit.transaction(), rows, date, QStringLiteral("A"),
-                                                   QStringLiteral("AR-"), 0, 1).made;
+                                                   QStringLiteral("AR-"), 0, 1, progress).made;
             unit.commit();
         };
+        kv::ui::NullProgress quiet;
+        auto autoRun = [&] { runWith(quiet); };
         double raw = 1e100, run = 1e100;
         for (int i = 0; i < rounds; ++i) {
             raw = std::min(raw, kv::bench::Seconds(rawInsert));
@@ -127,6 +131,33 @@ int main(int argc, char** argv)
             run = std::min(run, kv::bench::Seconds(autoRun));
             cleanUp();
         }
+        // the window's own progress (offscreen), shown as the user sees it
+        const double shown = kv::bench::Seconds([&] {
+            kv::ui::DialogProgress progress(nullptr, QStringLiteral("Rēķinu veidošana"));
+            runWith(progress);
+        });
+        cleanUp();
+        // stopped at the middle student: the time from the stop to the run's return
+        struct StopHalfWay : kv::ui::Progress {
+            int total = 0, done = 0;
+            QElapsedTimer stopped;
+            void start(int n) override { total = n; }
+            bool step(const QString&) override
+            {
+                if (++done < total / 2)
+                    return true;
+                stopped.start();
+                return false;
+            }
+        } half;
+        int invoicesAfterStop = -1;
+        {
+            kv::db::UnitOfWork unit(kv::core::sessionConnection());
+            kv::finance::CreateAutoInvoices(unit.transaction(), rows, date, QStringLiteral("A"), QStringLiteral("AR-"), 0, 1,
+                                            half);
+            invoicesAfterStop = Query::scalar(unit.transaction(), QStringLiteral("SELECT COUNT(*) FROM O_PAVOUT_HD")).toInt();
+        }
+        const double undo = half.stopped.nsecsElapsed() / 1e9;
         autoRun();
         int already = 0, alreadyRaw = 0;
         double check = 1e100, rawCheck = 1e100;
@@ -147,6 +178,9 @@ int main(int argc, char** argv)
                     int(made.size()));
         std::printf("raw insert of the same rows, one commit   %9.3f s   (best of %d, taking turns)\n", raw, rounds);
         std::printf("automatic-invoice run (one unit)          %9.3f s   ratio %5.2f\n", run, run / raw);
+        std::printf("the run with its progress window          %9.3f s   ratio %5.2f\n", shown, shown / raw);
+        std::printf("stopped at student %6d: back in        %9.3f s   (%d invoices left in its unit)\n", half.done,
+                    undo, invoicesAfterStop);
         std::printf("already invoiced, unticked (%6d)       %9.3f s\n", alreadyRaw, rawCheck);
         std::printf("already invoiced, %6d templates ticked %9.3f s   ratio to unticked %5.2f\n", int(rows.size()),
                     check, check / rawCheck);

@@ -344,6 +344,48 @@ College GenerateCollege(const CollegeSize& size)
     return c;
 }
 
+bool OpenCollegeWithDocuments(const QString& kept, const QString& path, int students)
+{
+    if (!kept.isEmpty() && QFile::exists(kept)) {
+        if (OpenKeptCollegeDatabase(kept, path))
+            return true;
+        std::fprintf(stderr, "cannot copy %s\n", qUtf8Printable(kept));
+        return false;
+    }
+    OpenNewCollegeDatabase(path);
+    CollegeSize size;
+    size.students = students;
+    GenerateCollege(size);
+    CommitBatch();
+    AddYearOfDocuments();
+    if (!kept.isEmpty()) {
+        auto& s = kv::core::MainFormDati();
+        s.STUDENTS_DB.close();
+        QFile::copy(path, kept);
+        s.STUDENTS_DB.open(path);
+    }
+    return true;
+}
+
+void AddYearOfDocuments()
+{
+    kv::db::UnitOfWork unit(kv::core::sessionConnection());
+    kv::db::Transaction& t = unit.transaction();
+    for (int m = 1; m <= 12; ++m) {
+        const QVariantMap p{{QStringLiteral("D"), QDate(2025, m, 5)}, {QStringLiteral("M"), m}};
+        Query::execute(t, QStringLiteral("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, NUMURS, STUD_GRAMATV) "
+                                         "SELECT ISN, :D, 'B' || :M || '-' || ISN, 0 FROM N_STUDENTS WHERE ISN >= 10"),
+                       p);
+        Query::execute(t, QStringLiteral("INSERT INTO O_APMAKS_HD (ISSTUDENTS, DATUMS, NUMURS, APMAKSVEIDS, SUMMA, "
+                                         "PARPALIKUMS, STUD_GRAMATV) SELECT ISN, :D, 'M' || :M, 0, 0, 121, 0 "
+                                         "FROM N_STUDENTS WHERE ISN >= 10 AND MOD(ISN, 3) > 0"),
+                       p);
+    }
+    Query::execute(t, QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, CENA, DAUDZUMS, NODOKLIS, ATLAIDE) "
+                                     "SELECT ISN, 100, 1, 21, 0 FROM O_PAVOUT_HD"));
+    unit.commit();
+}
+
 QStringList StudentFileLines(const College& college, int count, int firstCode)
 {
     QStringList out;

@@ -40,6 +40,17 @@ struct College {
 // Writes the college through the session connection, committing in batches.
 College GenerateCollege(const CollegeSize& size);
 
+// The college a bench reads, opened as the session's database at `path`: a
+// copy of `kept` when that file exists, else a new one of `students`
+// students with a year of documents (AddYearOfDocuments), copied to `kept`
+// when it is given. False (said on standard error) when the copy failed.
+bool OpenCollegeWithDocuments(const QString& kept, const QString& path, int students);
+
+// A year of documents: an invoice of 121 (21 % VAT) every month for every
+// student, paid by bank in the same month by two students of three; one
+// unit of work, committed.
+void AddYearOfDocuments();
+
 // `count` lines of the student file (30 fields, ";"), new personal codes
 // starting at `firstCode`, matriculated on one order per programme.
 QStringList StudentFileLines(const College& college, int count, int firstCode);

@@ -21,7 +21,6 @@
 #include "platform/db/Query.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstdio>
@@ -29,27 +28,6 @@
 namespace {
 
 using kv::db::Query;
-
-// A year: an invoice of 121 (21 % VAT) every month for everyone, paid by
-// bank in the same month by two students of three.
-void addDocuments()
-{
-    kv::db::UnitOfWork unit(kv::core::sessionConnection());
-    kv::db::Transaction& t = unit.transaction();
-    for (int m = 1; m <= 12; ++m) {
-        const QVariantMap p{{QStringLiteral("D"), QDate(2025, m, 5)}, {QStringLiteral("M"), m}};
-        Query::execute(t, QStringLiteral("INSERT INTO O_PAVOUT_HD (ISSTUDENTS, DATUMS, NUMURS, STUD_GRAMATV) "
-                                         "SELECT ISN, :D, 'B' || :M || '-' || ISN, 0 FROM N_STUDENTS WHERE ISN >= 10"),
-                       p);
-        Query::execute(t, QStringLiteral("INSERT INTO O_APMAKS_HD (ISSTUDENTS, DATUMS, NUMURS, APMAKSVEIDS, SUMMA, "
-                                         "PARPALIKUMS, STUD_GRAMATV) SELECT ISN, :D, 'M' || :M, 0, 0, 121, 0 "
-                                         "FROM N_STUDENTS WHERE ISN >= 10 AND MOD(ISN, 3) > 0"),
-                       p);
-    }
-    Query::execute(t, QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, CENA, DAUDZUMS, NODOKLIS, ATLAIDE) "
-                                     "SELECT ISN, 100, 1, 21, 0 FROM O_PAVOUT_HD"));
-    unit.commit();
-}
 
 } // namespace
 
@@ -72,25 +50,8 @@ int main(int argc, char** argv)
     const QString dbPath = dir.filePath(QStringLiteral("college.fdb"));
     try {
         auto& s = kv::core::MainFormDati();
-        const QString kept = cli.value("college");
-        if (!kept.isEmpty() && QFile::exists(kept)) {
-            if (!kv::bench::OpenKeptCollegeDatabase(kept, dbPath)) {
-                std::fprintf(stderr, "cannot copy %s\n", qUtf8Printable(kept));
-                return 1;
-            }
-        } else {
-            kv::bench::OpenNewCollegeDatabase(dbPath);
-            kv::bench::CollegeSize size;
-            size.students = studentCount;
-            kv::bench::GenerateCollege(size);
-            kv::bench::CommitBatch();
-            addDocuments();
-            if (!kept.isEmpty()) {
-                s.STUDENTS_DB.close();
-                QFile::copy(dbPath, kept);
-                s.STUDENTS_DB.open(dbPath);
-            }
-        }
+        if (!kv::bench::OpenCollegeWithDocuments(cli.value("college"), dbPath, studentCount))
+            return 1;
         const int students =
             Query::scalar(kv::core::sessionTransaction(), QStringLiteral("SELECT COUNT(*) FROM N_STUDENTS WHERE ISN <> 1")).toInt();
 

@@ -11,6 +11,7 @@
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
+#include "platform/db/KeptStatements.h"
 
 #include <QThread>
 #include <algorithm>
@@ -209,6 +210,13 @@ QString AddStudentsRefusal(kv::db::Transaction& tr, int headerIsn)
 
 AddStudentsResult AddStudentsToOrder(kv::db::Transaction& tr, int headerIsn, const QList<int>& students)
 {
+    kv::ui::NullProgress quiet;
+    return AddStudentsToOrder(tr, headerIsn, students, quiet);
+}
+
+AddStudentsResult AddStudentsToOrder(kv::db::Transaction& tr, int headerIsn, const QList<int>& students,
+                                     kv::ui::Progress& progress)
+{
     AddStudentsResult result;
     // under the lock: nobody signs, deletes or fills the order meanwhile
     if (headerIsn > 0)
@@ -224,40 +232,59 @@ AddStudentsResult AddStudentsToOrder(kv::db::Transaction& tr, int headerIsn, con
     // the students' current programme, course and group go on the line
     const kv::core::KeySet chosen(tr, students);
     const RowSet rs = Query::select(tr,
-        QStringLiteral("SELECT ISN, ISSTUDPROGR, KURSS, GRUPA FROM N_STUDENTS WHERE %1 "
+        QStringLiteral("SELECT ISN, ISSTUDPROGR, KURSS, GRUPA, UZVARDS, VARDS FROM N_STUDENTS WHERE %1 "
                        "ORDER BY UZVARDS COLLATE WIN1257_LV, VARDS COLLATE WIN1257_LV, ISN")
             .arg(chosen.condition(QStringLiteral("N_STUDENTS.ISN"))));
 
-    // The builder writes in the caller's unit of work.
+    // The additions are one: a stop half-way takes back the students added
+    // before it, whatever the caller then does. The builder writes in the
+    // caller's unit of work; a student's statements are prepared once for all.
+    kv::db::Savepoint whole(tr);
+    kv::db::KeptStatements kept(tr);
     TO_paveleTable builder(tr);
     builder.HeaderIsn = headerIsn;
     builder.Number = header.value(QStringLiteral("NUMURS")).toString();
     builder.OrderDate = header.value(QStringLiteral("DATUMS")).toDate();
-    for (int r = 0; r < rs.size(); ++r) {
-        if (oneStudent && result.added + result.revived > 0) {
-            ++result.ignored;
-            continue;
-        }
-        builder.StudentIsn = rs.value(r, QStringLiteral("ISN")).toInt();
-        builder.ProgrammeIsn = rs.value(r, QStringLiteral("ISSTUDPROGR")).toInt();
-        builder.Course = rs.value(r, QStringLiteral("KURSS")).toInt();
-        builder.Group = rs.value(r, QStringLiteral("GRUPA")).toString();
-        const int status = builder.AddStudent();
-        if (status == OrderBuildDone) {
-            ++result.added;
-        } else if (status == OrderBuildAlreadyOnOrder) {
-            // a removed student comes back on the old line (its snapshot stays)
-            const qint64 n = Query::execute(tr,
-                QStringLiteral("UPDATE O_PAVELE_DT SET DZESTS = 0, ISUSER_EDIT = :ISUSER, IEVDAT_EDIT = :NOW "
-                               "WHERE ISPAVELE_HD = :HD AND ISSTUDENTS = :ST AND NOT ") + LiveSql(),
-                {{QStringLiteral("HD"), headerIsn},
-                 {QStringLiteral("ST"), builder.StudentIsn},
-                 {QStringLiteral("ISUSER"), kv::core::MainFormDati().UserIsn},
-                 {QStringLiteral("NOW"), kv::clock::now()}});
-            if (n > 0)
-                ++result.revived;
-        }
+    const int count = rs.size();
+    result.end = kv::ui::RunEach(
+        count, progress,
+        [&](int r) {
+            return kv::ui::CountedStep(rs.value(r, QStringLiteral("UZVARDS")).toString() + u' '
+                                           + rs.value(r, QStringLiteral("VARDS")).toString(),
+                                       r, count);
+        },
+        [&](int r) {
+            if (oneStudent && result.added + result.revived > 0) {
+                ++result.ignored;
+                return true;
+            }
+            builder.StudentIsn = rs.value(r, QStringLiteral("ISN")).toInt();
+            builder.ProgrammeIsn = rs.value(r, QStringLiteral("ISSTUDPROGR")).toInt();
+            builder.Course = rs.value(r, QStringLiteral("KURSS")).toInt();
+            builder.Group = rs.value(r, QStringLiteral("GRUPA")).toString();
+            const int status = builder.AddStudent();
+            if (status == OrderBuildDone) {
+                ++result.added;
+            } else if (status == OrderBuildAlreadyOnOrder) {
+                // a removed student comes back on the old line (its snapshot stays)
+                const qint64 n = Query::execute(tr,
+                    QStringLiteral("UPDATE O_PAVELE_DT SET DZESTS = 0, ISUSER_EDIT = :ISUSER, IEVDAT_EDIT = :NOW "
+                                   "WHERE ISPAVELE_HD = :HD AND ISSTUDENTS = :ST AND NOT ") + LiveSql(),
+                    {{QStringLiteral("HD"), headerIsn},
+                     {QStringLiteral("ST"), builder.StudentIsn},
+                     {QStringLiteral("ISUSER"), kv::core::MainFormDati().UserIsn},
+                     {QStringLiteral("NOW"), kv::clock::now()}});
+                if (n > 0)
+                    ++result.revived;
+            }
+            return true;
+        });
+    if (result.end != kv::ui::RunEnd::Done) {
+        result.added = result.revived = result.ignored = 0;
+        whole.rollback();
+        return result;
     }
+    whole.commit();
     return result;
 }
 

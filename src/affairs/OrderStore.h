@@ -6,6 +6,7 @@
 // same transaction, after the change itself succeeded.
 
 #include "affairs/OrderRules.h"
+#include "core/ui/Progress.h"
 #include "core/ui/RecordEditing.h"
 #include "platform/db/Query.h"
 
@@ -90,6 +91,9 @@ struct AddStudentsResult {
     int added = 0;     // new lines
     int revived = 0;   // removed lines put back
     int ignored = 0;   // students left out (a surname change takes one)
+    // Done, or stopped by the user (Cancelled) or the program's end (Ended):
+    // a stopped addition has taken back every student it put on the order.
+    kv::ui::RunEnd end = kv::ui::RunEnd::Done;
 };
 // Why no students can be added to the order now (empty: they can); reads
 // only, so the window can say it before the student selection opens.
@@ -98,6 +102,12 @@ QString AddStudentsRefusal(kv::db::Transaction& tr, int headerIsn);
 // builder, in surname order; a student whose line was removed gets it back.
 // A signed or deleted order takes no students; a surname-change order takes
 // one. The order is taken first (LockOrderHeader) and checked under the lock.
+// The progress hears each student (CountedStep of the name) before the
+// student is added; it, or the program's end, may stop the additions between
+// two students, and they are then all taken back (they are one unit).
+AddStudentsResult AddStudentsToOrder(kv::db::Transaction& tr, int headerIsn, const QList<int>& students,
+                                     kv::ui::Progress& progress);
+// The same without a progress (a few students).
 AddStudentsResult AddStudentsToOrder(kv::db::Transaction& tr, int headerIsn, const QList<int>& students);
 
 // Marks the lines removed, each logged "D", the order taken first. A signed

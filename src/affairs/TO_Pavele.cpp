@@ -12,6 +12,7 @@
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/StudentSelector.h"
+#include "core/ui/Progress.h"
 #include "core/ui/WriteFailure.h"
 #include "documents/WordEngine.h"
 #include "platform/db/Connection.h"
@@ -299,10 +300,18 @@ void TO_Pavele::addStudents()
         return;
     try {
         kv::db::UnitOfWork uow(kv::core::sessionConnection());
-        const AddStudentsResult r = AddStudentsToOrder(uow.transaction(), key, *keys);
+        kv::ui::DialogProgress progress(this, QStringLiteral("Studentu pievienošana"));
+        const AddStudentsResult r = AddStudentsToOrder(uow.transaction(), key, *keys, progress);
         if (!r.refusal.isEmpty()) {
             uow.rollback(); // the order is not held while the user reads why
             kv::prompts().message(r.refusal, kv::Prompts::Icon::Warning, {}, this);
+        } else if (r.end != kv::ui::RunEnd::Done) {
+            // stopped: the additions are one, none of them stays
+            uow.rollback();
+            if (r.end == kv::ui::RunEnd::Cancelled)
+                kv::prompts().message(
+                    QStringLiteral("Studentu pievienošana pārtraukta, neviens students rīkojumam netika pievienots !!!"),
+                    kv::Prompts::Icon::Warning, {}, this);
         } else {
             uow.commit();
         }

@@ -74,15 +74,19 @@ int TO_paveleTable::AddStudent()
     // The order is taken for this unit of work before the line goes on it,
     // as signing and deleting take it: a workstation signing the order now
     // refuses this (a lock conflict) or has finished, and a signed or
-    // deleted order takes no student.
-    const kv::db::RowSet header = Query::select(tr,
-        QStringLiteral("SELECT DZESTS, DATUMS_PARAKSTS FROM O_PAVELE_HD WHERE ISN = :HD FOR UPDATE WITH LOCK"),
-        {{QStringLiteral("HD"), HeaderIsn}});
-    if (header.isEmpty() || !kv::core::IsLiveMark(header.value(0, QStringLiteral("DZESTS"))))
-        return OrderBuildNoNumber;
-    if (IsOrderSigned(header.value(0, QStringLiteral("DATUMS_PARAKSTS")))) {
-        Status = OrderBuildSigned;
-        return Status;
+    // deleted order takes no student. Once taken it stays so, live and
+    // unsigned, until the unit ends: the next student needs no second look.
+    if (HeaderIsn != m_takenHeader) {
+        const kv::db::RowSet header = Query::select(tr,
+            QStringLiteral("SELECT DZESTS, DATUMS_PARAKSTS FROM O_PAVELE_HD WHERE ISN = :HD FOR UPDATE WITH LOCK"),
+            {{QStringLiteral("HD"), HeaderIsn}});
+        if (header.isEmpty() || !kv::core::IsLiveMark(header.value(0, QStringLiteral("DZESTS"))))
+            return OrderBuildNoNumber;
+        if (IsOrderSigned(header.value(0, QStringLiteral("DATUMS_PARAKSTS")))) {
+            Status = OrderBuildSigned;
+            return Status;
+        }
+        m_takenHeader = HeaderIsn;
     }
     // Found through the student's own lines (a handful) alone: "+ 0" keeps
     // the engine from also walking the header's index, whose entries grow

@@ -71,6 +71,7 @@ private:
     QString logNumber() const;
     kv::db::Transaction* m_tr;
     bool m_created = false;
+    int m_takenHeader = 0; // the header this builder has locked, live and unsigned, in its unit
 };
 
 // The text of a status for a report ("" for done).

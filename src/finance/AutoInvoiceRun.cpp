@@ -83,7 +83,7 @@ int StudentsAlreadyInvoiced(kv::db::Transaction& tr, const QList<TemplateRow>& r
 
 AutoInvoices CreateAutoInvoices(kv::db::Transaction& tr, const QList<TemplateRow>& rows, const QDate& date,
                                 const QString& series, const QString& fixedPart, int kind, int user,
-                                const std::function<void(const QString&)>& onStudent)
+                                kv::ui::Progress& progress)
 {
     // the students in list order, each with the rows of its own templates
     QList<int> students;
@@ -111,6 +111,9 @@ AutoInvoices CreateAutoInvoices(kv::db::Transaction& tr, const QList<TemplateRow
     }
     if (invoiced.isEmpty())
         return run;
+    // what the run writes, the counter's move included, goes back as one
+    // when it stops (or fails) half-way, whatever the caller then does
+    kv::db::Savepoint whole(tr);
     // the statements of an invoice are prepared once for the run (the log row's too)
     kv::db::KeptStatements kept(tr);
     const QStringList numbers =
@@ -122,37 +125,46 @@ AutoInvoices CreateAutoInvoices(kv::db::Transaction& tr, const QList<TemplateRow
                                     "RETURNING ISN"));
     Query line(tr, QStringLiteral("INSERT INTO O_PAVOUT_DT (ISPAVOUTHD, ISPRECE, CENA, DAUDZUMS, NODOKLIS, ATLAIDE, "
                                   "ISUSER_NEW, IEVDAT_NEW) VALUES (:H, :P, :C, 1, :V, 0, :U, :T)"));
-    for (int i = 0; i < invoiced.size(); ++i) {
-        const QList<const TemplateRow*>& own = ofStudent[invoiced[i]];
-        if (onStudent)
-            onStudent(own.first()->shFio());
-        const QString& number = numbers[i];
-        header.bind(QStringLiteral("S"), invoiced[i])
-            .bind(QStringLiteral("D"), date)
-            .bind(QStringLiteral("SER"), series)
-            .bind(QStringLiteral("N"), number)
-            .bind(QStringLiteral("L"), DueDateFor(date))
-            .bind(QStringLiteral("K"), NormalKind(kind))
-            .bind(QStringLiteral("U"), who)
-            .bind(QStringLiteral("T"), now);
-        header.exec();
-        if (!header.next())
-            throw kv::db::DbError(QStringLiteral("Rēķina galvas ieraksts netika izveidots"));
-        const int hd = header.value(0).toInt();
-        header.close();
-        for (const TemplateRow* r : own) {
-            line.bind(QStringLiteral("H"), hd)
-                .bind(QStringLiteral("P"), r->preceIsn)
-                .bind(QStringLiteral("C"), Exact(r->bezPvn))
-                .bind(QStringLiteral("V"), Exact(r->nodoklis))
+    const int count = int(invoiced.size());
+    run.end = kv::ui::RunEach(
+        count, progress,
+        [&](int i) { return kv::ui::CountedStep(ofStudent[invoiced[i]].first()->shFio(), i, count); },
+        [&](int i) {
+            const QList<const TemplateRow*>& own = ofStudent[invoiced[i]];
+            const QString& number = numbers[i];
+            header.bind(QStringLiteral("S"), invoiced[i])
+                .bind(QStringLiteral("D"), date)
+                .bind(QStringLiteral("SER"), series)
+                .bind(QStringLiteral("N"), number)
+                .bind(QStringLiteral("L"), DueDateFor(date))
+                .bind(QStringLiteral("K"), NormalKind(kind))
                 .bind(QStringLiteral("U"), who)
                 .bind(QStringLiteral("T"), now);
-            line.exec();
-        }
-        kv::core::WriteOperationLog(tr, QStringLiteral("J"), number, QStringLiteral("O_PAVOUT_HD"),
-                                    QDateTime(date, QTime(0, 0)), hd, QStringLiteral("Autorēķins"));
-        run.made << hd;
+            header.exec();
+            if (!header.next())
+                throw kv::db::DbError(QStringLiteral("Rēķina galvas ieraksts netika izveidots"));
+            const int hd = header.value(0).toInt();
+            header.close();
+            for (const TemplateRow* r : own) {
+                line.bind(QStringLiteral("H"), hd)
+                    .bind(QStringLiteral("P"), r->preceIsn)
+                    .bind(QStringLiteral("C"), Exact(r->bezPvn))
+                    .bind(QStringLiteral("V"), Exact(r->nodoklis))
+                    .bind(QStringLiteral("U"), who)
+                    .bind(QStringLiteral("T"), now);
+                line.exec();
+            }
+            kv::core::WriteOperationLog(tr, QStringLiteral("J"), number, QStringLiteral("O_PAVOUT_HD"),
+                                        QDateTime(date, QTime(0, 0)), hd, QStringLiteral("Autorēķins"));
+            run.made << hd;
+            return true;
+        });
+    if (run.end != kv::ui::RunEnd::Done) {
+        run.made.clear();
+        whole.rollback();
+        return run;
     }
+    whole.commit();
     return run;
 }
 

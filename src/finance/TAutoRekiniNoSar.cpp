@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -34,6 +35,26 @@ namespace {
 const char* kMonthNames[12] = {"Janvāris", "Februāris", "Marts", "Aprīlis", "Maijs", "Jūnijs",
                                "Jūlijs", "Augusts", "Septembris", "Oktobris", "Novembris", "Decembris"};
 const QString kGroup = QStringLiteral("AutoRekini");
+
+// The run's progress shown in the status bar as well: the student being invoiced.
+class StatusProgress : public kv::ui::Progress {
+public:
+    StatusProgress(kv::ui::Progress& shown, QStatusBar* bar)
+        : m_shown(shown)
+        , m_bar(bar)
+    {
+    }
+    void start(int total) override { m_shown.start(total); }
+    bool step(const QString& text) override
+    {
+        m_bar->showMessage(text);
+        return m_shown.step(text);
+    }
+
+private:
+    kv::ui::Progress& m_shown;
+    QStatusBar* m_bar;
+};
 } // namespace
 
 TAutoRekiniNoSar::TAutoRekiniNoSar(QWidget* parent)
@@ -77,7 +98,9 @@ TAutoRekiniNoSar::TAutoRekiniNoSar(QWidget* parent)
     fields->addWidget(m_fixed, 1, 1);
     fields->addWidget(new QLabel(QStringLiteral("Kopējā summa"), this), 2, 0);
     fields->addWidget(m_total, 2, 1);
-    auto* side = new QVBoxLayout;
+    m_side = new QWidget(this);
+    auto* side = new QVBoxLayout(m_side);
+    side->setContentsMargins(0, 0, 0, 0);
     side->addLayout(fields);
     side->addWidget(monthsBox);
     side->addWidget(kindBox);
@@ -90,7 +113,7 @@ TAutoRekiniNoSar::TAutoRekiniNoSar(QWidget* parent)
     side->addStretch();
     auto* top = new QHBoxLayout;
     top->addWidget(m_list, 1);
-    top->addLayout(side);
+    top->addWidget(m_side);
     m_status = new QStatusBar(this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -119,6 +142,8 @@ TAutoRekiniNoSar::~TAutoRekiniNoSar()
 
 void TAutoRekiniNoSar::AtlasitSagataves()
 {
+    if (m_running) // the run goes through these rows
+        return;
     m_rows.clear();
     const QDate d = m_date->date();
     if (d.isValid()) {
@@ -143,9 +168,18 @@ void TAutoRekiniNoSar::AtlasitSagataves()
                          && kv::core::HasRight(kv::finance::rights::Invoices, kv::core::New));
 }
 
+void TAutoRekiniNoSar::reject()
+{
+    if (!m_running)
+        QDialog::reject();
+}
+
 void TAutoRekiniNoSar::veidotRekinus()
 {
+    if (m_running)
+        return;
     Created.clear();
+    LastRunEnd = kv::ui::RunEnd::Done;
     if (m_rows.isEmpty() || !kv::core::HasRight(kv::finance::rights::Invoices, kv::core::New))
         return;
     const QDate d = m_date->date();
@@ -164,25 +198,46 @@ void TAutoRekiniNoSar::veidotRekinus()
                 != kv::Prompts::Answer::Yes)
                 return;
             // the question's box is gone: the window draws itself again
-            // where it stood before the long run keeps the event loop waiting
+            // where it stood before the run's first step lets it
             repaint();
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
+        // the run takes its events between students: nothing else in the
+        // window may start or change the list meanwhile
+        m_running = true;
+        m_side->setEnabled(false);
+        const auto reopen = qScopeGuard([this] {
+            m_running = false;
+            m_side->setEnabled(true);
+        });
         kv::db::UnitOfWork uow(kv::core::sessionConnection());
+        kv::ui::DialogProgress shown(this, QStringLiteral("Rēķinu veidošana"));
+        StatusProgress progress(shown, m_status);
         run = CreateAutoInvoices(uow.transaction(), m_rows, d, Series, m_fixed->text(), kind,
-                                 kv::core::MainFormDati().UserIsn, [this](const QString& name) {
-                                     m_status->showMessage(name);
-                                     m_status->repaint();
-                                 });
-        uow.commit();
-        Created = run.made;
+                                 kv::core::MainFormDati().UserIsn, progress);
+        shown.finish();
+        if (run.end == kv::ui::RunEnd::Done) {
+            uow.commit();
+            Created = run.made;
+        } else {
+            uow.rollback();
+        }
     } catch (const kv::db::DbError& e) {
         Created.clear();
         m_status->clearMessage();
         ReportWriteError(this, QStringLiteral("Rēķinus izveidot neizdevās, neviens rēķins netika saglabāts !!! "), e);
         return;
     }
+    LastRunEnd = run.end;
     m_status->clearMessage();
+    // after the program's end nobody is left to read a word
+    if (run.end == kv::ui::RunEnd::Ended)
+        return;
+    if (run.end == kv::ui::RunEnd::Cancelled) {
+        kv::prompts().message(QStringLiteral("Rēķinu veidošana pārtraukta, neviens rēķins netika saglabāts !!!"),
+                              kv::Prompts::Icon::Warning, {}, this);
+        return;
+    }
     if (run.refused.isEmpty()) {
         kv::prompts().message(QStringLiteral("Rēķini izveidoti !!!"), kv::Prompts::Icon::Information, {}, this);
         accept();

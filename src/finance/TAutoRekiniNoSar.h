@@ -19,9 +19,11 @@ namespace kv::finance {
 
 // "Rēķinu noformēšana no automātiskajām sagatavēm": lists the templates that
 // apply to a date, months and kind, and makes their invoices in one unit of
-// work (a failure of the database keeps none). The students left out because
-// their invoice would bill nothing are named at the end; the others' invoices
-// are kept. The invoices window sets Series before each showing.
+// work with a progress that names the student and can be stopped: a failure
+// of the database, the user's "Pārtraukt" and the program's end keep none.
+// The students left out because their invoice would bill nothing are named
+// at the end; the others' invoices are kept. The invoices window sets Series
+// before each showing.
 class TAutoRekiniNoSar : public QDialog {
     Q_OBJECT
 public:
@@ -31,6 +33,8 @@ public:
     QString Series;
     // The invoices made by the last run (the dialog is accepted when there are any).
     QList<int> Created;
+    // How the last run ended; after the program's end nothing is read again.
+    kv::ui::RunEnd LastRunEnd = kv::ui::RunEnd::Done;
 
     void AtlasitSagataves();
     void veidotRekinus();
@@ -42,6 +46,11 @@ public:
     QPushButton* createButton() const { return m_create; }
     kv::ui::KeyedGrid* list() const { return m_list; }
     QLineEdit* totalField() const { return m_total; }
+    QStatusBar* statusBar() const { return m_status; }
+
+public Q_SLOTS:
+    // Not while a run is going: it stops by "Pārtraukt".
+    void reject() override;
 
 private:
     QList<TemplateRow> m_rows;
@@ -54,6 +63,8 @@ private:
     QRadioButton* m_accounting;
     QPushButton* m_create;
     QStatusBar* m_status;
+    QWidget* m_side; // every control but the list, shut while a run goes
+    bool m_running = false;
 };
 
 } // namespace kv::finance

@@ -549,6 +549,9 @@ void TIzrakstisana::autoInvoices()
     TAutoRekiniNoSar* d = autoDialog();
     d->Series = m_series0;
     d->exec();
+    // the program is ending: the list is not read again
+    if (d->LastRunEnd == kv::ui::RunEnd::Ended)
+        return;
     AtlasitRekinus(d->Created.isEmpty() ? grid()->currentKey() : d->Created.last(), !d->Created.isEmpty());
 }
 

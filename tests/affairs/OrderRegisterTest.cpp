@@ -5,6 +5,7 @@
 #include "affairs/OrderRules.h"
 #include "affairs/OrderStore.h"
 #include "platform/db/DbError.h"
+#include "support/StepsHeard.h"
 
 #include <QHash>
 #include <QSet>
@@ -410,6 +411,50 @@ TEST_F(OrderRegister, StudentsAreAddedRemovedAndRevived)
     EXPECT_EQ(removeLines(hd, {annaLine}), SignedOrderStudentsRefusal());
     EXPECT_EQ(count("O_PAVELE_DT"), 2);
     EXPECT_EQ(row("O_PAVELE_DT", annaLine).value("DZESTS").toInt(), 0);
+}
+
+// Additions stopped before the k-th student (by the user, or at the
+// program's end) take back every student put on the order before it: the
+// unit holds no line, no revived line and no log row of them, so even a
+// caller that commits stores nothing; the progress named each student and
+// the count.
+TEST_F(OrderRegister, AdditionsStoppedAtAStudentLeaveTheOrderAsItWas)
+{
+    const int k = kind({"MAINA_GRUPA"});
+    const int hd = order(k, {}, {{"GRUPA_UZ", "DS-3"}});
+    const QList<int> students = {student("Anna", "Ābola"), student("Juris", "Bērziņš"), student("Pēteris", "Cers"),
+                                 student("Zane", "Dālberga")};
+    // Bērziņš was on the order and was removed: he would come back on his old line
+    const int removed = insertInto("O_PAVELE_DT", {{"ISPAVELE_HD", hd}, {"ISSTUDENTS", students[1]}, {"DZESTS", 1}});
+    const auto state = [&] {
+        return QStringLiteral("lines %1, live %2, log rows %3")
+            .arg(count("O_PAVELE_DT"))
+            .arg(count("O_PAVELE_DT", "DZESTS = 0"))
+            .arg(count("O_OPERACIJAS"))
+            .toStdString();
+    };
+    const std::string before = state();
+    ASSERT_EQ(before, "lines 1, live 0, log rows 0");
+    for (const int stopAt : {1, 3, 4}) {
+        kv::test::StepsHeard user(stopAt);
+        const AddStudentsResult r =
+            committed([&](kv::db::Transaction& tr) { return AddStudentsToOrder(tr, hd, students, user); });
+        EXPECT_EQ(r.end, kv::ui::RunEnd::Cancelled);
+        EXPECT_EQ(r.added + r.revived, 0);
+        EXPECT_EQ(user.total, 4);
+        ASSERT_EQ(user.texts.size(), stopAt);
+        EXPECT_EQ(user.texts.last().toStdString(),
+                  (QStringList{"Ābola Anna (1 no 4)", "Bērziņš Juris (2 no 4)", "Cers Pēteris (3 no 4)",
+                               "Dālberga Zane (4 no 4)"}[stopAt - 1]).toStdString());
+        EXPECT_EQ(state(), before) << "stopped at the student " << stopAt;
+    }
+    // the same to the end
+    const AddStudentsResult whole = committed([&](kv::db::Transaction& tr) { return AddStudentsToOrder(tr, hd, students); });
+    EXPECT_EQ(whole.end, kv::ui::RunEnd::Done);
+    EXPECT_EQ(whole.added, 3);
+    EXPECT_EQ(whole.revived, 1);
+    EXPECT_EQ(row("O_PAVELE_DT", removed).value("DZESTS").toInt(), 0);
+    EXPECT_EQ(state(), "lines 4, live 4, log rows 3");
 }
 
 TEST_F(OrderRegister, SurnameChangeTakesOneStudent)

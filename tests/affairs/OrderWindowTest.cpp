@@ -9,6 +9,7 @@
 #include "core/WindowIds.h"
 #include "core/Registry.h"
 #include "core/ui/KeyedGrid.h"
+#include "core/ui/Progress.h"
 #include "platform/db/Connection.h"
 #include "support/WholeDate.h"
 #include "support/WholeTitle.h"
@@ -20,7 +21,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 
 #include <optional>
@@ -143,6 +147,64 @@ TEST_F(OrderWindow, NewOrderStudentsAndSigning)
     w.deleteRecord();
     EXPECT_TRUE(prompts.questions.last().contains("NETIKS atceltas"));
     EXPECT_EQ(row("O_PAVELE_HD", hd).value("DZESTS").toInt(), 0);
+}
+
+// "Pievienot studentus" with a whole course ticked shows its progress, and
+// "Pārtraukt" pressed half-way leaves the order as it was: the additions are
+// one. The user is told so; the next try adds them all.
+TEST_F(OrderWindow, PartrauktWhileStudentsAreAddedLeavesTheOrderAsItWas)
+{
+    constexpr int ticked = 2000;
+    exec("EXECUTE BLOCK (N INTEGER = :N, P INTEGER = :P) AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= N) DO BEGIN "
+         "INSERT INTO N_STUDENTS (VARDS, UZVARDS, PERS_KODS, ISSTUDPROGR, KURSS, GRUPA) "
+         "VALUES ('Jānis', 'S' || LPAD(: I, 5, '0'), 'K' || : I, : P, 1, 'DS-1'); I = I + 1; END END",
+         {{"N", ticked}, {"P", progA}});
+    const int hd = order(courseKind, {}, {{"KURSS_UZ", 2}});
+    struct Ticked final : kv::core::StudentSelector {
+        QString keys;
+        QString selectStudents(QWidget*) override { return keys; }
+    } selector;
+    QStringList keys;
+    for (const QVariantList& r : kv::db::Query::select(kv::core::sessionTransaction(),
+                                                       "SELECT ISN FROM N_STUDENTS WHERE UZVARDS STARTING WITH 'S0'").rows)
+        keys << r[0].toString();
+    ASSERT_EQ(keys.size(), ticked);
+    selector.keys = keys.join(u',');
+    kv::core::Registry::instance().provide<kv::core::StudentSelector>(&selector);
+    TO_Pavele w;
+    w.show();
+    ASSERT_TRUE(w.orderGrid()->selectKey(hd));
+    w.pages()->setCurrentIndex(w.pageOfList(w.studentsList()));
+    kv::ui::DialogProgress::setShowDelayForTests(0);
+    const auto delay = qScopeGuard([] { kv::ui::DialogProgress::setShowDelayForTests(500); });
+    // the user watches the progress and presses "Pārtraukt" once it has moved on
+    int shownAtStop = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QProgressDialog*>(top); d && d->isVisible() && shownAtStop == 0) {
+                const QRegularExpressionMatch m =
+                    QRegularExpression(QStringLiteral("^S\\d{5} Jānis \\((\\d+) no 2000\\)$")).match(d->labelText());
+                if (m.hasMatch() && m.captured(1).toInt() > 1) {
+                    shownAtStop = m.captured(1).toInt();
+                    d->findChild<QPushButton*>()->click();
+                }
+            }
+    });
+    watch.start(0);
+    w.newRecord();
+    watch.stop();
+    EXPECT_GT(shownAtStop, 1);
+    EXPECT_LT(shownAtStop, ticked) << "the additions were over before the user could stop them";
+    EXPECT_EQ(prompts.lastMessage().toStdString(),
+              "Studentu pievienošana pārtraukta, neviens students rīkojumam netika pievienots !!!");
+    EXPECT_EQ(count("O_PAVELE_DT"), 0);
+    EXPECT_EQ(count("O_OPERACIJAS", "BAZE = 'O_PAVELE_DT'"), 0);
+    EXPECT_EQ(w.studentGrid()->count(), 0);
+
+    w.newRecord();
+    EXPECT_EQ(count("O_PAVELE_DT", QStringLiteral("ISPAVELE_HD = %1").arg(hd)), ticked);
+    EXPECT_EQ(w.studentGrid()->count(), ticked);
 }
 
 TEST_F(OrderWindow, StudentsAreRemovedWithTheirOwnQuestionAndTheOrderWithItsOwn)

@@ -9,13 +9,21 @@
 #include "finance/TAutoRekiniNoSar.h"
 #include "platform/db/DbError.h"
 #include "support/QStringPrinting.h"
+#include "support/StepsHeard.h"
 
 #include <QApplication>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStatusBar>
 
 using namespace kv::finance;
 using kv::db::Query;
 
 namespace {
+
+using Heard = kv::test::StepsHeard;
 
 class AutoInvoicesTest : public kv::test::FinanceTest {
 protected:
@@ -41,6 +49,20 @@ protected:
         if (deleted)
             exec("UPDATE O_AUTOREKINI SET DEL_FLAG=1 WHERE ISN=:I", {{"I", isn}});
         return isn;
+    }
+    // `n` students S00001 … with a template each: 121.00 (21 % VAT) billed in
+    // September; committed.
+    static void studentsWithTemplates(int n)
+    {
+        const int fee = feeItem("Maksa", 121, 21);
+        exec("EXECUTE BLOCK (N INTEGER = :N) AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= N) DO BEGIN "
+             "INSERT INTO N_STUDENTS (VARDS, UZVARDS, PERS_KODS) VALUES ('Jānis', 'S' || LPAD(: I, 5, '0'), 'K' || : I); "
+             "I = I + 1; END END",
+             {{"N", n}});
+        exec("INSERT INTO O_AUTOREKINI (ISSTUDENTS, ISPRECE, SUMMA, MENESIS_9, DEL_FLAG) "
+             "SELECT ISN, :P, 121, 1, 0 FROM N_STUDENTS WHERE UZVARDS STARTING WITH 'S0'",
+             {{"P", fee}});
+        commitWork();
     }
     static QStringList listed(const QDate& d, const QList<int>& months, int kind)
     {
@@ -92,10 +114,11 @@ TEST_F(AutoInvoicesTest, ARunMakesOneInvoicePerStudentWithNumbersFromTheSeries)
         InvoiceHeader h; h.student = a; h.datums = d; h.numurs = "AR-1"; h.serija = "S"; return h; }(), 0).ok());
     const QList<TemplateRow> rows = SelectTemplates(tr(), d, {9}, 0);
     EXPECT_EQ(StudentsAlreadyInvoiced(tr(), rows, d, 0), 0);
-    QStringList heard;
-    const QList<int> made = CreateAutoInvoices(tr(), rows, d, "S", "AR-", 0, 0, [&](const QString& n) { heard << n; }).made;
+    Heard heard;
+    const QList<int> made = CreateAutoInvoices(tr(), rows, d, "S", "AR-", 0, 0, heard).made;
     ASSERT_EQ(made.size(), 2);
-    EXPECT_EQ(heard, (QStringList{"Ābele Jānis", "Bērziņa Jānis"}));
+    EXPECT_EQ(heard.total, 2);
+    EXPECT_EQ(heard.texts, (QStringList{"Ābele Jānis (1 no 2)", "Bērziņa Jānis (2 no 2)"}));
     const InvoiceHeader first = ReadInvoice(tr(), made[0]);
     EXPECT_EQ(first.numurs, "AR-2"); // AR-1 was typed by hand already
     EXPECT_EQ(first.serija, "S");
@@ -109,7 +132,8 @@ TEST_F(AutoInvoicesTest, ARunMakesOneInvoicePerStudentWithNumbersFromTheSeries)
     EXPECT_EQ(count("O_PAVOUT_HD", "APMAKS_SUM IS NULL"), 0); // unpaid is 0, as on an invoice typed in
     // a second run for the same date is seen, and numbered on
     EXPECT_EQ(StudentsAlreadyInvoiced(tr(), rows, d, 0), 2);
-    const QList<int> again = CreateAutoInvoices(tr(), rows, d, "S", "AR-", 0, 0).made;
+    kv::ui::NullProgress quiet;
+    const QList<int> again = CreateAutoInvoices(tr(), rows, d, "S", "AR-", 0, 0, quiet).made;
     EXPECT_EQ(ReadInvoice(tr(), again[0]).numurs, "AR-4");
 }
 
@@ -154,12 +178,12 @@ TEST_F(AutoInvoicesTest, AStudentWhoseInvoiceWouldBillNothingIsLeftOutAndTheOthe
                                   QStringLiteral("AR-3 %1 20.00").arg(e)};
     {
         kv::db::UnitOfWork unit(sessionDb());
-        QStringList heard;
+        Heard heard;
         const AutoInvoices run = CreateAutoInvoices(unit.transaction(), SelectTemplates(unit.transaction(), day, {9}, 0),
-                                                    day, "S", "AR-", 0, 0, [&](const QString& n) { heard << n; });
+                                                    day, "S", "AR-", 0, 0, heard);
         EXPECT_EQ(run.refused.join(u'\n'), why.join(u'\n'));
         EXPECT_EQ(numbered(unit.transaction(), run.made).join(u'\n'), invoices.join(u'\n'));
-        EXPECT_EQ(heard.join(u'\n'), "Ābele Jānis\nDālderis Jānis\nEglīte Jānis");
+        EXPECT_EQ(heard.texts.join(u'\n'), "Ābele Jānis (1 no 3)\nDālderis Jānis (2 no 3)\nEglīte Jānis (3 no 3)");
         // nothing of the students left out is written
         EXPECT_EQ(Query::scalar(unit.transaction(), "SELECT COUNT(*) FROM O_PAVOUT_HD WHERE ISSTUDENTS IN (:B, :C)",
                                 {{"B", b}, {"C", c}}).toInt(), 0);
@@ -228,12 +252,62 @@ TEST_F(AutoInvoicesTest, AFailureInTheMiddleLeavesNothing)
     });
     {
         kv::db::UnitOfWork unit(sessionDb());
-        EXPECT_THROW(CreateAutoInvoices(unit.transaction(), rows, QDate(2025, 9, 1), "", "ABCDEFGHIJKLMNOPQRS", 0, 0),
+        kv::ui::NullProgress quiet;
+        EXPECT_THROW(CreateAutoInvoices(unit.transaction(), rows, QDate(2025, 9, 1), "", "ABCDEFGHIJKLMNOPQRS", 0, 0, quiet),
                      kv::db::DbError);
     }
     EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_HD").toInt(), 0);
     EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_DT").toInt(), 0);
     EXPECT_EQ(committedValue("SELECT TEKNR FROM O_PAVOUT_SERIJA WHERE SERIJA=''").toInt(), 9);
+}
+
+// A run stopped before the k-th student's invoice (by the user, or at the
+// program's end) takes back all it wrote: its transaction holds no header,
+// line, log row or counter move of it, so even a caller that commits stores
+// nothing; a run after it numbers on from where the counter stood.
+TEST_F(AutoInvoicesTest, ARunStoppedAtAStudentLeavesNothing)
+{
+    const int fee = feeItem("Maksa", 121, 21);
+    const int dorm = feeItem("Kopmītne", 50, 0);
+    QList<int> students;
+    for (int i = 1; i <= 5; ++i)
+        students << student(QString::number(i), QStringLiteral("Students%1").arg(i));
+    for (const int s : students)
+        tmpl(s, fee, "121", "9");
+    tmpl(students[1], dorm, "50", "9"); // two lines on one invoice
+    exec("INSERT INTO O_PAVOUT_SERIJA (SERIJA, TEKNR) VALUES ('S', 7)");
+    commitWork();
+    const QDate day(2025, 9, 1);
+    const QList<TemplateRow> rows = SelectTemplates(tr(), day, {9}, 0);
+    ASSERT_EQ(rows.size(), 6);
+    const auto state = [](const std::function<QVariant(const QString&)>& read) {
+        return QStringLiteral("headers %1, lines %2, log rows %3, next number %4")
+            .arg(read("SELECT COUNT(*) FROM O_PAVOUT_HD").toString(), read("SELECT COUNT(*) FROM O_PAVOUT_DT").toString(),
+                 read("SELECT COUNT(*) FROM O_OPERACIJAS").toString(),
+                 read("SELECT TEKNR FROM O_PAVOUT_SERIJA WHERE SERIJA = 'S'").toString())
+            .toStdString();
+    };
+    const auto inRun = [](const QString& sql) { return scalar(sql); };
+    const auto stored = [](const QString& sql) { return committedValue(sql); };
+    const std::string before = state(inRun);
+    EXPECT_EQ(before, "headers 0, lines 0, log rows 0, next number 7");
+    for (const int k : {1, 3, 5}) {
+        Heard stop(k);
+        const AutoInvoices run = CreateAutoInvoices(tr(), rows, day, "S", "AR-", 0, 0, stop);
+        EXPECT_EQ(run.end, kv::ui::RunEnd::Cancelled) << k;
+        EXPECT_TRUE(run.made.isEmpty()) << k;
+        EXPECT_EQ(stop.texts.size(), k);
+        EXPECT_EQ(stop.texts.last().toStdString(), QStringLiteral("Students%1 Jānis (%1 no 5)").arg(k).toStdString());
+        EXPECT_EQ(state(inRun), before) << "stopped at the student " << k;
+    }
+    commitWork();
+    EXPECT_EQ(state(stored), before);
+    kv::ui::NullProgress quiet;
+    const AutoInvoices whole = CreateAutoInvoices(tr(), rows, day, "S", "AR-", 0, 0, quiet);
+    EXPECT_EQ(whole.end, kv::ui::RunEnd::Done);
+    ASSERT_EQ(whole.made.size(), 5);
+    EXPECT_EQ(ReadInvoice(tr(), whole.made[0]).numurs.toStdString(), "AR-7");
+    EXPECT_EQ(state(inRun), "headers 5, lines 6, log rows 5, next number 12");
 }
 
 TEST_F(AutoInvoicesTest, TemplateEditorRules)
@@ -313,15 +387,7 @@ struct PaintWatch : QObject {
 TEST_F(AutoInvoicesTest, MoreTemplatesThanOneListTakesAreCheckedAndInvoiced)
 {
     constexpr int students = 2001;
-    const int fee = feeItem("Maksa", 121, 21);
-    exec("EXECUTE BLOCK (N INTEGER = :N) AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= N) DO BEGIN "
-         "INSERT INTO N_STUDENTS (VARDS, UZVARDS, PERS_KODS) VALUES ('Jānis', 'S' || LPAD(: I, 5, '0'), 'K' || : I); "
-         "I = I + 1; END END",
-         {{"N", students}});
-    exec("INSERT INTO O_AUTOREKINI (ISSTUDENTS, ISPRECE, SUMMA, MENESIS_9, DEL_FLAG) "
-         "SELECT ISN, :P, 121, 1, 0 FROM N_STUDENTS WHERE UZVARDS STARTING WITH 'S0'",
-         {{"P", fee}});
-    commitWork();
+    studentsWithTemplates(students);
     const QDate day(2025, 9, 1);
     // whether the list's part of the window was drawn again after the question
     bool redrawn = false;
@@ -359,4 +425,69 @@ TEST_F(AutoInvoicesTest, MoreTemplatesThanOneListTakesAreCheckedAndInvoiced)
     ASSERT_EQ(prompts.questions.size(), 2);
     EXPECT_EQ(prompts.questions[1].toStdString(), asked.toStdString());
     EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_HD").toInt(), 2 * students);
+}
+
+// "Pārtraukt" pressed while the dialog's run goes: the progress named the
+// student being invoiced and the count, the dialog's controls stayed shut
+// meanwhile, nothing is stored and the user is told so; the dialog stays
+// open, and its next run makes every invoice, numbered from the start.
+TEST_F(AutoInvoicesTest, PartrauktStopsTheDialogsRunAndStoresNothing)
+{
+    constexpr int students = 300;
+    constexpr int stopAt = 100;
+    studentsWithTemplates(students);
+    kv::ui::DialogProgress::setShowDelayForTests(0);
+    const auto delay = qScopeGuard([] { kv::ui::DialogProgress::setShowDelayForTests(500); });
+    TAutoRekiniNoSar dialog;
+    dialog.Series = "S";
+    dialog.fixedPartField()->setText("AR-");
+    dialog.dateField()->setDate(QDate(2025, 9, 1));
+    dialog.monthBox(8)->setChecked(true);
+    ASSERT_EQ(dialog.list()->count(), students);
+    dialog.show();
+    int heard = 0;
+    bool stopping = true;
+    QString shownAtStop;
+    bool shut = false;
+    QObject::connect(dialog.statusBar(), &QStatusBar::messageChanged, &dialog, [&](const QString& text) {
+        if (text.isEmpty() || ++heard != stopAt || !stopping)
+            return;
+        shut = !dialog.createButton()->isEnabled() && !dialog.monthBox(0)->isEnabled()
+            && !dialog.fixedPartField()->isEnabled() && !dialog.dateField()->isEnabled();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible()) {
+                shownAtStop = p->labelText();
+                p->findChild<QPushButton*>()->click();
+            }
+    });
+    prompts.failShownInTransaction = true; // told once the run is taken back
+    dialog.veidotRekinus();
+    EXPECT_EQ(heard, stopAt);
+    // the progress window named a student invoiced before "Pārtraukt" and the count
+    const QRegularExpressionMatch named =
+        QRegularExpression(QStringLiteral("^S(\\d{5}) Jānis \\((\\d+) no 300\\)$")).match(shownAtStop);
+    ASSERT_TRUE(named.hasMatch()) << shownAtStop.toStdString();
+    EXPECT_EQ(named.captured(1).toInt(), named.captured(2).toInt());
+    EXPECT_LT(named.captured(2).toInt(), stopAt);
+    EXPECT_TRUE(shut) << "the dialog's controls were open while the run went";
+    EXPECT_EQ(prompts.lastMessage().toStdString(), "Rēķinu veidošana pārtraukta, neviens rēķins netika saglabāts !!!");
+    EXPECT_TRUE(dialog.Created.isEmpty());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.createButton()->isEnabled());
+    EXPECT_TRUE(dialog.statusBar()->currentMessage().isEmpty());
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_HD").toInt(), 0);
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_DT").toInt(), 0);
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_OPERACIJAS").toInt(), 0);
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_SERIJA").toInt(), 0);
+
+    stopping = false;
+    heard = 0;
+    dialog.veidotRekinus();
+    EXPECT_EQ(heard, students);
+    EXPECT_EQ(prompts.lastMessage(), "Rēķini izveidoti !!!");
+    EXPECT_EQ(dialog.Created.size(), students);
+    EXPECT_EQ(committedValue("SELECT H.NUMURS FROM O_PAVOUT_HD H JOIN N_STUDENTS S ON S.ISN = H.ISSTUDENTS "
+                             "WHERE S.UZVARDS = 'S00001'").toString(),
+              "AR-1");
+    EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_HD").toInt(), students);
 }

@@ -24,6 +24,11 @@
 
 namespace kv::ui {
 
+namespace {
+// How soon after a read the window's activation counts as part of it.
+constexpr int kJustReadMs = 500;
+} // namespace
+
 ListWindow::ListWindow(QWidget* parent)
     : QDialog(parent)
     , m_bar(new QToolBar(this))
@@ -363,6 +368,7 @@ void ListWindow::refreshList(int key)
         return;
     }
     m_readFailed = false;
+    m_justRead.start();
     m_count->setText(QStringLiteral("Ierakstu skaits: %1").arg(m_grid->count()));
     updateActions();
 }
@@ -633,7 +639,14 @@ void ListWindow::changeEvent(QEvent* event)
     // changes made meanwhile by others appear on return to the window
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible()) {
         refreshRights();
-        refreshList();
+        // The window system activates a window just opened, or one whose
+        // dialog has read its list before closing, once that read is over: the
+        // rows are that moment's, and a whole year of invoices is not read
+        // twice. Once only: a return to the window reads the list again.
+        const bool justRead = m_justRead.isValid() && m_justRead.elapsed() < kJustReadMs;
+        m_justRead.invalidate();
+        if (!justRead)
+            refreshList();
     }
 }
 

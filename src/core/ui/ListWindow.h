@@ -4,7 +4,9 @@
 // an optional area for filters, the grid, the quick search "Ātrā meklēšana"
 // and the row count. The list is read again whenever the window is shown or
 // activated, keeping the current row and the rows the user ticked by key
-// (KeyedGrid::setRows); after an editor saves, the list is read again and
+// (KeyedGrid::setRows); the activation that comes at once after a read (the
+// window being opened, a dialog of its own that read it before closing) does
+// not read it a second time. After an editor saves, the list is read again and
 // the saved row becomes current. Actions are enabled by one
 // function (updateActions) from the user's rights and the current row, and
 // every action checks the right again when it runs. The grid's column layout
@@ -81,6 +83,7 @@
 #include "core/ui/KeyedGrid.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 class QAction;
 class QLabel;
@@ -306,6 +309,9 @@ private:
     QString m_layoutShown;
     bool m_canView = true, m_canEdit = false, m_canNew = false, m_canDelete = false;
     bool m_readFailed = false;
+    // Since the list was last read (not read since the last activation):
+    // the activation that follows a read at once is not read again.
+    QElapsedTimer m_justRead;
     void choose(int key);
     void saveLayout();
     void refreshCurrent(int key);

@@ -11,6 +11,7 @@ namespace kv::ui {
 
 namespace {
 int g_showDelay = 500;
+constexpr int kRedrawMs = 40;
 }
 
 void DialogProgress::setShowDelayForTests(int milliseconds)
@@ -42,6 +43,7 @@ void DialogProgress::start(int total)
 {
     m_done = 0;
     m_total = total;
+    m_drawn.invalidate();
     m_finished = false;
     m_cancelled = false;
     m_dialog->setRange(0, std::max(total, 1));
@@ -52,12 +54,18 @@ bool DialogProgress::step(const QString& text)
 {
     if (m_finished)
         return !m_cancelled;
-    m_dialog->setLabelText(text);
-    m_dialog->setValue(std::min(++m_done, m_dialog->maximum()));
+    ++m_done;
     if (m_total > 0 && m_done >= m_total) {
         finish(); // the last unit: what follows is the result
         return !m_cancelled;
     }
+    // Drawn again a few times a second, not at every unit: a run of small
+    // units over a whole college would spend much of its time drawing.
+    if (m_drawn.isValid() && m_drawn.elapsed() < kRedrawMs)
+        return !m_dialog->wasCanceled();
+    m_drawn.start();
+    m_dialog->setLabelText(text);
+    m_dialog->setValue(std::min(m_done, m_dialog->maximum()));
     if (!m_dialog->isVisible() && !m_dialog->wasCanceled() && m_clock.elapsed() >= g_showDelay)
         m_dialog->show();
     QCoreApplication::processEvents();
@@ -72,6 +80,11 @@ void DialogProgress::finish()
     m_cancelled = m_dialog->wasCanceled();
     m_dialog->reset(); // stops the dialog's own timer for good
     m_dialog->hide();
+}
+
+QString CountedStep(const QString& name, int index, int count)
+{
+    return QStringLiteral("%1 (%2 no %3)").arg(name).arg(index + 1).arg(count);
 }
 
 RunEnd RunEach(int count, Progress& progress, const std::function<QString(int index)>& label,

@@ -42,9 +42,10 @@ public:
 // the work takes long enough to be noticed, and only from a step of the work
 // itself: never later, from a timer, on top of the message that reports
 // the result (it would block that message's window, and OK would do
-// nothing). It closes at the last step of a known total, when finish() is
-// called, and when the object goes, so a result shown after the work is
-// always answerable.
+// nothing). It takes a step's text and lets events in a few times a second,
+// not at every step. It closes at the last step of a known total, when
+// finish() is called, and when the object goes, so a result shown after the
+// work is always answerable.
 class DialogProgress : public Progress {
 public:
     DialogProgress(QWidget* parent, const QString& caption);
@@ -60,11 +61,16 @@ public:
 private:
     std::unique_ptr<QProgressDialog> m_dialog;
     QElapsedTimer m_clock;
+    QElapsedTimer m_drawn; // since the dialog was last drawn with a step's text
     int m_total = 0;
     int m_done = 0;
     bool m_finished = false;
     bool m_cancelled = false;
 };
+
+// A step's text that names the unit and counts: "Ābele Jānis (15 no 20000)"
+// for the unit `index` (from 0) of `count`.
+QString CountedStep(const QString& name, int index, int count);
 
 // How a run of RunEach ended.
 enum class RunEnd {

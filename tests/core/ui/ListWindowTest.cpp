@@ -326,6 +326,27 @@ TEST_F(ListWindowTest, OthersChangesAppearWhenTheWindowIsActivatedAgain)
     EXPECT_EQ(w.grid()->count(), 2);
 }
 
+// Opening a window reads its list once: the window system's activation
+// that follows the showing at once does not read it again (a whole year of
+// invoices took twice as long to open). A later return to the window does.
+TEST_F(ListWindowTest, OpeningTheWindowReadsTheListOnce)
+{
+    add("Alūksne");
+    Districts w;
+    int reads = 0;
+    QObject::connect(w.grid(), &KeyedGrid::rowsRead, &w, [&] { ++reads; });
+    w.show();
+    w.activateWindow(); // through the window system, as a window just opened is
+    QApplication::processEvents();
+    ASSERT_TRUE(w.isActiveWindow());
+    EXPECT_EQ(reads, 1);
+    add("Dobele");
+    QEvent activation(QEvent::ActivationChange);
+    QApplication::sendEvent(&w, &activation);
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(w.grid()->count(), 2);
+}
+
 TEST_F(ListWindowTest, TheColumnLayoutIsKeptBetweenRuns)
 {
     add("Alūksne");
