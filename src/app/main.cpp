@@ -199,6 +199,8 @@ int runCommandLine(int argc, char** argv)
     kv::app::InstallSignalHandlers(&app);
     kv::db::MigrationOptions stopOnSignal;
     stopOnSignal.beforeStatement = [](const kv::db::Migration&, int) { kv::app::StopOnEndSignal(); };
+    // a command stops at a refused file or folder and prints it: said once
+    kv::settings::setRefusalsLogged(false);
     if (const auto refused = ownPlacesRefused()) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(kv::settings::refusalMessage(*refused)));
         return Failed;

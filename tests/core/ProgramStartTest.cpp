@@ -614,9 +614,10 @@ TEST(ProgramStart, ACommandWhoseSettingsTheSystemWillNotCopyStopsWithTheSystemsW
             const QString said = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
             EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << said.toStdString();
             EXPECT_EQ(program.exitCode(), 1) << said.toStdString();
-            EXPECT_TRUE(said.contains(QStringLiteral("Kolvara nevar izmantot failu %1 !!!\nSistēmas kļūda: %2.")
-                                          .arg(settings, words)))
-                << said.toStdString();
+            EXPECT_EQ(said.count(QStringLiteral("Kolvara nevar izmantot failu %1 !!!\nSistēmas kļūda: %2.")
+                                     .arg(settings, words)),
+                      1)
+                << "told once: " << said.toStdString();
             EXPECT_FALSE(said.contains(QStringLiteral("Pārdēvējiet"))) << said.toStdString();
 
             QFile kept(settings);

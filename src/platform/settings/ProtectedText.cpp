@@ -26,7 +26,7 @@ QByteArray readKey(bool* present, bool* refused)
     *refused = !held;
     *present = held && !missing;
     if (!held) {
-        qWarning("Kolvara: %s", qUtf8Printable(refusalMessage(held.refusal())));
+        logRefusal(held.refusal());
         return {};
     }
     return held->size() == crypto_secretbox_KEYBYTES ? *held : QByteArray();
@@ -40,7 +40,7 @@ QByteArray secretKey(bool create)
     // read and made only in a settings folder of the user's own
     const std::optional<FolderRefusal> folder = create ? makeOwnFolder(root()) : closeOwnFolder(root());
     if (folder) {
-        qWarning("Kolvara: %s", qUtf8Printable(refusalMessage(*folder)));
+        logRefusal(*folder);
         return {};
     }
     bool present = false;

@@ -201,10 +201,8 @@ Checked<QByteArray> readOwnFile(const QString& path, bool* missing)
 
 namespace {
 
-void warnRefused(const Refusal& refusal)
-{
-    qWarning("Kolvara: %s", qUtf8Printable(refusalMessage(refusal)));
-}
+bool g_refusalsLogged = true;
+
 
 // Every key of the store, from its top, with its value.
 QVariantMap everything(QSettings& s)
@@ -251,13 +249,13 @@ bool writeChanges(const QString& path, const QVariantMap& before, const QVariant
     }
     const Checked<QByteArray> held = readOwnFile(path);
     if (!held) {
-        warnRefused(held.refusal());
+        logRefusal(held.refusal());
         return false;
     }
     int failed = 0;
     const std::shared_ptr<WorkFolder> folder = workCopy(path, *held, &failed);
     if (!folder) {
-        warnRefused(notOpened(path, failed));
+        logRefusal(notOpened(path, failed));
         return false;
     }
     const QString work = folder->file();
@@ -280,7 +278,7 @@ bool writeChanges(const QString& path, const QVariantMap& before, const QVariant
         return false;
     }
     if (const std::optional<FileRefusal> refused = checkOwnFile(path)) {
-        warnRefused(*refused);
+        logRefusal(*refused);
         return false;
     }
     return true;
@@ -316,13 +314,13 @@ void releaseWork(const QString& path)
 Store openStore(const QString& name)
 {
     if (const std::optional<FolderRefusal> refused = makeOwnFolder(root())) {
-        warnRefused(*refused);
+        logRefusal(*refused);
         return Store(*refused);
     }
     const QString path = QDir(root()).filePath(name);
     const Checked<QByteArray> held = readOwnFile(path);
     if (!held) {
-        warnRefused(held.refusal());
+        logRefusal(held.refusal());
         return Store(held.refusal());
     }
     const QMutexLocker locked(&workMutex());
@@ -335,7 +333,7 @@ Store openStore(const QString& name)
         if (!work.folder) {
             sharedWork().remove(path);
             const FileRefusal refused = notOpened(path, failed);
-            warnRefused(refused);
+            logRefusal(refused);
             return Store(refused);
         }
     }
@@ -919,7 +917,7 @@ QString newPrivateWorkFile()
 {
     const Checked<QString> folder = privateTempFolder();
     if (!folder) {
-        warnRefused(folder.refusal());
+        logRefusal(folder.refusal());
         return {};
     }
     QFile f;
@@ -969,6 +967,17 @@ bool placePrivateFile(const QString& workFile, const QString& path, QString* err
     ::close(fd);
     ::unlink(work.constData());
     return ok;
+}
+
+void logRefusal(const Refusal& refusal)
+{
+    if (g_refusalsLogged)
+        qWarning("Kolvara: %s", qUtf8Printable(refusalMessage(refusal)));
+}
+
+void setRefusalsLogged(bool logged)
+{
+    g_refusalsLogged = logged;
 }
 
 } // namespace kv::settings

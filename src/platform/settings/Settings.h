@@ -66,6 +66,12 @@ QString refusalMessage(const FolderRefusal& refusal);
 QString refusalMessage(const FileRefusal& refusal);
 QString refusalMessage(const Refusal& refusal);
 
+// A refusal met where the caller goes on with what stands in its place (the
+// windows) is written to the log, stderr. A command that stops at every
+// refusal and prints it itself turns the log's line off, so it is said once.
+void logRefusal(const Refusal& refusal);
+void setRefusalsLogged(bool logged);
+
 class FolderRefused : public std::runtime_error {
 public:
     explicit FolderRefused(FolderRefusal refusal);
