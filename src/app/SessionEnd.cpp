@@ -3,6 +3,7 @@
 #include "core/Login.h"
 #include "core/Registry.h"
 #include "core/Session.h"
+#include "core/ui/Progress.h"
 #include "platform/db/Connection.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,8 @@ void InstallSignalHandlers(QObject* context)
     if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) != 0)
         return;
     g_endSignal = 0;
+    // a run begins no unit once the signal came, before the loops hear of it
+    kv::ui::SetEndAsked([] { return g_endSignal != 0 && !g_signalled; });
     static const bool engineAsks = [] {
         ISC_STATUS_ARRAY status;
         return fb_shutdown_callback(status, refuseEngineShutdown, fb_shut_confirmation, nullptr) == 0;

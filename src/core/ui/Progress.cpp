@@ -12,6 +12,12 @@ namespace kv::ui {
 namespace {
 int g_showDelay = 500;
 constexpr int kRedrawMs = 40;
+bool (*g_endAsked)() = nullptr;
+}
+
+void SetEndAsked(bool (*asked)())
+{
+    g_endAsked = asked;
 }
 
 void DialogProgress::setShowDelayForTests(int milliseconds)
@@ -103,6 +109,10 @@ RunEnd RunEach(int count, Progress& progress, const std::function<QString(int in
             if (next >= count) {
                 end = RunEnd::Done;
                 loop.exit();
+                return;
+            }
+            if (g_endAsked != nullptr && g_endAsked()) {
+                loop.exit(); // Ended
                 return;
             }
             // isRunning() is false from the moment the loop is told to exit:

@@ -89,4 +89,11 @@ enum class RunEnd {
 RunEnd RunEach(int count, Progress& progress, const std::function<QString(int index)>& label,
                const std::function<bool(int index)>& work);
 
+// Tells whether the program's end was asked for (an end signal came in) and
+// its event loops are not yet told to leave. An end signal that came during a
+// unit's work reaches the loops only when they next look at it, which may be
+// after the next unit has begun; RunEach asks this before every unit and
+// begins none then. Set by the program's entry; without it, none is asked.
+void SetEndAsked(bool (*asked)());
+
 } // namespace kv::ui
