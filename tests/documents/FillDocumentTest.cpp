@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -379,12 +380,17 @@ TEST_F(FillDocument, SaysWhenItsFolderTakesNoFileAtAll)
     // the clerk reaches the template through the test's folder
     ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(path(QStringLiteral("veidne.docx"))).constData(), 0644), 0);
+    // the clerk's private temporary folder goes with the test's folder
+    const QByteArray tmp = QFile::encodeName(path(QStringLiteral("tmp")));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("tmp"))));
+    ASSERT_EQ(::chmod(tmp.constData(), 01777), 0);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         constexpr uid_t clerk = 61917; // no account's id: nothing of root's stays
         if (::setgroups(0, nullptr) != 0 || ::setgid(clerk) != 0 || ::setuid(clerk) != 0)
             ::_exit(1);
+        ::setenv("TMPDIR", tmp.constData(), 1);
         ::_exit(outcome());
     }
     int status = 0;
