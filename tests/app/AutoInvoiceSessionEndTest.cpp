@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QStatusBar>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 
@@ -24,27 +25,21 @@ namespace {
 
 constexpr int kStudents = 20000;
 
-// An end signal leaves every event loop, and every one started after it at
-// once, until the application's own loop has run again: run before and
-// after the test, so it neither depends on nor spoils the tests around it.
-void runApplicationLoopOnce()
-{
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-}
-
 class AutoInvoiceSessionEnd : public kv::test::DbTest {
 protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        runApplicationLoopOnce();
+        // an end signal leaves every loop started after it at once until the
+        // application's own loop has run again: run before and after the
+        // test, so it neither depends on nor spoils the tests around it
+        kv::test::runApplicationAgain();
         kv::ui::DialogProgress::setShowDelayForTests(0);
     }
     void TearDown() override
     {
         kv::ui::DialogProgress::setShowDelayForTests(500);
-        runApplicationLoopOnce();
+        kv::test::runApplicationAgain();
         DbTest::TearDown();
     }
 };

@@ -201,9 +201,6 @@ Checked<QByteArray> readOwnFile(const QString& path, bool* missing)
 
 namespace {
 
-bool g_refusalsLogged = true;
-
-
 // Every key of the store, from its top, with its value.
 QVariantMap everything(QSettings& s)
 {
@@ -868,6 +865,29 @@ int writeFully(int fd, const QByteArray& bytes)
     return writeFully(fd, bytes.constData(), bytes.size());
 }
 
+namespace {
+
+// Copies what is left to read of `from` into `to` a piece at a time: 0, or
+// the system's error number of the reading or the writing.
+int copyAll(int from, int to)
+{
+    static constexpr qsizetype kChunk = 1 << 20;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(from, chunk.data(), size_t(kChunk));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        if (const int failed = writeFully(to, chunk.constData(), n))
+            return failed;
+    }
+}
+
+} // namespace
+
 bool writePrivateFile(const QString& path, const QByteArray& data, QString* error)
 {
     QFile f;
@@ -960,13 +980,15 @@ bool placePrivateFile(const QString& workFile, const QString& path, QString* err
     QFile to;
     ok = openBeside(path, to, error);
     if (ok) {
-        QByteArray bytes;
-        const int failed = readAll(fd, bytes) ? writeFully(to.handle(), bytes) : errno;
-        ok = finishBeside(to, failed, path, error);
+        ok = finishBeside(to, copyAll(fd, to.handle()), path, error);
     }
     ::close(fd);
     ::unlink(work.constData());
     return ok;
+}
+
+namespace {
+bool g_refusalsLogged = true;
 }
 
 void logRefusal(const Refusal& refusal)
