@@ -3,13 +3,14 @@
 #include "platform/settings/ProtectedText.h"
 #include "platform/settings/WorkFolder.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLockFile>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStandardPaths>
 #include <atomic>
 #include <cerrno>
@@ -19,6 +20,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,29 +236,148 @@ std::shared_ptr<WorkFolder> workCopy(const QString& path, const QByteArray& byte
     return folder;
 }
 
+// The writers' lock of a settings file: a file beside it, locked, that is
+// there only while one writes (taking it needs no room on the disk). Whoever
+// holds it removes the name before letting go, so a writer that locked a
+// file under that name which is gone by then takes it anew.
+class WritersLock {
+public:
+    explicit WritersLock(const QString& path)
+        : m_name(QFile::encodeName(path + QStringLiteral(".lock")))
+    {
+        for (;;) {
+            const int fd = ::open(m_name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                m_failed = errno;
+                return;
+            }
+            int locked;
+            while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+            }
+            struct stat held {};
+            struct stat named {};
+            if (locked != 0 || ::fstat(fd, &held) != 0) {
+                m_failed = errno;
+                ::close(fd);
+                return;
+            }
+            if (::lstat(m_name.constData(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+                m_fd = fd;
+                return;
+            }
+            ::close(fd); // let go of meanwhile by one who removed it
+        }
+    }
+    ~WritersLock()
+    {
+        if (m_fd < 0)
+            return;
+        ::unlink(m_name.constData());
+        ::close(m_fd);
+    }
+    WritersLock(const WritersLock&) = delete;
+    WritersLock& operator=(const WritersLock&) = delete;
+
+    // 0 when held; the system's error number otherwise.
+    int failed() const { return m_fd < 0 ? m_failed : 0; }
+
+private:
+    QByteArray m_name;
+    int m_fd = -1;
+    int m_failed = EIO;
+};
+
+// A value as the settings file gives it back once written: the toolkit keeps
+// numbers and truths as text, a list of one as that one, an empty list as
+// nothing, and the types it has no text for as their stream.
+QVariant asWritten(const QVariant& v)
+{
+    const int type = v.metaType().id();
+    if (type == QMetaType::QStringList || type == QMetaType::QVariantList) {
+        const QVariantList list = v.toList();
+        if (list.isEmpty())
+            return QVariant();
+        if (list.size() == 1)
+            return asWritten(list.first());
+        QStringList texts;
+        for (const QVariant& item : list)
+            texts << asWritten(item).toString();
+        return texts;
+    }
+    switch (type) {
+    case QMetaType::UnknownType:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return v;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return v.toString();
+    default: {
+        QByteArray stream;
+        QDataStream out(&stream, QIODevice::WriteOnly);
+        out << v;
+        return stream;
+    }
+    }
+}
+
+// Why the disk took fewer bytes into the work folder of `work` than were
+// written there (the toolkit keeps the system's reason to itself): more
+// written beside it tells it in the system's words (a full disk, a
+// file-size limit, a quota); an input-output error when it takes them now.
+int writeRefusedBy(const QString& work)
+{
+    const QByteArray probe = QFile::encodeName(work + QStringLiteral(".koks"));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    static const QByteArray more(1 << 16, '\n');
+    int failed = writeFully(fd, more);
+    if (failed == 0 && ::fsync(fd) != 0)
+        failed = errno;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return failed != 0 ? failed : EIO;
+}
+
+// Whether the file's settings read back are the settings meant, key for key.
+bool sameAsMeant(const QVariantMap& meant, const QVariantMap& read)
+{
+    if (meant.size() != read.size())
+        return false;
+    for (auto m = meant.cbegin(), r = read.cbegin(); m != meant.cend(); ++m, ++r)
+        if (m.key() != r.key() || asWritten(m.value()) != asWritten(r.value()))
+            return false;
+    return true;
+}
+
 // Puts what changed from `before` to `now` into the settings file `path`:
 // under the writers' lock, on what the file holds by then (read through
-// its check), in a new file that then takes the file's name.
-bool writeChanges(const QString& path, const QVariantMap& before, const QVariantMap& now)
+// its check), in a new file that then takes the file's name. The toolkit
+// tells nothing of a write the disk refused (a full disk, a file-size
+// limit: it says all went well and leaves the file cut or empty), so the
+// new file takes the name only once it is on the disk and reads back as
+// exactly the settings meant; otherwise the user's file stays as it stood.
+// Nothing when written; why not otherwise.
+std::optional<FileRefusal> writeChanges(const QString& path, const QVariantMap& before, const QVariantMap& now)
 {
-    QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.lock()) {
-        qWarning("Kolvara: iestatījumu failu %s neizdevās aizņemt rakstīšanai", qUtf8Printable(path));
-        return false;
-    }
+    const WritersLock lock(path);
+    if (lock.failed() != 0)
+        return notOpened(path, lock.failed());
     const Checked<QByteArray> held = readOwnFile(path);
-    if (!held) {
-        logRefusal(held.refusal());
-        return false;
-    }
+    if (!held)
+        return std::get<FileRefusal>(held.refusal());
     int failed = 0;
     const std::shared_ptr<WorkFolder> folder = workCopy(path, *held, &failed);
-    if (!folder) {
-        logRefusal(notOpened(path, failed));
-        return false;
-    }
+    if (!folder)
+        return notOpened(path, failed);
     const QString work = folder->file();
-    bool written = false;
+    QVariantMap meant;
     {
         QSettings s(work, QSettings::IniFormat);
         for (auto it = before.cbegin(); it != before.cend(); ++it)
@@ -266,19 +387,34 @@ bool writeChanges(const QString& path, const QVariantMap& before, const QVariant
             if (!before.contains(it.key()) || before.value(it.key()) != it.value())
                 s.setValue(it.key(), it.value());
         s.sync();
-        written = s.status() == QSettings::NoError;
+        if (s.status() != QSettings::NoError)
+            return notOpened(path, writeRefusedBy(work));
+        meant = everything(s);
+    }
+    // Read back under a name of its own: the toolkit would give what it
+    // kept of the file it wrote, not what the disk holds.
+    const QString written = work + QStringLiteral(".new");
+    if (std::rename(QFile::encodeName(work).constData(), QFile::encodeName(written).constData()) != 0)
+        return notOpened(path, errno);
+    const int fd = ::open(QFile::encodeName(written).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return notOpened(path, errno);
+    // a disk that takes the bytes into memory may refuse them only here
+    failed = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (failed != 0)
+        return notOpened(path, failed);
+    {
+        QSettings read(written, QSettings::IniFormat);
+        if (read.status() != QSettings::NoError || !sameAsMeant(meant, everything(read))) {
+            // the toolkit's own write was cut short: the disk's words for it
+            return notOpened(path, writeRefusedBy(work));
+        }
     }
     // the new file takes the name: whatever stood there is replaced, never written through
-    if (!written || std::rename(QFile::encodeName(work).constData(), QFile::encodeName(path).constData()) != 0) {
-        qWarning("Kolvara: iestatījumus neizdevās ierakstīt failā %s: %s", qUtf8Printable(path),
-                 qUtf8Printable(written ? systemError(errno) : QStringLiteral("kļūda rakstot")));
-        return false;
-    }
-    if (const std::optional<FileRefusal> refused = checkOwnFile(path)) {
-        logRefusal(*refused);
-        return false;
-    }
-    return true;
+    if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()) != 0)
+        return notOpened(path, errno);
+    return checkOwnFile(path);
 }
 
 // The work folder of each settings file while stores of this program have
@@ -374,6 +510,7 @@ Store::Store(Store&& other) noexcept
     , m_settings(std::move(other.m_settings))
     , m_before(std::move(other.m_before))
     , m_refusal(std::move(other.m_refusal))
+    , m_writeFailure(std::move(other.m_writeFailure))
 {
 }
 
@@ -388,8 +525,10 @@ Store::~Store()
     // of the store is left beside it
     m_settings.reset();
     releaseWork(m_file);
-    if (now != m_before)
-        writeChanges(m_file, m_before, now);
+    if (now == m_before)
+        return;
+    if (const std::optional<FileRefusal> failed = writeChanges(m_file, m_before, now))
+        logRefusal(*failed);
 }
 
 bool Store::sync()
@@ -404,10 +543,22 @@ bool Store::sync()
         m_settings->beginGroup(group);
     if (now == m_before)
         return true;
-    if (!writeChanges(m_file, m_before, now))
+    m_writeFailure = writeChanges(m_file, m_before, now);
+    if (m_writeFailure) {
+        logRefusal(*m_writeFailure);
         return false;
+    }
     m_before = now;
     return true;
+}
+
+std::optional<Refusal> Store::failure() const
+{
+    if (m_refusal)
+        return m_refusal;
+    if (m_writeFailure)
+        return Refusal(*m_writeFailure);
+    return std::nullopt;
 }
 
 void setRoot(const QString& folder)
@@ -988,18 +1139,43 @@ bool placePrivateFile(const QString& workFile, const QString& path, QString* err
 }
 
 namespace {
+
 bool g_refusalsLogged = true;
+std::function<void(const QString&)> g_teller;
+
+QString refusedName(const Refusal& refusal)
+{
+    if (const auto* folder = std::get_if<FolderRefusal>(&refusal))
+        return folder->folder;
+    return std::get<FileRefusal>(refusal).file;
 }
+
+} // namespace
 
 void logRefusal(const Refusal& refusal)
 {
-    if (g_refusalsLogged)
-        qWarning("Kolvara: %s", qUtf8Printable(refusalMessage(refusal)));
+    if (!g_refusalsLogged)
+        return;
+    const QString text = refusalMessage(refusal);
+    qWarning("Kolvara: %s", qUtf8Printable(text));
+    // once for each file and folder: every window that meets it after the
+    // first would say the same again
+    static QSet<QString> told;
+    if (!g_teller || told.contains(refusedName(refusal)))
+        return;
+    told.insert(refusedName(refusal));
+    g_teller(text + QStringLiteral("\nKamēr tas nav novērsts, tas, ko maināt logos (aiļu platumi, kārtošana, pēdējās "
+                                   "izvēles), netiek saglabāts, un logi var rādīt sākotnējos iestatījumus."));
 }
 
 void setRefusalsLogged(bool logged)
 {
     g_refusalsLogged = logged;
+}
+
+void setRefusalTeller(std::function<void(const QString& text)> teller)
+{
+    g_teller = std::move(teller);
 }
 
 } // namespace kv::settings

@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -67,10 +68,15 @@ QString refusalMessage(const FileRefusal& refusal);
 QString refusalMessage(const Refusal& refusal);
 
 // A refusal met where the caller goes on with what stands in its place (the
-// windows) is written to the log, stderr. A command that stops at every
-// refusal and prints it itself turns the log's line off, so it is said once.
+// windows: their settings read as the callers' fallbacks, or what they set
+// not written) is written to the log, stderr, and told to the user through
+// the teller the program sets, once for each file or folder in a run: the
+// user learns that what the windows show is not what was kept, and that
+// nothing changed in them is kept. A command that stops at every refusal
+// and prints it itself turns both off, so it is said once.
 void logRefusal(const Refusal& refusal);
 void setRefusalsLogged(bool logged);
+void setRefusalTeller(std::function<void(const QString& text)> teller);
 
 class FolderRefused : public std::runtime_error {
 public:
@@ -163,15 +169,20 @@ public:
     // Only when refused (std::bad_optional_access otherwise).
     const Refusal& refusal() const { return m_refusal.value(); }
 
-    // Writes what was set so far; false (logged) when the file is refused
-    // by then or could not be written.
+    // Writes what was set so far; false (logged, told) when the file is
+    // refused by then or could not be written, why in failure(). The file is
+    // written whole or not at all.
     bool sync();
+    // Why the store's file was not used: the refusal of a refused store, or
+    // why the last sync() could not write it.
+    std::optional<Refusal> failure() const;
 
 private:
     QString m_file;
     std::unique_ptr<QSettings> m_settings;
     QVariantMap m_before;
     std::optional<Refusal> m_refusal;
+    std::optional<FileRefusal> m_writeFailure;
 };
 
 // The per-user settings store that stands where the old registry stood.
