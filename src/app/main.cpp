@@ -1,3 +1,4 @@
+#include "app/RefusalNotices.h"
 #include "app/Registration.h"
 #include "app/SessionEnd.h"
 #include "core/DateFormat.h"
@@ -24,6 +25,7 @@
 #include <QElapsedTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -60,9 +62,11 @@ void prepareDefaultDatabase(TStartForm& splash)
 // not use; the message goes to the log too.
 int refuseStart(const kv::settings::Refusal& refused)
 {
-    const QString text = kv::settings::refusalMessage(refused);
-    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
-    kv::prompts().message(text, kv::Prompts::Icon::Error);
+    // in the log once, whoever met it first; on the screen this once, as
+    // the reason the program stops
+    kv::settings::logRefusal(refused);
+    kv::app::DropRefusalNotices();
+    kv::prompts().message(kv::settings::refusalMessage(refused), kv::Prompts::Icon::Error);
     return 1;
 }
 
@@ -276,6 +280,7 @@ int main(int argc, char** argv)
     // (English texts where the workstation lacks the translation).
     kv::core::UseLatvianToolkit(&app);
     kv::app::InstallSignalHandlers(&app);
+    kv::app::InstallRefusalNotices();
 
     const QString dateMessage = CheckShortDateFormat();
     if (!dateMessage.isEmpty()) {
@@ -312,24 +317,28 @@ int main(int argc, char** argv)
             kv::app::EndSession();
             if (kv::app::EndedBySignal())
                 std::_Exit(0); // see EndSession
+            kv::app::ShowRefusalNotices();
             return 0;
         }
     }
 
     QApplication::setApplicationName(QStringLiteral("Kolvara"));
-    TMainForm mainForm(&splash);
-    if (!mainForm.startup()) {
+    auto mainForm = std::make_unique<TMainForm>(&splash);
+    if (!mainForm->startup()) {
         splash.hide();
         kv::prompts().message(QStringLiteral("Kaut kas nav kārtība ar inicializācijas procesu, darbs tiek pārtraukts !!!"),
                               kv::Prompts::Icon::Error);
         kv::app::EndSession();
         return 1;
     }
-    mainForm.show();
+    mainForm->show();
     splash.raise();
     rc = app.exec();
     kv::app::EndSession();
     if (kv::app::EndedBySignal())
         std::_Exit(rc); // see EndSession
+    // the windows write their settings as they go: a file refused then is told
+    mainForm.reset();
+    kv::app::ShowRefusalNotices();
     return rc;
 }

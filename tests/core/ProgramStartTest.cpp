@@ -637,6 +637,87 @@ TEST(ProgramStart, ACommandWhoseSettingsTheSystemWillNotCopyStopsWithTheSystemsW
     }
 }
 
+namespace {
+
+// Whether the program's main thread waits (in its event loop: a message box
+// is up) and has done so for a while.
+bool waitsInItsLoop(qint64 pid)
+{
+    for (int seen = 0; seen < 15; ++seen) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype end = line.lastIndexOf(')');
+        if (end < 0 || line.mid(end + 2, 1) != "S")
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+} // namespace
+
+// The window whose settings the system will not copy for its work (as
+// above): it stops at its start with the message on the screen and the
+// same words once in the log, whoever met the refusal first; as the test's
+// own user and as an ordinary one.
+TEST(ProgramStart, AWindowThatStopsAtItsSettingsSaysItOnceInTheLog)
+{
+    const QString words = QString::fromLocal8Bit(std::strerror(EFBIG));
+    const QByteArray big = "[GridSetup]\nSaraksts=" + QByteArray(16 * 1024, 'x') + '\n';
+    for (const bool clerk : {false, true}) {
+        if (clerk && ::getuid() != 0) {
+            std::printf("(an ordinary user other than the test's own needs root; the test's own user is one)\n");
+            continue;
+        }
+        SCOPED_TRACE(clerk ? "an ordinary user" : "the test's user");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0); // the clerk passes through
+        const QString home = kv::test::programHome(dir);
+        const QString config = home + QStringLiteral("/.config/ORVELIN");
+        const QString settings = config + QStringLiteral("/Kolvara.ini");
+        ASSERT_TRUE(QDir().mkpath(config));
+        ASSERT_TRUE(QDir().mkpath(kv::test::programTmp(dir)));
+        {
+            QFile f(settings);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(big), big.size());
+        }
+        for (const QString& path : everythingIn(home))
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), QFileInfo(path).isDir() ? 0700 : 0600), 0);
+        if (clerk) {
+            giveTo(home, kv::test::programUser());
+        }
+        QProcess program;
+        {
+            const kv::test::FileSizeLimit limit(8 * 1024);
+            ASSERT_TRUE(limit.isSet());
+            ASSERT_TRUE(clerk ? kv::test::startProgramAsClerk(program, dir, {})
+                              : kv::test::startProgram(program, dir, {}, kv::test::programTmp(dir)));
+        }
+        QByteArray told;
+        const QDeadlineTimer bound(kv::test::kProgramWaitMs);
+        while (!(told.contains("!!!") && waitsInItsLoop(program.processId())) && program.state() == QProcess::Running
+               && !bound.hasExpired()) {
+            program.waitForReadyRead(100);
+            told += program.readAllStandardError();
+        }
+        ASSERT_TRUE(told.contains("!!!")) << "nothing told: " << told.toStdString();
+        // the message box is up: the user closes the session
+        program.terminate();
+        ASSERT_TRUE(kv::test::WaitFinished(program));
+        told += program.readAllStandardError();
+        const QString said = QString::fromUtf8(told);
+        EXPECT_EQ(said.count(QStringLiteral("Kolvara nevar izmantot failu %1 !!!\nSistēmas kļūda: %2.").arg(settings, words)), 1)
+            << said.toStdString();
+        QFile kept(settings);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), big);
+    }
+}
+
 // The user's private temporary folder is named by the login name of the
 // user the program runs as, whatever USER says: started without it, or with
 // another user's name in it, the program (here making a database, so the

@@ -1156,11 +1156,15 @@ void logRefusal(const Refusal& refusal)
 {
     if (!g_refusalsLogged)
         return;
-    const QString text = refusalMessage(refusal);
-    qWarning("Kolvara: %s", qUtf8Printable(text));
-    // once for each file and folder: every window that meets it after the
-    // first would say the same again
+    // each refusal once in the log, and once for each file or folder on the
+    // screen: every window that meets it after the first would say the same
+    static QSet<QString> logged;
     static QSet<QString> told;
+    const QString text = refusalMessage(refusal);
+    if (!logged.contains(text)) {
+        logged.insert(text);
+        qWarning("Kolvara: %s", qUtf8Printable(text));
+    }
     if (!g_teller || told.contains(refusedName(refusal)))
         return;
     told.insert(refusedName(refusal));

@@ -69,11 +69,11 @@ QString refusalMessage(const Refusal& refusal);
 
 // A refusal met where the caller goes on with what stands in its place (the
 // windows: their settings read as the callers' fallbacks, or what they set
-// not written) is written to the log, stderr, and told to the user through
-// the teller the program sets, once for each file or folder in a run: the
-// user learns that what the windows show is not what was kept, and that
-// nothing changed in them is kept. A command that stops at every refusal
-// and prints it itself turns both off, so it is said once.
+// not written) is written to the log, stderr, once in a run, and told to the
+// user through the teller the program sets, once for each file or folder in
+// a run: the user learns that what the windows show is not what was kept,
+// and that nothing changed in them is kept. A command that stops at every
+// refusal and prints it itself turns both off, so it is said once.
 void logRefusal(const Refusal& refusal);
 void setRefusalsLogged(bool logged);
 void setRefusalTeller(std::function<void(const QString& text)> teller);
