@@ -317,6 +317,7 @@ int main(int argc, char** argv)
             kv::app::EndSession();
             if (kv::app::EndedBySignal())
                 std::_Exit(0); // see EndSession
+            splash.hide();
             kv::app::ShowRefusalNotices();
             return 0;
         }
@@ -339,6 +340,7 @@ int main(int argc, char** argv)
         std::_Exit(rc); // see EndSession
     // the windows write their settings as they go: a file refused then is told
     mainForm.reset();
+    splash.hide();
     kv::app::ShowRefusalNotices();
     return rc;
 }

@@ -50,6 +50,16 @@ void latvianButtons(QMessageBox& box)
             b->setText(QString::fromUtf16(t.text));
 }
 
+// A box over a window that stays on top of the others (the splash window,
+// the login) stays on top as well, or the user would not see it while that
+// window waits for its answer.
+void keepOnTop(QMessageBox& box)
+{
+    const QWidget* over = box.parentWidget();
+    if (over && over->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
 } // namespace
 
 Prompts& prompts()
@@ -70,6 +80,7 @@ void WidgetPrompts::message(const QString& text, Icon icon, const QString& capti
     if (!detail.isEmpty())
         box.setDetailedText(detail);
     latvianButtons(box);
+    keepOnTop(box);
     box.exec();
 }
 
@@ -80,6 +91,7 @@ void WidgetPrompts::failure(const QString& text, const QString& detail, QWidget*
     if (!detail.isEmpty())
         box.setDetailedText(detail);
     latvianButtons(box);
+    keepOnTop(box);
     box.exec();
 }
 
@@ -95,6 +107,7 @@ Prompts::Answer WidgetPrompts::ask(const QString& text, Buttons buttons, const Q
     }
     QMessageBox box(toIcon(icon), defaultCaption(caption), text, b, parent ? parent : QApplication::activeWindow());
     latvianButtons(box);
+    keepOnTop(box);
     const QMessageBox::StandardButton preferred = defaultAnswer == Answer::Yes ? QMessageBox::Yes
         : defaultAnswer == Answer::No                                          ? QMessageBox::No
         : defaultAnswer == Answer::Cancel                                      ? QMessageBox::Cancel
