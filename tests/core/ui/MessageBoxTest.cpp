@@ -71,4 +71,40 @@ TEST(MessageBoxTest, EnterPressesTheNamedDefaultButton)
     }
 }
 
+// A box over a window that stays on top of the others (the splash window,
+// the login) stays on top as well, whichever kind of box it is; over an
+// ordinary window it is an ordinary one.
+TEST(MessageBoxTest, ABoxOverAWindowThatStaysOnTopStaysOnTop)
+{
+    kv::WidgetPrompts prompts;
+    for (const bool onTop : {true, false}) {
+        QWidget over(nullptr, onTop ? Qt::Window | Qt::WindowStaysOnTopHint : Qt::Window);
+        over.show();
+        for (int kind = 0; kind < 3; ++kind) {
+            SCOPED_TRACE(std::to_string(kind) + (onTop ? " on top" : " ordinary"));
+            bool keptOnTop = !onTop;
+            auto* poll = new QTimer;
+            QObject::connect(poll, &QTimer::timeout, poll, [poll, &keptOnTop] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                poll->stop();
+                poll->deleteLater();
+                keptOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                QAbstractButton* close = box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok) : box->button(QMessageBox::No);
+                close->click();
+            });
+            poll->start(10);
+            if (kind == 0)
+                prompts.message(QStringLiteral("Ziņa !!!"), kv::Prompts::Icon::Warning, {}, &over);
+            else if (kind == 1)
+                prompts.failure(QStringLiteral("Kļūda !!!"), {}, &over);
+            else
+                prompts.ask(QStringLiteral("Vai turpināt ?"), kv::Prompts::Buttons::YesNo, {}, kv::Prompts::Icon::Question, &over,
+                            kv::Prompts::Answer::No);
+            EXPECT_EQ(keptOnTop, onTop);
+        }
+    }
+}
+
 } // namespace
