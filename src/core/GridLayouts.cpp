@@ -1,33 +1,78 @@
 #include "core/GridLayouts.h"
 
-#include "platform/settings/Settings.h"
-
 #include <QHeaderView>
+#include <QScopeGuard>
+#include <QStringList>
 #include <QTableView>
 
 namespace kv::core {
 
 namespace {
+
+// The grid's property holding the window name and the layout it showed when
+// it was loaded (or last saved).
+constexpr char kLoaded[] = "kvGridLayoutLoaded";
+
 QString valueName(const QTableView* grid, const QString& windowName)
 {
     return QStringLiteral("GridSetup/") + windowName + u'.' + grid->objectName();
 }
+
+// The layout as the user changes it: the columns in display order, each
+// hidden or with its width. The last one shown stretches with the window,
+// and the sort mark follows the list's own sort setting, so neither counts.
+QString userLayout(const QTableView* grid)
+{
+    const QHeaderView* h = grid->horizontalHeader();
+    int stretched = -1;
+    if (h->stretchLastSection())
+        for (int v = h->count() - 1; v >= 0 && stretched < 0; --v)
+            if (!h->isSectionHidden(h->logicalIndex(v)))
+                stretched = h->logicalIndex(v);
+    QStringList columns;
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        columns << QString::number(c) + u':'
+                + (h->isSectionHidden(c) ? QStringLiteral("-") : c == stretched ? QStringLiteral("*") : QString::number(h->sectionSize(c)));
+    }
+    return columns.join(u',');
+}
+
+void markLoaded(QTableView* grid, const QString& windowName)
+{
+    grid->setProperty(kLoaded, QStringList{windowName, userLayout(grid)});
+}
+
+// Whether the grid shows the layout loaded for `windowName` (or saved since).
+bool asLoaded(const QTableView* grid, const QString& windowName)
+{
+    const QStringList loaded = grid->property(kLoaded).toStringList();
+    return loaded.size() == 2 && loaded[0] == windowName && loaded[1] == userLayout(grid);
+}
+
 } // namespace
 
-void SaveGridColumns(const QTableView* grid, const QString& windowName)
+void SaveGridColumns(QTableView* grid, const QString& windowName)
 {
-    if (!grid)
+    if (!grid || asLoaded(grid, windowName))
         return;
     const QHeaderView* h = grid->horizontalHeader();
     const QString value = QString::number(h->count()) + u'|' + QString::fromLatin1(h->saveState().toBase64());
-    if (auto s = kv::settings::kolvara())
-        s->setValue(valueName(grid, windowName), value);
+    auto s = kv::settings::kolvara();
+    if (!s)
+        return;
+    s->setValue(valueName(grid, windowName), value);
+    if (s.sync())
+        markLoaded(grid, windowName);
 }
 
 void LoadGridColumns(QTableView* grid, const QString& windowName)
 {
     if (!grid)
         return;
+    // whatever the grid shows after this (the designed columns when nothing
+    // fits) is what the user has not changed
+    const auto marked = qScopeGuard([&] { markLoaded(grid, windowName); });
     const auto s = kv::settings::kolvara();
     if (!s)
         return; // the grid as designed
@@ -43,13 +88,24 @@ void LoadGridColumns(QTableView* grid, const QString& windowName)
         h->restoreState(designed);
 }
 
-void ClearGridLayouts()
+void AdjustGridColumns(QTableView* grid, const std::function<void()>& adjust)
+{
+    const QStringList loaded = grid->property(kLoaded).toStringList();
+    const bool unchanged = loaded.size() == 2 && asLoaded(grid, loaded[0]);
+    adjust();
+    if (unchanged)
+        markLoaded(grid, loaded[0]);
+}
+
+std::optional<kv::settings::Refusal> ClearGridLayouts()
 {
     auto s = kv::settings::kolvara();
     if (!s)
-        return;
+        return s.refusal();
     s->remove(QStringLiteral("GridSetup"));
-    s.sync();
+    if (!s.sync())
+        return s.failure();
+    return std::nullopt;
 }
 
 } // namespace kv::core

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/settings/Settings.h"
+
 #include <QString>
+#include <functional>
+#include <optional>
 
 class QTableView;
 
@@ -10,10 +14,20 @@ namespace kv::core {
 // value per window and grid ("TStudentuKlasif.grdStudenti"), so two windows
 // with a grid of the same name keep their own layouts. Neither call ever
 // reports an error; a failure leaves the grid as it was.
-void SaveGridColumns(const QTableView* grid, const QString& windowName);
+//
+// A layout is saved only when the user changed it since it was loaded: the
+// designed columns a grid shows because the settings were refused when it
+// loaded, or a layout another program of the user's saved meanwhile, are
+// never saved over the one kept.
+void SaveGridColumns(QTableView* grid, const QString& windowName);
 // Applies the saved layout only when it has exactly as many columns as the grid now.
 void LoadGridColumns(QTableView* grid, const QString& windowName);
-// Deletes every saved grid layout.
-void ClearGridLayouts();
+// Runs `adjust`, a change the program makes to the grid's columns by itself
+// (fitting their widths to the rows): a layout the user had not changed
+// since it was loaded counts as unchanged after it too.
+void AdjustGridColumns(QTableView* grid, const std::function<void()>& adjust);
+// Deletes every saved grid layout; why not when they could not be deleted
+// (the settings file refused or not written).
+std::optional<kv::settings::Refusal> ClearGridLayouts();
 
 } // namespace kv::core

@@ -5,7 +5,6 @@
 #include "elearning/TListFiltrs.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
-#include "platform/settings/Settings.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -39,9 +38,9 @@ HeaderList::HeaderList(const HeaderListSpec& spec, QWidget* owner)
     QAction* filterAction = addToolAction("btAtlasit", QStringLiteral("Atlasīt"), spec.filterCaption);
     connect(filterAction, &QAction::triggered, this, &HeaderList::chooseFilter);
 
-    const auto settings = kv::settings::kolvara();
-    const QString stored = settings ? settings->value(spec.orderKey + QStringLiteral("/Kartiba")).toString() : QString();
+    const QString stored = m_settings.value(spec.orderKey + QStringLiteral("/Kartiba")).toString();
     m_sort = IsKnownSort(*spec.table, stored) ? stored : QString();
+    m_settings.applied({{spec.orderKey + QStringLiteral("/Kartiba"), m_sort}});
     grid()->setObjectName(spec.gridName);
     setColumns({{QStringLiteral("Datums"), QStringLiteral("DATUMS"), kv::ui::AlignLeft, kv::ui::CellFormat::Date},
                 {QStringLiteral("Numurs"), QStringLiteral("NUMURS")},
@@ -59,8 +58,7 @@ HeaderList::HeaderList(const HeaderListSpec& spec, QWidget* owner)
 
 HeaderList::~HeaderList()
 {
-    if (auto settings = kv::settings::kolvara())
-        settings->setValue(m_spec.orderKey + QStringLiteral("/Kartiba"), m_sort);
+    m_settings.save({{m_spec.orderKey + QStringLiteral("/Kartiba"), m_sort}});
 }
 
 void HeaderList::showEvent(QShowEvent* event)

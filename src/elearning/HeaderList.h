@@ -10,6 +10,7 @@
 #include "core/ui/ListWindow.h"
 #include "elearning/HeaderEditor.h"
 #include "elearning/Records.h"
+#include "platform/settings/WindowSettings.h"
 
 namespace kv::elearning {
 
@@ -60,6 +61,7 @@ protected:
 
 private:
     HeaderListSpec m_spec;
+    kv::settings::WindowSettings m_settings;
     QString m_sort;
     ListFilter m_filter;
     TListFiltrs* m_filterDialog = nullptr;

@@ -4,10 +4,7 @@
 #include "core/Session.h"
 #include "core/StudentSelector.h"
 #include "core/ui/DateField.h"
-#include "platform/settings/Settings.h"
 #include "ui_TApmFiltrs.h"
-
-#include <QSettings>
 
 namespace kv::finance {
 
@@ -42,16 +39,16 @@ TApmFiltrs::TApmFiltrs(QWidget* parent)
 
     ui->F0Datums->setDate(QDate(1900, 1, 1));
     ui->F1Datums->setDate(QDate(3000, 1, 1));
-    auto s = kv::settings::kolvara();
-    if (s && s->childGroups().contains(kGroup)) {
-        s->beginGroup(kGroup);
-        ui->F0Datums->setDate(s->value(QStringLiteral("F0Datums"), ui->F0Datums->date()).toDate());
-        ui->F1Datums->setDate(s->value(QStringLiteral("F1Datums"), ui->F1Datums->date()).toDate());
-        ui->F0NrPavadz->setText(s->value(QStringLiteral("F0NrPavadz")).toString());
-        (s->value(QStringLiteral("Parpalik")).toInt() == 1 ? ui->rbParpalikums : ui->rbVisasApmaksas)->setChecked(true);
-        ui->chkVisiDatumi->setChecked(s->value(QStringLiteral("VisiDatumi"), false).toBool());
-        s->endGroup();
-    }
+    // a refused file: nothing remembered
+    const auto stored = [&](const char* key, const QVariant& fallback = {}) {
+        return m_settings.value(kGroup + u'/' + QLatin1String(key), fallback);
+    };
+    ui->F0Datums->setDate(stored("F0Datums", ui->F0Datums->date()).toDate());
+    ui->F1Datums->setDate(stored("F1Datums", ui->F1Datums->date()).toDate());
+    ui->F0NrPavadz->setText(stored("F0NrPavadz").toString());
+    (stored("Parpalik").toInt() == 1 ? ui->rbParpalikums : ui->rbVisasApmaksas)->setChecked(true);
+    ui->chkVisiDatumi->setChecked(stored("VisiDatumi", false).toBool());
+    m_settings.applied(settingsValues());
     connect(this, &QDialog::finished, this, [this] { save(); });
 }
 
@@ -60,20 +57,21 @@ TApmFiltrs::~TApmFiltrs()
     save();
 }
 
-void TApmFiltrs::save() const
+QVariantMap TApmFiltrs::settingsValues() const
 {
-    auto s = kv::settings::kolvara();
-    if (!s)
-        return;
-    s->beginGroup(kGroup);
+    QVariantMap values{{kGroup + QStringLiteral("/F0NrPavadz"), ui->F0NrPavadz->text()},
+                       {kGroup + QStringLiteral("/Parpalik"), ui->rbParpalikums->isChecked() ? 1 : 0},
+                       {kGroup + QStringLiteral("/VisiDatumi"), ui->chkVisiDatumi->isChecked()}};
     // a text that is no date keeps the date stored
     for (const kv::ui::DateField* d : {ui->F0Datums, ui->F1Datums})
         if (d->date().isValid())
-            s->setValue(d->objectName(), d->date());
-    s->setValue(QStringLiteral("F0NrPavadz"), ui->F0NrPavadz->text());
-    s->setValue(QStringLiteral("Parpalik"), ui->rbParpalikums->isChecked() ? 1 : 0);
-    s->setValue(QStringLiteral("VisiDatumi"), ui->chkVisiDatumi->isChecked());
-    s->endGroup();
+            values.insert(kGroup + u'/' + d->objectName(), d->date());
+    return values;
+}
+
+void TApmFiltrs::save()
+{
+    m_settings.save(settingsValues());
 }
 
 PaymentFilter TApmFiltrs::filter() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "finance/PaymentList.h"
+#include "platform/settings/WindowSettings.h"
 
 #include <QDialog>
 
@@ -25,11 +26,14 @@ public:
     // Moves the dates to one day, clears the number and the chosen student
     // (the name stays shown).
     void moveToDate(const QDate& date);
-    void save() const;
+    void save();
 
 private:
     void pickStudent();
+    // The dates, the number and the two choices as kept in the settings.
+    QVariantMap settingsValues() const;
     std::unique_ptr<Ui::TApmFiltrs> ui;
+    kv::settings::WindowSettings m_settings;
     int m_studentIsn = 0;
 };
 

@@ -80,11 +80,10 @@ TApmaksas::TApmaksas(QWidget* parent)
     copyAction()->setVisible(false); // payments are not copied
     resize(1000, 650);
 
-    {
-        const auto s = kv::settings::kolvara(); // a refused file: the first order
-        m_orderKey = PaymentOrderKeyFromSetting(s ? s->value(kOrderGroup + QStringLiteral("/Kartiba")).toString() : QString());
-        m_unpaidOrder = UnpaidOrderFromKey(s ? s->value(kOrderGroup + QStringLiteral("/KartibaParadi")).toString() : QString());
-    }
+    // a refused file: the first orders
+    m_orderKey = PaymentOrderKeyFromSetting(m_settings.value(kOrderGroup + QStringLiteral("/Kartiba")).toString());
+    m_unpaidOrder = UnpaidOrderFromKey(m_settings.value(kOrderGroup + QStringLiteral("/KartibaParadi")).toString());
+    m_settings.applied(settingsValues());
     m_filter = new TApmFiltrs(this);
 
     grid()->setObjectName(QStringLiteral("GridO_APMAKS"));
@@ -145,11 +144,13 @@ TApmaksas::TApmaksas(QWidget* parent)
 
 TApmaksas::~TApmaksas()
 {
-    auto s = kv::settings::kolvara();
-    if (!s)
-        return;
-    s->setValue(kOrderGroup + QStringLiteral("/Kartiba"), m_orderKey);
-    s->setValue(kOrderGroup + QStringLiteral("/KartibaParadi"), UnpaidOrderKey(m_unpaidOrder));
+    m_settings.save(settingsValues());
+}
+
+QVariantMap TApmaksas::settingsValues() const
+{
+    return {{kOrderGroup + QStringLiteral("/Kartiba"), m_orderKey},
+            {kOrderGroup + QStringLiteral("/KartibaParadi"), UnpaidOrderKey(m_unpaidOrder)}};
 }
 
 QWidget* TApmaksas::buildUnpaidPage()

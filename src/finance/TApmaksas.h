@@ -4,6 +4,7 @@
 #include "finance/Ledger.h"
 #include "finance/PaymentList.h"
 #include "finance/Payments.h"
+#include "platform/settings/WindowSettings.h"
 
 class QAction;
 class QLabel;
@@ -68,7 +69,10 @@ private:
     void sortPayments(int section);
     void sortUnpaid(int section);
     void entryCancelled();
+    // The two orders as kept in the settings.
+    QVariantMap settingsValues() const;
 
+    kv::settings::WindowSettings m_settings;
     QDate m_defaultDate;
     QString m_orderKey;
     UnpaidOrder m_unpaidOrder = UnpaidOrder::Default;

@@ -121,23 +121,25 @@ TAutoRekiniNoSar::TAutoRekiniNoSar(QWidget* parent)
     connect(m_create, &QPushButton::clicked, this, &TAutoRekiniNoSar::veidotRekinus);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
-    QDate stored;
-    if (const auto s = kv::settings::kolvara()) { // a refused file: nothing remembered
-        m_fixed->setText(s->value(kGroup + QStringLiteral("/NemainigaDala")).toString());
-        stored = s->value(kGroup + QStringLiteral("/Datums")).toDate();
-    }
+    // a refused file: nothing remembered
+    m_fixed->setText(m_settings.value(kGroup + QStringLiteral("/NemainigaDala")).toString());
+    const QDate stored = m_settings.value(kGroup + QStringLiteral("/Datums")).toDate();
     m_date->setDate(stored.isValid() ? stored : kv::clock::today());
+    m_settings.applied(settingsValues());
     m_create->setEnabled(false);
 }
 
 TAutoRekiniNoSar::~TAutoRekiniNoSar()
 {
-    auto s = kv::settings::kolvara();
-    if (!s)
-        return;
-    s->setValue(kGroup + QStringLiteral("/NemainigaDala"), m_fixed->text());
-    if (m_date->date().isValid())
-        s->setValue(kGroup + QStringLiteral("/Datums"), m_date->date());
+    m_settings.save(settingsValues());
+}
+
+QVariantMap TAutoRekiniNoSar::settingsValues() const
+{
+    QVariantMap values{{kGroup + QStringLiteral("/NemainigaDala"), m_fixed->text()}};
+    if (m_date->date().isValid()) // a text that is no date keeps the one stored
+        values.insert(kGroup + QStringLiteral("/Datums"), m_date->date());
+    return values;
 }
 
 void TAutoRekiniNoSar::AtlasitSagataves()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "finance/AutoInvoiceRun.h"
+#include "platform/settings/WindowSettings.h"
 
 #include <QDialog>
 
@@ -53,6 +54,10 @@ public Q_SLOTS:
     void reject() override;
 
 private:
+    // The fixed part and the date as kept in the settings.
+    QVariantMap settingsValues() const;
+
+    kv::settings::WindowSettings m_settings;
     QList<TemplateRow> m_rows;
     kv::ui::KeyedGrid* m_list;
     QLineEdit* m_total;

@@ -32,25 +32,24 @@ namespace {
 
 const QString kGroup = QStringLiteral("FinansuAtskaites");
 
-kv::ui::DateField* dateEdit(QWidget* parent, const QString& name, const QDate& fallback)
+} // namespace
+
+kv::ui::DateField* TFinAtsk::dateEdit(const QString& name, const QDate& fallback)
 {
-    auto* e = new kv::ui::DateField(parent);
+    auto* e = new kv::ui::DateField(this);
     e->setObjectName(name);
-    const auto s = kv::settings::kolvara();
-    const QDate saved = s ? s->value(kGroup + u'/' + name).toDate() : QDate();
+    const QDate saved = m_settings.value(kGroup + u'/' + name).toDate();
     e->setDate(saved.isValid() ? saved : fallback);
     return e;
 }
 
-} // namespace
-
 TFinAtsk::TFinAtsk(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Finansu atskaites"));
-    Sem_1_DatNo = dateEdit(this, QStringLiteral("Sem_1_DatNo"), QDate(2008, 1, 1));
-    Sem_1_DatLidz = dateEdit(this, QStringLiteral("Sem_1_DatLidz"), QDate(2008, 12, 31));
-    Sem_2_DatNo = dateEdit(this, QStringLiteral("Sem_2_DatNo"), QDate(2009, 1, 1));
-    Sem_2_DatLidz = dateEdit(this, QStringLiteral("Sem_2_DatLidz"), QDate(2010, 12, 31));
+    Sem_1_DatNo = dateEdit(QStringLiteral("Sem_1_DatNo"), QDate(2008, 1, 1));
+    Sem_1_DatLidz = dateEdit(QStringLiteral("Sem_1_DatLidz"), QDate(2008, 12, 31));
+    Sem_2_DatNo = dateEdit(QStringLiteral("Sem_2_DatNo"), QDate(2009, 1, 1));
+    Sem_2_DatLidz = dateEdit(QStringLiteral("Sem_2_DatLidz"), QDate(2010, 12, 31));
     auto* dates = new QGridLayout;
     dates->addWidget(new QLabel(QStringLiteral("1. semestris"), this), 0, 0);
     dates->addWidget(Sem_1_DatNo, 0, 1);
@@ -98,6 +97,7 @@ TFinAtsk::TFinAtsk(QWidget* parent) : QDialog(parent)
     layout->addWidget(kinds);
     layout->addWidget(types);
     layout->addLayout(buttons);
+    m_settings.applied(datesValues());
 }
 
 TFinAtsk::~TFinAtsk() = default;
@@ -121,13 +121,17 @@ kv::settings::Checked<QString> TFinAtsk::taxFilePath()
     return kv::documents::ReportOutputPath(QString::fromLatin1(kTaxXmlFileName));
 }
 
+QVariantMap TFinAtsk::datesValues() const
+{
+    QVariantMap values;
+    for (const kv::ui::DateField* e : {Sem_1_DatNo, Sem_1_DatLidz, Sem_2_DatNo, Sem_2_DatLidz})
+        values.insert(kGroup + u'/' + e->objectName(), e->date());
+    return values;
+}
+
 void TFinAtsk::saveDates()
 {
-    const auto s = kv::settings::kolvara();
-    if (!s)
-        return;
-    for (kv::ui::DateField* e : {Sem_1_DatNo, Sem_1_DatLidz, Sem_2_DatNo, Sem_2_DatLidz})
-        s->setValue(kGroup + u'/' + e->objectName(), e->date());
+    m_settings.save(datesValues());
 }
 
 bool TFinAtsk::outputRefused(const kv::settings::Checked<QString>& path, const char* fileName)

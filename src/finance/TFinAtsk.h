@@ -5,6 +5,7 @@
 // students picked in the student list.
 
 #include "platform/settings/Settings.h"
+#include "platform/settings/WindowSettings.h"
 
 #include <QDialog>
 #include <memory>
@@ -49,6 +50,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    kv::ui::DateField* dateEdit(const QString& name, const QDate& fallback);
+    QVariantMap datesValues() const;
     void saveDates();
     bool writeFile(const QString& path, const QByteArray& bytes);
     // Tells why `fileName` is not written when its folder is refused (true then).
@@ -56,6 +59,7 @@ private:
     // One report of the kind chosen; a database failure passes on.
     void runReport(int report, int kind);
 
+    kv::settings::WindowSettings m_settings;
     std::unique_ptr<TPrKlBilanceSum> m_balance;
     std::unique_ptr<TPrSummas> m_sums[3];
 };

@@ -101,12 +101,11 @@ TIzrakstisana::TIzrakstisana(QWidget* parent)
     closeAction()->setText(QStringLiteral("A&izvērt"));
     resize(1000, 680);
 
-    {
-        const auto s = kv::settings::kolvara(); // a refused file: the first orders
-        m_order = InvoiceOrderFromKey(s ? s->value(kOrderGroup + QStringLiteral("/Kartiba")).toString() : QString());
-        m_lineOrder = LineOrderFromKey(s ? s->value(kOrderGroup + QStringLiteral("/KartibaO_PRECE")).toString() : QString());
-        m_series0 = s ? s->value(kOrderGroup + QStringLiteral("/Serija")).toString() : QString();
-    }
+    // a refused file: the first orders, no series
+    m_order = InvoiceOrderFromKey(m_settings.value(kOrderGroup + QStringLiteral("/Kartiba")).toString());
+    m_lineOrder = LineOrderFromKey(m_settings.value(kOrderGroup + QStringLiteral("/KartibaO_PRECE")).toString());
+    m_series0 = m_settings.value(kOrderGroup + QStringLiteral("/Serija")).toString();
+    m_settings.applied(settingsValues());
     m_filter = new TIzrakstisanaFiltrs(this);
 
     grid()->setObjectName(QStringLiteral("GridO_PAVOUT"));
@@ -194,12 +193,14 @@ TIzrakstisana::TIzrakstisana(QWidget* parent)
 
 TIzrakstisana::~TIzrakstisana()
 {
-    auto s = kv::settings::kolvara();
-    if (!s)
-        return;
-    s->setValue(kOrderGroup + QStringLiteral("/Kartiba"), InvoiceOrderKey(m_order));
-    s->setValue(kOrderGroup + QStringLiteral("/KartibaO_PRECE"), LineOrderKey(m_lineOrder));
-    s->setValue(kOrderGroup + QStringLiteral("/Serija"), m_series0);
+    m_settings.save(settingsValues());
+}
+
+QVariantMap TIzrakstisana::settingsValues() const
+{
+    return {{kOrderGroup + QStringLiteral("/Kartiba"), InvoiceOrderKey(m_order)},
+            {kOrderGroup + QStringLiteral("/KartibaO_PRECE"), LineOrderKey(m_lineOrder)},
+            {kOrderGroup + QStringLiteral("/Serija"), m_series0}};
 }
 
 void TIzrakstisana::showEvent(QShowEvent* event)

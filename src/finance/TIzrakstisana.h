@@ -3,6 +3,7 @@
 #include "core/ui/ListWindow.h"
 #include "finance/InvoiceList.h"
 #include "finance/Invoices.h"
+#include "platform/settings/WindowSettings.h"
 
 #include <memory>
 
@@ -82,7 +83,10 @@ private:
     void sortList(int section);
     void sortLines(int section);
     int currentStudent() const;
+    // The orders and the series as kept in the settings.
+    QVariantMap settingsValues() const;
 
+    kv::settings::WindowSettings m_settings;
     InvoiceOrder m_order = InvoiceOrder::Default;
     LineOrder m_lineOrder = LineOrder::Key;
     QString m_series0; // the series of the next new invoice

@@ -5,7 +5,6 @@
 #include "core/StudentSelector.h"
 #include "core/ui/DateField.h"
 #include "finance/TApmFiltrs.h"
-#include "platform/settings/Settings.h"
 
 namespace kv::finance {
 
@@ -31,8 +30,8 @@ TIzrakstisanaFiltrs::TIzrakstisanaFiltrs(QWidget* parent)
             setStudent(0);
     });
 
-    const auto s = kv::settings::kolvara(); // a refused file: nothing remembered
-    const auto stored = [&](const char* key) { return s ? s->value(kGroup + QLatin1String(key)) : QVariant(); };
+    // a refused file: nothing remembered
+    const auto stored = [&](const char* key) { return m_settings.value(kGroup + QLatin1String(key)); };
     const QDate from = stored("/F0Datums").toDate();
     const QDate to = stored("/F1Datums").toDate();
     ui->F0Datums->setDate(from.isValid() ? from : QDate(1900, 1, 1));
@@ -43,20 +42,24 @@ TIzrakstisanaFiltrs::TIzrakstisanaFiltrs(QWidget* parent)
     if (!ok || paid < 0 || paid > 2)
         paid = 0;
     (paid == 1 ? ui->rbNeapmaksatas : paid == 2 ? ui->rbApmaksatas : ui->rbVisas)->setChecked(true);
+    m_settings.applied(settingsValues());
 }
 
 TIzrakstisanaFiltrs::~TIzrakstisanaFiltrs()
 {
-    auto s = kv::settings::kolvara();
-    if (!s)
-        return;
+    m_settings.save(settingsValues());
+}
+
+QVariantMap TIzrakstisanaFiltrs::settingsValues() const
+{
+    QVariantMap values{{kGroup + QStringLiteral("/F0NrPavadz"), ui->F0NrPavadz->text()},
+                       {kGroup + QStringLiteral("/Apmaksats"), paidChoice()}};
     // a text that is no date keeps the date stored
     if (ui->F0Datums->date().isValid())
-        s->setValue(kGroup + QStringLiteral("/F0Datums"), ui->F0Datums->date());
+        values.insert(kGroup + QStringLiteral("/F0Datums"), ui->F0Datums->date());
     if (ui->F1Datums->date().isValid())
-        s->setValue(kGroup + QStringLiteral("/F1Datums"), ui->F1Datums->date());
-    s->setValue(kGroup + QStringLiteral("/F0NrPavadz"), ui->F0NrPavadz->text());
-    s->setValue(kGroup + QStringLiteral("/Apmaksats"), paidChoice());
+        values.insert(kGroup + QStringLiteral("/F1Datums"), ui->F1Datums->date());
+    return values;
 }
 
 int TIzrakstisanaFiltrs::paidChoice() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "finance/InvoiceList.h"
+#include "platform/settings/WindowSettings.h"
 
 #include <QDialog>
 #include <memory>
@@ -30,7 +31,10 @@ private:
     void pickStudent();
     // The paid choice: 0 "Visas", 1 unpaid only, 2 paid only.
     int paidChoice() const;
+    // The dates, the number and the paid choice as kept in the settings.
+    QVariantMap settingsValues() const;
     std::unique_ptr<Ui::TIzrakstisanaFiltrs> ui;
+    kv::settings::WindowSettings m_settings;
     int m_studentIsn = 0;
 };
 

@@ -44,11 +44,11 @@ TKZQEksport::TKZQEksport(QWidget* owner)
     cbRekini = ui->cbRekini;
     cbApmaksas = ui->cbApmaksas;
     edFails = ui->edFails;
-    if (const auto s = kv::settings::kolvara()) { // a refused file: nothing remembered
-        cbRekini->setChecked(s->value(kGroup + QStringLiteral("cbRekini")).toString() == QLatin1String("T"));
-        cbApmaksas->setChecked(s->value(kGroup + QStringLiteral("cbApmaksas")).toString() == QLatin1String("T"));
-        edFails->setText(s->value(kGroup + QStringLiteral("kzq_file")).toString());
-    }
+    // a refused file: nothing remembered
+    cbRekini->setChecked(m_settings.value(kGroup + QStringLiteral("cbRekini")).toString() == QLatin1String("T"));
+    cbApmaksas->setChecked(m_settings.value(kGroup + QStringLiteral("cbApmaksas")).toString() == QLatin1String("T"));
+    edFails->setText(m_settings.value(kGroup + QStringLiteral("kzq_file")).toString());
+    m_settings.applied(choicesValues());
     connect(ui->btExpFails, &QPushButton::clicked, this, &TKZQEksport::btExpFailsClick);
     connect(ui->btSutit, &QPushButton::clicked, this, &TKZQEksport::btSutitClick);
     connect(ui->btAtcelt, &QPushButton::clicked, this, &TKZQEksport::btAtceltClick);
@@ -94,14 +94,16 @@ bool TKZQEksport::saveAccounts()
     return true;
 }
 
+QVariantMap TKZQEksport::choicesValues() const
+{
+    return {{kGroup + QStringLiteral("cbRekini"), cbRekini->isChecked() ? QStringLiteral("T") : QStringLiteral("F")},
+            {kGroup + QStringLiteral("cbApmaksas"), cbApmaksas->isChecked() ? QStringLiteral("T") : QStringLiteral("F")},
+            {kGroup + QStringLiteral("kzq_file"), edFails->text()}};
+}
+
 void TKZQEksport::saveChoices()
 {
-    const auto s = kv::settings::kolvara();
-    if (!s)
-        return;
-    s->setValue(kGroup + QStringLiteral("cbRekini"), cbRekini->isChecked() ? QStringLiteral("T") : QStringLiteral("F"));
-    s->setValue(kGroup + QStringLiteral("cbApmaksas"), cbApmaksas->isChecked() ? QStringLiteral("T") : QStringLiteral("F"));
-    s->setValue(kGroup + QStringLiteral("kzq_file"), edFails->text());
+    m_settings.save(choicesValues());
 }
 
 void TKZQEksport::closeEvent(QCloseEvent* e)

@@ -5,6 +5,7 @@
 
 #include "core/admin/AdminWindow.h"
 #include "finance/AccountingExport.h"
+#include "platform/settings/WindowSettings.h"
 
 #include <QList>
 
@@ -48,10 +49,13 @@ private:
     KzqSettings current() const;
     // Stores changed accounts and texts (edit right only); false on a failure already shown.
     bool saveAccounts();
+    // The two ticks and the file as kept in the settings.
+    QVariantMap choicesValues() const;
     void saveChoices();
 
     std::unique_ptr<Ui::TKZQEksport> ui;
     KzqSettings m_loaded; // as last read or written
+    kv::settings::WindowSettings m_settings;
 };
 
 } // namespace kv::finance

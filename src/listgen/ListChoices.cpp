@@ -1,7 +1,5 @@
 #include "listgen/ListChoices.h"
 
-#include "platform/settings/Settings.h"
-
 #include <QFileInfo>
 #include <algorithm>
 
@@ -81,51 +79,45 @@ void ListChoices::clear()
 
 namespace {
 
-int intValue(QSettings& s, const QString& key, int fallback, int low, int high)
+int intValue(const kv::settings::WindowSettings& read, const QString& key, int fallback, int low, int high)
 {
     bool ok = false;
-    const int v = s.value(key).toInt(&ok);
+    const int v = read.value(key).toInt(&ok);
     return ok && v >= low && v <= high ? v : fallback;
 }
 
 } // namespace
 
-ListSettings LoadListSettings()
+ListSettings LoadListSettings(const kv::settings::WindowSettings& read)
 {
     ListSettings r;
-    auto s = kv::settings::kaltep();
-    if (!s)
-        return r;
-    r.sumMode = intValue(*s, QStringLiteral("SumNosac"), 0, 0, 1);
-    r.subtotals = intValue(*s, QStringLiteral("SumStarpsumma"), 0, INT_MIN, INT_MAX) != 0;
-    r.head1 = s->value(QStringLiteral("Virsraksts1")).toString();
-    r.head2 = s->value(QStringLiteral("Virsraksts2")).toString();
-    r.head3 = s->value(QStringLiteral("Virsraksts3")).toString();
-    r.foot = s->value(QStringLiteral("Paraksts1")).toString();
-    r.exportName = s->value(QStringLiteral("VardsDBF"), QStringLiteral("NameDBF")).toString();
-    r.outputKind = intValue(*s, QStringLiteral("AtskDBF"), 0, 0, 2);
-    r.decimals = s->value(QStringLiteral("Decimalzimes")).toString();
-    r.pageFormat = intValue(*s, QStringLiteral("LapasFormats"), 0, 0, 1);
-    r.lastDefinitionFile = s->value(QStringLiteral("SaveKatalogs")).toString();
+    r.sumMode = intValue(read, QStringLiteral("SumNosac"), 0, 0, 1);
+    r.subtotals = intValue(read, QStringLiteral("SumStarpsumma"), 0, INT_MIN, INT_MAX) != 0;
+    r.head1 = read.value(QStringLiteral("Virsraksts1")).toString();
+    r.head2 = read.value(QStringLiteral("Virsraksts2")).toString();
+    r.head3 = read.value(QStringLiteral("Virsraksts3")).toString();
+    r.foot = read.value(QStringLiteral("Paraksts1")).toString();
+    r.exportName = read.value(QStringLiteral("VardsDBF"), r.exportName).toString();
+    r.outputKind = intValue(read, QStringLiteral("AtskDBF"), 0, 0, 2);
+    r.decimals = read.value(QStringLiteral("Decimalzimes")).toString();
+    r.pageFormat = intValue(read, QStringLiteral("LapasFormats"), 0, 0, 1);
+    r.lastDefinitionFile = read.value(QStringLiteral("SaveKatalogs")).toString();
     return r;
 }
 
-void SaveListSettings(const ListSettings& r)
+QVariantMap ListSettingsValues(const ListSettings& r)
 {
-    auto s = kv::settings::kaltep();
-    if (!s)
-        return;
-    s->setValue(QStringLiteral("SumNosac"), r.sumMode);
-    s->setValue(QStringLiteral("SumStarpsumma"), r.subtotals ? 1 : 0);
-    s->setValue(QStringLiteral("Virsraksts1"), r.head1);
-    s->setValue(QStringLiteral("Virsraksts2"), r.head2);
-    s->setValue(QStringLiteral("Virsraksts3"), r.head3);
-    s->setValue(QStringLiteral("Paraksts1"), r.foot);
-    s->setValue(QStringLiteral("VardsDBF"), r.exportName);
-    s->setValue(QStringLiteral("AtskDBF"), r.outputKind);
-    s->setValue(QStringLiteral("Decimalzimes"), r.decimals);
-    s->setValue(QStringLiteral("LapasFormats"), r.pageFormat);
-    s->setValue(QStringLiteral("SaveKatalogs"), r.lastDefinitionFile);
+    return {{QStringLiteral("SumNosac"), r.sumMode},
+            {QStringLiteral("SumStarpsumma"), r.subtotals ? 1 : 0},
+            {QStringLiteral("Virsraksts1"), r.head1},
+            {QStringLiteral("Virsraksts2"), r.head2},
+            {QStringLiteral("Virsraksts3"), r.head3},
+            {QStringLiteral("Paraksts1"), r.foot},
+            {QStringLiteral("VardsDBF"), r.exportName},
+            {QStringLiteral("AtskDBF"), r.outputKind},
+            {QStringLiteral("Decimalzimes"), r.decimals},
+            {QStringLiteral("LapasFormats"), r.pageFormat},
+            {QStringLiteral("SaveKatalogs"), r.lastDefinitionFile}};
 }
 
 QString ExportNameFor(const QString& name, int outputKind)

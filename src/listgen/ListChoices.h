@@ -1,6 +1,7 @@
 #pragma once
 
 #include "listgen/MyRec.h"
+#include "platform/settings/WindowSettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -44,10 +45,11 @@ struct ListSettings {
     QString lastDefinitionFile;
 };
 
-// The settings as kept in the list generator's own store (KALTEP); a missing
-// or unreadable value takes its default.
-ListSettings LoadListSettings();
-void SaveListSettings(const ListSettings& settings);
+// The settings as read from the list generator's own store (KALTEP); a
+// missing or unreadable value takes its default.
+ListSettings LoadListSettings(const kv::settings::WindowSettings& read);
+// The settings under the keys the store keeps them by.
+QVariantMap ListSettingsValues(const ListSettings& settings);
 
 // The export name for an output kind: the suffix of the file name (not of a
 // folder) becomes "xlsx" or "csv"; kind 0, an empty name or one without a

@@ -136,14 +136,15 @@ TKaltepMain::TKaltepMain(QWidget* owner, const QString& dictTable, const QString
     setObjectName(QStringLiteral("KaltepMain"));
     setWindowTitle(QStringLiteral("Brīvās formas atskaites - ") + title);
     buildUi();
-    const ListSettings s = LoadListSettings();
+    const ListSettings s = LoadListSettings(m_settings);
     applySettings(s);
     m_lastFile = s.lastDefinitionFile;
+    m_settings.applied(ListSettingsValues(settings()));
 }
 
 TKaltepMain::~TKaltepMain()
 {
-    SaveListSettings(settings());
+    m_settings.save(ListSettingsValues(settings()));
 }
 
 void TKaltepMain::buildUi()

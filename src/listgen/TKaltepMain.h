@@ -89,6 +89,7 @@ private:
     bool runOutput(const GeneratedList& g);
 
     std::unique_ptr<Ui::TKaltepMain> ui;
+    kv::settings::WindowSettings m_settings{kv::settings::kaltep};
     FieldDictionary m_dict;
     ListChoices m_choices;
     FilterGrid m_filter;

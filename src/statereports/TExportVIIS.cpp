@@ -70,13 +70,11 @@ TExportVIIS::TExportVIIS(QWidget* owner) : AdminWindow(QString::fromLatin1(right
     cmbMacGads->addItems(kv::core::StudyYearList().split(u'\n'));
     cmbMacGads->setCurrentText(QStringLiteral("%1/%2").arg(year).arg(year + 1));
 
-    QDate stored;
-    if (auto s = kv::settings::kolvara()) { // a refused file: nothing remembered
-        s->beginGroup(kGroup);
-        shVIISDir->setText(s->value(QStringLiteral("VIISFile")).toString());
-        stored = s->value(QStringLiteral("IeprExpDatums")).toDate();
-    }
+    // a refused file: nothing remembered
+    shVIISDir->setText(m_settings.value(kGroup + QStringLiteral("/VIISFile")).toString());
+    const QDate stored = m_settings.value(kGroup + QStringLiteral("/IeprExpDatums")).toDate();
     dtIepExpDatums->setDate(stored.isValid() ? stored : today);
+    m_settings.applied(settingsValues());
     resize(543, 272);
 }
 
@@ -154,15 +152,17 @@ void TExportVIIS::btExportClick()
                           {}, this);
 }
 
+QVariantMap TExportVIIS::settingsValues() const
+{
+    QVariantMap values{{kGroup + QStringLiteral("/VIISFile"), shVIISDir->text()}};
+    if (dtIepExpDatums->date().isValid()) // a text that is no date keeps the one stored
+        values.insert(kGroup + QStringLiteral("/IeprExpDatums"), dtIepExpDatums->date());
+    return values;
+}
+
 void TExportVIIS::saveSettings()
 {
-    auto s = kv::settings::kolvara();
-    if (!s)
-        return; // the store told why
-    s->beginGroup(kGroup);
-    s->setValue(QStringLiteral("VIISFile"), shVIISDir->text());
-    if (dtIepExpDatums->date().isValid()) // a text that is no date keeps the one stored
-        s->setValue(QStringLiteral("IeprExpDatums"), dtIepExpDatums->date());
+    m_settings.save(settingsValues());
 }
 
 void TExportVIIS::closeEvent(QCloseEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/admin/AdminWindow.h"
+#include "platform/settings/WindowSettings.h"
 
 class QComboBox;
 class QLineEdit;
@@ -38,7 +39,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The folder and the date as kept in the settings.
+    QVariantMap settingsValues() const;
     void saveSettings();
+    kv::settings::WindowSettings m_settings;
     bool m_groupsRead = false;
 };
 

@@ -47,12 +47,13 @@ TLekcijuPlansConfig::TLekcijuPlansConfig(QWidget* parent)
     buttons->addWidget(close);
     layout->addLayout(buttons);
 
-    const ExportOptions o = LoadExportOptions();
+    const ExportOptions o = LoadExportOptions(m_settings);
     rdStudKursi->button(o.courses)->setChecked(true);
     chkStudProgrmma->setChecked(o.programme);
     chkTemas->setChecked(o.topics);
     chkPiezimes->setChecked(o.notes);
     chkPasniedzejs->setChecked(o.teacher);
+    m_settings.applied(ExportOptionsValues(options()));
     connect(rdStudKursi, &QButtonGroup::idClicked, this, [this] { store(); });
     for (QCheckBox* c : {chkStudProgrmma, chkTemas, chkPiezimes, chkPasniedzejs})
         connect(c, &QCheckBox::toggled, this, [this] { store(); });
@@ -72,7 +73,7 @@ ExportOptions TLekcijuPlansConfig::options() const
 
 void TLekcijuPlansConfig::store()
 {
-    SaveExportOptions(options());
+    m_settings.save(ExportOptionsValues(options()));
 }
 
 } // namespace kv::teaching

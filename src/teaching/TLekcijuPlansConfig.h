@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/settings/WindowSettings.h"
 #include "teaching/TimetableExport.h"
 
 #include <QDialog>
@@ -26,6 +27,7 @@ public:
 
 private:
     void store();
+    kv::settings::WindowSettings m_settings;
 };
 
 } // namespace kv::teaching

@@ -5,7 +5,7 @@
 #include "core/MyProcKeys.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
-#include "platform/settings/Settings.h"
+#include "platform/settings/WindowSettings.h"
 #include "teaching/WeekGrid.h"
 
 
@@ -15,36 +15,26 @@ namespace {
 const QString kGroup = QStringLiteral("LekcijuPlans");
 }
 
-ExportOptions LoadExportOptions()
+ExportOptions LoadExportOptions(const kv::settings::WindowSettings& read)
 {
     ExportOptions o;
-    auto s = kv::settings::kolvara();
-    if (!s)
-        return o;
-    s->beginGroup(kGroup);
-    const int courses = s->value(QStringLiteral("StudijuKursi"), o.courses).toInt();
+    const auto stored = [&](const char* key) { return read.value(kGroup + u'/' + QLatin1String(key), 0).toInt(); };
+    const int courses = stored("StudijuKursi");
     o.courses = courses >= 0 && courses <= 2 ? courses : ExportOptions::CourseName;
-    o.programme = s->value(QStringLiteral("StudijuProgramma"), 0).toInt() != 0;
-    o.topics = s->value(QStringLiteral("LekcijuTemas"), 0).toInt() != 0;
-    o.notes = s->value(QStringLiteral("Piezimes"), 0).toInt() != 0;
-    o.teacher = s->value(QStringLiteral("Pasniedzejs"), 0).toInt() != 0;
-    s->endGroup();
+    o.programme = stored("StudijuProgramma") != 0;
+    o.topics = stored("LekcijuTemas") != 0;
+    o.notes = stored("Piezimes") != 0;
+    o.teacher = stored("Pasniedzejs") != 0;
     return o;
 }
 
-void SaveExportOptions(const ExportOptions& o)
+QVariantMap ExportOptionsValues(const ExportOptions& o)
 {
-    auto s = kv::settings::kolvara();
-    if (!s)
-        return;
-    s->beginGroup(kGroup);
-    s->setValue(QStringLiteral("StudijuKursi"), o.courses);
-    s->setValue(QStringLiteral("StudijuProgramma"), o.programme ? 1 : 0);
-    s->setValue(QStringLiteral("LekcijuTemas"), o.topics ? 1 : 0);
-    s->setValue(QStringLiteral("Piezimes"), o.notes ? 1 : 0);
-    s->setValue(QStringLiteral("Pasniedzejs"), o.teacher ? 1 : 0);
-    s->endGroup();
-    s.sync();
+    return {{kGroup + QStringLiteral("/StudijuKursi"), o.courses},
+            {kGroup + QStringLiteral("/StudijuProgramma"), o.programme ? 1 : 0},
+            {kGroup + QStringLiteral("/LekcijuTemas"), o.topics ? 1 : 0},
+            {kGroup + QStringLiteral("/Piezimes"), o.notes ? 1 : 0},
+            {kGroup + QStringLiteral("/Pasniedzejs"), o.teacher ? 1 : 0}};
 }
 
 QHash<int, ExportLesson> ReadExportLessons(kv::db::Transaction& tr, const QList<int>& keys)

@@ -8,9 +8,14 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 namespace kv::db {
 class Transaction;
+}
+
+namespace kv::settings {
+class WindowSettings;
 }
 
 namespace kv::teaching {
@@ -29,8 +34,9 @@ struct ExportOptions {
 };
 
 // A value missing from the settings keeps its default.
-ExportOptions LoadExportOptions();
-void SaveExportOptions(const ExportOptions& options);
+ExportOptions LoadExportOptions(const kv::settings::WindowSettings& read);
+// The options under the keys the settings keep them by.
+QVariantMap ExportOptionsValues(const ExportOptions& options);
 
 // What the export writes of one lesson.
 struct ExportLesson {

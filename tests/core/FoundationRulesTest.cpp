@@ -7,11 +7,16 @@
 #include "core/Startup.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
+#include "platform/settings/Settings.h"
+#include "support/FileSizeLimit.h"
+#include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <functional>
 
 using namespace kv::core;
 using kv::test::DbTest;
@@ -243,4 +248,107 @@ TEST_F(GridLayouts, KeptPerWindowAndIgnoredWhenColumnsChanged)
     e.setModel(&model);
     LoadGridColumns(&e, "WindowA");
     EXPECT_NE(e.horizontalHeader()->sectionSize(1), 217);
+}
+
+// A grid's layout goes back only when the user changed it since it was
+// loaded: the designed columns shown because the settings were refused at
+// loading, the program's own fitting, the last column stretching with the
+// window, and a layout another program of the user's saved meanwhile never
+// go over the one kept.
+TEST_F(GridLayouts, SavedOnlyWhenTheUserChangedIt)
+{
+    QStandardItemModel model(0, 4);
+    const auto grid = [&](QTableView& g) {
+        g.setObjectName("grid");
+        g.setModel(&model);
+        g.horizontalHeader()->setStretchLastSection(true); // as the lists' grids
+        g.resize(400, 200);
+        g.show();
+    };
+    const auto valueOf = [](const char* window) {
+        return kv::settings::kolvara()->value(QStringLiteral("GridSetup/%1.grid").arg(QLatin1String(window))).toString();
+    };
+    // the layout kept: the second column 217 wide, the third first; and one
+    // another program saves meanwhile
+    QString kept, others;
+    for (auto [width, value] : {std::pair{217, &kept}, std::pair{55, &others}}) {
+        QTableView g;
+        grid(g);
+        g.horizontalHeader()->resizeSection(1, width);
+        g.horizontalHeader()->moveSection(2, 0);
+        SaveGridColumns(&g, "Other");
+        *value = valueOf("Other");
+    }
+    ASSERT_NE(kept, others);
+    const auto keep = [&] {
+        auto s = kv::settings::kolvara();
+        s->remove("GridSetup/Other");
+        s->setValue("GridSetup/WindowA.grid", kept);
+        s->setValue("GridSetup/Liels", QString(16 * 1024, u'x')); // past the limit below
+    };
+
+    using Change = std::function<void(QTableView&)>;
+    const Change none = [](QTableView&) {};
+    const struct {
+        const char* name;
+        bool refusedAtLoading;
+        bool otherSaves;
+        Change change;
+        QString savedAfter; // empty: the user's layout
+    } cases[] = {
+        {"loaded and left alone", false, false, none, kept},
+        {"loaded, another program saved its own meanwhile", false, true, none, others},
+        {"loaded, the window made wider", false, true,
+         [](QTableView& g) {
+             const int last = g.horizontalHeader()->logicalIndex(3);
+             const int width = g.horizontalHeader()->sectionSize(last);
+             g.resize(900, 200);
+             QCoreApplication::processEvents();
+             EXPECT_GT(g.horizontalHeader()->sectionSize(last), width) << "the last column did not stretch";
+         },
+         others},
+        {"refused when loaded, then given back", true, false, none, kept},
+        {"refused when loaded, the columns fitted by the program", true, false,
+         [](QTableView& g) { AdjustGridColumns(&g, [&] { g.horizontalHeader()->resizeSection(0, 140); }); }, kept},
+        {"refused when loaded, the user widened a column", true, false,
+         [](QTableView& g) { g.horizontalHeader()->resizeSection(0, 140); }, {}},
+        {"loaded, the user moved a column", false, true, [](QTableView& g) { g.horizontalHeader()->moveSection(3, 1); },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        keep();
+        QTableView g;
+        grid(g);
+        if (c.refusedAtLoading) {
+            const kv::test::FileSizeLimit limit(8 * 1024);
+            ASSERT_TRUE(limit.isSet());
+            LoadGridColumns(&g, "WindowA");
+            ASSERT_EQ(g.horizontalHeader()->logicalIndex(0), 0) << "the settings were not refused";
+        } else {
+            LoadGridColumns(&g, "WindowA");
+            ASSERT_EQ(g.horizontalHeader()->logicalIndex(0), 2) << "the kept layout was not loaded";
+        }
+        if (c.otherSaves)
+            kv::settings::kolvara()->setValue("GridSetup/WindowA.grid", others);
+        c.change(g);
+        SaveGridColumns(&g, "WindowA");
+
+        const QString saved = valueOf("WindowA");
+        if (!c.savedAfter.isEmpty()) {
+            EXPECT_EQ(saved, c.savedAfter);
+            continue;
+        }
+        // the user's layout, as a window opened afterwards shows it
+        QTableView next;
+        grid(next);
+        LoadGridColumns(&next, "WindowA");
+        for (int v = 0; v < 4; ++v) {
+            const int column = g.horizontalHeader()->logicalIndex(v);
+            EXPECT_EQ(next.horizontalHeader()->logicalIndex(v), column);
+            if (v < 3) { // the last one stretches
+                EXPECT_EQ(next.horizontalHeader()->sectionSize(column), g.horizontalHeader()->sectionSize(column));
+            }
+        }
+    }
 }

@@ -133,12 +133,15 @@ TEST_F(FinanceDateInputs, EveryDateInputTakesTheTypedDatesOrRefusesThem)
              return to == InvoiceFilter().to ? QDate() : to;
          },
          true},
-        {"Finansu atskaites", shown<TFinAtsk>([](TFinAtsk* d) { d->rgAtskVeids->button(5)->click(); }),
-         [](QWidget* w) { return dateNamed(w, "Sem_1_DatNo"); },
-         [](QWidget* w, DateField*) {
+        {"Finansu atskaites",
+         [] {
+             // no dates kept from before: the window shows its own, and the
+             // one typed over them is kept when the report is made
              kv::settings::kolvara()->remove("FinansuAtskaites");
-             click(w, "btAtskaite");
+             return shown<TFinAtsk>([](TFinAtsk* d) { d->rgAtskVeids->button(5)->click(); })();
          },
+         [](QWidget* w) { return dateNamed(w, "Sem_1_DatNo"); },
+         [](QWidget* w, DateField*) { click(w, "btAtskaite"); },
          [](QWidget*) -> std::optional<QDate> {
              // the dates are kept for the next time once the report is made
              const QVariant kept = kv::settings::kolvara()->value("FinansuAtskaites/Sem_1_DatNo");

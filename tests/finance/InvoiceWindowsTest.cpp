@@ -20,17 +20,23 @@
 #include "platform/clock/Clock.h"
 #include "platform/settings/Settings.h"
 #include "support/QStringPrinting.h"
+#include "support/SmallDisk.h"
 #include "support/Workstation.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+
+#include <optional>
 
 using namespace kv::finance;
 using Answer = kv::Prompts::Answer;
@@ -105,6 +111,51 @@ TEST_F(InvoiceWindows, NewInvoiceWithLinesCopyAndDelete)
     EXPECT_EQ(count("O_PAVOUT_HD"), 2);
     w.newRecord();
     EXPECT_EQ(field(&w, "NUMURS")->text(), "000002");
+}
+
+// The settings folder's disk full while the invoices window opens, room
+// again before the end of work: the window shows no series and the designed
+// columns, and closing it leaves the settings as they stood (the series of
+// the next new invoice and the list's layout the user made).
+TEST_F(InvoiceWindows, SettingsRefusedWhenTheWindowOpenedStayAsTheyStoodWhenItCloses)
+{
+    kv::test::SmallDisk disk(tempPath("iestatijumi"), 64 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << "mounting a small disk needs root";
+    kv::settings::setRoot(disk.path());
+    // a name wider than its column's title: the window fits the column to it
+    invoice(student("010101-11111", "Kalniņa-Bērziņa-Ozoliņa-Vītoliņa-Jansone"), QDate(2024, 3, 1), "121");
+    commitWork();
+    kv::settings::kolvara()->setValue("IzrakstOrder/Serija", "RS");
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(nav)");
+    };
+    const QString file = QDir(disk.path()).filePath("Kolvara.ini");
+    int width = 0;
+    {
+        // the user widens a column: kept when the window closes
+        TIzrakstisana w;
+        w.show();
+        QHeaderView* h = w.invoiceGrid()->horizontalHeader();
+        width = h->sectionSize(1) + 60;
+        h->resizeSection(1, width);
+    }
+    const QByteArray kept = read(file);
+    ASSERT_TRUE(kept.contains("TIzrakstisana.GridO_PAVOUT")) << kept.toStdString();
+    {
+        ASSERT_TRUE(disk.fill());
+        std::optional<TIzrakstisana> w(std::in_place);
+        w->show();
+        ASSERT_TRUE(w->savedSeries().isEmpty()) << "the settings were not refused";
+        ASSERT_NE(w->invoiceGrid()->horizontalHeader()->sectionSize(1), width);
+        disk.release();
+        w.reset();
+    }
+    EXPECT_EQ(read(file), kept);
+    TIzrakstisana next;
+    EXPECT_EQ(next.savedSeries(), "RS");
+    EXPECT_EQ(next.invoiceGrid()->horizontalHeader()->sectionSize(1), width);
 }
 
 TEST_F(InvoiceWindows, FilterMovesToASavedInvoiceAndRightsGuardTheButtons)

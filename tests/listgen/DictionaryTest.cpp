@@ -4,6 +4,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
+#include "platform/settings/WindowSettings.h"
 
 #include <unistd.h>
 
@@ -264,7 +265,8 @@ TEST(ListGenChoices, ExportNameChangesOnlyTheFileSuffix)
 
 TEST_F(ListGenTest, SettingsTakeTheirDefaultsWhenMissingOrUnreadable)
 {
-    ListSettings first = LoadListSettings();
+    using kv::settings::WindowSettings;
+    ListSettings first = LoadListSettings(WindowSettings(kv::settings::kaltep));
     EXPECT_EQ(first.sumMode, 0);
     EXPECT_FALSE(first.subtotals);
     EXPECT_EQ(first.exportName, "NameDBF");
@@ -277,15 +279,16 @@ TEST_F(ListGenTest, SettingsTakeTheirDefaultsWhenMissingOrUnreadable)
         s->setValue("LapasFormats", 1);
         s->setValue("Virsraksts1", "Saraksts");
     }
-    ListSettings r = LoadListSettings();
+    WindowSettings read(kv::settings::kaltep);
+    ListSettings r = LoadListSettings(read);
     EXPECT_EQ(r.sumMode, 0);
     EXPECT_EQ(r.outputKind, 0);
     EXPECT_EQ(r.pageFormat, 1);
     EXPECT_EQ(r.head1, "Saraksts");
     r.subtotals = true;
     r.decimals = "2";
-    SaveListSettings(r);
-    const ListSettings back = LoadListSettings();
+    ASSERT_TRUE(read.save(ListSettingsValues(r)));
+    const ListSettings back = LoadListSettings(WindowSettings(kv::settings::kaltep));
     EXPECT_TRUE(back.subtotals);
     EXPECT_EQ(back.decimals, "2");
 }

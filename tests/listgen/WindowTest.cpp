@@ -13,6 +13,7 @@
 #include "platform/settings/Settings.h"
 #include "support/ProgramWait.h"
 #include "support/Python3.h"
+#include "support/SmallDisk.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -148,6 +150,48 @@ TEST_F(ListGenWindow, StudentsOfAProgrammeWithDistrictAreListedSavedReopenedAndR
 // college: no list shows it, browsed or written to a file. A student whose
 // programme and district are the placeholders ("Nav noteikts") is listed
 // still, whatever the list shows of it.
+// The list generator's settings refused while its window opens (the
+// settings folder's disk full), room again before it closes: the headings
+// kept stay, and a heading the user typed meanwhile is kept with them.
+TEST_F(ListGenWindow, HeadingsRefusedWhenTheWindowOpenedStayWhenItCloses)
+{
+    kv::test::SmallDisk disk(tempPath("iestatijumi"), 64 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << "mounting a small disk needs root";
+    kv::settings::setRoot(disk.path());
+    {
+        auto s = kv::settings::kaltep();
+        s->setValue("Virsraksts1", QStringLiteral("SIA KOKĀ»"));
+        s->setValue("Paraksts1", QStringLiteral("Direktore"));
+        s->setValue("AtskDBF", 1);
+    }
+    const QString file = QDir(disk.path()).filePath("KALTEP.ini");
+    const auto read = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(nav)");
+    };
+    const QByteArray kept = read();
+    const auto openRefused = [&] {
+        EXPECT_TRUE(disk.fill());
+        auto w = window();
+        EXPECT_TRUE(w->findChild<QLineEdit*>("Virsraksts1")->text().isEmpty()) << "the settings were not refused";
+        disk.release();
+        return w;
+    };
+    openRefused().reset();
+    EXPECT_EQ(read(), kept);
+
+    {
+        const auto w = openRefused();
+        w->findChild<QLineEdit*>("Virsraksts2")->setText(QStringLiteral("Studentu saraksts"));
+    }
+    const QSettings after(file, QSettings::IniFormat);
+    EXPECT_EQ(after.value("Virsraksts1").toString(), QStringLiteral("SIA KOKĀ»"));
+    EXPECT_EQ(after.value("Virsraksts2").toString(), QStringLiteral("Studentu saraksts"));
+    EXPECT_EQ(after.value("Paraksts1").toString(), QStringLiteral("Direktore"));
+    EXPECT_EQ(after.value("AtskDBF").toString(), QStringLiteral("1"));
+}
+
 TEST_F(ListGenWindow, ThePlaceholderStudentIsListedNowhereButOneWithoutAProgrammeIs)
 {
     // as an older database keeps it, with the placeholder programme and district

@@ -1,5 +1,5 @@
 #include "TimetableFixture.h"
-#include "platform/settings/Settings.h"
+#include "platform/settings/WindowSettings.h"
 #include "teaching/TimetableExport.h"
 #include "teaching/WeekGrid.h"
 
@@ -118,10 +118,11 @@ class ExportOptionsTest : public kv::test::SettingsTest {};
 
 TEST_F(ExportOptionsTest, KeptInTheLekcijuPlansGroup)
 {
-    EXPECT_EQ(LoadExportOptions(), ExportOptions{});
+    using kv::settings::WindowSettings;
+    EXPECT_EQ(LoadExportOptions(WindowSettings()), ExportOptions{});
     const ExportOptions o{ExportOptions::CourseCode, true, false, true, true};
-    SaveExportOptions(o);
-    EXPECT_EQ(LoadExportOptions(), o);
+    ASSERT_TRUE(WindowSettings().save(ExportOptionsValues(o)));
+    EXPECT_EQ(LoadExportOptions(WindowSettings()), o);
     auto s = kv::settings::kolvara();
     EXPECT_EQ(s->value("LekcijuPlans/StudijuKursi").toInt(), 1);
     EXPECT_EQ(s->value("LekcijuPlans/Piezimes").toInt(), 1);
@@ -130,7 +131,7 @@ TEST_F(ExportOptionsTest, KeptInTheLekcijuPlansGroup)
     s->remove("LekcijuPlans/Pasniedzejs");
     s->setValue("LekcijuPlans/StudijuKursi", 7);
     s->sync();
-    const ExportOptions back = LoadExportOptions();
+    const ExportOptions back = LoadExportOptions(WindowSettings());
     EXPECT_FALSE(back.teacher);
     EXPECT_EQ(back.courses, ExportOptions::CourseName);
     EXPECT_TRUE(back.programme);

@@ -17,32 +17,24 @@ const QString kGroup = QStringLiteral("Arhivs");
 const QString kOptions = QStringLiteral(" -g -v");
 } // namespace
 
-ArchiveSettings LoadArchiveSettings()
+ArchiveSettings LoadArchiveSettings(const kv::settings::WindowSettings& read)
 {
-    auto s = kv::settings::kolvara();
     ArchiveSettings a;
-    if (!s || !s->childGroups().contains(kGroup))
-        return a;
-    s->beginGroup(kGroup);
-    a.folder = s->value(QStringLiteral("Katalogs")).toString();
-    a.name = s->value(QStringLiteral("FailaVards")).toString();
-    a.nameFromDate = s->value(QStringLiteral("VeidotNoDat"), false).toBool();
-    a.preparation = s->value(QStringLiteral("ArhPrepare")).toString();
-    a.email = s->value(QStringLiteral("E_mail")).toString();
+    a.folder = read.value(kGroup + QStringLiteral("/Katalogs")).toString();
+    a.name = read.value(kGroup + QStringLiteral("/FailaVards")).toString();
+    a.nameFromDate = read.value(kGroup + QStringLiteral("/VeidotNoDat"), false).toBool();
+    a.preparation = read.value(kGroup + QStringLiteral("/ArhPrepare")).toString();
+    a.email = read.value(kGroup + QStringLiteral("/E_mail")).toString();
     return a;
 }
 
-void SaveArchiveSettings(const ArchiveSettings& a)
+QVariantMap ArchiveSettingsValues(const ArchiveSettings& a)
 {
-    auto s = kv::settings::kolvara();
-    if (!s)
-        return;
-    s->beginGroup(kGroup);
-    s->setValue(QStringLiteral("Katalogs"), a.folder);
-    s->setValue(QStringLiteral("FailaVards"), a.name);
-    s->setValue(QStringLiteral("VeidotNoDat"), a.nameFromDate);
-    s->setValue(QStringLiteral("ArhPrepare"), a.preparation);
-    s->setValue(QStringLiteral("E_mail"), a.email);
+    return {{kGroup + QStringLiteral("/Katalogs"), a.folder},
+            {kGroup + QStringLiteral("/FailaVards"), a.name},
+            {kGroup + QStringLiteral("/VeidotNoDat"), a.nameFromDate},
+            {kGroup + QStringLiteral("/ArhPrepare"), a.preparation},
+            {kGroup + QStringLiteral("/E_mail"), a.email}};
 }
 
 QString ArchiveNameFromDate(const QDate& date)

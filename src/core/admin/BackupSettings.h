@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/settings/Settings.h"
+#include "platform/settings/WindowSettings.h"
 
 #include <QDate>
 #include <QProcessEnvironment>
@@ -18,8 +19,9 @@ struct ArchiveSettings {
     QString preparation;   // "ArhPrepare": the backup tool and its options, never credentials
     QString email;         // "E_mail": recipients, separated by commas
 };
-ArchiveSettings LoadArchiveSettings();
-void SaveArchiveSettings(const ArchiveSettings& settings);
+ArchiveSettings LoadArchiveSettings(const kv::settings::WindowSettings& read);
+// The values under the keys the settings keep them by.
+QVariantMap ArchiveSettingsValues(const ArchiveSettings& settings);
 
 // Today's date as the archive's name: "ddMMyyyy".
 QString ArchiveNameFromDate(const QDate& date);

@@ -71,16 +71,15 @@ TArhivesana::TArhivesana(QWidget* owner)
 
 TArhivesana::~TArhivesana()
 {
-    if (m_settingsLoaded)
-        SaveArchiveSettings();
+    SaveArchiveSettings();
 }
 
 void TArhivesana::shown()
 {
-    if (m_settingsLoaded)
+    if (m_settings)
         return;
     // the settings are read once per run, on the first showing the rights allow
-    const ArchiveSettings a = LoadArchiveSettings();
+    const ArchiveSettings a = LoadArchiveSettings(m_settings.emplace());
     m_folder->setText(a.folder);
     m_name->setText(a.name);
     m_fromDate->setChecked(a.nameFromDate);
@@ -89,7 +88,7 @@ void TArhivesana::shown()
     m_recipients->setEnabled(false);
     ArchiveNameFromDate();
     m_prepare->setText(ResolvePreparationLine(a.preparation));
-    m_settingsLoaded = true;
+    m_settings->applied(ArchiveSettingsValues(current()));
 }
 
 void TArhivesana::ArchiveNameFromDate()
@@ -109,9 +108,10 @@ ArchiveSettings TArhivesana::current() const
     return a;
 }
 
-void TArhivesana::SaveArchiveSettings() const
+void TArhivesana::SaveArchiveSettings()
 {
-    kv::core::SaveArchiveSettings(current());
+    if (m_settings)
+        m_settings->save(ArchiveSettingsValues(current()));
 }
 
 void TArhivesana::chkVeidotNoDatClick()

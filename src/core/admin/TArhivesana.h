@@ -3,6 +3,8 @@
 #include "core/admin/AdminWindow.h"
 #include "core/admin/BackupSettings.h"
 
+#include <optional>
+
 class QCheckBox;
 class QLineEdit;
 class QProgressDialog;
@@ -37,7 +39,7 @@ protected:
 private:
     void ArchiveNameFromDate();
     ArchiveSettings current() const;
-    void SaveArchiveSettings() const;
+    void SaveArchiveSettings();
     void backupFinished(bool ok, const QString& message, const QString& detail);
 
     QLineEdit* m_name = nullptr;
@@ -49,7 +51,7 @@ private:
     QPushButton* m_archive = nullptr;
     QProgressDialog* m_progress = nullptr;
     BackupJob* m_job = nullptr;
-    bool m_settingsLoaded = false;
+    std::optional<kv::settings::WindowSettings> m_settings; // read on the first showing
 };
 
 } // namespace kv::core

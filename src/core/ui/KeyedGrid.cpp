@@ -1,6 +1,7 @@
 #include "core/ui/KeyedGrid.h"
 
 #include <QHeaderView>
+#include "core/GridLayouts.h"
 #include "core/Session.h"
 
 #include <QApplication>
@@ -82,16 +83,19 @@ void KeyedGrid::fitColumnsToRows()
     // every row read counts (up to a long screenful of them), not only those
     // the viewport happens to show
     const int rows = std::min(m_model->rowCount(), 2000);
-    // the last column stretches to the edge anyway
-    for (int c = 0; c + 1 < h->count(); ++c) {
-        if (isColumnHidden(c))
-            continue;
-        int widest = 0;
-        for (int r = 0; r < rows; ++r)
-            widest = std::max(widest, sizeHintForIndex(m_model->index(r, c)).width());
-        const int designed = h->sectionSize(c);
-        h->resizeSection(c, std::clamp(widest + 2, designed, std::max(designed, kFitMaxWidth)));
-    }
+    // the program's own widths: they are not the user's to be saved
+    kv::core::AdjustGridColumns(this, [&] {
+        // the last column stretches to the edge anyway
+        for (int c = 0; c + 1 < h->count(); ++c) {
+            if (isColumnHidden(c))
+                continue;
+            int widest = 0;
+            for (int r = 0; r < rows; ++r)
+                widest = std::max(widest, sizeHintForIndex(m_model->index(r, c)).width());
+            const int designed = h->sectionSize(c);
+            h->resizeSection(c, std::clamp(widest + 2, designed, std::max(designed, kFitMaxWidth)));
+        }
+    });
     m_autoWidths = sectionWidths();
     // rows read before the first show are fitted again when it comes
     if (m_shownOnce)

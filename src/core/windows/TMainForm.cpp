@@ -226,7 +226,12 @@ void TMainForm::resetLayouts()
                           QStringLiteral("KOLVARA-A"), Prompts::Icon::Question, this)
         != Prompts::Answer::Yes)
         return;
-    ClearGridLayouts();
+    if (const std::optional<kv::settings::Refusal> refused = ClearGridLayouts()) {
+        kv::prompts().failure(QStringLiteral("Aiļu platumu un logu izmēru iestādījumi netika izdzēsti !!!\n")
+                                  + kv::settings::refusalMessage(*refused),
+                              {}, this);
+        return;
+    }
     kv::prompts().message(QStringLiteral("Aiļu platumu un logu izmēru iestādījumi izdzēsti !!!"), Prompts::Icon::Information,
                           {}, this);
 }

@@ -338,7 +338,7 @@ TEST_F(BackupWindowTest, ArchivesUnderTheDateNameAndKeepsTheSettings)
     EXPECT_TRUE(w.findChild<QPushButton*>("btArhivet")->isEnabled());
 
     w.findChild<QPushButton*>("BitBtn2")->click();
-    const ArchiveSettings saved = LoadArchiveSettings();
+    const ArchiveSettings saved = LoadArchiveSettings(kv::settings::WindowSettings());
     EXPECT_EQ(saved.name, "07032024");
     EXPECT_EQ(saved.preparation, "/usr/bin/gbak -g -v");
     EXPECT_EQ(saved.email, "a@b.lv");

@@ -18,12 +18,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace kv::core;
 using kv::core::TableDef;
@@ -143,6 +147,34 @@ TEST_F(MainWindow, LayoutResetAsksFirst)
     form.choose("Saglabtoaiuplatumudzanalogos1");
     EXPECT_FALSE(kv::settings::kolvara()->contains("GridSetup/W.grid"));
     EXPECT_EQ(prompts.lastMessage(), QStringLiteral("Aiļu platumu un logu izmēru iestādījumi izdzēsti !!!"));
+}
+
+// Settings the program will not use (another user's file, as one root's
+// left there): nothing is deleted, and the user is told so and why, never
+// that it was done.
+TEST_F(MainWindow, LayoutResetOnARefusedFileSaysNothingWasDeleted)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "giving the settings to another user needs root";
+    login("ADMIN", "");
+    kv::settings::kolvara()->setValue("GridSetup/W.grid", "3|abc");
+    TMainForm form;
+    ASSERT_TRUE(form.startup());
+    const QString file = QDir(kv::settings::root()).filePath("Kolvara.ini");
+    const auto read = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(nav)");
+    };
+    const QByteArray before = read();
+    ASSERT_TRUE(before.contains("W.grid"));
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 4711, 4711), 0);
+    prompts.answers.push_back(kv::Prompts::Answer::Yes);
+    form.choose("Saglabtoaiuplatumudzanalogos1");
+    EXPECT_EQ(read(), before);
+    const QString told = prompts.lastMessage();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Aiļu platumu un logu izmēru iestādījumi netika izdzēsti !!!\n"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(file)) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("4711"))) << told.toStdString();
 }
 
 TEST_F(MainWindow, FailedStartupIsReportedAndRolledBack)

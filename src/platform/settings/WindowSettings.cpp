@@ -1,0 +1,61 @@
+#include "platform/settings/WindowSettings.h"
+
+namespace kv::settings {
+
+namespace {
+
+// Whether the window's value `now` is `given`, which the file may have given
+// as text (numbers and truths are kept so).
+bool same(QVariant given, const QVariant& now)
+{
+    if (given.metaType() != now.metaType() && !given.convert(now.metaType()))
+        return false;
+    return given == now;
+}
+
+} // namespace
+
+WindowSettings::WindowSettings(Store (*open)())
+    : m_open(open)
+{
+    // a refused store reads nothing: the window's own values stand as given
+    const Store s = m_open();
+    for (const QString& key : s->allKeys())
+        m_read.insert(key, s->value(key));
+}
+
+QVariant WindowSettings::value(const QString& key, const QVariant& fallback) const
+{
+    return m_read.value(key, fallback);
+}
+
+void WindowSettings::applied(const QVariantMap& values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const auto read = m_read.constFind(it.key());
+        m_given.insert(it.key(), read != m_read.cend() ? *read : it.value());
+    }
+}
+
+bool WindowSettings::save(const QVariantMap& values)
+{
+    QVariantMap changed;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const auto given = m_given.constFind(it.key());
+        if (given == m_given.cend() || !same(*given, it.value()))
+            changed.insert(it.key(), it.value());
+    }
+    if (changed.isEmpty())
+        return true;
+    Store s = m_open();
+    if (!s)
+        return false;
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+        s->setValue(it.key(), it.value());
+    if (!s.sync())
+        return false;
+    m_given.insert(changed);
+    return true;
+}
+
+} // namespace kv::settings
