@@ -1,7 +1,6 @@
 #include "core/GridLayouts.h"
 
 #include <QHeaderView>
-#include <QScopeGuard>
 #include <QStringList>
 #include <QTableView>
 
@@ -70,12 +69,16 @@ void LoadGridColumns(QTableView* grid, const QString& windowName)
 {
     if (!grid)
         return;
-    // whatever the grid shows after this (the designed columns when nothing
-    // fits) is what the user has not changed
-    const auto marked = qScopeGuard([&] { markLoaded(grid, windowName); });
+    grid->setProperty(kLoaded, QVariant());
     const auto s = kv::settings::kolvara();
-    if (!s)
-        return; // the grid as designed
+    if (!s) {
+        // the designed columns shown in place of a layout that may be kept:
+        // saved only once the user changes them
+        markLoaded(grid, windowName);
+        return;
+    }
+    // No layout kept, or one that no longer fits the grid: the grid keeps
+    // its design and saves its layout when the window ends, as a first start does.
     const QString value = s->value(valueName(grid, windowName)).toString();
     const qsizetype bar = value.indexOf(u'|');
     if (bar <= 0)
@@ -84,8 +87,11 @@ void LoadGridColumns(QTableView* grid, const QString& windowName)
     if (value.left(bar).toInt() != h->count())
         return;
     const QByteArray designed = h->saveState();
-    if (!h->restoreState(QByteArray::fromBase64(value.mid(bar + 1).toLatin1())) || h->count() != value.left(bar).toInt())
+    if (!h->restoreState(QByteArray::fromBase64(value.mid(bar + 1).toLatin1())) || h->count() != value.left(bar).toInt()) {
         h->restoreState(designed);
+        return;
+    }
+    markLoaded(grid, windowName);
 }
 
 void AdjustGridColumns(QTableView* grid, const std::function<void()>& adjust)

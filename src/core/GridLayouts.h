@@ -15,10 +15,11 @@ namespace kv::core {
 // with a grid of the same name keep their own layouts. Neither call ever
 // reports an error; a failure leaves the grid as it was.
 //
-// A layout is saved only when the user changed it since it was loaded: the
-// designed columns a grid shows because the settings were refused when it
-// loaded, or a layout another program of the user's saved meanwhile, are
-// never saved over the one kept.
+// A layout loaded, or the designed columns a grid shows because the
+// settings were refused when it loaded, is saved only once the user changed
+// it: neither goes over the layout kept (nor over one another program of the
+// user's saved meanwhile). A grid with no layout kept, or one that no longer
+// fits it, saves the layout it has.
 void SaveGridColumns(QTableView* grid, const QString& windowName);
 // Applies the saved layout only when it has exactly as many columns as the grid now.
 void LoadGridColumns(QTableView* grid, const QString& windowName);

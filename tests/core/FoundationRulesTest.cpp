@@ -250,6 +250,35 @@ TEST_F(GridLayouts, KeptPerWindowAndIgnoredWhenColumnsChanged)
     EXPECT_NE(e.horizontalHeader()->sectionSize(1), 217);
 }
 
+// A grid with no layout kept yet (a first start), or with one kept for
+// fewer columns than it has now, saves the layout it shows when its window
+// ends, unchanged or not: the next start finds it.
+TEST_F(GridLayouts, AGridWithoutAFittingLayoutSavesItsOwn)
+{
+    QStandardItemModel three(0, 3);
+    QStandardItemModel four(0, 4);
+    for (const bool olderLayout : {false, true}) {
+        SCOPED_TRACE(olderLayout ? "a layout of three columns kept" : "nothing kept");
+        kv::settings::kolvara()->remove(QStringLiteral("GridSetup"));
+        if (olderLayout) {
+            QTableView older;
+            older.setObjectName("grid");
+            older.setModel(&three);
+            older.horizontalHeader()->resizeSection(0, 190);
+            SaveGridColumns(&older, "WindowA");
+            ASSERT_TRUE(kv::settings::kolvara()->value("GridSetup/WindowA.grid").toString().startsWith("3|"));
+        }
+        QTableView g;
+        g.setObjectName("grid");
+        g.setModel(&four);
+        const int designed = g.horizontalHeader()->sectionSize(0);
+        LoadGridColumns(&g, "WindowA");
+        EXPECT_EQ(g.horizontalHeader()->sectionSize(0), designed);
+        SaveGridColumns(&g, "WindowA");
+        EXPECT_TRUE(kv::settings::kolvara()->value("GridSetup/WindowA.grid").toString().startsWith("4|"));
+    }
+}
+
 // A grid's layout goes back only when the user changed it since it was
 // loaded: the designed columns shown because the settings were refused at
 // loading, the program's own fitting, the last column stretching with the

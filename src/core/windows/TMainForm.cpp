@@ -226,7 +226,12 @@ void TMainForm::resetLayouts()
                           QStringLiteral("KOLVARA-A"), Prompts::Icon::Question, this)
         != Prompts::Answer::Yes)
         return;
-    if (const std::optional<kv::settings::Refusal> refused = ClearGridLayouts()) {
+    std::optional<kv::settings::Refusal> refused;
+    {
+        const kv::settings::CallerTellsRefusals toldHere;
+        refused = ClearGridLayouts();
+    }
+    if (refused) {
         kv::prompts().failure(QStringLiteral("Aiļu platumu un logu izmēru iestādījumi netika izdzēsti !!!\n")
                                   + kv::settings::refusalMessage(*refused),
                               {}, this);

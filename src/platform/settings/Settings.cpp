@@ -1142,6 +1142,7 @@ namespace {
 
 bool g_refusalsLogged = true;
 std::function<void(const QString&)> g_teller;
+int g_callersTelling = 0;
 
 QString refusedName(const Refusal& refusal)
 {
@@ -1165,7 +1166,7 @@ void logRefusal(const Refusal& refusal)
         logged.insert(text);
         qWarning("Kolvara: %s", qUtf8Printable(text));
     }
-    if (!g_teller || told.contains(refusedName(refusal)))
+    if (!g_teller || g_callersTelling > 0 || told.contains(refusedName(refusal)))
         return;
     told.insert(refusedName(refusal));
     g_teller(text + QStringLiteral("\nKamēr tas nav novērsts, tas, ko maināt logos (aiļu platumi, kārtošana, pēdējās "
@@ -1180,6 +1181,16 @@ void setRefusalsLogged(bool logged)
 void setRefusalTeller(std::function<void(const QString& text)> teller)
 {
     g_teller = std::move(teller);
+}
+
+CallerTellsRefusals::CallerTellsRefusals()
+{
+    ++g_callersTelling;
+}
+
+CallerTellsRefusals::~CallerTellsRefusals()
+{
+    --g_callersTelling;
 }
 
 } // namespace kv::settings

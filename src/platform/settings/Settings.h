@@ -78,6 +78,17 @@ void logRefusal(const Refusal& refusal);
 void setRefusalsLogged(bool logged);
 void setRefusalTeller(std::function<void(const QString& text)> teller);
 
+// While it lives, a refusal is logged but not told through the teller: the
+// caller tells it to the user itself, as the answer to what the user asked
+// (so it is not said twice).
+class CallerTellsRefusals {
+public:
+    CallerTellsRefusals();
+    ~CallerTellsRefusals();
+    CallerTellsRefusals(const CallerTellsRefusals&) = delete;
+    CallerTellsRefusals& operator=(const CallerTellsRefusals&) = delete;
+};
+
 class FolderRefused : public std::runtime_error {
 public:
     explicit FolderRefused(FolderRefusal refusal);

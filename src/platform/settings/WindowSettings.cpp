@@ -18,8 +18,8 @@ bool same(QVariant given, const QVariant& now)
 WindowSettings::WindowSettings(Store (*open)())
     : m_open(open)
 {
-    // a refused store reads nothing: the window's own values stand as given
     const Store s = m_open();
+    m_refused = !s;
     for (const QString& key : s->allKeys())
         m_read.insert(key, s->value(key));
 }
@@ -33,7 +33,11 @@ void WindowSettings::applied(const QVariantMap& values)
 {
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const auto read = m_read.constFind(it.key());
-        m_given.insert(it.key(), read != m_read.cend() ? *read : it.value());
+        if (read != m_read.cend())
+            m_given.insert(it.key(), *read);
+        else if (m_refused)
+            m_given.insert(it.key(), it.value()); // what the window shows in the file's place
+        // else the file has none yet: the window's value goes in when it saves
     }
 }
 

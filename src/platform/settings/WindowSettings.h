@@ -31,8 +31,9 @@ public:
 
     // The window's values once it has put what it read in place. Each key
     // counts as given what the file held (a value the window corrected, such
-    // as a tool no longer there, is then written back); where the file held
-    // nothing or was refused, the window's own value then.
+    // as a tool no longer there, is then written back); where the file was
+    // refused, the window's own value then, so it is written only when it
+    // changes. A key the file did not hold is written as the window has it.
     void applied(const QVariantMap& values);
 
     // Writes, through a newly opened store, each value that differs from
@@ -43,6 +44,7 @@ public:
 
 private:
     Store (*m_open)();
+    bool m_refused = false;
     QVariantMap m_read;
     QVariantMap m_given;
 };

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -168,9 +169,15 @@ TEST_F(MainWindow, LayoutResetOnARefusedFileSaysNothingWasDeleted)
     const QByteArray before = read();
     ASSERT_TRUE(before.contains("W.grid"));
     ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 4711, 4711), 0);
+    // what the program tells of refusals met while the windows go on: this
+    // one is the answer to the user's question, said once, there
+    QStringList noticed;
+    kv::settings::setRefusalTeller([&](const QString& text) { noticed << text; });
+    const auto stopNoticing = qScopeGuard([] { kv::settings::setRefusalTeller({}); });
     prompts.answers.push_back(kv::Prompts::Answer::Yes);
     form.choose("Saglabtoaiuplatumudzanalogos1");
     EXPECT_EQ(read(), before);
+    EXPECT_EQ(noticed, QStringList()) << "told twice";
     const QString told = prompts.lastMessage();
     EXPECT_TRUE(told.startsWith(QStringLiteral("Aiļu platumu un logu izmēru iestādījumi netika izdzēsti !!!\n"))) << told.toStdString();
     EXPECT_TRUE(told.contains(file)) << told.toStdString();

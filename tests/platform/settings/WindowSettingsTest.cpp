@@ -121,6 +121,23 @@ TEST_F(WindowSettingsRule, OnlyWhatTheWindowChangedGoesBack)
     }
 }
 
+// A file that holds none of the window's settings yet (a first start) gets
+// the window's own when it closes, changed or not, so the next start finds
+// them; only where the file was refused does a value the window made up stay
+// out of it.
+TEST_F(WindowSettingsRule, AFirstCloseWritesTheWindowsOwnValues)
+{
+    ASSERT_TRUE(makePrivateFolder(root()));
+    WindowSettings window;
+    const Shown shown = read(window);
+    window.applied(shown.values());
+    ASSERT_TRUE(window.save(shown.values()));
+    const QSettings after(QDir(root()).filePath(QStringLiteral("Kolvara.ini")), QSettings::IniFormat);
+    EXPECT_EQ(after.value(QStringLiteral("IzrakstOrder/Kartiba")).toString(), QStringLiteral("DATUMS"));
+    EXPECT_EQ(after.value(QStringLiteral("IzrakstOrder/Rindas")).toString(), QStringLiteral("10"));
+    EXPECT_TRUE(after.contains(QStringLiteral("IzrakstOrder/Serija")));
+}
+
 // A change written once counts as the file's since: closing again writes
 // nothing over what another program set afterwards.
 TEST_F(WindowSettingsRule, WhatWasWrittenIsNotWrittenAgain)
