@@ -135,7 +135,8 @@ TEST_F(ListGenWindow, StudentsOfAProgrammeWithDistrictAreListedSavedReopenedAndR
     // a hostile file changes nothing of the current list
     QFile bad(tempPath("bad.BRV"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("/* SAKUMS=D_STUDENTS */\r\nSELECT N_STUDENTS.KURSS\r\n  WHERE N_STUDENTS.KURSS = 1 OR N_STUDENTS.KURSS = 1;DROP\r\n");
+    bad.write("/* SAKUMS=D_STUDENTS */\r\nSELECT N_STUDENTS.KURSS\r\n  WHERE N_STUDENTS.KURSS = 1 OR N_STUDENTS.KURSS = 1;DROP\r\n"
+              + test::DefinitionEnd);
     bad.close();
     prompts.files.push_back(tempPath("bad.BRV"));
     again->LoadFromSQL();
@@ -580,4 +581,80 @@ TEST_F(ListGenWindow, HeadingsComeBackAsSavedWhateverTheirLettersAndSigns)
     EXPECT_EQ(w->findChild<QLineEdit*>("Virsraksts1")->text(), "Mans saraksts");
     ASSERT_EQ(w->choices().columns.size(), 1u);
     EXPECT_EQ(w->choices().columns[0].FIELD_NAME, "N_STUDENTS.UZVARDS");
+}
+
+// A definition cut short (a copy broken off inside its heading, or at a line
+// end before its last line) is refused as incomplete and the window keeps
+// the list it had, headings and settings too; the whole file then loads.
+TEST_F(ListGenWindow, ADefinitionCutShortLeavesTheListAsItWas)
+{
+    const QString path = tempPath("studenti.BRV");
+    {
+        auto saver = window();
+        saver->toggleNode("N_STUDENTS.VARDS");
+        saver->toggleNode("N_STUDENTS.KURSS");
+        ListSettings s = saver->settings();
+        s.head1 = "STUDENTI RĪGĀ–JŪRMALĀ";
+        s.foot = "PIEZĪMĒ…";
+        s.decimals = "2";
+        s.pageFormat = 1;
+        saver->applySettings(s);
+        prompts.files.push_back(path);
+        saver->btSaveClick();
+    }
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray whole = saved.readAll();
+    saved.close();
+    ASSERT_FALSE(whole.startsWith("\xEF\xBB\xBF")); // code page 1257
+    const QByteArray heading = kv::test::iconvBytes("/* HEAD_1=STUDENTI RĪGĀ", "CP1257");
+    const QByteArray headingLine = kv::test::iconvBytes("/* HEAD_1=STUDENTI RĪGĀ–JŪRMALĀ */\r\n", "CP1257");
+    ASSERT_TRUE(whole.contains(headingLine));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cut[] = {
+        {"inside the heading", whole.left(whole.indexOf(heading) + heading.size())},
+        {"after the heading's line", whole.left(whole.indexOf(headingLine) + headingLine.size())},
+    };
+    auto w = window();
+    w->toggleNode("N_STUDENTS.UZVARDS");
+    ListSettings mine = w->settings();
+    mine.head1 = "Mans saraksts";
+    mine.foot = "Sagatavoja: lietvede";
+    mine.decimals = "0";
+    mine.pageFormat = 0;
+    w->applySettings(mine);
+    for (const auto& c : cut) {
+        SCOPED_TRACE(c.what);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        prompts.files.push_back(path);
+        w->LoadFromSQL();
+        EXPECT_EQ(prompts.lastMessage(), "Saraksta definīcijas fails ir nepilnīgs (tā beigas, iespējams, ir nogrieztas); "
+                                         "nolasīšana nenotiks !!!");
+        ASSERT_EQ(w->choices().columns.size(), 1u);
+        EXPECT_EQ(w->choices().columns[0].FIELD_NAME, "N_STUDENTS.UZVARDS");
+        EXPECT_EQ(w->findChild<QLineEdit*>("Virsraksts1")->text(), "Mans saraksts");
+        EXPECT_EQ(w->settings().foot, "Sagatavoja: lietvede");
+        EXPECT_EQ(w->settings().decimals, "0");
+        EXPECT_EQ(w->settings().pageFormat, 0);
+    }
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(whole);
+    f.close();
+    const qsizetype said = prompts.messages.size();
+    prompts.files.push_back(path);
+    w->LoadFromSQL();
+    EXPECT_EQ(prompts.messages.size(), said) << prompts.lastMessage().toStdString();
+    ASSERT_EQ(w->choices().columns.size(), 2u);
+    EXPECT_EQ(w->choices().columns[0].FIELD_NAME, "N_STUDENTS.VARDS");
+    EXPECT_EQ(w->findChild<QLineEdit*>("Virsraksts1")->text(), "STUDENTI RĪGĀ–JŪRMALĀ");
+    EXPECT_EQ(w->settings().foot, "PIEZĪMĒ…");
+    EXPECT_EQ(w->settings().decimals, "2");
+    EXPECT_EQ(w->settings().pageFormat, 1);
 }
