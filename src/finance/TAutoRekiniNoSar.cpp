@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -106,6 +107,7 @@ TAutoRekiniNoSar::TAutoRekiniNoSar(QWidget* parent)
     side->addWidget(kindBox);
     m_create = new QPushButton(QStringLiteral("Veidot rēķinus"), this);
     m_create->setObjectName(QStringLiteral("btVeidotRekinus"));
+    m_create->setEnabled(false); // until templates are listed
     auto* close = new QPushButton(QStringLiteral("Aizvērt"), this);
     close->setObjectName(QStringLiteral("btClose"));
     side->addWidget(m_create);
@@ -126,8 +128,12 @@ TAutoRekiniNoSar::TAutoRekiniNoSar(QWidget* parent)
         m_fixed->setText(s->value(kGroup + QStringLiteral("/NemainigaDala")).toString());
         stored = s->value(kGroup + QStringLiteral("/Datums")).toDate();
     }
-    m_date->setDate(stored.isValid() ? stored : kv::clock::today());
-    m_create->setEnabled(false);
+    {
+        const QSignalBlocker once(m_date); // the templates are read once, below
+        m_date->setDate(stored.isValid() ? stored : kv::clock::today());
+    }
+    // the templates of the date listed, and the run open for them
+    AtlasitSagataves();
 }
 
 TAutoRekiniNoSar::~TAutoRekiniNoSar()
