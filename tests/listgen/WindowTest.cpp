@@ -588,20 +588,22 @@ TEST_F(ListGenWindow, HeadingsComeBackAsSavedWhateverTheirLettersAndSigns)
 // the list it had, headings and settings too; the whole file then loads.
 TEST_F(ListGenWindow, ADefinitionCutShortLeavesTheListAsItWas)
 {
+    // a window with a list of these columns, headings and settings
+    const auto listOf = [this](const QStringList& fields, const QString& head1, const QString& foot, int page) {
+        auto w = window();
+        for (const QString& field : fields)
+            w->toggleNode(field);
+        ListSettings s = w->settings();
+        s.head1 = head1;
+        s.foot = foot;
+        s.decimals = QString::number(page + 1);
+        s.pageFormat = page;
+        w->applySettings(s);
+        return w;
+    };
     const QString path = tempPath("studenti.BRV");
-    {
-        auto saver = window();
-        saver->toggleNode("N_STUDENTS.VARDS");
-        saver->toggleNode("N_STUDENTS.KURSS");
-        ListSettings s = saver->settings();
-        s.head1 = "STUDENTI RĪGĀ–JŪRMALĀ";
-        s.foot = "PIEZĪMĒ…";
-        s.decimals = "2";
-        s.pageFormat = 1;
-        saver->applySettings(s);
-        prompts.files.push_back(path);
-        saver->btSaveClick();
-    }
+    prompts.files.push_back(path);
+    listOf({"N_STUDENTS.VARDS", "N_STUDENTS.KURSS"}, "STUDENTI RĪGĀ–JŪRMALĀ", "PIEZĪMĒ…", 1)->btSaveClick();
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray whole = saved.readAll();
@@ -610,6 +612,14 @@ TEST_F(ListGenWindow, ADefinitionCutShortLeavesTheListAsItWas)
     const QByteArray heading = kv::test::iconvBytes("/* HEAD_1=STUDENTI RĪGĀ", "CP1257");
     const QByteArray headingLine = kv::test::iconvBytes("/* HEAD_1=STUDENTI RĪGĀ–JŪRMALĀ */\r\n", "CP1257");
     ASSERT_TRUE(whole.contains(headingLine));
+    const auto load = [&](TKaltepMain& w, const QByteArray& bytes) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            ADD_FAILURE() << "not written";
+        f.close();
+        prompts.files.push_back(path);
+        w.LoadFromSQL();
+    };
     const struct {
         const char* what;
         QByteArray bytes;
@@ -617,39 +627,22 @@ TEST_F(ListGenWindow, ADefinitionCutShortLeavesTheListAsItWas)
         {"inside the heading", whole.left(whole.indexOf(heading) + heading.size())},
         {"after the heading's line", whole.left(whole.indexOf(headingLine) + headingLine.size())},
     };
-    auto w = window();
-    w->toggleNode("N_STUDENTS.UZVARDS");
-    ListSettings mine = w->settings();
-    mine.head1 = "Mans saraksts";
-    mine.foot = "Sagatavoja: lietvede";
-    mine.decimals = "0";
-    mine.pageFormat = 0;
-    w->applySettings(mine);
+    auto w = listOf({"N_STUDENTS.UZVARDS"}, "Mans saraksts", "Sagatavoja: lietvede", 0);
     for (const auto& c : cut) {
         SCOPED_TRACE(c.what);
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(c.bytes);
-        f.close();
-        prompts.files.push_back(path);
-        w->LoadFromSQL();
+        load(*w, c.bytes);
         EXPECT_EQ(prompts.lastMessage(), "Saraksta definīcijas fails ir nepilnīgs (tā beigas, iespējams, ir nogrieztas); "
                                          "nolasīšana nenotiks !!!");
         ASSERT_EQ(w->choices().columns.size(), 1u);
         EXPECT_EQ(w->choices().columns[0].FIELD_NAME, "N_STUDENTS.UZVARDS");
         EXPECT_EQ(w->findChild<QLineEdit*>("Virsraksts1")->text(), "Mans saraksts");
         EXPECT_EQ(w->settings().foot, "Sagatavoja: lietvede");
-        EXPECT_EQ(w->settings().decimals, "0");
+        EXPECT_EQ(w->settings().decimals, "1");
         EXPECT_EQ(w->settings().pageFormat, 0);
     }
 
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(whole);
-    f.close();
     const qsizetype said = prompts.messages.size();
-    prompts.files.push_back(path);
-    w->LoadFromSQL();
+    load(*w, whole);
     EXPECT_EQ(prompts.messages.size(), said) << prompts.lastMessage().toStdString();
     ASSERT_EQ(w->choices().columns.size(), 2u);
     EXPECT_EQ(w->choices().columns[0].FIELD_NAME, "N_STUDENTS.VARDS");
