@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <csignal>

@@ -14,6 +14,7 @@
 #include "support/StepsHeard.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
