@@ -76,7 +76,8 @@ int main(int argc, char** argv)
         int added = 0;
         const auto addAll = [&] {
             kv::db::UnitOfWork unit(kv::core::sessionConnection());
-            added = kv::affairs::AddStudentsToOrder(unit.transaction(), order, students).added;
+            kv::ui::NullProgress quiet;
+            added = kv::affairs::AddStudentsToOrder(unit.transaction(), order, students, quiet).added;
             unit.rollback();
         };
         const auto addRaw = [&] {

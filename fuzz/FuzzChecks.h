@@ -231,10 +231,12 @@ inline char32_t Cp1257Char(unsigned char byte)
 struct Utf8Reading {
     qsizetype firstBroken = -1; // the first piece that is no character
     qsizetype firstUtf8 = -1;   // the first whole character code page 1257 does not make by chance
-    // every such character is an uppercase letter and a closing quote in
-    // code page 1257 that end their word (the next byte, if any, is an ASCII
-    // byte that is no letter)
-    bool onlyQuotePairs = true;
+    // every such character may be code page 1257 all the same: two bytes
+    // that read there as an uppercase letter and a closing quote that end
+    // their word (the next byte, if any, is an ASCII byte that is no
+    // letter), or as an uppercase letter and a character that is no letter
+    // in a word that holds a byte of a piece that is no character
+    bool onlyChancePairs = true;
 };
 inline Utf8Reading ReferenceUtf8(const QByteArray& bytes, qsizetype from)
 {
@@ -283,9 +285,14 @@ inline Utf8Reading ReferenceUtf8(const QByteArray& bytes, qsizetype from)
         const char32_t quote = Cp1257Char(static_cast<unsigned char>(bytes[p.at + 1]));
         return QChar::category(capital) == QChar::Letter_Uppercase && std::u32string_view(U"»“”‘’›").find(quote) != std::u32string_view::npos;
     };
-    const auto byChance = [&](const Piece& p) {
-        if (!quotePair(p))
+    const auto signPair = [&](const Piece& p) {
+        if (p.length != 2)
             return false;
+        const char32_t capital = Cp1257Char(static_cast<unsigned char>(bytes[p.at]));
+        const char32_t sign = Cp1257Char(static_cast<unsigned char>(bytes[p.at + 1]));
+        return QChar::category(capital) == QChar::Letter_Uppercase && sign != 0 && !QChar::isLetter(sign);
+    };
+    const auto brokenInWord = [&](const Piece& p) {
         for (qsizetype k = p.at - 1; k >= from; --k) {
             const unsigned char b = static_cast<unsigned char>(bytes[k]);
             if (b < 0x80 && !((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')))
@@ -295,6 +302,7 @@ inline Utf8Reading ReferenceUtf8(const QByteArray& bytes, qsizetype from)
         }
         return false;
     };
+    const auto byChance = [&](const Piece& p) { return quotePair(p) && brokenInWord(p); };
     Utf8Reading r;
     for (const Piece& p : pieces) {
         if (!p.whole && r.firstBroken < 0)
@@ -305,7 +313,7 @@ inline Utf8Reading ReferenceUtf8(const QByteArray& bytes, qsizetype from)
             const qsizetype next = p.at + p.length;
             const unsigned char after = next < bytes.size() ? static_cast<unsigned char>(bytes[next]) : 0;
             const bool endsWord = next >= bytes.size() || (after < 0x80 && !((after >= 'A' && after <= 'Z') || (after >= 'a' && after <= 'z')));
-            r.onlyQuotePairs = r.onlyQuotePairs && quotePair(p) && endsWord;
+            r.onlyChancePairs = r.onlyChancePairs && ((quotePair(p) && endsWord) || (signPair(p) && brokenInWord(p)));
         }
     }
     return r;
@@ -370,8 +378,9 @@ inline bool ReferenceUnmarkedUtf16(const QByteArray& bytes)
 // the reference: UTF-8 after its mark; without a mark UTF-8 when it reads
 // whole or holds a whole character code page 1257 does not make by chance
 // (UTF-8 with a fault), else code page 1257. A refusal names the encoding
-// and the line of the first fault; bytes read as UTF-8 only for capitals
-// before closing quotes that glibc reads whole as code page 1257 are refused
+// and the line of the first fault; bytes read as UTF-8 only for pairs that
+// may be code page 1257 (capitals before closing quotes or other signs, see
+// Utf8Reading) and that glibc reads whole as code page 1257 are refused
 // naming the line of the first such pair first, then the fault's line, and
 // saying that the file may be code page 1257.
 inline Problem CheckEncodingChoice(const QByteArray& bytes, const QString& text, const QString& failure)
@@ -404,7 +413,7 @@ inline Problem CheckEncodingChoice(const QByteArray& bytes, const QString& text,
             return std::string("not read as ") + encoding + ": " + show(text);
         return std::nullopt;
     }
-    if (from == 0 && utf8.firstUtf8 >= 0 && utf8.onlyQuotePairs && IconvReads(bytes, "CP1257") == Iconv::Whole) {
+    if (from == 0 && utf8.firstUtf8 >= 0 && utf8.onlyChancePairs && IconvReads(bytes, "CP1257") == Iconv::Whole) {
         const QString pair = QString::number(LineOfByte(bytes, 0, utf8.firstUtf8)) + QStringLiteral(". rindā ir UTF-8 zīme");
         const QString faulty = QStringLiteral("bet ") + QString::number(LineOfByte(bytes, 0, fault)) + QStringLiteral(". rindā");
         const QString teksts = QStringLiteral("bet teksts ") + QString::number(LineOfByte(bytes, 0, fault)) + QStringLiteral(". rindā");

@@ -208,12 +208,6 @@ QString AddStudentsRefusal(kv::db::Transaction& tr, int headerIsn)
     return {};
 }
 
-AddStudentsResult AddStudentsToOrder(kv::db::Transaction& tr, int headerIsn, const QList<int>& students)
-{
-    kv::ui::NullProgress quiet;
-    return AddStudentsToOrder(tr, headerIsn, students, quiet);
-}
-
 AddStudentsResult AddStudentsToOrder(kv::db::Transaction& tr, int headerIsn, const QList<int>& students,
                                      kv::ui::Progress& progress)
 {

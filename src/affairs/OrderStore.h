@@ -107,8 +107,6 @@ QString AddStudentsRefusal(kv::db::Transaction& tr, int headerIsn);
 // two students, and they are then all taken back (they are one unit).
 AddStudentsResult AddStudentsToOrder(kv::db::Transaction& tr, int headerIsn, const QList<int>& students,
                                      kv::ui::Progress& progress);
-// The same without a progress (a few students).
-AddStudentsResult AddStudentsToOrder(kv::db::Transaction& tr, int headerIsn, const QList<int>& students);
 
 // Marks the lines removed, each logged "D", the order taken first. A signed
 // order keeps its students: the refusal text is returned and nothing is

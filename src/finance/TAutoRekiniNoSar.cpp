@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -106,6 +107,7 @@ TAutoRekiniNoSar::TAutoRekiniNoSar(QWidget* parent)
     side->addWidget(kindBox);
     m_create = new QPushButton(QStringLiteral("Veidot rēķinus"), this);
     m_create->setObjectName(QStringLiteral("btVeidotRekinus"));
+    m_create->setEnabled(false); // until templates are listed
     auto* close = new QPushButton(QStringLiteral("Aizvērt"), this);
     close->setObjectName(QStringLiteral("btClose"));
     side->addWidget(m_create);
@@ -124,9 +126,13 @@ TAutoRekiniNoSar::TAutoRekiniNoSar(QWidget* parent)
     // a refused file: nothing remembered
     m_fixed->setText(m_settings.value(kGroup + QStringLiteral("/NemainigaDala")).toString());
     const QDate stored = m_settings.value(kGroup + QStringLiteral("/Datums")).toDate();
-    m_date->setDate(stored.isValid() ? stored : kv::clock::today());
+    {
+        const QSignalBlocker once(m_date); // the templates are read once, below
+        m_date->setDate(stored.isValid() ? stored : kv::clock::today());
+    }
     m_settings.applied(settingsValues());
-    m_create->setEnabled(false);
+    // the templates of the date listed, and the run open for them
+    AtlasitSagataves();
 }
 
 TAutoRekiniNoSar::~TAutoRekiniNoSar()

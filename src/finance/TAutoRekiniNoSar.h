@@ -47,7 +47,6 @@ public:
     QPushButton* createButton() const { return m_create; }
     kv::ui::KeyedGrid* list() const { return m_list; }
     QLineEdit* totalField() const { return m_total; }
-    QStatusBar* statusBar() const { return m_status; }
 
 public Q_SLOTS:
     // Not while a run is going: it stops by "Pārtraukt".

@@ -7,6 +7,8 @@ namespace kv::listgen {
 namespace {
 
 const QString Closing = QStringLiteral(" */");
+// The key of the line every definition ends with.
+const QString LastKey = QStringLiteral("SUM_AR_STARPSUM");
 
 QString comment(const QString& key, const QString& value)
 {
@@ -36,7 +38,7 @@ QStringList DefinitionLines(const QString& dictTable, const GeneratedList& g, co
           << comment(QStringLiteral("SUMFLAG"), QString::number(s.sumMode))
           << comment(QStringLiteral("STARPSUMFLAG"), s.subtotals ? QStringLiteral("-1") : QStringLiteral("0"))
           << comment(QStringLiteral("GROUPSTARPSUM"), g.groupSubtotalList)
-          << comment(QStringLiteral("SUM_AR_STARPSUM"), g.sumSubtotalList);
+          << comment(LastKey, g.sumSubtotalList);
     return lines;
 }
 
@@ -49,6 +51,16 @@ QByteArray DefinitionBytes(const QStringList& lines)
 }
 
 namespace {
+
+// Every line of a definition ends with its line end (so wrote the older
+// program too). A file whose last line has none was cut short inside that
+// line (a copy broken off, a full disk): read on, it would bring a cut
+// heading or filter and leave the settings of its missing lines as the
+// window had them. A file of fewer lines, each whole, is still a definition.
+bool wholeDefinition(const QString& text)
+{
+    return text.endsWith(u'\n') || text.endsWith(u'\r');
+}
 
 QStringList cutItems(const QString& text)
 {
@@ -225,6 +237,11 @@ LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, co
     const QStringList lines = kv::cp1257::splitLines(text);
     if (lines.isEmpty()) {
         res.message = QStringLiteral("Nolasīšana nenotiks, nevarēju atvērt izvēlēto failu !!!");
+        return res;
+    }
+    if (!wholeDefinition(text)) {
+        res.message = QStringLiteral("Saraksta definīcijas fails ir nepilnīgs (tā beigas, iespējams, ir nogrieztas); "
+                                     "nolasīšana nenotiks !!!");
         return res;
     }
     LoadedDefinition d;

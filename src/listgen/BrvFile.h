@@ -42,7 +42,8 @@ inline constexpr qint64 MaxDefinitionBytes = 1024 * 1024;
 // ticks and conditions of fields the tree does not offer are dropped; a
 // definition of another dictionary, a file too large or one that does not
 // decode whole (a byte-order mark names the encoding, without one code page
-// 1257: kv::cp1257::decodeFile, its reason in the message), or a filter value
+// 1257: kv::cp1257::decodeFile, its reason in the message), one that does not
+// end with the line every definition ends with (cut short), or a filter value
 // that is no value of its field's type refuses the whole file.
 LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, const FieldDictionary& dict,
                            const ListSettings& current);

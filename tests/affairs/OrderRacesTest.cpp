@@ -72,6 +72,7 @@ protected:
     }
 
     kv::db::Connection other;
+    kv::ui::NullProgress quiet; // the additions here are of one student
     int courseKind = 0, anna = 0, juris = 0, hd = 0;
 };
 
@@ -85,11 +86,11 @@ TEST_P(OrderRaces, AStudentAddedWhileTheSignerPausesBeforeCommitIsRefused)
         ASSERT_TRUE(SignOrder(signer.transaction(), hd, QDate(2026, 12, 13)).done);
         // the signer pauses before its commit; the other workstation adds Juris now
         kv::db::UnitOfWork adder(other);
-        expectLockConflict([&] { AddStudentsToOrder(adder.transaction(), hd, {juris}); });
+        expectLockConflict([&] { AddStudentsToOrder(adder.transaction(), hd, {juris}, quiet); });
         signer.commit();
         // tried again after the signing: the signed order keeps its students
         kv::db::UnitOfWork again(other);
-        EXPECT_EQ(AddStudentsToOrder(again.transaction(), hd, {juris}).refusal, SignedOrderStudentsRefusal());
+        EXPECT_EQ(AddStudentsToOrder(again.transaction(), hd, {juris}, quiet).refusal, SignedOrderStudentsRefusal());
         again.commit();
     }
     EXPECT_EQ(liveLines(hd), 1);
@@ -99,7 +100,7 @@ TEST_P(OrderRaces, AStudentAddedWhileTheSignerPausesBeforeCommitIsRefused)
 TEST_P(OrderRaces, SigningWhileAStudentIsBeingAddedWaitsForTheAddition)
 {
     kv::db::UnitOfWork adder(other);
-    EXPECT_EQ(AddStudentsToOrder(adder.transaction(), hd, {juris}).added, 1);
+    EXPECT_EQ(AddStudentsToOrder(adder.transaction(), hd, {juris}, quiet).added, 1);
     {
         kv::db::UnitOfWork signer(kv::core::sessionConnection());
         expectLockConflict([&] { SignOrder(signer.transaction(), hd, QDate(2026, 12, 13)); });
@@ -139,10 +140,10 @@ TEST_P(OrderRaces, ADeletedOrderReceivesNoStudent)
         kv::db::UnitOfWork deleter(kv::core::sessionConnection());
         ASSERT_TRUE(DeleteOrderHeader(deleter.transaction(), hd));
         kv::db::UnitOfWork adder(other);
-        expectLockConflict([&] { AddStudentsToOrder(adder.transaction(), hd, {juris}); });
+        expectLockConflict([&] { AddStudentsToOrder(adder.transaction(), hd, {juris}, quiet); });
         deleter.commit();
         kv::db::UnitOfWork again(other);
-        EXPECT_FALSE(AddStudentsToOrder(again.transaction(), hd, {juris}).refusal.isEmpty());
+        EXPECT_FALSE(AddStudentsToOrder(again.transaction(), hd, {juris}, quiet).refusal.isEmpty());
         again.commit();
     }
     EXPECT_EQ(count("O_PAVELE_DT", QStringLiteral("ISPAVELE_HD = %1 AND ISSTUDENTS = %2").arg(hd).arg(juris)), 0);
@@ -150,7 +151,7 @@ TEST_P(OrderRaces, ADeletedOrderReceivesNoStudent)
     // the other way round: the deletion waits for a student being added
     const int second = order(courseKind, {anna}, {{"KURSS_UZ", 2}}, "R-2");
     kv::db::UnitOfWork adder(other);
-    EXPECT_EQ(AddStudentsToOrder(adder.transaction(), second, {juris}).added, 1);
+    EXPECT_EQ(AddStudentsToOrder(adder.transaction(), second, {juris}, quiet).added, 1);
     kv::db::UnitOfWork deleter(kv::core::sessionConnection());
     expectLockConflict([&] { DeleteOrderHeader(deleter.transaction(), second); });
 }
@@ -187,7 +188,7 @@ TEST_P(OrderRaces, SigningAndAddingAtTheSameInstant)
             start.arrive_and_wait();
             try {
                 kv::db::UnitOfWork unit(mine);
-                if (AddStudentsToOrder(unit.transaction(), header, {s}).refusal.isEmpty())
+                if (AddStudentsToOrder(unit.transaction(), header, {s}, quiet).refusal.isEmpty())
                     unit.commit();
             } catch (const kv::db::DbError& e) {
                 adderFailed = true;

@@ -376,7 +376,10 @@ TEST_F(OrderRegister, StudentsAreAddedRemovedAndRevived)
     const int hd = order(k, {}, {{"GRUPA_UZ", "DS-3"}});
     // each call is a unit of its own, as the window runs it
     const auto add = [](int header, const QList<int>& students) {
-        return committed([&](kv::db::Transaction& tr) { return AddStudentsToOrder(tr, header, students); });
+        return committed([&](kv::db::Transaction& tr) {
+            kv::ui::NullProgress quiet;
+            return AddStudentsToOrder(tr, header, students, quiet);
+        });
     };
     const auto removeLines = [](int header, const QList<int>& lines) {
         return committed([&](kv::db::Transaction& tr) { return RemoveStudentsFromOrder(tr, header, lines); });
@@ -449,7 +452,9 @@ TEST_F(OrderRegister, AdditionsStoppedAtAStudentLeaveTheOrderAsItWas)
         EXPECT_EQ(state(), before) << "stopped at the student " << stopAt;
     }
     // the same to the end
-    const AddStudentsResult whole = committed([&](kv::db::Transaction& tr) { return AddStudentsToOrder(tr, hd, students); });
+    kv::ui::NullProgress quiet;
+    const AddStudentsResult whole =
+        committed([&](kv::db::Transaction& tr) { return AddStudentsToOrder(tr, hd, students, quiet); });
     EXPECT_EQ(whole.end, kv::ui::RunEnd::Done);
     EXPECT_EQ(whole.added, 3);
     EXPECT_EQ(whole.revived, 1);
@@ -464,7 +469,10 @@ TEST_F(OrderRegister, SurnameChangeTakesOneStudent)
     const QList<int> five = {student("A", "Zīle"), student("B", "Bērziņa"), student("C", "Cers"), student("D", "Ābola"),
                              student("E", "Šmite")};
     const auto add = [hd](const QList<int>& students) {
-        return committed([&](kv::db::Transaction& tr) { return AddStudentsToOrder(tr, hd, students); });
+        return committed([&](kv::db::Transaction& tr) {
+            kv::ui::NullProgress quiet;
+            return AddStudentsToOrder(tr, hd, students, quiet);
+        });
     };
     const AddStudentsResult r = add(five);
     EXPECT_EQ(r.added, 1);

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <csignal>
@@ -80,7 +81,7 @@ TEST_F(AutoInvoiceSessionEnd, ASessionEndHalfWayStoresNothingAndEndsAtOnce)
         dialog->dateField()->setDate(QDate(2025, 9, 1));
         dialog->monthBox(8)->setChecked(true);
         ASSERT_EQ(dialog->list()->count(), templates);
-        QObject::connect(dialog->statusBar(), &QStatusBar::messageChanged, dialog, [&](const QString& text) {
+        QObject::connect(dialog->findChild<QStatusBar*>(), &QStatusBar::messageChanged, dialog, [&](const QString& text) {
             if (text.isEmpty())
                 return;
             if (sinceSignal.isValid()) {

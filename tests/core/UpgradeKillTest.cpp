@@ -600,11 +600,11 @@ namespace {
 
 // `kolvara --create-database` and `--upgrade-database` given an end signal
 // half-way (SIGTERM: the session ends or the job is stopped; SIGINT: Ctrl+C)
-// stop at their next statement and say so in Latvian, where the database
-// engine used to shut itself down under them and leave only its "connection
-// shutdown": the create leaves neither the database nor its work file, the
-// upgrade leaves the database as it was and no copy, and each, run again,
-// goes to the end.
+// stop at their next statement with the exit code 1 and say so in Latvian,
+// with nothing of the engine's own "connection shutdown" (the engine is not
+// shut down under them by the signal): the create leaves neither the
+// database nor its work file, the upgrade leaves the database as it was and
+// no copy, and each, run again, goes to the end.
 TEST(CommandStop, AnEndSignalStopsTheCreateAndTheUpgradeAndEachRunsAgain)
 {
     const QList<int> all = allNumbers();

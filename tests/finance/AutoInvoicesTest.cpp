@@ -7,11 +7,14 @@
 #include "finance/InvoiceTemplates.h"
 #include "finance/Invoices.h"
 #include "finance/TAutoRekiniNoSar.h"
+#include "platform/clock/Clock.h"
 #include "platform/db/DbError.h"
+#include "platform/settings/Settings.h"
 #include "support/QStringPrinting.h"
 #include "support/StepsHeard.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -135,6 +138,45 @@ TEST_F(AutoInvoicesTest, ARunMakesOneInvoicePerStudentWithNumbersFromTheSeries)
     kv::ui::NullProgress quiet;
     const QList<int> again = CreateAutoInvoices(tr(), rows, d, "S", "AR-", 0, 0, quiet).made;
     EXPECT_EQ(ReadInvoice(tr(), again[0]).numurs, "AR-4");
+}
+
+// The dialog opens with the templates of its date (the one used last time,
+// else today) listed with their total, and ready to make their invoices
+// without a month or the kind changed first; with none listed it is not.
+TEST_F(AutoInvoicesTest, TheDialogOpensReadyToInvoiceTheTemplatesItLists)
+{
+    const int fee = feeItem("Maksa", 121, 21);
+    tmpl(student("1", "Ābele"), fee, "121", "", QDate(2025, 9, 1), QDate(2026, 1, 1));
+    tmpl(student("2", "Bērziņa"), fee, "50", "", QDate(2025, 9, 1), QDate(2026, 1, 1));
+    commitWork();
+    kv::clock::setFixed(QDateTime(QDate(2025, 10, 15), QTime(12, 0)));
+    const auto realClock = qScopeGuard([] { kv::clock::reset(); });
+    const QChar point = kv::core::WorkstationDecimalPoint();
+    const struct {
+        const char* what;
+        QDate stored; // the date used last time
+        QDate shown;
+        int listed;
+        QString total;
+    } cases[] = {
+        {"today", {}, QDate(2025, 10, 15), 2, QStringLiteral("171") + point + QStringLiteral("00")},
+        {"the date used last time", QDate(2025, 12, 31), QDate(2025, 12, 31), 2, QStringLiteral("171") + point + QStringLiteral("00")},
+        {"a date no template applies to", QDate(2026, 1, 5), QDate(2026, 1, 5), 0, QStringLiteral("0") + point + QStringLiteral("00")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.stored.isValid())
+            kv::settings::kolvara()->setValue("AutoRekini/Datums", c.stored);
+        else
+            kv::settings::kolvara()->remove("AutoRekini/Datums");
+        TAutoRekiniNoSar dialog;
+        dialog.show();
+        kv::test::settleEvents();
+        EXPECT_EQ(dialog.dateField()->date(), c.shown);
+        EXPECT_EQ(dialog.list()->count(), c.listed);
+        EXPECT_EQ(dialog.totalField()->text(), c.total);
+        EXPECT_EQ(dialog.createButton()->isEnabled(), c.listed > 0);
+    }
 }
 
 // A student whose templates come to an invoice of nothing (0.00 or less, as
@@ -449,7 +491,7 @@ TEST_F(AutoInvoicesTest, PartrauktStopsTheDialogsRunAndStoresNothing)
     bool stopping = true;
     QString shownAtStop;
     bool shut = false;
-    QObject::connect(dialog.statusBar(), &QStatusBar::messageChanged, &dialog, [&](const QString& text) {
+    QObject::connect(dialog.findChild<QStatusBar*>(), &QStatusBar::messageChanged, &dialog, [&](const QString& text) {
         if (text.isEmpty() || ++heard != stopAt || !stopping)
             return;
         shut = !dialog.createButton()->isEnabled() && !dialog.monthBox(0)->isEnabled()
@@ -474,7 +516,7 @@ TEST_F(AutoInvoicesTest, PartrauktStopsTheDialogsRunAndStoresNothing)
     EXPECT_TRUE(dialog.Created.isEmpty());
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.createButton()->isEnabled());
-    EXPECT_TRUE(dialog.statusBar()->currentMessage().isEmpty());
+    EXPECT_TRUE(dialog.findChild<QStatusBar*>()->currentMessage().isEmpty());
     EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_HD").toInt(), 0);
     EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_PAVOUT_DT").toInt(), 0);
     EXPECT_EQ(committedValue("SELECT COUNT(*) FROM O_OPERACIJAS").toInt(), 0);

@@ -102,6 +102,9 @@ inline FilterRow cond(const FieldDictionary& d, const QString& name, const QStri
     return r;
 }
 
+// The line a saved definition ends with: a file without it was cut short.
+inline const QByteArray DefinitionEnd = "/* SUM_AR_STARPSUM= */\r\n";
+
 // A marker row of the filter (OrMarker, OpenMarker, CloseMarker).
 inline FilterRow marker(const QString& m)
 {

@@ -91,11 +91,12 @@ TEST_F(ListGenTest, HostileDefinitionIsRefusedWholeAndForeignFieldsAreDropped)
         QByteArray text;
         const char* message;
     } refused[] = {
-        {"another dictionary", "/* SAKUMS=D_LOGON */\r\nSELECT O_LOGON.LOGOFF\r\n",
+        {"another dictionary", "/* SAKUMS=D_LOGON */\r\nSELECT O_LOGON.LOGOFF\r\n" + DefinitionEnd,
          "Failā atrodas cita veida informācija. Jābūt D_STUDENTS, bet ir D_LOGON"},
-        {"a number that is SQL", "/* SAKUMS=D_STUDENTS */\r\nSELECT N_STUDENTS.UZVARDS\r\n  WHERE N_STUDENTS.KURSS = 1;DROP\r\n",
+        {"a number that is SQL",
+         "/* SAKUMS=D_STUDENTS */\r\nSELECT N_STUDENTS.UZVARDS\r\n  WHERE N_STUDENTS.KURSS = 1;DROP\r\n" + DefinitionEnd,
          "nav skaitlis"},
-        {"an unclosed value", "/* SAKUMS=D_STUDENTS */\r\n  WHERE N_STUDENTS.UZVARDS = 'x\r\n", "nav noslēgta"},
+        {"an unclosed value", "/* SAKUMS=D_STUDENTS */\r\n  WHERE N_STUDENTS.UZVARDS = 'x\r\n" + DefinitionEnd, "nav noslēgta"},
         {"empty", "", "Nolasīšana nenotiks, nevarēju atvērt izvēlēto failu !!!"},
         {"too large", "/* SAKUMS=D_STUDENTS */\r\n" + QByteArray(MaxDefinitionBytes, 'x'), "pārāk liels"},
         // read on, the value would come back garbled
@@ -120,7 +121,8 @@ TEST_F(ListGenTest, HostileDefinitionIsRefusedWholeAndForeignFieldsAreDropped)
         "  WHERE N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN AND N_USER.PASWORD = 'x' AND N_STUDENTS.KURSS = 2\r\n"
         "  ORDER BY 9, x, 1\r\n"
         "/* PIXELS=abc,50 */\r\n"
-        "/* LAPA=x */\r\n";
+        "/* LAPA=x */\r\n"
+        + DefinitionEnd;
     const LoadResult r = ParseDefinition(foreign, "D_STUDENTS", d, current);
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     ASSERT_EQ(r.definition.choices.columns.size(), 1u);
@@ -151,10 +153,88 @@ TEST_F(ListGenTest, ADefinitionWithoutAMarkIsCodePage1257)
         {"UTF-8 without its mark", QStringLiteral("/* HEAD_1=«Saraksts» */").toUtf8(), "Ā«SarakstsĀ»"},
     };
     for (const auto& c : cases) {
-        const QByteArray bytes = "/* SAKUMS=D_STUDENTS */\r\nSELECT N_STUDENTS.UZVARDS\r\n" + c.head1Line + "\r\n";
+        const QByteArray bytes = "/* SAKUMS=D_STUDENTS */\r\nSELECT N_STUDENTS.UZVARDS\r\n" + c.head1Line + "\r\n" + DefinitionEnd;
         const LoadResult r = ParseDefinition(bytes, "D_STUDENTS", d, {});
         ASSERT_TRUE(r.ok) << c.what << ": " << r.message.toStdString();
         EXPECT_EQ(r.definition.settings.head1, QString::fromUtf8(c.head1)) << c.what;
+    }
+}
+
+// A definition is whole when it ends with its last line and that line's end,
+// as every saved one does, whatever the line ends and the encoding. One cut
+// short, inside a line or at a line end, is refused whole: read on, it would
+// bring a cut heading and leave the settings of its missing lines as the
+// window had them.
+TEST_F(ListGenTest, ADefinitionCutShortIsRefusedWhole)
+{
+    const FieldDictionary d = load("D_STUDENTS");
+    ListChoices choices;
+    tick(choices, d, "N_STUDENTS.UZVARDS");
+    tick(choices, d, "N_STUDENTS.KURSS");
+    check(choices.sum, "N_STUDENTS.KURSS");
+    ListSettings s;
+    s.head1 = "STUDENTI RĪGĀ–JŪRMALĀ";
+    s.foot = "Sagatavoja: lietvede";
+    s.decimals = "2";
+    s.pageFormat = 1;
+    s.sumMode = 1;
+    FilterGrid f;
+    f.rows = {cond(d, "N_STUDENTS.UZVARDS", "Vienāds", "Bērziņa"), FilterRow{}};
+    const GeneratedList g = GenerateSql(choices, s, f, d.fieldList);
+    ASSERT_TRUE(g.ok()) << g.error.toStdString();
+    const QStringList lines = DefinitionLines("D_STUDENTS", g, s);
+    const QByteArray whole = DefinitionBytes(lines);
+    ASSERT_FALSE(whole.startsWith("\xEF\xBB\xBF")); // code page 1257
+    const QByteArray marked = "\xEF\xBB\xBF" + (lines.join("\r\n") + "\r\n").toUtf8();
+    // the bytes up to the end of the first `text` in them
+    const auto upTo = [&](const QByteArray& bytes, const char* text) {
+        const QByteArray encoded = bytes.startsWith("\xEF\xBB\xBF") ? QByteArray(text) : kv::cp1257::encode(QString::fromUtf8(text));
+        const qsizetype at = bytes.indexOf(encoded);
+        EXPECT_GE(at, 0) << text;
+        return bytes.left(at + encoded.size());
+    };
+    const auto withEnds = [&](const char* end) { return kv::cp1257::encode(lines.join(end) + end); };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool whole;
+    } cases[] = {
+        {"as saved", whole, true},
+        {"its lines ended by LF", withEnds("\n"), true},
+        {"its lines ended by CR", withEnds("\r"), true},
+        {"its last line ended by CR alone", whole.chopped(1), true},
+        {"an empty line after the last one", whole + "\r\n", true},
+        {"inside the heading", upTo(whole, "/* HEAD_1=STUDENTI RĪGĀ"), false},
+        {"inside the first line", upTo(whole, "/* SAKUMS=D_STU"), false},
+        {"inside the filter", upTo(whole, "'"), false},
+        {"inside the last line", upTo(whole, "/* SUM_AR_STARPSUM="), false},
+        {"before the last line's end", whole.chopped(2), false},
+        {"UTF-8 after its mark, as saved", marked, true},
+        {"UTF-8 after its mark, inside the heading", upTo(marked, "JŪRMALĀ"), false},
+    };
+    ListSettings current;
+    current.head1 = "Mans saraksts";
+    // a definition of fewer lines, each whole, is one (its first line alone
+    // empties the lists and changes nothing else)
+    const LoadResult first = ParseDefinition(upTo(whole, "/* SAKUMS=D_STUDENTS */\r\n"), "D_STUDENTS", d, current);
+    ASSERT_TRUE(first.ok) << first.message.toStdString();
+    EXPECT_EQ(first.definition.settings.head1, current.head1);
+    EXPECT_TRUE(first.definition.choices.columns.empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LoadResult r = ParseDefinition(c.bytes, "D_STUDENTS", d, current);
+        if (!c.whole) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.message, "Saraksta definīcijas fails ir nepilnīgs (tā beigas, iespējams, ir nogrieztas); "
+                                 "nolasīšana nenotiks !!!");
+            continue;
+        }
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+        EXPECT_EQ(r.definition.settings.head1, s.head1);
+        EXPECT_EQ(r.definition.settings.foot, s.foot);
+        EXPECT_EQ(r.definition.settings.sumMode, 1);
+        EXPECT_EQ(r.definition.choices.columns.size(), 2u);
+        EXPECT_EQ(rowTexts(r.definition.filter), rowTexts(f));
     }
 }
 

@@ -338,7 +338,7 @@ TEST_F(ListGenTest, DefinitionFiltersAreCheckedBeforeTheyRun)
     for (const auto& c : cases) {
         const QByteArray file = "/* SAKUMS=D_STUDENTS */\r\nSELECT N_STUDENTS.UZVARDS, N_STUDPROGR.GNOS\r\n"
                                 "  FROM N_STUDENTS, N_STUDPROGR\r\n  WHERE "
-            + QString::fromUtf8(c.where).toUtf8() + "\r\n  ORDER BY 1\r\n";
+            + QString::fromUtf8(c.where).toUtf8() + "\r\n  ORDER BY 1\r\n" + DefinitionEnd;
         const LoadResult r = ParseDefinition(QByteArray("\xEF\xBB\xBF") + file, "D_STUDENTS", d, {});
         ASSERT_TRUE(r.ok) << c.where << ": " << r.message.toStdString();
         const GeneratedList g = GenerateSql(r.definition.choices, r.definition.settings, r.definition.filter, d.fieldList);

@@ -137,7 +137,8 @@ TEST_F(ListGenWindow, StudentsOfAProgrammeWithDistrictAreListedSavedReopenedAndR
     // a hostile file changes nothing of the current list
     QFile bad(tempPath("bad.BRV"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("/* SAKUMS=D_STUDENTS */\r\nSELECT N_STUDENTS.KURSS\r\n  WHERE N_STUDENTS.KURSS = 1 OR N_STUDENTS.KURSS = 1;DROP\r\n");
+    bad.write("/* SAKUMS=D_STUDENTS */\r\nSELECT N_STUDENTS.KURSS\r\n  WHERE N_STUDENTS.KURSS = 1 OR N_STUDENTS.KURSS = 1;DROP\r\n"
+              + test::DefinitionEnd);
     bad.close();
     prompts.files.push_back(tempPath("bad.BRV"));
     again->LoadFromSQL();
@@ -624,4 +625,73 @@ TEST_F(ListGenWindow, HeadingsComeBackAsSavedWhateverTheirLettersAndSigns)
     EXPECT_EQ(w->findChild<QLineEdit*>("Virsraksts1")->text(), "Mans saraksts");
     ASSERT_EQ(w->choices().columns.size(), 1u);
     EXPECT_EQ(w->choices().columns[0].FIELD_NAME, "N_STUDENTS.UZVARDS");
+}
+
+// A definition cut short (a copy broken off inside its heading, or at a line
+// end before its last line) is refused as incomplete and the window keeps
+// the list it had, headings and settings too; the whole file then loads.
+TEST_F(ListGenWindow, ADefinitionCutShortLeavesTheListAsItWas)
+{
+    // a window with a list of these columns, headings and settings
+    const auto listOf = [this](const QStringList& fields, const QString& head1, const QString& foot, int page) {
+        auto w = window();
+        for (const QString& field : fields)
+            w->toggleNode(field);
+        ListSettings s = w->settings();
+        s.head1 = head1;
+        s.foot = foot;
+        s.decimals = QString::number(page + 1);
+        s.pageFormat = page;
+        w->applySettings(s);
+        return w;
+    };
+    const QString path = tempPath("studenti.BRV");
+    prompts.files.push_back(path);
+    listOf({"N_STUDENTS.VARDS", "N_STUDENTS.KURSS"}, "STUDENTI RĪGĀ–JŪRMALĀ", "PIEZĪMĒ…", 1)->btSaveClick();
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray whole = saved.readAll();
+    saved.close();
+    ASSERT_FALSE(whole.startsWith("\xEF\xBB\xBF")); // code page 1257
+    const QByteArray heading = kv::test::iconvBytes("/* HEAD_1=STUDENTI RĪGĀ", "CP1257");
+    const QByteArray headingLine = kv::test::iconvBytes("/* HEAD_1=STUDENTI RĪGĀ–JŪRMALĀ */\r\n", "CP1257");
+    ASSERT_TRUE(whole.contains(headingLine));
+    const auto load = [&](TKaltepMain& w, const QByteArray& bytes) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            ADD_FAILURE() << "not written";
+        f.close();
+        prompts.files.push_back(path);
+        w.LoadFromSQL();
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cut[] = {
+        {"inside the heading", whole.left(whole.indexOf(heading) + heading.size())},
+        {"inside the heading's closing", whole.left(whole.indexOf(headingLine) + headingLine.size() - 3)},
+    };
+    auto w = listOf({"N_STUDENTS.UZVARDS"}, "Mans saraksts", "Sagatavoja: lietvede", 0);
+    for (const auto& c : cut) {
+        SCOPED_TRACE(c.what);
+        load(*w, c.bytes);
+        EXPECT_EQ(prompts.lastMessage(), "Saraksta definīcijas fails ir nepilnīgs (tā beigas, iespējams, ir nogrieztas); "
+                                         "nolasīšana nenotiks !!!");
+        ASSERT_EQ(w->choices().columns.size(), 1u);
+        EXPECT_EQ(w->choices().columns[0].FIELD_NAME, "N_STUDENTS.UZVARDS");
+        EXPECT_EQ(w->findChild<QLineEdit*>("Virsraksts1")->text(), "Mans saraksts");
+        EXPECT_EQ(w->settings().foot, "Sagatavoja: lietvede");
+        EXPECT_EQ(w->settings().decimals, "1");
+        EXPECT_EQ(w->settings().pageFormat, 0);
+    }
+
+    const qsizetype said = prompts.messages.size();
+    load(*w, whole);
+    EXPECT_EQ(prompts.messages.size(), said) << prompts.lastMessage().toStdString();
+    ASSERT_EQ(w->choices().columns.size(), 2u);
+    EXPECT_EQ(w->choices().columns[0].FIELD_NAME, "N_STUDENTS.VARDS");
+    EXPECT_EQ(w->findChild<QLineEdit*>("Virsraksts1")->text(), "STUDENTI RĪGĀ–JŪRMALĀ");
+    EXPECT_EQ(w->settings().foot, "PIEZĪMĒ…");
+    EXPECT_EQ(w->settings().decimals, "2");
+    EXPECT_EQ(w->settings().pageFormat, 1);
 }

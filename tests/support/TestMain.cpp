@@ -6,7 +6,11 @@
 // gets a home of its own as well, so the settings of the person running the
 // tests are never touched; and where the program would keep its settings and
 // data there (a window or store outliving its test's settings folder writes
-// there), the test that did it fails the run.
+// there), the test that did it fails the run. It gets a temporary folder of
+// its own too (TMPDIR), removed at its end: what the program keeps in the
+// user's private temporary folder (the embedded engine's lock files,
+// kolvara-<user>/firebird/fb_init) is neither shared with the program the
+// person may be running nor left in the machine's temporary folder.
 #include "core/LatvianToolkit.h"
 #include "core/ui/ApplicationLook.h"
 #include "platform/settings/DecimalPoint.h"
@@ -17,6 +21,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstdio>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -80,6 +86,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "No home of its own for the test run: %s\n", qPrintable(home.errorString()));
         return 1;
     }
+    QTemporaryDir tmp(QDir::temp().filePath(QStringLiteral("kv-test-tmp-XXXXXX")));
+    // the other users some tests run the program as pass through it to the folders made for them
+    if (!tmp.isValid() || ::chmod(QFile::encodeName(tmp.path()).constData(), 0711) != 0) {
+        std::fprintf(stderr, "No temporary folder of its own for the test run: %s\n", qPrintable(tmp.errorString()));
+        return 1;
+    }
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral(".local/share"))));

@@ -6,6 +6,7 @@
 #include "core/Session.h"
 #include "core/WindowGuard.h"
 #include "core/ui/RecordEditor.h"
+#include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
 
@@ -368,7 +369,7 @@ void ListWindow::refreshList(int key)
         return;
     }
     m_readFailed = false;
-    m_justRead.start();
+    m_readAt = kv::clock::now().toMSecsSinceEpoch();
     m_count->setText(QStringLiteral("Ierakstu skaits: %1").arg(m_grid->count()));
     updateActions();
 }
@@ -642,9 +643,11 @@ void ListWindow::changeEvent(QEvent* event)
         // The window system activates a window just opened, or one whose
         // dialog has read its list before closing, once that read is over: the
         // rows are that moment's, and a whole year of invoices is not read
-        // twice. Once only: a return to the window reads the list again.
-        const bool justRead = m_justRead.isValid() && m_justRead.elapsed() < kJustReadMs;
-        m_justRead.invalidate();
+        // twice. Once only: a return to the window reads the list again. The
+        // time is the program's clock, which a test holds still.
+        const qint64 sinceRead = kv::clock::now().toMSecsSinceEpoch() - m_readAt;
+        const bool justRead = m_readAt >= 0 && sinceRead >= 0 && sinceRead < kJustReadMs;
+        m_readAt = -1;
         if (!justRead)
             refreshList();
     }

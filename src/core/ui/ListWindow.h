@@ -83,7 +83,6 @@
 #include "core/ui/KeyedGrid.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 
 class QAction;
 class QLabel;
@@ -309,9 +308,10 @@ private:
     QString m_layoutShown;
     bool m_canView = true, m_canEdit = false, m_canNew = false, m_canDelete = false;
     bool m_readFailed = false;
-    // Since the list was last read (not read since the last activation):
-    // the activation that follows a read at once is not read again.
-    QElapsedTimer m_justRead;
+    // When the list was last read (kv::clock, milliseconds since the epoch;
+    // -1 once an activation has followed): the activation that follows a
+    // read at once does not read it again.
+    qint64 m_readAt = -1;
     void choose(int key);
     void saveLayout();
     void refreshCurrent(int key);

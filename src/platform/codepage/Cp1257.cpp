@@ -98,8 +98,8 @@ int lineAtEnd(const QString& before)
 // whole character (-1 when there is none) and whether the end of the bytes
 // cut that character off; the first whole character of two bytes or more
 // that code page 1257 text does not make by chance (-1 when there is none),
-// and whether every such character is a pair code page 1257 text makes by
-// chance, ending a word that does not tell it (below).
+// and whether every such character is a pair code page 1257 text may have
+// made (below).
 struct Utf8Scan {
     qsizetype fault = -1;
     bool cut = false;
@@ -126,6 +126,20 @@ bool chancePair(unsigned char lead, unsigned char next)
 bool madeByChance(unsigned char lead, unsigned char next, bool faultInWord)
 {
     return faultInWord && chancePair(lead, next);
+}
+
+// A capital before any other sign in such a word is a whole UTF-8 character
+// too ("RĪGĀ–JŪRMALĀ" holds "Ā–", "PIEZĪMĒ…" "Ē…"), but one that UTF-8 text
+// brings as well ("°" after "MĒRĪJUMS" typed in code page 1257): it is read
+// as UTF-8 and refused, and the refusal says the file may be code page 1257,
+// as it does for the closing quote ending a word that does not tell it.
+bool mayBeChance(unsigned char lead, unsigned char next, bool faultInWord, bool endsWord)
+{
+    const Table& t = table();
+    const QChar sign(t.toUnicode[next]);
+    const bool capitalBeforeSign =
+        QChar(t.toUnicode[lead]).isUpper() && !sign.isLetter() && sign != QChar(QChar::ReplacementCharacter);
+    return capitalBeforeSign && (faultInWord || (endsWord && chancePair(lead, next)));
 }
 
 Utf8Scan scanUtf8(const QByteArray& b, qsizetype from)
@@ -175,7 +189,7 @@ Utf8Scan scanUtf8(const QByteArray& b, qsizetype from)
                     scan.utf8 = i;
                 // a pair that ends its word, as a closing quote does ("KOKĀ»"; not "Ēriks")
                 const bool endsWord = i + 2 >= b.size() || (at(i + 2) < 0x80 && !QChar::isLetter(at(i + 2)));
-                scan.onlyChancePairs = scan.onlyChancePairs && more == 1 && chancePair(c, at(i + 1)) && endsWord;
+                scan.onlyChancePairs = scan.onlyChancePairs && more == 1 && mayBeChance(c, at(i + 1), faultInWord, endsWord);
             }
             i += good;
             continue;
@@ -248,10 +262,11 @@ QString utf8Failure(const QByteArray& bytes, qsizetype from, const Utf8Scan& sca
 }
 
 // Bytes read as UTF-8 only for pairs code page 1257 text makes by chance
-// ("SIA KOKĀ»" holds UTF-8 "»") and refused at a fault elsewhere may be code
-// page 1257 as well: the pair the reading rests on is named first, with
-// what it is in code page 1257, so the user knows to look at the file's
-// encoding (or save it as UTF-8) rather than only at the faulty line.
+// ("SIA KOKĀ»" holds UTF-8 "»", "RĪGĀ–JŪRMALĀ" UTF-8 U+0096) and refused at a
+// fault elsewhere may be code page 1257 as well: the pair the reading rests
+// on is named first, with what it is in code page 1257, so the user knows to
+// look at the file's encoding (or save it as UTF-8) rather than only at the
+// faulty line. A UTF-8 character that shows nothing is named by its code.
 QString chancePairFailure(const QByteArray& bytes, const Utf8Scan& scan)
 {
     const int pairLine = lineAtEnd(QString::fromUtf8(bytes.left(scan.utf8)));
@@ -261,10 +276,14 @@ QString chancePairFailure(const QByteArray& bytes, const Utf8Scan& scan)
                                          .arg(faultLine)
                                          .arg(byteText(bytes[scan.fault]));
     const QByteArray pair = bytes.mid(scan.utf8, 2);
-    return QStringLiteral("%1. rindā ir UTF-8 zīme \"%2\", tāpēc fails lasīts kā UTF-8, bet %3; iespējams, fails ir "
+    const QString sign = utf8(pair);
+    const QString shown = sign.front().isPrint()
+        ? u'"' + sign + u'"'
+        : QStringLiteral("U+") + QString::number(sign.front().unicode(), 16).rightJustified(4, u'0').toUpper();
+    return QStringLiteral("%1. rindā ir UTF-8 zīme %2, tāpēc fails lasīts kā UTF-8, bet %3; iespējams, fails ir "
                           "kodu tabulā 1257 (tad %1. rindā ir \"%4\"): saglabājiet to kā UTF-8 vai pārbaudiet tā kodējumu")
         .arg(pairLine)
-        .arg(utf8(pair), fault, decode(pair));
+        .arg(shown, fault, decode(pair));
 }
 
 // UTF-16 saved without its byte-order mark: more than half of its two-byte

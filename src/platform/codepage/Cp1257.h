@@ -42,9 +42,10 @@ enum class WithoutMark {
 //    chance: it is read as UTF-8 and refused at its fault, never stored as
 //    code page 1257 garbled ("Ā«RigaĀ»", "Ä’riks"). Where the only UTF-8
 //    characters are such pairs ending a word that does not tell them ("SIA
-//    KOKĀ»") and the bytes are whole code page 1257, the refusal names the
-//    line of the first pair first and says that the file may be in code
-//    page 1257.
+//    KOKĀ»") or a capital before another sign in a word that does
+//    ("RĪGĀ–JŪRMALĀ", "PIEZĪMĒ…"), and the bytes are whole code page 1257,
+//    the refusal names the line of the first pair first and says that the
+//    file may be in code page 1257.
 // Bytes that do not decode whole in the encoding they are read as (UTF-16 of
 // an odd length or with half a surrogate pair, UTF-8 with a sequence that is
 // no character, a code page 1257 byte that stands for none) give `failure`

@@ -211,14 +211,18 @@ TEST(ImportLines, ImportsNeverGuessAtAnEncoding)
          "pārbaudiet tā kodējumu"},
         // only a closing quote after a capital is a pair code page 1257 makes
         // by chance in a word with a letter that is no UTF-8: a degree or a
-        // plus-minus sign there is UTF-8 (read as code page 1257 they would be
-        // "MĒRĪJUMSĀ°", "PRECIZITĀTEĀ±")
+        // plus-minus sign there is UTF-8 as much as code page 1257
+        // ("MĒRĪJUMSĀ°", "PRECIZITĀTEĀ±"), refused, and the refusal says so
         {"UTF-8 \"°\" after a capital in a word with a letter typed in code page 1257",
          "1;M\xC7R\xCEJUMS" + QStringLiteral("°").toUtf8() + "\r\n2;Anna\r\n", {},
-         "UTF-8 tekstā 1. rindā ir baits 0xC7, kas nav derīgas zīmes daļa"},
+         "1. rindā ir UTF-8 zīme \"°\", tāpēc fails lasīts kā UTF-8, bet 1. rindā ir baits 0xC7, kas nav derīgas UTF-8 "
+         "zīmes daļa; iespējams, fails ir kodu tabulā 1257 (tad 1. rindā ir \"Ā°\"): saglabājiet to kā UTF-8 vai "
+         "pārbaudiet tā kodējumu"},
         {"UTF-8 \"±\" after a capital in a word with a letter typed in code page 1257",
          "1;Anna\r\n2;PRECIZIT\xC2TE" + QStringLiteral("± 5").toUtf8() + "\r\n", {},
-         "UTF-8 tekstā 2. rindā ir baits 0xC2, kas nav derīgas zīmes daļa"},
+         "2. rindā ir UTF-8 zīme \"±\", tāpēc fails lasīts kā UTF-8, bet 2. rindā ir baits 0xC2, kas nav derīgas UTF-8 "
+         "zīmes daļa; iespējams, fails ir kodu tabulā 1257 (tad 2. rindā ir \"Ā±\"): saglabājiet to kā UTF-8 vai "
+         "pārbaudiet tā kodējumu"},
         {"code page 1257 \"MĀJĀ»\"", iconvCp1257("Nr;Nosaukums\r\n1;MĀJĀ»\r\n"), {"Nr;Nosaukums", "1;MĀJĀ»"}, nullptr},
         {"code page 1257 \"VĀRŠ»\"", iconvCp1257("1;VĀRŠ»;Bērziņš\r\n"), {"1;VĀRŠ»;Bērziņš"}, nullptr},
         {"code page 1257 \"«x» – y\"", iconvCp1257("1;«x» – y\r\n"), {"1;«x» – y"}, nullptr},

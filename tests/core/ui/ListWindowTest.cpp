@@ -5,11 +5,13 @@
 #include "core/Session.h"
 #include "core/ui/ListWindow.h"
 #include "core/ui/RecordEditor.h"
+#include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QScopeGuard>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -328,9 +330,14 @@ TEST_F(ListWindowTest, OthersChangesAppearWhenTheWindowIsActivatedAgain)
 
 // Opening a window reads its list once: the window system's activation
 // that follows the showing at once does not read it again (a whole year of
-// invoices took twice as long to open). A later return to the window does.
+// invoices took twice as long to open). A later return to the window does,
+// and so does a second activation, however soon. The program's clock is
+// held still, so the machine's load decides nothing.
 TEST_F(ListWindowTest, OpeningTheWindowReadsTheListOnce)
 {
+    const QDateTime opened(QDate(2025, 9, 1), QTime(12, 0));
+    kv::clock::setFixed(opened);
+    const auto realClock = qScopeGuard([] { kv::clock::reset(); });
     add("Alūksne");
     Districts w;
     int reads = 0;
@@ -341,9 +348,25 @@ TEST_F(ListWindowTest, OpeningTheWindowReadsTheListOnce)
     ASSERT_TRUE(w.isActiveWindow());
     EXPECT_EQ(reads, 1);
     add("Dobele");
-    QEvent activation(QEvent::ActivationChange);
-    QApplication::sendEvent(&w, &activation);
-    EXPECT_EQ(reads, 2);
+    const auto activated = [&](int msecsAfterOpening) {
+        kv::clock::setFixed(opened.addMSecs(msecsAfterOpening));
+        QEvent activation(QEvent::ActivationChange);
+        QApplication::sendEvent(&w, &activation);
+        return reads;
+    };
+    const struct {
+        int at;    // milliseconds after the opening
+        int reads; // the reads since then
+        const char* what;
+    } activations[] = {
+        {0, 2, "a second activation at once: the opening's one is spent"},
+        {499, 2, "within half a second of that read: part of it"},
+        {499, 3, "again: a return to the window"},
+        {999, 4, "half a second after that read"},
+        {5000, 5, "later"},
+    };
+    for (const auto& a : activations)
+        EXPECT_EQ(activated(a.at), a.reads) << a.what;
     EXPECT_EQ(w.grid()->count(), 2);
 }
 

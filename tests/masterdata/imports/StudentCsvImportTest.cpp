@@ -291,7 +291,9 @@ TEST_F(StudentCsvImport, AUtf16FileCutShortIsRefusedNotStoredWithoutItsLastLette
 // garbled, "Ä’riks", "Ā«RigaĀ»"); code page 1257 (by iconv) whose capital
 // before a closing quote makes a UTF-8 sign is stored as typed where a
 // letter of the word tells it, and where none does the refusal names the
-// pair's line and says the file may be in code page 1257. UTF-16 saved
+// pair's line and says the file may be in code page 1257, as it does for a
+// capital before another sign in a word with a letter that is no UTF-8
+// ("RĪGĀ–JŪRMALĀ", "PIEZĪMĒ…"). UTF-16 saved
 // without its mark is refused as such, not line by line for its zero bytes.
 TEST_F(StudentCsvImport, FilesNeitherUtf8NorCodePage1257AreRefusedNotStoredGarbled)
 {
@@ -324,6 +326,17 @@ TEST_F(StudentCsvImport, FilesNeitherUtf8NorCodePage1257AreRefusedNotStoredGarbl
         {"code page 1257 whose \"KOKĀ»\" makes a UTF-8 sign", cp1257("1", "SIA", "KOKĀ»") + cp1257("2", "Anna", "Bērziņa"), {},
          "1. rindā ir UTF-8 zīme \"»\", tāpēc fails lasīts kā UTF-8, bet 2. rindā ir baits 0xE7, kas nav derīgas UTF-8 "
          "zīmes daļa; iespējams, fails ir kodu tabulā 1257 (tad 1. rindā ir \"Ā»\"): saglabājiet to kā UTF-8 vai "
+         "pārbaudiet tā kodējumu"},
+        // a capital before a sign in a word with a letter that is no UTF-8 ("Ā–" is UTF-8 U+0096)
+        {"code page 1257 whose \"RĪGĀ–JŪRMALĀ\" makes a UTF-8 character",
+         cp1257("1", "Anna", "RĪGĀ–JŪRMALĀ") + cp1257("2", "Ilze", "PIEZĪMĒ…"), {},
+         "1. rindā ir UTF-8 zīme U+0096, tāpēc fails lasīts kā UTF-8, bet 1. rindā ir baits 0xCE, kas nav derīgas UTF-8 "
+         "zīmes daļa; iespējams, fails ir kodu tabulā 1257 (tad 1. rindā ir \"Ā–\"): saglabājiet to kā UTF-8 vai "
+         "pārbaudiet tā kodējumu"},
+        {"code page 1257 whose \"PIEZĪMĒ…\" makes a UTF-8 character", cp1257("1", "Anna", "Ozola") + cp1257("2", "Ilze", "PIEZĪMĒ…"),
+         {},
+         "2. rindā ir UTF-8 zīme \"ǅ\", tāpēc fails lasīts kā UTF-8, bet 2. rindā ir baits 0xCE, kas nav derīgas UTF-8 "
+         "zīmes daļa; iespējams, fails ir kodu tabulā 1257 (tad 2. rindā ir \"Ē…\"): saglabājiet to kā UTF-8 vai "
          "pārbaudiet tā kodējumu"},
         {"UTF-16 without its mark", utf16(csvLine({{1, "1"}, {2, "Anna"}, {3, "Ozola"}}) + "\r\n"), {},
          "fails izskatās pēc UTF-16 teksta bez baitu secības zīmes (starp burtiem ir nulles baiti); saglabājiet to kā "

@@ -113,11 +113,13 @@ TEST(DecodeFile, UnmarkedUtf16IsToldAsSuch)
 }
 
 // A file read as UTF-8 only because a capital before a closing quote makes
-// a UTF-8 character ("KOKĀ»" holds UTF-8 "»") and refused at a fault on
-// another line may be code page 1257: the refusal names the pair's line
-// first and says so. Where something else speaks for UTF-8 (another UTF-8
-// character, such a pair inside a word, a byte code page 1257 has no
-// character for), it is refused as UTF-8 at its fault.
+// a UTF-8 character ("KOKĀ»" holds UTF-8 "»"), or a capital before another
+// sign in a word with a letter that is no UTF-8 ("RĪGĀ–JŪRMALĀ" holds "Ā–",
+// U+0096), and refused at a fault may be code page 1257: the refusal names
+// the pair's line first and says so. Where something else speaks for UTF-8
+// (another UTF-8 character, such a pair inside a word that tells nothing, a
+// byte code page 1257 has no character for), it is refused as UTF-8 at its
+// fault.
 TEST(DecodeFile, AChancePairRefusalNamesThePairsLineAndCodePage1257)
 {
     const struct {
@@ -140,6 +142,25 @@ TEST(DecodeFile, AChancePairRefusalNamesThePairsLineAndCodePage1257)
          "UTF-8 tekstā 2. rindā ir baits 0xC4, kas nav derīgas zīmes daļa"},
         {"the pair and a UTF-8 dash", QStringLiteral("1;SIA KOKS» – Rīga\r\n").toUtf8() + "2;B\xE7rzi\xF2\xF0\r\n",
          "UTF-8 tekstā 2. rindā ir baits 0xE7, kas nav derīgas zīmes daļa"},
+        // a capital before a sign in a word of capitals typed in code page 1257
+        {"code page 1257 \"RĪGĀ–JŪRMALĀ\"", kv::test::iconvBytes("1;Anna;RĪGĀ–JŪRMALĀ\r\n", "CP1257"),
+         "1. rindā ir UTF-8 zīme U+0096, tāpēc fails lasīts kā UTF-8, bet 1. rindā ir baits 0xCE, kas nav derīgas UTF-8 "
+         "zīmes daļa; iespējams, fails ir kodu tabulā 1257 (tad 1. rindā ir \"Ā–\"): saglabājiet to kā UTF-8 vai "
+         "pārbaudiet tā kodējumu"},
+        {"code page 1257 \"PIEZĪMĒ…\" on the second line", kv::test::iconvBytes("1;Anna\r\n2;PIEZĪMĒ…\r\n", "CP1257"),
+         "2. rindā ir UTF-8 zīme \"ǅ\", tāpēc fails lasīts kā UTF-8, bet 2. rindā ir baits 0xCE, kas nav derīgas UTF-8 "
+         "zīmes daļa; iespējams, fails ir kodu tabulā 1257 (tad 2. rindā ir \"Ē…\"): saglabājiet to kā UTF-8 vai "
+         "pārbaudiet tā kodējumu"},
+        {"code page 1257 \"PIEZĪMĒ…\" after \"KOKĀ»\"", kv::test::iconvBytes("1;SIA KOKĀ»\r\n2;PIEZĪMĒ… RĪGĀ–JŪRMALĀ\r\n", "CP1257"),
+         "1. rindā ir UTF-8 zīme \"»\", tāpēc fails lasīts kā UTF-8, bet 2. rindā ir baits 0xCE, kas nav derīgas UTF-8 "
+         "zīmes daļa; iespējams, fails ir kodu tabulā 1257 (tad 1. rindā ir \"Ā»\"): saglabājiet to kā UTF-8 vai "
+         "pārbaudiet tā kodējumu"},
+        // UTF-8 signs after a capital in a word that tells nothing: "Ć«" is UTF-8 "ë", "Ā«" "«"
+        {"UTF-8 \"Zoë «Rīga»\" and a letter typed in code page 1257",
+         QStringLiteral("1;Zoë «Rīga»\r\n").toUtf8() + kv::test::iconvBytes("2;RĪGĀ–JŪRMALĀ\r\n", "CP1257"),
+         "UTF-8 tekstā 2. rindā ir baits 0xCE, kas nav derīgas zīmes daļa"},
+        {"a capital before a sign and a byte code page 1257 lacks", kv::test::iconvBytes("1;RĪGĀ–JŪRMALĀ\r\n", "CP1257") + "2;x\x98y\r\n",
+         "UTF-8 tekstā 1. rindā ir baits 0xCE, kas nav derīgas zīmes daļa"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
 #include "support/QStringPrinting.h"
+#include "support/ServerUser.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -37,42 +38,6 @@ QString whoIs(Connection& c)
     tr.commit();
     return who;
 }
-
-// A user of the test server holding the workstation role in `database`,
-// made for a test and dropped after it.
-class ServerUser {
-public:
-    ServerUser(const QString& database, const QString& name)
-        : m_database(database)
-        , m_name(name)
-    {
-        run({QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2'").arg(name, password()),
-             QStringLiteral("GRANT %1 TO USER %2").arg(QString::fromLatin1(kWorkstationRole), name)});
-    }
-    ~ServerUser()
-    {
-        try {
-            run({QStringLiteral("DROP USER %1").arg(m_name)});
-        } catch (const DbError& e) {
-            ADD_FAILURE() << "the test's server user is left: " << e.what();
-        }
-    }
-    static QString password() { return QStringLiteral("Darbs-1"); }
-
-private:
-    void run(const QStringList& statements)
-    {
-        Connection owner;
-        owner.open(m_database, kv::test::testServerOptions());
-        UnitOfWork unit(owner);
-        for (const QString& statement : statements)
-            Query::execute(unit.transaction(), statement);
-        unit.commit();
-        owner.close();
-    }
-    QString m_database;
-    QString m_name;
-};
 
 } // namespace
 
@@ -176,9 +141,10 @@ TEST_F(Attach, AServersDatabaseOpenedWithoutOptionsTakesTheInstallationsLogin)
         return;
     }
     const QString served = kv::test::testServer() + u':' + databaseFile();
-    const QString worker = QStringLiteral("KV_PIESLEGUMS_%1").arg(::getpid());
-    const ServerUser user(served, worker);
-    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({worker, ServerUser::password(), QString::fromLatin1(kWorkstationRole)}));
+    const kv::test::ServerUser user(served, kv::test::testServerOptions(), QStringLiteral("KV_PIESLEGUMS"),
+                                    QStringLiteral("Darbs-1"));
+    const QString worker = user.name();
+    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({worker, user.password(), QString::fromLatin1(kWorkstationRole)}));
 
     Connection plain;
     plain.open(served);

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -77,4 +78,31 @@ TEST_F(EngineFiles, AProgramStartedWhileTheDatabaseIsOpenDoesNotHoldThem)
 
     child.kill();
     kv::test::WaitFinished(child);
+}
+
+// A test binary that opened databases leaves nothing in the temporary folder
+// it was started with: the engine's lock files (kolvara-<user>/firebird/
+// fb_init) and whatever else the program keeps in the user's private
+// temporary folder go with the run's own temporary folder.
+TEST_F(EngineFiles, ATestRunLeavesNothingInTheTemporaryFolder)
+{
+    const QString tmp = tempPath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* var : {"FIREBIRD_LOCK", "FIREBIRD_TMP", "XDG_RUNTIME_DIR"})
+        env.remove(QString::fromLatin1(var));
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DbLayer.ValuesRoundTripByType")});
+    ASSERT_TRUE(kv::test::WaitStarted(run));
+    ASSERT_TRUE(kv::test::WaitFinished(run));
+    const QString said = QString::fromUtf8(run.readAllStandardOutput() + run.readAllStandardError());
+    ASSERT_EQ(run.exitCode(), 0) << said.toStdString();
+    ASSERT_TRUE(said.contains(QStringLiteral("[  PASSED  ] 1 test."))) << said.toStdString();
+    QStringList left;
+    QDirIterator it(tmp, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        left << it.next();
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
 }
