@@ -5,6 +5,7 @@
 #include "core/Session.h"
 #include "core/ui/Progress.h"
 #include "platform/db/Connection.h"
+#include "platform/db/EngineFolder.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -32,6 +33,24 @@ void onSignal(int)
     g_endSignal = 1;
     const char b = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &b, 1);
+}
+
+// The engine's lock tables and shared memory are files it maps in its
+// folder: a page the disk could not give ends the process with SIGBUS, which
+// a user would see only as a vanished window or "Bus error". Told instead in
+// the line the engine's folder prepared, and ended with the exit code of a
+// failure. Before the engine's first use there is no such line: the fault
+// is no lack of room then, and takes its default course.
+void onBusError(int)
+{
+    const std::string_view line = kv::db::engineFolderFullLine();
+    if (line.empty()) {
+        ::signal(SIGBUS, SIG_DFL);
+        ::raise(SIGBUS); // taken as soon as the handler returns
+        return;
+    }
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+    ::_exit(1);
 }
 
 // The database engine shuts every attachment down on SIGINT/SIGTERM by
@@ -67,6 +86,8 @@ void InstallSignalHandlers()
     sa.sa_flags = SA_RESTART;
     for (int s : {SIGTERM, SIGINT, SIGHUP})
         sigaction(s, &sa, nullptr);
+    sa.sa_handler = onBusError;
+    sigaction(SIGBUS, &sa, nullptr);
 }
 
 void ListenForEndSignals(QObject* context)

@@ -15,7 +15,8 @@ namespace kv::app {
 // moment (the default action ended the process with no word, the loading
 // taking seconds on a busy machine): SIGTERM, SIGINT and SIGHUP are noted and
 // the event loop told once it is there, the session beginning with none
-// noted.
+// noted. SIGBUS, the engine's lack of room in its folder, is told in one
+// line with exit code 1.
 void InstallSignalHandlers();
 
 // Once the application object is there: the signals end the program through

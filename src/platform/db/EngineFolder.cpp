@@ -9,6 +9,7 @@
 #include <firebird/Interface.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -93,6 +94,20 @@ void checkRoom(const QString& folder)
                    QStringLiteral("programmai atļautais faila lielums ir tikai %1").arg(sizeText(qint64(limit.rlim_cur))));
 }
 
+// The SIGBUS handler's line, written once before the engine is loaded; the
+// handler reads it without a lock.
+char g_fullLine[4096];
+std::atomic<std::size_t> g_fullLineLength{0};
+static_assert(std::atomic<std::size_t>::is_always_lock_free);
+
+void prepareFullLine()
+{
+    const QByteArray line = (headline() + u' ' + roomHelp() + u'\n').toUtf8();
+    const std::size_t length = std::min<std::size_t>(std::size_t(line.size()), sizeof g_fullLine);
+    std::memcpy(g_fullLine, line.constData(), length);
+    g_fullLineLength.store(length);
+}
+
 } // namespace
 
 QString engineFolder()
@@ -111,6 +126,7 @@ Firebird::IMaster* engineMaster()
             kv::settings::makePrivateFolder(folder);
             qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
             qputenv("FIREBIRD_TMP", QFile::encodeName(folder));
+            prepareFullLine();
         }
         return Firebird::fb_get_master_interface();
     }();
@@ -131,6 +147,11 @@ void checkEngineFolder()
     if (const auto refused = kv::settings::closeOwnFolder(folder))
         throw DbError(kv::settings::refusalMessage(*refused));
     throw DbError(engineFolderMessage(QString::fromLocal8Bit(std::strerror(failed))));
+}
+
+std::string_view engineFolderFullLine()
+{
+    return {g_fullLine, g_fullLineLength.load()};
 }
 
 QString engineFolderMessage(const QString& detail)

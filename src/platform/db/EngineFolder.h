@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <string_view>
+
 namespace Firebird {
 class IMaster;
 }
@@ -43,6 +45,12 @@ inline constexpr qint64 kEngineFolderRoom = 5 * 1024 * 1024 + 2 * 4096;
 // is refused before the engine is reached: kv::db::Refused, naming the
 // folder, what it lacks and what helps.
 void checkEngineFolder();
+
+// The same in one line, for the program's SIGBUS handler: the engine could
+// not have a page of its files after all (the disk filled up meanwhile).
+// Made before the engine is first used, and empty until then; reading it is
+// safe in a signal handler.
+std::string_view engineFolderFullLine();
 
 // What the user is told when the engine failed in its folder (a file of
 // another user left in it, a full disk): the folder named and what to do,
