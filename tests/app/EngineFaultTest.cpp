@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <cerrno>
 
