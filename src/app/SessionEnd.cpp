@@ -5,6 +5,7 @@
 #include "core/Session.h"
 #include "core/ui/Progress.h"
 #include "platform/db/Connection.h"
+#include "platform/db/EngineFolder.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -34,6 +35,24 @@ void onSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &b, 1);
 }
 
+// The engine's lock tables and shared memory are files it maps in its
+// folder: a page the disk could not give ends the process with SIGBUS, which
+// a user would see only as a vanished window or "Bus error". Told instead in
+// the line the engine's folder prepared, and ended with the exit code of a
+// failure. Before the engine's first use there is no such line: the fault
+// is no lack of room then, and takes its default course.
+void onBusError(int)
+{
+    const std::string_view line = kv::db::engineFolderFullLine();
+    if (line.empty()) {
+        ::signal(SIGBUS, SIG_DFL);
+        ::raise(SIGBUS); // taken as soon as the handler returns
+        return;
+    }
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+    ::_exit(1);
+}
+
 // The database engine shuts every attachment down on SIGINT/SIGTERM by
 // itself ("connection shutdown" half-way through a write); it asks first,
 // and is told no: the program ends through its own loop instead.
@@ -48,23 +67,42 @@ int refuseEngineShutdown(int reason, int, void*)
 
 } // namespace
 
-void InstallSignalHandlers(QObject* context)
+void InstallSignalHandlers()
 {
     // Neither end ever waits: the handler writes to a full pipe and the
     // loop reads an empty one without stopping. The programs the session
     // starts (gbak) get neither.
     if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) != 0)
-        return;
+        g_signalPipe[0] = g_signalPipe[1] = -1;
     g_endSignal = 0;
+    g_ended = false;
+    g_signalled = false;
     // a run begins no unit once the signal came, before the loops hear of it
     kv::ui::SetEndAsked([] { return g_endSignal != 0 && !g_signalled; });
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(s, &sa, nullptr);
+    sa.sa_handler = onBusError;
+    sigaction(SIGBUS, &sa, nullptr);
+}
+
+void ListenForEndSignals(QObject* context)
+{
     static const bool engineAsks = [] {
         ISC_STATUS_ARRAY status;
         return fb_shutdown_callback(status, refuseEngineShutdown, fb_shut_confirmation, nullptr) == 0;
     }();
     Q_UNUSED(engineAsks);
+    if (g_signalPipe[0] < 0)
+        return;
     // One reader of the pipe, however often a session begins: a second one
-    // would wait there for the byte the first has taken.
+    // would wait there for the byte the first has taken. A byte written
+    // before it was there (a signal while the toolkit was still loading) is
+    // read as soon as the loop runs.
     static QPointer<QSocketNotifier> notifier;
     if (!notifier) {
         notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
@@ -76,15 +114,6 @@ void InstallSignalHandlers(QObject* context)
             QCoreApplication::exit(0);
         });
     }
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int s : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(s, &sa, nullptr);
-    g_ended = false;
-    g_signalled = false;
 }
 
 bool EndedBySignal()

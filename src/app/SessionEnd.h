@@ -10,17 +10,28 @@ class QObject;
 
 namespace kv::app {
 
-// The signals end the program through its event loop: every running loop,
-// modal ones included, is left, and main() then ends the session. The
-// database engine's own reaction (it shuts itself down, and every later
-// call fails with "connection shutdown") is refused: the program ends its
-// work itself.
-void InstallSignalHandlers(QObject* context);
+// The first thing main() does, before the toolkit and the database engine
+// are loaded, so that an end signal is the program's own from its first
+// moment (the default action ended the process with no word, the loading
+// taking seconds on a busy machine): SIGTERM, SIGINT and SIGHUP are noted and
+// the event loop told once it is there, the session beginning with none
+// noted. SIGBUS, the engine's lack of room in its folder, is told in one
+// line with exit code 1.
+void InstallSignalHandlers();
 
-// The command line's create and upgrade, which run no event loop, stop at
-// the next statement of a migration once an end signal came (their work is
-// then rolled back and their work file removed): throws CommandStopped, its
-// text the Latvian message, when one came since InstallSignalHandlers().
+// Once the application object is there: the signals end the program through
+// its event loop (every running loop, modal ones included, is left, and
+// main() then ends the session), one that came earlier as soon as events are
+// taken (a loop begun after that returns at once). The database engine's own
+// reaction (it shuts itself down, and every later call fails with
+// "connection shutdown") is refused: the program ends its work itself.
+void ListenForEndSignals(QObject* context);
+
+// The command line's create and upgrade, which run no event loop, stop
+// before they begin and at the next statement of a migration once an end
+// signal came (their work is then rolled back and their work file removed):
+// throws CommandStopped, its text the Latvian message, when one came since
+// InstallSignalHandlers().
 class CommandStopped : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -200,7 +200,7 @@ int runCommandLine(int argc, char** argv)
     // an end signal (Ctrl+C, the session's end, a stopped job) stops the
     // create or the upgrade at its next statement, rolled back and its work
     // file removed, instead of the engine shutting itself down under it
-    kv::app::InstallSignalHandlers(&app);
+    kv::app::ListenForEndSignals(&app);
     kv::db::MigrationOptions stopOnSignal;
     stopOnSignal.beforeStatement = [](const kv::db::Migration&, int) { kv::app::StopOnEndSignal(); };
     // a command stops at a refused file or folder and prints it: said once
@@ -213,6 +213,8 @@ int runCommandLine(int argc, char** argv)
     // is the user's own file, and with the installation's login: each attach
     // sees to both (a refusal is kv::db::Refused, told as it is)
     try {
+        // one that came while the program was still loading: nothing begun
+        kv::app::StopOnEndSignal();
         const QString dictionaries = dictionarySetting(cli.isSet(create) ? cli.value(create) : cli.value(upgrade));
         if (cli.isSet(create)) {
             CreateDatabase(cli.value(create), {}, stopOnSignal);
@@ -260,6 +262,9 @@ int runCommandLine(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Before anything is loaded: an end signal is the program's own from
+    // here on, whatever moment it comes at.
+    kv::app::InstallSignalHandlers();
     // Every file and folder made without a mode of its own, by the program
     // or by its toolkit (the file dialogs' QtProject.conf, caches), is the
     // user's alone whatever mask the session gave. What others must reach
@@ -279,7 +284,7 @@ int main(int argc, char** argv)
     // The calendar, standard buttons and the toolkit's dialogs in Latvian
     // (English texts where the workstation lacks the translation).
     kv::core::UseLatvianToolkit(&app);
-    kv::app::InstallSignalHandlers(&app);
+    kv::app::ListenForEndSignals(&app);
     kv::app::InstallRefusalNotices();
 
     const QString dateMessage = CheckShortDateFormat();

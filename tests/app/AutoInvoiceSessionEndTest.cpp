@@ -65,7 +65,8 @@ TEST_F(AutoInvoiceSessionEnd, ASessionEndHalfWayStoresNothingAndEndsAtOnce)
     window.show();
     // the handler's watch goes with the test: none is left to the tests after it
     QObject session;
-    kv::app::InstallSignalHandlers(&session);
+    kv::app::InstallSignalHandlers();
+    kv::app::ListenForEndSignals(&session);
     constexpr int signalAt = 5000;
     int heard = 0;
     int afterSignal = 0;

@@ -44,7 +44,8 @@ TEST_F(SessionEnd, ASignalDuringAModalWindowLeavesEveryLoopAndClosesTheLogonRow)
     const int logon = kv::core::MainFormDati().LogonIsn;
     ASSERT_GT(logon, 0);
 
-    kv::app::InstallSignalHandlers(qApp);
+    kv::app::InstallSignalHandlers();
+    kv::app::ListenForEndSignals(qApp);
     bool innerLeft = false, outerLeft = false, timedOut = false;
     QTimer guard;
     guard.setSingleShot(true);
@@ -83,8 +84,10 @@ TEST_F(SessionEnd, ASignalDuringAModalWindowLeavesEveryLoopAndClosesTheLogonRow)
 // when a second signal frees a reader waiting for the byte the other took.
 TEST_F(SessionEnd, ASessionBegunAgainStillEndsAtOnceOnASignal)
 {
-    kv::app::InstallSignalHandlers(qApp);
-    kv::app::InstallSignalHandlers(qApp);
+    kv::app::InstallSignalHandlers();
+    kv::app::ListenForEndSignals(qApp);
+    kv::app::InstallSignalHandlers();
+    kv::app::ListenForEndSignals(qApp);
     std::atomic<bool> left{false};
     // signals again until every waiting reader is freed
     std::thread rescue([&left] {
@@ -114,7 +117,8 @@ TEST_F(SessionEnd, EveryConnectionClosesWithTheSession)
 {
     kv::core::Registry::instance().clear();
     kv::app::RegisterSubsystems();
-    kv::app::InstallSignalHandlers(qApp); // a session of its own
+    kv::app::InstallSignalHandlers(); // a session of its own
+    kv::app::ListenForEndSignals(qApp);
     kv::settings::kolvara()->setValue("Bazes/Test", databasePath());
     kv::core::LoginModel login;
     login.load();

@@ -136,7 +136,8 @@ TEST_F(StudentRuns, PartrauktStopsThePreviewsWithOneWindowOpenAtATime)
 TEST_F(StudentRuns, ASessionEndStopsThePreviewsAndLeavesNoWindow)
 {
     kv::affairs::RegisterAffairsPrintouts(kv::core::Registry::instance());
-    kv::app::InstallSignalHandlers(qApp);
+    kv::app::InstallSignalHandlers();
+    kv::app::ListenForEndSignals(qApp);
     // the session ends while the user looks at the third preview
     PreviewUser user([](int n) {
         if (n < 3)
@@ -155,7 +156,8 @@ TEST_F(StudentRuns, ASessionEndStopsThePreviewsAndLeavesNoWindow)
 TEST_F(StudentRuns, ASessionEndStopsTheDocuments)
 {
     kv::affairs::RegisterStudentDocuments(kv::core::Registry::instance());
-    kv::app::InstallSignalHandlers(qApp);
+    kv::app::InstallSignalHandlers();
+    kv::app::ListenForEndSignals(qApp);
     const QString out = tempPath("out");
     QDir().mkpath(out);
     kv::core::MainFormDati().ReportOutDir = out;

@@ -25,10 +25,11 @@ inline QString programHome(const QTemporaryDir& dir)
     return dir.filePath(QStringLiteral("home"));
 }
 
-// Starts the program with a home of the test's own (no settings or data of
+// Starts `program` with a home of the test's own (no settings or data of
 // the machine's user take part), and the temporary folder `tmp` when one is
 // given.
-inline bool startProgram(QProcess& p, const QTemporaryDir& dir, const QStringList& args, const QString& tmp = {})
+inline bool startWithHome(QProcess& p, const QTemporaryDir& dir, const QString& program, const QStringList& args,
+                          const QString& tmp = {})
 {
     const QString home = programHome(dir);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -38,8 +39,14 @@ inline bool startProgram(QProcess& p, const QTemporaryDir& dir, const QStringLis
     if (!tmp.isEmpty())
         env.insert(QStringLiteral("TMPDIR"), tmp);
     p.setProcessEnvironment(env);
-    p.start(buildPath(QStringLiteral(KV_PROGRAM)), args);
+    p.start(program, args);
     return WaitStarted(p);
+}
+
+// The program itself, so started.
+inline bool startProgram(QProcess& p, const QTemporaryDir& dir, const QStringList& args, const QString& tmp = {})
+{
+    return startWithHome(p, dir, buildPath(QStringLiteral(KV_PROGRAM)), args, tmp);
 }
 
 // An ordinary user of the machine, as a clerk is: no root, no group of the
@@ -86,17 +93,23 @@ inline QString programTmp(const QTemporaryDir& dir)
     return dir.filePath(QStringLiteral("tmp"));
 }
 
-// Starts the program as startProgram() does, as programUser(), with a home
+// Starts `program` as startWithHome() does, as programUser(), with a home
 // and a temporary folder in `dir`; the program puts the engine's files where
 // it does for any user.
-inline bool startProgramAsClerk(QProcess& p, const QTemporaryDir& dir, const QStringList& args)
+inline bool startAsClerk(QProcess& p, const QTemporaryDir& dir, const QString& program, const QStringList& args)
 {
     const QString tmp = programTmp(dir);
     if (!QDir().mkpath(tmp) || (::getuid() == 0 && !chownAll(tmp, programUser(), programUser())))
         return false;
     actAs(p, QStringLiteral("kvclerk%1").arg(::getpid()), programUser(), {programUser()}, programHome(dir), tmp);
-    p.start(buildPath(QStringLiteral(KV_PROGRAM)), args);
+    p.start(program, args);
     return WaitStarted(p);
+}
+
+// The program itself, so started.
+inline bool startProgramAsClerk(QProcess& p, const QTemporaryDir& dir, const QStringList& args)
+{
+    return startAsClerk(p, dir, buildPath(QStringLiteral(KV_PROGRAM)), args);
 }
 
 } // namespace kv::test

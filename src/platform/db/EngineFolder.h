@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <string_view>
+
 namespace Firebird {
 class IMaster;
 }
@@ -23,10 +25,32 @@ QString engineFolder();
 // of the client goes through here.
 Firebird::IMaster* engineMaster();
 
+// What the engine maps in its folder while the program works, measured by
+// opening fresh local databases with an empty folder and the package's
+// firebird.conf: for each database open, its lock table (LockMemSize, 1 MB)
+// and its monitoring area (1 MB); once, the cache of user mappings (1 MB,
+// made by a create) and the trace configuration (4192 bytes, two pages). The
+// program holds two databases at once at most (the session's and the list
+// generator's dictionaries, or a database and the dictionaries made beside
+// it): 5,247,072 bytes were there then. The engine grows these files to
+// their size and maps them; a page the disk cannot give, or one past the
+// file-size limit, ends the process with SIGBUS.
+inline constexpr qint64 kEngineFolderRoom = 5 * 1024 * 1024 + 2 * 4096;
+
 // Makes sure engineFolder() is there and the user's alone before a local
 // database is opened; otherwise a DbError that names the folder and what to
-// do, the system's words after it.
+// do, the system's words after it. A folder whose disk has less free than
+// the engine still wants of kEngineFolderRoom (what its files there already
+// hold counted), or a process that may write no file that large (ulimit -f),
+// is refused before the engine is reached: kv::db::Refused, naming the
+// folder, what it lacks and what helps.
 void checkEngineFolder();
+
+// The same in one line, for the program's SIGBUS handler: the engine could
+// not have a page of its files after all (the disk filled up meanwhile).
+// Made before the engine is first used, and empty until then; reading it is
+// safe in a signal handler.
+std::string_view engineFolderFullLine();
 
 // What the user is told when the engine failed in its folder (a file of
 // another user left in it, a full disk): the folder named and what to do,

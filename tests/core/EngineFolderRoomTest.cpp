@@ -1,0 +1,218 @@
+// The embedded engine maps its lock tables and shared memory as files in its
+// folder (the private temporary folder's "firebird"). On a full disk, or
+// past the file-size limit, a page of them cannot be had and the process
+// ended by SIGBUS with no word: "Bus error" for a command, a vanished window
+// at the login, an empty work file left by a create. Every entry that
+// attaches a local database is told first, in Latvian, naming the folder,
+// what it lacks and what helps, and nothing is made or changed.
+#include "ProgramRun.h"
+#include "platform/db/Connection.h"
+#include "platform/db/EngineFolder.h"
+#include "platform/db/Migrations.h"
+#include "support/FileSizeLimit.h"
+#include "support/SmallDisk.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <cstdio>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Entry { Create, Upgrade, Login };
+
+const char* nameOf(Entry entry)
+{
+    switch (entry) {
+    case Entry::Create:
+        return "--create-database";
+    case Entry::Upgrade:
+        return "--upgrade-database";
+    case Entry::Login:
+        return "the login";
+    }
+    return "";
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One entry of the program run by the test's own user or by an ordinary
+// one (the clerk, when the test runs as root), its temporary folder "tmp" in
+// the test's folder and its databases in its home: the command's database,
+// an older one of the clerk's for the upgrade, the college's for the login.
+class EntryRun {
+public:
+    EntryRun(bool clerk)
+        : m_clerk(clerk)
+    {
+        EXPECT_TRUE(m_dir.isValid());
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755); // the clerk passes through
+        QDir().mkpath(home());
+        QDir().mkpath(tmp());
+        created = home() + QStringLiteral("/JAUNA.FDB");
+        older = home() + QStringLiteral("/VECA.FDB");
+        college = home() + QStringLiteral("/KOLEDZA.FDB");
+        kv::db::Connection::createDatabase(older, {}, true, {kv::db::schemaVersionTableStatement()});
+        QFile::copy(kv::test::templateDatabase(), college);
+        for (const QString& file : {older, college})
+            ::chmod(QFile::encodeName(file).constData(), 0600);
+        if (m_clerk)
+            for (const QString& path : {home(), older, college})
+                kv::test::chownAll(path, uid(), uid());
+    }
+
+    uid_t uid() const { return m_clerk ? kv::test::programUser() : ::getuid(); }
+    gid_t gid() const { return m_clerk ? kv::test::programUser() : ::getgid(); }
+    QString home() const { return kv::test::programHome(m_dir); }
+    QString tmp() const { return kv::test::programTmp(m_dir); }
+    // where the engine's files go for this user
+    QString engineFolder() const
+    {
+        return tmp() + QStringLiteral("/kolvara-") + kv::test::loginName(uid()) + QStringLiteral("/firebird");
+    }
+
+    bool start(QProcess& p, Entry entry)
+    {
+        QString program = kv::test::buildPath(QStringLiteral(KV_PROGRAM));
+        QStringList args;
+        switch (entry) {
+        case Entry::Create:
+            args = {QStringLiteral("--create-database"), created};
+            break;
+        case Entry::Upgrade:
+            args = {QStringLiteral("--upgrade-database"), older};
+            break;
+        case Entry::Login:
+            // what the login dialog shows in its status bar
+            program = kv::test::buildPath(QStringLiteral(KV_LOGIN_PROBE));
+            args = {college, QStringLiteral("ADMIN")};
+            break;
+        }
+        return m_clerk ? kv::test::startAsClerk(p, m_dir, program, args)
+                       : kv::test::startWithHome(p, m_dir, program, args, tmp());
+    }
+
+    QString created;
+    QString older;
+    QString college;
+
+private:
+    bool m_clerk;
+    QTemporaryDir m_dir;
+};
+
+// The test's own user, and an ordinary one where the test may start one.
+QList<bool> users()
+{
+    if (::getuid() == 0)
+        return {false, true};
+    std::printf("(an ordinary user other than the test's own needs root; the test's own user is one)\n");
+    return {false};
+}
+
+} // namespace
+
+// A full disk under the engine's folder (a small disk of the test's own, its
+// last page taken) and a file-size limit of 8 KB (`ulimit -f 8`, the signal
+// for it ignored, as a full quota gives): --create-database,
+// --upgrade-database and the login each refuse before the engine is reached,
+// with the folder, what it lacks and what helps; the command ends with exit
+// code 1 (never "Bus error"), the create leaves neither the database nor its
+// work file, the upgrade and the login leave the database byte for byte as
+// it was. As the test's own user and as an ordinary one.
+TEST(EngineFolderRoom, EveryEntryRefusesAFolderWithoutRoomAndMakesNothing)
+{
+    enum class Lack { FullDisk, FileSizeLimit };
+    const struct {
+        const char* name;
+        Lack lack;
+        const char* told;
+    } cases[] = {
+        {"a full disk", Lack::FullDisk, "bet diskā brīvi ir tikai 0 KB."},
+        {"a file-size limit of 8 KB", Lack::FileSizeLimit, "bet programmai atļautais faila lielums ir tikai 8 KB."},
+    };
+    for (const auto& c : cases) {
+        for (const bool clerk : users()) {
+            for (const Entry entry : {Entry::Create, Entry::Upgrade, Entry::Login}) {
+                SCOPED_TRACE(std::string(c.name) + (clerk ? ", an ordinary user, " : ", the test's user, ")
+                             + nameOf(entry));
+                EntryRun run(clerk);
+                std::optional<kv::test::SmallDisk> disk;
+                if (c.lack == Lack::FullDisk) {
+                    disk.emplace(run.tmp(), 16 * kv::test::SmallDisk::kPage, 0700, run.uid(), run.gid());
+                    if (!disk->isMounted()) {
+                        std::printf("(%s: a small disk of the test's own needs root; left out)\n", c.name);
+                        break;
+                    }
+                    ASSERT_TRUE(disk->fill());
+                }
+                const QByteArray olderBefore = bytesOf(run.older);
+                const QByteArray collegeBefore = bytesOf(run.college);
+
+                QProcess program;
+                {
+                    std::optional<kv::test::FileSizeLimit> limit;
+                    if (c.lack == Lack::FileSizeLimit) {
+                        limit.emplace(8 * 1024);
+                        ASSERT_TRUE(limit->isSet());
+                    }
+                    ASSERT_TRUE(run.start(program, entry));
+                }
+                ASSERT_TRUE(kv::test::WaitFinished(program));
+                const QString said = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+                ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by a signal: " << said.toStdString();
+                EXPECT_EQ(program.exitCode(), 1) << said.toStdString();
+                EXPECT_TRUE(said.contains(QStringLiteral("Datu bāzu dzinējs nevar izmantot savu darba mapi %1 !!!\n")
+                                              .arg(run.engineFolder())))
+                    << said.toStdString();
+                EXPECT_TRUE(said.contains(QString::fromUtf8(c.told))) << said.toStdString();
+                EXPECT_TRUE(said.contains(QStringLiteral("norādiet mainīgajā TMPDIR mapi citā diskā")))
+                    << said.toStdString();
+
+                EXPECT_FALSE(QFileInfo::exists(run.created)) << "a database was made";
+                EXPECT_FALSE(QFileInfo::exists(run.created + QStringLiteral(".veido"))) << "the create's work file is left";
+                EXPECT_FALSE(QFileInfo::exists(run.older + QStringLiteral(".atjauno"))) << "the upgrade's copy is left";
+                EXPECT_TRUE(bytesOf(run.older) == olderBefore) << "the older database was changed";
+                EXPECT_TRUE(bytesOf(run.college) == collegeBefore) << "the college's database was changed";
+            }
+        }
+    }
+}
+
+// The room the entries ask for is what the engine uses: on a disk with just
+// that much free under its folder, the create, the upgrade and the login go
+// through (had the engine wanted a page more, SIGBUS would have ended them).
+TEST(EngineFolderRoom, ADiskWithTheRoomAskedForIsEnoughForEveryEntry)
+{
+    for (const bool clerk : users()) {
+        for (const Entry entry : {Entry::Create, Entry::Upgrade, Entry::Login}) {
+            SCOPED_TRACE(std::string(clerk ? "an ordinary user, " : "the test's user, ") + nameOf(entry));
+            EntryRun run(clerk);
+            kv::test::SmallDisk disk(run.tmp(), kv::db::kEngineFolderRoom, 0700, run.uid(), run.gid());
+            if (!disk.isMounted())
+                GTEST_SKIP() << "a small disk of the test's own needs root";
+            ASSERT_EQ(disk.freeBytes(), kv::db::kEngineFolderRoom);
+
+            QProcess program;
+            ASSERT_TRUE(run.start(program, entry));
+            ASSERT_TRUE(kv::test::WaitFinished(program));
+            const QString said = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+            ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by a signal: " << said.toStdString();
+            EXPECT_EQ(program.exitCode(), 0) << said.toStdString();
+            if (entry == Entry::Create) {
+                EXPECT_TRUE(QFileInfo(run.created).isFile()) << said.toStdString();
+            }
+        }
+    }
+}
