@@ -115,6 +115,24 @@ TEST_F(ServerCommands, AWorkstationUserIsToldThatTheOwnerCreatesAndUpgrades)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM KV_SCHEMA_VERSION WHERE NR = 600").toInt(), 0);
 }
 
+// A workstation user whose role was taken away in a database that is up to
+// date is told by --upgrade-database what the login tells: the role is
+// missing and the owner's command gives it (not that the structure is older).
+TEST_F(ServerCommands, UpgradeByAUserWithoutTheRoleIsToldAsTheLoginTellsIt)
+{
+    exec(QStringLiteral("REVOKE KOLVARA_DARBS FROM %1").arg(worker));
+    const QString told =
+        QStringLiteral("Datu bāzes servera lietotājam %1 šajā datu bāzē nav darbstacijas lomas KOLVARA_DARBS, tāpēc tam "
+                       "nav tiesību lasīt datu bāzi !!!\nLomu piešķir datu bāzes īpašnieks ar komandu:\n"
+                       "scripts/server-setup %2 %1\n(tā jautā lietotāja paroli: jāievada tā pati, kas ir "
+                       "darbstaciju failos KolvaraDatabase.ini).\n").arg(worker, databasePath());
+    const kv::test::RunResult r = runAtWorkstation({QStringLiteral("--upgrade-database"), databasePath()});
+    EXPECT_EQ(r.exitCode, 1) << r.said.toStdString();
+    EXPECT_TRUE(r.said.startsWith(told)) << r.said.toStdString();
+    EXPECT_TRUE(r.said.mid(told.size()).contains(QStringLiteral("no permission"))) << r.said.toStdString();
+    EXPECT_FALSE(r.said.contains(kv::core::UpgradeByOwnerMessage)) << r.said.toStdString();
+}
+
 // scripts/server-setup with a SYSDBA password the server refuses says so and
 // where the password came from; nothing is made.
 TEST_F(ServerCommands, ServerSetupSaysThatTheServerRefusedSysdbasPassword)
