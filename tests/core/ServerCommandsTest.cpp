@@ -134,23 +134,51 @@ TEST_F(ServerCommands, UpgradeByAUserWithoutTheRoleIsToldAsTheLoginTellsIt)
 }
 
 // scripts/server-setup with a SYSDBA password the server refuses says so and
-// where the password came from; nothing is made.
+// where the password came from, that place alone; nothing is made.
 TEST_F(ServerCommands, ServerSetupSaysThatTheServerRefusedSysdbasPassword)
 {
     const QString database = onTheServer(QStringLiteral("STUDENTS.FDB"));
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ISC_PASSWORD"), QStringLiteral("nepareiza-") + kv::test::testServerOptions().password);
-    env.insert(QStringLiteral("KOLVARA"), kv::test::buildPath(QStringLiteral(KV_PROGRAM)));
-    p.setProcessEnvironment(env);
-    p.start(kv::test::sourcePath(QStringLiteral("scripts/server-setup")), {database});
-    ASSERT_TRUE(kv::test::WaitStarted(p));
-    ASSERT_TRUE(kv::test::WaitFinished(p));
-    const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-    EXPECT_EQ(p.exitCode(), 5) << said.toStdString();
-    EXPECT_TRUE(said.startsWith(QStringLiteral("Datu bāzes serveris nepieņēma lietotāja SYSDBA paroli no mainīgā "
-                                               "ISC_PASSWORD !!!\n"))) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("Serveris %1 nepieņēma lietotāja SYSDBA paroli (ņemta no mainīgā "
-                                             "ISC_PASSWORD); nekas nav mainīts.").arg(server))) << said.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(tempPath(QStringLiteral("STUDENTS.FDB"))));
+    const QString wrong = QStringLiteral("nepareiza-") + kv::test::testServerOptions().password;
+    const struct {
+        const char* what;
+        bool typed;        // at a terminal, rather than given in ISC_PASSWORD
+        QString from;      // where the script says it came from
+        QString elsewhere; // what names the other place
+    } cases[] = {
+        {"given in ISC_PASSWORD", false, QStringLiteral("ņemta no mainīgā ISC_PASSWORD"), QStringLiteral("terminālī")},
+        {"typed at a terminal", true, QStringLiteral("ievadīta terminālī"), QStringLiteral("ISC_PASSWORD")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KOLVARA"), kv::test::buildPath(QStringLiteral(KV_PROGRAM)));
+        env.remove(QStringLiteral("ISC_PASSWORD"));
+        if (!c.typed)
+            env.insert(QStringLiteral("ISC_PASSWORD"), wrong);
+        p.setProcessEnvironment(env);
+        const QString script = kv::test::sourcePath(QStringLiteral("scripts/server-setup"));
+        QByteArray shown;
+        if (c.typed) {
+            // a terminal of its own (script(1)), the password typed there
+            p.start(QStringLiteral("script"), {QStringLiteral("-qec"), script + u' ' + database, QStringLiteral("/dev/null")});
+            ASSERT_TRUE(kv::test::WaitStarted(p));
+            ASSERT_TRUE(kv::test::WaitForOutput(p, "lietotāja SYSDBA parole: ", shown)) << shown.toStdString();
+            p.write((wrong + u'\n').toUtf8());
+        } else {
+            p.start(script, {database});
+            ASSERT_TRUE(kv::test::WaitStarted(p));
+        }
+        ASSERT_TRUE(kv::test::WaitFinished(p));
+        const QString said = QString::fromUtf8(shown + p.readAllStandardOutput() + p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 5) << said.toStdString();
+        if (!c.typed) {
+            EXPECT_TRUE(said.startsWith(QStringLiteral("Datu bāzes serveris nepieņēma lietotāja SYSDBA paroli no mainīgā "
+                                                       "ISC_PASSWORD !!!\n"))) << said.toStdString();
+        }
+        EXPECT_TRUE(said.contains(QStringLiteral("Serveris %1 nepieņēma lietotāja SYSDBA paroli (%2); nekas nav mainīts.")
+                                      .arg(server, c.from))) << said.toStdString();
+        EXPECT_FALSE(said.contains(c.elsewhere)) << said.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(tempPath(QStringLiteral("STUDENTS.FDB"))));
+    }
 }
