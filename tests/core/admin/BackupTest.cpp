@@ -364,12 +364,25 @@ TEST_F(BackupTest, GbakProcessBacksUpALocalFileNobodyHoldsOpen)
 
 TEST_F(BackupTest, FailedCopyIsReportedAsFailureWithoutArchive)
 {
+    // another's database under a name in the program's own data folder is
+    // not the user's to copy: refused as every attach refuses it, untouched
+    ASSERT_TRUE(kv::settings::makePrivateFolder(kv::settings::dataFolder()));
+    const QString planted = QDir(kv::settings::dataFolder()).filePath("CITA.FDB");
+    const QString theirs = tempPath("VINU.FDB");
+    ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), theirs));
+    ASSERT_TRUE(QFile::link(theirs, planted));
+    const QByteArray before = [&] {
+        QFile f(theirs);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
     struct Case {
         const char* what;
         QString database;
+        QString told; // in the detail
     } cases[] = {
-        {"local file that does not exist", tempPath("nav/STUDENTS.FDB")},
-        {"server that does not answer", "127.0.0.1/1:/nav/STUDENTS.FDB"},
+        {"local file that does not exist", tempPath("nav/STUDENTS.FDB"), {}},
+        {"server that does not answer", "127.0.0.1/1:/nav/STUDENTS.FDB", {}},
+        {"link planted in the data folder", planted, "Kolvara neizmanto failu " + planted + " !!!"},
     };
     // an archive of that name from an earlier day must not count as success
     for (const Case& c : cases) {
@@ -381,9 +394,13 @@ TEST_F(BackupTest, FailedCopyIsReportedAsFailureWithoutArchive)
         EXPECT_FALSE(out.ok);
         EXPECT_EQ(out.message, "Arhīva fails nav izveidots !!!");
         EXPECT_FALSE(out.detail.isEmpty());
+        EXPECT_TRUE(out.detail.startsWith(c.told)) << out.detail.toStdString();
         EXPECT_FALSE(QFile::exists(tempPath("arhivi/kluda.zip")));
         EXPECT_FALSE(QFileInfo::exists(QFileInfo(job.copyPath()).path()));
     }
+    QFile f(theirs);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before) << "their database was written";
 }
 
 TEST_F(BackupTest, ServerCredentialsTravelOnlyInTheEnvironment)
