@@ -108,7 +108,7 @@ int inUse(const QString& database)
     return InUse;
 }
 
-enum class Step { Create, Open, Upgrade };
+enum class Step { Create, Open, Read, Upgrade };
 
 // How a command tells why it could not make, open or change the database:
 // in Latvian, as the engine's codes say, the engine's own words after it.
@@ -128,6 +128,8 @@ int failed(const kv::db::DbError& e, const QString& database, Step step)
             why = kv::db::writeRefusedMessage(database);
         if (why.isEmpty() && step == Step::Create && !local)
             why = CreateOnServerRefusedMessage(database);
+        else if (why.isEmpty() && step == Step::Read && !local)
+            why = WorkstationRoleMissingMessage(database); // as the login tells it
         else if (why.isEmpty() && step == Step::Upgrade)
             why = UpgradeByOwnerMessage;
     }
@@ -236,6 +238,13 @@ int runCommandLine(int argc, char** argv)
             if (!IsKolvaraDatabase(c)) {
                 std::fprintf(stderr, "%s\n", qUtf8Printable(NotKolvaraDatabaseMessage));
                 return Failed;
+            }
+            // what the database has is read before anything is changed: on a
+            // server the tables are the workstation role's, as for the login
+            try {
+                NeedsUpgrade(c);
+            } catch (const kv::db::DbError& e) {
+                return failed(e, cli.value(upgrade), Step::Read);
             }
             const QList<int> done = UpgradeDatabase(c, stopOnSignal);
             std::printf("Pievienotas %lld izmaiņas.\n", static_cast<long long>(done.size()));

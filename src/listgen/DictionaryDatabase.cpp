@@ -41,11 +41,21 @@ void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
         kv::db::createMigratedDatabase(name, options, migrations);
         connection.open(name, options);
     }
-    if (!kv::db::hasSchemaVersion(connection)) {
-        connection.close();
-        throw kv::db::DbError(QStringLiteral("Šī nav saraksta veidotāja vārdnīcas datu bāze: %1").arg(name));
+    // A connection that cannot serve the dictionaries (a server user without
+    // the workstation role there, an upgrade refused) is not kept open: the
+    // next opening, after the owner has put it right, starts anew.
+    try {
+        if (!kv::db::hasSchemaVersion(connection))
+            throw kv::db::DbError(QStringLiteral("Šī nav saraksta veidotāja vārdnīcas datu bāze: %1").arg(name));
+        kv::db::upgradeDatabase(connection, migrations);
+    } catch (const kv::db::DbError&) {
+        try {
+            connection.close();
+        } catch (const kv::db::DbError&) {
+            // the failure that brought us here is the one told
+        }
+        throw;
     }
-    kv::db::upgradeDatabase(connection, migrations);
 }
 
 namespace {

@@ -115,24 +115,70 @@ TEST_F(ServerCommands, AWorkstationUserIsToldThatTheOwnerCreatesAndUpgrades)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM KV_SCHEMA_VERSION WHERE NR = 600").toInt(), 0);
 }
 
+// A workstation user whose role was taken away in a database that is up to
+// date is told by --upgrade-database what the login tells: the role is
+// missing and the owner's command gives it (not that the structure is older).
+TEST_F(ServerCommands, UpgradeByAUserWithoutTheRoleIsToldAsTheLoginTellsIt)
+{
+    exec(QStringLiteral("REVOKE KOLVARA_DARBS FROM %1").arg(worker));
+    const QString told =
+        QStringLiteral("Datu bāzes servera lietotājam %1 šajā datu bāzē nav darbstacijas lomas KOLVARA_DARBS, tāpēc tam "
+                       "nav tiesību lasīt datu bāzi !!!\nLomu piešķir datu bāzes īpašnieks ar komandu:\n"
+                       "scripts/server-setup %2 %1\n(tā jautā lietotāja paroli: jāievada tā pati, kas ir "
+                       "darbstaciju failos KolvaraDatabase.ini).\n").arg(worker, databasePath());
+    const kv::test::RunResult r = runAtWorkstation({QStringLiteral("--upgrade-database"), databasePath()});
+    EXPECT_EQ(r.exitCode, 1) << r.said.toStdString();
+    EXPECT_TRUE(r.said.startsWith(told)) << r.said.toStdString();
+    EXPECT_TRUE(r.said.mid(told.size()).contains(QStringLiteral("no permission"))) << r.said.toStdString();
+    EXPECT_FALSE(r.said.contains(kv::core::UpgradeByOwnerMessage)) << r.said.toStdString();
+}
+
 // scripts/server-setup with a SYSDBA password the server refuses says so and
-// where the password came from; nothing is made.
+// where the password came from, that place alone; nothing is made.
 TEST_F(ServerCommands, ServerSetupSaysThatTheServerRefusedSysdbasPassword)
 {
     const QString database = onTheServer(QStringLiteral("STUDENTS.FDB"));
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ISC_PASSWORD"), QStringLiteral("nepareiza-") + kv::test::testServerOptions().password);
-    env.insert(QStringLiteral("KOLVARA"), kv::test::buildPath(QStringLiteral(KV_PROGRAM)));
-    p.setProcessEnvironment(env);
-    p.start(kv::test::sourcePath(QStringLiteral("scripts/server-setup")), {database});
-    ASSERT_TRUE(kv::test::WaitStarted(p));
-    ASSERT_TRUE(kv::test::WaitFinished(p));
-    const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-    EXPECT_EQ(p.exitCode(), 5) << said.toStdString();
-    EXPECT_TRUE(said.startsWith(QStringLiteral("Datu bāzes serveris nepieņēma lietotāja SYSDBA paroli no mainīgā "
-                                               "ISC_PASSWORD !!!\n"))) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("Serveris %1 nepieņēma lietotāja SYSDBA paroli (ņemta no mainīgā "
-                                             "ISC_PASSWORD); nekas nav mainīts.").arg(server))) << said.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(tempPath(QStringLiteral("STUDENTS.FDB"))));
+    const QString wrong = QStringLiteral("nepareiza-") + kv::test::testServerOptions().password;
+    const struct {
+        const char* what;
+        bool typed;        // at a terminal, rather than given in ISC_PASSWORD
+        QString from;      // where the script says it came from
+        QString elsewhere; // what names the other place
+    } cases[] = {
+        {"given in ISC_PASSWORD", false, QStringLiteral("ņemta no mainīgā ISC_PASSWORD"), QStringLiteral("terminālī")},
+        {"typed at a terminal", true, QStringLiteral("ievadīta terminālī"), QStringLiteral("ISC_PASSWORD")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KOLVARA"), kv::test::buildPath(QStringLiteral(KV_PROGRAM)));
+        env.remove(QStringLiteral("ISC_PASSWORD"));
+        if (!c.typed)
+            env.insert(QStringLiteral("ISC_PASSWORD"), wrong);
+        p.setProcessEnvironment(env);
+        const QString script = kv::test::sourcePath(QStringLiteral("scripts/server-setup"));
+        QByteArray shown;
+        if (c.typed) {
+            // a terminal of its own (script(1)), the password typed there
+            p.start(QStringLiteral("script"), {QStringLiteral("-qec"), script + u' ' + database, QStringLiteral("/dev/null")});
+            ASSERT_TRUE(kv::test::WaitStarted(p));
+            ASSERT_TRUE(kv::test::WaitForOutput(p, "lietotāja SYSDBA parole: ", shown)) << shown.toStdString();
+            p.write((wrong + u'\n').toUtf8());
+        } else {
+            p.start(script, {database});
+            ASSERT_TRUE(kv::test::WaitStarted(p));
+        }
+        ASSERT_TRUE(kv::test::WaitFinished(p));
+        const QString said = QString::fromUtf8(shown + p.readAllStandardOutput() + p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 5) << said.toStdString();
+        if (!c.typed) {
+            EXPECT_TRUE(said.startsWith(QStringLiteral("Datu bāzes serveris nepieņēma lietotāja SYSDBA paroli no mainīgā "
+                                                       "ISC_PASSWORD !!!\n"))) << said.toStdString();
+        }
+        EXPECT_TRUE(said.contains(QStringLiteral("Serveris %1 nepieņēma lietotāja SYSDBA paroli (%2); nekas nav mainīts.")
+                                      .arg(server, c.from))) << said.toStdString();
+        EXPECT_FALSE(said.contains(c.elsewhere)) << said.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(tempPath(QStringLiteral("STUDENTS.FDB"))));
+    }
 }

@@ -11,6 +11,7 @@
 #include "support/QStringPrinting.h"
 
 #include <QProcess>
+#include <QTreeWidget>
 
 #include <unistd.h>
 
@@ -207,4 +208,33 @@ TEST_F(ListGenOnServer, AWorkstationIsToldThatTheOwnerMakesThem)
               QStringLiteral("Nevaru atvērt saraksta veidotāja datu bāzi !!!\n") + DictionaryByOwnerMessage);
     kv::db::Connection owner;
     EXPECT_THROW(owner.open(dictionaries, connectionOptions()), kv::db::DbError);
+}
+
+// A workstation user whom the dictionaries refuse (the role given in the
+// database alone) is told who gives it; once the owner's server-setup has
+// given it there, the next opening of the window reads them: nothing of the
+// refused opening is kept.
+TEST_F(ListGenOnServer, TheOpeningAfterARefusalStartsAnew)
+{
+    QString said;
+    ASSERT_EQ(serverSetup({}, said), 0) << said.toStdString();
+    makeUser(anna);
+    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({anna, password, QString::fromLatin1(kv::db::kWorkstationRole)}));
+    // the fields the window shows
+    auto open = [this] {
+        prompts.messages.clear();
+        TKaltepMain w(nullptr, QStringLiteral("D_STUDENTS"), databasePath(), {}, QStringLiteral("Anketas dati"));
+        w.show();
+        return w.findChild<QTreeWidget*>(QStringLiteral("trLauki"))->topLevelItemCount();
+    };
+    EXPECT_EQ(open(), 0);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages.last().shown,
+              QStringLiteral("Nevaru atvērt saraksta veidotāja datu bāzi !!!\n") + DictionaryByOwnerMessage);
+    EXPECT_FALSE(KaltepDati::instance().DBF_D().isOpen());
+
+    ASSERT_EQ(serverSetup({}, said), 0) << said.toStdString();
+    EXPECT_GT(open(), 0);
+    for (const auto& m : prompts.messages)
+        ADD_FAILURE() << m.shown.toStdString() << "\n" << m.detail.toStdString();
 }

@@ -11,6 +11,7 @@
 #include "platform/zip/Zip.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -78,6 +79,18 @@ QString BackupJob::start(const BackupRequest& request)
     }
     m_copy = m_tempDir->filePath(name + QStringLiteral(".cpy"));
     m_running = true;
+    // The copy holds the whole database: made here, owner-only by the
+    // creating call whatever the file-creation mask, before the engine's
+    // backup or gbak writes into it. Both open a file that is there without
+    // changing its mode; a file they made would take the mask's mode, and
+    // the engine's backup runs in this process, whose mask is not the run's
+    // to change.
+    QFile copy(m_copy);
+    if (!kv::settings::openPrivateFile(copy)) {
+        finish(false, copy.errorString());
+        return {};
+    }
+    copy.close();
     runTool();
     return {};
 }

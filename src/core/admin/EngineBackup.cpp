@@ -1,5 +1,7 @@
 #include "core/admin/EngineBackup.h"
 
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "platform/db/EngineFolder.h"
 
 #include <QByteArray>
@@ -24,6 +26,13 @@ QString statusText(IStatus* status)
 QString RunEngineBackup(const QString& databasePath, const QString& backupPath, bool noGarbageCollection,
                         const std::function<void(const QString&)>& line)
 {
+    // the engine's service opens the file itself: it passes first what
+    // every attach of the program passes (the user's own file, the engine's folder)
+    try {
+        kv::db::checkedLogin(databasePath, {});
+    } catch (const kv::db::DbError& e) {
+        return e.serverText();
+    }
     IMaster* master = kv::db::engineMaster();
     IUtil* util = master->getUtilInterface();
     ThrowStatusWrapper status(master->getStatus());

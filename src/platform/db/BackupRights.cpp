@@ -8,16 +8,17 @@ namespace kv::db {
 
 void checkBackupAllowed(const QString& databaseName, const ConnectionOptions& options)
 {
+    const ConnectionOptions login = checkedLogin(databaseName, options);
     ThrowStatusWrapper status(fb::master()->getStatus());
     IXpbBuilder* dpb = nullptr;
     IProvider* provider = nullptr;
     try {
         dpb = fb::util()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
         // as gbak attaches: the user alone, no role
-        const QByteArray user = (options.user.isEmpty() ? QStringLiteral("SYSDBA") : options.user).toUtf8();
+        const QByteArray user = (login.user.isEmpty() ? QStringLiteral("SYSDBA") : login.user).toUtf8();
         dpb->insertString(&status, isc_dpb_user_name, user.constData());
-        if (!options.password.isEmpty())
-            dpb->insertString(&status, isc_dpb_password, options.password.toUtf8().constData());
+        if (!login.password.isEmpty())
+            dpb->insertString(&status, isc_dpb_password, login.password.toUtf8().constData());
         dpb->insertString(&status, isc_dpb_gbak_attach, "kolvara");
         provider = fb::master()->getDispatcher();
         const QByteArray name = databaseName.toUtf8();

@@ -10,8 +10,10 @@ namespace kv::db {
 // (only the database's owner and the server's administrator may): the
 // engine answers an attachment marked as the backup tool's as it answers
 // gbak's own, so the answer is the engine's, known before gbak is started.
-// Returns when allowed; otherwise (or when the server cannot be reached)
-// throws DbError with the engine's codes (isOwnerOrAdministratorTask).
+// The attach passes checkedLogin() as every attach does (`options` left
+// empty: the installation's login; a refusal leaves as Refused). Returns
+// when allowed; otherwise (or when the server cannot be reached) throws
+// DbError with the engine's codes (isOwnerOrAdministratorTask).
 void checkBackupAllowed(const QString& databaseName, const ConnectionOptions& options);
 
 } // namespace kv::db

@@ -125,14 +125,8 @@ bool anyGiven(const ConnectionOptions& options)
     return !options.user.isEmpty() || !options.password.isEmpty() || !options.role.isEmpty();
 }
 
-// What every attach of the program passes before the engine sees the
-// database, so that no entry can forget it: a local file in the program's
-// own folders only when it is the user's own (one another user planted there
-// is neither opened nor made over), and the login it is opened with. Options
-// left empty are the installation's: the embedded engine's own for a local
-// file, whatever the installation file holds, and the server login of the
-// installation file for a server's database; options given (a test's own)
-// are used as given, for a local file as for a server's.
+} // namespace
+
 ConnectionOptions checkedLogin(const QString& databaseName, const ConnectionOptions& options)
 {
     if (isLocalDatabaseFile(databaseName)) {
@@ -146,6 +140,8 @@ ConnectionOptions checkedLogin(const QString& databaseName, const ConnectionOpti
         throw Refused(kv::settings::refusalMessage(login.refusal()));
     return *login;
 }
+
+namespace {
 
 // Attaches to the database (or creates it) and hands the attachment to
 // `use`; the parameter block and the status are freed whatever happens, and a

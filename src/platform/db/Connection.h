@@ -93,6 +93,19 @@ private:
     std::unique_ptr<Transaction> m_default;
 };
 
+// What every attach of the program passes before the engine sees the
+// database, so that no entry can forget it (Connection's own, the question
+// whether a login may make a backup, the engine's backup of a local file):
+// a local file in the program's own folders only when it is the user's own
+// (one another user planted there is neither opened nor made over), and the
+// login it is opened with, returned. Options left empty are the
+// installation's: the embedded engine's own for a local file, whatever the
+// installation file holds, and the server login of the installation file
+// for a server's database; options given (a test's own) are used as given,
+// for a local file as for a server's. The program's refusal leaves as
+// Refused, an engine folder that cannot be used as DbError.
+ConnectionOptions checkedLogin(const QString& databaseName, const ConnectionOptions& options);
+
 // Throws Refused when `databaseName` is a local database file in the
 // program's own folders that is not the user's own (a link, another user's,
 // a second name of a file, open to others' writes): every attach checks the

@@ -8,6 +8,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/settings/Settings.h"
 #include "platform/zip/Zip.h"
+#include "support/OtherUser.h"
 #include "support/ServerUser.h"
 #include "support/SmtpTestServer.h"
 
@@ -19,7 +20,15 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <mutex>
 #include <optional>
+#include <thread>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kv::core;
 using kv::db::Query;
@@ -46,6 +55,106 @@ Outcome runBackup(BackupJob& job, const BackupRequest& request)
     const QList<QVariant> args = done.takeFirst();
     return {args[0].toBool(), args[1].toString(), args[2].toString()};
 }
+
+// Every file that appears in the watched folders, or in a folder made in
+// them meanwhile, with its mode each time the system tells of it (made,
+// moved in, attributes changed): looked at by a thread of its own the moment
+// the event comes, so a file made open to others and closed only a moment
+// later is seen open.
+class ModesSeen {
+public:
+    struct Sight {
+        QString path;
+        int mode;
+    };
+
+    explicit ModesSeen(const QStringList& folders)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), m_stop(::eventfd(0, EFD_CLOEXEC))
+    {
+        for (const QString& f : folders)
+            watch(f);
+        m_watching = m_stop >= 0 && m_folders.size() >= folders.size();
+        m_thread = std::thread([this] { run(); });
+    }
+    ~ModesSeen() { stop(); }
+
+    bool isWatching() const { return m_watching; }
+    // Ends the watch; afterwards sights() is complete.
+    void stop()
+    {
+        if (m_thread.joinable()) {
+            const std::uint64_t one = 1;
+            (void)!::write(m_stop, &one, sizeof one);
+            m_thread.join();
+        }
+        for (int fd : {m_fd, m_stop})
+            if (fd >= 0)
+                ::close(fd);
+        m_fd = m_stop = -1;
+    }
+    QList<Sight> sights() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_sights;
+    }
+
+private:
+    void look(const QString& path)
+    {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return; // gone already
+        if (S_ISDIR(st.st_mode)) {
+            watch(path);
+            return;
+        }
+        std::lock_guard lock(m_mutex);
+        m_sights << Sight{path, int(st.st_mode & 07777)};
+    }
+    // Watches a folder and looks at what is in it already (made before the
+    // watch could begin).
+    void watch(const QString& folder)
+    {
+        const int wd = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                                           IN_CREATE | IN_MOVED_TO | IN_ATTRIB);
+        if (wd < 0 || m_folders.contains(wd))
+            return;
+        m_folders.insert(wd, folder);
+        for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            look(QDir(folder).filePath(name));
+    }
+    void run()
+    {
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (;;) {
+            pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_stop, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+                return;
+            // what came before the stop is still looked at
+            for (;;) {
+                const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                for (ssize_t at = 0; at < n;) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                    if (e->len > 0 && m_folders.contains(e->wd))
+                        look(QDir(m_folders.value(e->wd)).filePath(QFile::decodeName(e->name)));
+                    at += ssize_t(sizeof(inotify_event) + e->len);
+                }
+            }
+            if (fds[1].revents & POLLIN)
+                return;
+        }
+    }
+
+    int m_fd;
+    int m_stop;
+    bool m_watching = false;
+    QHash<int, QString> m_folders; // the watch's folders; the thread's alone once it runs
+    mutable std::mutex m_mutex;
+    QList<Sight> m_sights;
+    std::thread m_thread;
+};
 
 class BackupTest : public kv::test::DbTest {
 protected:
@@ -100,6 +209,83 @@ protected:
         return QFile::exists(restored) ? restored : QString();
     }
 
+    // One run with no file-creation mask at all and the shared temporary
+    // folder (TMPDIR) one of the test's that everyone may enter, as /tmp:
+    // the modes of every file made there (the run's folder for the copy and
+    // the private temporary folder are made in it) and in the archive's
+    // folder, and whether another user of the machine could open the copy
+    // while it was written (asked as root only).
+    struct Watched {
+        Outcome out;
+        QString copy;
+        QString archive;
+        QList<ModesSeen::Sight> sights;
+        std::optional<bool> otherOpened;
+    };
+    Watched watchedRun(const BackupRequest& request)
+    {
+        const QString shared = tempPath("tmp");
+        EXPECT_TRUE(QDir().mkpath(shared));
+        EXPECT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        EXPECT_EQ(::chmod(QFile::encodeName(tempPath({})).constData(), 0711), 0); // passed through, as / is
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(shared));
+        Watched w;
+        {
+            kv::test::NoFileMask noMask;
+            ModesSeen modes({QDir(shared).canonicalPath(), request.folder});
+            EXPECT_TRUE(modes.isWatching());
+            BackupJob job;
+            QObject::connect(&job, &BackupJob::progress, [&] {
+                if (w.otherOpened || ::getuid() != 0)
+                    return;
+                const QFileInfo copy(job.copyPath());
+                if (copy.isFile() && copy.size() > 0)
+                    w.otherOpened = otherUserReads(job.copyPath());
+            });
+            w.out = runBackup(job, request);
+            w.copy = job.copyPath();
+            w.archive = job.archivePath();
+            modes.stop();
+            w.sights = modes.sights();
+        }
+        if (hadTmp)
+            qputenv("TMPDIR", oldTmp);
+        else
+            qunsetenv("TMPDIR");
+        return w;
+    }
+
+    // Whether an ordinary user of the machine (no account needed) reads the
+    // file's first byte.
+    static bool otherUserReads(const QString& path)
+    {
+        QProcess p;
+        kv::test::actAs(p, QStringLiteral("kvcits"), 4712, {4712}, QStringLiteral("/"));
+        p.start(QStringLiteral("/usr/bin/head"), {QStringLiteral("-c"), QStringLiteral("1"), path});
+        return kv::test::WaitStarted(p) && kv::test::WaitFinished(p) && p.exitStatus() == QProcess::NormalExit
+            && p.exitCode() == 0 && p.readAllStandardOutput().size() == 1;
+    }
+
+    // The run's copy and archive were owner-only whenever they were seen, as
+    // was every other file it made on the way; nobody else opened the copy.
+    static void expectOwnerOnlyThroughout(const Watched& w)
+    {
+        ASSERT_TRUE(w.out.ok) << w.out.detail.toStdString();
+        QStringList seen;
+        for (const ModesSeen::Sight& s : w.sights) {
+            EXPECT_EQ(s.mode, 0600) << s.path.toStdString();
+            seen << s.path;
+        }
+        EXPECT_TRUE(seen.contains(w.copy)) << w.copy.toStdString();
+        EXPECT_TRUE(seen.contains(w.archive)) << w.archive.toStdString();
+        if (::getuid() == 0) {
+            ASSERT_TRUE(w.otherOpened.has_value());
+            EXPECT_FALSE(*w.otherOpened);
+        }
+    }
+
     void expectSameRows(const QString& restored)
     {
         kv::db::Connection copy;
@@ -140,6 +326,18 @@ TEST_F(BackupTest, OpenDatabaseBacksUpToZipThatRestoresTheSameRows)
     expectSameRows(restored);
 }
 
+// The copy holds every personal code of the college: it and the archive are
+// the user's alone from their first byte, whatever the mask of the program
+// that makes them.
+TEST_F(BackupTest, CopyAndArchiveAreOwnerOnlyFromTheFirstByteWhateverTheMask)
+{
+    const Watched w = watchedRun(request());
+    expectOwnerOnlyThroughout(w);
+    const QString restored = restore(w.archive, "kopija.cpy");
+    ASSERT_FALSE(restored.isEmpty());
+    expectSameRows(restored);
+}
+
 TEST_F(BackupTest, GbakProcessBacksUpALocalFileNobodyHoldsOpen)
 {
     if (!QFile::exists(kGbak))
@@ -166,12 +364,25 @@ TEST_F(BackupTest, GbakProcessBacksUpALocalFileNobodyHoldsOpen)
 
 TEST_F(BackupTest, FailedCopyIsReportedAsFailureWithoutArchive)
 {
+    // another's database under a name in the program's own data folder is
+    // not the user's to copy: refused as every attach refuses it, untouched
+    ASSERT_TRUE(kv::settings::makePrivateFolder(kv::settings::dataFolder()));
+    const QString planted = QDir(kv::settings::dataFolder()).filePath("CITA.FDB");
+    const QString theirs = tempPath("VINU.FDB");
+    ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), theirs));
+    ASSERT_TRUE(QFile::link(theirs, planted));
+    const QByteArray before = [&] {
+        QFile f(theirs);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
     struct Case {
         const char* what;
         QString database;
+        QString told; // in the detail
     } cases[] = {
-        {"local file that does not exist", tempPath("nav/STUDENTS.FDB")},
-        {"server that does not answer", "127.0.0.1/1:/nav/STUDENTS.FDB"},
+        {"local file that does not exist", tempPath("nav/STUDENTS.FDB"), {}},
+        {"server that does not answer", "127.0.0.1/1:/nav/STUDENTS.FDB", {}},
+        {"link planted in the data folder", planted, "Kolvara neizmanto failu " + planted + " !!!"},
     };
     // an archive of that name from an earlier day must not count as success
     for (const Case& c : cases) {
@@ -183,9 +394,13 @@ TEST_F(BackupTest, FailedCopyIsReportedAsFailureWithoutArchive)
         EXPECT_FALSE(out.ok);
         EXPECT_EQ(out.message, "Arhīva fails nav izveidots !!!");
         EXPECT_FALSE(out.detail.isEmpty());
+        EXPECT_TRUE(out.detail.startsWith(c.told)) << out.detail.toStdString();
         EXPECT_FALSE(QFile::exists(tempPath("arhivi/kluda.zip")));
         EXPECT_FALSE(QFileInfo::exists(QFileInfo(job.copyPath()).path()));
     }
+    QFile f(theirs);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before) << "their database was written";
 }
 
 TEST_F(BackupTest, ServerCredentialsTravelOnlyInTheEnvironment)
@@ -428,6 +643,21 @@ TEST_F(BackupOnServerTest, AWorkstationUserIsToldWhoMakesTheBackup)
     EXPECT_EQ(prompts.lastMessage(),
               "Arhīva fails veiksmīgi izveidots !!!\n" + QDir(tempPath("arhivi")).absoluteFilePath("07032024.zip"));
     const QString restored = restore(tempPath("arhivi/07032024.zip"), "07032024.cpy");
+    ASSERT_FALSE(restored.isEmpty());
+    expectSameRows(restored);
+}
+
+// gbak writes the copy of a server's database where the program runs: the
+// user's alone from its first byte as the engine's own copy is.
+TEST_F(BackupOnServerTest, GbakCopyIsOwnerOnlyFromTheFirstByteWhateverTheMask)
+{
+    if (!QFile::exists(kGbak))
+        GTEST_SKIP() << "gbak not installed";
+    const kv::db::ConnectionOptions owner = kv::test::testServerOptions();
+    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({owner.user, owner.password, {}}));
+    const Watched w = watchedRun(request());
+    expectOwnerOnlyThroughout(w);
+    const QString restored = restore(w.archive, "kopija.cpy");
     ASSERT_FALSE(restored.isEmpty());
     expectSameRows(restored);
 }

@@ -1,8 +1,10 @@
-// Every attach of the program (an open, a create) goes through one place: a
+// Every attach of the program (an open, a create, the question whether a
+// login may make a backup) goes through one place: a
 // database file in the program's own folders is opened or made only as the
 // user's own, and the login is decided there. An entry that opens a
 // database by itself, with nothing but the layer's own calls, can forget
 // neither.
+#include "platform/db/BackupRights.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Migrations.h"
@@ -107,6 +109,14 @@ TEST_F(Attach, APlainOpenOrCreateOfADatabasePlantedInTheDataFolderIsRefused)
         } catch (const Refused& e) {
             EXPECT_TRUE(e.serverText().startsWith(told)) << e.serverText().toStdString();
         }
+        try {
+            checkBackupAllowed(name, {});
+            ADD_FAILURE() << "attached for a backup";
+        } catch (const Refused& e) {
+            EXPECT_TRUE(e.serverText().startsWith(told)) << e.serverText().toStdString();
+        } catch (const DbError& e) {
+            ADD_FAILURE() << "the engine was asked: " << e.serverText().toStdString();
+        }
         EXPECT_EQ(contents(theirs), before) << "their database was written";
         EXPECT_FALSE(QFileInfo::exists(tempPath(QStringLiteral("NAV.FDB")))) << "made through the link";
     }
@@ -154,19 +164,34 @@ TEST_F(Attach, AServersDatabaseOpenedWithoutOptionsTakesTheInstallationsLogin)
     given.open(served, kv::test::testServerOptions());
     EXPECT_EQ(whoIs(given), kv::test::testServerOptions().user + QStringLiteral("/NONE"));
     given.close();
+    // the backup's question goes as the installation's server user too: the
+    // server answers that user (a workstation's may make none), not a login
+    // of its own
+    try {
+        checkBackupAllowed(served, {});
+        ADD_FAILURE() << "a workstation user may make a backup";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(isOwnerOrAdministratorTask(e)) << e.serverText().toStdString();
+    }
+    checkBackupAllowed(served, kv::test::testServerOptions());
 
     const QString file = kv::settings::credentialsFile();
     const QString theirs = tempPath(QStringLiteral("ViņuDatabase.ini"));
     ASSERT_TRUE(QFile::rename(file, theirs));
     ASSERT_TRUE(QFile::link(theirs, file));
+    const QString told = QStringLiteral("Kolvara neizmanto failu %1 !!!\nTā vietā ir saite uz citu vietu.").arg(file);
     Connection refused;
     try {
         refused.open(served);
         ADD_FAILURE() << "opened";
     } catch (const Refused& e) {
-        EXPECT_TRUE(e.serverText().startsWith(QStringLiteral("Kolvara neizmanto failu %1 !!!\nTā vietā ir saite uz citu vietu.")
-                                                  .arg(file)))
-            << e.serverText().toStdString();
+        EXPECT_TRUE(e.serverText().startsWith(told)) << e.serverText().toStdString();
     }
     EXPECT_FALSE(refused.isOpen());
+    try {
+        checkBackupAllowed(served, {});
+        ADD_FAILURE() << "asked the server";
+    } catch (const Refused& e) {
+        EXPECT_TRUE(e.serverText().startsWith(told)) << e.serverText().toStdString();
+    }
 }
