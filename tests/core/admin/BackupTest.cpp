@@ -161,6 +161,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped())
+            return; // a server's test without the server
         committed([](kv::db::Transaction& tr) { EnsurePlaceholderRows(tr); });
         exec("INSERT INTO N_STUDENTS (ISN, VARDS, UZVARDS) VALUES (2, 'Līga', 'Ozoliņa')");
         exec("INSERT INTO N_STUDENTS (ISN, VARDS, UZVARDS) VALUES (3, 'Čaba', 'Šmits')");
