@@ -549,6 +549,40 @@ TEST(ProgramStart, TheCreatesAndUpgradesWorkFileIsNeverOneAnotherUserPlanted)
     }
 }
 
+namespace {
+
+// The program's home in `dir` with `settings` as its Kolvara.ini (and the
+// server's login in its installation file when given), every file and folder
+// in it owner-only and the clerk's when `clerk`; `dir` passable for the
+// clerk. The settings file's path, empty when it could not be made.
+QString homeWithSettings(const QTemporaryDir& dir, const QByteArray& settings, bool clerk,
+                         const kv::db::ConnectionOptions* server = nullptr)
+{
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    const QString home = kv::test::programHome(dir);
+    const QString config = home + QStringLiteral("/.config/ORVELIN");
+    const QString file = config + QStringLiteral("/Kolvara.ini");
+    if (!QDir().mkpath(config) || !QDir().mkpath(kv::test::programTmp(dir)))
+        return {};
+    if (server) {
+        QSettings installation(config + QStringLiteral("/KolvaraDatabase.ini"), QSettings::IniFormat);
+        installation.setValue(QStringLiteral("Database/User"), server->user);
+        installation.setValue(QStringLiteral("Database/Password"), server->password);
+    }
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(settings) != settings.size())
+        return {};
+    f.close();
+    for (const QString& path : everythingIn(home))
+        if (::chmod(QFile::encodeName(path).constData(), QFileInfo(path).isDir() ? 0700 : 0600) != 0)
+            return {};
+    if (clerk)
+        giveTo(home, kv::test::programUser());
+    return file;
+}
+
+} // namespace
+
 // A command of a server database whose settings the system will not let
 // the program copy for its work (its Kolvara.ini larger than the files it
 // may write, as under `ulimit -f 8` with the signal ignored, standing for a
@@ -573,27 +607,9 @@ TEST(ProgramStart, ACommandWhoseSettingsTheSystemWillNotCopyStopsWithTheSystemsW
                          + (create ? "--create-database" : "--upgrade-database"));
             QTemporaryDir dir;
             ASSERT_TRUE(dir.isValid());
-            ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0); // the clerk passes through
-            const QString home = kv::test::programHome(dir);
-            const QString config = home + QStringLiteral("/.config/ORVELIN");
-            const QString settings = config + QStringLiteral("/Kolvara.ini");
-            ASSERT_TRUE(QDir().mkpath(config));
-            ASSERT_TRUE(QDir().mkpath(kv::test::programTmp(dir)));
-            {
-                QSettings installation(config + QStringLiteral("/KolvaraDatabase.ini"), QSettings::IniFormat);
-                installation.setValue(QStringLiteral("Database/User"), server.user);
-                installation.setValue(QStringLiteral("Database/Password"), server.password);
-            }
-            {
-                QFile f(settings);
-                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-                ASSERT_EQ(f.write(big), big.size());
-            }
-            for (const QString& path : everythingIn(home))
-                ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), QFileInfo(path).isDir() ? 0700 : 0600), 0);
-            if (clerk) {
-                giveTo(home, kv::test::programUser());
-            }
+            const QString settings = homeWithSettings(dir, big, clerk, &server);
+            ASSERT_FALSE(settings.isEmpty());
+            const QString config = QFileInfo(settings).path();
             const QString file = dir.filePath(QStringLiteral("SERVERA.FDB"));
             const QString database = kv::test::testServer() + u':' + file;
             if (!create) {
@@ -674,22 +690,8 @@ TEST(ProgramStart, AWindowThatStopsAtItsSettingsSaysItOnceInTheLog)
         SCOPED_TRACE(clerk ? "an ordinary user" : "the test's user");
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
-        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0); // the clerk passes through
-        const QString home = kv::test::programHome(dir);
-        const QString config = home + QStringLiteral("/.config/ORVELIN");
-        const QString settings = config + QStringLiteral("/Kolvara.ini");
-        ASSERT_TRUE(QDir().mkpath(config));
-        ASSERT_TRUE(QDir().mkpath(kv::test::programTmp(dir)));
-        {
-            QFile f(settings);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            ASSERT_EQ(f.write(big), big.size());
-        }
-        for (const QString& path : everythingIn(home))
-            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), QFileInfo(path).isDir() ? 0700 : 0600), 0);
-        if (clerk) {
-            giveTo(home, kv::test::programUser());
-        }
+        const QString settings = homeWithSettings(dir, big, clerk);
+        ASSERT_FALSE(settings.isEmpty());
         QProcess program;
         {
             const kv::test::FileSizeLimit limit(8 * 1024);
