@@ -43,7 +43,7 @@ QByteArray contents(const QString& path)
 QByteArray clerksSettings()
 {
     QByteArray ini = "[Bazes]\n"
-                     "GALV%C4%80N%C4%80%20DATU%20B%C4%80ZE=/home/anna/.local/share/ORVELIN/Kolvara/STUDENTS.FDB\n"
+                     "GALVEN%U0100%20DATU%20B%U0100ZE=/home/anna/.local/share/ORVELIN/Kolvara/STUDENTS.FDB\n"
                      "Serveris=serveris.koledza.lv:/var/lib/firebird/3.0/data/STUDENTS.FDB\n\n"
                      "[GridSetup]\n";
     for (int i = 0; i < 40; ++i)
