@@ -9,6 +9,8 @@
 // would show, the message and then its detail, each on a line of its own.
 // Exit 0: logged in; 1: refused; 2: a usage error.
 #include "core/Login.h"
+#include "core/Session.h"
+#include "platform/db/Connection.h"
 #include "platform/settings/Settings.h"
 
 #include <QCoreApplication>
@@ -40,5 +42,13 @@ int main(int argc, char** argv)
             index = i;
     const kv::core::LoginModel::Result r = model.confirm(index, args[2], args.value(3));
     std::printf("%s\n%s\n", qUtf8Printable(r.message), qUtf8Printable(r.detail));
+    // closed as the program's end closes it, while the engine and the
+    // toolkit are still there (not by the session's own end after main())
+    try {
+        kv::core::MainFormDati().STUDENTS_DB.close();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
     return r.ok ? 0 : 1;
 }
