@@ -7,8 +7,6 @@ namespace kv::listgen {
 namespace {
 
 const QString Closing = QStringLiteral(" */");
-// The key of the line every definition ends with.
-const QString LastKey = QStringLiteral("SUM_AR_STARPSUM");
 
 QString comment(const QString& key, const QString& value)
 {
@@ -38,7 +36,7 @@ QStringList DefinitionLines(const QString& dictTable, const GeneratedList& g, co
           << comment(QStringLiteral("SUMFLAG"), QString::number(s.sumMode))
           << comment(QStringLiteral("STARPSUMFLAG"), s.subtotals ? QStringLiteral("-1") : QStringLiteral("0"))
           << comment(QStringLiteral("GROUPSTARPSUM"), g.groupSubtotalList)
-          << comment(LastKey, g.sumSubtotalList);
+          << comment(QStringLiteral("SUM_AR_STARPSUM"), g.sumSubtotalList);
     return lines;
 }
 

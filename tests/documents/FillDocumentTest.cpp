@@ -3,6 +3,7 @@
 #include "EngineTestData.h"
 #include "platform/word/Document.h"
 #include "platform/word/DocxFixture.h"
+#include "support/OtherUser.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -388,7 +388,7 @@ TEST_F(FillDocument, SaysWhenItsFolderTakesNoFileAtAll)
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         constexpr uid_t clerk = 61917; // no account's id: nothing of root's stays
-        if (::setgroups(0, nullptr) != 0 || ::setgid(clerk) != 0 || ::setuid(clerk) != 0)
+        if (!kv::test::becomeUser(clerk))
             ::_exit(1);
         ::setenv("TMPDIR", tmp.constData(), 1);
         ::_exit(outcome());

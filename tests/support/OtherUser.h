@@ -70,6 +70,15 @@ inline FileOwner ownerOf(const QString& path)
     return {st.st_uid, st.st_gid, int(st.st_mode & 07777)};
 }
 
+// Drops root's rights for good in a forked child of the test: it goes on as
+// the user `uid` alone, in the group of the same number and no other (no
+// group of root's stays). False when the system refused.
+inline bool becomeUser(uid_t uid)
+{
+    const gid_t own[] = {gid_t(uid)};
+    return ::setgroups(1, own) == 0 && ::setgid(gid_t(uid)) == 0 && ::setuid(uid) == 0;
+}
+
 // Makes `p` start as the user `name` (`uid`, its groups `groups`, the first
 // its primary one) with the home `home`: the environment a login of that
 // user would give (HOME, the XDG folders below it, USER and LOGNAME; TMPDIR

@@ -5,6 +5,7 @@
 // are real processes, run as an ordinary user when the test runs as root.
 #include "platform/settings/Settings.h"
 #include "platform/settings/WorkFolder.h"
+#include "support/OtherUser.h"
 #include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
 
@@ -17,7 +18,6 @@
 #include <csignal>
 #include <functional>
 
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,11 +55,8 @@ Program start(const std::function<bool(const Ready&)>& run)
     if (pid == 0) {
         ::close(ready[0]);
         ::close(go[1]);
-        if (::getuid() == 0) {
-            const gid_t none[] = {kClerk};
-            if (::setgroups(1, none) != 0 || ::setgid(kClerk) != 0 || ::setuid(kClerk) != 0)
-                ::_exit(125);
-        }
+        if (::getuid() == 0 && !kv::test::becomeUser(kClerk))
+            ::_exit(125);
         const Ready tell = [&](bool ok) {
             (void)!::write(ready[1], ok ? "1" : "0", 1);
             char byte = 0;

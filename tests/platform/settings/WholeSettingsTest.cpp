@@ -3,6 +3,7 @@
 // the cut file must never take the name of the user's settings.
 #include "platform/settings/Settings.h"
 #include "support/FileSizeLimit.h"
+#include "support/OtherUser.h"
 #include "support/QStringPrinting.h"
 #include "support/SmallDisk.h"
 #include "support/TestSupport.h"
@@ -60,7 +61,7 @@ int runAs(uid_t uid, const std::function<int()>& write)
     if (pid < 0)
         return -1;
     if (pid == 0) {
-        if (uid != ::getuid() && (::setgid(uid) != 0 || ::setuid(uid) != 0))
+        if (uid != ::getuid() && !kv::test::becomeUser(uid))
             ::_exit(125);
         ::_exit(write());
     }
