@@ -2,6 +2,7 @@
 // limit on file sizes cuts the toolkit's own write short without a word, and
 // the cut file must never take the name of the user's settings.
 #include "platform/settings/Settings.h"
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/OtherUser.h"
 #include "support/QStringPrinting.h"
@@ -18,9 +19,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <functional>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -32,12 +31,6 @@ class WholeSettings : public kv::test::SettingsTest {};
 // The ordinary user a clerk is (no account needed); the settings are then
 // theirs, written by a process of theirs.
 constexpr uid_t kClerk = 4711;
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(nav)");
-}
 
 // A clerk's settings as they grow in a year: two databases, the last login,
 // forty grid layouts.
@@ -51,24 +44,6 @@ QByteArray clerksSettings()
         ini += "TLogs" + QByteArray::number(i) + ".grdSaraksts=7|AAAA/wAAAAAAAAABAAAA" + QByteArray::number(i) + "\n";
     ini += "\n[Password]\nLastDBIndex=1\nLastUser=ANNA\n";
     return ini;
-}
-
-// Runs `write` in a process of `uid`'s own (the test's user itself when
-// that is `uid`) and gives its exit code.
-int runAs(uid_t uid, const std::function<int()>& write)
-{
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        if (uid != ::getuid() && !kv::test::becomeUser(uid))
-            ::_exit(125);
-        ::_exit(write());
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 // The test's folder passable for a clerk, to the clerk's folders inside.
@@ -112,7 +87,7 @@ TEST_F(WholeSettings, ASettingsFileOnAFillingDiskIsWholeOrAsItStood)
             ASSERT_TRUE(disk.fill(freePages));
             // the change goes when the store ends, as the login's does; a
             // refusal is told then
-            const int code = runAs(uid, [] {
+            const int code = kv::test::forkAs(uid, [] {
                 static bool toldFull = false;
                 setRefusalTeller([](const QString& text) {
                     toldFull = text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)));
@@ -127,7 +102,7 @@ TEST_F(WholeSettings, ASettingsFileOnAFillingDiskIsWholeOrAsItStood)
                 return toldFull ? 1 : 0;
             });
             disk.release();
-            const QByteArray after = contents(file);
+            const QByteArray after = kv::test::fileBytes(file);
             if (code == 1 || code == 2) {
                 EXPECT_EQ(after, before) << "refused, yet the file changed";
                 ++unchanged;
@@ -190,10 +165,10 @@ TEST_F(WholeSettings, SettingsThatWouldPassTheFileSizeLimitStayAsTheyStood)
         {
             const kv::test::FileSizeLimit limit(8 * 1024);
             ASSERT_TRUE(limit.isSet());
-            EXPECT_EQ(runAs(uid, change), 1);
+            EXPECT_EQ(kv::test::forkAs(uid, change), 1);
         }
-        EXPECT_EQ(contents(file), before);
-        EXPECT_EQ(runAs(uid, change), 0);
+        EXPECT_EQ(kv::test::fileBytes(file), before);
+        EXPECT_EQ(kv::test::forkAs(uid, change), 0);
         QSettings read(file, QSettings::IniFormat);
         EXPECT_EQ(read.value(QStringLiteral("Sabloni/Katalogs")).toString(), QStringLiteral("/srv/college/sabloni"));
         EXPECT_EQ(read.value(QStringLiteral("Password/LastUser")).toString(), QStringLiteral("ADMIN"));
