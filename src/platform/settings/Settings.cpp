@@ -542,13 +542,15 @@ bool Store::sync()
     if (!group.isEmpty())
         m_settings->beginGroup(group);
     if (now == m_before)
-        return true;
+        return !m_writeFailure;
     m_writeFailure = writeChanges(m_file, m_before, now);
+    // written or given up: what was refused has been told as not kept, and
+    // neither a later sync() nor the store's end writes it behind that
+    m_before = now;
     if (m_writeFailure) {
         logRefusal(*m_writeFailure);
         return false;
     }
-    m_before = now;
     return true;
 }
 

@@ -182,7 +182,10 @@ public:
 
     // Writes what was set so far; false (logged, told) when the file is
     // refused by then or could not be written, why in failure(). The file is
-    // written whole or not at all.
+    // written whole or not at all. What it could not write is given up: the
+    // file stays as it stood, and neither a later sync() nor the store's end
+    // writes it after the refusal was told; what is set afterwards is
+    // written as usual.
     bool sync();
     // Why the store's file was not used: the refusal of a refused store, or
     // why the last sync() could not write it.

@@ -61,69 +61,83 @@ QList<uid_t> usersToTry()
 }
 
 // The settings folder on a small disk with from none to eight pages left:
-// each change written at the end of a store (the login's "Atlikt") leaves the
-// file exactly as it stood, the user told why in the system's words, or with
-// every setting it held and the change; never empty, never cut. Both
-// outcomes happen over the range, for the test's user and for a clerk.
+// each change, written at the end of a store (the login's "Atlikt") or at
+// its sync() (the last file chosen for an import), leaves the file exactly
+// as it stood, the user told why in the system's words, or with every
+// setting it held and the change; never empty, never cut. What sync() could
+// not write is not written when the store ends after it, with the pages of
+// its work copy given back: the file is what the answer said. Both outcomes
+// happen over the range, for the test's user and for a clerk.
 TEST_F(WholeSettings, ASettingsFileOnAFillingDiskIsWholeOrAsItStood)
 {
     const QByteArray before = clerksSettings();
     openToClerks(tempPath({}));
-    for (const uid_t uid : usersToTry()) {
-        SCOPED_TRACE(uid);
-        const QString folder = tempPath(QStringLiteral("settings-%1").arg(uid));
-        kv::test::SmallDisk disk(folder, 64 * 1024, 0700, uid, uid);
-        if (!disk.isMounted())
-            GTEST_SKIP() << "mounting a small disk needs root";
-        setRoot(folder);
-        const QString file = QDir(folder).filePath(QStringLiteral("Kolvara.ini"));
-        int whole = 0;
-        int unchanged = 0;
-        for (int freePages = 0; freePages <= 8; ++freePages) {
-            SCOPED_TRACE(freePages);
-            disk.release();
-            ASSERT_TRUE(writePrivateFile(file, before));
-            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), uid, uid), 0);
-            ASSERT_TRUE(disk.fill(freePages));
-            // the change goes when the store ends, as the login's does; a
-            // refusal is told then
-            const int code = kv::test::forkAs(uid, [] {
-                static bool toldFull = false;
-                setRefusalTeller([](const QString& text) {
-                    toldFull = text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    for (const bool atSync : {false, true}) {
+        SCOPED_TRACE(atSync ? "written at sync()" : "written when the store ends");
+        for (const uid_t uid : usersToTry()) {
+            SCOPED_TRACE(uid);
+            const QString folder = tempPath(QStringLiteral("settings-%1").arg(uid));
+            kv::test::SmallDisk disk(folder, 64 * 1024, 0700, uid, uid);
+            if (!disk.isMounted())
+                GTEST_SKIP() << "mounting a small disk needs root";
+            setRoot(folder);
+            const QString file = QDir(folder).filePath(QStringLiteral("Kolvara.ini"));
+            int whole = 0;
+            int unchanged = 0;
+            int toldRefused = 0;
+            for (int freePages = 0; freePages <= 8; ++freePages) {
+                SCOPED_TRACE(freePages);
+                disk.release();
+                ASSERT_TRUE(writePrivateFile(file, before));
+                ASSERT_EQ(::chown(QFile::encodeName(file).constData(), uid, uid), 0);
+                ASSERT_TRUE(disk.fill(freePages));
+                // 0: written; 1: refused and told so; 2: refused when
+                // opened; 3: sync()'s answer and what was told disagree
+                const int code = kv::test::forkAs(uid, [atSync] {
+                    static bool toldFull = false;
+                    setRefusalTeller([](const QString& text) {
+                        toldFull = text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+                    });
+                    bool synced = true;
+                    {
+                        Store s = kolvara();
+                        if (!s)
+                            return 2;
+                        s->setValue(QStringLiteral("Password/LastDBIndex"), 0);
+                        s->setValue(QStringLiteral("GridSetup/TIzrakstisana.GridO_PAVOUT"), QString(300, u'A'));
+                        if (atSync)
+                            synced = s.sync();
+                    }
+                    if (atSync && synced == toldFull)
+                        return 3;
+                    return toldFull ? 1 : 0;
                 });
-                {
-                    Store s = kolvara();
-                    if (!s)
-                        return 2;
-                    s->setValue(QStringLiteral("Password/LastDBIndex"), 0);
-                    s->setValue(QStringLiteral("GridSetup/TIzrakstisana.GridO_PAVOUT"), QString(300, u'A'));
+                disk.release();
+                const QByteArray after = kv::test::fileBytes(file);
+                if (code == 1 || code == 2) {
+                    EXPECT_EQ(after, before) << "refused, yet the file changed";
+                    ++unchanged;
+                    toldRefused += code == 1;
+                    continue;
                 }
-                return toldFull ? 1 : 0;
-            });
-            disk.release();
-            const QByteArray after = kv::test::fileBytes(file);
-            if (code == 1 || code == 2) {
-                EXPECT_EQ(after, before) << "refused, yet the file changed";
-                ++unchanged;
-                continue;
+                ASSERT_EQ(code, 0);
+                QSettings read(file, QSettings::IniFormat);
+                EXPECT_EQ(read.value(QStringLiteral("Password/LastDBIndex")).toString(), QStringLiteral("0"));
+                EXPECT_EQ(read.value(QStringLiteral("Password/LastUser")).toString(), QStringLiteral("ANNA"));
+                EXPECT_EQ(read.value(QStringLiteral("GridSetup/TIzrakstisana.GridO_PAVOUT")).toString(), QString(300, u'A'));
+                EXPECT_EQ(read.value(QStringLiteral("GridSetup/TLogs39.grdSaraksts")).toString(),
+                          QStringLiteral("7|AAAA/wAAAAAAAAABAAAA39"));
+                EXPECT_EQ(read.value(QStringLiteral("Bazes/Serveris")).toString(),
+                          QStringLiteral("serveris.koledza.lv:/var/lib/firebird/3.0/data/STUDENTS.FDB"));
+                ++whole;
             }
-            ASSERT_EQ(code, 0);
-            QSettings read(file, QSettings::IniFormat);
-            EXPECT_EQ(read.value(QStringLiteral("Password/LastDBIndex")).toString(), QStringLiteral("0"));
-            EXPECT_EQ(read.value(QStringLiteral("Password/LastUser")).toString(), QStringLiteral("ANNA"));
-            EXPECT_EQ(read.value(QStringLiteral("GridSetup/TIzrakstisana.GridO_PAVOUT")).toString(), QString(300, u'A'));
-            EXPECT_EQ(read.value(QStringLiteral("GridSetup/TLogs39.grdSaraksts")).toString(),
-                      QStringLiteral("7|AAAA/wAAAAAAAAABAAAA39"));
-            EXPECT_EQ(read.value(QStringLiteral("Bazes/Serveris")).toString(),
-                      QStringLiteral("serveris.koledza.lv:/var/lib/firebird/3.0/data/STUDENTS.FDB"));
-            ++whole;
+            EXPECT_GT(unchanged, 0) << "the disk never refused the write";
+            EXPECT_GT(toldRefused, 0) << "the disk never refused the change itself, only the opening";
+            EXPECT_GT(whole, 0) << "the settings were never written";
+            // nothing of the writes left beside the file
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                      QStringList{QStringLiteral("Kolvara.ini")});
         }
-        EXPECT_GT(unchanged, 0) << "the disk never refused the write";
-        EXPECT_GT(whole, 0) << "the settings were never written";
-        // nothing of the writes left beside the file
-        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                  QStringList{QStringLiteral("Kolvara.ini")});
     }
     setRoot({});
 }
