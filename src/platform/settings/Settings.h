@@ -199,6 +199,12 @@ private:
     std::optional<FileRefusal> m_writeFailure;
 };
 
+// A value as the settings file gives it back once written: the toolkit keeps
+// numbers and truths as text, a list of one as that one, an empty list as
+// nothing, and the types it has no text for as their stream. Two values are
+// the same setting when these are equal.
+QVariant asWritten(const QVariant& value);
+
 // The per-user settings store that stands where the old registry stood.
 // Keys keep their old names: subkeys become groups ("Password/LastUser",
 // "Bazes", "GridSetup").
