@@ -16,9 +16,11 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSize>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <unistd.h>
 
@@ -188,6 +190,54 @@ TEST_F(WholeSettings, SettingsThatWouldPassTheFileSizeLimitStayAsTheyStood)
         EXPECT_EQ(read.value(QStringLiteral("Password/LastUser")).toString(), QStringLiteral("ADMIN"));
     }
     ASSERT_EQ(::chown(QFile::encodeName(root()).constData(), ::getuid(), ::getgid()), 0);
+}
+
+// A disk that takes the bytes into memory and refuses them only when they
+// are to reach it (a network file system, a thin volume out of room) says
+// so at fsync, and the toolkit's own writer does not heed what fsync says.
+// The write runs under strace, which gives every fsync and fdatasync of it
+// the disk's input-output error (tmpfs, the small disk, refuses at write
+// already; no file system at hand refuses only at fsync): the settings are
+// refused with the system's words, and the file stays byte for byte as it
+// stood. Without strace the same write goes in.
+TEST_F(WholeSettings, ADiskThatRefusesTheBytesOnlyAtTheSyncLeavesTheFileAsItStood)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    ASSERT_FALSE(strace.isEmpty()) << "strace is not installed (scripts/install-deps installs it)";
+    const QString probe = kv::test::buildPath(QStringLiteral(KV_SETTINGS_PROBE));
+    const QByteArray before = clerksSettings();
+    openToClerks(tempPath({}));
+    for (const uid_t uid : usersToTry()) {
+        SCOPED_TRACE(uid);
+        const QString folder = tempPath(QStringLiteral("settings-%1").arg(uid));
+        ASSERT_TRUE(makePrivateFolder(folder));
+        const QString file = QDir(folder).filePath(QStringLiteral("Kolvara.ini"));
+        ASSERT_TRUE(writePrivateFile(file, before));
+        for (const QString& own : {folder, file})
+            ASSERT_EQ(::chown(QFile::encodeName(own).constData(), uid, uid), 0);
+        const auto write = [&](bool refusedAtSync) {
+            QList<QByteArray> args;
+            if (refusedAtSync)
+                args << QFile::encodeName(strace) << "-f" << "-qq" << "-o" << "/dev/null" << "-e" << "trace=fsync,fdatasync"
+                     << "-e" << "inject=fsync,fdatasync:error=EIO";
+            args << QFile::encodeName(probe) << QFile::encodeName(folder);
+            return kv::test::forkAs(uid, [&args] {
+                std::vector<char*> argv;
+                for (QByteArray& arg : args)
+                    argv.push_back(arg.data());
+                argv.push_back(nullptr);
+                ::execv(argv[0], argv.data());
+                return 127;
+            });
+        };
+        EXPECT_EQ(write(true), 1) << "not refused with the disk's words";
+        EXPECT_EQ(kv::test::fileBytes(file), before);
+        ASSERT_EQ(write(false), 0);
+        QSettings read(file, QSettings::IniFormat);
+        EXPECT_EQ(read.value(QStringLiteral("Password/LastUser")).toString(), QStringLiteral("ADMIN"));
+        EXPECT_EQ(read.value(QStringLiteral("GridSetup/TLogs39.grdSaraksts")).toString(),
+                  QStringLiteral("7|AAAA/wAAAAAAAAABAAAA39"));
+    }
 }
 
 // What the windows keep is written and comes back as the toolkit reads such
