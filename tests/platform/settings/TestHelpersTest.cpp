@@ -1,12 +1,16 @@
 // The helpers the settings' tests stand on do what they claim: a child that
-// became a clerk has none of root's rights left, its groups included.
+// became a clerk has none of root's rights left, its groups included, and a
+// small disk mounted by a test that is killed is left mounted nowhere.
 #include "support/OtherUser.h"
+#include "support/SmallDisk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -55,6 +59,54 @@ TEST(OtherUser, AChildThatBecameAClerkKeepsNoneOfTheGroupsItHad)
         });
     });
     EXPECT_EQ(code, 0);
+}
+
+// The small disks mounted at `under` or below it that the process `pid` sees.
+QStringList smallDisksSeenBy(pid_t pid, const QString& under)
+{
+    QFile info(QStringLiteral("/proc/%1/mountinfo").arg(pid));
+    if (!info.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(nav: %1)").arg(info.fileName())};
+    QStringList seen;
+    for (const QByteArray& line : info.readAll().split('\n')) {
+        // ID PARENT MAJOR:MINOR ROOT MOUNTPOINT OPTIONS [FIELDS…] - TYPE SOURCE OPTIONS
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() < 5 || dash < 0 || dash + 2 >= fields.size() || fields[dash + 2] != "kolvara-test")
+            continue;
+        const QString point = QFile::decodeName(fields[4]);
+        if (point == under || point.startsWith(under + u'/'))
+            seen << point;
+    }
+    return seen;
+}
+
+// A test killed while its small disk is mounted (as a time limit ends it)
+// leaves it mounted nowhere: neither this test binary nor the program that
+// started it sees it afterwards. The killed test is a new run of this
+// binary, which starts as every test binary does.
+TEST(SmallDiskMount, AKilledTestLeavesItsDiskMountedNowhere)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "mounting a small disk needs root";
+    // the killed run's temporary folder lies in this one's
+    const QString here = QDir::tempPath();
+    ASSERT_EQ(smallDisksSeenBy(::getpid(), here), QStringList());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const kv::test::SmallDisk disk(QDir::temp().filePath(QStringLiteral("nogalinats")), 4 * kv::test::SmallDisk::kPage);
+            if (disk.isMounted())
+                ::kill(::getpid(), SIGKILL);
+            ::_exit(1);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    const QStringList left = smallDisksSeenBy(::getpid(), here);
+    EXPECT_EQ(left, QStringList());
+    EXPECT_EQ(smallDisksSeenBy(::getppid(), here), QStringList());
+    // what a failure left is not left for the machine
+    for (const QString& point : left)
+        ::umount2(QFile::encodeName(point).constData(), MNT_DETACH);
 }
 
 } // namespace
