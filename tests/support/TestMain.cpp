@@ -11,9 +11,9 @@
 // user's private temporary folder (the embedded engine's lock files,
 // kolvara-<user>/firebird/fb_init) is neither shared with the program the
 // person may be running nor left in the machine's temporary folder. Run as
-// root, it mounts in a mount namespace of its own, which the machine's
-// mounts do not share: what a test mounts there (a small disk) goes with the
-// test binary however it ends, killed by a time limit too.
+// root, it mounts in a mount namespace of its own that passes nothing to the
+// machine's: what a test mounts (a small disk) goes with the test binary
+// however it ends, killed by a time limit too.
 #include "core/LatvianToolkit.h"
 #include "core/ui/ApplicationLook.h"
 #include "platform/settings/DecimalPoint.h"
