@@ -8,12 +8,16 @@
 #include "platform/clock/Clock.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/OtherUser.h"
 #include "support/QStringPrinting.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QSettings>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <functional>
@@ -380,4 +384,54 @@ TEST_F(GridLayouts, SavedOnlyWhenTheUserChangedIt)
             }
         }
     }
+}
+
+// The layout reset on a settings disk a few pages short, from none to eight
+// pages left, by the test's user and by a clerk: what it answers is what the
+// file holds afterwards, a refusal with every layout still there, or success
+// with none left and the other settings kept.
+TEST_F(GridLayouts, TheResetAnswersWhatTheFileHoldsAfterwards)
+{
+    QByteArray before = "[GridSetup]\n";
+    for (int i = 0; i < 40; ++i)
+        before += "TLogs" + QByteArray::number(i) + ".grdSaraksts=7|AAAA/wAAAAAAAAABAAAA" + QByteArray::number(i) + "\n";
+    before += "\n[Password]\nLastUser=ANNA\n";
+    // the clerk's folders pass through the test's
+    ASSERT_EQ(::chmod(QFile::encodeName(tempPath({})).constData(), 0711), 0);
+    QList<uid_t> users{::getuid()};
+    if (::getuid() == 0)
+        users << 4711;
+    for (const uid_t uid : users) {
+        SCOPED_TRACE(uid);
+        const QString folder = tempPath(QStringLiteral("settings-%1").arg(uid));
+        kv::test::SmallDisk disk(folder, 64 * 1024, 0700, uid, uid);
+        if (!disk.isMounted())
+            GTEST_SKIP() << "mounting a small disk needs root";
+        kv::settings::setRoot(folder);
+        const QString file = QDir(folder).filePath(QStringLiteral("Kolvara.ini"));
+        int refused = 0;
+        int deleted = 0;
+        for (int freePages = 0; freePages <= 8; ++freePages) {
+            SCOPED_TRACE(freePages);
+            disk.release();
+            ASSERT_TRUE(kv::settings::writePrivateFile(file, before));
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), uid, uid), 0);
+            ASSERT_TRUE(disk.fill(freePages));
+            const int code = kv::test::forkAs(uid, [] { return ClearGridLayouts() ? 1 : 0; });
+            disk.release();
+            if (code == 1) {
+                EXPECT_EQ(kv::test::fileBytes(file), before) << "told that nothing was deleted, yet the file changed";
+                ++refused;
+                continue;
+            }
+            ASSERT_EQ(code, 0);
+            const QSettings read(file, QSettings::IniFormat);
+            EXPECT_FALSE(read.childGroups().contains(QStringLiteral("GridSetup"))) << "told that the layouts were deleted";
+            EXPECT_EQ(read.value(QStringLiteral("Password/LastUser")).toString(), QStringLiteral("ANNA"));
+            ++deleted;
+        }
+        EXPECT_GT(refused, 0) << "the disk never refused the reset";
+        EXPECT_GT(deleted, 0) << "the layouts were never deleted";
+    }
+    kv::settings::setRoot({});
 }

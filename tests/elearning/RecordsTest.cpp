@@ -2,6 +2,12 @@
 
 #include "core/MyProcAccess.h"
 #include "elearning/Records.h"
+#include "platform/settings/Settings.h"
+#include "support/FileBytes.h"
+#include "support/QStringPrinting.h"
+
+#include <QDir>
+#include <QFile>
 
 using namespace kv::elearning;
 using kv::core::Record;
@@ -28,6 +34,52 @@ TEST(ElearningTexts, AttachmentsAndOptions)
     };
     for (const Case& c : cases)
         EXPECT_EQ(SplitOptions(c.stored), c.options) << c.stored;
+}
+
+class ReadmeSettings : public kv::test::SettingsTest {};
+
+// The lines of Kolvara.ini that README.md shows for the folders of the
+// materials' files and of the templates, put into the file as they stand
+// there: each setting reads back as meant, a file stored under the other
+// system's folder is found in this workstation's, and a save of another
+// setting keeps every one of those lines as it was.
+TEST_F(ReadmeSettings, TheFolderLinesReadBackAsMeantAndStay)
+{
+    QFile readme(kv::test::sourcePath(QStringLiteral("README.md")));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly)) << readme.errorString().toStdString();
+    const QByteArray text = readme.readAll();
+    const qsizetype at = text.indexOf("```ini\n[Materiali]\n");
+    ASSERT_GE(at, 0) << "README.md shows no lines of Kolvara.ini for the materials' folders";
+    const qsizetype from = at + qsizetype(sizeof "```ini\n" - 1);
+    const qsizetype to = text.indexOf("```", from);
+    ASSERT_GT(to, from);
+    const QByteArray lines = text.mid(from, to - from);
+
+    ASSERT_TRUE(kv::settings::makePrivateFolder(kv::settings::root()));
+    const QString file = QDir(kv::settings::root()).filePath(QStringLiteral("Kolvara.ini"));
+    ASSERT_TRUE(kv::settings::writePrivateFile(file, lines));
+    const auto readAsMeant = [] {
+        const kv::settings::Store s = kv::settings::kolvara();
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->value(QStringLiteral("Materiali/CelsNo")).toString(), QStringLiteral("\\\\serveris\\materiali\\"));
+        EXPECT_EQ(s->value(QStringLiteral("Materiali/CelsUz")).toString(), QStringLiteral("/srv/materiali/"));
+        EXPECT_EQ(s->value(QStringLiteral("Sabloni/Katalogs")).toString(), QStringLiteral("/srv/koledza/sabloni"));
+        EXPECT_EQ(LocalAttachmentPath(QStringLiteral("\\\\serveris\\materiali\\2024\\Lekcija 1.pdf")),
+                  QStringLiteral("/srv/materiali/2024/Lekcija 1.pdf"));
+    };
+    readAsMeant();
+    {
+        kv::settings::Store s = kv::settings::kolvara();
+        s->setValue(QStringLiteral("Password/LastUser"), QStringLiteral("ANNA"));
+        ASSERT_TRUE(s.sync());
+    }
+    const QByteArray after = kv::test::fileBytes(file);
+    for (const QByteArray& line : lines.split('\n')) {
+        if (!line.isEmpty()) {
+            EXPECT_TRUE(after.contains(line + '\n')) << line.toStdString() << " is gone from:\n" << after.toStdString();
+        }
+    }
+    readAsMeant();
 }
 
 TEST(ElearningTexts, SaveChecksInTheirOrder)

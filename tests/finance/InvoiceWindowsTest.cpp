@@ -19,6 +19,7 @@
 #include "finance/TO_AUTOREKINI_Edit.h"
 #include "platform/clock/Clock.h"
 #include "platform/settings/Settings.h"
+#include "support/FileBytes.h"
 #include "support/QStringPrinting.h"
 #include "support/SmallDisk.h"
 #include "support/Workstation.h"
@@ -27,7 +28,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,10 +127,6 @@ TEST_F(InvoiceWindows, SettingsRefusedWhenTheWindowOpenedStayAsTheyStoodWhenItCl
     invoice(student("010101-11111", "Kalniņa-Bērziņa-Ozoliņa-Vītoliņa-Jansone"), QDate(2024, 3, 1), "121");
     commitWork();
     kv::settings::kolvara()->setValue("IzrakstOrder/Serija", "RS");
-    const auto read = [](const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(nav)");
-    };
     const QString file = QDir(disk.path()).filePath("Kolvara.ini");
     int width = 0;
     {
@@ -141,7 +137,7 @@ TEST_F(InvoiceWindows, SettingsRefusedWhenTheWindowOpenedStayAsTheyStoodWhenItCl
         width = h->sectionSize(1) + 60;
         h->resizeSection(1, width);
     }
-    const QByteArray kept = read(file);
+    const QByteArray kept = kv::test::fileBytes(file);
     ASSERT_TRUE(kept.contains("TIzrakstisana.GridO_PAVOUT")) << kept.toStdString();
     {
         ASSERT_TRUE(disk.fill());
@@ -152,7 +148,7 @@ TEST_F(InvoiceWindows, SettingsRefusedWhenTheWindowOpenedStayAsTheyStoodWhenItCl
         disk.release();
         w.reset();
     }
-    EXPECT_EQ(read(file), kept);
+    EXPECT_EQ(kv::test::fileBytes(file), kept);
     TIzrakstisana next;
     EXPECT_EQ(next.savedSeries(), "RS");
     EXPECT_EQ(next.invoiceGrid()->horizontalHeader()->sectionSize(1), width);

@@ -13,12 +13,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <ostream>
 
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kv::test {
@@ -77,6 +79,26 @@ inline bool becomeUser(uid_t uid)
 {
     const gid_t own[] = {gid_t(uid)};
     return ::setgroups(1, own) == 0 && ::setgid(gid_t(uid)) == 0 && ::setuid(uid) == 0;
+}
+
+// Runs `work` in a forked child of the test as the user `uid`, root's rights
+// dropped by becomeUser() (as the test's own user when that is `uid`), and
+// gives its exit code: what `work` returned, 125 when the rights could not
+// be dropped, -1 when the child did not end by itself.
+inline int forkAs(uid_t uid, const std::function<int()>& work)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        if (uid != ::getuid() && !becomeUser(uid))
+            ::_exit(125);
+        ::_exit(work());
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 // Makes `p` start as the user `name` (`uid`, its groups `groups`, the first

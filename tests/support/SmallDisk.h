@@ -6,7 +6,9 @@
 // it cannot give ends the process by SIGBUS, as on a full disk. fill() takes
 // every page but the ones asked for, release() gives them back. Mounting
 // needs root: isMounted() is false otherwise, and the test says it is left
-// out. Unmounted when the object ends. Header only.
+// out. Unmounted when the object ends; mounted in the test binary's own
+// mount namespace (TestMain.cpp), so a test killed before that leaves it
+// mounted nowhere. Header only.
 
 #include <QByteArray>
 #include <QDir>

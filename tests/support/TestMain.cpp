@@ -10,7 +10,10 @@
 // its own too (TMPDIR), removed at its end: what the program keeps in the
 // user's private temporary folder (the embedded engine's lock files,
 // kolvara-<user>/firebird/fb_init) is neither shared with the program the
-// person may be running nor left in the machine's temporary folder.
+// person may be running nor left in the machine's temporary folder. Run as
+// root, it mounts in a mount namespace of its own that passes nothing to the
+// machine's: what a test mounts (a small disk) goes with the test binary
+// however it ends, killed by a time limit too.
 #include "core/LatvianToolkit.h"
 #include "core/ui/ApplicationLook.h"
 #include "platform/settings/DecimalPoint.h"
@@ -22,9 +25,23 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// A mount namespace of the test binary's own, none of its mounts passed to
+// the machine's. Before anything starts a thread: a namespace is taken by
+// the thread that asks for it alone. False when the namespace was made but
+// its mounts could still reach the machine's.
+bool mountsOfItsOwn()
+{
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0)
+        return true; // no mounts then, or none the tests make
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
 
 // The program's own folders under the run's home: its organisation's and
 // the list generator's.
@@ -79,6 +96,10 @@ private:
 
 int main(int argc, char** argv)
 {
+    if (!mountsOfItsOwn()) {
+        std::perror("The test run's mounts could not be kept from the machine's");
+        return 1;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home(QDir::temp().filePath(QStringLiteral("kv-test-home-XXXXXX")));

@@ -201,6 +201,42 @@ Checked<QByteArray> readOwnFile(const QString& path, bool* missing)
     return bytes;
 }
 
+QVariant asWritten(const QVariant& v)
+{
+    const int type = v.metaType().id();
+    if (type == QMetaType::QStringList || type == QMetaType::QVariantList) {
+        const QVariantList list = v.toList();
+        if (list.isEmpty())
+            return QVariant();
+        if (list.size() == 1)
+            return asWritten(list.first());
+        QStringList texts;
+        for (const QVariant& item : list)
+            texts << asWritten(item).toString();
+        return texts;
+    }
+    switch (type) {
+    case QMetaType::UnknownType:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return v;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return v.toString();
+    default: {
+        QByteArray stream;
+        QDataStream out(&stream, QIODevice::WriteOnly);
+        out << v;
+        return stream;
+    }
+    }
+}
+
 namespace {
 
 // Every key of the store, from its top, with its value.
@@ -286,45 +322,6 @@ private:
     int m_fd = -1;
     int m_failed = EIO;
 };
-
-// A value as the settings file gives it back once written: the toolkit keeps
-// numbers and truths as text, a list of one as that one, an empty list as
-// nothing, and the types it has no text for as their stream.
-QVariant asWritten(const QVariant& v)
-{
-    const int type = v.metaType().id();
-    if (type == QMetaType::QStringList || type == QMetaType::QVariantList) {
-        const QVariantList list = v.toList();
-        if (list.isEmpty())
-            return QVariant();
-        if (list.size() == 1)
-            return asWritten(list.first());
-        QStringList texts;
-        for (const QVariant& item : list)
-            texts << asWritten(item).toString();
-        return texts;
-    }
-    switch (type) {
-    case QMetaType::UnknownType:
-    case QMetaType::QString:
-    case QMetaType::QByteArray:
-        return v;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return v.toString();
-    default: {
-        QByteArray stream;
-        QDataStream out(&stream, QIODevice::WriteOnly);
-        out << v;
-        return stream;
-    }
-    }
-}
 
 // Why the disk took fewer bytes into the work folder of `work` than were
 // written there (the toolkit keeps the system's reason to itself): more
@@ -542,13 +539,15 @@ bool Store::sync()
     if (!group.isEmpty())
         m_settings->beginGroup(group);
     if (now == m_before)
-        return true;
+        return !m_writeFailure;
     m_writeFailure = writeChanges(m_file, m_before, now);
+    // written or given up: what was refused has been told as not kept, and
+    // neither a later sync() nor the store's end writes it behind that
+    m_before = now;
     if (m_writeFailure) {
         logRefusal(*m_writeFailure);
         return false;
     }
-    m_before = now;
     return true;
 }
 

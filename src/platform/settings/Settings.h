@@ -182,7 +182,10 @@ public:
 
     // Writes what was set so far; false (logged, told) when the file is
     // refused by then or could not be written, why in failure(). The file is
-    // written whole or not at all.
+    // written whole or not at all. What it could not write is given up: the
+    // file stays as it stood, and neither a later sync() nor the store's end
+    // writes it after the refusal was told; what is set afterwards is
+    // written as usual.
     bool sync();
     // Why the store's file was not used: the refusal of a refused store, or
     // why the last sync() could not write it.
@@ -195,6 +198,12 @@ private:
     std::optional<Refusal> m_refusal;
     std::optional<FileRefusal> m_writeFailure;
 };
+
+// A value as the settings file gives it back once written: the toolkit keeps
+// numbers and truths as text, a list of one as that one, an empty list as
+// nothing, and the types it has no text for as their stream. Two values are
+// the same setting when these are equal.
+QVariant asWritten(const QVariant& value);
 
 // The per-user settings store that stands where the old registry stood.
 // Keys keep their old names: subkeys become groups ("Password/LastUser",

@@ -2,19 +2,6 @@
 
 namespace kv::settings {
 
-namespace {
-
-// Whether the window's value `now` is `given`, which the file may have given
-// as text (numbers and truths are kept so).
-bool same(QVariant given, const QVariant& now)
-{
-    if (given.metaType() != now.metaType() && !given.convert(now.metaType()))
-        return false;
-    return given == now;
-}
-
-} // namespace
-
 WindowSettings::WindowSettings(Store (*open)())
     : m_open(open)
 {
@@ -46,7 +33,7 @@ bool WindowSettings::save(const QVariantMap& values)
     QVariantMap changed;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const auto given = m_given.constFind(it.key());
-        if (given == m_given.cend() || !same(*given, it.value()))
+        if (given == m_given.cend() || asWritten(*given) != asWritten(it.value()))
             changed.insert(it.key(), it.value());
     }
     if (changed.isEmpty())

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include "core/windows/TStartForm.h"
 #include "platform/settings/Settings.h"
+#include "support/FileBytes.h"
 #include "support/HeldDatabase.h"
 #include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
@@ -162,11 +163,7 @@ TEST_F(MainWindow, LayoutResetOnARefusedFileSaysNothingWasDeleted)
     TMainForm form;
     ASSERT_TRUE(form.startup());
     const QString file = QDir(kv::settings::root()).filePath("Kolvara.ini");
-    const auto read = [&] {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(nav)");
-    };
-    const QByteArray before = read();
+    const QByteArray before = kv::test::fileBytes(file);
     ASSERT_TRUE(before.contains("W.grid"));
     ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 4711, 4711), 0);
     // what the program tells of refusals met while the windows go on: this
@@ -176,7 +173,7 @@ TEST_F(MainWindow, LayoutResetOnARefusedFileSaysNothingWasDeleted)
     const auto stopNoticing = qScopeGuard([] { kv::settings::setRefusalTeller({}); });
     prompts.answers.push_back(kv::Prompts::Answer::Yes);
     form.choose("Saglabtoaiuplatumudzanalogos1");
-    EXPECT_EQ(read(), before);
+    EXPECT_EQ(kv::test::fileBytes(file), before);
     EXPECT_EQ(noticed, QStringList()) << "told twice";
     const QString told = prompts.lastMessage();
     EXPECT_TRUE(told.startsWith(QStringLiteral("Aiļu platumu un logu izmēru iestādījumi netika izdzēsti !!!\n"))) << told.toStdString();

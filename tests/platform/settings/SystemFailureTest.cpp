@@ -4,12 +4,12 @@
 // so the user is not asked to rename or remove their settings, and the file
 // stays as it was.
 #include "platform/settings/Settings.h"
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <cerrno>
 #include <cstring>
@@ -23,12 +23,6 @@ class SystemFailure : public kv::test::SettingsTest {};
 QString systemWords(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(nav)");
 }
 
 const QString kRename = QStringLiteral("Pārdēvējiet");
@@ -75,10 +69,10 @@ TEST_F(SystemFailure, AFileTooLargeForTheLimitIsToldWithTheSystemsWords)
     EXPECT_FALSE(written);
     EXPECT_EQ(writeError.toStdString(), words.toStdString());
 
-    EXPECT_EQ(contents(settings), big);
+    EXPECT_EQ(kv::test::fileBytes(settings), big);
     EXPECT_EQ(QDir(root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("Kolvara.ini")});
-    EXPECT_EQ(contents(output), QByteArray("vecs"));
+    EXPECT_EQ(kv::test::fileBytes(output), QByteArray("vecs"));
     EXPECT_EQ(QDir(tempPath(QStringLiteral("izvade"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("Saraksts.csv")});
     EXPECT_EQ(kolvara()->value(QStringLiteral("GridSetup/Saraksts")).toString().size(), 16 * 1024);

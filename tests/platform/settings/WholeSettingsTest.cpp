@@ -2,6 +2,7 @@
 // limit on file sizes cuts the toolkit's own write short without a word, and
 // the cut file must never take the name of the user's settings.
 #include "platform/settings/Settings.h"
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/OtherUser.h"
 #include "support/QStringPrinting.h"
@@ -15,12 +16,12 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSize>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
-#include <functional>
+#include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -32,12 +33,6 @@ class WholeSettings : public kv::test::SettingsTest {};
 // The ordinary user a clerk is (no account needed); the settings are then
 // theirs, written by a process of theirs.
 constexpr uid_t kClerk = 4711;
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(nav)");
-}
 
 // A clerk's settings as they grow in a year: two databases, the last login,
 // forty grid layouts.
@@ -51,24 +46,6 @@ QByteArray clerksSettings()
         ini += "TLogs" + QByteArray::number(i) + ".grdSaraksts=7|AAAA/wAAAAAAAAABAAAA" + QByteArray::number(i) + "\n";
     ini += "\n[Password]\nLastDBIndex=1\nLastUser=ANNA\n";
     return ini;
-}
-
-// Runs `write` in a process of `uid`'s own (the test's user itself when
-// that is `uid`) and gives its exit code.
-int runAs(uid_t uid, const std::function<int()>& write)
-{
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        if (uid != ::getuid() && !kv::test::becomeUser(uid))
-            ::_exit(125);
-        ::_exit(write());
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 // The test's folder passable for a clerk, to the clerk's folders inside.
@@ -86,69 +63,83 @@ QList<uid_t> usersToTry()
 }
 
 // The settings folder on a small disk with from none to eight pages left:
-// each change written at the end of a store (the login's "Atlikt") leaves the
-// file exactly as it stood, the user told why in the system's words, or with
-// every setting it held and the change; never empty, never cut. Both
-// outcomes happen over the range, for the test's user and for a clerk.
+// each change, written at the end of a store (the login's "Atlikt") or at
+// its sync() (the last file chosen for an import), leaves the file exactly
+// as it stood, the user told why in the system's words, or with every
+// setting it held and the change; never empty, never cut. What sync() could
+// not write is not written when the store ends after it, with the pages of
+// its work copy given back: the file is what the answer said. Both outcomes
+// happen over the range, for the test's user and for a clerk.
 TEST_F(WholeSettings, ASettingsFileOnAFillingDiskIsWholeOrAsItStood)
 {
     const QByteArray before = clerksSettings();
     openToClerks(tempPath({}));
-    for (const uid_t uid : usersToTry()) {
-        SCOPED_TRACE(uid);
-        const QString folder = tempPath(QStringLiteral("settings-%1").arg(uid));
-        kv::test::SmallDisk disk(folder, 64 * 1024, 0700, uid, uid);
-        if (!disk.isMounted())
-            GTEST_SKIP() << "mounting a small disk needs root";
-        setRoot(folder);
-        const QString file = QDir(folder).filePath(QStringLiteral("Kolvara.ini"));
-        int whole = 0;
-        int unchanged = 0;
-        for (int freePages = 0; freePages <= 8; ++freePages) {
-            SCOPED_TRACE(freePages);
-            disk.release();
-            ASSERT_TRUE(writePrivateFile(file, before));
-            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), uid, uid), 0);
-            ASSERT_TRUE(disk.fill(freePages));
-            // the change goes when the store ends, as the login's does; a
-            // refusal is told then
-            const int code = runAs(uid, [] {
-                static bool toldFull = false;
-                setRefusalTeller([](const QString& text) {
-                    toldFull = text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    for (const bool atSync : {false, true}) {
+        SCOPED_TRACE(atSync ? "written at sync()" : "written when the store ends");
+        for (const uid_t uid : usersToTry()) {
+            SCOPED_TRACE(uid);
+            const QString folder = tempPath(QStringLiteral("settings-%1").arg(uid));
+            kv::test::SmallDisk disk(folder, 64 * 1024, 0700, uid, uid);
+            if (!disk.isMounted())
+                GTEST_SKIP() << "mounting a small disk needs root";
+            setRoot(folder);
+            const QString file = QDir(folder).filePath(QStringLiteral("Kolvara.ini"));
+            int whole = 0;
+            int unchanged = 0;
+            int toldRefused = 0;
+            for (int freePages = 0; freePages <= 8; ++freePages) {
+                SCOPED_TRACE(freePages);
+                disk.release();
+                ASSERT_TRUE(writePrivateFile(file, before));
+                ASSERT_EQ(::chown(QFile::encodeName(file).constData(), uid, uid), 0);
+                ASSERT_TRUE(disk.fill(freePages));
+                // 0: written; 1: refused and told so; 2: refused when
+                // opened; 3: sync()'s answer and what was told disagree
+                const int code = kv::test::forkAs(uid, [atSync] {
+                    static bool toldFull = false;
+                    setRefusalTeller([](const QString& text) {
+                        toldFull = text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+                    });
+                    bool synced = true;
+                    {
+                        Store s = kolvara();
+                        if (!s)
+                            return 2;
+                        s->setValue(QStringLiteral("Password/LastDBIndex"), 0);
+                        s->setValue(QStringLiteral("GridSetup/TIzrakstisana.GridO_PAVOUT"), QString(300, u'A'));
+                        if (atSync)
+                            synced = s.sync();
+                    }
+                    if (atSync && synced == toldFull)
+                        return 3;
+                    return toldFull ? 1 : 0;
                 });
-                {
-                    Store s = kolvara();
-                    if (!s)
-                        return 2;
-                    s->setValue(QStringLiteral("Password/LastDBIndex"), 0);
-                    s->setValue(QStringLiteral("GridSetup/TIzrakstisana.GridO_PAVOUT"), QString(300, u'A'));
+                disk.release();
+                const QByteArray after = kv::test::fileBytes(file);
+                if (code == 1 || code == 2) {
+                    EXPECT_EQ(after, before) << "refused, yet the file changed";
+                    ++unchanged;
+                    toldRefused += code == 1;
+                    continue;
                 }
-                return toldFull ? 1 : 0;
-            });
-            disk.release();
-            const QByteArray after = contents(file);
-            if (code == 1 || code == 2) {
-                EXPECT_EQ(after, before) << "refused, yet the file changed";
-                ++unchanged;
-                continue;
+                ASSERT_EQ(code, 0);
+                QSettings read(file, QSettings::IniFormat);
+                EXPECT_EQ(read.value(QStringLiteral("Password/LastDBIndex")).toString(), QStringLiteral("0"));
+                EXPECT_EQ(read.value(QStringLiteral("Password/LastUser")).toString(), QStringLiteral("ANNA"));
+                EXPECT_EQ(read.value(QStringLiteral("GridSetup/TIzrakstisana.GridO_PAVOUT")).toString(), QString(300, u'A'));
+                EXPECT_EQ(read.value(QStringLiteral("GridSetup/TLogs39.grdSaraksts")).toString(),
+                          QStringLiteral("7|AAAA/wAAAAAAAAABAAAA39"));
+                EXPECT_EQ(read.value(QStringLiteral("Bazes/Serveris")).toString(),
+                          QStringLiteral("serveris.koledza.lv:/var/lib/firebird/3.0/data/STUDENTS.FDB"));
+                ++whole;
             }
-            ASSERT_EQ(code, 0);
-            QSettings read(file, QSettings::IniFormat);
-            EXPECT_EQ(read.value(QStringLiteral("Password/LastDBIndex")).toString(), QStringLiteral("0"));
-            EXPECT_EQ(read.value(QStringLiteral("Password/LastUser")).toString(), QStringLiteral("ANNA"));
-            EXPECT_EQ(read.value(QStringLiteral("GridSetup/TIzrakstisana.GridO_PAVOUT")).toString(), QString(300, u'A'));
-            EXPECT_EQ(read.value(QStringLiteral("GridSetup/TLogs39.grdSaraksts")).toString(),
-                      QStringLiteral("7|AAAA/wAAAAAAAAABAAAA39"));
-            EXPECT_EQ(read.value(QStringLiteral("Bazes/Serveris")).toString(),
-                      QStringLiteral("serveris.koledza.lv:/var/lib/firebird/3.0/data/STUDENTS.FDB"));
-            ++whole;
+            EXPECT_GT(unchanged, 0) << "the disk never refused the write";
+            EXPECT_GT(toldRefused, 0) << "the disk never refused the change itself, only the opening";
+            EXPECT_GT(whole, 0) << "the settings were never written";
+            // nothing of the writes left beside the file
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                      QStringList{QStringLiteral("Kolvara.ini")});
         }
-        EXPECT_GT(unchanged, 0) << "the disk never refused the write";
-        EXPECT_GT(whole, 0) << "the settings were never written";
-        // nothing of the writes left beside the file
-        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                  QStringList{QStringLiteral("Kolvara.ini")});
     }
     setRoot({});
 }
@@ -190,15 +181,63 @@ TEST_F(WholeSettings, SettingsThatWouldPassTheFileSizeLimitStayAsTheyStood)
         {
             const kv::test::FileSizeLimit limit(8 * 1024);
             ASSERT_TRUE(limit.isSet());
-            EXPECT_EQ(runAs(uid, change), 1);
+            EXPECT_EQ(kv::test::forkAs(uid, change), 1);
         }
-        EXPECT_EQ(contents(file), before);
-        EXPECT_EQ(runAs(uid, change), 0);
+        EXPECT_EQ(kv::test::fileBytes(file), before);
+        EXPECT_EQ(kv::test::forkAs(uid, change), 0);
         QSettings read(file, QSettings::IniFormat);
         EXPECT_EQ(read.value(QStringLiteral("Sabloni/Katalogs")).toString(), QStringLiteral("/srv/college/sabloni"));
         EXPECT_EQ(read.value(QStringLiteral("Password/LastUser")).toString(), QStringLiteral("ADMIN"));
     }
     ASSERT_EQ(::chown(QFile::encodeName(root()).constData(), ::getuid(), ::getgid()), 0);
+}
+
+// A disk that takes the bytes into memory and refuses them only when they
+// are to reach it (a network file system, a thin volume out of room) says
+// so at fsync, and the toolkit's own writer does not heed what fsync says.
+// The write runs under strace, which gives every fsync and fdatasync of it
+// the disk's input-output error (tmpfs, the small disk, refuses at write
+// already; no file system at hand refuses only at fsync): the settings are
+// refused with the system's words, and the file stays byte for byte as it
+// stood. Without strace the same write goes in.
+TEST_F(WholeSettings, ADiskThatRefusesTheBytesOnlyAtTheSyncLeavesTheFileAsItStood)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    ASSERT_FALSE(strace.isEmpty()) << "strace is not installed (scripts/install-deps installs it)";
+    const QString probe = kv::test::buildPath(QStringLiteral(KV_SETTINGS_PROBE));
+    const QByteArray before = clerksSettings();
+    openToClerks(tempPath({}));
+    for (const uid_t uid : usersToTry()) {
+        SCOPED_TRACE(uid);
+        const QString folder = tempPath(QStringLiteral("settings-%1").arg(uid));
+        ASSERT_TRUE(makePrivateFolder(folder));
+        const QString file = QDir(folder).filePath(QStringLiteral("Kolvara.ini"));
+        ASSERT_TRUE(writePrivateFile(file, before));
+        for (const QString& own : {folder, file})
+            ASSERT_EQ(::chown(QFile::encodeName(own).constData(), uid, uid), 0);
+        const auto write = [&](bool refusedAtSync) {
+            QList<QByteArray> args;
+            if (refusedAtSync)
+                args << QFile::encodeName(strace) << "-f" << "-qq" << "-o" << "/dev/null" << "-e" << "trace=fsync,fdatasync"
+                     << "-e" << "inject=fsync,fdatasync:error=EIO";
+            args << QFile::encodeName(probe) << QFile::encodeName(folder);
+            return kv::test::forkAs(uid, [&args] {
+                std::vector<char*> argv;
+                for (QByteArray& arg : args)
+                    argv.push_back(arg.data());
+                argv.push_back(nullptr);
+                ::execv(argv[0], argv.data());
+                return 127;
+            });
+        };
+        EXPECT_EQ(write(true), 1) << "not refused with the disk's words";
+        EXPECT_EQ(kv::test::fileBytes(file), before);
+        ASSERT_EQ(write(false), 0);
+        QSettings read(file, QSettings::IniFormat);
+        EXPECT_EQ(read.value(QStringLiteral("Password/LastUser")).toString(), QStringLiteral("ADMIN"));
+        EXPECT_EQ(read.value(QStringLiteral("GridSetup/TLogs39.grdSaraksts")).toString(),
+                  QStringLiteral("7|AAAA/wAAAAAAAAABAAAA39"));
+    }
 }
 
 // What the windows keep is written and comes back as the toolkit reads such

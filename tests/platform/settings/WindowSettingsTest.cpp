@@ -4,12 +4,12 @@
 // program of the user's set meanwhile while the window left it alone, stay
 // in the file.
 #include "platform/settings/WindowSettings.h"
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSettings>
 
 namespace {
@@ -17,12 +17,6 @@ namespace {
 using namespace kv::settings;
 
 class WindowSettingsRule : public kv::test::SettingsTest {};
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(nav)");
-}
 
 // The invoices window's way: a series (none when not kept), an order (its
 // first one when not kept) and a number kept as text.
@@ -116,7 +110,7 @@ TEST_F(WindowSettingsRule, OnlyWhatTheWindowChangedGoesBack)
         EXPECT_EQ(after.value(QStringLiteral("IzrakstOrder/Jauns")).toString(), c.addedAfter);
         EXPECT_EQ(after.value(QStringLiteral("GridSetup/TLogs.grdSaraksts")).toByteArray().size(), 16 * 1024);
         if (c.asItStood) {
-            EXPECT_EQ(contents(file), before) << "nothing changed, yet the file was written";
+            EXPECT_EQ(kv::test::fileBytes(file), before) << "nothing changed, yet the file was written";
         }
     }
 }
