@@ -50,11 +50,11 @@ QByteArray DefinitionBytes(const QStringList& lines)
 
 namespace {
 
-// Every line of a definition ends with its line end (so wrote the older
-// program too). A file whose last line has none was cut short inside that
-// line (a copy broken off, a full disk): read on, it would bring a cut
-// heading or filter and leave the settings of its missing lines as the
-// window had them. A file of fewer lines, each whole, is still a definition.
+// Every line of a definition ends with its line end, the last one too. A
+// file whose last line has none was cut short inside that line (a copy
+// broken off, a full disk): read on, it would bring a cut heading or filter
+// and leave the settings of its missing lines as the window had them. A
+// file of fewer lines, each whole, is still a definition.
 bool wholeDefinition(const QString& text)
 {
     return text.endsWith(u'\n') || text.endsWith(u'\r');
