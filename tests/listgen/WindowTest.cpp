@@ -695,3 +695,44 @@ TEST_F(ListGenWindow, ADefinitionCutShortLeavesTheListAsItWas)
     EXPECT_EQ(w->settings().decimals, "2");
     EXPECT_EQ(w->settings().pageFormat, 1);
 }
+
+// The list generator's windows share one set of settings. At a first start
+// (no KALTEP.ini yet) a heading typed in one of two windows stays in the
+// file whether the other, left untouched, is destroyed before or after it;
+// where both had a heading typed, the one destroyed last wins. What neither
+// changed goes in as the windows showed it.
+TEST_F(ListGenWindow, AFirstStartKeepsTheHeadingTypedInOneWindowOfTwo)
+{
+    const QString file = QDir(kv::settings::root()).filePath("KALTEP.ini");
+    const struct {
+        const char* what;
+        const char* typedInFirst;
+        const char* typedInSecond;
+        bool firstDestroyedFirst;
+        const char* kept;
+    } cases[] = {
+        {"the untouched window destroyed last", "Studentu saraksts", nullptr, true, "Studentu saraksts"},
+        {"the untouched window destroyed first", "Studentu saraksts", nullptr, false, "Studentu saraksts"},
+        {"both typed, the second destroyed last", "Studentu saraksts", "Rīkojumi", true, "Rīkojumi"},
+        {"both typed, the first destroyed last", "Studentu saraksts", "Rīkojumi", false, "Studentu saraksts"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        auto first = std::make_unique<TKaltepMain>(nullptr, "D_STUDENTS", databasePath(), tempPath("KALTEP.FDB"),
+                                                   "Anketas dati");
+        auto second = std::make_unique<TKaltepMain>(nullptr, "D_PAVELE_DT", databasePath(), tempPath("KALTEP.FDB"),
+                                                    "Rīkojumu saraksts");
+        first->findChild<QLineEdit*>("Virsraksts1")->setText(c.typedInFirst);
+        if (c.typedInSecond)
+            second->findChild<QLineEdit*>("Virsraksts1")->setText(c.typedInSecond);
+        if (c.firstDestroyedFirst)
+            first.reset();
+        second.reset();
+        first.reset();
+        const QSettings after(file, QSettings::IniFormat);
+        EXPECT_EQ(after.value("Virsraksts1").toString(), QString::fromUtf8(c.kept));
+        EXPECT_EQ(after.value("VardsDBF").toString(), "NameDBF");
+        EXPECT_TRUE(after.contains("Virsraksts2"));
+    }
+}
