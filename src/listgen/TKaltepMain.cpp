@@ -415,12 +415,25 @@ void TKaltepMain::filterCellSelected(int row, int column)
                 kv::prompts().failure(e.serverText(), {}, this);
             }
         }
+        // a typed value is never one of the offered ones
+        cbo->setInsertPolicy(QComboBox::NoInsert);
         cbo->setCurrentText(fr.value);
         auto take = [this, row, cbo] {
-            if (row < m_filter.count() && m_filter.rows[static_cast<size_t>(row)].value != cbo->currentText()) {
-                m_filter.setValue(row, cbo->currentText());
-                QMetaObject::invokeMethod(this, [this] { refreshFilterGrid(); }, Qt::QueuedConnection);
+            const QString text = cbo->currentText();
+            if (row >= m_filter.count() || m_filter.rows[static_cast<size_t>(row)].value == text)
+                return;
+            // a value the box offers is the database's (or the dictionary's)
+            // own and is taken as stored; one typed or pasted, as the grid
+            // takes it
+            const std::optional<QString> value = cbo->findText(text) >= 0 ? text : TypedExample(text);
+            if (!value) {
+                cbo->setCurrentText(m_filter.rows[static_cast<size_t>(row)].value);
+                refuse(QStringLiteral("Filtra vērtībā \"%1\" ir vairākas rindas, bet filtra rindā var būt tikai viena "
+                                      "vērtība !!!").arg(kv::core::ShownText(text.trimmed())), this);
+                return;
             }
+            m_filter.setValue(row, *value);
+            QMetaObject::invokeMethod(this, [this] { refreshFilterGrid(); }, Qt::QueuedConnection);
         };
         connect(cbo, &QComboBox::activated, this, take);
         connect(cbo->lineEdit(), &QLineEdit::editingFinished, this, take);

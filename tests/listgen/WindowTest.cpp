@@ -18,6 +18,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -694,6 +696,93 @@ TEST_F(ListGenWindow, ADefinitionCutShortLeavesTheListAsItWas)
     EXPECT_EQ(w->settings().foot, "PIEZĪMĒ…");
     EXPECT_EQ(w->settings().decimals, "2");
     EXPECT_EQ(w->settings().pageFormat, 1);
+}
+
+// A filter value pasted as a copied spreadsheet cell brings it (its line
+// end in any form, or the tab to the next cell) is taken without those, as
+// the grid shows it, into a free-text field and a look-up alike: the list
+// saved reads back and, run, lists the students of Rīga. A value the
+// look-up offers with a line end inside (as the database holds it) is saved
+// whole and reads back as it was, finding its student. Lines of several
+// values pasted into one row are refused; the row keeps its value.
+TEST_F(ListGenWindow, AFilterValuePastedWithItsLineEndIsSavedReadBackAndListsItsStudents)
+{
+    exec("UPDATE N_STUDENTS SET PILSETA = IIF(ISRAJONS = (SELECT ISN FROM N_RAJONS WHERE GNOS = 'Rīga'), 'Rīga', 'Ogre')");
+    const QString stored = QStringLiteral("Ogres\nnovads");
+    student("Zīle", "Ilze", 1, district(stored), 1, "P1");
+    const QString path = tempPath("pilseta.BRV");
+    // the example cell of a one-row filter on the field, its picker opened
+    const auto pickerOf = [](TKaltepMain& w, const QString& field) {
+        if (field != w.filter().rows[0].rec.FIELD_NAME) {
+            w.filter().rows = {test::cond(w.dictionary(), field, "Vienāds", ""), FilterRow{}};
+            w.refreshFilterGrid();
+        }
+        auto* grid = w.findChild<QTableWidget*>("FiltraTikls");
+        Q_EMIT grid->cellClicked(0, 2);
+        return qobject_cast<QComboBox*>(grid->cellWidget(0, 2));
+    };
+    const auto paste = [&](TKaltepMain& w, const QString& field, const QString& text) {
+        QComboBox* cbo = pickerOf(w, field);
+        ASSERT_NE(cbo, nullptr);
+        QGuiApplication::clipboard()->setText(text);
+        cbo->lineEdit()->selectAll();
+        QTest::keyClick(cbo->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(cbo->lineEdit()->text(), text) << "not pasted";
+        QTest::keyClick(cbo->lineEdit(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    // the list run from the definition saved by the first window, read back by a second
+    const auto savedAndRun = [&](TKaltepMain& w, const QString& value) {
+        prompts.files.push_back(path);
+        w.btSaveClick();
+        auto again = window();
+        const qsizetype said = prompts.messages.size();
+        prompts.files.push_back(path);
+        again->LoadFromSQL();
+        EXPECT_EQ(prompts.messages.size(), said) << prompts.lastMessage().toStdString();
+        EXPECT_EQ(again->filter().rows[0].value, value);
+        again->findChild<QButtonGroup*>("rdOutputFile")->button(2)->click();
+        again->findChild<QLineEdit*>("NameDBF")->setText("saraksts.csv");
+        QFile::remove(tempPath("out/saraksts.csv"));
+        again->MakeAtskaite();
+        return csv("saraksts.csv");
+    };
+    const QString rigas = "Uzvārds;\r\nČakste;\r\nO'Neil;\r\nOzols;\r\n";
+
+    for (const char* field : {"N_STUDENTS.PILSETA", "N_RAJONS.GNOS"})
+        for (const QString& pasted : {QString("Rīga\n"), QString("Rīga\r\n"), QString("Rīga\t"), QString("Rīga\r")}) {
+            SCOPED_TRACE(QString("%1 %2").arg(field, kv::cp1257::blankControls(pasted).replace(' ', '_')).toStdString());
+            auto w = window();
+            w->toggleNode("N_STUDENTS.UZVARDS");
+            w->findChild<QListWidget*>("chklstKartotPec")->item(0)->setCheckState(Qt::Checked);
+            paste(*w, field, pasted);
+            EXPECT_EQ(w->filter().rows[0].value, "Rīga");
+            EXPECT_EQ(w->findChild<QTableWidget*>("FiltraTikls")->item(0, 2)->text(), "Rīga");
+            EXPECT_EQ(savedAndRun(*w, "Rīga"), rigas);
+        }
+
+    auto w = window();
+    w->toggleNode("N_STUDENTS.UZVARDS");
+    // two cells of a column in one row
+    paste(*w, "N_STUDENTS.PILSETA", "Rīga");
+    const qsizetype said = prompts.messages.size();
+    paste(*w, "N_STUDENTS.PILSETA", "Rīga\r\nOgre\r\n");
+    ASSERT_EQ(prompts.messages.size(), said + 1);
+    EXPECT_EQ(prompts.lastMessage(), "Filtra vērtībā \"Rīga  Ogre\" ir vairākas rindas, bet filtra rindā var būt tikai "
+                                     "viena vērtība !!!");
+    EXPECT_EQ(prompts.messages.last().icon, kv::Prompts::Icon::Warning);
+    EXPECT_EQ(w->filter().rows[0].value, "Rīga");
+
+    // the database's own value, line end and all, picked from the look-up
+    QComboBox* cbo = pickerOf(*w, "N_RAJONS.GNOS");
+    ASSERT_NE(cbo, nullptr);
+    const int at = cbo->findText(stored);
+    ASSERT_GE(at, 0);
+    cbo->setCurrentIndex(at);
+    Q_EMIT cbo->activated(at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->filter().rows[0].value, stored);
+    EXPECT_EQ(savedAndRun(*w, stored), "Uzvārds;\r\nZīle;\r\n");
 }
 
 // The list generator's windows share one set of settings. At a first start
