@@ -447,6 +447,35 @@ TEST_F(ListGenWindow, LookupOffersEveryValueAsTheListIsScrolled)
     EXPECT_EQ(w->filter().rows[0].value, "Rīga");
 }
 
+// The list generator's main connection closed while a window's look-up reads
+// on it (a run whose reading the server refused closes it): the picker keeps
+// the values it had read and asks the engine for no more, and the next
+// picker opened reads anew.
+TEST_F(ListGenWindow, ALookupKeepsItsValuesWhenTheConnectionIsClosedAndTheNextReadsAnew)
+{
+    exec("INSERT INTO N_RAJONS (GNOS) SELECT FIRST 450 'Novads ' || LPAD(ROW_NUMBER() OVER () - 1, 3, '0') "
+         "FROM RDB$TYPES A CROSS JOIN RDB$TYPES B");
+    auto w = window();
+    QComboBox* cbo = districtExamplePicker(w.get());
+    ASSERT_NE(cbo, nullptr);
+    ASSERT_TRUE(cbo->model()->canFetchMore({}));
+    KaltepDati::instance().closeMain();
+    cbo->showPopup();
+    cbo->view()->scrollToBottom();
+    QCoreApplication::processEvents();
+    cbo->hidePopup();
+    EXPECT_EQ(cbo->count(), LookupValuesModel::PageRows);
+    EXPECT_FALSE(cbo->model()->canFetchMore({}));
+
+    auto* grid = w->findChild<QTableWidget*>("FiltraTikls");
+    Q_EMIT grid->cellClicked(0, 2);
+    cbo = qobject_cast<QComboBox*>(grid->cellWidget(0, 2));
+    ASSERT_NE(cbo, nullptr);
+    EXPECT_EQ(cbo->count(), LookupValuesModel::PageRows);
+    EXPECT_TRUE(cbo->model()->canFetchMore({}));
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+}
+
 // A looked-up value with control characters (a line feed, 0x01, a vertical
 // tab) shows in the picker's list and in the filter's grid as blanks, on one
 // line; the filter gets the value as stored, so it finds its rows.
