@@ -50,11 +50,11 @@ QByteArray DefinitionBytes(const QStringList& lines)
 
 namespace {
 
-// Every line of a definition ends with its line end (so wrote the older
-// program too). A file whose last line has none was cut short inside that
-// line (a copy broken off, a full disk): read on, it would bring a cut
-// heading or filter and leave the settings of its missing lines as the
-// window had them. A file of fewer lines, each whole, is still a definition.
+// Every line of a definition ends with its line end, the last one too. A
+// file whose last line has none was cut short inside that line (a copy
+// broken off, a full disk): read on, it would bring a cut heading or filter
+// and leave the settings of its missing lines as the window had them. A
+// file of fewer lines, each whole, is still a definition.
 bool wholeDefinition(const QString& text)
 {
     return text.endsWith(u'\n') || text.endsWith(u'\r');
@@ -181,12 +181,16 @@ bool ParseFilterExpression(const QString& where, const FieldDictionary& dict, Fi
                     if (!word.isEmpty())
                         value.clear();
                 }
-                if (value.startsWith(u'\'')) {
-                    if (value.size() < 2 || !value.endsWith(u'\'')) {
+                if (value.startsWith(u'\'') || value.startsWith(QStringLiteral("ASCII_CHAR("))) {
+                    std::optional<QString> read = ReadTextLiteral(value);
+                    // a quote left single inside a value stands for itself
+                    if (!read && value.size() >= 2 && value.startsWith(u'\'') && value.endsWith(u'\''))
+                        read = value.mid(1, value.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+                    if (!read) {
                         message = QStringLiteral("Filtra vērtība nav noslēgta: %1").arg(piece);
                         return false;
                     }
-                    value = value.mid(1, value.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+                    value = *read;
                 } else if (!value.isEmpty() && rec.FIELD_TYPE != QStringLiteral("C") && rec.FIELD_TYPE != QStringLiteral("D")
                            && PlainDecimal(value).isEmpty()) {
                     message = QStringLiteral("Filtra laukam \"%1\" vērtība \"%2\" nav skaitlis.").arg(rec.FIELD_DESC, value);

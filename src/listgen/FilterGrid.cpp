@@ -36,6 +36,19 @@ ExampleSource ParseExampleSource(const QString& callKlasf)
     return s;
 }
 
+std::optional<QString> TypedExample(const QString& typed)
+{
+    qsizetype from = 0, to = typed.size();
+    while (from < to && typed[from].category() == QChar::Other_Control)
+        ++from;
+    while (to > from && typed[to - 1].category() == QChar::Other_Control)
+        --to;
+    const QString value = typed.sliced(from, to - from);
+    if (value.contains(u'\n') || value.contains(u'\r'))
+        return std::nullopt;
+    return value;
+}
+
 QStringList OperatorsFor(const QString& fieldType)
 {
     if (fieldType == QStringLiteral("C"))

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace kv::listgen {
@@ -31,6 +32,14 @@ struct ExampleSource {
     QString table, listField, keyField; // a lookup (checked plain identifiers)
 };
 ExampleSource ParseExampleSource(const QString& callKlasf);
+
+// An example value typed or pasted into the grid, as the grid takes it:
+// without the control characters around it that a copied spreadsheet cell
+// brings along (its line end, the tab to the next cell), which the grid
+// shows as blanks and nobody means to filter by. None when a line end
+// stands inside it (the lines or cells of several values): a row filters by
+// one value.
+std::optional<QString> TypedExample(const QString& typed);
 
 // The operator words offered for a field type.
 QStringList OperatorsFor(const QString& fieldType);

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <map>
 
 namespace kv::listgen {
 
@@ -168,6 +169,17 @@ void ListResultModel::fetchMore(const QModelIndex& parent)
     endInsertRows();
 }
 
+namespace {
+
+// Every look-up that reads, with its connection.
+std::map<LookupValuesModel*, kv::db::Connection*>& reading()
+{
+    static std::map<LookupValuesModel*, kv::db::Connection*> lookups;
+    return lookups;
+}
+
+} // namespace
+
 LookupValuesModel::LookupValuesModel(kv::db::Connection& db, const QString& table, const QString& column, QObject* parent)
     : QAbstractListModel(parent),
       m_tr(std::make_unique<kv::db::Transaction>(db, kv::db::Transaction::Access::ReadOnly))
@@ -177,11 +189,28 @@ LookupValuesModel::LookupValuesModel(kv::db::Connection& db, const QString& tabl
                                                          + QStringLiteral(" ORDER BY 1"));
     m_query->exec();
     fetchMore({});
+    reading()[this] = &db;
 }
 
 LookupValuesModel::~LookupValuesModel()
 {
+    reading().erase(this);
     m_query.reset(); // the cursor closes before its transaction ends
+}
+
+void LookupValuesModel::endReadingOn(kv::db::Connection& connection)
+{
+    for (auto it = reading().begin(); it != reading().end();) {
+        LookupValuesModel* m = it->first;
+        if (it->second != &connection) {
+            ++it;
+            continue;
+        }
+        it = reading().erase(it);
+        m->m_query.reset();
+        m->m_tr.reset();
+        m->m_atEnd = true;
+    }
 }
 
 int LookupValuesModel::rowCount(const QModelIndex& parent) const

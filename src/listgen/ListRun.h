@@ -79,6 +79,11 @@ public:
 
     static constexpr int PageRows = 200;
 
+    // Ends the reading of every look-up on `connection`, which is about to
+    // be closed (the engine must not be asked for rows of a closed one):
+    // each keeps the values it has read.
+    static void endReadingOn(kv::db::Connection& connection);
+
 private:
     std::unique_ptr<kv::db::Transaction> m_tr;
     std::unique_ptr<kv::db::Query> m_query;

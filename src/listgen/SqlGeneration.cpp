@@ -119,12 +119,74 @@ QString PlainDecimal(const QString& value)
 
 namespace {
 
+const QString Concatenation = QStringLiteral(" || ");
+const QString LineFeed = QStringLiteral("ASCII_CHAR(10)");
+const QString CarriageReturn = QStringLiteral("ASCII_CHAR(13)");
+
+} // namespace
+
+QString TextLiteral(const QString& value)
+{
+    const auto quoted = [](QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\''; };
+    QStringList parts;
+    QString run;
+    for (const QChar c : value) {
+        if (c != u'\n' && c != u'\r') {
+            run += c;
+            continue;
+        }
+        if (!run.isEmpty())
+            parts << quoted(run);
+        run.clear();
+        parts << (c == u'\n' ? LineFeed : CarriageReturn);
+    }
+    if (!run.isEmpty() || parts.isEmpty())
+        parts << quoted(run);
+    return parts.join(Concatenation);
+}
+
+std::optional<QString> ReadTextLiteral(const QString& literal)
+{
+    QString value;
+    qsizetype i = 0;
+    for (;;) {
+        if (literal.sliced(i).startsWith(LineFeed)) {
+            value += u'\n';
+            i += LineFeed.size();
+        } else if (literal.sliced(i).startsWith(CarriageReturn)) {
+            value += u'\r';
+            i += CarriageReturn.size();
+        } else if (i < literal.size() && literal[i] == u'\'') {
+            for (++i;; ++i) {
+                if (i >= literal.size())
+                    return std::nullopt; // not closed
+                if (literal[i] != u'\'')
+                    value += literal[i];
+                else if (i + 1 < literal.size() && literal[i + 1] == u'\'')
+                    value += literal[++i];
+                else
+                    break;
+            }
+            ++i;
+        } else {
+            return std::nullopt;
+        }
+        if (i == literal.size())
+            return value;
+        if (!literal.sliced(i).startsWith(Concatenation))
+            return std::nullopt;
+        i += Concatenation.size();
+    }
+}
+
+namespace {
+
 // The bound value of a filter example, typed by its field; invalid when the
 // text is not a value of that type.
 QVariant typedValue(const MyRec& rec, const QString& value, QString& literal)
 {
     if (rec.FIELD_TYPE == QStringLiteral("C") || rec.FIELD_TYPE == QStringLiteral("D")) {
-        literal = u'\'' + QString(value).replace(u'\'', QStringLiteral("''")) + u'\'';
+        literal = TextLiteral(value);
         if (rec.FIELD_TYPE == QStringLiteral("C"))
             return value;
         // the program's one date reader; a time after the date compares too

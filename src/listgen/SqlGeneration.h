@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <optional>
 #include <vector>
 
 namespace kv::listgen {
@@ -57,6 +58,15 @@ QString TableOfField(const QString& fieldName);
 
 // The operator text of an operator word ("Vienāds" " = "); empty when unknown.
 QString OperatorText(const QString& word);
+
+// A text or date example in the file form: between single quotes, a quote
+// inside doubled. A line end in it (a value of the database's own, picked
+// from a look-up) is written as the character it is, ASCII_CHAR(13) or
+// ASCII_CHAR(10), joined to the quoted rest by " || ", so the definition's
+// line holds the value whole and it reads back as it was.
+QString TextLiteral(const QString& value);
+// The value of what TextLiteral writes; none when the text is not such a literal.
+std::optional<QString> ReadTextLiteral(const QString& literal);
 
 // A number example as a plain decimal ("12,5" "12.5"); empty when it is none.
 QString PlainDecimal(const QString& value);

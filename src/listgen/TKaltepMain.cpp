@@ -3,6 +3,7 @@
 #include "ui_TKaltepMain.h"
 
 #include "core/FileViewing.h"
+#include "core/ServerAccess.h"
 #include "core/Session.h"
 #include "core/WindowGuard.h"
 #include "core/ui/Progress.h"
@@ -82,6 +83,27 @@ bool connected(const QString& mainDb, const QString& dictDb, QWidget* parent)
     return false;
 }
 
+// A refusal to read on the list generator's main connection of a server's
+// database: the workstation role taken away meanwhile.
+bool readingRefused(const kv::db::DbError& e, const QString& mainDb)
+{
+    return kv::db::isPermissionError(e) && !kv::db::isLocalDatabaseFile(mainDb);
+}
+
+// The connection is closed, as an attachment keeps the rights it began with
+// (one opened without the role stays without it once the role is given
+// back), and the next run opens it anew; the refusal is told as the login
+// tells a missing role, the engine's words under the details.
+void tellReadingRefused(const kv::db::DbError& e, const QString& mainDb, QWidget* parent)
+{
+    try {
+        KaltepDati::instance().closeMain();
+    } catch (const kv::db::DbError&) {
+        // the refusal is what is told
+    }
+    kv::prompts().failure(kv::core::WorkstationRoleMissingMessage(mainDb), e.serverText(), parent);
+}
+
 QString reportFolder()
 {
     return kv::core::MainFormDati().ReportOutDir;
@@ -115,16 +137,23 @@ kv::db::Connection& KaltepDati::DBF_D()
 void KaltepDati::connect(const QString& mainDb, const QString& dictDb)
 {
     if (!g_main.isOpen() || g_main.databaseName() != mainDb) {
-        g_main.close();
+        closeMain();
         g_main.open(mainDb);
     }
     if (!g_dict.isOpen() || g_dict.databaseName() != dictDb)
         OpenDictionaryDatabase(g_dict, dictDb, {}, mainDb);
 }
 
+void KaltepDati::closeMain()
+{
+    // the look-ups of every window read on it
+    LookupValuesModel::endReadingOn(g_main);
+    g_main.close();
+}
+
 void KaltepDati::close()
 {
-    g_main.close();
+    closeMain();
     g_dict.close();
 }
 
@@ -405,22 +434,38 @@ void TKaltepMain::filterCellSelected(int row, int column)
         cbo->setEditable(true);
         if (src.kind == ExampleSource::Kind::List) {
             cbo->addItems(src.items);
-        } else if (src.kind == ExampleSource::Kind::Lookup) {
+        } else if (src.kind == ExampleSource::Kind::Lookup && connected(MainDbName, DictDbName, this)) {
             try {
                 // every value, read further as the list is scrolled (the
                 // line's completer would read the whole table at once)
                 cbo->setCompleter(nullptr);
                 cbo->setModel(new LookupValuesModel(KaltepDati::instance().KaltepMainDati(), src.table, src.listField, cbo));
             } catch (const kv::db::DbError& e) {
-                kv::prompts().failure(e.serverText(), {}, this);
+                if (readingRefused(e, MainDbName))
+                    tellReadingRefused(e, MainDbName, this);
+                else
+                    kv::prompts().failure(e.serverText(), {}, this);
             }
         }
+        // a typed value is never one of the offered ones
+        cbo->setInsertPolicy(QComboBox::NoInsert);
         cbo->setCurrentText(fr.value);
         auto take = [this, row, cbo] {
-            if (row < m_filter.count() && m_filter.rows[static_cast<size_t>(row)].value != cbo->currentText()) {
-                m_filter.setValue(row, cbo->currentText());
-                QMetaObject::invokeMethod(this, [this] { refreshFilterGrid(); }, Qt::QueuedConnection);
+            const QString text = cbo->currentText();
+            if (row >= m_filter.count() || m_filter.rows[static_cast<size_t>(row)].value == text)
+                return;
+            // a value the box offers is the database's (or the dictionary's)
+            // own and is taken as stored; one typed or pasted, as the grid
+            // takes it
+            const std::optional<QString> value = cbo->findText(text) >= 0 ? text : TypedExample(text);
+            if (!value) {
+                cbo->setCurrentText(m_filter.rows[static_cast<size_t>(row)].value);
+                refuse(QStringLiteral("Filtra vērtībā \"%1\" ir vairākas rindas, bet filtra rindā var būt tikai viena "
+                                      "vērtība !!!").arg(kv::core::ShownText(text.trimmed())), this);
+                return;
             }
+            m_filter.setValue(row, *value);
+            QMetaObject::invokeMethod(this, [this] { refreshFilterGrid(); }, Qt::QueuedConnection);
         };
         connect(cbo, &QComboBox::activated, this, take);
         connect(cbo->lineEdit(), &QLineEdit::editingFinished, this, take);
@@ -496,14 +541,21 @@ void TKaltepMain::MakeAtskaite()
     kv::settings::writePrivateFile(OutputPath(QStringLiteral("W_TmpBrivAtsk.BRV"), reportFolder()),
                                    DefinitionBytes(DefinitionLines(DictTable, g, s)));
     bool confirmed = false;
+    std::optional<kv::db::DbError> refused; // told, without the window, once its reading is over
     {
         TSQLBrow brow(KaltepDati::instance().KaltepMainDati(), g.sql, g.params, m_choices.columns, this);
-        if (browse)
+        if (brow.failure() && readingRefused(*brow.failure(), MainDbName))
+            refused = brow.failure();
+        else if (browse)
             confirmed = browse(brow);
         else {
             brow.exec();
             confirmed = brow.Confirmed;
         }
+    }
+    if (refused) {
+        tellReadingRefused(*refused, MainDbName, this);
+        return;
     }
     if (!confirmed)
         return;
@@ -522,7 +574,10 @@ bool TKaltepMain::runOutput(const GeneratedList& g)
                        [&progress](int n) { return progress.step(QStringLiteral("Nolasītas %1 rindas").arg(n)); }))
             return false; // cancelled: nothing is printed or written
     } catch (const kv::db::DbError& e) {
-        refuse(QStringLiteral("Veidojot atkaiti Jūs esat pielauduši kļūdu !!!\n\n") + e.serverText(), this);
+        if (readingRefused(e, MainDbName))
+            tellReadingRefused(e, MainDbName, this);
+        else
+            refuse(QStringLiteral("Veidojot atkaiti Jūs esat pielauduši kļūdu !!!\n\n") + e.serverText(), this);
         return false;
     }
     QStringList titles;

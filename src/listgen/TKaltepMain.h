@@ -41,6 +41,8 @@ struct KaltepDati {
     // refusal of a file or folder of the program's own
     // (kv::settings::FileRefused, FolderRefused).
     void connect(const QString& mainDb, const QString& dictDb);
+    // Closes the main connection; the next connect() opens it anew.
+    void closeMain();
     void close();
 };
 

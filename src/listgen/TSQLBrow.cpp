@@ -62,6 +62,7 @@ TSQLBrow::TSQLBrow(kv::db::Connection& connection, const QString& sql, const QVa
             m_grid->setColumnWidth(i, std::min(m_grid->columnWidth(i), MaxBrowseWidth));
         }
     } catch (const kv::db::DbError& e) {
+        m_failure = e;
         error->setText(QStringLiteral("Veidojot atkaiti Jūs esat pielaiduši kļūdu !!! ") + e.serverText());
         error->show();
     }

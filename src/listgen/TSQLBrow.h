@@ -1,10 +1,12 @@
 #pragma once
 
 #include "listgen/ListChoices.h"
+#include "platform/db/DbError.h"
 
 #include <QDialog>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 
 class QTableView;
 class QLabel;
@@ -30,9 +32,12 @@ public:
     bool Confirmed = false;
     void spSaveClick();
     QTableView* grid() const { return m_grid; }
+    // Why the rows could not be read (the window shows it); none when they were.
+    const std::optional<kv::db::DbError>& failure() const { return m_failure; }
 
 private:
     std::vector<MyRec>& m_columns;
+    std::optional<kv::db::DbError> m_failure;
     std::unique_ptr<kv::db::Transaction> m_tr;
     ListResultModel* m_model = nullptr;
     QTableView* m_grid = nullptr;

@@ -81,6 +81,49 @@ TEST_F(ListGenTest, DefinitionRoundTripKeepsChoicesSubtotalsAndTrickyValues)
     EXPECT_EQ(again.params, g.params);
 }
 
+// A text value with line ends (as the database may hold it) keeps the
+// definition's line whole: each line end is written as the character it is
+// and the value reads back as it was; a value without one is written as
+// ever. A literal the writer does not make is refused.
+TEST_F(ListGenTest, AValueWithLineEndsIsSavedOnItsLineAndReadsBack)
+{
+    const FieldDictionary d = load("D_STUDENTS");
+    ListChoices c;
+    tick(c, d, "N_STUDENTS.UZVARDS");
+    const struct {
+        QString value;
+        QString literal;
+    } cases[] = {
+        {"O'Neil", "'O''Neil'"},
+        {"Ogres\nnovads", "'Ogres' || ASCII_CHAR(10) || 'novads'"},
+        {"Rīga\r\n", "'Rīga' || ASCII_CHAR(13) || ASCII_CHAR(10)"},
+        {"\n' AND ( x ) OR y\r", "ASCII_CHAR(10) || ''' AND ( x ) OR y' || ASCII_CHAR(13)"},
+        {"\r\n", "ASCII_CHAR(13) || ASCII_CHAR(10)"},
+    };
+    for (const auto& v : cases) {
+        SCOPED_TRACE(v.literal.toStdString());
+        FilterGrid f;
+        f.rows = {cond(d, "N_STUDENTS.UZVARDS", "Vienāds", v.value), marker(OrMarker),
+                  cond(d, "N_STUDENTS.VARDS", "Nav vienāds", v.value), FilterRow{}};
+        const GeneratedList g = GenerateSql(c, ListSettings{}, f, d.fieldList);
+        ASSERT_TRUE(g.ok()) << g.error.toStdString();
+        EXPECT_TRUE(g.filterText.contains(" = " + v.literal + " OR ")) << g.filterText.toStdString();
+        const QStringList lines = DefinitionLines("D_STUDENTS", g, ListSettings{});
+        const QByteArray bytes = DefinitionBytes(lines);
+        EXPECT_EQ(kv::cp1257::splitLines(kv::cp1257::decode(bytes)), lines);
+        const LoadResult r = ParseDefinition(bytes, "D_STUDENTS", d, ListSettings{});
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+        EXPECT_EQ(rowTexts(r.definition.filter), rowTexts(f));
+    }
+    for (const char* literal : {"'a' ||", "'a' || ASCII_CHAR(11)", "ASCII_CHAR(10) 'a'", "ASCII_CHAR(10) || 'a"}) {
+        SCOPED_TRACE(literal);
+        const LoadResult r = ParseDefinition("/* SAKUMS=D_STUDENTS */\r\n  WHERE N_STUDENTS.UZVARDS = " + QByteArray(literal)
+                                                 + "\r\n" + DefinitionEnd, "D_STUDENTS", d, ListSettings{});
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.startsWith("Filtra vērtība nav noslēgta")) << r.message.toStdString();
+    }
+}
+
 TEST_F(ListGenTest, HostileDefinitionIsRefusedWholeAndForeignFieldsAreDropped)
 {
     const FieldDictionary d = load("D_STUDENTS");

@@ -3,14 +3,19 @@
 // workstation users with the workstation role.
 #include "ListGenFixture.h"
 
+#include "core/Placeholders.h"
+#include "core/ServerAccess.h"
 #include "listgen/TKaltepMain.h"
+#include "listgen/TSQLBrow.h"
 #include "platform/db/Migrations.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
 #include "support/ProgramWait.h"
 #include "support/QStringPrinting.h"
 
+#include <QAbstractItemModel>
 #include <QProcess>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include <unistd.h>
@@ -235,6 +240,49 @@ TEST_F(ListGenOnServer, TheOpeningAfterARefusalStartsAnew)
 
     ASSERT_EQ(serverSetup({}, said), 0) << said.toStdString();
     EXPECT_GT(open(), 0);
+    for (const auto& m : prompts.messages)
+        ADD_FAILURE() << m.shown.toStdString() << "\n" << m.detail.toStdString();
+}
+
+// The workstation role taken away from a user in the database during her
+// session, before her list generator opens: a run is refused as the login
+// tells a missing role, and once the owner's server-setup has given it back,
+// the next run lists the students, the window closed and opened anew in
+// between: the connection opened without the role is not kept.
+TEST_F(ListGenOnServer, ARunAfterTheRoleIsGivenBackListsTheStudentsAgain)
+{
+    committed([](kv::db::Transaction& tr) { kv::core::EnsurePlaceholderRows(tr); });
+    insertRow(QStringLiteral("INSERT INTO N_STUDENTS (UZVARDS, VARDS) VALUES ('Ozols', 'Jānis') RETURNING ISN"));
+    QString said;
+    ASSERT_EQ(serverSetup(anna, said), 0) << said.toStdString();
+    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({anna, password, QString::fromLatin1(kv::db::kWorkstationRole)}));
+    exec(QStringLiteral("REVOKE KOLVARA_DARBS FROM %1").arg(anna));
+
+    TKaltepMain w(nullptr, QStringLiteral("D_STUDENTS"), databasePath(), {}, QStringLiteral("Anketas dati"));
+    int browsed = -1;
+    w.browse = [&browsed](TSQLBrow& b) {
+        browsed = b.grid()->model() ? b.grid()->model()->rowCount() : -1;
+        return false; // looked at, nothing printed
+    };
+    w.show();
+    ASSERT_FALSE(w.dictionary().isEmpty()) << prompts.lastMessage().toStdString();
+    w.toggleNode(QStringLiteral("N_STUDENTS.UZVARDS"));
+    // the rows the browse window shows, and what was said meanwhile
+    const auto run = [&] {
+        browsed = -1;
+        prompts.messages.clear();
+        w.MakeAtskaite();
+        return browsed;
+    };
+    EXPECT_EQ(run(), -1) << "the browse window was shown";
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].shown, kv::core::WorkstationRoleMissingMessage(databasePath()));
+    EXPECT_TRUE(prompts.messages[0].detail.contains(QStringLiteral("no permission"))) << prompts.messages[0].detail.toStdString();
+
+    ASSERT_EQ(serverSetup(anna, said), 0) << said.toStdString();
+    w.hide();
+    w.show();
+    EXPECT_EQ(run(), 1);
     for (const auto& m : prompts.messages)
         ADD_FAILURE() << m.shown.toStdString() << "\n" << m.detail.toStdString();
 }

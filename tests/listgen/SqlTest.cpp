@@ -3,8 +3,10 @@
 #include "listgen/BrvFile.h"
 #include "listgen/ListRun.h"
 #include "listgen/SqlGeneration.h"
+#include "platform/codepage/Cp1257.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "support/QStringPrinting.h"
 
 using namespace kv::listgen;
 using namespace kv::listgen::test;
@@ -246,6 +248,35 @@ TEST(ListGenFilterGrid, MarkersNeverDropARowAndDeleteKeepsTheEntryRow)
     EXPECT_EQ(ParseExampleSource("a;;b;").items, QStringList({"a", "", "b"}));
     EXPECT_EQ(ParseExampleSource("a-N_RAJONS-GNOS; DROP-ISN").kind, ExampleSource::Kind::List);
     EXPECT_EQ(ParseExampleSource("a-N_RAJONS-GNOS X-ISN").kind, ExampleSource::Kind::Free);
+}
+
+// A value typed or pasted into the filter is taken without the control
+// characters around it that a copied cell brings (its line end in any form,
+// the tab to the next cell); blanks and what stands inside stay. A line end
+// inside is refused: those are the lines of several values.
+TEST(ListGenFilterGrid, ATypedExampleIsTakenWithoutWhatACopiedCellBringsAroundIt)
+{
+    const struct {
+        QString typed;
+        std::optional<QString> taken;
+    } cases[] = {
+        {"Rīga\n", "Rīga"},
+        {"Rīga\r\n", "Rīga"},
+        {"Rīga\r", "Rīga"},
+        {"\tRīga\t", "Rīga"},
+        {"Rīga\t\r\n", "Rīga"},
+        {" Rīga \n", " Rīga "},
+        {"Rī\tga", "Rī\tga"},
+        {"\r\n", ""},
+        {"", ""},
+        {"Rīga\nOgre", std::nullopt},
+        {"Rīga\r\nOgre\r\n", std::nullopt},
+        {"Rīga\rOgre", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(kv::cp1257::blankControls(c.typed).toStdString());
+        EXPECT_EQ(TypedExample(c.typed), c.taken);
+    }
 }
 
 // Whatever the filter grid holds (blank rows between conditions, markers

@@ -18,6 +18,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -445,6 +447,35 @@ TEST_F(ListGenWindow, LookupOffersEveryValueAsTheListIsScrolled)
     EXPECT_EQ(w->filter().rows[0].value, "Rīga");
 }
 
+// The list generator's main connection closed while a window's look-up reads
+// on it (a run whose reading the server refused closes it): the picker keeps
+// the values it had read and asks the engine for no more, and the next
+// picker opened reads anew.
+TEST_F(ListGenWindow, ALookupKeepsItsValuesWhenTheConnectionIsClosedAndTheNextReadsAnew)
+{
+    exec("INSERT INTO N_RAJONS (GNOS) SELECT FIRST 450 'Novads ' || LPAD(ROW_NUMBER() OVER () - 1, 3, '0') "
+         "FROM RDB$TYPES A CROSS JOIN RDB$TYPES B");
+    auto w = window();
+    QComboBox* cbo = districtExamplePicker(w.get());
+    ASSERT_NE(cbo, nullptr);
+    ASSERT_TRUE(cbo->model()->canFetchMore({}));
+    KaltepDati::instance().closeMain();
+    cbo->showPopup();
+    cbo->view()->scrollToBottom();
+    QCoreApplication::processEvents();
+    cbo->hidePopup();
+    EXPECT_EQ(cbo->count(), LookupValuesModel::PageRows);
+    EXPECT_FALSE(cbo->model()->canFetchMore({}));
+
+    auto* grid = w->findChild<QTableWidget*>("FiltraTikls");
+    Q_EMIT grid->cellClicked(0, 2);
+    cbo = qobject_cast<QComboBox*>(grid->cellWidget(0, 2));
+    ASSERT_NE(cbo, nullptr);
+    EXPECT_EQ(cbo->count(), LookupValuesModel::PageRows);
+    EXPECT_TRUE(cbo->model()->canFetchMore({}));
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+}
+
 // A looked-up value with control characters (a line feed, 0x01, a vertical
 // tab) shows in the picker's list and in the filter's grid as blanks, on one
 // line; the filter gets the value as stored, so it finds its rows.
@@ -694,4 +725,132 @@ TEST_F(ListGenWindow, ADefinitionCutShortLeavesTheListAsItWas)
     EXPECT_EQ(w->settings().foot, "PIEZĪMĒ…");
     EXPECT_EQ(w->settings().decimals, "2");
     EXPECT_EQ(w->settings().pageFormat, 1);
+}
+
+// A filter value pasted as a copied spreadsheet cell brings it (its line
+// end in any form, or the tab to the next cell) is taken without those, as
+// the grid shows it, into a free-text field and a look-up alike: the list
+// saved reads back and, run, lists the students of Rīga. A value the
+// look-up offers with a line end inside (as the database holds it) is saved
+// whole and reads back as it was, finding its student. Lines of several
+// values pasted into one row are refused; the row keeps its value.
+TEST_F(ListGenWindow, AFilterValuePastedWithItsLineEndIsSavedReadBackAndListsItsStudents)
+{
+    exec("UPDATE N_STUDENTS SET PILSETA = IIF(ISRAJONS = (SELECT ISN FROM N_RAJONS WHERE GNOS = 'Rīga'), 'Rīga', 'Ogre')");
+    const QString stored = QStringLiteral("Ogres\nnovads");
+    student("Zīle", "Ilze", 1, district(stored), 1, "P1");
+    const QString path = tempPath("pilseta.BRV");
+    // the example cell of a one-row filter on the field, its picker opened
+    const auto pickerOf = [](TKaltepMain& w, const QString& field) {
+        if (field != w.filter().rows[0].rec.FIELD_NAME) {
+            w.filter().rows = {test::cond(w.dictionary(), field, "Vienāds", ""), FilterRow{}};
+            w.refreshFilterGrid();
+        }
+        auto* grid = w.findChild<QTableWidget*>("FiltraTikls");
+        Q_EMIT grid->cellClicked(0, 2);
+        return qobject_cast<QComboBox*>(grid->cellWidget(0, 2));
+    };
+    const auto paste = [&](TKaltepMain& w, const QString& field, const QString& text) {
+        QComboBox* cbo = pickerOf(w, field);
+        ASSERT_NE(cbo, nullptr);
+        QGuiApplication::clipboard()->setText(text);
+        cbo->lineEdit()->selectAll();
+        QTest::keyClick(cbo->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(cbo->lineEdit()->text(), text) << "not pasted";
+        QTest::keyClick(cbo->lineEdit(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    // the list run from the definition saved by the first window, read back by a second
+    const auto savedAndRun = [&](TKaltepMain& w, const QString& value) {
+        prompts.files.push_back(path);
+        w.btSaveClick();
+        auto again = window();
+        const qsizetype said = prompts.messages.size();
+        prompts.files.push_back(path);
+        again->LoadFromSQL();
+        EXPECT_EQ(prompts.messages.size(), said) << prompts.lastMessage().toStdString();
+        EXPECT_EQ(again->filter().rows[0].value, value);
+        again->findChild<QButtonGroup*>("rdOutputFile")->button(2)->click();
+        again->findChild<QLineEdit*>("NameDBF")->setText("saraksts.csv");
+        QFile::remove(tempPath("out/saraksts.csv"));
+        again->MakeAtskaite();
+        return csv("saraksts.csv");
+    };
+    const QString rigas = "Uzvārds;\r\nČakste;\r\nO'Neil;\r\nOzols;\r\n";
+
+    for (const char* field : {"N_STUDENTS.PILSETA", "N_RAJONS.GNOS"})
+        for (const QString& pasted : {QString("Rīga\n"), QString("Rīga\r\n"), QString("Rīga\t"), QString("Rīga\r")}) {
+            SCOPED_TRACE(QString("%1 %2").arg(field, kv::cp1257::blankControls(pasted).replace(' ', '_')).toStdString());
+            auto w = window();
+            w->toggleNode("N_STUDENTS.UZVARDS");
+            w->findChild<QListWidget*>("chklstKartotPec")->item(0)->setCheckState(Qt::Checked);
+            paste(*w, field, pasted);
+            EXPECT_EQ(w->filter().rows[0].value, "Rīga");
+            EXPECT_EQ(w->findChild<QTableWidget*>("FiltraTikls")->item(0, 2)->text(), "Rīga");
+            EXPECT_EQ(savedAndRun(*w, "Rīga"), rigas);
+        }
+
+    auto w = window();
+    w->toggleNode("N_STUDENTS.UZVARDS");
+    // two cells of a column in one row
+    paste(*w, "N_STUDENTS.PILSETA", "Rīga");
+    const qsizetype said = prompts.messages.size();
+    paste(*w, "N_STUDENTS.PILSETA", "Rīga\r\nOgre\r\n");
+    ASSERT_EQ(prompts.messages.size(), said + 1);
+    EXPECT_EQ(prompts.lastMessage(), "Filtra vērtībā \"Rīga  Ogre\" ir vairākas rindas, bet filtra rindā var būt tikai "
+                                     "viena vērtība !!!");
+    EXPECT_EQ(prompts.messages.last().icon, kv::Prompts::Icon::Warning);
+    EXPECT_EQ(w->filter().rows[0].value, "Rīga");
+
+    // the database's own value, line end and all, picked from the look-up
+    QComboBox* cbo = pickerOf(*w, "N_RAJONS.GNOS");
+    ASSERT_NE(cbo, nullptr);
+    const int at = cbo->findText(stored);
+    ASSERT_GE(at, 0);
+    cbo->setCurrentIndex(at);
+    Q_EMIT cbo->activated(at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->filter().rows[0].value, stored);
+    EXPECT_EQ(savedAndRun(*w, stored), "Uzvārds;\r\nZīle;\r\n");
+}
+
+// The list generator's windows share one set of settings. At a first start
+// (no KALTEP.ini yet) a heading typed in one of two windows stays in the
+// file whether the other, left untouched, is destroyed before or after it;
+// where both had a heading typed, the one destroyed last wins. What neither
+// changed goes in as the windows showed it.
+TEST_F(ListGenWindow, AFirstStartKeepsTheHeadingTypedInOneWindowOfTwo)
+{
+    const QString file = QDir(kv::settings::root()).filePath("KALTEP.ini");
+    const struct {
+        const char* what;
+        const char* typedInFirst;
+        const char* typedInSecond;
+        bool firstDestroyedFirst;
+        const char* kept;
+    } cases[] = {
+        {"the untouched window destroyed last", "Studentu saraksts", nullptr, true, "Studentu saraksts"},
+        {"the untouched window destroyed first", "Studentu saraksts", nullptr, false, "Studentu saraksts"},
+        {"both typed, the second destroyed last", "Studentu saraksts", "Rīkojumi", true, "Rīkojumi"},
+        {"both typed, the first destroyed last", "Studentu saraksts", "Rīkojumi", false, "Studentu saraksts"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        auto first = std::make_unique<TKaltepMain>(nullptr, "D_STUDENTS", databasePath(), tempPath("KALTEP.FDB"),
+                                                   "Anketas dati");
+        auto second = std::make_unique<TKaltepMain>(nullptr, "D_PAVELE_DT", databasePath(), tempPath("KALTEP.FDB"),
+                                                    "Rīkojumu saraksts");
+        first->findChild<QLineEdit*>("Virsraksts1")->setText(c.typedInFirst);
+        if (c.typedInSecond)
+            second->findChild<QLineEdit*>("Virsraksts1")->setText(c.typedInSecond);
+        if (c.firstDestroyedFirst)
+            first.reset();
+        second.reset();
+        first.reset();
+        const QSettings after(file, QSettings::IniFormat);
+        EXPECT_EQ(after.value("Virsraksts1").toString(), QString::fromUtf8(c.kept));
+        EXPECT_EQ(after.value("VardsDBF").toString(), "NameDBF");
+        EXPECT_TRUE(after.contains("Virsraksts2"));
+    }
 }

@@ -24,23 +24,39 @@ void WindowSettings::applied(const QVariantMap& values)
             m_given.insert(it.key(), *read);
         else if (m_refused)
             m_given.insert(it.key(), it.value()); // what the window shows in the file's place
-        // else the file has none yet: the window's value goes in when it saves
+        else
+            m_unheld.insert(it.key(), it.value()); // the file has none yet
     }
 }
 
 bool WindowSettings::save(const QVariantMap& values)
 {
-    QVariantMap changed;
+    QVariantMap changed, asShown;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const auto given = m_given.constFind(it.key());
-        if (given == m_given.cend() || asWritten(*given) != asWritten(it.value()))
+        const auto shown = m_unheld.constFind(it.key());
+        if (given != m_given.cend()) {
+            if (asWritten(*given) != asWritten(it.value()))
+                changed.insert(it.key(), it.value());
+        } else if (shown != m_unheld.cend() && asWritten(*shown) == asWritten(it.value())) {
+            asShown.insert(it.key(), it.value());
+        } else {
             changed.insert(it.key(), it.value());
+        }
     }
-    if (changed.isEmpty())
+    if (changed.isEmpty() && asShown.isEmpty())
         return true;
     Store s = m_open();
     if (!s)
         return false;
+    // A value the file held none of and the window left as it showed it goes
+    // in only while the file still holds none: another window on the same
+    // settings may have written one meanwhile.
+    for (auto it = asShown.cbegin(); it != asShown.cend(); ++it)
+        if (!s->contains(it.key()))
+            changed.insert(it.key(), it.value());
+    if (changed.isEmpty())
+        return true;
     for (auto it = changed.cbegin(); it != changed.cend(); ++it)
         s->setValue(it.key(), it.value());
     if (!s.sync())

@@ -33,7 +33,8 @@ public:
     // counts as given what the file held (a value the window corrected, such
     // as a tool no longer there, is then written back); where the file was
     // refused, the window's own value then, so it is written only when it
-    // changes. A key the file did not hold is written as the window has it.
+    // changes. A key the file did not hold is written as the window has it,
+    // unless it still has it as it showed it and the file holds one by then.
     void applied(const QVariantMap& values);
 
     // Writes, through a newly opened store, each value that differs from
@@ -47,6 +48,7 @@ private:
     bool m_refused = false;
     QVariantMap m_read;
     QVariantMap m_given;
+    QVariantMap m_unheld; // what the window showed where the file held nothing
 };
 
 } // namespace kv::settings
