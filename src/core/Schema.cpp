@@ -1,5 +1,6 @@
 #include "core/Schema.h"
 
+#include "platform/db/DatabaseFileCopy.h"
 #include "platform/db/Migrations.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
@@ -76,17 +77,7 @@ bool CreateDatabaseFromPrebuilt(const QString& prebuilt, const QString& database
         return false;
     if (QFileInfo::exists(databaseName))
         throw kv::db::DbError(QStringLiteral("Fails jau ir: %1").arg(databaseName));
-    const QString building = databaseName + QStringLiteral(".veido");
-    QFile::remove(building); // left by an interrupted create
-    if (!QFile::copy(prebuilt, building)) {
-        QFile::remove(building);
-        return false;
-    }
-    QFile::setPermissions(building, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!QFile::rename(building, databaseName)) {
-        QFile::remove(building);
-        throw kv::db::DbError(QStringLiteral("Datu bāzi neizdevās novietot: %1").arg(databaseName));
-    }
+    kv::db::copyToNewDatabaseFile(prebuilt, databaseName);
     return true;
 }
 

@@ -12,9 +12,10 @@ struct MigrationOptions;
 namespace kv::core {
 
 // Creates a new database file (or server path) and brings it to the current
-// schema. A local file is built under a temporary name beside it and takes
-// its own name only once complete, so an interrupted create leaves no
-// half-made database behind and can simply run again. Refuses a path that
+// schema. A local file is built in a work folder beside it that only its
+// user may enter and takes its own name only once complete, so an
+// interrupted create leaves no half-made database behind and can simply run
+// again (kv::db::createMigratedDatabase). Refuses a path that
 // already holds a file. On a server each migration commits by itself: a
 // create cut off half-way is completed by running it again.
 void CreateDatabase(const QString& databaseName, const kv::db::ConnectionOptions& options = {});
@@ -24,12 +25,12 @@ void CreateDatabase(const QString& databaseName, const kv::db::ConnectionOptions
 
 // Creates a new local database file as a copy of `prebuilt`, the empty
 // database the build makes beside the program with CreateDatabase; copied
-// under a temporary name like CreateDatabase. Copying is much quicker than
+// in a work folder like CreateDatabase (kv::db::copyToNewDatabaseFile). Copying is much quicker than
 // running every migration on a first start, and the engine is not started
 // for it: the login, as for every database, checks that it is ours and
 // applies any migration it lacks. False, with nothing made, when `prebuilt`
 // is missing or is no Firebird 3 database: the caller then creates the
-// database with CreateDatabase.
+// database with CreateDatabase. A copy that fails is DbError.
 bool CreateDatabaseFromPrebuilt(const QString& prebuilt, const QString& databaseName);
 
 // The first start's database at `path` (the user's data folder): its folder,

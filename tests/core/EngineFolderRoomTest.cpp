@@ -1,14 +1,17 @@
 // The embedded engine maps its lock tables and shared memory as files in its
 // folder (the private temporary folder's "firebird"). On a full disk, or
-// past the file-size limit, a page of them cannot be had and the process
-// ended by SIGBUS with no word: "Bus error" for a command, a vanished window
-// at the login, an empty work file left by a create. Every entry that
-// attaches a local database is told first, in Latvian, naming the folder,
-// what it lacks and what helps, and nothing is made or changed.
+// past the file-size limit, a page of them cannot be had, and the engine's
+// process ends by SIGBUS. So every entry that attaches a local database
+// checks first that the folder's disk and the limit give the room the engine
+// maps there, counting what the engine's own files for that database hold
+// already, and tells a lack in Latvian, naming the folder, what it lacks and
+// what helps, with nothing made or changed.
 #include "ProgramRun.h"
 #include "platform/db/Connection.h"
 #include "platform/db/EngineFolder.h"
 #include "platform/db/Migrations.h"
+#include "platform/db/Query.h"
+#include "core/Schema.h"
 #include "support/FileSizeLimit.h"
 #include "support/SmallDisk.h"
 #include "support/TestSupport.h"
@@ -17,7 +20,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -112,6 +117,33 @@ private:
     QTemporaryDir m_dir;
 };
 
+constexpr qint64 kMB = 1024 * 1024;
+
+// A file of `bytes` bytes, every page of it on the disk.
+bool writeWhole(const QString& path, qint64 bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray block(64 * 1024, 'x');
+    for (qint64 written = 0; written < bytes; written += block.size())
+        if (f.write(block.constData(), std::min<qint64>(block.size(), bytes - written)) < 0)
+            return false;
+    return f.flush();
+}
+
+// The name the engine gives a database file's files in its folder: the
+// file's device and inode as the system gives them, in hex.
+QString engineIdOf(const QString& file)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return {};
+    QByteArray id(reinterpret_cast<const char*>(&st.st_dev), sizeof st.st_dev);
+    id.append(reinterpret_cast<const char*>(&st.st_ino), sizeof st.st_ino);
+    return QString::fromLatin1(id.toHex());
+}
+
 // The test's own user, and an ordinary one where the test may start one.
 QList<bool> users()
 {
@@ -129,18 +161,30 @@ QList<bool> users()
 // --upgrade-database and the login each refuse before the engine is reached,
 // with the folder, what it lacks and what helps; the command ends with exit
 // code 1 (never "Bus error"), the create leaves neither the database nor its
-// work file, the upgrade and the login leave the database byte for byte as
-// it was. As the test's own user and as an ordinary one.
+// work folder, the upgrade and the login leave the database byte for byte as
+// it was. Files in the engine's folder that the engine does not keep there
+// for the database being opened are no room for it, whatever they hold:
+// another program's files, the lock table and monitoring area of another
+// database; with them the whole room is asked for (the database has no files
+// of its own there yet). As the test's own user and as an ordinary one.
 TEST(EngineFolderRoom, EveryEntryRefusesAFolderWithoutRoomAndMakesNothing)
 {
     enum class Lack { FullDisk, FileSizeLimit };
     const struct {
         const char* name;
         Lack lack;
+        QStringList engineFiles; // 1 MB each in the engine's folder, "%1": the identity of another database's file
         const char* told;
     } cases[] = {
-        {"a full disk", Lack::FullDisk, "bet diskā brīvi ir tikai 0 KB."},
-        {"a file-size limit of 8 KB", Lack::FileSizeLimit, "bet programmai atļautais faila lielums ir tikai 8 KB."},
+        {"a full disk", Lack::FullDisk, {}, "kam vajag vismaz 5 MB, bet diskā brīvi ir tikai 0 KB."},
+        {"a full disk and six files of 1 MB of somebody's in the folder", Lack::FullDisk,
+         {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin", "f.bin"}, "kam vajag vismaz 5 MB, bet diskā brīvi ir tikai 0 KB."},
+        {"a full disk and five such files", Lack::FullDisk, {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"},
+         "kam vajag vismaz 5 MB, bet diskā brīvi ir tikai 0 KB."},
+        {"a full disk and the lock tables and monitoring areas another database left", Lack::FullDisk,
+         {"fb_lock_%1", "fb12_monitor_%1", "fb_lock_%1.1", "fb12_monitor_%1.1", "fb_lock_%1.2", "fb12_monitor_%1.2"},
+         "kam vajag vismaz 5 MB, bet diskā brīvi ir tikai 0 KB."},
+        {"a file-size limit of 8 KB", Lack::FileSizeLimit, {}, "bet programmai atļautais faila lielums ir tikai 8 KB."},
     };
     for (const auto& c : cases) {
         for (const bool clerk : users()) {
@@ -150,11 +194,22 @@ TEST(EngineFolderRoom, EveryEntryRefusesAFolderWithoutRoomAndMakesNothing)
                 EntryRun run(clerk);
                 std::optional<kv::test::SmallDisk> disk;
                 if (c.lack == Lack::FullDisk) {
-                    disk.emplace(run.tmp(), 16 * kv::test::SmallDisk::kPage, 0700, run.uid(), run.gid());
+                    disk.emplace(run.tmp(), 16 * kv::test::SmallDisk::kPage + c.engineFiles.size() * kMB, 0700,
+                                 run.uid(), run.gid());
                     if (!disk->isMounted()) {
                         std::printf("(%s: a small disk of the test's own needs root; left out)\n", c.name);
                         break;
                     }
+                    const QString folder = run.engineFolder();
+                    ASSERT_TRUE(QDir().mkpath(folder));
+                    for (const QString& made : {QFileInfo(folder).path(), folder}) {
+                        ASSERT_TRUE(kv::test::chownAll(made, run.uid(), run.gid()));
+                        ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), 0700), 0);
+                    }
+                    const QString another = engineIdOf(kv::test::templateDatabase());
+                    for (const QString& file : c.engineFiles)
+                        ASSERT_TRUE(
+                            writeWhole(QDir(folder).filePath(QString(file).replace(QStringLiteral("%1"), another)), kMB));
                     ASSERT_TRUE(disk->fill());
                 }
                 const QByteArray olderBefore = bytesOf(run.older);
@@ -181,8 +236,8 @@ TEST(EngineFolderRoom, EveryEntryRefusesAFolderWithoutRoomAndMakesNothing)
                     << said.toStdString();
 
                 EXPECT_FALSE(QFileInfo::exists(run.created)) << "a database was made";
-                EXPECT_FALSE(QFileInfo::exists(run.created + QStringLiteral(".veido"))) << "the create's work file is left";
-                EXPECT_FALSE(QFileInfo::exists(run.older + QStringLiteral(".atjauno"))) << "the upgrade's copy is left";
+                EXPECT_EQ(kv::test::workNamesBeside(run.created), QStringList()) << "the create's work folder is left";
+                EXPECT_EQ(kv::test::workNamesBeside(run.older), QStringList()) << "the upgrade's work folder is left";
                 EXPECT_TRUE(bytesOf(run.older) == olderBefore) << "the older database was changed";
                 EXPECT_TRUE(bytesOf(run.college) == collegeBefore) << "the college's database was changed";
             }
@@ -215,4 +270,50 @@ TEST(EngineFolderRoom, ADiskWithTheRoomAskedForIsEnoughForEveryEntry)
             }
         }
     }
+}
+
+// What the engine maps in its folder while two databases are open at once,
+// the most the program holds (a database and the one made beside it while
+// it is open), each file in whole pages: the lock table and the monitoring
+// area of each (the files named by the database file's identity) and the
+// files the engine keeps for all its databases (named by none). The room
+// the entries ask for covers all of it, so the check never lets through an
+// attach the engine could not have the pages for.
+TEST(EngineFolderRoom, TheRoomAskedForCoversWhatTheEngineMapsForTwoOpenDatabases)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString first = dir.filePath(QStringLiteral("PIRMA.FDB"));
+    const QString second = dir.filePath(QStringLiteral("OTRA.FDB"));
+    ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), first));
+    kv::db::Connection a;
+    a.open(first);
+    kv::core::CreateDatabase(second);
+    kv::db::Connection b;
+    b.open(second);
+    for (kv::db::Connection* c : {&a, &b}) {
+        kv::db::Transaction tr(*c, kv::db::Transaction::Access::ReadOnly);
+        EXPECT_GT(kv::db::Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS")).toInt(), 0);
+        tr.commit();
+    }
+
+    const QStringList ours = {engineIdOf(first), engineIdOf(second)};
+    static const QRegularExpression ofADatabase(QStringLiteral("_([0-9a-f]{32})$"));
+    qint64 mapped = 0;
+    QStringList counted;
+    const QDir folder(kv::db::engineFolder());
+    for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Hidden)) {
+        const auto id = ofADatabase.match(file.fileName());
+        if (id.hasMatch() && !ours.contains(id.captured(1)))
+            continue; // another database's, held by another test of this process
+        const qint64 pages = (file.size() + kv::test::SmallDisk::kPage - 1) / kv::test::SmallDisk::kPage;
+        mapped += pages * kv::test::SmallDisk::kPage;
+        counted << QStringLiteral("%1 %2").arg(file.fileName()).arg(file.size());
+    }
+    for (const QString& id : ours)
+        EXPECT_EQ(counted.filter(id).size(), 2) << "the lock table and the monitoring area of " << id.toStdString()
+                                                << " in " << counted.join(u' ').toStdString();
+    EXPECT_LE(mapped, kv::db::kEngineFolderRoom) << counted.join(u' ').toStdString();
+    b.close();
+    a.close();
 }

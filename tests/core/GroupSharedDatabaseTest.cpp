@@ -119,7 +119,7 @@ TEST_F(GroupSharedDatabase, AClerkOfTheGroupUpgradesItAndTheGroupKeepsItsAccess)
         EXPECT_EQ(again.exitCode, 0) << who.name.toStdString() << ": " << again.said.toStdString();
         EXPECT_TRUE(again.said.contains(QStringLiteral("Pievienotas 0 izmaiņas."))) << who.name.toStdString() << ": " << again.said.toStdString();
     }
-    EXPECT_FALSE(QFile::exists(database + QStringLiteral(".atjauno")));
+    EXPECT_EQ(kv::test::workNamesBeside(database), QStringList());
 
     // the next newer program: upgraded by the second clerk, from the first
     placeOlderDatabase(*clerk);
@@ -144,7 +144,7 @@ TEST_F(GroupSharedDatabase, AFileOfSomebodyOutsideTheGroupIsLeftToItsOwner)
     EXPECT_FALSE(r.said.contains(QStringLiteral("Operation not permitted"))) << r.said.toStdString();
     EXPECT_EQ(ownerOf(database), before);
     EXPECT_FALSE(upgraded());
-    EXPECT_FALSE(QFile::exists(database + QStringLiteral(".atjauno")));
+    EXPECT_EQ(kv::test::workNamesBeside(database), QStringList());
 }
 
 // A file of another clerk of the group that the group may only read (0644):
@@ -173,5 +173,5 @@ TEST_F(GroupSharedDatabase, AFileTheGroupMayOnlyReadNamesItsOwner)
     }
     EXPECT_EQ(ownerOf(database), before);
     EXPECT_FALSE(upgraded());
-    EXPECT_FALSE(QFile::exists(database + QStringLiteral(".atjauno")));
+    EXPECT_EQ(kv::test::workNamesBeside(database), QStringList());
 }

@@ -267,10 +267,10 @@ void expectHeldAcrossUsers(Machine& machine)
     QProcess first;
     ASSERT_TRUE(kv::test::startProgramAs(first, anna, upgrade));
     const QDeadlineTimer bound(kv::test::kProgramWaitMs);
-    while (!QFileInfo::exists(file + QStringLiteral(".atjauno")) && !bound.hasExpired())
+    while (kv::test::workFileOf(file).isEmpty() && !bound.hasExpired())
         if (first.waitForFinished(20))
             break;
-    ASSERT_TRUE(QFileInfo::exists(file + QStringLiteral(".atjauno")))
+    ASSERT_FALSE(kv::test::workFileOf(file).isEmpty())
         << "the first clerk's upgrade did not begin: " << first.readAllStandardError().toStdString();
     expectInUse("another clerk's upgrade");
     ASSERT_TRUE(kv::test::WaitFinished(first));

@@ -44,7 +44,7 @@ TEST(PrebuiltDatabase, ACopyOfThePrebuiltDatabaseIsComplete)
     ASSERT_TRUE(CreateDatabaseFromPrebuilt(kv::test::templateDatabase(), target));
     EXPECT_EQ(appliedIn(target), allNumbers());
     EXPECT_EQ(QFileInfo(target).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
-    EXPECT_FALSE(QFileInfo::exists(target + ".veido"));
+    EXPECT_EQ(kv::test::workNamesBeside(target), QStringList());
     EXPECT_THROW(CreateDatabaseFromPrebuilt(kv::test::templateDatabase(), target), kv::db::DbError)
         << "an existing database is never overwritten";
 }
@@ -87,7 +87,7 @@ TEST(PrebuiltDatabase, AnOlderOneIsCompletedByTheUpgradeAndAnUnusableOneIsRefuse
         const QString target = dir.filePath("NEW.FDB");
         EXPECT_FALSE(CreateDatabaseFromPrebuilt(prebuilt, target));
         EXPECT_FALSE(QFileInfo::exists(target));
-        EXPECT_FALSE(QFileInfo::exists(target + ".veido"));
+        EXPECT_EQ(kv::test::workNamesBeside(target), QStringList());
     }
 }
 

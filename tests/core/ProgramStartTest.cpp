@@ -466,14 +466,15 @@ TEST(ProgramStart, EveryEntryRefusesAFileAnotherUserPlantedInItsFolders)
     }
 }
 
-// The create builds the new database under a work name beside it
-// ("JAUNA.FDB.veido"), the upgrade its copy ("STUDENTS.FDB.atjauno"). In a
-// folder an older version left open another user may have put a link to a
-// file of theirs, or a file of theirs, under that name before the clerk's
-// start closed the folder: the name is taken away (never followed) and the
-// work file made anew, so the create and the upgrade go through as the
-// clerk's own, and their file is byte for byte as before, still theirs.
-TEST(ProgramStart, TheCreatesAndUpgradesWorkFileIsNeverOneAnotherUserPlanted)
+// The create builds the new database, the upgrade its copy, in a work folder
+// beside the file, of a name of its own (".JAUNA.FDB.<random>.kvtmp"). In a
+// folder an older version left open another user may have put, under a name
+// of that form, a link to a folder of theirs, or a folder of theirs open to
+// everyone with a file of theirs in it, before the clerk's start closed the
+// folder: neither is taken for the work folder, followed, emptied or written
+// into, so the create and the upgrade go through as the clerk's own, and
+// their files are byte for byte as before, still theirs.
+TEST(ProgramStart, TheCreatesAndUpgradesWorkFolderIsNeverOneAnotherUserPlanted)
 {
     const bool root = ::getuid() == 0;
     const uid_t clerk = kv::test::programUser();
@@ -482,22 +483,24 @@ TEST(ProgramStart, TheCreatesAndUpgradesWorkFileIsNeverOneAnotherUserPlanted)
     enum class Entry { Create, Upgrade };
     for (const Plant plant : {Plant::Link, Plant::Theirs}) {
         if (plant == Plant::Theirs && !root) {
-            std::printf("(their own file: another user's file needs root; left out)\n");
+            std::printf("(their own folder: another user's folder needs root; left out)\n");
             continue;
         }
         for (const Entry entry : {Entry::Create, Entry::Upgrade}) {
-            SCOPED_TRACE(std::string(plant == Plant::Link ? "a link to their file" : "their file")
+            SCOPED_TRACE(std::string(plant == Plant::Link ? "a link to their folder" : "their folder")
                          + (entry == Entry::Create ? ", --create-database" : ", --upgrade-database"));
             QTemporaryDir dir;
             ASSERT_TRUE(dir.isValid());
             ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0); // both users pass through
             const QString home = kv::test::programHome(dir);
-            const QString database = home + data + (entry == Entry::Create ? "JAUNA.FDB" : "STUDENTS.FDB");
-            const QString planted = database + (entry == Entry::Create ? ".veido" : ".atjauno");
-            const QString theirs = dir.filePath(QStringLiteral("theirs"));
+            const QString name = entry == Entry::Create ? QStringLiteral("JAUNA.FDB") : QStringLiteral("STUDENTS.FDB");
+            const QString database = home + data + name;
+            const QString planted = home + data + u'.' + name + QStringLiteral(".zz9.kvtmp");
+            const QString theirs = plant == Plant::Link ? dir.filePath(QStringLiteral("theirs")) : planted;
             const QString their = theirs + QStringLiteral("/dati.FDB");
             ASSERT_TRUE(QDir().mkpath(home + data));
             ASSERT_TRUE(QDir().mkpath(theirs));
+            ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0777), 0);
             if (entry == Entry::Upgrade) {
                 // an older database of the clerk's: every migration still to come
                 kv::db::Connection::createDatabase(database, {}, true, {kv::db::schemaVersionTableStatement()});
@@ -511,20 +514,15 @@ TEST(ProgramStart, TheCreatesAndUpgradesWorkFileIsNeverOneAnotherUserPlanted)
             ASSERT_EQ(::chmod(QFile::encodeName(their).constData(), 0666), 0);
             for (const QString& folder : {QStringLiteral("/.local/share/ORVELIN"), QStringLiteral("/.local/share/ORVELIN/Kolvara")})
                 ASSERT_EQ(::chmod(QFile::encodeName(home + folder).constData(), 0777), 0); // as an older version left them
+            if (plant == Plant::Link) {
+                ASSERT_TRUE(QFile::link(theirs, planted));
+            }
             if (root) {
                 giveTo(home, clerk);
-                giveTo(theirs, kTheirs);
-            }
-            // planted while the folder was open to everyone
-            if (plant == Plant::Link) {
-                ASSERT_TRUE(QFile::link(their, planted));
-            } else {
-                ASSERT_EQ(::link(QFile::encodeName(their).constData(), QFile::encodeName(planted).constData()), 0);
-            }
-            const QMap<QString, QByteArray> theirsBefore = contentsOf(theirs);
-            if (root) {
+                giveTo(theirs, kTheirs); // planted while the folder was open to everyone
                 ASSERT_EQ(::lchown(QFile::encodeName(planted).constData(), kTheirs, kTheirs), 0);
             }
+            const QMap<QString, QByteArray> theirsBefore = contentsOf(theirs);
 
             QProcess program;
             ASSERT_TRUE(kv::test::startProgramAsClerk(
@@ -534,10 +532,10 @@ TEST(ProgramStart, TheCreatesAndUpgradesWorkFileIsNeverOneAnotherUserPlanted)
             const QString told = QString::fromUtf8(program.readAllStandardError() + program.readAllStandardOutput());
             EXPECT_EQ(program.exitCode(), 0) << told.toStdString();
 
-            EXPECT_EQ(contentsOf(theirs), theirsBefore) << "their file was written";
+            EXPECT_EQ(contentsOf(theirs), theirsBefore) << "their folder was written into or emptied";
             EXPECT_EQ(QFileInfo(their).ownerId(), root ? kTheirs : ::getuid());
             EXPECT_EQ(kv::test::FileMode(their), 0666);
-            EXPECT_FALSE(QFileInfo(planted).exists() || QFileInfo(planted).isSymLink()) << "the work name is left";
+            EXPECT_EQ(kv::test::workNamesBeside(database), QStringList{planted}) << "a work folder of the program's is left";
             const QFileInfo made(database);
             EXPECT_TRUE(made.isFile() && !made.isSymLink());
             EXPECT_EQ(made.ownerId(), clerk);

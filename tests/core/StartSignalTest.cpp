@@ -165,7 +165,7 @@ TEST(StartSignal, ASignalBeforeTheApplicationObjectIsThePrograms)
                                                              "Nepabeigtais nav saglabāts; palaidiet komandu vēlreiz.")))
                         << said.toStdString();
                     EXPECT_FALSE(QFileInfo::exists(created)) << "a database was made";
-                    EXPECT_FALSE(QFileInfo::exists(created + QStringLiteral(".veido"))) << "the work file is left";
+                    EXPECT_EQ(kv::test::workNamesBeside(created), QStringList()) << "the work folder is left";
                 }
             }
         }

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <thread>
 #include <spawn.h>
 #include <fcntl.h>
@@ -223,8 +224,7 @@ protected:
         const QString reference = m_dir.filePath(QStringLiteral("reference.fdb"));
         ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), reference));
         EXPECT_EQ(schemaOf(m_database, m_options), schemaOf(reference, {}));
-        EXPECT_FALSE(QFileInfo::exists(m_file + QStringLiteral(".atjauno")));
-        EXPECT_FALSE(QFileInfo::exists(m_file + QStringLiteral(".veido")));
+        EXPECT_EQ(kv::test::workNamesBeside(m_file), QStringList());
         kv::settings::kolvara()->setValue(QStringLiteral("Bazes/Koledza"), m_database);
         kv::core::LoginModel login;
         login.load();
@@ -267,8 +267,7 @@ TEST_P(UpgradeKill, TheSameCommandRunAgainCompletesTheDatabase)
 
     ASSERT_EQ(runProbe(k, m_database), SIGKILL) << "the probe was to be killed at " << k;
     if (!k.server)
-        waitForEngineFilesReleased({engineFileId(m_file), engineFileId(m_file + QStringLiteral(".atjauno")),
-                                    engineFileId(m_file + QStringLiteral(".veido"))});
+        waitForEngineFilesReleased({engineFileId(m_file), engineFileId(kv::test::workFileOf(m_file))});
 
     if (QByteArray(k.mode) == "upgrade" && !k.server) {
         // the upgrade's copy takes the file's place only once every
@@ -492,7 +491,7 @@ TEST_P(UpgradeKillProgram, KilledAtAnyMomentTheUpgradeRunsAgain)
     QThread::msleep(static_cast<unsigned long>(moment));
     ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
     kv::test::WaitFinished(p);
-    waitForEngineFilesReleased({engineFileId(file), engineFileId(file + QStringLiteral(".atjauno"))});
+    waitForEngineFilesReleased({engineFileId(file), engineFileId(kv::test::workFileOf(file))});
     QProcess again;
     ASSERT_TRUE(upgrade(file, again));
     ASSERT_TRUE(kv::test::WaitFinished(again));
@@ -566,10 +565,10 @@ TEST(UpgradeCommand, ADatabaseInUseIsToldInLatvianWithItsOwnExitCode)
     ASSERT_TRUE(startProgram(first, dir, args));
     // the first has the file (its copy under way) before the second comes
     const QDeadlineTimer bound(kv::test::kProgramWaitMs);
-    while (!QFileInfo::exists(file + QStringLiteral(".atjauno")) && !bound.hasExpired())
+    while (kv::test::workFileOf(file).isEmpty() && !bound.hasExpired())
         if (first.waitForFinished(20))
             break; // ended without it: told below
-    ASSERT_TRUE(QFileInfo::exists(file + QStringLiteral(".atjauno"))) << "the first upgrade did not begin";
+    ASSERT_FALSE(kv::test::workFileOf(file).isEmpty()) << "the first upgrade did not begin";
     expectInUse("a second upgrade");
     ASSERT_TRUE(kv::test::WaitFinished(first));
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
@@ -592,6 +591,47 @@ TEST(CreateCommand, ANewDatabaseIsTheOwnersAloneWhateverTheMask)
     ASSERT_TRUE(kv::test::WaitFinished(p));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_EQ(kv::test::FileMode(file), 0600);
+}
+
+// `kolvara --create-database` into a folder that is not there (the
+// program's own data folder before the program's first start among them)
+// says so in Latvian, naming the folder, ends with the exit code 1 and makes
+// nothing: as the test's own user and as an ordinary one.
+TEST(CreateCommand, AFolderThatIsNotThereIsNamedInLatvian)
+{
+    for (const bool clerk : {false, true}) {
+        if (clerk && ::getuid() != 0) {
+            std::printf("(an ordinary user other than the test's own needs root; the test's own user is one)\n");
+            continue;
+        }
+        for (const bool dataFolder : {false, true}) {
+            SCOPED_TRACE(std::string(clerk ? "an ordinary user, " : "the test's user, ")
+                         + (dataFolder ? "the program's data folder" : "a folder of the user's"));
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0); // the clerk passes through
+            const QString home = kv::test::programHome(dir);
+            ASSERT_TRUE(QDir().mkpath(home));
+            if (clerk) {
+                ASSERT_TRUE(kv::test::chownAll(home, kv::test::programUser(), kv::test::programUser()));
+            }
+            const QString folder = dataFolder ? home + QStringLiteral("/.local/share/ORVELIN/Kolvara")
+                                              : home + QStringLiteral("/dati/koledza");
+            const QString file = folder + QStringLiteral("/JAUNA.FDB");
+            const QStringList args = {QStringLiteral("--create-database"), file};
+            QProcess p;
+            ASSERT_TRUE(clerk ? kv::test::startProgramAsClerk(p, dir, args) : startProgram(p, dir, args));
+            ASSERT_TRUE(kv::test::WaitFinished(p));
+            const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+            EXPECT_EQ(p.exitCode(), 1) << said.toStdString();
+            EXPECT_TRUE(said.startsWith(QStringLiteral("Mapes %1 nav, tāpēc datu bāzi JAUNA.FDB tajā nevar izveidot !!!\n"
+                                                       "Vispirms izveidojiet mapi vai norādiet datu bāzei citu vietu.")
+                                            .arg(folder)))
+                << said.toStdString();
+            EXPECT_FALSE(said.contains(QStringLiteral("I/O error"))) << said.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(folder));
+        }
+    }
 }
 
 } // namespace
@@ -617,17 +657,17 @@ TEST(CommandStop, AnEndSignalStopsTheCreateAndTheUpgradeAndEachRunsAgain)
             const QString file = dir.filePath(QStringLiteral("STUDENTS.FDB"));
             if (!create) // an older database: every migration still to come
                 Connection::createDatabase(file, {}, true, {kv::db::schemaVersionTableStatement()});
-            const QString work = file + (create ? QStringLiteral(".veido") : QStringLiteral(".atjauno"));
             const QStringList args{create ? QStringLiteral("--create-database") : QStringLiteral("--upgrade-database"),
                                    file};
 
             QProcess p;
             ASSERT_TRUE(startProgram(p, dir, args));
             const QDeadlineTimer bound(kv::test::kProgramWaitMs);
-            while (!QFileInfo::exists(work) && !bound.hasExpired())
+            while (kv::test::workFileOf(file).isEmpty() && !bound.hasExpired())
                 if (p.waitForFinished(10))
                     break;
-            ASSERT_TRUE(QFileInfo::exists(work)) << "the command did not begin: " << p.readAllStandardError().toStdString();
+            ASSERT_FALSE(kv::test::workFileOf(file).isEmpty())
+                << "the command did not begin: " << p.readAllStandardError().toStdString();
             ::kill(static_cast<pid_t>(p.processId()), signal);
             ASSERT_TRUE(kv::test::WaitFinished(p));
             const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
@@ -636,7 +676,7 @@ TEST(CommandStop, AnEndSignalStopsTheCreateAndTheUpgradeAndEachRunsAgain)
             EXPECT_TRUE(said.startsWith(QStringLiteral("Darbs pārtraukts, jo programmai lika beigt darbu !!!\n")))
                 << said.toStdString();
             EXPECT_FALSE(said.contains(QStringLiteral("shutdown"))) << said.toStdString();
-            EXPECT_FALSE(QFileInfo::exists(work)) << "the work file is left";
+            EXPECT_EQ(kv::test::workNamesBeside(file), QStringList()) << "the work folder is left";
             if (create) {
                 EXPECT_FALSE(QFileInfo::exists(file));
             } else {

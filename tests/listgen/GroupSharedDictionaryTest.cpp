@@ -2,12 +2,14 @@
 // share (the file of one of them, readable and writable by the group, in a
 // folder of the group), each clerk an ordinary user of the computer.
 #include "listgen/DictionaryDatabase.h"
+#include "support/FolderReader.h"
 #include "support/OtherUser.h"
 #include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -83,11 +85,46 @@ TEST_F(GroupSharedDictionaries, MadeBesideTheDatabaseTheyAreSharedAsItIs)
     EXPECT_EQ(ownerOf(dictionaries), (FileOwner{clerk->uid, group, 0660}));
     const kv::test::RunResult second = openListGeneratorAs(*secondClerk, shared);
     EXPECT_EQ(second.exitCode, 0) << second.said.toStdString();
-    EXPECT_FALSE(QFile::exists(dictionaries + QStringLiteral(".veido")));
+    EXPECT_EQ(kv::test::workNamesBeside(dictionaries), QStringList());
 
     const QString own = placeDatabase(QStringLiteral("sava"), {clerk->uid, clerk->gid, 0700},
                                       {clerk->uid, clerk->gid, 0600});
     const kv::test::RunResult alone = openListGeneratorAs(*clerk, own);
     ASSERT_EQ(alone.exitCode, 0) << alone.said.toStdString();
     EXPECT_EQ(ownerOf(kv::listgen::DictionaryDatabaseName(own, {})), (FileOwner{clerk->uid, clerk->gid, 0600}));
+}
+
+// The dictionaries made in a folder the group shares are built where no
+// other member of the group can open them: one who reads the folder from
+// before the list generator opens opens nothing of them beside a database
+// of the maker's alone, and beside the group's database only the finished
+// file under its own name (the group's, as the database is). Made by the
+// test's own user and by a clerk.
+TEST_F(GroupSharedDictionaries, NoOtherMemberOfTheGroupOpensThemBeforeTheyAreWhole)
+{
+    const gid_t group = owner->gid;
+    const Account root{kv::test::loginName(0), 0, 0};
+    for (const Account& maker : {root, *clerk}) {
+        for (const bool sharedDatabase : {false, true}) {
+            SCOPED_TRACE(maker.name.toStdString() + (sharedDatabase ? ", beside the group's database" : ", beside the maker's own database"));
+            const QString folder = maker.name + (sharedDatabase ? QStringLiteral("-kopiga") : QStringLiteral("-sava"));
+            const QString database = placeDatabase(folder, {maker.uid, group, 02770},
+                                                   {maker.uid, group, sharedDatabase ? 0660 : 0600});
+            const QString dictionaries = kv::listgen::DictionaryDatabaseName(database, {});
+            kv::test::FolderReader reader(QFileInfo(database).absolutePath(), secondClerk->uid, {secondClerk->gid});
+            ASSERT_TRUE(reader.isReading());
+            const kv::test::RunResult made = openListGeneratorAs(maker, database);
+            ASSERT_EQ(made.exitCode, 0) << made.said.toStdString();
+            const QStringList opened = reader.opened();
+            if (sharedDatabase) {
+                for (const QString& name : opened)
+                    EXPECT_TRUE(name == QLatin1String("STUDENTS.FDB") || name == QLatin1String("KALTEP.FDB"))
+                        << name.toStdString();
+            } else {
+                EXPECT_EQ(opened.join(u' '), QString());
+            }
+            EXPECT_EQ(ownerOf(dictionaries), (FileOwner{maker.uid, group, sharedDatabase ? 0660 : 0600}));
+            EXPECT_EQ(kv::test::workNamesBeside(dictionaries), QStringList());
+        }
+    }
 }

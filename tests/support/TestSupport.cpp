@@ -8,6 +8,7 @@
 #include "platform/db/OpenWrites.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
+#include "platform/settings/WorkFolder.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -102,6 +103,26 @@ int FileMode(const QString& path)
 {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+QStringList workNamesBeside(const QString& path)
+{
+    const QDir folder = QFileInfo(path).absoluteDir();
+    QStringList out;
+    for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (kv::settings::isBesideName(path, name))
+            out << folder.filePath(name);
+    return out;
+}
+
+QString workFileOf(const QString& path)
+{
+    for (const QString& folder : workNamesBeside(path)) {
+        const QString file = QDir(folder).filePath(QFileInfo(path).fileName());
+        if (QFileInfo::exists(file))
+            return file;
+    }
+    return {};
 }
 
 NoFileMask::NoFileMask() : m_old(::umask(0)) {}

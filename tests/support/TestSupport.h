@@ -150,6 +150,14 @@ void clickInto(QWidget* widget);
 
 // The permission bits of a file (-1 when there is none).
 int FileMode(const QString& path);
+// What stands beside `path` under a work name of it (a hidden folder the
+// program makes while it works on the file, kv::settings::besideName): the
+// work folder of a create or an upgrade of that database while it runs, or
+// what one cut off left. Full paths.
+QStringList workNamesBeside(const QString& path);
+// The database a create or an upgrade of `path` builds in its work folder
+// beside it (the first such folder); empty when there is none.
+QString workFileOf(const QString& path);
 // No file-creation mask while it lives: a file made with the default mode is
 // then readable and writable by everyone.
 class NoFileMask {

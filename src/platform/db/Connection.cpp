@@ -130,7 +130,7 @@ bool anyGiven(const ConnectionOptions& options)
 ConnectionOptions checkedLogin(const QString& databaseName, const ConnectionOptions& options)
 {
     if (isLocalDatabaseFile(databaseName)) {
-        checkEngineFolder();
+        checkEngineFolder(databaseName);
         checkOwnDatabaseFile(databaseName);
     }
     if (anyGiven(options))

@@ -2,6 +2,7 @@
 
 #include "platform/db/FbApi.h"
 #include "platform/settings/Settings.h"
+#include "platform/settings/WorkFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -54,16 +55,6 @@ bool copyBytes(int from, int to)
             return true;
         if (kv::settings::writeFully(to, buffer.get(), n) != 0)
             return false;
-    }
-}
-
-// The rename is on the disk only when the folder is.
-void syncFolder(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
     }
 }
 
@@ -197,16 +188,24 @@ DatabaseFileCopy::DatabaseFileCopy(const QString& path)
         fail(QStringLiteral("Datu bāzes failu neizdevās nolasīt"), m_path);
     }
 
-    m_copy = m_path + QStringLiteral(".atjauno");
-    const QByteArray copy = QFile::encodeName(m_copy);
-    ::unlink(copy.constData()); // left by a process killed half-way
-    const int out = ::open(copy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) {
+    kv::settings::removeLeftWorkFolders(m_path); // left by a process killed half-way
+    m_work = std::make_unique<kv::settings::WorkFolder>(m_path);
+    if (!m_work->isOpen()) {
+        errno = m_work->errorCode();
         const bool refused = refusedByPermissions();
         const QString text = systemText();
         closeQuietly(m_lock);
         if (refused) // a folder this user may not write in
             onlyOwnerMay(m_path, st.st_uid);
+        throw DbError(QStringLiteral("Datu bāzes kopiju neizdevās izveidot (%1): %2")
+                          .arg(QFileInfo(m_path).absolutePath(), text));
+    }
+    m_copy = m_work->file();
+    const int out =
+        ::open(QFile::encodeName(m_copy).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const QString text = systemText();
+        closeQuietly(m_lock);
         throw DbError(QStringLiteral("Datu bāzes kopiju neizdevās izveidot (%1): %2").arg(m_copy, text));
     }
     // The copy becomes the database: the same owner and group (a server's
@@ -216,7 +215,6 @@ DatabaseFileCopy::DatabaseFileCopy(const QString& path)
     if (!ok && errno == EPERM) {
         if (!groupMayTakeOver(st) || ::fchown(out, uid_t(-1), st.st_gid) != 0) {
             ::close(out);
-            ::unlink(copy.constData());
             closeQuietly(m_lock);
             onlyOwnerMay(m_path, st.st_uid);
         }
@@ -230,7 +228,6 @@ DatabaseFileCopy::DatabaseFileCopy(const QString& path)
     const QString text = systemText();
     ::close(out);
     if (!ok) {
-        ::unlink(copy.constData());
         closeQuietly(m_lock);
         throw DbError(QStringLiteral("%1 (%2): %3").arg(what, m_copy, text));
     }
@@ -238,8 +235,7 @@ DatabaseFileCopy::DatabaseFileCopy(const QString& path)
 
 DatabaseFileCopy::~DatabaseFileCopy()
 {
-    if (!m_replaced && !m_copy.isEmpty())
-        ::unlink(QFile::encodeName(m_copy).constData());
+    m_work.reset(); // with the copy, unless it took the file's place
     closeQuietly(m_lock);
 }
 
@@ -248,22 +244,59 @@ void DatabaseFileCopy::replaceOriginal()
     struct stat st {};
     if (::fstat(m_lock, &st) != 0)
         fail(QStringLiteral("Datu bāzes failu neizdevās nolasīt"), m_path);
-    const QByteArray copy = QFile::encodeName(m_copy);
-    const int fd = ::open(copy.constData(), O_RDONLY | O_CLOEXEC);
+    // the group's rights as the file had them, given inside the work folder
+    const int fd = ::open(QFile::encodeName(m_copy).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         fail(QStringLiteral("Datu bāzes kopiju neizdevās atvērt"), m_copy);
-    const bool ok = ::fchmod(fd, st.st_mode & 07777) == 0 && ::fsync(fd) == 0;
+    const bool ok = ::fchmod(fd, st.st_mode & 07777) == 0;
     const QString text = systemText();
     ::close(fd);
     if (!ok)
         throw DbError(QStringLiteral("Datu bāzes kopiju neizdevās saglabāt (%1): %2").arg(m_copy, text));
-    if (::rename(copy.constData(), QFile::encodeName(m_path).constData()) != 0) {
+    if (const int failed = m_work->takePlace(kv::settings::WorkFolder::Place::Replace); failed != 0) {
+        errno = failed;
         if (refusedByPermissions()) // a folder whose sticky bit keeps others' files
             onlyOwnerMay(m_path, st.st_uid);
         fail(QStringLiteral("Datu bāzes kopiju neizdevās novietot"), m_path);
     }
-    m_replaced = true;
-    syncFolder(m_path);
+}
+
+QString newDatabaseRefusedMessage(const QString& path, int error)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (error == ENOENT || error == ENOTDIR)
+        return QStringLiteral("Mapes %1 nav, tāpēc datu bāzi %2 tajā nevar izveidot !!!\n"
+                              "Vispirms izveidojiet mapi vai norādiet datu bāzei citu vietu.")
+            .arg(folder, QFileInfo(path).fileName());
+    return QStringLiteral("Mapē %1 nevar izveidot datu bāzi %2 !!!\n%3")
+        .arg(folder, QFileInfo(path).fileName(), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+void copyToNewDatabaseFile(const QString& from, const QString& path)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        fail(QStringLiteral("Datu bāzes failu neizdevās atvērt"), from);
+    kv::settings::removeLeftWorkFolders(path); // left by a copy cut off
+    kv::settings::WorkFolder work(path);
+    if (!work.isOpen()) {
+        ::close(in);
+        throw DbError(newDatabaseRefusedMessage(path, work.errorCode()));
+    }
+    const int out = ::open(QFile::encodeName(work.file()).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           0600);
+    const bool copied = out >= 0 && copyBytes(in, out);
+    const QString text = systemText();
+    closeQuietly(out);
+    ::close(in);
+    if (!copied)
+        throw DbError(QStringLiteral("Datu bāzi neizdevās nokopēt (%1): %2").arg(path, text));
+    if (const int failed = work.takePlace(kv::settings::WorkFolder::Place::New); failed != 0) {
+        if (failed == EEXIST)
+            throw DbError(QStringLiteral("Fails jau ir: %1").arg(path));
+        errno = failed;
+        fail(QStringLiteral("Datu bāzi neizdevās novietot"), path);
+    }
 }
 
 } // namespace kv::db

@@ -2,6 +2,12 @@
 
 #include <QString>
 
+#include <memory>
+
+namespace kv::settings {
+class WorkFolder;
+}
+
 namespace kv::db {
 
 // A working copy of a local database file, for a change that must be all or
@@ -12,16 +18,18 @@ namespace kv::db {
 //
 // While the object lives it holds the file's lock, the one the embedded
 // engine takes, so no program opens the database in between. The copy lies
-// beside the file (same folder, so the rename is atomic), is owner-only from
-// its first byte and gets the file's owner, group and mode before it takes
-// the file's place. A file another user owns and shares through its group
-// (the group may do all its owner may, the owner is of the group) is taken
-// over by the member of the group who upgrades it: the copy keeps the group
-// and mode and is that member's. Where the owner cannot be kept otherwise,
-// the user is told in Latvian that only the owner or the administrator can.
-// A copy left by a killed process is removed by the next one. Failures are
-// DbError; a file in use by another program is reported with the engine's
-// own code for it (isInUseByAnotherProcess).
+// in a work folder beside the file that only this user may enter
+// (kv::settings::WorkFolder: the same disk, so the rename is atomic), is
+// owner-only from its first byte and gets the file's owner, group and mode
+// there, right before it takes the file's place. A file another user owns
+// and shares through its group (the group may do all its owner may, the
+// owner is of the group) is taken over by the member of the group who
+// upgrades it: the copy keeps the group and mode and is that member's. Where
+// the owner cannot be kept otherwise, the user is told in Latvian that only
+// the owner or the administrator can. A work folder left by a killed process
+// is removed by the next one. Failures are DbError; a file in use by another
+// program is reported with the engine's own code for it
+// (isInUseByAnotherProcess).
 // Gives the new, owner-only local database file `path` the group of the
 // database file `like` and the rights that group has there (read, write),
 // so the users who share `like` through its group use this one as well; a
@@ -50,9 +58,22 @@ public:
 
 private:
     QString m_path;
+    std::unique_ptr<kv::settings::WorkFolder> m_work;
     QString m_copy;
     int m_lock = -1;
-    bool m_replaced = false;
 };
+
+// Makes `path`, where no file stands yet, a copy of the local database file
+// `from`, as new databases are made: in a work folder beside `path` that only
+// this user may enter, owner-only, and under its name only once it is whole
+// on the disk; a work folder that an interrupted copy left is removed first.
+// Failures (a file under the name meanwhile included) are DbError, said in
+// Latvian with the system's words.
+void copyToNewDatabaseFile(const QString& from, const QString& path);
+
+// What a user is told when no work folder could be made beside the local
+// database file `path` that is to be made (the system's error number
+// `error`): its folder named, and that it is not there when so.
+QString newDatabaseRefusedMessage(const QString& path, int error);
 
 } // namespace kv::db

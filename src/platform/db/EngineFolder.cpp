@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 
 #include <firebird/Interface.h>
 
@@ -13,11 +14,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace kv::db {
 
@@ -57,20 +58,41 @@ QString sizeText(qint64 bytes)
                   + roomHelp());
 }
 
-// What the engine's files in the folder already hold of the disk (of this
-// program and of the user's others): pages that need not be given again.
-qint64 heldOnDisk(const QString& folder)
+// The names of the engine's files in its folder that an attach of the local
+// database file `database` uses again, so that what they hold of the disk
+// need not be given anew: that file's lock table and monitoring area, named
+// by the file's identity (its device and inode, the bytes the system gives
+// them, in hex), and the cache of user mappings and the trace configuration
+// that every database of the folder shares. Another database's files, and
+// anything else in the folder, are no room for it. A database not made yet
+// has no files of its own there.
+QStringList reusedFiles(const QString& database)
 {
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
+    QStringList names = {QStringLiteral("fb_user_mapping"), QStringLiteral("fb12_trace")};
+    struct stat st {};
+    if (!database.isEmpty() && ::stat(QFile::encodeName(database).constData(), &st) == 0) {
+        QByteArray id(reinterpret_cast<const char*>(&st.st_dev), sizeof st.st_dev);
+        id.append(reinterpret_cast<const char*>(&st.st_ino), sizeof st.st_ino);
+        const QString hex = QString::fromLatin1(id.toHex());
+        names << QStringLiteral("fb_lock_") + hex << QStringLiteral("fb12_monitor_") + hex;
+    }
+    return names;
+}
+
+// What those files already hold of the disk (made by this program or by
+// another of the user's): pages that need not be given again.
+qint64 heldOnDisk(const QString& folder, const QString& database)
+{
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
         return 0;
     qint64 held = 0;
-    while (const dirent* entry = ::readdir(dir)) {
+    for (const QString& name : reusedFiles(database)) {
         struct stat st {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        if (::fstatat(dir, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
             held += qint64(st.st_blocks) * 512;
     }
-    ::closedir(dir);
+    ::close(dir);
     return held;
 }
 
@@ -78,12 +100,12 @@ qint64 heldOnDisk(const QString& folder)
 // cannot give is not an error the engine could report but SIGBUS. Asked
 // before each local attach, so that a disk filling up during the session is
 // told at the next one.
-void checkRoom(const QString& folder)
+void checkRoom(const QString& folder, const QString& database)
 {
     struct statvfs disk {};
     if (::statvfs(QFile::encodeName(folder).constData(), &disk) == 0) {
         const qint64 free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
-        const qint64 wanted = kEngineFolderRoom - std::min(heldOnDisk(folder), kEngineFolderRoom);
+        const qint64 wanted = kEngineFolderRoom - std::min(heldOnDisk(folder, database), kEngineFolderRoom);
         if (free < wanted)
             refuseRoom(wanted, QStringLiteral("diskā brīvi ir tikai %1").arg(sizeText(free)));
     }
@@ -133,14 +155,14 @@ Firebird::IMaster* engineMaster()
     return master;
 }
 
-void checkEngineFolder()
+void checkEngineFolder(const QString& database)
 {
     engineMaster();
     if (const auto& temp = privateFolder(); !temp)
         throw DbError(kv::settings::refusalMessage(temp.refusal()));
     const QString folder = engineFolder();
     if (kv::settings::makePrivateFolder(folder)) {
-        checkRoom(folder);
+        checkRoom(folder, database);
         return;
     }
     const int failed = errno;

@@ -37,14 +37,16 @@ Firebird::IMaster* engineMaster();
 // file-size limit, ends the process with SIGBUS.
 inline constexpr qint64 kEngineFolderRoom = 5 * 1024 * 1024 + 2 * 4096;
 
-// Makes sure engineFolder() is there and the user's alone before a local
-// database is opened; otherwise a DbError that names the folder and what to
-// do, the system's words after it. A folder whose disk has less free than
-// the engine still wants of kEngineFolderRoom (what its files there already
-// hold counted), or a process that may write no file that large (ulimit -f),
-// is refused before the engine is reached: kv::db::Refused, naming the
-// folder, what it lacks and what helps.
-void checkEngineFolder();
+// Makes sure engineFolder() is there and the user's alone before the local
+// database file `database` is opened or made; otherwise a DbError that names
+// the folder and what to do, the system's words after it. A folder whose disk
+// has less free than the engine still wants of kEngineFolderRoom (what the
+// engine's files there for that database already hold counted: its lock
+// table and monitoring area, the user mappings and the trace configuration
+// all databases share; nothing else in the folder), or a process that may
+// write no file that large (ulimit -f), is refused before the engine is
+// reached: kv::db::Refused, naming the folder, what it lacks and what helps.
+void checkEngineFolder(const QString& database = {});
 
 // The same in one line, for the program's SIGBUS handler: the engine could
 // not have a page of its files after all (the disk filled up meanwhile).

@@ -1,8 +1,10 @@
 #include "platform/db/Migrations.h"
 
 #include "platform/db/DatabaseFileCopy.h"
+#include "platform/db/EngineFolder.h"
 #include "platform/db/FbApi.h"
 #include "platform/db/Query.h"
+#include "platform/settings/WorkFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,9 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QThread>
+
+#include <cerrno>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -549,25 +554,28 @@ void createMigratedDatabase(const QString& name, const ConnectionOptions& option
     checkOwnDatabaseFile(name);
     if (QFileInfo::exists(name))
         throw DbError(QStringLiteral("Fails jau ir: %1").arg(name));
-    const QString building = name + QStringLiteral(".veido");
-    QFile::remove(building); // left by an interrupted create
-    try {
-        // Written without waiting for the disk on every commit (the file is
-        // not in use until renamed); the finished database gets forced writes.
-        buildDatabase(building, options, false, migrations, hooks);
-        Connection::setForcedWrites(building, options, true);
-        if (!groupFrom.isEmpty())
-            giveGroupAccessOf(building, groupFrom);
-        if (hooks.beforeReplace)
-            hooks.beforeReplace();
-    } catch (...) {
-        QFile::remove(building);
-        throw;
-    }
-    if (!QFile::rename(building, name)) {
-        QFile::remove(building);
-        throw DbError(QStringLiteral("Datu bāzi neizdevās novietot: %1").arg(name));
-    }
+    // The engine makes a new database file open to its group (0660): it is
+    // built where only this user may enter, and takes its name once it is
+    // complete and its own mode is set.
+    checkEngineFolder(); // refused, it makes nothing at all
+    kv::settings::removeLeftWorkFolders(name); // left by an interrupted create
+    kv::settings::WorkFolder work(name);
+    if (!work.isOpen())
+        throw DbError(newDatabaseRefusedMessage(name, work.errorCode()));
+    const QString building = work.file();
+    // Written without waiting for the disk on every commit (the file is not
+    // in use until it takes its name); the finished database gets forced
+    // writes.
+    buildDatabase(building, options, false, migrations, hooks);
+    Connection::setForcedWrites(building, options, true);
+    if (!groupFrom.isEmpty())
+        giveGroupAccessOf(building, groupFrom);
+    if (hooks.beforeReplace)
+        hooks.beforeReplace();
+    if (const int failed = work.takePlace(kv::settings::WorkFolder::Place::New); failed != 0)
+        throw DbError(failed == EEXIST ? QStringLiteral("Fails jau ir: %1").arg(name)
+                                       : QStringLiteral("Datu bāzi neizdevās novietot (%1): %2")
+                                             .arg(name, QString::fromLocal8Bit(std::strerror(failed))));
 }
 
 QList<int> upgradeDatabase(Connection& c, const QList<Migration>& migrations, const MigrationOptions& options)

@@ -85,12 +85,15 @@ QList<int> upgradeDatabase(Connection& connection, const QList<Migration>& migra
                            const MigrationOptions& options = {});
 
 // Creates a new database of ours (KV_SCHEMA_VERSION from its first
-// transaction) and applies `migrations`. A local file is built under a
-// temporary name beside it and takes its own name only once complete, so an
-// interrupted create leaves nothing half made and can simply run again; a
-// path that already holds a file is refused. The local file is owner-only;
-// given `groupFrom` (the database whose users use this one too), it takes
-// that file's group and group rights (giveGroupAccessOf) before it takes its
+// transaction) and applies `migrations`. A local file is built in a work
+// folder beside it that only this user may enter (kv::settings::WorkFolder)
+// and takes its own name only once complete, so no other user opens it
+// before, and an interrupted create leaves nothing half made (the next
+// create removes its work folder) and can simply run again; a path that
+// already holds a file is refused, and so is a folder that is not there
+// (newDatabaseRefusedMessage). The local file is owner-only; given
+// `groupFrom` (the database whose users use this one too), it takes that
+// file's group and group rights (giveGroupAccessOf) right before it takes its
 // name. On a server each migration commits by itself: a create cut off
 // half-way (the database there bare, or ours with migrations still to come)
 // is completed by running it again; a complete database of ours, or

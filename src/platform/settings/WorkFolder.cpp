@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include <cstdio>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -76,10 +78,11 @@ bool isBesideName(const QString& path, const QString& name)
                        [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z'); });
 }
 
-WorkFolder::WorkFolder(const QString& settingsFile)
+WorkFolder::WorkFolder(const QString& file)
+    : m_target(QFileInfo(file).absoluteFilePath())
 {
     for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
-        const QString folder = besideName(settingsFile);
+        const QString folder = besideName(file);
         const QByteArray name = QFile::encodeName(folder);
         if (::mkdir(name.constData(), 0700) != 0) {
             if (errno == EEXIST)
@@ -97,14 +100,20 @@ WorkFolder::WorkFolder(const QString& settingsFile)
         ::flock(fd, LOCK_EX);
         struct stat held {};
         struct stat named {};
+        // The owner's alone; in a folder whose files take its group
+        // (setgid) it keeps that mark, so the file made in it has the group
+        // it would have had beside it.
+        const auto ownerOnly = [&] {
+            return (held.st_mode & 07777 & ~S_ISGID) == 0700 || ::fchmod(fd, 0700 | (held.st_mode & S_ISGID)) == 0;
+        };
         if (::fstat(fd, &held) != 0 || ::lstat(name.constData(), &named) != 0 || held.st_dev != named.st_dev
-            || held.st_ino != named.st_ino || ((held.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)) {
+            || held.st_ino != named.st_ino || !ownerOnly()) {
             ::close(fd);
             continue;
         }
         m_fd = fd;
         m_folder = folder;
-        m_file = QDir(folder).filePath(QFileInfo(settingsFile).fileName());
+        m_file = QDir(folder).filePath(QFileInfo(file).fileName());
     }
     if (m_fd < 0 && m_errorCode == 0)
         m_errorCode = EEXIST;
@@ -119,14 +128,50 @@ WorkFolder::~WorkFolder()
     ::close(m_fd); // the lock goes last: until then nobody else removes it
 }
 
-void removeLeftWorkFolders(const QString& settingsFile)
+int WorkFolder::takePlace(Place how)
 {
-    const QByteArray parent = QFile::encodeName(QFileInfo(settingsFile).absolutePath());
+    if (m_fd < 0)
+        return m_errorCode;
+    const QByteArray work = QFile::encodeName(m_file);
+    const QByteArray target = QFile::encodeName(m_target);
+    const int fd = ::open(work.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int synced = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (synced != 0)
+        return synced;
+    if (how == Place::Replace) {
+        if (::rename(work.constData(), target.constData()) != 0)
+            return errno;
+    } else if (::renameat2(AT_FDCWD, work.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        // a file system (or system) without that kind of rename: a second
+        // name that the system refuses where one stands, then the work's own
+        // name goes
+        if (::link(work.constData(), target.constData()) != 0)
+            return errno;
+        ::unlink(work.constData());
+    }
+    // the new name is on the disk only when its folder is
+    const int parent = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent >= 0) {
+        ::fsync(parent);
+        ::close(parent);
+    }
+    return 0;
+}
+
+void removeLeftWorkFolders(const QString& file)
+{
+    const QByteArray parent = QFile::encodeName(QFileInfo(file).absolutePath());
     const int dir = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0)
         return;
     for (const QByteArray& name : namesIn(dir)) {
-        if (!isBesideName(settingsFile, QFile::decodeName(name)))
+        if (!isBesideName(file, QFile::decodeName(name)))
             continue;
         // a link, a file or something gone meanwhile does not open
         const int fd = ::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -12,39 +12,50 @@ QString besideName(const QString& path);
 // Whether `name` (a name in the folder of `path`) is exactly of that form.
 bool isBesideName(const QString& path, const QString& name);
 
-// The folder a settings store works in while it is open: besideName() of
-// the settings file, owner-only, holding the store's copy of the file under
-// the file's own name. QSettings writes that copy as a new file renamed over
+// The folder the program works in on a file while nobody else may see the
+// work: besideName() of the file, owner-only, holding the work under the
+// file's own name. A settings store keeps its copy of the settings there
+// while it is open (QSettings writes that copy as a new file renamed over
 // it, with a lock file beside it, so whatever a killed program left of it
-// stays inside the folder as well. The maker holds a lock on the folder
-// itself (which no rename inside replaces) for as long as the object lives:
-// a folder of that form whose lock can be taken was left by a program that
-// ended without removing it.
+// stays inside the folder as well); a local database file is made or copied
+// there and takes the file's name only once it is whole (takePlace), so no
+// other user, a member of the folder's group included, can open it before.
+// The maker holds a lock on the folder itself (which no rename inside
+// replaces) for as long as the object lives: a folder of that form whose lock
+// can be taken was left by a program that ended without removing it.
 class WorkFolder {
 public:
-    // Made beside `settingsFile`; see isOpen().
-    explicit WorkFolder(const QString& settingsFile);
+    // Made beside `file`; see isOpen().
+    explicit WorkFolder(const QString& file);
     ~WorkFolder(); // removes the folder with what is in it
     WorkFolder(const WorkFolder&) = delete;
     WorkFolder& operator=(const WorkFolder&) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
-    // The name of the copy inside the folder.
+    // The name of the work inside the folder.
     const QString& file() const { return m_file; }
     // The system's error number when it could not be made.
     int errorCode() const { return m_errorCode; }
 
+    enum class Place { New, Replace };
+    // Puts file() on the disk and then, in one rename, in the place of the
+    // file the folder was made beside: only where nothing stands under that
+    // name (New), or over what does (Replace). 0 when done, else the
+    // system's error number (EEXIST: a file is there).
+    int takePlace(Place how);
+
 private:
+    QString m_target;
     QString m_folder;
     QString m_file;
     int m_errorCode = 0;
     int m_fd = -1;
 };
 
-// Removes the work folders of `settingsFile` that no living program holds:
-// only folders of exactly that form that are the user's own, never through a
+// Removes the work folders of `file` that no living program holds: only
+// folders of exactly that form that are the user's own, never through a
 // link, and what is in them by name only. Where the file system keeps no
 // such lock, none is removed.
-void removeLeftWorkFolders(const QString& settingsFile);
+void removeLeftWorkFolders(const QString& file);
 
 } // namespace kv::settings
