@@ -284,6 +284,8 @@ int main(int argc, char** argv)
         return runCommandLine(argc, argv);
 
     QApplication app(argc, argv);
+    // from the first box on, the start's own refusal among them
+    kv::app::ListenForEndSignals(&app);
     kv::settings::useCNumericLocale();
     setNames();
     // Before any setting is read: a folder of the program's that another
@@ -293,7 +295,6 @@ int main(int argc, char** argv)
     // The calendar, standard buttons and the toolkit's dialogs in Latvian
     // (English texts where the workstation lacks the translation).
     kv::core::UseLatvianToolkit(&app);
-    kv::app::ListenForEndSignals(&app);
     kv::app::InstallRefusalNotices();
 
     const QString dateMessage = CheckShortDateFormat();
