@@ -177,6 +177,9 @@ void EndSession()
     if (g_ended)
         return;
     g_ended = true;
+    // what the session leaves outside the database goes with it, after a
+    // signal too (the process ends right after)
+    kv::core::Registry::instance().runCleanUpSteps();
     try {
         kv::core::CloseLogonRow();
     } catch (const std::exception& e) {

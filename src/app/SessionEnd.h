@@ -44,7 +44,8 @@ public:
 };
 void StopOnEndSignal();
 
-// Closes the logon row, runs the subsystems' end steps (their own
+// Runs the subsystems' clean-up steps (what the session leaves outside the
+// database), closes the logon row, runs their end steps (their own
 // connections) and closes the session's connection, once; failures are
 // written to standard error (nobody is left to read a window). After an end
 // signal the connection is left open: the engine's detach can spin then, and

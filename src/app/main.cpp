@@ -6,6 +6,7 @@
 #include "core/Login.h"
 #include "core/Schema.h"
 #include "core/ServerAccess.h"
+#include "core/admin/BackupJob.h"
 #include "core/Session.h"
 #include "core/windows/TMainForm.h"
 #include "core/windows/TPasswordDlg.h"
@@ -304,6 +305,8 @@ int main(int argc, char** argv)
     }
 
     kv::ui::ApplyApplicationLook();
+    // a database copy a killed backup left in the temporary folder
+    BackupJob::removeLeftCopies();
 
     TStartForm splash;
     splash.show();

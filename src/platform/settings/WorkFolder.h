@@ -16,10 +16,12 @@ bool isBesideName(const QString& path, const QString& name);
 // the settings file, owner-only, holding the store's copy of the file under
 // the file's own name. QSettings writes that copy as a new file renamed over
 // it, with a lock file beside it, so whatever a killed program left of it
-// stays inside the folder as well. The maker holds a lock on the folder
-// itself (which no rename inside replaces) for as long as the object lives:
-// a folder of that form whose lock can be taken was left by a program that
-// ended without removing it.
+// stays inside the folder as well. (The backup keeps its copy of the
+// database in one the same way, besideName() of a name in the temporary
+// folder.) The maker holds a lock on the folder itself (which no rename
+// inside replaces) for as long as the object lives: a folder of that form
+// whose lock can be taken was left by a program that ended without removing
+// it.
 class WorkFolder {
 public:
     // Made beside `settingsFile`; see isOpen().
@@ -41,7 +43,8 @@ private:
     int m_fd = -1;
 };
 
-// Removes the work folders of `settingsFile` that no living program holds:
+// Removes the work folders of `settingsFile` (or of the name a work folder
+// was made beside) that no living program holds:
 // only folders of exactly that form that are the user's own, never through a
 // link, and what is in them by name only. Where the file system keeps no
 // such lock, none is removed.
