@@ -10,9 +10,11 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <fcntl.h>
 #include <ibase.h>
 #include <unistd.h>
@@ -27,12 +29,23 @@ int g_signalPipe[2] = {-1, -1};
 bool g_ended = false;
 bool g_signalled = false;
 volatile std::sig_atomic_t g_endSignal = 0;
+QPointer<QSocketNotifier> g_reader; // the pipe's one reader
+
+// What the signals did before InstallSignalHandlers(), given back by
+// ForgetEndSignals().
+constexpr int kHandled[] = {SIGTERM, SIGINT, SIGHUP, SIGBUS, SIGXFSZ};
+struct sigaction g_before[std::size(kHandled)];
+bool g_installed = false;
 
 void onSignal(int)
 {
+    // the code it interrupted may be about to read errno, and a full pipe
+    // sets it
+    const int saved = errno;
     g_endSignal = 1;
     const char b = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &b, 1);
+    errno = saved;
 }
 
 // The engine's lock tables and shared memory are files it maps in its
@@ -79,6 +92,11 @@ void InstallSignalHandlers()
     g_signalled = false;
     // a run begins no unit once the signal came, before the loops hear of it
     kv::ui::SetEndAsked([] { return g_endSignal != 0 && !g_signalled; });
+    if (!g_installed) {
+        for (std::size_t i = 0; i < std::size(kHandled); ++i)
+            sigaction(kHandled[i], nullptr, &g_before[i]);
+        g_installed = true;
+    }
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = onSignal;
@@ -88,6 +106,31 @@ void InstallSignalHandlers()
         sigaction(s, &sa, nullptr);
     sa.sa_handler = onBusError;
     sigaction(SIGBUS, &sa, nullptr);
+    // A write past the file-size limit (ulimit -f) fails with EFBIG, which
+    // every writer of the program tells and cleans up after, instead of
+    // ending the process half-way through the write. The engine's tools the
+    // program starts inherit it.
+    sa.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &sa, nullptr);
+}
+
+void ForgetEndSignals()
+{
+    if (g_installed) {
+        for (std::size_t i = 0; i < std::size(kHandled); ++i)
+            sigaction(kHandled[i], &g_before[i], nullptr);
+        g_installed = false;
+    }
+    delete g_reader.data();
+    if (g_signalPipe[0] >= 0) {
+        char bytes[64];
+        while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+    }
+    g_endSignal = 0;
+    g_ended = false;
+    g_signalled = false;
+    kv::ui::SetEndAsked(nullptr);
 }
 
 void ListenForEndSignals(QObject* context)
@@ -103,10 +146,9 @@ void ListenForEndSignals(QObject* context)
     // would wait there for the byte the first has taken. A byte written
     // before it was there (a signal while the toolkit was still loading) is
     // read as soon as the loop runs.
-    static QPointer<QSocketNotifier> notifier;
-    if (!notifier) {
-        notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
-        QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
+    if (!g_reader) {
+        g_reader = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
+        QObject::connect(g_reader, &QSocketNotifier::activated, context, [] {
             char bytes[64];
             while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
             }
@@ -135,6 +177,9 @@ void EndSession()
     if (g_ended)
         return;
     g_ended = true;
+    // what the session leaves outside the database goes with it, after a
+    // signal too (the process ends right after)
+    kv::core::Registry::instance().runCleanUpSteps();
     try {
         kv::core::CloseLogonRow();
     } catch (const std::exception& e) {

@@ -11,13 +11,19 @@ class QObject;
 namespace kv::app {
 
 // The first thing main() does, before the toolkit and the database engine
-// are loaded, so that an end signal is the program's own from its first
-// moment (the default action ended the process with no word, the loading
-// taking seconds on a busy machine): SIGTERM, SIGINT and SIGHUP are noted and
-// the event loop told once it is there, the session beginning with none
-// noted. SIGBUS, the engine's lack of room in its folder, is told in one
-// line with exit code 1.
+// are loaded (on a busy machine that loading takes a second or more), so
+// that an end signal is the program's own from then on: SIGTERM, SIGINT and
+// SIGHUP are noted and the event loop told once it is there, the session
+// beginning with none noted. SIGBUS, the engine's lack of room in its
+// folder, is told in one line with exit code 1. SIGXFSZ is ignored: a write
+// past the file-size limit fails with EFBIG and is told by its writer.
 void InstallSignalHandlers();
+
+// Gives back what InstallSignalHandlers() and ListenForEndSignals() took,
+// for a process that begins sessions one after another (the tests): the
+// signals' actions as they were before, no end signal noted, no reader of
+// the signals left.
+void ForgetEndSignals();
 
 // Once the application object is there: the signals end the program through
 // its event loop (every running loop, modal ones included, is left, and
@@ -38,7 +44,8 @@ public:
 };
 void StopOnEndSignal();
 
-// Closes the logon row, runs the subsystems' end steps (their own
+// Runs the subsystems' clean-up steps (what the session leaves outside the
+// database), closes the logon row, runs their end steps (their own
 // connections) and closes the session's connection, once; failures are
 // written to standard error (nobody is left to read a window). After an end
 // signal the connection is left open: the engine's detach can spin then, and

@@ -6,6 +6,7 @@
 #include "core/Login.h"
 #include "core/Schema.h"
 #include "core/ServerAccess.h"
+#include "core/admin/BackupJob.h"
 #include "core/Session.h"
 #include "core/windows/TMainForm.h"
 #include "core/windows/TPasswordDlg.h"
@@ -160,22 +161,55 @@ QString dictionarySetting(const QString& database)
     return settings->value(QStringLiteral("Kaltep/Katalogs")).toString();
 }
 
+// Why the dictionaries' part on a server was refused to the command's server
+// user, as the login tells a missing role: one that may not read them lacks
+// the workstation role there (given in the database alone); one that reads
+// them may not give or take that role there, nor change their structure,
+// both the owner's part. Empty when the failure was no refusal.
+QString dictionariesRefused(const kv::db::DbError& e, const QString& database, const QString& name,
+                            const kv::db::ConnectionOptions& options)
+{
+    if (e.isGrantRefused())
+        return DictionaryRoleByOwnerMessage(database);
+    if (!kv::db::isPermissionError(e))
+        return {};
+    try {
+        kv::db::Connection dictionaries;
+        dictionaries.open(name, options);
+        kv::db::appliedMigrations(dictionaries);
+        dictionaries.close();
+    } catch (const kv::db::DbError& read) {
+        if (kv::db::isPermissionError(read))
+            return WorkstationRoleMissingMessage(database);
+    }
+    return kv::listgen::DictionaryByOwnerMessage;
+}
+
 // On a server the workstation users may not make or change a database, so
 // the owner's create and upgrade of the main database make or upgrade the
 // list generator's dictionaries as well (beside a local file the list
-// generator does that itself when it is first opened).
-void prepareDictionaries(kv::db::Connection& main, const kv::db::ConnectionOptions& options, const QString& setting)
+// generator does that itself when it is first opened). Returns Done, or
+// Failed when refused (told); other failures are thrown.
+int prepareDictionaries(kv::db::Connection& main, const kv::db::ConnectionOptions& options, const QString& setting)
 {
     if (kv::db::isLocalDatabaseFile(main.databaseName()))
-        return;
+        return Done;
     const QString name = kv::listgen::DictionaryDatabaseName(main.databaseName(), setting);
     try {
         kv::listgen::PrepareDictionaryDatabase(main, name, options);
+    } catch (const kv::db::Refused&) {
+        throw;
     } catch (const kv::db::DbError& e) {
-        throw kv::db::DbError(QStringLiteral("Saraksta veidotāja vārdnīcu datu bāzi neizdevās izveidot vai atjaunot "
-                                             "(%1): %2").arg(name, e.serverText()), e.codes());
+        const QString words = QStringLiteral("Saraksta veidotāja vārdnīcu datu bāzi neizdevās izveidot vai atjaunot "
+                                             "(%1): %2").arg(name, e.serverText());
+        const QString why = dictionariesRefused(e, main.databaseName(), name, options);
+        if (why.isEmpty())
+            throw kv::db::DbError(words, e.codes());
+        std::fprintf(stderr, "%s\n%s\n", qUtf8Printable(why), qUtf8Printable(words));
+        return Failed;
     }
     std::printf("Saraksta veidotāja vārdnīcas: %s\n", qUtf8Printable(name));
+    return Done;
 }
 
 // --create-database and --upgrade-database: no display needed.
@@ -223,8 +257,7 @@ int runCommandLine(int argc, char** argv)
             std::printf("Datu bāze izveidota: %s\n", qUtf8Printable(cli.value(create)));
             kv::db::Connection c;
             c.open(cli.value(create));
-            prepareDictionaries(c, c.options(), dictionaries);
-            return Done;
+            return prepareDictionaries(c, c.options(), dictionaries);
         }
         if (cli.isSet(upgrade)) {
             kv::db::Connection c;
@@ -248,9 +281,9 @@ int runCommandLine(int argc, char** argv)
             }
             const QList<int> done = UpgradeDatabase(c, stopOnSignal);
             std::printf("Pievienotas %lld izmaiņas.\n", static_cast<long long>(done.size()));
-            prepareDictionaries(c, c.options(), dictionaries);
+            const int dictionariesDone = prepareDictionaries(c, c.options(), dictionaries);
             c.close();
-            return Done;
+            return dictionariesDone;
         }
     } catch (const kv::db::Refused& e) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(e.serverText()));
@@ -284,6 +317,8 @@ int main(int argc, char** argv)
         return runCommandLine(argc, argv);
 
     QApplication app(argc, argv);
+    // from the first box on, the start's own refusal among them
+    kv::app::ListenForEndSignals(&app);
     kv::settings::useCNumericLocale();
     setNames();
     // Before any setting is read: a folder of the program's that another
@@ -293,7 +328,6 @@ int main(int argc, char** argv)
     // The calendar, standard buttons and the toolkit's dialogs in Latvian
     // (English texts where the workstation lacks the translation).
     kv::core::UseLatvianToolkit(&app);
-    kv::app::ListenForEndSignals(&app);
     kv::app::InstallRefusalNotices();
 
     const QString dateMessage = CheckShortDateFormat();
@@ -303,6 +337,8 @@ int main(int argc, char** argv)
     }
 
     kv::ui::ApplyApplicationLook();
+    // a database copy a killed backup left in the temporary folder
+    BackupJob::removeLeftCopies();
 
     TStartForm splash;
     splash.show();

@@ -105,6 +105,17 @@ void Registry::runEndSteps() const
         step();
 }
 
+void Registry::addCleanUpStep(std::function<void()> step)
+{
+    m_cleanUp.push_back(std::move(step));
+}
+
+void Registry::runCleanUpSteps() const
+{
+    for (const auto& step : m_cleanUp)
+        step();
+}
+
 void Registry::clear()
 {
     for (auto& e : m_windows)
@@ -113,6 +124,7 @@ void Registry::clear()
     m_printouts.clear();
     m_startup.clear();
     m_end.clear();
+    m_cleanUp.clear();
     m_services.clear();
 }
 

@@ -69,6 +69,11 @@ public:
     // the session's connection closes (a subsystem's own connections close here)
     void addEndStep(std::function<void()> step);
     void runEndSteps() const;
+    // What a session leaves outside the database (a program it started, a
+    // file it is making) is let go of at its end, after an end signal too,
+    // before the end steps: steps that touch no connection.
+    void addCleanUpStep(std::function<void()> step);
+    void runCleanUpSteps() const;
 
     // --- implementations of core's interfaces (not owned; nullptr removes)
     template <class Interface>
@@ -96,6 +101,7 @@ private:
     QHash<QString, PrintoutOpener> m_printouts;
     std::multimap<int, std::function<void(kv::db::Transaction&)>> m_startup;
     std::vector<std::function<void()>> m_end;
+    std::vector<std::function<void()>> m_cleanUp;
     std::unordered_map<std::type_index, void*> m_services;
 };
 

@@ -15,6 +15,13 @@ QString serverUser()
     return credentials ? credentials->user : QString();
 }
 
+// The server user a command connects as: the installation file's, else SYSDBA.
+QString commandUser()
+{
+    const QString user = serverUser();
+    return user.isEmpty() ? QStringLiteral("SYSDBA") : user;
+}
+
 } // namespace
 
 QString WorkstationRoleMissingMessage(const QString& database)
@@ -38,13 +45,10 @@ QString WorkstationRoleMissingMessage(const QString& database)
 
 QString CreateOnServerRefusedMessage(const QString& database)
 {
-    QString user = serverUser();
-    if (user.isEmpty())
-        user = QStringLiteral("SYSDBA");
     return QStringLiteral("Datu bāzes serveris neļauj lietotājam %1 veidot datu bāzes !!!\n"
                           "Datu bāzi serverī izveido tās īpašnieks ar komandu scripts/server-setup %2 (kā SYSDBA); "
                           "darbstacijas lietotājs tajā strādā ar lomu, ko piešķir scripts/server-setup %2 %1.")
-        .arg(user, database);
+        .arg(commandUser(), database);
 }
 
 QString CommandLineLoginRefusedMessage()
@@ -55,6 +59,15 @@ QString CommandLineLoginRefusedMessage()
         return QStringLiteral("Datu bāzes serverim nav norādīta lietotāja SYSDBA parole !!!\n"
                               "Komanda to ņem no mainīgā ISC_PASSWORD (scripts/server-setup to ieliek tur).");
     return QStringLiteral("Datu bāzes serveris nepieņēma lietotāja SYSDBA paroli no mainīgā ISC_PASSWORD !!!");
+}
+
+QString DictionaryRoleByOwnerMessage(const QString& database)
+{
+    return QStringLiteral("Saraksta veidotāja vārdnīcās darbstacijas loma %2 ir citiem datu bāzes servera "
+                          "lietotājiem nekā datu bāzē, un lietotājam %1 nav tiesību to piešķirt vai atņemt !!!\n"
+                          "Lomu vārdnīcās saskaņo ar datu bāzi datu bāzes īpašnieks ar komandu:\n"
+                          "scripts/server-setup %3")
+        .arg(commandUser(), QString::fromLatin1(kv::db::kWorkstationRole), database);
 }
 
 } // namespace kv::core

@@ -25,4 +25,10 @@ QString CreateOnServerRefusedMessage(const QString& database);
 // ISC_PASSWORD (as scripts/server-setup runs the commands).
 QString CommandLineLoginRefusedMessage();
 
+// `--upgrade-database` by a workstation user, whose server user may not give
+// or take the workstation role in the list generator's dictionaries, where
+// others hold it than in the database (given or taken away in the database
+// alone): the owner brings them in line with scripts/server-setup.
+QString DictionaryRoleByOwnerMessage(const QString& database);
+
 } // namespace kv::core

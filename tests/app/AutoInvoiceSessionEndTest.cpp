@@ -41,6 +41,7 @@ protected:
     {
         kv::ui::DialogProgress::setShowDelayForTests(500);
         kv::test::runApplicationAgain();
+        kv::app::ForgetEndSignals();
         DbTest::TearDown();
     }
 };

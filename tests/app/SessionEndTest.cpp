@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QElapsedTimer>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -27,6 +28,8 @@ protected:
     {
         if (kv::app::EndedBySignal())
             kv::test::runApplicationAgain();
+        // the tests after it begin with no end signal noted
+        kv::app::ForgetEndSignals();
         DbTest::TearDown();
     }
 };
@@ -77,6 +80,21 @@ TEST_F(SessionEnd, ASignalDuringAModalWindowLeavesEveryLoopAndClosesTheLogonRow)
     EXPECT_EQ(row.value(0, "LOGOFF").toString(), "OK");
     read.commit();
     c.close();
+}
+
+// The end signals' handler leaves errno as the code it interrupted had it,
+// also when its write fails: its pipe full, as after many signals that no
+// loop has read yet.
+TEST_F(SessionEnd, TheHandlerKeepsErrno)
+{
+    kv::app::InstallSignalHandlers();
+    for (int i = 0; i < 70000; ++i)
+        std::raise(SIGTERM);
+    for (const int given : {0, EDOM, EINTR}) {
+        errno = given;
+        std::raise(SIGTERM);
+        EXPECT_EQ(errno, given);
+    }
 }
 
 // A session begun again in the same process (as a test does) keeps one

@@ -102,6 +102,7 @@ protected:
         kv::core::Registry::instance().clear();
         if (kv::app::EndedBySignal())
             kv::test::runApplicationAgain();
+        kv::app::ForgetEndSignals();
         PrintoutTest::TearDown();
     }
     // from the student list, whose window the progress is modal to

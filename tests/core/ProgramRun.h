@@ -7,10 +7,14 @@
 #include "support/ProgramWait.h"
 #include "support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -106,10 +110,65 @@ inline bool startAsClerk(QProcess& p, const QTemporaryDir& dir, const QString& p
     return WaitStarted(p);
 }
 
+// Whom a test runs the program as: the test's own user, and the clerk (an
+// ordinary user) where the test may start one. True stands for the clerk.
+inline QList<bool> programUsers()
+{
+    if (::getuid() == 0)
+        return {false, true};
+    std::printf("(an ordinary user other than the test's own needs root; the test's own user is one)\n");
+    return {false};
+}
+
+// A home and a temporary folder in `dir` for whom the program runs as, the
+// clerk's own when `clerk`, `dir` passable for the clerk. The home's path,
+// empty when they could not be made.
+inline QString makeProgramHome(const QTemporaryDir& dir, bool clerk)
+{
+    const QString home = programHome(dir);
+    if (::chmod(QFile::encodeName(dir.path()).constData(), 0755) != 0 || !QDir().mkpath(home)
+        || !QDir().mkpath(programTmp(dir)))
+        return {};
+    if (clerk && !(chownAll(home, programUser(), programUser()) && chownAll(programTmp(dir), programUser(), programUser())))
+        return {};
+    return home;
+}
+
 // The program itself, so started.
 inline bool startProgramAsClerk(QProcess& p, const QTemporaryDir& dir, const QStringList& args)
 {
     return startAsClerk(p, dir, buildPath(QStringLiteral(KV_PROGRAM)), args);
+}
+
+// Whether the program's main thread waits (in its event loop: a message box
+// is up) and has done so for a while.
+inline bool waitsInItsLoop(qint64 pid)
+{
+    for (int seen = 0; seen < 15; ++seen) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype end = line.lastIndexOf(')');
+        if (end < 0 || line.mid(end + 2, 1) != "S")
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// Reads the program's standard error into `told` until it holds `marker`
+// and the program waits in its event loop (the box that says it is up);
+// false when the program ended first.
+inline bool WaitForBox(QProcess& p, const QByteArray& marker, QByteArray& told)
+{
+    const QDeadlineTimer bound(kProgramWaitMs);
+    while (!(told.contains(marker) && waitsInItsLoop(p.processId())) && p.state() == QProcess::Running
+           && !bound.hasExpired()) {
+        p.waitForReadyRead(100);
+        told += p.readAllStandardError();
+    }
+    return told.contains(marker) && p.state() == QProcess::Running;
 }
 
 } // namespace kv::test

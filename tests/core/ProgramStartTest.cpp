@@ -651,27 +651,6 @@ TEST(ProgramStart, ACommandWhoseSettingsTheSystemWillNotCopyStopsWithTheSystemsW
     }
 }
 
-namespace {
-
-// Whether the program's main thread waits (in its event loop: a message box
-// is up) and has done so for a while.
-bool waitsInItsLoop(qint64 pid)
-{
-    for (int seen = 0; seen < 15; ++seen) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray line = stat.readAll();
-        const qsizetype end = line.lastIndexOf(')');
-        if (end < 0 || line.mid(end + 2, 1) != "S")
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-} // namespace
-
 // The window whose settings the system will not copy for its work (as
 // above): it stops at its start with the message on the screen and the
 // same words once in the log, whoever met the refusal first; as the test's
@@ -698,13 +677,7 @@ TEST(ProgramStart, AWindowThatStopsAtItsSettingsSaysItOnceInTheLog)
                               : kv::test::startProgram(program, dir, {}, kv::test::programTmp(dir)));
         }
         QByteArray told;
-        const QDeadlineTimer bound(kv::test::kProgramWaitMs);
-        while (!(told.contains("!!!") && waitsInItsLoop(program.processId())) && program.state() == QProcess::Running
-               && !bound.hasExpired()) {
-            program.waitForReadyRead(100);
-            told += program.readAllStandardError();
-        }
-        ASSERT_TRUE(told.contains("!!!")) << "nothing told: " << told.toStdString();
+        ASSERT_TRUE(kv::test::WaitForBox(program, "!!!", told)) << "nothing told: " << told.toStdString();
         // the message box is up: the user closes the session
         program.terminate();
         ASSERT_TRUE(kv::test::WaitFinished(program));

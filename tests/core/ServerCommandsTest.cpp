@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QSettings>
 
+#include <functional>
 #include <optional>
 
 #include <sys/stat.h>
@@ -63,6 +64,12 @@ protected:
         }
         QProcess p;
         kv::test::actAs(p, QStringLiteral("kvdarbs"), clerk, {clerk}, home, tmp);
+        return run(p, args);
+    }
+
+    // The program run by `p` (its environment set) to its end.
+    static kv::test::RunResult run(QProcess& p, const QStringList& args)
+    {
         p.start(kv::test::buildPath(QStringLiteral(KV_PROGRAM)), args);
         kv::test::RunResult r;
         if (!kv::test::WaitStarted(p) || !kv::test::WaitFinished(p))
@@ -74,6 +81,56 @@ protected:
 
     // A database of the server's in the test's folder: "host/port:/path".
     QString onTheServer(const QString& name) const { return server + u':' + tempPath(name); }
+
+    // The program run as the database's owner runs it (scripts/server-setup):
+    // SYSDBA with the password in ISC_PASSWORD, no installation file.
+    kv::test::RunResult runAsOwner(const QStringList& args)
+    {
+        const QString home = tempPath(QStringLiteral("ipasnieks"));
+        QDir().mkpath(home + QStringLiteral("/tmp"));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
+        env.insert(QStringLiteral("ISC_PASSWORD"), kv::test::testServerOptions().password);
+        p.setProcessEnvironment(env);
+        return run(p, args);
+    }
+
+    // The list generator's dictionaries beside the database.
+    QString dictionaries() const
+    {
+        return server + u':' + QFileInfo(databaseFile()).absolutePath() + QStringLiteral("/KALTEP.FDB");
+    }
+
+    // A statement of the owner's in the dictionaries, committed.
+    void inDictionaries(const QString& sql) const
+    {
+        kv::db::Connection c;
+        c.open(dictionaries(), connectionOptions());
+        kv::db::UnitOfWork unit(c);
+        kv::db::Query::execute(unit.transaction(), sql);
+        unit.commit();
+        c.close();
+    }
+
+    // The users who hold the workstation role in the dictionaries.
+    QStringList dictionaryRoleHolders() const
+    {
+        kv::db::Connection c;
+        c.open(dictionaries(), connectionOptions());
+        kv::db::UnitOfWork unit(c);
+        QStringList out;
+        for (const auto& row : kv::db::Query::select(unit.transaction(), QStringLiteral(
+                 "SELECT TRIM(RDB$USER) FROM RDB$USER_PRIVILEGES WHERE RDB$RELATION_NAME = 'KOLVARA_DARBS' "
+                 "AND RDB$PRIVILEGE = 'M' AND RDB$USER_TYPE = 8 ORDER BY 1")).rows)
+            out << row[0].toString();
+        unit.commit();
+        c.close();
+        return out;
+    }
 
     std::optional<kv::test::ServerUser> user;
     QString server, worker;
@@ -131,6 +188,65 @@ TEST_F(ServerCommands, UpgradeByAUserWithoutTheRoleIsToldAsTheLoginTellsIt)
     EXPECT_TRUE(r.said.startsWith(told)) << r.said.toStdString();
     EXPECT_TRUE(r.said.mid(told.size()).contains(QStringLiteral("no permission"))) << r.said.toStdString();
     EXPECT_FALSE(r.said.contains(kv::core::UpgradeByOwnerMessage)) << r.said.toStdString();
+}
+
+// A workstation user's --upgrade-database of a database that is up to date,
+// where the list generator's dictionaries beside it give the workstation
+// role otherwise than the database does: the user's own role missing there
+// alone is told as the login tells a missing role (not that the structure is
+// older); another user's role given or taken away in the database alone,
+// which only the owner carries into the dictionaries, is told with the
+// owner's command (not the engine's English alone). Exit code 1, the
+// engine's words after it, the dictionaries as they were; the owner's run
+// then brings them in line.
+TEST_F(ServerCommands, UpgradeByAWorkstationTellsTheDictionariesRoleAsTheLoginTellsIt)
+{
+    kv::test::ServerUser other(databasePath(), connectionOptions(), QStringLiteral("KV_CITS"), QStringLiteral("Cits-1"));
+    kv::test::ServerUser newcomer(databasePath(), connectionOptions(), QStringLiteral("KV_JAUNS"),
+                                  QStringLiteral("Jauns-1"), false);
+    const kv::test::RunResult made = runAsOwner({QStringLiteral("--upgrade-database"), databasePath()});
+    ASSERT_EQ(made.exitCode, 0) << made.said.toStdString();
+    const QString roleMissing =
+        QStringLiteral("Datu bāzes servera lietotājam %1 šajā datu bāzē nav darbstacijas lomas KOLVARA_DARBS, tāpēc tam "
+                       "nav tiesību lasīt datu bāzi !!!\nLomu piešķir datu bāzes īpašnieks ar komandu:\n"
+                       "scripts/server-setup %2 %1\n(tā jautā lietotāja paroli: jāievada tā pati, kas ir "
+                       "darbstaciju failos KolvaraDatabase.ini).\n").arg(worker, databasePath());
+    const QString byOwner =
+        QStringLiteral("Saraksta veidotāja vārdnīcās darbstacijas loma KOLVARA_DARBS ir citiem datu bāzes servera "
+                       "lietotājiem nekā datu bāzē, un lietotājam %1 nav tiesību to piešķirt vai atņemt !!!\n"
+                       "Lomu vārdnīcās saskaņo ar datu bāzi datu bāzes īpašnieks ar komandu:\n"
+                       "scripts/server-setup %2\n").arg(worker, databasePath());
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QString told;
+        QString engine; // among the engine's words after it
+    } cases[] = {
+        {"the user's own role taken away in the dictionaries alone",
+         [&] { inDictionaries(QStringLiteral("REVOKE KOLVARA_DARBS FROM %1").arg(worker)); }, roleMissing,
+         QStringLiteral("no permission")},
+        {"another user's role taken away in the database alone",
+         [&] { other.run(QStringLiteral("REVOKE KOLVARA_DARBS FROM %1").arg(other.name())); }, byOwner,
+         QStringLiteral("REVOKE failed")},
+        {"another user given the role in the database alone",
+         [&] { newcomer.run(QStringLiteral("GRANT KOLVARA_DARBS TO %1").arg(newcomer.name())); }, byOwner,
+         QStringLiteral("GRANT failed")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const QStringList before = dictionaryRoleHolders();
+        const kv::test::RunResult r = runAtWorkstation({QStringLiteral("--upgrade-database"), databasePath()});
+        EXPECT_EQ(r.exitCode, 1) << r.said.toStdString();
+        const qsizetype at = r.said.indexOf(c.told);
+        EXPECT_GE(at, 0) << r.said.toStdString();
+        EXPECT_TRUE(at >= 0 && r.said.mid(at + c.told.size()).contains(c.engine)) << r.said.toStdString();
+        EXPECT_FALSE(r.said.contains(kv::core::UpgradeByOwnerMessage)) << r.said.toStdString();
+        EXPECT_EQ(dictionaryRoleHolders(), before);
+        const kv::test::RunResult owner = runAsOwner({QStringLiteral("--upgrade-database"), databasePath()});
+        EXPECT_EQ(owner.exitCode, 0) << owner.said.toStdString();
+        EXPECT_EQ(runAtWorkstation({QStringLiteral("--upgrade-database"), databasePath()}).exitCode, 0);
+    }
 }
 
 // scripts/server-setup with a SYSDBA password the server refuses says so and

@@ -1,7 +1,9 @@
-// An end signal (the session's end, Ctrl+C, a stopped job) that comes while
-// the program is still loading is the program's own, as one that comes
-// later: on a busy machine the loading takes seconds, and a signal then ended
-// a command with nothing said (exit code 143) and a window without its end.
+// An end signal (the session's end, Ctrl+C, a stopped job) is the program's
+// own from its first code on: while the toolkit and the database engine are
+// still loading (on a busy machine a second or more) as later, a command
+// says that it stops and makes nothing, and a window ends as it ends at its
+// login, also from a box it shows before its window. The other signals the
+// program has a way of its own with are in place as early.
 #include "ProgramRun.h"
 #include "support/TestSupport.h"
 
@@ -78,15 +80,16 @@ private:
     std::pair<QByteArray, QByteArray> m_before;
 };
 
-// The signals the process has a handler of its own for, as the kernel tells it.
-quint64 caughtSignals(qint64 pid)
+// The signals the process has a handler of its own for ("SigCgt") or
+// ignores ("SigIgn"), as the kernel tells it.
+quint64 signalsOf(qint64 pid, const QByteArray& kind)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return line.mid(7).trimmed().toULongLong(nullptr, 16);
+        if (line.startsWith(kind + ':'))
+            return line.mid(kind.size() + 1).trimmed().toULongLong(nullptr, 16);
     return 0;
 }
 
@@ -95,64 +98,68 @@ bool caught(quint64 mask, int signal)
     return (mask >> (signal - 1)) & 1;
 }
 
+// Starts the program (`args`) held by `held` and waits until it waits there.
+void startHeld(QProcess& program, const HeldLocale& held, const QTemporaryDir& dir, bool clerk, const QStringList& args)
+{
+    ASSERT_TRUE(held.isMade());
+    ASSERT_TRUE(clerk ? kv::test::startProgramAsClerk(program, dir, args)
+                      : kv::test::startProgram(program, dir, args, kv::test::programTmp(dir)));
+    const QDeadlineTimer bound(kv::test::kProgramWaitMs);
+    while (!HeldLocale::waitsThere(program.processId()) && !bound.hasExpired())
+        if (program.waitForFinished(5))
+            break;
+    ASSERT_TRUE(HeldLocale::waitsThere(program.processId()))
+        << "the program did not reach its application object: " << program.readAllStandardError().toStdString();
+}
+
+// Lets the held program go on after a signal: the signal takes it out of
+// its open for a moment, and it opens the pipe again (or has ended).
+void releaseAfterSignal(QProcess& program, const HeldLocale& held)
+{
+    const QDeadlineTimer released(kv::test::kProgramWaitMs);
+    while (!held.release() && !released.hasExpired())
+        if (program.waitForFinished(5))
+            break;
+}
+
 } // namespace
 
 // A signal that comes while the program makes its application object (so
 // before the toolkit and the database engine are there) is taken by the
 // program's own handler: --create-database then stops before it begins, says
 // so ("Darbs pārtraukts …", exit code 1) and makes nothing; the window ends
-// as it ends at its login (exit code 0), without showing the login. As the
-// test's own user and as an ordinary one.
+// as it ends at its login (exit code 0), without showing the login. By then
+// SIGBUS has its handler too and SIGXFSZ is ignored (the program started
+// with it at its default, as a shell gives it). As the test's own user and
+// as an ordinary one.
 TEST(StartSignal, ASignalBeforeTheApplicationObjectIsThePrograms)
 {
-    QList<bool> users{false};
-    if (::getuid() == 0)
-        users << true;
-    else
-        std::printf("(an ordinary user other than the test's own needs root; the test's own user is one)\n");
+    struct sigaction xfsz {};
+    ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &xfsz), 0);
+    ASSERT_EQ(xfsz.sa_handler, SIG_DFL) << "the program would start with SIGXFSZ ignored already";
     for (const bool window : {false, true}) {
         for (const int signal : {SIGTERM, SIGINT}) {
-            for (const bool clerk : users) {
+            for (const bool clerk : kv::test::programUsers()) {
                 SCOPED_TRACE(std::string(window ? "the window, " : "--create-database, ")
                              + (signal == SIGTERM ? "SIGTERM, " : "SIGINT, ")
                              + (clerk ? "an ordinary user" : "the test's user"));
                 QTemporaryDir dir;
                 ASSERT_TRUE(dir.isValid());
-                ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0); // the clerk passes through
-                const QString home = kv::test::programHome(dir);
-                ASSERT_TRUE(QDir().mkpath(home));
-                ASSERT_TRUE(QDir().mkpath(kv::test::programTmp(dir)));
-                if (clerk) {
-                    ASSERT_TRUE(kv::test::chownAll(home, kv::test::programUser(), kv::test::programUser()));
-                }
-                const QString created = home + QStringLiteral("/JAUNA.FDB");
+                ASSERT_FALSE(kv::test::makeProgramHome(dir, clerk).isEmpty());
+                const QString created = kv::test::programHome(dir) + QStringLiteral("/JAUNA.FDB");
                 const QStringList args = window ? QStringList() : QStringList{QStringLiteral("--create-database"), created};
 
                 QProcess program;
                 {
                     const HeldLocale held(dir.filePath(QStringLiteral("locale")));
-                    ASSERT_TRUE(held.isMade());
-                    ASSERT_TRUE(clerk ? kv::test::startProgramAsClerk(program, dir, args)
-                                      : kv::test::startProgram(program, dir, args, kv::test::programTmp(dir)));
-                    const QDeadlineTimer bound(kv::test::kProgramWaitMs);
-                    while (!HeldLocale::waitsThere(program.processId()) && !bound.hasExpired())
-                        if (program.waitForFinished(5))
-                            break;
-                    ASSERT_TRUE(HeldLocale::waitsThere(program.processId()))
-                        << "the program did not reach its application object: "
-                        << program.readAllStandardError().toStdString();
-
-                    const quint64 mask = caughtSignals(program.processId());
-                    for (const int s : {SIGTERM, SIGINT, SIGHUP}) {
+                    ASSERT_NO_FATAL_FAILURE(startHeld(program, held, dir, clerk, args));
+                    const quint64 mask = signalsOf(program.processId(), "SigCgt");
+                    for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGBUS}) {
                         EXPECT_TRUE(caught(mask, s)) << "no handler of its own yet for signal " << s;
                     }
+                    EXPECT_TRUE(caught(signalsOf(program.processId(), "SigIgn"), SIGXFSZ)) << "SIGXFSZ not ignored yet";
                     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), signal), 0);
-                    // the signal takes the program out of its open for a
-                    // moment: it opens the pipe again (or has ended)
-                    const QDeadlineTimer released(kv::test::kProgramWaitMs);
-                    while (!held.release() && !released.hasExpired())
-                        if (program.waitForFinished(5))
-                            break;
+                    releaseAfterSignal(program, held);
                 }
                 ASSERT_TRUE(kv::test::WaitFinished(program)) << "the program did not end";
                 const QString said = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
@@ -169,5 +176,102 @@ TEST(StartSignal, ASignalBeforeTheApplicationObjectIsThePrograms)
                 }
             }
         }
+    }
+}
+
+// SIGBUS before the database engine was first used is no lack of room in
+// the engine's folder: the program's handler lets it take its default
+// course (the process ends by the signal, 7) and says nothing of the
+// engine's folder.
+TEST(StartSignal, ABusErrorBeforeTheEnginesFirstUseTakesItsDefaultCourse)
+{
+    for (const bool clerk : kv::test::programUsers()) {
+        SCOPED_TRACE(clerk ? "an ordinary user" : "the test's user");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_FALSE(kv::test::makeProgramHome(dir, clerk).isEmpty());
+        const QString created = kv::test::programHome(dir) + QStringLiteral("/JAUNA.FDB");
+        QProcess program;
+        {
+            const HeldLocale held(dir.filePath(QStringLiteral("locale")));
+            ASSERT_NO_FATAL_FAILURE(startHeld(program, held, dir, clerk, {QStringLiteral("--create-database"), created}));
+            ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGBUS), 0);
+            releaseAfterSignal(program, held);
+        }
+        ASSERT_TRUE(kv::test::WaitFinished(program)) << "the program did not end";
+        const QString said = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+        EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << said.toStdString();
+        EXPECT_EQ(program.exitCode(), SIGBUS) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("darba mapi"))) << said.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(created)) << "a database was made";
+    }
+}
+
+namespace {
+
+// Where the program refuses to start, as its user sees it.
+enum class Refusal {
+    LinkedSettings, // Kolvara.ini a link to a file elsewhere
+    RootsFolder,    // ~/.config/ORVELIN root's
+};
+
+} // namespace
+
+// SIGTERM (the desktop session's end) while the program shows its own
+// refusal to start, the box waiting for its "OK": the box's loop is left and
+// the program ends as it would have after the box, with exit code 1. A
+// linked Kolvara.ini, as the test's own user and as an ordinary one; the
+// settings' folder root's, as an ordinary user sees it.
+TEST(StartSignal, AnEndSignalWhileTheStartsRefusalIsShownEndsTheProgram)
+{
+    struct Case {
+        const char* name;
+        Refusal refusal;
+        bool clerk;
+    };
+    QList<Case> cases{{"a linked Kolvara.ini, the test's user", Refusal::LinkedSettings, false}};
+    if (::getuid() == 0)
+        cases << Case{"a linked Kolvara.ini, an ordinary user", Refusal::LinkedSettings, true}
+              << Case{"root's settings folder, an ordinary user", Refusal::RootsFolder, true};
+    else
+        std::printf("(an ordinary user other than the test's own needs root; the test's own user is one)\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_FALSE(kv::test::makeProgramHome(dir, c.clerk).isEmpty());
+        const QString folder = kv::test::programHome(dir) + QStringLiteral("/.config/ORVELIN");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+        if (c.refusal == Refusal::LinkedSettings) {
+            const QString elsewhere = dir.filePath(QStringLiteral("Kolvara.ini"));
+            QFile f(elsewhere);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[Bazes]\n");
+            f.close();
+            ASSERT_TRUE(QFile::link(elsewhere, folder + QStringLiteral("/Kolvara.ini")));
+        }
+        if (c.clerk) {
+            const uid_t clerk = kv::test::programUser();
+            for (const QString& path : {QFileInfo(folder).path(), folder, folder + QStringLiteral("/Kolvara.ini")})
+                ::lchown(QFile::encodeName(path).constData(), clerk, clerk);
+        }
+        if (c.refusal == Refusal::RootsFolder) {
+            ASSERT_TRUE(kv::test::chownAll(folder, 0, 0));
+        }
+
+        QProcess program;
+        ASSERT_TRUE(c.clerk ? kv::test::startProgramAsClerk(program, dir, {})
+                            : kv::test::startProgram(program, dir, {}, kv::test::programTmp(dir)));
+        QByteArray told;
+        ASSERT_TRUE(kv::test::WaitForBox(program, "!!!", told)) << "no refusal shown: " << told.toStdString();
+        EXPECT_TRUE(told.contains("Kolvara neizmanto")) << told.toStdString();
+        ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+        const bool ended = kv::test::WaitFinished(program);
+        if (!ended)
+            program.kill();
+        ASSERT_TRUE(ended) << "still running after the signal";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by the signal";
+        EXPECT_EQ(program.exitCode(), 1);
     }
 }

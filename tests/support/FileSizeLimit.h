@@ -6,6 +6,9 @@
 // otherwise end the process ignored. What the process starts meanwhile
 // inherits both. Given back when the object ends. Header only.
 
+#include <QString>
+#include <QStringList>
+
 #include <csignal>
 
 #include <sys/resource.h>
@@ -40,5 +43,23 @@ private:
     bool m_set = false;
     void (*m_signal)(int) = SIG_DFL;
 };
+
+// What to start for `program args` to run as a shell under `ulimit -f`
+// runs it: the file-size limit `bytes`, and SIGXFSZ at its default action
+// whatever this process gives its children (FileSizeLimit ignores it here).
+// coreutils' env gives the signal its default and util-linux' prlimit sets
+// the limit, each replacing itself with the next, so the process started is
+// the program's own.
+struct LimitedStart {
+    QString program;
+    QStringList args;
+};
+inline LimitedStart underFileSizeLimit(rlim_t bytes, const QString& program, const QStringList& args)
+{
+    return {QStringLiteral("/usr/bin/env"),
+            QStringList{QStringLiteral("--default-signal=XFSZ"), QStringLiteral("/usr/bin/prlimit"),
+                        QStringLiteral("--fsize=%1").arg(bytes), QStringLiteral("--"), program}
+                + args};
+}
 
 } // namespace kv::test

@@ -5,33 +5,53 @@
 #include "core/admin/BackupSettings.h"
 #include "core/admin/EngineBackup.h"
 #include "platform/db/BackupRights.h"
+#include "platform/db/DbError.h"
 #include "platform/db/InstallationLogin.h"
 #include "platform/db/Migrations.h"
 #include "platform/settings/Settings.h"
+#include "platform/settings/WorkFolder.h"
 #include "platform/zip/Zip.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
+#include <cstring>
 #include <memory>
 
 namespace kv::core {
 
 namespace {
+
 constexpr int kReportLines = 30;
+
+// The jobs of this process, for the session's end.
+QList<BackupJob*>& jobs()
+{
+    static QList<BackupJob*> all;
+    return all;
 }
+
+// What the copies' work folders are named by: ".kolvara-arhivs.<random>.kvtmp"
+// in the temporary folder.
+QString copiesName()
+{
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("kolvara-arhivs"));
+}
+
+} // namespace
 
 BackupJob::BackupJob(QObject* parent)
     : QObject(parent)
 {
+    jobs() << this;
 }
 
 BackupJob::~BackupJob()
 {
+    jobs().removeOne(this);
     if (m_process) {
         m_process->disconnect(this);
         m_process->kill();
@@ -68,16 +88,16 @@ QString BackupJob::start(const BackupRequest& request)
     m_request = request;
     m_archive = QDir(folder).filePath(name + QStringLiteral(".zip"));
     m_report.clear();
-    // the copy lives in a folder only this user can read, removed at the end
-    m_tempDir = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("kolvara-arhivs-XXXXXX")));
-    if (!m_tempDir->isValid()) {
-        const QString error = m_tempDir->errorString();
-        m_tempDir.reset();
+    // the copy lives in a folder only this user can enter, removed at the end
+    m_work = std::make_unique<kv::settings::WorkFolder>(copiesName());
+    if (!m_work->isOpen()) {
+        const QString error = QString::fromLocal8Bit(std::strerror(m_work->errorCode()));
+        m_work.reset();
         m_running = true;
         finish(false, error);
         return {};
     }
-    m_copy = m_tempDir->filePath(name + QStringLiteral(".cpy"));
+    m_copy = QFileInfo(m_work->file()).dir().filePath(name + QStringLiteral(".cpy"));
     m_running = true;
     // The copy holds the whole database: made here, owner-only by the
     // creating call whatever the file-creation mask, before the engine's
@@ -112,19 +132,31 @@ void BackupJob::runTool()
         const QString db = m_request.databasePath;
         const QString copy = m_copy;
         QPointer<BackupJob> self(this);
+        auto refused = std::make_shared<bool>(false);
         inWorker(
-            [db, copy, noGc, self] {
-                return RunEngineBackup(db, copy, noGc, [self](const QString& line) {
-                    QMetaObject::invokeMethod(self, [self, line] { if (self) self->reportLine(line); }, Qt::QueuedConnection);
-                });
+            [db, copy, noGc, self, refused] {
+                try {
+                    return RunEngineBackup(db, copy, noGc, [self](const QString& line) {
+                        QMetaObject::invokeMethod(self, [self, line] { if (self) self->reportLine(line); }, Qt::QueuedConnection);
+                    });
+                } catch (const kv::db::Refused& e) {
+                    *refused = true;
+                    return e.serverText();
+                }
             },
-            [this](const QString& error) { copyMade(error); });
+            [this, refused](const QString& error) {
+                if (*refused)
+                    finish(false, {}, error);
+                else
+                    copyMade(error);
+            });
         return;
     }
 
+    // the program's own refusal names the file and what to do: told in the box
     const auto login = kv::db::connectionOptionsFor(m_request.databasePath);
     if (!login) {
-        copyMade(kv::settings::refusalMessage(login.refusal()));
+        finish(false, {}, kv::settings::refusalMessage(login.refusal()));
         return;
     }
     // A server lets only the database's owner and its administrator make a
@@ -133,22 +165,28 @@ void BackupJob::runTool()
     // server out of reach) gbak meets as well and reports itself.
     const QString db = m_request.databasePath;
     const kv::db::ConnectionOptions credentials = *login;
-    auto refused = std::make_shared<bool>(false);
+    enum class Answer { Allowed, OwnerOnly, Refused };
+    auto answer = std::make_shared<Answer>(Answer::Allowed);
     inWorker(
-        [db, credentials, refused] {
+        [db, credentials, answer] {
             try {
                 kv::db::checkBackupAllowed(db, credentials);
+            } catch (const kv::db::Refused& e) {
+                *answer = Answer::Refused;
+                return e.serverText();
             } catch (const kv::db::DbError& e) {
                 if (kv::db::isOwnerOrAdministratorTask(e)) {
-                    *refused = true;
+                    *answer = Answer::OwnerOnly;
                     return e.serverText();
                 }
             }
             return QString();
         },
-        [this, credentials, refused](const QString& engineWords) {
-            if (*refused)
-                finish(false, engineWords, serverBackupByOwnerMessage(credentials.user));
+        [this, credentials, answer](const QString& words) {
+            if (*answer == Answer::OwnerOnly)
+                finish(false, words, serverBackupByOwnerMessage(credentials.user));
+            else if (*answer == Answer::Refused)
+                finish(false, {}, words);
             else
                 runGbak(credentials);
         });
@@ -231,7 +269,7 @@ void BackupJob::packed(const QString& error)
         return;
     }
     // the copy is no longer needed once it is in the archive
-    m_tempDir.reset();
+    m_work.reset();
     // a mail that did not go is told; the archive stands either way
     if (m_request.email) {
         Q_EMIT progress(QStringLiteral("Arhīva nosūtīšana pa e-mail ..."));
@@ -242,17 +280,44 @@ void BackupJob::packed(const QString& error)
 
 void BackupJob::finish(bool ok, const QString& detail, const QString& why)
 {
-    m_tempDir.reset(); // removes the copy, whatever happened
+    m_work.reset(); // removes the copy, whatever happened
     m_running = false;
     QStringList details;
     if (!ok) {
-        details << detail;
+        if (!detail.isEmpty())
+            details << detail;
         if (!m_report.isEmpty())
             details << m_report.join(u'\n');
     }
     const QString failed = why.isEmpty() ? failureMessage() : failureMessage() + u'\n' + why;
     Q_EMIT finished(ok, ok ? kv::core::FileMadeText(successMessage(), m_archive) : failed,
                     details.join(QStringLiteral("\n\n")));
+}
+
+void BackupJob::abandon()
+{
+    if (!m_running)
+        return;
+    // nothing of the run is heard of again: its end would tell a failure
+    if (m_process) {
+        m_process->disconnect(this);
+        m_process->kill();
+    }
+    if (m_thread)
+        m_thread->disconnect(this);
+    m_work.reset();
+    m_running = false;
+}
+
+void BackupJob::abandonRunning()
+{
+    for (BackupJob* job : jobs())
+        job->abandon();
+}
+
+void BackupJob::removeLeftCopies()
+{
+    kv::settings::removeLeftWorkFolders(copiesName());
 }
 
 void BackupJob::inWorker(std::function<QString()> work, std::function<void(const QString&)> done)

@@ -8,11 +8,14 @@
 #include <memory>
 
 class QProcess;
-class QTemporaryDir;
 class QThread;
 
 namespace kv::db {
 struct ConnectionOptions;
+}
+
+namespace kv::settings {
+class WorkFolder;
 }
 
 namespace kv::core {
@@ -30,7 +33,10 @@ struct BackupRequest {
 // into "<folder>/<name>.zip", optionally e-mailed, the copy removed. Runs
 // without blocking the window: gbak as a process, the in-process backup of a
 // local file and the packing on worker threads; the window hears about each
-// line of the tool's report and about the end.
+// line of the tool's report and about the end. The copy, the whole database,
+// lies in a work folder of its own in the temporary folder, owner-only and
+// held by the run (kv::settings::WorkFolder): the session's end removes it
+// with the run, and a start removes one that a killed program left.
 class BackupJob : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +50,13 @@ public:
     QString archivePath() const { return m_archive; }
     // Where the last run put the database copy (removed when the run ends).
     QString copyPath() const { return m_copy; }
+
+    // The session's end: every run of this process given up, its tool
+    // stopped and its copy removed, nothing more told.
+    static void abandonRunning();
+    // A start: the copies' folders that no living program holds (left by one
+    // that was killed) removed.
+    static void removeLeftCopies();
 
     static QString successMessage();
     static QString failureMessage();
@@ -67,12 +80,13 @@ private:
     // Runs work on a worker thread; done gets its result back on this object's thread.
     void inWorker(std::function<QString()> work, std::function<void(const QString&)> done);
     void reportLine(const QString& line);
+    void abandon();
 
     BackupRequest m_request;
     QString m_archive;
     QString m_copy;
     QStringList m_report; // the tool's last lines, for a failure's detail
-    std::unique_ptr<QTemporaryDir> m_tempDir;
+    std::unique_ptr<kv::settings::WorkFolder> m_work;
     QPointer<QProcess> m_process;
     QPointer<QThread> m_thread;
     bool m_running = false;

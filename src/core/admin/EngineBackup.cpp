@@ -30,6 +30,8 @@ QString RunEngineBackup(const QString& databasePath, const QString& backupPath, 
     // every attach of the program passes (the user's own file, the engine's folder)
     try {
         kv::db::checkedLogin(databasePath, {});
+    } catch (const kv::db::Refused&) {
+        throw;
     } catch (const kv::db::DbError& e) {
         return e.serverText();
     }

@@ -10,7 +10,8 @@ namespace kv::core {
 // so a separate gbak process cannot open the file the program is working
 // on; the engine's service runs gbak's backup on the same engine instance.
 // Blocking: run it on a worker thread. `line` receives each line of the
-// verbose report. Returns the error text, empty on success.
+// verbose report. Returns the error text, empty on success; the program's
+// own refusal of the file (checkedLogin()) leaves as kv::db::Refused.
 QString RunEngineBackup(const QString& databasePath, const QString& backupPath, bool noGarbageCollection,
                         const std::function<void(const QString&)>& line);
 

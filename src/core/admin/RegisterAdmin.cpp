@@ -2,6 +2,7 @@
 
 #include "core/WindowIds.h"
 #include "core/Registry.h"
+#include "core/admin/BackupJob.h"
 #include "core/admin/TArhivesana.h"
 #include "core/admin/TLietotajuTiesibas.h"
 #include "core/admin/TSistemasIestatijumi.h"
@@ -18,6 +19,8 @@ void RegisterAdminWindows(Registry& r)
             if (auto* w = qobject_cast<TArhivesana*>(window))
                 w->DatabasePath = args.value(QStringLiteral("DatabasePath")).toString();
         });
+    // a backup under way when the session ends leaves no copy of the database
+    r.addCleanUpStep(&BackupJob::abandonRunning);
 }
 
 } // namespace kv::core

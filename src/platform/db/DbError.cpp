@@ -28,4 +28,9 @@ bool DbError::isUniqueViolation() const
     return hasCode(isc_unique_key_violation) || hasCode(isc_no_dup);
 }
 
+bool DbError::isGrantRefused() const
+{
+    return hasCode(isc_dsql_grant_failed) || hasCode(isc_dsql_revoke_failed);
+}
+
 } // namespace kv::db

@@ -24,6 +24,9 @@ public:
     bool isLockConflict() const;
     bool isForeignKeyViolation() const;
     bool isUniqueViolation() const;
+    // A GRANT or REVOKE the engine refused (the user may not give or take
+    // that right, or that role).
+    bool isGrantRefused() const;
 
 private:
     QString m_text;

@@ -20,6 +20,8 @@ bool isBesideName(const QString& path, const QString& name);
 // stays inside the folder as well); a local database file is made or copied
 // there and takes the file's name only once it is whole (takePlace), so no
 // other user, a member of the folder's group included, can open it before.
+// The backup keeps its copy of a database in one made beside a name in
+// the temporary folder.
 // The maker holds a lock on the folder itself (which no rename inside
 // replaces) for as long as the object lives: a folder of that form whose lock
 // can be taken was left by a program that ended without removing it.

@@ -1,5 +1,7 @@
 #include "AdminTestSupport.h"
 
+#include "core/ProgramRun.h"
+
 #include "core/Placeholders.h"
 #include "core/admin/BackupJob.h"
 #include "core/admin/BackupSettings.h"
@@ -13,11 +15,13 @@
 #include "support/SmtpTestServer.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <mutex>
@@ -364,6 +368,10 @@ TEST_F(BackupTest, GbakProcessBacksUpALocalFileNobodyHoldsOpen)
     expectSameRows(restored);
 }
 
+// A backup that cannot make its copy says so and makes no archive: the
+// engine's or the tool's words behind the box's details; the program's own
+// refusal of a file (it names the file, why, and what to do) in the box
+// itself, as every refusal of the program's is told.
 TEST_F(BackupTest, FailedCopyIsReportedAsFailureWithoutArchive)
 {
     // another's database under a name in the program's own data folder is
@@ -377,32 +385,127 @@ TEST_F(BackupTest, FailedCopyIsReportedAsFailureWithoutArchive)
         QFile f(theirs);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
+    const QString installation = kv::settings::credentialsFile();
     struct Case {
         const char* what;
         QString database;
-        QString told; // in the detail
+        QString shown; // in the box after "Arhīva fails nav izveidots !!!"; empty: nothing, the reason in the details
+        std::function<void()> before = {};
     } cases[] = {
         {"local file that does not exist", tempPath("nav/STUDENTS.FDB"), {}},
         {"server that does not answer", "127.0.0.1/1:/nav/STUDENTS.FDB", {}},
-        {"link planted in the data folder", planted, "Kolvara neizmanto failu " + planted + " !!!"},
+        {"link planted in the data folder", planted, "Kolvara neizmanto failu " + planted + " !!!\n"},
+        // the server's login is read from a file that is not the user's own
+        {"the installation file a link", "127.0.0.1/1:/nav/STUDENTS.FDB",
+         "Kolvara neizmanto failu " + installation + " !!!\n",
+         [&] {
+             QFile::remove(installation);
+             ASSERT_TRUE(QFile::link(tempPath("VINU.ini"), installation));
+         }},
     };
     // an archive of that name from an earlier day must not count as success
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.before)
+            c.before();
         BackupJob job;
         BackupRequest r = request("kluda");
         r.databasePath = c.database;
         const Outcome out = runBackup(job, r);
         EXPECT_FALSE(out.ok);
-        EXPECT_EQ(out.message, "Arhīva fails nav izveidots !!!");
-        EXPECT_FALSE(out.detail.isEmpty());
-        EXPECT_TRUE(out.detail.startsWith(c.told)) << out.detail.toStdString();
+        if (c.shown.isEmpty()) {
+            EXPECT_EQ(out.message, "Arhīva fails nav izveidots !!!");
+            EXPECT_FALSE(out.detail.isEmpty());
+        } else {
+            EXPECT_TRUE(out.message.startsWith("Arhīva fails nav izveidots !!!\n" + c.shown)) << out.message.toStdString();
+            EXPECT_FALSE(out.detail.contains("Kolvara neizmanto")) << out.detail.toStdString();
+        }
         EXPECT_FALSE(QFile::exists(tempPath("arhivi/kluda.zip")));
         EXPECT_FALSE(QFileInfo::exists(QFileInfo(job.copyPath()).path()));
     }
     QFile f(theirs);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before) << "their database was written";
+}
+
+namespace {
+
+// The backup probe started on `database` with the home and temporary folder
+// of `dir`; the folder of the copy it makes, once it makes it (empty when it
+// did not begin).
+QString startBackupProbe(QProcess& probe, const QTemporaryDir& dir, bool clerk, const QString& database)
+{
+    const QString program = kv::test::buildPath(QStringLiteral(KV_BACKUP_PROBE));
+    const QStringList args{database, kv::test::programHome(dir) + QStringLiteral("/arhivi")};
+    if (!(clerk ? kv::test::startAsClerk(probe, dir, program, args)
+                : kv::test::startWithHome(probe, dir, program, args, kv::test::programTmp(dir))))
+        return {};
+    QByteArray out;
+    if (!kv::test::WaitForOutput(probe, "\n", out))
+        return {};
+    return QFileInfo(QString::fromUtf8(out.trimmed())).path();
+}
+
+} // namespace
+
+// A program killed while its backup made the copy (the whole database, in a
+// work folder of its own in the temporary folder) leaves the copy there: the
+// program's next start removes it, and never the copy of a backup another
+// program of the user's is making at that moment. As the test's own user and
+// as an ordinary one.
+TEST(BackupLeftCopies, TheNextStartRemovesTheCopyAKilledProgramLeft)
+{
+    for (const bool clerk : kv::test::programUsers()) {
+        SCOPED_TRACE(clerk ? "an ordinary user" : "the test's user");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString home = kv::test::makeProgramHome(dir, clerk);
+        ASSERT_FALSE(home.isEmpty());
+        const QString killedDb = home + QStringLiteral("/NOGALINATA.FDB");
+        const QString livingDb = home + QStringLiteral("/DZIVA.FDB");
+        ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/arhivi")));
+        for (const QString& db : {killedDb, livingDb}) {
+            ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), db));
+            ASSERT_EQ(::chmod(QFile::encodeName(db).constData(), 0600), 0);
+        }
+        if (clerk) {
+            for (const QString& path : {home + QStringLiteral("/arhivi"), killedDb, livingDb})
+                ASSERT_TRUE(kv::test::chownAll(path, kv::test::programUser(), kv::test::programUser()));
+        }
+
+        QProcess killed;
+        const QString left = startBackupProbe(killed, dir, clerk, killedDb);
+        ASSERT_FALSE(left.isEmpty()) << killed.readAllStandardError().toStdString();
+        killed.kill();
+        ASSERT_TRUE(kv::test::WaitFinished(killed));
+        ASSERT_TRUE(QFileInfo(left).isDir());
+        QProcess living;
+        const QString held = startBackupProbe(living, dir, clerk, livingDb);
+        ASSERT_FALSE(held.isEmpty()) << living.readAllStandardError().toStdString();
+        const auto endLiving = qScopeGuard([&] {
+            living.kill();
+            kv::test::WaitFinished(living);
+        });
+
+        QProcess program;
+        ASSERT_TRUE(clerk ? kv::test::startProgramAsClerk(program, dir, {})
+                          : kv::test::startProgram(program, dir, {}, kv::test::programTmp(dir)));
+        // at its login: the login list written
+        const auto atLogin = [&] {
+            QFile list(home + QStringLiteral("/.config/ORVELIN/Kolvara.ini"));
+            return list.open(QIODevice::ReadOnly) && list.readAll().contains("[Bazes]");
+        };
+        const QDeadlineTimer bound(kv::test::kProgramWaitMs);
+        while (!atLogin() && program.state() == QProcess::Running && !bound.hasExpired())
+            program.waitForFinished(50);
+        EXPECT_TRUE(atLogin()) << "the program did not reach its login: " << program.readAllStandardError().toStdString();
+        program.kill();
+        kv::test::WaitFinished(program);
+
+        EXPECT_FALSE(QFileInfo::exists(left)) << "the killed program's copy is left";
+        EXPECT_TRUE(QFileInfo(held).isDir()) << "the living program's copy was removed";
+        EXPECT_TRUE(QFileInfo::exists(QDir(held).filePath(QStringLiteral("kopija.cpy"))));
+    }
 }
 
 TEST_F(BackupTest, ServerCredentialsTravelOnlyInTheEnvironment)

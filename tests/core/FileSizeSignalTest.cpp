@@ -1,0 +1,239 @@
+// The program under a limit on the size of the files it writes, as a shell
+// under `ulimit -f` starts it: the shell leaves SIGXFSZ at its default,
+// which ends a process at its first write past the limit. The program
+// ignores it from its first moment, so each such write fails with the
+// system's EFBIG ("File too large") and is told by its writer, and what the
+// writer was making is taken away. Each as the test's own user and as an
+// ordinary one, the program started with the signal at its default.
+#include "ProgramRun.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Migrations.h"
+#include "platform/db/Query.h"
+#include "support/FileSizeLimit.h"
+#include "support/VncKeys.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The system's words for a write past the limit.
+QString fileTooLarge()
+{
+    return QString::fromLocal8Bit(std::strerror(EFBIG));
+}
+
+// Starts the program (`args`) under the file-size limit `bytes` with the
+// signal at its default, with the home and temporary folder of `dir`, as
+// the clerk or as the test's own user.
+bool startLimited(QProcess& p, const QTemporaryDir& dir, bool clerk, rlim_t bytes, const QStringList& args)
+{
+    const kv::test::LimitedStart limited =
+        kv::test::underFileSizeLimit(bytes, kv::test::buildPath(QStringLiteral(KV_PROGRAM)), args);
+    if (clerk)
+        return kv::test::startAsClerk(p, dir, limited.program, limited.args);
+    return kv::test::startWithHome(p, dir, limited.program, limited.args, kv::test::programTmp(dir));
+}
+
+// Everything below `folder` but `except`, hidden names included.
+QStringList everythingBut(const QString& folder, const QStringList& except)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!except.contains(path))
+            out << path;
+    }
+    return out;
+}
+
+} // namespace
+
+// The first start under `ulimit -f 1024`: the default database (a copy of
+// the build's empty one, larger than that) cannot be made. The program says
+// so in its box and goes on, rather than ending at the write; nothing of the
+// database is left in the data folder, and the session's end (SIGTERM)
+// ends it as at any box.
+TEST(FileSizeSignal, AFirstStartUnderTheLimitShowsWhyTheDefaultDatabaseIsNotMade)
+{
+    for (const bool clerk : kv::test::programUsers()) {
+        SCOPED_TRACE(clerk ? "an ordinary user" : "the test's user");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString home = kv::test::makeProgramHome(dir, clerk);
+        ASSERT_FALSE(home.isEmpty());
+        const QString data = home + QStringLiteral("/.local/share/ORVELIN/Kolvara");
+        ASSERT_GT(QFileInfo(kv::test::templateDatabase()).size(), 1024 * 1024);
+
+        QProcess program;
+        ASSERT_TRUE(startLimited(program, dir, clerk, 1024 * 1024, {}));
+        QByteArray told;
+        const QDeadlineTimer bound(kv::test::kProgramWaitMs);
+        // at a box (its own, or the login after it)
+        while (!(QFileInfo(data).isDir() && kv::test::waitsInItsLoop(program.processId()))
+               && program.state() == QProcess::Running && !bound.hasExpired())
+            program.waitForFinished(100);
+        told += program.readAllStandardError();
+        ASSERT_EQ(program.state(), QProcess::Running)
+            << "ended (exit status " << program.exitStatus() << ", code " << program.exitCode()
+            << "): " << told.toStdString();
+        EXPECT_EQ(everythingBut(data, {}), QStringList()) << "a part of the database is left";
+
+        ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+        ASSERT_TRUE(kv::test::WaitFinished(program));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(everythingBut(data, {}), QStringList()) << "a part of the database is left";
+    }
+}
+
+// --upgrade-database of a local database larger than the limit: the upgrade
+// works on a copy of the file, which cannot be made whole. The command ends
+// with exit code 1 and the system's words, leaves nothing beside the
+// database and the database as it was.
+TEST(FileSizeSignal, AnUpgradeOfADatabaseLargerThanTheLimitIsToldAndLeavesNothing)
+{
+    // above what the engine's folder needs, below the database
+    constexpr rlim_t kLimit = 6 * 1024 * 1024;
+    for (const bool clerk : kv::test::programUsers()) {
+        SCOPED_TRACE(clerk ? "an ordinary user" : "the test's user");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString home = kv::test::makeProgramHome(dir, clerk);
+        ASSERT_FALSE(home.isEmpty());
+        const QString folder = home + QStringLiteral("/dati");
+        const QString older = folder + QStringLiteral("/VECA.FDB");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        // an older database of the college's (every migration still to
+        // come), rows of its own making it larger than the limit
+        kv::db::Connection::createDatabase(older, {}, true, {kv::db::schemaVersionTableStatement()});
+        {
+            kv::db::Connection c;
+            c.open(older);
+            {
+                kv::db::UnitOfWork unit(c);
+                kv::db::Query::execute(unit.transaction(), QStringLiteral("CREATE TABLE KV_SMAGS (T VARCHAR(8000))"));
+                unit.commit();
+            }
+            kv::db::UnitOfWork unit(c);
+            kv::db::Query::execute(unit.transaction(),
+                                   QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 1200) DO "
+                                                  "BEGIN INSERT INTO KV_SMAGS VALUES (LPAD('', 8000, UUID_TO_CHAR(GEN_UUID()))); I = I + 1; "
+                                                  "END END"));
+            unit.commit();
+            c.close();
+        }
+        ASSERT_GT(QFileInfo(older).size(), qint64(kLimit) * 3 / 2);
+        ASSERT_EQ(::chmod(QFile::encodeName(older).constData(), 0600), 0);
+        if (clerk) {
+            for (const QString& path : {folder, older})
+                ASSERT_TRUE(kv::test::chownAll(path, kv::test::programUser(), kv::test::programUser()));
+        }
+        QByteArray before;
+        {
+            QFile f(older);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            before = f.readAll();
+        }
+
+        QProcess program;
+        ASSERT_TRUE(startLimited(program, dir, clerk, kLimit, {QStringLiteral("--upgrade-database"), older}));
+        ASSERT_TRUE(kv::test::WaitFinished(program));
+        const QString said = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+        ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by signal " << program.exitCode();
+        EXPECT_EQ(program.exitCode(), 1) << said.toStdString();
+        EXPECT_TRUE(said.contains(fileTooLarge())) << said.toStdString();
+        EXPECT_EQ(everythingBut(folder, {older}), QStringList()) << "the upgrade's copy is left";
+        EXPECT_EQ(everythingBut(kv::test::programTmp(dir), {}).filter(QRegularExpression(QStringLiteral("FDB"))),
+                  QStringList());
+        kv::db::Connection c;
+        c.open(older);
+        EXPECT_EQ(kv::db::appliedMigrations(c), QList<int>()) << "the database was upgraded";
+        c.close();
+    }
+}
+
+// The login closed with Escape under `ulimit -f 8`, Kolvara.ini 8,178 bytes
+// long: the database it remembers would take the file past the limit. The
+// file stays as it was, the refusal is told (in the log, and on the screen
+// at the end), no work folder of the settings is left, and the program
+// ends as after any login closed.
+TEST(FileSizeSignal, TheLoginsEscapeUnderTheLimitTellsTheRefusedSettings)
+{
+    QByteArray settings = "[Bazes]\nCITA=/nav/CITA.FDB\n\n[GridSetup]\nTLogs.grdSaraksts=";
+    settings += QByteArray(8178 - settings.size() - 1, 'A') + '\n';
+    ASSERT_EQ(settings.size(), 8178);
+    for (const bool clerk : kv::test::programUsers()) {
+        SCOPED_TRACE(clerk ? "an ordinary user" : "the test's user");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString home = kv::test::makeProgramHome(dir, clerk);
+        ASSERT_FALSE(home.isEmpty());
+        const QString config = home + QStringLiteral("/.config/ORVELIN");
+        const QString file = config + QStringLiteral("/Kolvara.ini");
+        ASSERT_TRUE(QDir().mkpath(config));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(settings), settings.size());
+        }
+        for (const QString& path : {home + QStringLiteral("/.config"), config, file}) {
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), path == file ? 0600 : 0700), 0);
+            if (clerk) {
+                ASSERT_TRUE(kv::test::chownAll(path, kv::test::programUser(), kv::test::programUser()));
+            }
+        }
+
+        const quint16 port = kv::test::freeLocalPort();
+        ASSERT_NE(port, 0);
+        QProcess program;
+        {
+            // the toolkit draws for a VNC viewer, the test
+            const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+            const auto back = qScopeGuard([&] { qputenv("QT_QPA_PLATFORM", platform); });
+            qputenv("QT_QPA_PLATFORM", "vnc:size=800x600:port=" + QByteArray::number(port));
+            ASSERT_TRUE(startLimited(program, dir, clerk, 8 * 1024, {}));
+        }
+        kv::test::VncKeys keys;
+        ASSERT_TRUE(keys.connect(port)) << program.readAllStandardError().toStdString();
+        QByteArray told;
+        // Escape at the login, and at the box that tells the refusal at the end
+        const QDeadlineTimer bound(kv::test::kProgramWaitMs);
+        while (program.state() == QProcess::Running && !bound.hasExpired()) {
+            if (kv::test::waitsInItsLoop(program.processId()))
+                keys.press(kv::test::VncKeys::kEscape);
+            program.waitForFinished(500);
+            told += program.readAllStandardError();
+        }
+        if (program.state() == QProcess::Running) {
+            program.kill();
+            kv::test::WaitFinished(program);
+            FAIL() << "still running: " << told.toStdString();
+        }
+        told += program.readAllStandardError();
+        const QString said = QString::fromUtf8(told);
+        ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by signal " << program.exitCode() << ": "
+                                                               << said.toStdString();
+        EXPECT_EQ(program.exitCode(), 0) << said.toStdString();
+        EXPECT_EQ(said.count(QStringLiteral("Kolvara nevar izmantot failu %1 !!!\nSistēmas kļūda: %2.").arg(file, fileTooLarge())),
+                  1)
+            << said.toStdString();
+        QFile kept(file);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), settings);
+        EXPECT_EQ(everythingBut(config, {file, config + QStringLiteral("/ControlPanel.ini")}), QStringList())
+            << "the settings' work folder is left";
+    }
+}
