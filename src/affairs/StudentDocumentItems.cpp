@@ -14,10 +14,12 @@
 #include "documents/ReportOutput.h"
 #include "documents/WordEngine.h"
 #include "platform/db/DbError.h"
+#include "platform/db/KeptStatements.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/FileNames.h"
 #include "platform/settings/Settings.h"
+#include "platform/word/Package.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -103,6 +105,10 @@ void tell(const QString& heading, const DocumentRun& run, const kv::core::Printo
 DocumentRun runWithProgress(const QList<int>& keys, const kv::core::PrintoutRequest& r,
                             kv::core::HeldRunMessages* held, const std::function<QString(int key)>& make)
 {
+    // every document reads through the same statements and fills the same
+    // templates: the statements prepared and the templates unpacked once for the run
+    kv::db::KeptStatements statements(reading());
+    kv::word::KeptPackages templates;
     kv::ui::DialogProgress progress(r.parent, QStringLiteral("Dokumentu veidošana"));
     DocumentRun run = RunForStudents(keys, progress, make, held);
     progress.finish();

@@ -175,18 +175,14 @@ bool IsBlankImportLine(const QString& line)
 namespace {
 
 // A character as a refusal names it: in quotes when it shows, by its code when
-// in quotes it would be nothing (a second byte-order mark, a zero-width
-// space, a combining accent on its own).
+// in quotes it would be nothing.
 QString characterText(char32_t c)
 {
-    const QChar::Category kind = QChar::category(c);
-    const bool shows = QChar::isPrint(c) && !QChar::isSpace(c) && kind != QChar::Mark_NonSpacing
-        && kind != QChar::Mark_SpacingCombining && kind != QChar::Mark_Enclosing;
-    if (shows)
-        return QStringLiteral("zīme \"%1\"").arg(QString::fromUcs4(&c, 1));
-    const QString code = QStringLiteral("U+") + QString::number(uint(c), 16).toUpper().rightJustified(4, u'0');
-    return c == 0xFEFF ? QStringLiteral("neredzama zīme %1 (baitu secības zīme)").arg(code)
-                       : QStringLiteral("neredzama zīme %1").arg(code);
+    const QString sign = kv::cp1257::signText(c);
+    if (kv::cp1257::showsAlone(c))
+        return QStringLiteral("zīme %1").arg(sign);
+    return c == 0xFEFF ? QStringLiteral("neredzama zīme %1 (baitu secības zīme)").arg(sign)
+                       : QStringLiteral("neredzama zīme %1").arg(sign);
 }
 
 } // namespace

@@ -276,10 +276,7 @@ QString chancePairFailure(const QByteArray& bytes, const Utf8Scan& scan)
                                          .arg(faultLine)
                                          .arg(byteText(bytes[scan.fault]));
     const QByteArray pair = bytes.mid(scan.utf8, 2);
-    const QString sign = utf8(pair);
-    const QString shown = sign.front().isPrint()
-        ? u'"' + sign + u'"'
-        : QStringLiteral("U+") + QString::number(sign.front().unicode(), 16).rightJustified(4, u'0').toUpper();
+    const QString shown = signText(utf8(pair).front().unicode());
     return QStringLiteral("%1. rindā ir UTF-8 zīme %2, tāpēc fails lasīts kā UTF-8, bet %3; iespējams, fails ir "
                           "kodu tabulā 1257 (tad %1. rindā ir \"%4\"): saglabājiet to kā UTF-8 vai pārbaudiet tā kodējumu")
         .arg(pairLine)
@@ -386,6 +383,20 @@ QString blankControls(const QString& text, Kept kept)
         c = u' ';
     }
     return out;
+}
+
+bool showsAlone(char32_t c)
+{
+    const QChar::Category kind = QChar::category(c);
+    return QChar::isPrint(c) && !QChar::isSpace(c) && kind != QChar::Mark_NonSpacing
+        && kind != QChar::Mark_SpacingCombining && kind != QChar::Mark_Enclosing;
+}
+
+QString signText(char32_t c)
+{
+    if (showsAlone(c))
+        return u'"' + QString::fromUcs4(&c, 1) + u'"';
+    return QStringLiteral("U+") + QString::number(uint(c), 16).toUpper().rightJustified(4, u'0');
 }
 
 } // namespace kv::cp1257

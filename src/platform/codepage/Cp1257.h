@@ -71,4 +71,13 @@ enum class Kept {
 // element is split; only what `kept` names stays.
 QString blankControls(const QString& text, Kept kept = Kept::Nothing);
 
+// Whether a character shows on its own between quotes in a message: no
+// control or format character (a second byte-order mark, a zero-width
+// space), no blank (a no-break space) and no mark that only combines with
+// the sign before it (an accent on its own).
+bool showsAlone(char32_t c);
+// A character as a message names it: in quotes when it shows on its own
+// ("»"), else by its code (U+0096, U+00A0).
+QString signText(char32_t c);
+
 } // namespace kv::cp1257

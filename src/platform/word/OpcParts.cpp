@@ -52,6 +52,13 @@ int maxIntAttribute(pugi::xml_node root, const char* element, const char* attrib
     return best;
 }
 
+std::string saved(const pugi::xml_document& doc)
+{
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
+    return out.str();
+}
+
 pugi::xml_node insertBeforeOrAppend(pugi::xml_node parent, pugi::xml_node copyOf, pugi::xml_node before)
 {
     return before ? parent.insert_copy_before(copyOf, before) : parent.append_copy(copyOf);
@@ -63,15 +70,19 @@ void OpcParts::load(Package package)
 {
     m_package = std::move(package);
     m_xml.clear();
+    m_savedAs.clear();
 }
 
 void OpcParts::flush()
 {
     for (const auto& [name, doc] : m_xml) {
-        std::ostringstream out;
-        doc->save(out, "", pugi::format_raw, pugi::encoding_utf8);
-        const std::string bytes = out.str();
+        std::string bytes = saved(*doc);
+        auto read = m_savedAs.find(name);
+        // a part only looked at keeps the template's bytes (and their compressed form)
+        if (read != m_savedAs.end() && read->second == bytes)
+            continue;
         m_package.set(name, QByteArray(bytes.data(), qsizetype(bytes.size())));
+        m_savedAs[name] = std::move(bytes);
     }
 }
 
@@ -89,6 +100,7 @@ pugi::xml_document& OpcParts::xml(const QString& part) const
         pugi::encoding_auto);
     if (!result)
         throw WordError(QStringLiteral("Dokumenta daļa \"%1\" ir bojāta (%2) !!!").arg(part, qs(result.description())));
+    m_savedAs[part] = saved(*doc);
     pugi::xml_document& ref = *doc;
     m_xml.emplace(part, std::move(doc));
     return ref;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <pugixml.hpp>
+#include <string>
 
 namespace kv::word::detail {
 
@@ -17,7 +18,8 @@ public:
     void load(Package package);
     Package& package() { return m_package; }
     const Package& package() const { return m_package; }
-    // Writes every parsed part back into the package.
+    // Writes every parsed part that changed back into the package; the
+    // others keep the package's own bytes.
     void flush();
 
     // The main document part named by the package relationships.
@@ -54,6 +56,9 @@ private:
 
     Package m_package;
     mutable std::map<QString, std::unique_ptr<pugi::xml_document>> m_xml;
+    // What each parsed part saves as while the package still holds it as it
+    // is: a part that saves the same has not changed.
+    mutable std::map<QString, std::string> m_savedAs;
 };
 
 } // namespace kv::word::detail

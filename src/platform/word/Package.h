@@ -5,13 +5,16 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <stdexcept>
+
+struct zip;
 
 namespace kv::word {
 
 // A failure of the document layer; the text is a Latvian sentence. The
-// detail, when there is one, is the zip library's own words (English), for
-// the details of a message, never its text.
+// detail, when there is one, is the zip library's or the system's own words,
+// for the details of a message, never its text.
 class WordError : public std::runtime_error {
 public:
     explicit WordError(const QString& text, const QString& detail = {});
@@ -44,12 +47,46 @@ public:
 
     // Writes the package next to the target and then moves it into place, so
     // a failed write never leaves a half-written file under the target name.
-    // Throws WordError.
+    // A part still as it was read is copied compressed as the file held it;
+    // only the others are compressed. Throws WordError.
     void write(const QString& path) const;
 
 private:
+    friend class KeptPackages;
+    static Package unpack(::zip* archive, const QString& path);
+    struct Part {
+        QString name;
+        QByteArray data;
+        // The part as the file read holds it, deflate-compressed, with its
+        // checksum, while `data` is still what was read; empty otherwise.
+        QByteArray deflated;
+        quint32 crc = 0;
+    };
     int indexOf(const QString& name) const;
-    QList<QPair<QString, QByteArray>> m_parts;
+    QList<Part> m_parts;
+};
+
+// While one lives, Package::read of a file that holds the very bytes of a
+// package read before in its life gives that package again, without
+// unpacking it: a run of documents unpacks its templates once, and still
+// sees a template changed meanwhile. It keeps the last few packages of
+// files up to kMaxKeptFile, for the thread that made it, until it ends.
+class KeptPackages {
+public:
+    static constexpr int kKept = 4;
+    static constexpr qint64 kMaxKeptFile = 32LL * 1024 * 1024;
+
+    KeptPackages();
+    ~KeptPackages();
+    KeptPackages(const KeptPackages&) = delete;
+    KeptPackages& operator=(const KeptPackages&) = delete;
+
+private:
+    friend class Package;
+    static KeptPackages*& current();
+    std::optional<Package> read(const QString& path);
+    KeptPackages* m_outer;
+    QList<QPair<QByteArray, Package>> m_packages; // the file's bytes, its package; the latest first
 };
 
 } // namespace kv::word

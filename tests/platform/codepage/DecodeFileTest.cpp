@@ -147,6 +147,16 @@ TEST(DecodeFile, AChancePairRefusalNamesThePairsLineAndCodePage1257)
          "1. rindā ir UTF-8 zīme U+0096, tāpēc fails lasīts kā UTF-8, bet 1. rindā ir baits 0xCE, kas nav derīgas UTF-8 "
          "zīmes daļa; iespējams, fails ir kodu tabulā 1257 (tad 1. rindā ir \"Ā–\"): saglabājiet to kā UTF-8 vai "
          "pārbaudiet tā kodējumu"},
+        // signs that show nothing between quotes are named by their code too
+        {"code page 1257 \"RĪGĀ JŪRMALĀ\" with a no-break space",
+         kv::test::iconvBytes(QStringLiteral("1;Anna;RĪGĀ\u00A0JŪRMALĀ\r\n"), "CP1257"),
+         "1. rindā ir UTF-8 zīme U+00A0, tāpēc fails lasīts kā UTF-8, bet 1. rindā ir baits 0xCE, kas nav derīgas UTF-8 "
+         "zīmes daļa; iespējams, fails ir kodu tabulā 1257 (tad 1. rindā ir \"Ā\u00A0\"): saglabājiet to kā UTF-8 vai "
+         "pārbaudiet tā kodējumu"},
+        {"code page 1257 \"LĪĢ–2\", a combining mark in UTF-8", kv::test::iconvBytes("1;Anna;LĪĢ–2\r\n", "CP1257"),
+         "1. rindā ir UTF-8 zīme U+0316, tāpēc fails lasīts kā UTF-8, bet 1. rindā ir baits 0xCE, kas nav derīgas UTF-8 "
+         "zīmes daļa; iespējams, fails ir kodu tabulā 1257 (tad 1. rindā ir \"Ģ–\"): saglabājiet to kā UTF-8 vai "
+         "pārbaudiet tā kodējumu"},
         {"code page 1257 \"PIEZĪMĒ…\" on the second line", kv::test::iconvBytes("1;Anna\r\n2;PIEZĪMĒ…\r\n", "CP1257"),
          "2. rindā ir UTF-8 zīme \"ǅ\", tāpēc fails lasīts kā UTF-8, bet 2. rindā ir baits 0xCE, kas nav derīgas UTF-8 "
          "zīmes daļa; iespējams, fails ir kodu tabulā 1257 (tad 2. rindā ir \"Ē…\"): saglabājiet to kā UTF-8 vai "

@@ -1,14 +1,26 @@
 #include "platform/word/Document.h"
 #include "platform/word/DocxFixture.h"
+#include "support/FileSizeLimit.h"
+#include "support/OtherUser.h"
 #include "support/ProgramWait.h"
+#include "support/Python3.h"
+#include "support/QStringPrinting.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <cstring>
+#include <optional>
 #include <tuple>
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kv::word;
 using namespace kv::test::docx;
@@ -60,6 +72,40 @@ QList<QPair<QString, QString>> runsOf(const QString& file, int paragraph = 0)
         out.append({text, QString::fromStdString(rPr.str())});
     }
     return out;
+}
+
+// The parts of a written file as an independent reader finds them (python's
+// zipfile, which checks every part's checksum first), one line a part in the
+// file's order: its name, whether its compressed bytes are those the same
+// part has in `templ`, its compression (8 deflate, 0 stored) and whether
+// that made it smaller.
+QStringList compressedParts(const QString& templ, const QString& file)
+{
+    return kv::test::RunPython3(
+        QStringLiteral(
+            "import sys, struct, zipfile\n"
+            "def parts(path):\n"
+            "    out = {}\n"
+            "    with zipfile.ZipFile(path) as z, open(path, 'rb') as f:\n"
+            "        if z.testzip() is not None: raise SystemExit('a checksum fails in ' + path)\n"
+            "        for i in z.infolist():\n"
+            "            f.seek(i.header_offset)\n"
+            "            name, extra = struct.unpack('<HH', f.read(30)[26:30])\n"
+            "            f.seek(i.header_offset + 30 + name + extra)\n"
+            "            out[i.filename] = (i.compress_type, i.file_size, f.read(i.compress_size))\n"
+            "    return out\n"
+            "before, after = parts(sys.argv[1]), parts(sys.argv[2])\n"
+            "for name, (kind, size, data) in after.items():\n"
+            "    same = 'as in the template' if before.get(name) == (kind, size, data) else 'compressed anew'\n"
+            "    print(name, same, kind, 'smaller' if len(data) < size else 'not smaller')\n"),
+        {templ, file});
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
 }
 
 } // namespace
@@ -447,4 +493,188 @@ TEST_F(WordDocument, ASavedDocumentIsOwnerOnlyWhateverTheMask)
     ASSERT_TRUE(kv::test::WaitFinished(py));
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), QStringLiteral("Personas kods: 010101-12345"))
         << py.readAllStandardError().toStdString();
+}
+
+// A filled document takes the parts its filling left alone as the template
+// holds them, compressed bytes and all, and compresses only what changed:
+// this template holds its parts in deflate's stored blocks, which no
+// compressing anew gives back. Independent readers find every checksum right
+// and what was filled in; a part that compressing does not make smaller (a
+// picture) is stored as it is.
+TEST_F(WordDocument, PartsTheFillingLeavesAreCopiedAsTheTemplateCompressedThem)
+{
+    Fixture f;
+    f.body = p(QStringLiteral("Vārds: [V]"));
+    f.headers = {p(QStringLiteral("Rīgas koledža"))};
+    f.styles = QStringLiteral("<w:style w:type=\"paragraph\" w:styleId=\"Virsraksts\"><w:name w:val=\"heading 1\"/></w:style>");
+    f.media = {{QStringLiteral("logo.png"), randomBytes(4096)}};
+    f.write(path(QStringLiteral("plain.docx")));
+    EXPECT_TRUE(compressedParts(path(QStringLiteral("plain.docx")), path(QStringLiteral("plain.docx")))
+                    .contains(QStringLiteral("word/media/logo.png as in the template 0 not smaller")));
+    ASSERT_EQ(kv::test::RunPython3(QStringLiteral("import sys, zipfile\n"
+                                                  "with zipfile.ZipFile(sys.argv[1]) as src, zipfile.ZipFile(sys.argv[2], "
+                                                  "'w', zipfile.ZIP_DEFLATED, compresslevel=0) as dst:\n"
+                                                  "    for name in src.namelist(): dst.writestr(name, src.read(name))\n"
+                                                  "print('ok')"),
+                                   {path(QStringLiteral("plain.docx")), path(QStringLiteral("in.docx"))}),
+              QStringList{QStringLiteral("ok")});
+
+    Document doc = Document::open(path(QStringLiteral("in.docx")));
+    doc.paragraphs()[0].range().replaceAll(QStringLiteral("[V]"), QStringLiteral("Līga Ābele"));
+    doc.save(path(QStringLiteral("out.docx")));
+
+    EXPECT_EQ(compressedParts(path(QStringLiteral("in.docx")), path(QStringLiteral("out.docx"))),
+              (QStringList{QStringLiteral("[Content_Types].xml as in the template 8 not smaller"),
+                           QStringLiteral("word/header1.xml as in the template 8 not smaller"),
+                           QStringLiteral("word/media/logo.png as in the template 8 not smaller"),
+                           QStringLiteral("_rels/.rels as in the template 8 not smaller"),
+                           QStringLiteral("word/_rels/document.xml.rels as in the template 8 not smaller"),
+                           QStringLiteral("word/styles.xml as in the template 8 not smaller"),
+                           QStringLiteral("word/document.xml compressed anew 8 smaller")}));
+    EXPECT_EQ(kv::test::RunPython3(QStringLiteral("import sys, docx\n"
+                                                  "d = docx.Document(sys.argv[1])\n"
+                                                  "print(d.paragraphs[0].text)\n"
+                                                  "print(d.sections[0].header.paragraphs[0].text)"),
+                                   {path(QStringLiteral("out.docx"))}),
+              (QStringList{QStringLiteral("Vārds: Līga Ābele"), QStringLiteral("Rīgas koledža")}));
+}
+
+// A document the disk cannot take (a file-size limit, a full disk) is
+// refused with the system's words and leaves the earlier file of its name as
+// it was, and nothing else, in the target folder or the private one; written
+// by a clerk when the test runs as root.
+TEST_F(WordDocument, ADocumentTheDiskCannotTakeLeavesTheEarlierFileAsItWas)
+{
+    Fixture f;
+    f.body = p(QStringLiteral("Vārds: [V]"));
+    f.media = {{QStringLiteral("foto.png"), randomBytes(64 * 1024)}};
+    f.write(path(QStringLiteral("in.docx")));
+    const bool root = ::getuid() == 0;
+    constexpr uid_t kClerk = 61917; // no account's id: nothing of root's stays
+    const uid_t who = root ? kClerk : ::getuid();
+    // the clerk reads the template through the test's folder and has a temporary folder of its own
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path(QStringLiteral("in.docx"))).constData(), 0644), 0);
+    const QString tmp = path(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    ASSERT_TRUE(kv::test::chownAll(tmp, who, who));
+    const auto words = [](int code) { return QString::fromLocal8Bit(std::strerror(code)); };
+
+    std::optional<kv::test::SmallDisk> disk;
+    if (root)
+        disk.emplace(path(QStringLiteral("pilns")), 64 * 1024, 0700, who, who);
+    const struct {
+        const char* what;
+        QString folder;
+        bool limited;  // the file-size limit, else the full disk
+        QString said;  // the refusal's text; %1 the target
+        QString detail;
+    } cases[] = {
+        {"a file-size limit", path(QStringLiteral("izvade")), true,
+         QStringLiteral("Failu \"%1\" neizdevās ierakstīt (") + words(EFBIG) + QStringLiteral(") !!!"), {}},
+        {"a full disk", path(QStringLiteral("pilns")), false,
+         QStringLiteral("Failu \"%1\" neizdevās aizstāt (tas varbūt ir atvērts vai aizsargāts) !!!"), words(ENOSPC)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.limited && !(disk && disk->isMounted())) {
+            std::printf("[  NOTE    ] %s left out: a small disk needs root\n", c.what);
+            continue;
+        }
+        ASSERT_TRUE(QDir().mkpath(c.folder));
+        ASSERT_TRUE(kv::test::chownAll(c.folder, who, who));
+        const QString target = QDir(c.folder).filePath(QStringLiteral("Ligums.docx"));
+        {
+            QFile earlier(target);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("vecs");
+        }
+        ASSERT_TRUE(kv::test::chownAll(target, who, who));
+        if (!c.limited) {
+            ASSERT_TRUE(disk->fill(0));
+        }
+
+        int told[2];
+        ASSERT_EQ(::pipe(told), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(told[0]);
+            if (root && !kv::test::becomeUser(kClerk))
+                ::_exit(1);
+            ::setenv("TMPDIR", QFile::encodeName(tmp).constData(), 1);
+            std::optional<kv::test::FileSizeLimit> limit;
+            if (c.limited)
+                limit.emplace(16 * 1024);
+            QString said = QStringLiteral("written");
+            try {
+                Document doc = Document::open(path(QStringLiteral("in.docx")));
+                doc.paragraphs()[0].range().replaceAll(QStringLiteral("[V]"), QStringLiteral("Līga Ābele"));
+                doc.save(target);
+            } catch (const WordError& e) {
+                said = e.text() + u'|' + e.detail();
+            }
+            const QByteArray bytes = said.toUtf8();
+            ::_exit(::write(told[1], bytes.constData(), size_t(bytes.size())) == bytes.size() ? 0 : 1);
+        }
+        ::close(told[1]);
+        QFile heard;
+        ASSERT_TRUE(heard.open(told[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        const QString said = QString::fromUtf8(heard.readAll());
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+        EXPECT_EQ(said, c.said.arg(target) + u'|' + c.detail);
+        QFile earlier(target);
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), QByteArray("vecs"));
+        QStringList left = QDir(c.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.removeAll(QStringLiteral(".kolvara-test-filler"));
+        EXPECT_EQ(left, QStringList{QStringLiteral("Ligums.docx")});
+        QStringList work;
+        for (QDirIterator it(tmp, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();)
+            work << it.next();
+        EXPECT_EQ(work, QStringList());
+    }
+}
+
+// While packages are kept (a run of documents), a template is given again
+// without unpacking it only while its file holds the same bytes: a document
+// filled from it changes nothing of what the next one gets, and a template
+// changed meanwhile, gone or no package at all is read as it is now.
+TEST_F(WordDocument, AKeptTemplateIsGivenAgainOnlyWhileItsFileIsTheSame)
+{
+    const auto templateOf = [this](const QString& text) {
+        Fixture f;
+        f.body = p(text);
+        f.write(path(QStringLiteral("veidne.docx")));
+    };
+    KeptPackages kept;
+    templateOf(QStringLiteral("Vārds: [V]"));
+    for (const char* name : {"Anna", "Juris"}) {
+        Document doc = Document::open(path(QStringLiteral("veidne.docx")));
+        EXPECT_EQ(texts(doc), QStringList{QStringLiteral("Vārds: [V]")});
+        doc.paragraphs()[0].range().replaceAll(QStringLiteral("[V]"), QString::fromLatin1(name));
+        doc.save(path(QString::fromLatin1(name) + QStringLiteral(".docx")));
+    }
+    EXPECT_EQ(texts(Document::open(path(QStringLiteral("Juris.docx")))), QStringList{QStringLiteral("Vārds: Juris")});
+
+    templateOf(QStringLiteral("Vārds: [W]"));
+    EXPECT_EQ(texts(Document::open(path(QStringLiteral("veidne.docx")))), QStringList{QStringLiteral("Vārds: [W]")});
+
+    QFile::remove(path(QStringLiteral("veidne.docx")));
+    EXPECT_THROW(Document::open(path(QStringLiteral("veidne.docx"))), WordError);
+    {
+        QFile notOne(path(QStringLiteral("veidne.docx")));
+        ASSERT_TRUE(notOne.open(QIODevice::WriteOnly));
+        notOne.write("Šis nav Word dokuments.\n");
+    }
+    try {
+        Document::open(path(QStringLiteral("veidne.docx")));
+        ADD_FAILURE() << "opened";
+    } catch (const WordError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Fails \"%1\" nav Office Open XML dokuments !!!").arg(path(QStringLiteral("veidne.docx"))));
+        EXPECT_EQ(e.detail(), QStringLiteral("Not a zip archive"));
+    }
 }
