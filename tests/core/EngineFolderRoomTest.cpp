@@ -144,15 +144,6 @@ QString engineIdOf(const QString& file)
     return QString::fromLatin1(id.toHex());
 }
 
-// The test's own user, and an ordinary one where the test may start one.
-QList<bool> users()
-{
-    if (::getuid() == 0)
-        return {false, true};
-    std::printf("(an ordinary user other than the test's own needs root; the test's own user is one)\n");
-    return {false};
-}
-
 } // namespace
 
 // A full disk under the engine's folder (a small disk of the test's own, its
@@ -187,7 +178,7 @@ TEST(EngineFolderRoom, EveryEntryRefusesAFolderWithoutRoomAndMakesNothing)
         {"a file-size limit of 8 KB", Lack::FileSizeLimit, {}, "bet programmai atļautais faila lielums ir tikai 8 KB."},
     };
     for (const auto& c : cases) {
-        for (const bool clerk : users()) {
+        for (const bool clerk : kv::test::programUsers()) {
             for (const Entry entry : {Entry::Create, Entry::Upgrade, Entry::Login}) {
                 SCOPED_TRACE(std::string(c.name) + (clerk ? ", an ordinary user, " : ", the test's user, ")
                              + nameOf(entry));
@@ -250,7 +241,7 @@ TEST(EngineFolderRoom, EveryEntryRefusesAFolderWithoutRoomAndMakesNothing)
 // through (had the engine wanted a page more, SIGBUS would have ended them).
 TEST(EngineFolderRoom, ADiskWithTheRoomAskedForIsEnoughForEveryEntry)
 {
-    for (const bool clerk : users()) {
+    for (const bool clerk : kv::test::programUsers()) {
         for (const Entry entry : {Entry::Create, Entry::Upgrade, Entry::Login}) {
             SCOPED_TRACE(std::string(clerk ? "an ordinary user, " : "the test's user, ") + nameOf(entry));
             EntryRun run(clerk);
