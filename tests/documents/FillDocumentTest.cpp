@@ -384,19 +384,12 @@ TEST_F(FillDocument, SaysWhenItsFolderTakesNoFileAtAll)
     const QByteArray tmp = QFile::encodeName(path(QStringLiteral("tmp")));
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("tmp"))));
     ASSERT_EQ(::chmod(tmp.constData(), 01777), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        constexpr uid_t clerk = 61917; // no account's id: nothing of root's stays
-        if (!kv::test::becomeUser(clerk))
-            ::_exit(1);
-        ::setenv("TMPDIR", tmp.constData(), 1);
-        ::_exit(outcome());
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), EveryFails);
+    constexpr uid_t kClerk = 61917; // no account's id: nothing of root's stays
+    EXPECT_EQ(kv::test::forkAs(kClerk, [&] {
+                  ::setenv("TMPDIR", tmp.constData(), 1);
+                  return outcome();
+              }),
+              EveryFails);
     EXPECT_FALSE(QFile::exists(target));
 }
 

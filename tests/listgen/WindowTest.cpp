@@ -11,6 +11,7 @@
 #include "platform/codepage/Cp1257.h"
 #include "platform/report/Export.h"
 #include "platform/settings/Settings.h"
+#include "support/FileBytes.h"
 #include "support/ProgramWait.h"
 #include "support/Python3.h"
 #include "support/SmallDisk.h"
@@ -169,10 +170,7 @@ TEST_F(ListGenWindow, HeadingsRefusedWhenTheWindowOpenedStayWhenItCloses)
         s->setValue("AtskDBF", 1);
     }
     const QString file = QDir(disk.path()).filePath("KALTEP.ini");
-    const auto read = [&] {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(nav)");
-    };
+    const auto read = [&] { return kv::test::fileBytes(file); };
     const QByteArray kept = read();
     const auto openRefused = [&] {
         EXPECT_TRUE(disk.fill());

@@ -596,12 +596,8 @@ TEST_F(WordDocument, ADocumentTheDiskCannotTakeLeavesTheEarlierFileAsItWas)
 
         int told[2];
         ASSERT_EQ(::pipe(told), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        const int written = kv::test::forkAs(who, [&] {
             ::close(told[0]);
-            if (root && !kv::test::becomeUser(kClerk))
-                ::_exit(1);
             ::setenv("TMPDIR", QFile::encodeName(tmp).constData(), 1);
             std::optional<kv::test::FileSizeLimit> limit;
             if (c.limited)
@@ -615,15 +611,13 @@ TEST_F(WordDocument, ADocumentTheDiskCannotTakeLeavesTheEarlierFileAsItWas)
                 said = e.text() + u'|' + e.detail();
             }
             const QByteArray bytes = said.toUtf8();
-            ::_exit(::write(told[1], bytes.constData(), size_t(bytes.size())) == bytes.size() ? 0 : 1);
-        }
+            return ::write(told[1], bytes.constData(), size_t(bytes.size())) == bytes.size() ? 0 : 1;
+        });
         ::close(told[1]);
+        EXPECT_EQ(written, 0);
         QFile heard;
         ASSERT_TRUE(heard.open(told[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
         const QString said = QString::fromUtf8(heard.readAll());
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
         EXPECT_EQ(said, c.said.arg(target) + u'|' + c.detail);
         QFile earlier(target);
