@@ -254,8 +254,10 @@ void BackupJob::copyMade(const QString& error)
     inWorker(
         [archive, file] {
             QString zipError;
-            // the archive holds the whole database: owner-only, as every archive
-            if (!kv::zip::ZipFiles(archive, {file}, &zipError))
+            // the archive holds the whole database: owner-only, as every
+            // archive, and built beside the copy, in the run's work folder,
+            // so that it goes with the run as the copy does
+            if (!kv::zip::ZipFiles(archive, {file}, &zipError, QFileInfo(file).path()))
                 return zipError.isEmpty() ? QStringLiteral("Arhīvu neizdevās ierakstīt.") : zipError;
             return QString();
         },

@@ -1083,16 +1083,20 @@ void removeUnfinishedBeside(const QString& path)
             QFile::remove(folder.filePath(name));
 }
 
-QString newPrivateWorkFile()
+QString newPrivateWorkFile(const QString& folder)
 {
-    const Checked<QString> folder = privateTempFolder();
-    if (!folder) {
-        logRefusal(folder.refusal());
-        return {};
+    QString in = folder;
+    if (in.isEmpty()) {
+        const Checked<QString> temporary = privateTempFolder();
+        if (!temporary) {
+            logRefusal(temporary.refusal());
+            return {};
+        }
+        in = *temporary;
     }
     QFile f;
     for (int attempt = 0; attempt < 16 && !f.isOpen(); ++attempt) {
-        f.setFileName(QDir(*folder).filePath(QStringLiteral("darbs-")
+        f.setFileName(QDir(in).filePath(QStringLiteral("darbs-")
                                             + QString::number(QRandomGenerator::global()->generate(), 36)
                                             + QStringLiteral(".kvpart")));
         openPrivateFile(f);

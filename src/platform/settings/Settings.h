@@ -363,8 +363,11 @@ bool openPrivateFile(QFile& file);
 // else can swap it or read it, and placePrivateFile() then puts the finished
 // file in its place in the (maybe shared) target folder as writePrivateFile()
 // does.
-// A new, empty, owner-only work file; empty text when none can be made.
-QString newPrivateWorkFile();
+// A new, empty, owner-only work file, in `folder` when one is given (a
+// folder of the user's own, such as a run's WorkFolder, which takes the work
+// file with it) and else in the private temporary folder; empty text when
+// none can be made.
+QString newPrivateWorkFile(const QString& folder = {});
 // Moves the finished work file (made owner-only) in place of `path`, or
 // copies it beside `path` first when the two folders lie on different disks;
 // the work file is gone afterwards, whatever the outcome.

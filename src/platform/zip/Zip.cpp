@@ -28,9 +28,9 @@ QString openErrorText(int code)
 
 } // namespace
 
-ZipWriter::ZipWriter(const QString& archivePath)
+ZipWriter::ZipWriter(const QString& archivePath, const QString& workFolder)
     : m_path(archivePath)
-    , m_work(kv::settings::newPrivateWorkFile())
+    , m_work(kv::settings::newPrivateWorkFile(workFolder))
 {
     if (m_work.isEmpty()) {
         m_error = QStringLiteral("Nevar izveidot arhīvu %1").arg(QDir::toNativeSeparators(archivePath));
@@ -252,9 +252,9 @@ bool ZipReader::extract(const QString& entryName, const QString& targetPath) con
     return true;
 }
 
-bool ZipFiles(const QString& archivePath, const QStringList& files, QString* error)
+bool ZipFiles(const QString& archivePath, const QStringList& files, QString* error, const QString& workFolder)
 {
-    ZipWriter writer(archivePath);
+    ZipWriter writer(archivePath, workFolder);
     bool ok = writer.isOpen();
     for (const QString& f : files) {
         if (!ok)

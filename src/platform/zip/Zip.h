@@ -16,10 +16,13 @@ namespace kv::zip {
 // or read it while the library opens it again by name, and is then put in
 // place readable and writable only by its owner
 // (kv::settings::placePrivateFile), so a failed write never leaves a half
-// archive (nor removes an older one).
+// archive (nor removes an older one). A caller whose run keeps its own
+// owner-only work folder gives it as `workFolder`: the archive is then built
+// there and goes with that folder, also when the program is ended while it
+// writes.
 class ZipWriter {
 public:
-    explicit ZipWriter(const QString& archivePath);
+    explicit ZipWriter(const QString& archivePath, const QString& workFolder = {});
     ~ZipWriter(); // discards an archive that was not closed
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
@@ -67,7 +70,9 @@ private:
 
 // Packs the files into a new archive, each under its bare file name,
 // deflate-compressed. Unlike a silent packer, a file that cannot be read
-// fails the whole archive: false, with the reason in *error.
-bool ZipFiles(const QString& archivePath, const QStringList& files, QString* error = nullptr);
+// fails the whole archive: false, with the reason in *error. Built in
+// `workFolder` when one is given, as ZipWriter says.
+bool ZipFiles(const QString& archivePath, const QStringList& files, QString* error = nullptr,
+              const QString& workFolder = {});
 
 } // namespace kv::zip

@@ -6,6 +6,7 @@
 #include "core/admin/BackupJob.h"
 #include "core/admin/BackupSettings.h"
 #include "core/admin/TArhivesana.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/clock/Clock.h"
 #include "platform/settings/Settings.h"
@@ -17,12 +18,14 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <mutex>
 #include <optional>
@@ -431,12 +434,13 @@ TEST_F(BackupTest, FailedCopyIsReportedAsFailureWithoutArchive)
 namespace {
 
 // The backup probe started on `database` with the home and temporary folder
-// of `dir`; the folder of the copy it makes, once it makes it (empty when it
-// did not begin).
-QString startBackupProbe(QProcess& probe, const QTemporaryDir& dir, bool clerk, const QString& database)
+// of `dir` (and the probe's arguments `more`); the folder of the copy it
+// makes, once it tells it (empty when it did not begin).
+QString startBackupProbe(QProcess& probe, const QTemporaryDir& dir, bool clerk, const QString& database,
+                         const QStringList& more = {})
 {
     const QString program = kv::test::buildPath(QStringLiteral(KV_BACKUP_PROBE));
-    const QStringList args{database, kv::test::programHome(dir) + QStringLiteral("/arhivi")};
+    const QStringList args = QStringList{database, kv::test::programHome(dir) + QStringLiteral("/arhivi")} + more;
     if (!(clerk ? kv::test::startAsClerk(probe, dir, program, args)
                 : kv::test::startWithHome(probe, dir, program, args, kv::test::programTmp(dir))))
         return {};
@@ -444,6 +448,39 @@ QString startBackupProbe(QProcess& probe, const QTemporaryDir& dir, bool clerk, 
     if (!kv::test::WaitForOutput(probe, "\n", out))
         return {};
     return QFileInfo(QString::fromUtf8(out.trimmed())).path();
+}
+
+// The program started with the home and temporary folder of `dir` and
+// ended once it is at its login (its login list written): what a start does
+// before the login is done.
+void startToItsLogin(const QTemporaryDir& dir, bool clerk)
+{
+    QProcess program;
+    ASSERT_TRUE(clerk ? kv::test::startProgramAsClerk(program, dir, {})
+                      : kv::test::startProgram(program, dir, {}, kv::test::programTmp(dir)));
+    const auto atLogin = [&] {
+        QFile list(kv::test::programHome(dir) + QStringLiteral("/.config/ORVELIN/Kolvara.ini"));
+        return list.open(QIODevice::ReadOnly) && list.readAll().contains("[Bazes]");
+    };
+    const QDeadlineTimer bound(kv::test::kProgramWaitMs);
+    while (!atLogin() && program.state() == QProcess::Running && !bound.hasExpired())
+        program.waitForFinished(50);
+    EXPECT_TRUE(atLogin()) << "the program did not reach its login: " << program.readAllStandardError().toStdString();
+    program.kill();
+    kv::test::WaitFinished(program);
+}
+
+// The files under `folder` whose name holds `part`, at any depth.
+QStringList filesNamed(const QString& folder, const QString& part)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileName().contains(part))
+            found << path;
+    }
+    return found;
 }
 
 } // namespace
@@ -487,24 +524,78 @@ TEST(BackupLeftCopies, TheNextStartRemovesTheCopyAKilledProgramLeft)
             kv::test::WaitFinished(living);
         });
 
-        QProcess program;
-        ASSERT_TRUE(clerk ? kv::test::startProgramAsClerk(program, dir, {})
-                          : kv::test::startProgram(program, dir, {}, kv::test::programTmp(dir)));
-        // at its login: the login list written
-        const auto atLogin = [&] {
-            QFile list(home + QStringLiteral("/.config/ORVELIN/Kolvara.ini"));
-            return list.open(QIODevice::ReadOnly) && list.readAll().contains("[Bazes]");
-        };
-        const QDeadlineTimer bound(kv::test::kProgramWaitMs);
-        while (!atLogin() && program.state() == QProcess::Running && !bound.hasExpired())
-            program.waitForFinished(50);
-        EXPECT_TRUE(atLogin()) << "the program did not reach its login: " << program.readAllStandardError().toStdString();
-        program.kill();
-        kv::test::WaitFinished(program);
+        startToItsLogin(dir, clerk);
 
         EXPECT_FALSE(QFileInfo::exists(left)) << "the killed program's copy is left";
         EXPECT_TRUE(QFileInfo(held).isDir()) << "the living program's copy was removed";
         EXPECT_TRUE(QFileInfo::exists(QDir(held).filePath(QStringLiteral("kopija.cpy"))));
+    }
+}
+
+// A program killed while its backup packs the copy into the archive (the
+// whole database again, compressed) leaves the half-written archive with the
+// copy, in the run's work folder: the next start removes both, and nothing
+// of the run stays in the user's temporary folders, nor an archive in the
+// archive folder. As the test's own user and as an ordinary one.
+TEST(BackupLeftCopies, TheNextStartRemovesAHalfPackedArchiveWithTheCopy)
+{
+    for (const bool clerk : kv::test::programUsers()) {
+        SCOPED_TRACE(clerk ? "an ordinary user" : "the test's user");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString home = kv::test::makeProgramHome(dir, clerk);
+        ASSERT_FALSE(home.isEmpty());
+        const QString db = home + QStringLiteral("/LIELA.FDB");
+        ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/arhivi")));
+        ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), db));
+        ASSERT_EQ(::chmod(QFile::encodeName(db).constData(), 0600), 0);
+        {
+            // rows of random text, which packing takes its time over
+            kv::db::Connection c;
+            c.open(db);
+            for (const char* sql :
+                 {"CREATE TABLE KV_SMAGS (T VARCHAR(8000))",
+                  // each row 222 new identifiers, from the rows of a system table
+                  "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 700) DO BEGIN "
+                  "INSERT INTO KV_SMAGS SELECT CAST(LIST(UUID_TO_CHAR(GEN_UUID()), '') AS VARCHAR(8000)) "
+                  "FROM (SELECT FIRST 222 1 AS N FROM RDB$RELATION_FIELDS); I = I + 1; END END"}) {
+                kv::db::UnitOfWork unit(c);
+                kv::db::Query::execute(unit.transaction(), QString::fromLatin1(sql));
+                unit.commit();
+            }
+            c.close();
+        }
+        if (clerk) {
+            for (const QString& path : {home + QStringLiteral("/arhivi"), db})
+                ASSERT_TRUE(kv::test::chownAll(path, kv::test::programUser(), kv::test::programUser()));
+        }
+
+        QProcess killed;
+        const QString left = startBackupProbe(killed, dir, clerk, db, {QStringLiteral("--packing")});
+        ASSERT_FALSE(left.isEmpty()) << killed.readAllStandardError().toStdString();
+        // killed once the archive's bytes have begun
+        const QString tmp = kv::test::programTmp(dir);
+        const auto begun = [&] {
+            for (const QString& f : filesNamed(tmp, QStringLiteral(".kvpart")))
+                if (QFileInfo(f).size() > 0)
+                    return true;
+            return false;
+        };
+        const QDeadlineTimer bound(kv::test::kProgramWaitMs);
+        while (!begun() && killed.state() == QProcess::Running && !bound.hasExpired())
+            QThread::msleep(5);
+        ASSERT_TRUE(begun()) << "the archive was never begun, or was done first: "
+                             << killed.readAllStandardError().toStdString();
+        killed.kill();
+        ASSERT_TRUE(kv::test::WaitFinished(killed));
+
+        startToItsLogin(dir, clerk);
+
+        EXPECT_FALSE(QFileInfo::exists(left)) << "the killed program's copy is left";
+        EXPECT_EQ(filesNamed(tmp, QStringLiteral(".kvpart")), QStringList()) << "the half-packed archive is left";
+        EXPECT_EQ(filesNamed(tmp, QStringLiteral(".cpy")), QStringList());
+        EXPECT_EQ(QDir(home + QStringLiteral("/arhivi")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
     }
 }
 
