@@ -173,6 +173,14 @@ TKaltepMain::TKaltepMain(QWidget* owner, const QString& dictTable, const QString
 
 TKaltepMain::~TKaltepMain()
 {
+    // an editor still open in the filter grid tells its last edit when it
+    // loses the focus, which the window's base gives it only after this
+    // window's own parts are gone: it tells this window nothing from here on
+    for (QComboBox* editor : FiltraTikls->findChildren<QComboBox*>()) {
+        editor->disconnect(this);
+        if (editor->lineEdit())
+            editor->lineEdit()->disconnect(this);
+    }
     m_settings.save(ListSettingsValues(settings()));
 }
 

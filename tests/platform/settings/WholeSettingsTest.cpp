@@ -217,9 +217,13 @@ TEST_F(WholeSettings, ADiskThatRefusesTheBytesOnlyAtTheSyncLeavesTheFileAsItStoo
             ASSERT_EQ(::chown(QFile::encodeName(own).constData(), uid, uid), 0);
         const auto write = [&](bool refusedAtSync) {
             QList<QByteArray> args;
-            if (refusedAtSync)
+            if (refusedAtSync) {
                 args << QFile::encodeName(strace) << "-f" << "-qq" << "-o" << "/dev/null" << "-e" << "trace=fsync,fdatasync"
                      << "-e" << "inject=fsync,fdatasync:error=EIO";
+                // the sanitizer build's leak checker cannot run under a tracer
+                if (const QByteArray asan = qgetenv("ASAN_OPTIONS"); !asan.isEmpty())
+                    args << "-E" << "ASAN_OPTIONS=" + asan + ":detect_leaks=0";
+            }
             args << QFile::encodeName(probe) << QFile::encodeName(folder);
             return kv::test::forkAs(uid, [&args] {
                 std::vector<char*> argv;
