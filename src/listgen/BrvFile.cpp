@@ -152,6 +152,27 @@ QString operatorWord(const QString& op)
     return {};
 }
 
+// A piece without its quoted parts: a join condition is told from a
+// condition by what stands outside the quotes, never by a value's text.
+QString outsideQuotes(const QString& piece)
+{
+    QString out;
+    bool quoted = false;
+    for (const QChar ch : piece) {
+        if (ch == u'\'')
+            quoted = !quoted; // a doubled quote flips twice
+        else if (!quoted)
+            out += ch;
+    }
+    return out;
+}
+
+bool isJoin(const QString& piece)
+{
+    const QString outside = outsideQuotes(piece);
+    return outside.contains(QStringLiteral(" = N_")) || outside.contains(QStringLiteral(" = O_"));
+}
+
 } // namespace
 
 bool ParseFilterExpression(const QString& where, const FieldDictionary& dict, FilterGrid& grid, QString& message)
@@ -162,7 +183,7 @@ bool ParseFilterExpression(const QString& where, const FieldDictionary& dict, Fi
     };
     for (const Piece& p : cutWhere(where)) {
         const QString piece = p.text.trimmed();
-        if (!piece.isEmpty() && !piece.contains(QStringLiteral(" = N_")) && !piece.contains(QStringLiteral(" = O_"))) {
+        if (!piece.isEmpty() && !isJoin(piece)) {
             const qsizetype blank = piece.indexOf(u' ');
             const QString field = blank < 0 ? piece : piece.left(blank);
             const int node = dict.findNode(field);
@@ -181,20 +202,26 @@ bool ParseFilterExpression(const QString& where, const FieldDictionary& dict, Fi
                     if (!word.isEmpty())
                         value.clear();
                 }
-                if (value.startsWith(u'\'') || value.startsWith(QStringLiteral("ASCII_CHAR("))) {
-                    std::optional<QString> read = ReadTextLiteral(value);
-                    // a quote left single inside a value stands for itself
-                    if (!read && value.size() >= 2 && value.startsWith(u'\'') && value.endsWith(u'\''))
-                        read = value.mid(1, value.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
-                    if (!read) {
+                // a value is read as the engine reads the statement, or refused
+                const bool text = rec.FIELD_TYPE == QStringLiteral("C") || rec.FIELD_TYPE == QStringLiteral("D");
+                if (!value.isEmpty()) {
+                    bool notClosed = false;
+                    if (const std::optional<QString> read = ReadTextLiteral(value, &notClosed)) {
+                        value = *read;
+                    } else if (notClosed) {
                         message = QStringLiteral("Filtra vērtība nav noslēgta: %1").arg(piece);
                         return false;
+                    } else if (word.isEmpty()) {
+                        // an operator the grid does not know: its row is passed over when the list is made
+                    } else if (text) {
+                        message = QStringLiteral("Filtra vērtību nevar nolasīt: %1 (teksts jāraksta pēdiņās, pēdiņa "
+                                                 "tekstā divkārša, rindas beigas kā ASCII_CHAR(10) vai ASCII_CHAR(13), "
+                                                 "daļas savienotas ar ||)").arg(piece);
+                        return false;
+                    } else if (PlainDecimal(value).isEmpty()) {
+                        message = QStringLiteral("Filtra laukam \"%1\" vērtība \"%2\" nav skaitlis.").arg(rec.FIELD_DESC, value);
+                        return false;
                     }
-                    value = *read;
-                } else if (!value.isEmpty() && rec.FIELD_TYPE != QStringLiteral("C") && rec.FIELD_TYPE != QStringLiteral("D")
-                           && PlainDecimal(value).isEmpty()) {
-                    message = QStringLiteral("Filtra laukam \"%1\" vērtība \"%2\" nav skaitlis.").arg(rec.FIELD_DESC, value);
-                    return false;
                 }
                 FilterRow row;
                 row.field = rec.FIELD_DESC;
@@ -251,7 +278,8 @@ LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, co
     d.filter.clear();
     ListChoices& c = d.choices;
     QStringList summed;
-    for (const QString& line : lines) {
+    for (qsizetype lineNo = 1; lineNo <= lines.size(); ++lineNo) {
+        const QString& line = lines[lineNo - 1];
         const QString k = line.mid(3);
         if (line.startsWith(QStringLiteral("/*")) && line.contains(QStringLiteral("SAKUMS="))) {
             const QString table = commentValue(line, static_cast<int>(line.indexOf(u'=') + 1)).trimmed();
@@ -291,7 +319,7 @@ LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, co
         } else if (line.startsWith(QStringLiteral("  WHERE "))) {
             QString message;
             if (!ParseFilterExpression(line.mid(8), dict, d.filter, message)) {
-                res.message = message;
+                res.message = QStringLiteral("Saraksta definīcijas %1. rindā: %2").arg(lineNo).arg(message);
                 return res;
             }
         } else if (k.startsWith(QStringLiteral("PIXELS="))) {

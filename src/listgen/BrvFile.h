@@ -44,12 +44,16 @@ inline constexpr qint64 MaxDefinitionBytes = 1024 * 1024;
 // decode whole (a byte-order mark names the encoding, without one code page
 // 1257: kv::cp1257::decodeFile, its reason in the message), one that does not
 // end with the line every definition ends with (cut short), or a filter value
-// that is no value of its field's type refuses the whole file.
+// that is no value of its field's type refuses the whole file (a refused
+// filter value with the file's line named).
 LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, const FieldDictionary& dict,
                            const ListSettings& current);
 
 // Rebuilds filter rows from a WHERE text: separators inside quoted values do
-// not cut. Returns false with a message when a value is refused.
+// not cut, and a join condition is told by what stands outside them. Values
+// are read as the engine reads the statement (ReadTextLiteral); returns
+// false with a message when a value is not closed, is no text of a text or
+// date field, or no number of a number field.
 bool ParseFilterExpression(const QString& where, const FieldDictionary& dict, FilterGrid& grid, QString& message);
 
 } // namespace kv::listgen

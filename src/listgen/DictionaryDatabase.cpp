@@ -1,7 +1,9 @@
 #include "listgen/DictionaryDatabase.h"
 
+#include "platform/db/DbError.h"
 #include "platform/db/Migrations.h"
 #include "platform/db/Query.h"
+#include "platform/settings/Settings.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -25,6 +27,13 @@ void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
     if (connection.isOpen())
         connection.close();
     const bool local = kv::db::isLocalDatabaseFile(name);
+    // Beside a database the group of its folder shares, the file may be
+    // another member's; but a link there (planted by a member, to a
+    // database of the user's own elsewhere), a file with another name too or
+    // no plain file is refused wherever it stands, before anything opens it.
+    if (local)
+        if (const auto refused = kv::settings::checkSharedFile(name))
+            throw kv::db::Refused(kv::settings::refusalMessage(*refused));
     // made only where nothing stands under the name, not even a link to
     // nowhere: whatever stands there is opened, and the open refuses one
     // that is not the user's own (beside the default database it lies in the

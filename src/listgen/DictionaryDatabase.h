@@ -23,8 +23,10 @@ QString DictionaryDatabaseName(const QString& mainDatabaseName, const QString& s
 // create it nor change its structure: that is refused with the server's
 // permission error (kv::db::isPermissionError), as is reading it for a user
 // without the workstation role there. Throws kv::db::DbError; a file in the
-// program's own folders that is not the user's own, and a refused
-// installation file, as kv::db::Refused, the file untouched. `options` left
+// program's own folders that is not the user's own, a local file anywhere
+// that is a link, has another name too or is no plain file
+// (kv::settings::checkSharedFile), and a refused installation file, as
+// kv::db::Refused, the file untouched. `options` left
 // empty: the installation's login (see kv::db::ConnectionOptions).
 void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
                             const kv::db::ConnectionOptions& options, const QString& mainDatabaseName = {});

@@ -2,6 +2,7 @@
 
 #include "core/DateFormat.h"
 #include "core/Placeholders.h"
+#include "core/ui/ImportLines.h"
 #include "platform/db/Query.h"
 
 #include <QDate>
@@ -117,6 +118,12 @@ QString PlainDecimal(const QString& value)
     return re.match(v).hasMatch() ? v : QString();
 }
 
+QString FilterValueOutsideCodePage(const QString& field, const QString& value)
+{
+    const QString outside = kv::ui::CharacterOutsideCodePage(value);
+    return outside.isEmpty() ? QString() : QStringLiteral("Filtra laukam \"%1\" vērtībā ir %2.").arg(field, outside);
+}
+
 namespace {
 
 const QString Concatenation = QStringLiteral(" || ");
@@ -145,21 +152,34 @@ QString TextLiteral(const QString& value)
     return parts.join(Concatenation);
 }
 
-std::optional<QString> ReadTextLiteral(const QString& literal)
+std::optional<QString> ReadTextLiteral(const QString& literal, bool* notClosed)
 {
+    // Read as the engine reads the expression: quoted parts (a doubled quote
+    // inside is one quote), ASCII_CHAR(10) and ASCII_CHAR(13) in any case of
+    // letters, joined by || with or without blanks around it
+    if (notClosed)
+        *notClosed = false;
+    static const QRegularExpression character(QStringLiteral("\\GASCII_CHAR[ \t]*\\([ \t]*(10|13)[ \t]*\\)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const auto skipBlanks = [&literal](qsizetype i) {
+        while (i < literal.size() && (literal[i] == u' ' || literal[i] == u'\t'))
+            ++i;
+        return i;
+    };
     QString value;
-    qsizetype i = 0;
+    qsizetype i = skipBlanks(0);
     for (;;) {
-        if (literal.sliced(i).startsWith(LineFeed)) {
-            value += u'\n';
-            i += LineFeed.size();
-        } else if (literal.sliced(i).startsWith(CarriageReturn)) {
-            value += u'\r';
-            i += CarriageReturn.size();
+        const QRegularExpressionMatch code = character.match(literal, i);
+        if (code.hasMatch()) {
+            value += code.captured(1) == QStringLiteral("10") ? u'\n' : u'\r';
+            i = code.capturedEnd();
         } else if (i < literal.size() && literal[i] == u'\'') {
             for (++i;; ++i) {
-                if (i >= literal.size())
-                    return std::nullopt; // not closed
+                if (i >= literal.size()) {
+                    if (notClosed)
+                        *notClosed = true;
+                    return std::nullopt;
+                }
                 if (literal[i] != u'\'')
                     value += literal[i];
                 else if (i + 1 < literal.size() && literal[i + 1] == u'\'')
@@ -171,11 +191,12 @@ std::optional<QString> ReadTextLiteral(const QString& literal)
         } else {
             return std::nullopt;
         }
+        i = skipBlanks(i);
         if (i == literal.size())
             return value;
-        if (!literal.sliced(i).startsWith(Concatenation))
+        if (!literal.sliced(i).startsWith(QStringLiteral("||")))
             return std::nullopt;
-        i += Concatenation.size();
+        i = skipBlanks(i + 2);
     }
 }
 
@@ -336,6 +357,9 @@ GeneratedList GenerateSql(const ListChoices& c, const ListSettings& settings, co
         item.lit = u' ' + row.rec.FIELD_NAME + opText;
         item.par = item.lit;
         if (!nullTest) {
+            g.error = FilterValueOutsideCodePage(row.field, row.value);
+            if (!g.error.isEmpty())
+                return g;
             QString literal;
             const QVariant value = typedValue(row.rec, row.value, literal);
             if (!value.isValid()) {
@@ -449,7 +473,7 @@ GeneratedList GenerateSql(const ListChoices& c, const ListSettings& settings, co
     g.sql = exec.join(u'\n');
 
     if (c.columns.empty())
-        g.error = QStringLiteral("Nav izvēlēta neviena atskaites aile.");
+        g.cannotRun = QStringLiteral("Nav izvēlēta neviena atskaites aile.");
     return g;
 }
 

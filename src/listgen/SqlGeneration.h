@@ -26,8 +26,9 @@ struct GeneratedList {
     QStringList sqlLines;       // SELECT, FROM, WHERE, GROUP BY, ORDER BY lines (file form)
     QString sql;                // the executed statement, values as :P1, :P2 …
     QVariantMap params;
-    QString error;              // a refused choice or filter value (nothing is run)
-    bool ok() const { return error.isEmpty(); }
+    QString error;              // a refused choice or filter value (nothing is saved or run)
+    QString cannotRun;          // a list that is saved but not run (no column chosen)
+    bool ok() const { return error.isEmpty() && cannotRun.isEmpty(); }
 };
 
 // One item of a filter as its rows give it: a condition (its text in the
@@ -47,7 +48,9 @@ QString FilterStructureError(const std::vector<FilterItem>& items);
 
 // Builds the list's statement. Blank and half-filled filter rows are passed
 // over; a filter that is not one well-formed condition, or a value that is
-// no value of its field, is refused in `error` and nothing is built to run.
+// no value of its field, is refused in `error` and nothing is built to run
+// or save. A list without columns is built (its definition may be saved)
+// and refused to run in `cannotRun`.
 // The statement that runs leaves out the placeholder row (key 1) of each
 // table whose rows it lists, not of the tables those rows refer to.
 GeneratedList GenerateSql(const ListChoices& choices, const ListSettings& settings, const FilterGrid& filter,
@@ -65,8 +68,17 @@ QString OperatorText(const QString& word);
 // ASCII_CHAR(10), joined to the quoted rest by " || ", so the definition's
 // line holds the value whole and it reads back as it was.
 QString TextLiteral(const QString& value);
-// The value of what TextLiteral writes; none when the text is not such a literal.
-std::optional<QString> ReadTextLiteral(const QString& literal);
+// The value of a text expression as the engine reads it: quoted parts (a
+// doubled quote inside is one), ASCII_CHAR(10) and ASCII_CHAR(13) in any
+// case of letters, joined by || with or without blanks; what TextLiteral
+// writes among them. None when the text is no such expression, with
+// `notClosed` set when it ends inside a quoted part.
+std::optional<QString> ReadTextLiteral(const QString& literal, bool* notClosed = nullptr);
+
+// A filter value the database cannot compare, as the imports tell it: the
+// refusal naming the field and the character that code page 1257 lacks
+// (kv::ui::CharacterOutsideCodePage); empty when it can.
+QString FilterValueOutsideCodePage(const QString& field, const QString& value);
 
 // A number example as a plain decimal ("12,5" "12.5"); empty when it is none.
 QString PlainDecimal(const QString& value);

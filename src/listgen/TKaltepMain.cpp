@@ -442,17 +442,30 @@ void TKaltepMain::filterCellSelected(int row, int column)
         cbo->setEditable(true);
         if (src.kind == ExampleSource::Kind::List) {
             cbo->addItems(src.items);
-        } else if (src.kind == ExampleSource::Kind::Lookup && connected(MainDbName, DictDbName, this)) {
-            try {
-                // every value, read further as the list is scrolled (the
-                // line's completer would read the whole table at once)
-                cbo->setCompleter(nullptr);
-                cbo->setModel(new LookupValuesModel(KaltepDati::instance().KaltepMainDati(), src.table, src.listField, cbo));
-            } catch (const kv::db::DbError& e) {
-                if (readingRefused(e, MainDbName))
-                    tellReadingRefused(e, MainDbName, this);
-                else
-                    kv::prompts().failure(e.serverText(), {}, this);
+        } else if (src.kind == ExampleSource::Kind::Lookup) {
+            // A look-up whose values could not be read (the connection not
+            // opened, the reading refused) lays no picker over the cell: the
+            // user was told why, and the next click on the cell reads anew
+            // (once the owner has given the role back, say), where an empty
+            // picker left standing would take that click itself.
+            bool read = false;
+            if (connected(MainDbName, DictDbName, this)) {
+                try {
+                    // every value, read further as the list is scrolled (the
+                    // line's completer would read the whole table at once)
+                    cbo->setCompleter(nullptr);
+                    cbo->setModel(new LookupValuesModel(KaltepDati::instance().KaltepMainDati(), src.table, src.listField, cbo));
+                    read = true;
+                } catch (const kv::db::DbError& e) {
+                    if (readingRefused(e, MainDbName))
+                        tellReadingRefused(e, MainDbName, this);
+                    else
+                        kv::prompts().failure(e.serverText(), {}, this);
+                }
+            }
+            if (!read) {
+                delete cbo;
+                return;
             }
         }
         // a typed value is never one of the offered ones
@@ -470,6 +483,13 @@ void TKaltepMain::filterCellSelected(int row, int column)
                 cbo->setCurrentText(m_filter.rows[static_cast<size_t>(row)].value);
                 refuse(QStringLiteral("Filtra vērtībā \"%1\" ir vairākas rindas, bet filtra rindā var būt tikai viena "
                                       "vērtība !!!").arg(kv::core::ShownText(text.trimmed())), this);
+                return;
+            }
+            // a character the database lacks is told here, not by the engine's run
+            const QString outside = FilterValueOutsideCodePage(m_filter.rows[static_cast<size_t>(row)].field, *value);
+            if (!outside.isEmpty()) {
+                cbo->setCurrentText(m_filter.rows[static_cast<size_t>(row)].value);
+                refuse(outside, this);
                 return;
             }
             m_filter.setValue(row, *value);
@@ -528,7 +548,7 @@ void TKaltepMain::MakeAtskaite()
         return;
     const GeneratedList g = GenerateSql(m_choices, s, m_filter, m_dict.fieldList);
     if (!g.ok()) {
-        refuse(g.error, this);
+        refuse(g.error.isEmpty() ? g.cannotRun : g.error, this);
         return;
     }
     if (!connected(MainDbName, DictDbName, this))
@@ -634,7 +654,8 @@ void TKaltepMain::btSaveClick()
     if (refusedSettings(s, this))
         return;
     const GeneratedList g = GenerateSql(m_choices, s, m_filter, m_dict.fieldList);
-    if (!g.error.isEmpty() && !m_choices.columns.empty()) {
+    // a list without columns is saved (as it is built), never one with a refused filter
+    if (!g.error.isEmpty()) {
         refuse(g.error, this);
         return;
     }

@@ -2,7 +2,9 @@
 // share (the file of one of them, readable and writable by the group, in a
 // folder of the group), each clerk an ordinary user of the computer.
 #include "listgen/DictionaryDatabase.h"
+#include "support/FileBytes.h"
 #include "support/FolderReader.h"
+#include "support/FolderWatch.h"
 #include "support/OtherUser.h"
 #include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
@@ -60,6 +62,20 @@ protected:
     {
         return kv::test::runAs(who, owner->gid, m_dir.path(), kv::test::buildPath(QStringLiteral(KV_DICTIONARY_PROBE)),
                                {database});
+    }
+
+    // The commands (a program and its arguments each) run by `who` one
+    // after the other, the main database's group among its groups; the
+    // first that fails ends them.
+    kv::test::RunResult runCommandsAs(const Account& who, const QList<QStringList>& commands)
+    {
+        kv::test::RunResult r;
+        for (const QStringList& c : commands) {
+            r = kv::test::runAs(who, owner->gid, m_dir.path(), c.first(), c.mid(1));
+            if (r.exitCode != 0)
+                break;
+        }
+        return r;
     }
 
     std::optional<Account> owner, clerk, secondClerk;
@@ -126,5 +142,50 @@ TEST_F(GroupSharedDictionaries, NoOtherMemberOfTheGroupOpensThemBeforeTheyAreWho
             EXPECT_EQ(ownerOf(dictionaries), (FileOwner{maker.uid, group, sharedDatabase ? 0660 : 0600}));
             EXPECT_EQ(kv::test::workNamesBeside(dictionaries), QStringList());
         }
+    }
+}
+
+// What another member of the group puts under the dictionaries' name beside
+// the group's database is never followed: a link to the clerk's own private
+// database, a second name of a file, or something else than a plain file is
+// refused, naming the file and why, and nothing is opened through it; the
+// clerk's own database stays as it was, byte for byte, and nobody opened it.
+TEST_F(GroupSharedDictionaries, WhatAnotherMemberPlantsUnderTheNameIsRefusedNotFollowed)
+{
+    const gid_t group = owner->gid;
+    const QString shared = placeDatabase(QStringLiteral("koledza"), {owner->uid, group, 02770},
+                                         {owner->uid, group, 0660});
+    const QString own = placeDatabase(QStringLiteral("sava"), {clerk->uid, clerk->gid, 0700},
+                                      {clerk->uid, clerk->gid, 0600});
+    const QString dictionaries = kv::listgen::DictionaryDatabaseName(shared, {});
+    const QString folder = QFileInfo(shared).absolutePath();
+    const QByteArray ownBytes = kv::test::fileBytes(own);
+    ASSERT_FALSE(ownBytes.isEmpty());
+    const QString copy = QDir(folder).filePath(QStringLiteral("kopija.FDB"));
+    const struct {
+        const char* what;
+        QList<QStringList> plant; // what the other member runs
+        QString why;
+    } planted[] = {
+        {"a link to the clerk's own database", {{"/usr/bin/ln", "-s", own, dictionaries}},
+         QStringLiteral("Tā vietā ir saite uz citu vietu.")},
+        {"a second name of a file", {{"/usr/bin/cp", shared, copy}, {"/usr/bin/ln", copy, dictionaries}},
+         QStringLiteral("Tam ir vēl cits nosaukums (cietā saite), caur kuru to var sasniegt arī citur.")},
+        {"a pipe", {{"/usr/bin/mkfifo", "-m", "0660", dictionaries}}, QStringLiteral("Tas nav parasts fails.")},
+    };
+    for (const auto& p : planted) {
+        SCOPED_TRACE(p.what);
+        const kv::test::RunResult plant = runCommandsAs(*secondClerk, p.plant);
+        ASSERT_EQ(plant.exitCode, 0) << plant.said.toStdString();
+        kv::test::FolderWatch opens(QFileInfo(own).absolutePath(), IN_OPEN);
+        ASSERT_TRUE(opens.isWatching());
+        const kv::test::RunResult r = openListGeneratorAs(*clerk, shared);
+        EXPECT_EQ(r.exitCode, 1) << r.said.toStdString();
+        EXPECT_TRUE(r.said.contains(QStringLiteral("Kolvara neizmanto failu %1 !!!\n%2").arg(dictionaries, p.why)))
+            << r.said.toStdString();
+        EXPECT_EQ(opens.names(), QStringList()) << "the clerk's own database was opened";
+        EXPECT_EQ(kv::test::fileBytes(own), ownBytes);
+        ASSERT_TRUE(QFile::remove(dictionaries));
+        QFile::remove(copy);
     }
 }

@@ -115,12 +115,25 @@ TEST_F(ListGenTest, AValueWithLineEndsIsSavedOnItsLineAndReadsBack)
         ASSERT_TRUE(r.ok) << r.message.toStdString();
         EXPECT_EQ(rowTexts(r.definition.filter), rowTexts(f));
     }
-    for (const char* literal : {"'a' ||", "'a' || ASCII_CHAR(11)", "ASCII_CHAR(10) 'a'", "ASCII_CHAR(10) || 'a"}) {
-        SCOPED_TRACE(literal);
-        const LoadResult r = ParseDefinition("/* SAKUMS=D_STUDENTS */\r\n  WHERE N_STUDENTS.UZVARDS = " + QByteArray(literal)
+    // what the reader cannot read as a text is refused naming the line; "not
+    // closed" only where a quote is left open
+    const QString unread = " (teksts jāraksta pēdiņās, pēdiņa tekstā divkārša, rindas beigas kā ASCII_CHAR(10) vai "
+                           "ASCII_CHAR(13), daļas savienotas ar ||)";
+    const struct {
+        const char* literal;
+        QString refusal;
+    } unreadable[] = {
+        {"'a' ||", "Filtra vērtību nevar nolasīt: N_STUDENTS.UZVARDS = 'a' ||" + unread},
+        {"'a' || ASCII_CHAR(11)", "Filtra vērtību nevar nolasīt: N_STUDENTS.UZVARDS = 'a' || ASCII_CHAR(11)" + unread},
+        {"ASCII_CHAR(10) 'a'", "Filtra vērtību nevar nolasīt: N_STUDENTS.UZVARDS = ASCII_CHAR(10) 'a'" + unread},
+        {"ASCII_CHAR(10) || 'a", "Filtra vērtība nav noslēgta: N_STUDENTS.UZVARDS = ASCII_CHAR(10) || 'a"},
+    };
+    for (const auto& u : unreadable) {
+        SCOPED_TRACE(u.literal);
+        const LoadResult r = ParseDefinition("/* SAKUMS=D_STUDENTS */\r\n  WHERE N_STUDENTS.UZVARDS = " + QByteArray(u.literal)
                                                  + "\r\n" + DefinitionEnd, "D_STUDENTS", d, ListSettings{});
         EXPECT_FALSE(r.ok);
-        EXPECT_TRUE(r.message.startsWith("Filtra vērtība nav noslēgta")) << r.message.toStdString();
+        EXPECT_EQ(r.message, "Saraksta definīcijas 2. rindā: " + u.refusal);
     }
 }
 

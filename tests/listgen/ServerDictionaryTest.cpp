@@ -14,8 +14,12 @@
 #include "support/QStringPrinting.h"
 
 #include <QAbstractItemModel>
+#include <QComboBox>
 #include <QProcess>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <unistd.h>
@@ -283,6 +287,52 @@ TEST_F(ListGenOnServer, ARunAfterTheRoleIsGivenBackListsTheStudentsAgain)
     w.hide();
     w.show();
     EXPECT_EQ(run(), 1);
+    for (const auto& m : prompts.messages)
+        ADD_FAILURE() << m.shown.toStdString() << "\n" << m.detail.toStdString();
+}
+
+// The workstation role taken away from a user in the database before her
+// list generator opens: the example picker of a look-up is refused as the
+// login tells a missing role. Once the owner has given the role back, the
+// next click on the cell reads the values: no empty picker is left over the
+// cell to take that click.
+TEST_F(ListGenOnServer, ALookupRefusedForTheRoleReadsAnewOnTheNextClick)
+{
+    committed([](kv::db::Transaction& tr) { kv::core::EnsurePlaceholderRows(tr); });
+    insertRow(QStringLiteral("INSERT INTO N_RAJONS (GNOS) VALUES ('Rīga') RETURNING ISN"));
+    QString said;
+    ASSERT_EQ(serverSetup(anna, said), 0) << said.toStdString();
+    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({anna, password, QString::fromLatin1(kv::db::kWorkstationRole)}));
+    exec(QStringLiteral("REVOKE KOLVARA_DARBS FROM %1").arg(anna));
+
+    TKaltepMain w(nullptr, QStringLiteral("D_STUDENTS"), databasePath(), {}, QStringLiteral("Anketas dati"));
+    w.show();
+    ASSERT_FALSE(w.dictionary().isEmpty()) << prompts.lastMessage().toStdString();
+    w.toggleNode(QStringLiteral("N_STUDENTS.UZVARDS"));
+    w.filter().rows = {kv::listgen::test::cond(w.dictionary(), QStringLiteral("N_RAJONS.GNOS"), QStringLiteral("Vienāds"), {}),
+                       FilterRow{}};
+    w.refreshFilterGrid();
+    w.findChild<QTabWidget*>(QStringLiteral("IzvelesLappuses"))->setCurrentIndex(4);
+    auto* grid = w.findChild<QTableWidget*>(QStringLiteral("FiltraTikls"));
+    // the example cell clicked as the mouse clicks it: whatever stands over
+    // the cell takes the click
+    const auto click = [grid] {
+        const QPoint at = grid->visualRect(grid->model()->index(0, 2)).center();
+        QWidget* over = grid->viewport()->childAt(at);
+        QWidget* target = over ? over : grid->viewport();
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(grid->viewport(), at));
+        QCoreApplication::processEvents();
+        auto* picker = qobject_cast<QComboBox*>(grid->cellWidget(0, 2));
+        return picker ? picker->findText(QStringLiteral("Rīga")) : -2;
+    };
+    prompts.messages.clear();
+    EXPECT_LT(click(), 0);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].shown, kv::core::WorkstationRoleMissingMessage(databasePath()));
+
+    exec(QStringLiteral("GRANT KOLVARA_DARBS TO %1").arg(anna));
+    prompts.messages.clear();
+    EXPECT_GE(click(), 0) << "the values were not read anew";
     for (const auto& m : prompts.messages)
         ADD_FAILURE() << m.shown.toStdString() << "\n" << m.detail.toStdString();
 }

@@ -426,3 +426,85 @@ TEST_F(ListGenTest, FilterValuesMustFitTheirColumns)
     EXPECT_EQ(GenerateSql(choices, {}, f, d.fieldList).error,
               "Filtra laukam \"Kurss\" vērtība \"9999999999999999999\" nav skaitlis.");
 }
+
+// A filter value comes back from its definition line as the engine reads
+// that line, or the file is refused naming the line: a value typed is saved
+// and read back whole (the text " = N_" inside its quotes is no join), a
+// line edited by hand is read in the engine's SQL (|| with or without
+// blanks, function names in any case of letters, a doubled quote one
+// quote). The students the list then finds are those the engine finds
+// running the definition's own statement; a line the engine cannot read
+// either is refused.
+TEST_F(ListGenTest, AFilterValueReadsBackAsTheEngineReadsItsLine)
+{
+    college();
+    student("x = N_y", "Zane", 1, 1, 1, "P1");
+    student("a = O_b", "Ivo", 1, 1, 1, "P1");
+    exec("UPDATE N_STUDENTS SET PILSETA = 'Rī' || ASCII_CHAR(10) || 'g''a' WHERE UZVARDS = 'Ozols'");
+    exec("UPDATE N_STUDENTS SET PILSETA = 'Rīga' WHERE UZVARDS IN ('Bērziņa', 'Čakste')");
+    const FieldDictionary d = load("D_STUDENTS");
+    ListChoices choices;
+    tick(choices, d, "N_STUDENTS.UZVARDS");
+    check(choices.sort, "N_STUDENTS.UZVARDS");
+    const QString head = "/* SAKUMS=D_STUDENTS */";
+    const QString select = "SELECT N_STUDENTS.UZVARDS";
+    const QString from = "  FROM N_STUDENTS";
+    const QString order = "  ORDER BY 1";
+    const QString rRiga = QStringLiteral("Rī\ng'a");
+    const struct {
+        const char* what;
+        const char* field;
+        std::optional<QString> typed; // none: the line is edited by hand
+        QString line;                 // the file's WHERE line
+        std::optional<QString> readBack;
+        QString refusal;
+    } cases[] = {
+        {"typed, a join's text inside", "N_STUDENTS.UZVARDS", "x = N_y", "  WHERE   N_STUDENTS.UZVARDS = 'x = N_y'", "x = N_y", {}},
+        {"typed, another join's text inside", "N_STUDENTS.UZVARDS", "a = O_b", "  WHERE   N_STUDENTS.UZVARDS = 'a = O_b'", "a = O_b", {}},
+        {"typed with a quote", "N_STUDENTS.UZVARDS", "O'Neil", "  WHERE   N_STUDENTS.UZVARDS = 'O''Neil'", "O'Neil", {}},
+        {"typed with a line end and a quote", "N_STUDENTS.PILSETA", rRiga,
+         "  WHERE   N_STUDENTS.PILSETA = 'Rī' || ASCII_CHAR(10) || 'g''a'", rRiga, {}},
+        {"|| without blanks", "N_STUDENTS.PILSETA", std::nullopt, "  WHERE N_STUDENTS.PILSETA = 'Rī'||ASCII_CHAR(10)||'g''a'", rRiga, {}},
+        {"a function name in small letters", "N_STUDENTS.PILSETA", std::nullopt,
+         "  WHERE N_STUDENTS.PILSETA = 'Rī' ||ascii_char( 10 )|| 'g''a'", rRiga, {}},
+        {"a quote not doubled", "N_STUDENTS.PILSETA", std::nullopt, "  WHERE N_STUDENTS.PILSETA = 'Rīga''", std::nullopt,
+         "Saraksta definīcijas 4. rindā: Filtra vērtība nav noslēgta: N_STUDENTS.PILSETA = 'Rīga''"},
+        {"a text without its opening quote", "N_STUDENTS.PILSETA", std::nullopt, "  WHERE N_STUDENTS.PILSETA = Rīga'", std::nullopt,
+         "Saraksta definīcijas 4. rindā: Filtra vērtību nevar nolasīt: N_STUDENTS.PILSETA = Rīga' (teksts jāraksta pēdiņās, "
+         "pēdiņa tekstā divkārša, rindas beigas kā ASCII_CHAR(10) vai ASCII_CHAR(13), daļas savienotas ar ||)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList lines;
+        if (c.typed) {
+            FilterGrid f;
+            f.rows = {cond(d, c.field, "Vienāds", *c.typed), FilterRow{}};
+            const GeneratedList g = GenerateSql(choices, {}, f, d.fieldList);
+            ASSERT_TRUE(g.ok()) << g.error.toStdString();
+            lines = DefinitionLines("D_STUDENTS", g, {});
+            ASSERT_EQ(lines.value(3), c.line);
+        } else {
+            lines = QStringList{head, select, from, c.line, order} << QString::fromUtf8(DefinitionEnd).trimmed();
+        }
+        // the engine's own reading: the definition's lines joined, as the file is run
+        const QString statement = lines.join(QString());
+        kv::db::Transaction tr(sessionDb(), kv::db::Transaction::Access::ReadOnly);
+        const LoadResult r = ParseDefinition(DefinitionBytes(lines), "D_STUDENTS", d, {});
+        if (!c.readBack) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.message, c.refusal);
+            EXPECT_THROW(Query::select(tr, statement), kv::db::DbError) << "the engine reads it";
+            continue;
+        }
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+        EXPECT_EQ(r.definition.filter.rows.size(), 2u);
+        EXPECT_EQ(r.definition.filter.rows[0].value, *c.readBack);
+        QStringList engine;
+        for (const QVariantList& row : Query::select(tr, statement).rows)
+            engine << row[0].toString();
+        EXPECT_EQ(engine.size(), 1) << engine.join(", ").toStdString();
+        const GeneratedList g = GenerateSql(r.definition.choices, r.definition.settings, r.definition.filter, d.fieldList);
+        ASSERT_TRUE(g.ok()) << g.error.toStdString();
+        EXPECT_EQ(firstColumn(run(g)), engine);
+    }
+}

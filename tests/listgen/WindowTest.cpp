@@ -812,6 +812,101 @@ TEST_F(ListGenWindow, AFilterValuePastedWithItsLineEndIsSavedReadBackAndListsIts
     EXPECT_EQ(savedAndRun(*w, stored), "Uzvārds;\r\nZīle;\r\n");
 }
 
+// A filter value with a character the database's code page 1257 lacks is
+// refused where it is typed or pasted, in Latvian as the imports name it,
+// and the row keeps its value. One a definition brings (saved as UTF-8) is
+// refused the same way before the list runs or is saved again, never left
+// to the engine's English.
+TEST_F(ListGenWindow, AValueTheDatabaseCannotHoldIsToldInLatvianWhereItIsTyped)
+{
+    auto w = window();
+    w->toggleNode("N_STUDENTS.UZVARDS");
+    w->filter().rows = {test::cond(w->dictionary(), "N_STUDENTS.VARDS", "Vienāds", "Anna"), FilterRow{}};
+    w->refreshFilterGrid();
+    auto* grid = w->findChild<QTableWidget*>("FiltraTikls");
+    const QString lacks = ", ko datu bāzē nevar saglabāt (tās nav kodu tabulā 1257).";
+    const struct {
+        QString typed;
+        QString named;
+    } cases[] = {{"Ǆ", "zīme \"Ǆ\""}, {"Jā😀nis", "zīme \"😀\""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        Q_EMIT grid->cellClicked(0, 2);
+        auto* cbo = qobject_cast<QComboBox*>(grid->cellWidget(0, 2));
+        ASSERT_NE(cbo, nullptr);
+        const qsizetype said = prompts.messages.size();
+        QGuiApplication::clipboard()->setText(c.typed);
+        cbo->lineEdit()->selectAll();
+        QTest::keyClick(cbo->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(cbo->lineEdit()->text(), c.typed) << "not pasted";
+        QTest::keyClick(cbo->lineEdit(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(prompts.messages.size(), said + 1);
+        EXPECT_EQ(prompts.lastMessage(), "Filtra laukam \"Vārds\" vērtībā ir " + c.named + lacks);
+        EXPECT_EQ(prompts.messages.last().icon, kv::Prompts::Icon::Warning);
+        EXPECT_EQ(w->filter().rows[0].value, "Anna");
+    }
+
+    QFile file(tempPath("zimes.BRV"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xEF\xBB\xBF/* SAKUMS=D_STUDENTS */\r\nSELECT N_STUDENTS.UZVARDS\r\n  FROM N_STUDENTS\r\n"
+               + QStringLiteral("  WHERE  N_STUDENTS.VARDS = 'Ǆ'\r\n").toUtf8() + test::DefinitionEnd);
+    file.close();
+    prompts.files.push_back(file.fileName());
+    w->LoadFromSQL();
+    ASSERT_EQ(w->filter().rows[0].value, "Ǆ") << prompts.lastMessage().toStdString();
+    const QString refusal = "Filtra laukam \"Vārds\" vērtībā ir zīme \"Ǆ\"" + lacks;
+    prompts.messages.clear();
+    w->MakeAtskaite();
+    EXPECT_EQ(browsed, -1) << "the list ran";
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.lastMessage(), refusal);
+    prompts.files.push_back(tempPath("atkal.BRV"));
+    w->btSaveClick();
+    EXPECT_EQ(prompts.lastMessage(), refusal);
+    EXPECT_FALSE(QFile::exists(tempPath("atkal.BRV")));
+}
+
+// Without a column chosen, "Saglabāt" refuses a filter whose value is no
+// value of its field, as it does with columns, and writes nothing; a valid
+// filter is saved without columns and reads back.
+TEST_F(ListGenWindow, SavingWithoutColumnsRefusesAnInvalidFilterAsWithColumns)
+{
+    auto w = window();
+    const QString path = tempPath("kurss.BRV");
+    w->filter().rows = {test::cond(w->dictionary(), "N_STUDENTS.KURSS", "Vienāds", "abc"), FilterRow{}};
+    w->refreshFilterGrid();
+    for (const bool columns : {false, true}) {
+        SCOPED_TRACE(columns ? "with a column" : "without columns");
+        if (columns)
+            w->toggleNode("N_STUDENTS.UZVARDS");
+        ASSERT_EQ(w->choices().columns.empty(), !columns);
+        prompts.messages.clear();
+        prompts.files.push_back(path);
+        w->btSaveClick();
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_EQ(prompts.lastMessage(), "Filtra laukam \"Kurss\" vērtība \"abc\" nav skaitlis.");
+        EXPECT_FALSE(QFile::exists(path));
+    }
+
+    w->toggleNode("N_STUDENTS.UZVARDS");
+    ASSERT_TRUE(w->choices().columns.empty());
+    w->filter().rows[0].value = "2";
+    w->refreshFilterGrid();
+    prompts.messages.clear();
+    prompts.files.push_back(path);
+    w->btSaveClick();
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+    auto again = window();
+    prompts.files.push_back(path);
+    again->LoadFromSQL();
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+    EXPECT_TRUE(again->choices().columns.empty());
+    ASSERT_EQ(again->filter().rows.size(), 2u);
+    EXPECT_EQ(again->filter().rows[0].rec.FIELD_NAME, "N_STUDENTS.KURSS");
+    EXPECT_EQ(again->filter().rows[0].value, "2");
+}
+
 // The list generator's windows share one set of settings. At a first start
 // (no KALTEP.ini yet) a heading typed in one of two windows stays in the
 // file whether the other, left untouched, is destroyed before or after it;

@@ -2,7 +2,9 @@
 
 // The names that appear in a folder (made or moved in) while a watch on it
 // lives, through inotify: what another user of a shared folder could see
-// and swap at any moment, however short. Header only.
+// and swap at any moment, however short. Given other events (IN_OPEN), the
+// names of the files they befell: a file of the folder that anybody opened.
+// Header only.
 
 #include <QFile>
 #include <QString>
@@ -15,10 +17,11 @@ namespace kv::test {
 
 class FolderWatch {
 public:
-    explicit FolderWatch(const QString& folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    explicit FolderWatch(const QString& folder, uint32_t events = IN_CREATE | IN_MOVED_TO)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
         if (m_fd >= 0)
-            m_ok = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO) >= 0;
+            m_ok = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), events) >= 0;
     }
     ~FolderWatch()
     {

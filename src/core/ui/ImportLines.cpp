@@ -185,6 +185,19 @@ QString characterText(char32_t c)
                        : QStringLiteral("neredzama zīme %1").arg(sign);
 }
 
+// The character at `k` of `text` that code page 1257 lacks, as a refusal
+// names it; empty when the code page has it.
+QString outsideCodePageAt(const QString& text, qsizetype k)
+{
+    const QChar c = text[k];
+    if (kv::cp1257::canEncode(QString(c)))
+        return {};
+    // a character beyond the first 65536 is named whole, not by its first half
+    const bool pair = c.isHighSurrogate() && k + 1 < text.size() && text[k + 1].isLowSurrogate();
+    const char32_t code = pair ? QChar::surrogateToUcs4(c, text[k + 1]) : c.unicode();
+    return QStringLiteral("%1, ko datu bāzē nevar saglabāt (tās nav kodu tabulā 1257)").arg(characterText(code));
+}
+
 } // namespace
 
 QString UnstorableField(const QStringList& fields)
@@ -199,15 +212,20 @@ QString UnstorableField(const QStringList& fields)
                 return QStringLiteral("%1. laukā ir vadības zīme (kods %2); rinda nav nolasāma")
                     .arg(i + 1)
                     .arg(c.unicode());
-            if (kv::cp1257::canEncode(QString(c)))
-                continue;
-            // a character beyond the first 65536 is named whole, not by its first half
-            const bool pair = c.isHighSurrogate() && k + 1 < f.size() && f[k + 1].isLowSurrogate();
-            const char32_t code = pair ? QChar::surrogateToUcs4(c, f[k + 1]) : c.unicode();
-            return QStringLiteral("%1. laukā ir %2, ko datu bāzē nevar saglabāt (tās nav kodu tabulā 1257)")
-                .arg(i + 1)
-                .arg(characterText(code));
+            const QString outside = outsideCodePageAt(f, k);
+            if (!outside.isEmpty())
+                return QStringLiteral("%1. laukā ir %2").arg(i + 1).arg(outside);
         }
+    }
+    return {};
+}
+
+QString CharacterOutsideCodePage(const QString& text)
+{
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const QString outside = outsideCodePageAt(text, k);
+        if (!outside.isEmpty())
+            return outside;
     }
     return {};
 }

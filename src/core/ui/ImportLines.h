@@ -139,6 +139,10 @@ bool IsBlankImportLine(const QString& line);
 // that would show as nothing (a second byte-order mark) is named by its code,
 // "U+FEFF". Empty when all can.
 QString UnstorableField(const QStringList& fields);
+// The first character of `text` that the database's code page 1257 lacks,
+// as UnstorableField names it: "zīme \"Ǆ\", ko datu bāzē nevar saglabāt
+// (tās nav kodu tabulā 1257)". Empty when the code page has them all.
+QString CharacterOutsideCodePage(const QString& text);
 
 // A date of an import file: "dd.MM.yyyy" or "d.M.yyyy", blanks around it
 // ignored; nothing for anything else, an empty field included.

@@ -109,14 +109,18 @@ bool closeFolder(const QString& path)
     return !closeByHandle(path, kFolder, 0700);
 }
 
+// Whose a file judged is to be: the user's alone, or a file the group of
+// its folder shares (any member's, the group's to write).
+enum class Whose { Own, Shared };
+
 // Why what `st` tells of `path` may not be used as a file of the program's
 // own; nothing when it may.
-std::optional<FileRefusal> judgeFile(const QString& path, const struct stat& st)
+std::optional<FileRefusal> judgeFile(const QString& path, const struct stat& st, Whose whose = Whose::Own)
 {
     using Reason = FileRefusal::Reason;
     if (S_ISLNK(st.st_mode))
         return FileRefusal{path, Reason::Link, {}, {}};
-    if (st.st_uid != ::getuid())
+    if (whose == Whose::Own && st.st_uid != ::getuid())
         return FileRefusal{path, Reason::NotOwn, {}, userName(st.st_uid)};
     if (!S_ISREG(st.st_mode))
         return FileRefusal{path, Reason::NotFile, {}, {}};
@@ -124,7 +128,7 @@ std::optional<FileRefusal> judgeFile(const QString& path, const struct stat& st)
     if (st.st_nlink != 1)
         return FileRefusal{path, Reason::MoreNames, {}, {}};
     // whoever could write it may have, or may hold it open still
-    if (st.st_mode & (S_IWGRP | S_IWOTH))
+    if (whose == Whose::Own && (st.st_mode & (S_IWGRP | S_IWOTH)))
         return FileRefusal{path, Reason::OpenToOthers, {}, {}};
     return std::nullopt;
 }
@@ -924,6 +928,15 @@ std::optional<FileRefusal> checkOwnFile(const QString& path)
     if (fd >= 0)
         ::close(fd);
     return refused;
+}
+
+std::optional<FileRefusal> checkSharedFile(const QString& path)
+{
+    // what stands under the name itself, never what a link there leads to
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt; // nothing there: made, or its absence told, by whoever opens it
+    return judgeFile(path, st, Whose::Shared);
 }
 
 std::optional<FileRefusal> checkSettingsFiles()

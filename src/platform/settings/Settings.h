@@ -297,6 +297,13 @@ Checked<QString> ownDataFolder();
 // when it is so or is not there; otherwise the refusal.
 std::optional<FileRefusal> checkOwnFile(const QString& path);
 
+// checkOwnFile()'s judgement of a file that the group of a shared folder
+// shares (the list generator's KALTEP.FDB beside a group's database): any
+// member's, the group's to write, but never a link (to a file of the user's
+// own elsewhere), a file with another name too, or something else than a
+// plain file. Nothing when it is so or is not there; otherwise the refusal.
+std::optional<FileRefusal> checkSharedFile(const QString& path);
+
 // What a file of the program's own holds, read through checkOwnFile()'s
 // check (the handle checked is the one read): empty and `missing` set when
 // it is not there, the refusal when it may not be used.
