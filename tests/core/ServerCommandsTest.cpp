@@ -1,7 +1,7 @@
 // The program's commands and scripts/server-setup against a Firebird server
 // set up as the README says, run by somebody who may not do what they ask:
-// each says in Latvian who may, the engine's words after it, and changes
-// nothing.
+// each says in Latvian who may (the engine's words after it where they say
+// more than the program's), and changes nothing.
 #include "ProgramRun.h"
 #include "core/Schema.h"
 #include "platform/db/Query.h"
