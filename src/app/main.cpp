@@ -189,7 +189,11 @@ QString dictionariesRefused(const kv::db::DbError& e, const QString& database, c
 // the owner's create and upgrade of the main database make or upgrade the
 // list generator's dictionaries as well (beside a local file the list
 // generator does that itself when it is first opened). Returns Done, or
-// Failed when refused (told); other failures are thrown.
+// Failed when refused: told once, in Latvian, and alone, since it names the
+// server user, the role, the database and the owner's command, all that the
+// engine's words say (theirs name the statements the program ran itself, a
+// REVOKE or a GRANT the user never asked for); other failures are thrown,
+// the engine's words then the reason.
 int prepareDictionaries(kv::db::Connection& main, const kv::db::ConnectionOptions& options, const QString& setting)
 {
     if (kv::db::isLocalDatabaseFile(main.databaseName()))
@@ -200,12 +204,12 @@ int prepareDictionaries(kv::db::Connection& main, const kv::db::ConnectionOption
     } catch (const kv::db::Refused&) {
         throw;
     } catch (const kv::db::DbError& e) {
-        const QString words = QStringLiteral("Saraksta veidotāja vārdnīcu datu bāzi neizdevās izveidot vai atjaunot "
-                                             "(%1): %2").arg(name, e.serverText());
         const QString why = dictionariesRefused(e, main.databaseName(), name, options);
         if (why.isEmpty())
-            throw kv::db::DbError(words, e.codes());
-        std::fprintf(stderr, "%s\n%s\n", qUtf8Printable(why), qUtf8Printable(words));
+            throw kv::db::DbError(QStringLiteral("Saraksta veidotāja vārdnīcu datu bāzi neizdevās izveidot vai "
+                                                 "atjaunot (%1): %2").arg(name, e.serverText()),
+                                  e.codes());
+        std::fprintf(stderr, "%s\n", qUtf8Printable(why));
         return Failed;
     }
     std::printf("Saraksta veidotāja vārdnīcas: %s\n", qUtf8Printable(name));
@@ -280,9 +284,13 @@ int runCommandLine(int argc, char** argv)
                 return failed(e, cli.value(upgrade), Step::Read);
             }
             const QList<int> done = UpgradeDatabase(c, stopOnSignal);
-            std::printf("Pievienotas %lld izmaiņas.\n", static_cast<long long>(done.size()));
             const int dictionariesDone = prepareDictionaries(c, c.options(), dictionaries);
             c.close();
+            // the count is the command's outcome, said once it succeeded: a
+            // refusal of the dictionaries comes only to a user who may change
+            // no structure, so nothing was added before it
+            if (dictionariesDone == Done)
+                std::printf("Pievienotas %lld izmaiņas.\n", static_cast<long long>(done.size()));
             return dictionariesDone;
         }
     } catch (const kv::db::Refused& e) {

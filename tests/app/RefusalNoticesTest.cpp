@@ -3,12 +3,19 @@
 // being made, and what the last windows could not write at the end is told
 // once they are gone.
 #include "app/RefusalNotices.h"
+#include "core/Session.h"
+#include "core/admin/BackupJob.h"
+#include "core/admin/TArhivesana.h"
 #include "platform/settings/Settings.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QWidget>
 
 #include <cerrno>
@@ -91,6 +98,42 @@ TEST_F(RefusalNotices, WhatTheLastWindowsCouldNotWriteIsToldAtTheEnd)
     EXPECT_EQ(kept.readAll(), before);
     kv::app::ShowRefusalNotices();
     EXPECT_EQ(prompts.messages.size(), 1);
+}
+
+// "Datu arhivēšana" of a server's database whose login file, the
+// installation's, the program may not use: the backup's box tells the file
+// and what to do, as its answer, and that is the one box; the notice of a
+// refused file is not shown beside it.
+TEST_F(RefusalNotices, ARefusedLoginFileMetByTheBackupIsToldInItsBoxAlone)
+{
+    kv::app::InstallRefusalNotices();
+    const auto uninstall = qScopeGuard([] { setRefusalTeller({}); });
+    auto& session = kv::core::MainFormDati();
+    const QString user = session.UserName;
+    session.UserName = QStringLiteral("ADMIN");
+    const auto restore = qScopeGuard([&] { session.UserName = user; });
+    ASSERT_TRUE(makePrivateFolder(root()));
+    const QString installation = credentialsFile();
+    ASSERT_TRUE(QFile::link(tempPath(QStringLiteral("VINU.ini")), installation));
+    ASSERT_TRUE(QDir().mkpath(tempPath(QStringLiteral("arhivi"))));
+
+    kv::core::TArhivesana w;
+    w.DatabasePath = QStringLiteral("127.0.0.1/1:/nav/STUDENTS.FDB");
+    w.show();
+    w.findChild<QLineEdit*>(QStringLiteral("shArhivaKatalogs"))->setText(tempPath(QStringLiteral("arhivi/x.zip")));
+    w.findChild<QCheckBox*>(QStringLiteral("chkVeidotNoDat"))->setChecked(false);
+    w.findChild<QLineEdit*>(QStringLiteral("shArhivaVards"))->setText(QStringLiteral("kopija"));
+    QSignalSpy done(w.job(), &kv::core::BackupJob::finished);
+    w.findChild<QPushButton*>(QStringLiteral("btArhivet"))->click();
+    ASSERT_TRUE(!done.isEmpty() || done.wait(60000));
+    kv::test::settleEvents();
+    kv::app::ShowRefusalNotices();
+
+    ASSERT_EQ(prompts.messages.size(), 1) << prompts.lastMessage().toStdString();
+    EXPECT_TRUE(prompts.messages.first().shown.startsWith(QStringLiteral("Arhīva fails nav izveidots !!!\nKolvara "
+                                                                         "neizmanto failu ")
+                                                          + installation + QStringLiteral(" !!!\n")))
+        << prompts.messages.first().shown.toStdString();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The program's commands and scripts/server-setup against a Firebird server
 // set up as the README says, run by somebody who may not do what they ask:
-// each says in Latvian who may, the engine's words after it, and changes
-// nothing.
+// each says in Latvian who may (the engine's words after it where they say
+// more than the program's), and changes nothing.
 #include "ProgramRun.h"
 #include "core/Schema.h"
 #include "platform/db/Query.h"
@@ -22,6 +22,12 @@ namespace {
 
 class ServerCommands : public kv::test::DbTest {
 protected:
+    // What a run said: `said` all of it, standard output then standard
+    // error; `out` and `err` each alone.
+    struct Ran : kv::test::RunResult {
+        QString out, err;
+    };
+
     void SetUp() override
     {
         onServer = true;
@@ -40,7 +46,7 @@ protected:
 
     // The program run by a clerk of a workstation whose installation file
     // holds the workstation's server user, password and role.
-    kv::test::RunResult runAtWorkstation(const QStringList& args)
+    Ran runAtWorkstation(const QStringList& args)
     {
         const uid_t clerk = kv::test::programUser();
         const QString home = tempPath(QStringLiteral("darbstacija"));
@@ -68,14 +74,16 @@ protected:
     }
 
     // The program run by `p` (its environment set) to its end.
-    static kv::test::RunResult run(QProcess& p, const QStringList& args)
+    static Ran run(QProcess& p, const QStringList& args)
     {
         p.start(kv::test::buildPath(QStringLiteral(KV_PROGRAM)), args);
-        kv::test::RunResult r;
+        Ran r;
         if (!kv::test::WaitStarted(p) || !kv::test::WaitFinished(p))
             return r;
         r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        r.said = r.out + r.err;
         return r;
     }
 
@@ -84,7 +92,7 @@ protected:
 
     // The program run as the database's owner runs it (scripts/server-setup):
     // SYSDBA with the password in ISC_PASSWORD, no installation file.
-    kv::test::RunResult runAsOwner(const QStringList& args)
+    Ran runAsOwner(const QStringList& args)
     {
         const QString home = tempPath(QStringLiteral("ipasnieks"));
         QDir().mkpath(home + QStringLiteral("/tmp"));
@@ -196,15 +204,15 @@ TEST_F(ServerCommands, UpgradeByAUserWithoutTheRoleIsToldAsTheLoginTellsIt)
 // alone is told as the login tells a missing role (not that the structure is
 // older); another user's role given or taken away in the database alone,
 // which only the owner carries into the dictionaries, is told with the
-// owner's command (not the engine's English alone). Exit code 1, the
-// engine's words after it, the dictionaries as they were; the owner's run
-// then brings them in line.
+// owner's command. Told once, in Latvian, all that the command says (not the
+// engine's English, nor a count of changes that reads as done); exit code 1,
+// the dictionaries as they were; the owner's run then brings them in line.
 TEST_F(ServerCommands, UpgradeByAWorkstationTellsTheDictionariesRoleAsTheLoginTellsIt)
 {
     kv::test::ServerUser other(databasePath(), connectionOptions(), QStringLiteral("KV_CITS"), QStringLiteral("Cits-1"));
     kv::test::ServerUser newcomer(databasePath(), connectionOptions(), QStringLiteral("KV_JAUNS"),
                                   QStringLiteral("Jauns-1"), false);
-    const kv::test::RunResult made = runAsOwner({QStringLiteral("--upgrade-database"), databasePath()});
+    const Ran made = runAsOwner({QStringLiteral("--upgrade-database"), databasePath()});
     ASSERT_EQ(made.exitCode, 0) << made.said.toStdString();
     const QString roleMissing =
         QStringLiteral("Datu bāzes servera lietotājam %1 šajā datu bāzē nav darbstacijas lomas KOLVARA_DARBS, tāpēc tam "
@@ -220,32 +228,30 @@ TEST_F(ServerCommands, UpgradeByAWorkstationTellsTheDictionariesRoleAsTheLoginTe
         const char* what;
         std::function<void()> change;
         QString told;
-        QString engine; // among the engine's words after it
     } cases[] = {
         {"the user's own role taken away in the dictionaries alone",
-         [&] { inDictionaries(QStringLiteral("REVOKE KOLVARA_DARBS FROM %1").arg(worker)); }, roleMissing,
-         QStringLiteral("no permission")},
+         [&] { inDictionaries(QStringLiteral("REVOKE KOLVARA_DARBS FROM %1").arg(worker)); }, roleMissing},
         {"another user's role taken away in the database alone",
-         [&] { other.run(QStringLiteral("REVOKE KOLVARA_DARBS FROM %1").arg(other.name())); }, byOwner,
-         QStringLiteral("REVOKE failed")},
+         [&] { other.run(QStringLiteral("REVOKE KOLVARA_DARBS FROM %1").arg(other.name())); }, byOwner},
         {"another user given the role in the database alone",
-         [&] { newcomer.run(QStringLiteral("GRANT KOLVARA_DARBS TO %1").arg(newcomer.name())); }, byOwner,
-         QStringLiteral("GRANT failed")},
+         [&] { newcomer.run(QStringLiteral("GRANT KOLVARA_DARBS TO %1").arg(newcomer.name())); }, byOwner},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.change();
         const QStringList before = dictionaryRoleHolders();
-        const kv::test::RunResult r = runAtWorkstation({QStringLiteral("--upgrade-database"), databasePath()});
+        const Ran r = runAtWorkstation({QStringLiteral("--upgrade-database"), databasePath()});
         EXPECT_EQ(r.exitCode, 1) << r.said.toStdString();
-        const qsizetype at = r.said.indexOf(c.told);
-        EXPECT_GE(at, 0) << r.said.toStdString();
-        EXPECT_TRUE(at >= 0 && r.said.mid(at + c.told.size()).contains(c.engine)) << r.said.toStdString();
-        EXPECT_FALSE(r.said.contains(kv::core::UpgradeByOwnerMessage)) << r.said.toStdString();
+        EXPECT_EQ(r.err.toStdString(), c.told.toStdString());
+        EXPECT_EQ(r.out.toStdString(), "");
         EXPECT_EQ(dictionaryRoleHolders(), before);
-        const kv::test::RunResult owner = runAsOwner({QStringLiteral("--upgrade-database"), databasePath()});
+        const Ran owner = runAsOwner({QStringLiteral("--upgrade-database"), databasePath()});
         EXPECT_EQ(owner.exitCode, 0) << owner.said.toStdString();
-        EXPECT_EQ(runAtWorkstation({QStringLiteral("--upgrade-database"), databasePath()}).exitCode, 0);
+        EXPECT_TRUE(owner.out.contains(QStringLiteral("Pievienotas 0 izmaiņas.\n"))) << owner.out.toStdString();
+        const Ran again = runAtWorkstation({QStringLiteral("--upgrade-database"), databasePath()});
+        EXPECT_EQ(again.exitCode, 0) << again.said.toStdString();
+        EXPECT_EQ(again.err.toStdString(), "");
+        EXPECT_TRUE(again.out.contains(QStringLiteral("Pievienotas 0 izmaiņas.\n"))) << again.out.toStdString();
     }
 }
 

@@ -74,6 +74,11 @@ QString BackupJob::failureMessage()
     return QStringLiteral("Arhīva fails nav izveidots !!!");
 }
 
+QString BackupJob::folderRefusedMessage(const QString& folder, const QString& why)
+{
+    return QStringLiteral("Katalogā %1 nevar izveidot arhīva failu: %2").arg(QDir::toNativeSeparators(folder), why);
+}
+
 QString BackupJob::start(const BackupRequest& request)
 {
     if (m_running)
@@ -85,8 +90,17 @@ QString BackupJob::start(const BackupRequest& request)
     if (name.isEmpty())
         return QStringLiteral("Nav ievadīts arhīva faila vārds !!!");
 
+    const QString archive = QDir(folder).filePath(name + QStringLiteral(".zip"));
+    // The archive is put in its folder only at the end, after the whole
+    // database is copied and packed: whether that folder takes it is asked
+    // first, by making a file there as the end does, and its refusal told
+    // with the system's words.
+    QString why;
+    if (!kv::settings::canPlacePrivateFile(archive, &why))
+        return failureMessage() + u'\n' + folderRefusedMessage(folder, why);
+
     m_request = request;
-    m_archive = QDir(folder).filePath(name + QStringLiteral(".zip"));
+    m_archive = archive;
     m_report.clear();
     // the copy lives in a folder only this user can enter, removed at the end
     m_work = std::make_unique<kv::settings::WorkFolder>(copiesName());
@@ -153,8 +167,13 @@ void BackupJob::runTool()
         return;
     }
 
-    // the program's own refusal names the file and what to do: told in the box
-    const auto login = kv::db::connectionOptionsFor(m_request.databasePath);
+    // the program's own refusal names the file and what to do: told in the
+    // box, as the answer to the backup, and so not told again by the notice
+    // the settings give of a refused file
+    const auto login = [this] {
+        const kv::settings::CallerTellsRefusals toldHere;
+        return kv::db::connectionOptionsFor(m_request.databasePath);
+    }();
     if (!login) {
         finish(false, {}, kv::settings::refusalMessage(login.refusal()));
         return;
@@ -266,8 +285,10 @@ void BackupJob::copyMade(const QString& error)
 
 void BackupJob::packed(const QString& error)
 {
+    // the packer's words name the archive and give the system's reason (a
+    // full disk, a folder that no longer takes it): told in the box
     if (!error.isEmpty()) {
-        finish(false, error);
+        finish(false, {}, error);
         return;
     }
     // the copy is no longer needed once it is in the archive

@@ -44,7 +44,8 @@ public:
     ~BackupJob() override;
 
     // Checks the request and starts; returns the message to show when it
-    // cannot start ("Nav izvēlēts arhīva katalogs !!!", …), else empty.
+    // cannot start ("Nav izvēlēts arhīva katalogs !!!", …, a folder that
+    // takes no file: folderRefusedMessage()), else empty.
     QString start(const BackupRequest& request);
     bool isRunning() const { return m_running; }
     QString archivePath() const { return m_archive; }
@@ -60,6 +61,9 @@ public:
 
     static QString successMessage();
     static QString failureMessage();
+    // Said after failureMessage() when the archive's folder takes no file
+    // (`why`: the system's words); told before anything is copied.
+    static QString folderRefusedMessage(const QString& folder, const QString& why);
     // Said after failureMessage() when the server let its user `serverUser`
     // make no backup: who makes it, and where.
     static QString serverBackupByOwnerMessage(const QString& serverUser);

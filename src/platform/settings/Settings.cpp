@@ -1154,6 +1154,25 @@ bool placePrivateFile(const QString& workFile, const QString& path, QString* err
     return ok;
 }
 
+bool canPlacePrivateFile(const QString& path, QString* error)
+{
+    // made as openBeside() makes one, by the system's own call, so that its
+    // refusal comes with the system's words as the end's would
+    int failed = EEXIST;
+    for (int attempt = 0; attempt < 16 && failed == EEXIST; ++attempt) {
+        const QByteArray probe = QFile::encodeName(besideName(path));
+        const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(probe.constData());
+            return true;
+        }
+        failed = errno;
+    }
+    tell(error, systemError(failed));
+    return false;
+}
+
 namespace {
 
 bool g_refusalsLogged = true;

@@ -379,5 +379,12 @@ QString newPrivateWorkFile(const QString& folder = {});
 // copies it beside `path` first when the two folders lie on different disks;
 // the work file is gone afterwards, whatever the outcome.
 bool placePrivateFile(const QString& workFile, const QString& path, QString* error = nullptr);
+// Whether placePrivateFile() could put a file under `path` now: a new
+// owner-only file is made beside it, as placing makes one, and removed
+// again. So the folder is judged as the system judges the write (a folder
+// that is not there or is none, no right to write or enter it, root's
+// override, access lists, a read-only disk), before long work whose end is
+// that file. False with the system's words in `error`.
+bool canPlacePrivateFile(const QString& path, QString* error = nullptr);
 
 } // namespace kv::settings

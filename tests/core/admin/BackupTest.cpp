@@ -13,6 +13,7 @@
 #include "platform/zip/Zip.h"
 #include "support/OtherUser.h"
 #include "support/ServerUser.h"
+#include "support/SmallDisk.h"
 #include "support/SmtpTestServer.h"
 
 #include <QCheckBox>
@@ -27,6 +28,8 @@
 #include <QSignalSpy>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -431,6 +434,113 @@ TEST_F(BackupTest, FailedCopyIsReportedAsFailureWithoutArchive)
     EXPECT_EQ(f.readAll(), before) << "their database was written";
 }
 
+// The archive takes its place in its folder only at the end, after the whole
+// database is copied and packed: a folder that takes no file of the user's
+// is told at once, before anything of the database is read, in the box
+// itself, naming the folder with the system's words. Asked as the system
+// decides for the program's user (the clerk when the tests run as root).
+TEST_F(BackupTest, AFolderThatTakesNoArchiveIsToldBeforeTheCopy)
+{
+    const uid_t who = kv::test::programUser();
+    // the user passes through the test's folder; its temporary folder its own
+    ASSERT_EQ(::chmod(QFile::encodeName(tempPath({})).constData(), 0711), 0);
+    const QString tmp = tempPath("tmp-lietotajs");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    ASSERT_TRUE(kv::test::chownAll(tmp, who, who));
+    const QString file = tempPath("fails.txt");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const auto words = [](int code) { return QString::fromLocal8Bit(std::strerror(code)); };
+    const struct {
+        const char* what;
+        QString folder;
+        int mode; // the folder made so, the test's user's; 0: not made
+        QString why;
+    } cases[] = {
+        {"a folder the user may read but not write", tempPath("lasamais"), 0555, words(EACCES)},
+        {"a folder the user may not enter", tempPath("neieejamais"), 0666, words(EACCES)},
+        {"no such folder", tempPath("nav/arhivi"), 0, words(ENOENT)},
+        {"a file, not a folder", file, 0, words(ENOTDIR)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.mode) {
+            ASSERT_TRUE(QDir().mkpath(c.folder));
+            ASSERT_EQ(::chmod(QFile::encodeName(c.folder).constData(), mode_t(c.mode)), 0);
+        }
+        int told[2];
+        ASSERT_EQ(::pipe(told), 0);
+        const int code = kv::test::forkAs(who, [&] {
+            ::close(told[0]);
+            ::setenv("TMPDIR", QFile::encodeName(tmp).constData(), 1);
+            BackupJob job;
+            int heard = 0;
+            QObject::connect(&job, &BackupJob::progress, [&] { ++heard; });
+            QObject::connect(&job, &BackupJob::finished, [&] { ++heard; });
+            BackupRequest r = request();
+            r.folder = c.folder;
+            const QString said = job.start(r) + u'|' + QString::number(heard) + u'|'
+                + (job.isRunning() ? QStringLiteral("running") : QString()) + u'|' + job.copyPath();
+            const QByteArray bytes = said.toUtf8();
+            return ::write(told[1], bytes.constData(), size_t(bytes.size())) == bytes.size() ? 0 : 1;
+        });
+        ::close(told[1]);
+        QFile heard;
+        ASSERT_TRUE(heard.open(told[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        const QString said = QString::fromUtf8(heard.readAll());
+        EXPECT_EQ(code, 0);
+        // nothing begun: no copy, no word of the tool, no work folder
+        EXPECT_EQ(said, "Arhīva fails nav izveidots !!!\nKatalogā " + c.folder + " nevar izveidot arhīva failu: " + c.why
+                            + "|0||");
+        EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList());
+        if (c.mode) {
+            EXPECT_EQ(QDir(c.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                      QStringList());
+        }
+    }
+    // Root writes into a folder whatever its modes say: the system lets its
+    // backup put the archive there, and the program does not stand in the way.
+    if (::getuid() == 0 && QFile::exists(kGbak)) {
+        BackupJob job;
+        BackupRequest r = request();
+        r.folder = cases[0].folder;
+        const Outcome out = runBackup(job, r);
+        EXPECT_TRUE(out.ok) << out.message.toStdString() << out.detail.toStdString();
+        EXPECT_TRUE(QFile::exists(QDir(r.folder).filePath("kopija.zip")));
+    }
+}
+
+// A disk that fills while the archive is packed is found only at the end:
+// the box itself says that the archive was not written, where, and the
+// system's words; no archive stands there.
+TEST_F(BackupTest, ADiskThatFillsWhilePackingIsToldInTheBox)
+{
+    const QString folder = tempPath("mazs");
+    kv::test::SmallDisk disk(folder, 4 * 1024 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << "a small disk needs root";
+    BackupJob job;
+    bool filled = false;
+    QObject::connect(&job, &BackupJob::progress, [&](const QString& line) {
+        if (line == QStringLiteral("Arhīva veidošana ...") && !filled)
+            filled = disk.fill(0);
+    });
+    BackupRequest r = request();
+    r.folder = folder;
+    const Outcome out = runBackup(job, r);
+    ASSERT_TRUE(filled);
+    EXPECT_FALSE(out.ok);
+    const QString archive = QDir(folder).filePath("kopija.zip");
+    EXPECT_EQ(out.message, "Arhīva fails nav izveidots !!!\nArhīvu " + archive + " neizdevās ierakstīt: "
+                               + QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    disk.release();
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
+}
+
 namespace {
 
 // The backup probe started on `database` with the home and temporary folder
@@ -772,6 +882,21 @@ TEST_F(BackupWindowTest, MissingFolderOrNameIsRefused)
     w.findChild<QPushButton*>("btArhivet")->click();
     EXPECT_EQ(prompts.lastMessage(), "Nav ievadīts arhīva faila vārds !!!");
     EXPECT_FALSE(w.job()->isRunning());
+
+    // a folder that takes no archive: its reason in the box, nothing begun
+    QFile file(tempPath("fails.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QSignalSpy heard(w.job(), &BackupJob::progress);
+    w.findChild<QLineEdit*>("shArhivaKatalogs")->setText(tempPath("fails.txt/x.zip"));
+    w.findChild<QLineEdit*>("shArhivaVards")->setText("kopija");
+    w.findChild<QPushButton*>("btArhivet")->click();
+    ASSERT_FALSE(prompts.messages.isEmpty());
+    EXPECT_EQ(prompts.messages.last().shown, "Arhīva fails nav izveidots !!!\nKatalogā " + tempPath("fails.txt")
+                                                 + " nevar izveidot arhīva failu: " + QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    EXPECT_FALSE(w.job()->isRunning());
+    EXPECT_TRUE(w.job()->copyPath().isEmpty());
+    EXPECT_EQ(heard.count(), 0);
 }
 
 // --- a database on a server
