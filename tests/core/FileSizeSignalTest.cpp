@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
@@ -37,13 +38,19 @@ QString fileTooLarge()
 // Starts the program (`args`) under the file-size limit `bytes` with the
 // signal at its default, with the home and temporary folder of `dir`, as
 // the clerk or as the test's own user.
-bool startLimited(QProcess& p, const QTemporaryDir& dir, bool clerk, rlim_t bytes, const QStringList& args)
+bool startLimited(QProcess& p, const QTemporaryDir& dir, bool clerk, rlim_t bytes, const QString& program,
+                  const QStringList& args)
 {
-    const kv::test::LimitedStart limited =
-        kv::test::underFileSizeLimit(bytes, kv::test::buildPath(QStringLiteral(KV_PROGRAM)), args);
+    const kv::test::LimitedStart limited = kv::test::underFileSizeLimit(bytes, kv::test::buildPath(program), args);
     if (clerk)
         return kv::test::startAsClerk(p, dir, limited.program, limited.args);
     return kv::test::startWithHome(p, dir, limited.program, limited.args, kv::test::programTmp(dir));
+}
+
+// The program itself, so started.
+bool startLimited(QProcess& p, const QTemporaryDir& dir, bool clerk, rlim_t bytes, const QStringList& args)
+{
+    return startLimited(p, dir, clerk, bytes, QStringLiteral(KV_PROGRAM), args);
 }
 
 // Everything below `folder` but `except`, hidden names included.
@@ -99,69 +106,99 @@ TEST(FileSizeSignal, AFirstStartUnderTheLimitShowsWhyTheDefaultDatabaseIsNotMade
     }
 }
 
-// --upgrade-database of a local database larger than the limit: the upgrade
-// works on a copy of the file, which cannot be made whole. The command ends
-// with exit code 1 and the system's words, leaves nothing beside the
-// database and the database as it was.
-TEST(FileSizeSignal, AnUpgradeOfADatabaseLargerThanTheLimitIsToldAndLeavesNothing)
+// A local database that has reached the limit (the engine writes all over
+// its file and grows it, so a write past the limit would fail half-way and
+// leave pages nothing refers to): --upgrade-database and the login refuse it
+// before the engine is reached, in Latvian, naming the file, its size and
+// the limit; the command ends with exit code 1, the login stays open (the
+// confirmation refused). The database stays byte for byte as it was, and
+// nothing is left beside it.
+TEST(FileSizeSignal, ADatabaseThatHasReachedTheLimitIsRefusedBeforeTheEngineOpensIt)
 {
     // above what the engine's folder needs, below the database
     constexpr rlim_t kLimit = 6 * 1024 * 1024;
-    for (const bool clerk : kv::test::programUsers()) {
-        SCOPED_TRACE(clerk ? "an ordinary user" : "the test's user");
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString home = kv::test::makeProgramHome(dir, clerk);
-        ASSERT_FALSE(home.isEmpty());
-        const QString folder = home + QStringLiteral("/dati");
-        const QString older = folder + QStringLiteral("/VECA.FDB");
-        ASSERT_TRUE(QDir().mkpath(folder));
-        // an older database of the college's (every migration still to
-        // come), rows of its own making it larger than the limit
-        kv::db::Connection::createDatabase(older, {}, true, {kv::db::schemaVersionTableStatement()});
-        {
-            kv::db::Connection c;
-            c.open(older);
-            {
-                kv::db::UnitOfWork unit(c);
-                kv::db::Query::execute(unit.transaction(), QStringLiteral("CREATE TABLE KV_SMAGS (T VARCHAR(8000))"));
-                unit.commit();
-            }
-            kv::db::UnitOfWork unit(c);
-            kv::db::Query::execute(unit.transaction(),
-                                   QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 1200) DO "
-                                                  "BEGIN INSERT INTO KV_SMAGS VALUES (LPAD('', 8000, UUID_TO_CHAR(GEN_UUID()))); I = I + 1; "
-                                                  "END END"));
-            unit.commit();
-            c.close();
-        }
-        ASSERT_GT(QFileInfo(older).size(), qint64(kLimit) * 3 / 2);
-        ASSERT_EQ(::chmod(QFile::encodeName(older).constData(), 0600), 0);
-        if (clerk) {
-            for (const QString& path : {folder, older})
-                ASSERT_TRUE(kv::test::chownAll(path, kv::test::programUser(), kv::test::programUser()));
-        }
-        QByteArray before;
-        {
-            QFile f(older);
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            before = f.readAll();
-        }
-
-        QProcess program;
-        ASSERT_TRUE(startLimited(program, dir, clerk, kLimit, {QStringLiteral("--upgrade-database"), older}));
-        ASSERT_TRUE(kv::test::WaitFinished(program));
-        const QString said = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
-        ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by signal " << program.exitCode();
-        EXPECT_EQ(program.exitCode(), 1) << said.toStdString();
-        EXPECT_TRUE(said.contains(fileTooLarge())) << said.toStdString();
-        EXPECT_EQ(everythingBut(folder, {older}), QStringList()) << "the upgrade's copy is left";
-        EXPECT_EQ(everythingBut(kv::test::programTmp(dir), {}).filter(QRegularExpression(QStringLiteral("FDB"))),
-                  QStringList());
+    QTemporaryDir made;
+    ASSERT_TRUE(made.isValid());
+    // An older database of the college's (every migration still to come)
+    // for the upgrade, the college's own for the login; rows of their own
+    // make each larger than the limit
+    const QString olderMade = made.filePath(QStringLiteral("VECA.FDB"));
+    const QString collegeMade = made.filePath(QStringLiteral("KOLEDZA.FDB"));
+    kv::db::Connection::createDatabase(olderMade, {}, true, {kv::db::schemaVersionTableStatement()});
+    ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), collegeMade));
+    for (const QString& file : {olderMade, collegeMade}) {
         kv::db::Connection c;
-        c.open(older);
-        EXPECT_EQ(kv::db::appliedMigrations(c), QList<int>()) << "the database was upgraded";
+        c.open(file);
+        {
+            kv::db::UnitOfWork unit(c);
+            kv::db::Query::execute(unit.transaction(), QStringLiteral("CREATE TABLE KV_SMAGS (T VARCHAR(8000))"));
+            unit.commit();
+        }
+        kv::db::UnitOfWork unit(c);
+        kv::db::Query::execute(unit.transaction(),
+                               QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 1200) DO "
+                                              "BEGIN INSERT INTO KV_SMAGS VALUES (LPAD('', 8000, UUID_TO_CHAR(GEN_UUID()))); I = I + 1; "
+                                              "END END"));
+        unit.commit();
         c.close();
+        ASSERT_GT(QFileInfo(file).size(), qint64(kLimit) * 3 / 2);
+    }
+    for (const bool clerk : kv::test::programUsers()) {
+        for (const bool login : {false, true}) {
+            SCOPED_TRACE(std::string(clerk ? "an ordinary user, " : "the test's user, ")
+                         + (login ? "the login" : "--upgrade-database"));
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString home = kv::test::makeProgramHome(dir, clerk);
+            ASSERT_FALSE(home.isEmpty());
+            const QString folder = home + QStringLiteral("/dati");
+            const QString database = folder + (login ? QStringLiteral("/KOLEDZA.FDB") : QStringLiteral("/VECA.FDB"));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(QFile::copy(login ? collegeMade : olderMade, database));
+            ASSERT_EQ(::chmod(QFile::encodeName(database).constData(), 0600), 0);
+            if (clerk) {
+                for (const QString& path : {folder, database})
+                    ASSERT_TRUE(kv::test::chownAll(path, kv::test::programUser(), kv::test::programUser()));
+            }
+            const qint64 size = QFileInfo(database).size();
+            QByteArray before;
+            {
+                QFile f(database);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                before = f.readAll();
+            }
+
+            QProcess program;
+            ASSERT_TRUE(login ? startLimited(program, dir, clerk, kLimit, QStringLiteral(KV_LOGIN_PROBE),
+                                             {database, QStringLiteral("ADMIN")})
+                              : startLimited(program, dir, clerk, kLimit, {QStringLiteral("--upgrade-database"), database}));
+            ASSERT_TRUE(kv::test::WaitFinished(program));
+            const QString said = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+            ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by signal " << program.exitCode();
+            EXPECT_EQ(program.exitCode(), 1) << said.toStdString();
+            // its size rounded up, the limit down: never a smaller file or a larger limit than they are
+            EXPECT_TRUE(said.contains(QStringLiteral("Datu bāzi %1 nevar atvērt !!!\nTās fails ir %2 MB liels, bet "
+                                                     "programmai atļautais faila lielums ir tikai 6 MB;")
+                                          .arg(database)
+                                          .arg((size + 1024 * 1024 - 1) / (1024 * 1024))))
+                << said.toStdString();
+            EXPECT_FALSE(said.contains(fileTooLarge())) << said.toStdString();
+            EXPECT_EQ(everythingBut(folder, {database}), QStringList()) << "something is left beside the database";
+            {
+                QFile f(database);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(f.readAll() == before) << "the database was changed";
+            }
+            // and the engine's own check finds nothing amiss in it (no page
+            // that nothing refers to)
+            QProcess check;
+            check.start(QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
+                                                 QStringLiteral("SYSDBA"), database});
+            ASSERT_TRUE(kv::test::WaitStarted(check));
+            ASSERT_TRUE(kv::test::WaitFinished(check));
+            EXPECT_EQ(check.exitCode(), 0);
+            EXPECT_EQ(check.readAllStandardOutput() + check.readAllStandardError(), QByteArray());
+        }
     }
 }
 
