@@ -106,55 +106,81 @@ TEST(FileSizeSignal, AFirstStartUnderTheLimitShowsWhyTheDefaultDatabaseIsNotMade
     }
 }
 
+namespace {
+
+// A database of the college's in `file`: an older one (every migration
+// still to come) or the college's own, with `rows` rows of 8,000 characters
+// of its own.
+void makeDatabase(const QString& file, bool older, int rows)
+{
+    if (older)
+        kv::db::Connection::createDatabase(file, {}, true, {kv::db::schemaVersionTableStatement()});
+    else
+        ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), file));
+    kv::db::Connection c;
+    c.open(file);
+    {
+        kv::db::UnitOfWork unit(c);
+        kv::db::Query::execute(unit.transaction(), QStringLiteral("CREATE TABLE KV_SMAGS (T VARCHAR(8000))"));
+        unit.commit();
+    }
+    kv::db::UnitOfWork unit(c);
+    kv::db::Query::execute(unit.transaction(),
+                           QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO "
+                                          "BEGIN INSERT INTO KV_SMAGS VALUES (LPAD('', 8000, UUID_TO_CHAR(GEN_UUID()))); "
+                                          "I = I + 1; END END")
+                               .arg(rows));
+    unit.commit();
+    c.close();
+}
+
+} // namespace
+
 // A local database that has reached the limit (the engine writes all over
 // its file and grows it, so a write past the limit would fail half-way and
 // leave pages nothing refers to): --upgrade-database and the login refuse it
 // before the engine is reached, in Latvian, naming the file, its size and
 // the limit; the command ends with exit code 1, the login stays open (the
-// confirmation refused). The database stays byte for byte as it was, and
-// nothing is left beside it.
+// confirmation refused), and the database stays byte for byte as it was.
+// One below the limit is opened; its upgrade's copy, grown past the limit by
+// the migrations, fails with the system's words and is taken away, the
+// database not upgraded. Either way nothing is left beside it, and the
+// engine's check finds nothing amiss.
 TEST(FileSizeSignal, ADatabaseThatHasReachedTheLimitIsRefusedBeforeTheEngineOpensIt)
 {
-    // above what the engine's folder needs, below the database
+    // above what the engine's folder needs
     constexpr rlim_t kLimit = 6 * 1024 * 1024;
     QTemporaryDir made;
     ASSERT_TRUE(made.isValid());
-    // An older database of the college's (every migration still to come)
-    // for the upgrade, the college's own for the login; rows of their own
-    // make each larger than the limit
-    const QString olderMade = made.filePath(QStringLiteral("VECA.FDB"));
-    const QString collegeMade = made.filePath(QStringLiteral("KOLEDZA.FDB"));
-    kv::db::Connection::createDatabase(olderMade, {}, true, {kv::db::schemaVersionTableStatement()});
-    ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), collegeMade));
-    for (const QString& file : {olderMade, collegeMade}) {
-        kv::db::Connection c;
-        c.open(file);
-        {
-            kv::db::UnitOfWork unit(c);
-            kv::db::Query::execute(unit.transaction(), QStringLiteral("CREATE TABLE KV_SMAGS (T VARCHAR(8000))"));
-            unit.commit();
-        }
-        kv::db::UnitOfWork unit(c);
-        kv::db::Query::execute(unit.transaction(),
-                               QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 1200) DO "
-                                              "BEGIN INSERT INTO KV_SMAGS VALUES (LPAD('', 8000, UUID_TO_CHAR(GEN_UUID()))); I = I + 1; "
-                                              "END END"));
-        unit.commit();
-        c.close();
-        ASSERT_GT(QFileInfo(file).size(), qint64(kLimit) * 3 / 2);
-    }
-    for (const bool clerk : kv::test::programUsers()) {
-        for (const bool login : {false, true}) {
-            SCOPED_TRACE(std::string(clerk ? "an ordinary user, " : "the test's user, ")
-                         + (login ? "the login" : "--upgrade-database"));
+    const struct {
+        const char* name;
+        const char* file;
+        bool login;
+        bool older;
+        int rows;
+        bool refused; // before the engine: larger than the limit
+    } cases[] = {
+        {"--upgrade-database of a database larger than the limit", "VECA.FDB", false, true, 1200, true},
+        {"the login to a database larger than the limit", "KOLEDZA.FDB", true, false, 1200, true},
+        {"--upgrade-database of one the migrations grow past it", "MAZA.FDB", false, true, 500, false},
+    };
+    for (const auto& c : cases) {
+        const QString source = made.filePath(QString::fromLatin1(c.file));
+        makeDatabase(source, c.older, c.rows);
+        if (c.refused)
+            ASSERT_GT(QFileInfo(source).size(), qint64(kLimit) * 3 / 2);
+        else
+            ASSERT_LT(QFileInfo(source).size(), qint64(kLimit));
+        for (const bool clerk : kv::test::programUsers()) {
+            SCOPED_TRACE(std::string(c.name) + (clerk ? ", an ordinary user" : ", the test's user"));
             QTemporaryDir dir;
             ASSERT_TRUE(dir.isValid());
             const QString home = kv::test::makeProgramHome(dir, clerk);
             ASSERT_FALSE(home.isEmpty());
             const QString folder = home + QStringLiteral("/dati");
-            const QString database = folder + (login ? QStringLiteral("/KOLEDZA.FDB") : QStringLiteral("/VECA.FDB"));
+            const QString database = folder + u'/' + QString::fromLatin1(c.file);
             ASSERT_TRUE(QDir().mkpath(folder));
-            ASSERT_TRUE(QFile::copy(login ? collegeMade : olderMade, database));
+            ASSERT_TRUE(QFile::copy(source, database));
             ASSERT_EQ(::chmod(QFile::encodeName(database).constData(), 0600), 0);
             if (clerk) {
                 for (const QString& path : {folder, database})
@@ -169,25 +195,31 @@ TEST(FileSizeSignal, ADatabaseThatHasReachedTheLimitIsRefusedBeforeTheEngineOpen
             }
 
             QProcess program;
-            ASSERT_TRUE(login ? startLimited(program, dir, clerk, kLimit, QStringLiteral(KV_LOGIN_PROBE),
-                                             {database, QStringLiteral("ADMIN")})
-                              : startLimited(program, dir, clerk, kLimit, {QStringLiteral("--upgrade-database"), database}));
+            ASSERT_TRUE(c.login ? startLimited(program, dir, clerk, kLimit, QStringLiteral(KV_LOGIN_PROBE),
+                                               {database, QStringLiteral("ADMIN")})
+                                : startLimited(program, dir, clerk, kLimit, {QStringLiteral("--upgrade-database"), database}));
             ASSERT_TRUE(kv::test::WaitFinished(program));
             const QString said = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
             ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by signal " << program.exitCode();
             EXPECT_EQ(program.exitCode(), 1) << said.toStdString();
             // its size rounded up, the limit down: never a smaller file or a larger limit than they are
-            EXPECT_TRUE(said.contains(QStringLiteral("Datu bāzi %1 nevar atvērt !!!\nTās fails ir %2 MB liels, bet "
-                                                     "programmai atļautais faila lielums ir tikai 6 MB;")
-                                          .arg(database)
-                                          .arg((size + 1024 * 1024 - 1) / (1024 * 1024))))
-                << said.toStdString();
-            EXPECT_FALSE(said.contains(fileTooLarge())) << said.toStdString();
+            const QString refusal = QStringLiteral("Datu bāzi %1 nevar atvērt !!!\nTās fails ir %2 MB liels, bet "
+                                                   "programmai atļautais faila lielums ir tikai 6 MB;")
+                                        .arg(database)
+                                        .arg((size + 1024 * 1024 - 1) / (1024 * 1024));
+            EXPECT_EQ(said.contains(refusal), c.refused) << said.toStdString();
+            EXPECT_EQ(said.contains(fileTooLarge()), !c.refused) << said.toStdString();
             EXPECT_EQ(everythingBut(folder, {database}), QStringList()) << "something is left beside the database";
-            {
+            if (c.refused) {
                 QFile f(database);
                 ASSERT_TRUE(f.open(QIODevice::ReadOnly));
                 EXPECT_TRUE(f.readAll() == before) << "the database was changed";
+            } else {
+                // opened, so its header tells of the visit; not upgraded
+                kv::db::Connection opened;
+                opened.open(database);
+                EXPECT_EQ(kv::db::appliedMigrations(opened), QList<int>()) << "the database was upgraded";
+                opened.close();
             }
             // and the engine's own check finds nothing amiss in it (no page
             // that nothing refers to)
