@@ -76,7 +76,7 @@ bool CreateDatabaseFromPrebuilt(const QString& prebuilt, const QString& database
     if (!isFirebird3Database(prebuilt))
         return false;
     if (QFileInfo::exists(databaseName))
-        throw kv::db::DbError(QStringLiteral("Fails jau ir: %1").arg(databaseName));
+        throw kv::db::DbError(kv::db::alreadyThereMessage(databaseName));
     kv::db::copyToNewDatabaseFile(prebuilt, databaseName);
     return true;
 }

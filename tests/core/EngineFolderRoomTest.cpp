@@ -167,15 +167,15 @@ TEST(EngineFolderRoom, EveryEntryRefusesAFolderWithoutRoomAndMakesNothing)
         QStringList engineFiles; // 1 MB each in the engine's folder, "%1": the identity of another database's file
         const char* told;
     } cases[] = {
-        {"a full disk", Lack::FullDisk, {}, "kam vajag vismaz 5 MB, bet diskā brīvi ir tikai 0 KB."},
+        {"a full disk", Lack::FullDisk, {}, "kam vajag vismaz 6 MB, bet diskā brīvi ir tikai 0 KB."},
         {"a full disk and six files of 1 MB of somebody's in the folder", Lack::FullDisk,
-         {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin", "f.bin"}, "kam vajag vismaz 5 MB, bet diskā brīvi ir tikai 0 KB."},
+         {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin", "f.bin"}, "kam vajag vismaz 6 MB, bet diskā brīvi ir tikai 0 KB."},
         {"a full disk and five such files", Lack::FullDisk, {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"},
-         "kam vajag vismaz 5 MB, bet diskā brīvi ir tikai 0 KB."},
+         "kam vajag vismaz 6 MB, bet diskā brīvi ir tikai 0 KB."},
         {"a full disk and the lock tables and monitoring areas another database left", Lack::FullDisk,
          {"fb_lock_%1", "fb12_monitor_%1", "fb_lock_%1.1", "fb12_monitor_%1.1", "fb_lock_%1.2", "fb12_monitor_%1.2"},
-         "kam vajag vismaz 5 MB, bet diskā brīvi ir tikai 0 KB."},
-        {"a file-size limit of 8 KB", Lack::FileSizeLimit, {}, "bet programmai atļautais faila lielums ir tikai 8 KB."},
+         "kam vajag vismaz 6 MB, bet diskā brīvi ir tikai 0 KB."},
+        {"a file-size limit of 8 KB", Lack::FileSizeLimit, {}, "kam vajag vismaz 6 MB, bet programmai atļautais faila lielums ir tikai 8 KB."},
     };
     for (const auto& c : cases) {
         for (const bool clerk : kv::test::programUsers()) {

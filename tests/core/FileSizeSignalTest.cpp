@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
@@ -37,13 +38,19 @@ QString fileTooLarge()
 // Starts the program (`args`) under the file-size limit `bytes` with the
 // signal at its default, with the home and temporary folder of `dir`, as
 // the clerk or as the test's own user.
-bool startLimited(QProcess& p, const QTemporaryDir& dir, bool clerk, rlim_t bytes, const QStringList& args)
+bool startLimited(QProcess& p, const QTemporaryDir& dir, bool clerk, rlim_t bytes, const QString& program,
+                  const QStringList& args)
 {
-    const kv::test::LimitedStart limited =
-        kv::test::underFileSizeLimit(bytes, kv::test::buildPath(QStringLiteral(KV_PROGRAM)), args);
+    const kv::test::LimitedStart limited = kv::test::underFileSizeLimit(bytes, kv::test::buildPath(program), args);
     if (clerk)
         return kv::test::startAsClerk(p, dir, limited.program, limited.args);
     return kv::test::startWithHome(p, dir, limited.program, limited.args, kv::test::programTmp(dir));
+}
+
+// The program itself, so started.
+bool startLimited(QProcess& p, const QTemporaryDir& dir, bool clerk, rlim_t bytes, const QStringList& args)
+{
+    return startLimited(p, dir, clerk, bytes, QStringLiteral(KV_PROGRAM), args);
 }
 
 // Everything below `folder` but `except`, hidden names included.
@@ -99,69 +106,131 @@ TEST(FileSizeSignal, AFirstStartUnderTheLimitShowsWhyTheDefaultDatabaseIsNotMade
     }
 }
 
-// --upgrade-database of a local database larger than the limit: the upgrade
-// works on a copy of the file, which cannot be made whole. The command ends
-// with exit code 1 and the system's words, leaves nothing beside the
-// database and the database as it was.
-TEST(FileSizeSignal, AnUpgradeOfADatabaseLargerThanTheLimitIsToldAndLeavesNothing)
-{
-    // above what the engine's folder needs, below the database
-    constexpr rlim_t kLimit = 6 * 1024 * 1024;
-    for (const bool clerk : kv::test::programUsers()) {
-        SCOPED_TRACE(clerk ? "an ordinary user" : "the test's user");
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString home = kv::test::makeProgramHome(dir, clerk);
-        ASSERT_FALSE(home.isEmpty());
-        const QString folder = home + QStringLiteral("/dati");
-        const QString older = folder + QStringLiteral("/VECA.FDB");
-        ASSERT_TRUE(QDir().mkpath(folder));
-        // an older database of the college's (every migration still to
-        // come), rows of its own making it larger than the limit
-        kv::db::Connection::createDatabase(older, {}, true, {kv::db::schemaVersionTableStatement()});
-        {
-            kv::db::Connection c;
-            c.open(older);
-            {
-                kv::db::UnitOfWork unit(c);
-                kv::db::Query::execute(unit.transaction(), QStringLiteral("CREATE TABLE KV_SMAGS (T VARCHAR(8000))"));
-                unit.commit();
-            }
-            kv::db::UnitOfWork unit(c);
-            kv::db::Query::execute(unit.transaction(),
-                                   QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 1200) DO "
-                                                  "BEGIN INSERT INTO KV_SMAGS VALUES (LPAD('', 8000, UUID_TO_CHAR(GEN_UUID()))); I = I + 1; "
-                                                  "END END"));
-            unit.commit();
-            c.close();
-        }
-        ASSERT_GT(QFileInfo(older).size(), qint64(kLimit) * 3 / 2);
-        ASSERT_EQ(::chmod(QFile::encodeName(older).constData(), 0600), 0);
-        if (clerk) {
-            for (const QString& path : {folder, older})
-                ASSERT_TRUE(kv::test::chownAll(path, kv::test::programUser(), kv::test::programUser()));
-        }
-        QByteArray before;
-        {
-            QFile f(older);
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            before = f.readAll();
-        }
+namespace {
 
-        QProcess program;
-        ASSERT_TRUE(startLimited(program, dir, clerk, kLimit, {QStringLiteral("--upgrade-database"), older}));
-        ASSERT_TRUE(kv::test::WaitFinished(program));
-        const QString said = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
-        ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by signal " << program.exitCode();
-        EXPECT_EQ(program.exitCode(), 1) << said.toStdString();
-        EXPECT_TRUE(said.contains(fileTooLarge())) << said.toStdString();
-        EXPECT_EQ(everythingBut(folder, {older}), QStringList()) << "the upgrade's copy is left";
-        EXPECT_EQ(everythingBut(kv::test::programTmp(dir), {}).filter(QRegularExpression(QStringLiteral("FDB"))),
-                  QStringList());
-        kv::db::Connection c;
-        c.open(older);
-        EXPECT_EQ(kv::db::appliedMigrations(c), QList<int>()) << "the database was upgraded";
-        c.close();
+// A database of the college's in `file`: an older one (every migration
+// still to come) or the college's own, with `rows` rows of 8,000 characters
+// of its own.
+void makeDatabase(const QString& file, bool older, int rows)
+{
+    if (older)
+        kv::db::Connection::createDatabase(file, {}, true, {kv::db::schemaVersionTableStatement()});
+    else
+        ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), file));
+    kv::db::Connection c;
+    c.open(file);
+    {
+        kv::db::UnitOfWork unit(c);
+        kv::db::Query::execute(unit.transaction(), QStringLiteral("CREATE TABLE KV_SMAGS (T VARCHAR(8000))"));
+        unit.commit();
+    }
+    kv::db::UnitOfWork unit(c);
+    kv::db::Query::execute(unit.transaction(),
+                           QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO "
+                                          "BEGIN INSERT INTO KV_SMAGS VALUES (LPAD('', 8000, UUID_TO_CHAR(GEN_UUID()))); "
+                                          "I = I + 1; END END")
+                               .arg(rows));
+    unit.commit();
+    c.close();
+}
+
+} // namespace
+
+// A local database that has reached the limit (the engine writes all over
+// its file and grows it, so a write past the limit would fail half-way and
+// leave pages nothing refers to): --upgrade-database and the login refuse it
+// before the engine is reached, in Latvian, naming the file, its size and
+// the limit; the command ends with exit code 1, the login stays open (the
+// confirmation refused), and the database stays byte for byte as it was.
+// One below the limit is opened; its upgrade's copy, grown past the limit by
+// the migrations, fails with the system's words and is taken away, the
+// database not upgraded. Either way nothing is left beside it, and the
+// engine's check finds nothing amiss.
+TEST(FileSizeSignal, ADatabaseThatHasReachedTheLimitIsRefusedBeforeTheEngineOpensIt)
+{
+    // above what the engine's folder needs
+    constexpr rlim_t kLimit = 6 * 1024 * 1024;
+    QTemporaryDir made;
+    ASSERT_TRUE(made.isValid());
+    const struct {
+        const char* name;
+        const char* file;
+        bool login;
+        bool older;
+        int rows;
+        bool refused; // before the engine: larger than the limit
+    } cases[] = {
+        {"--upgrade-database of a database larger than the limit", "VECA.FDB", false, true, 1200, true},
+        {"the login to a database larger than the limit", "KOLEDZA.FDB", true, false, 1200, true},
+        {"--upgrade-database of one the migrations grow past it", "MAZA.FDB", false, true, 500, false},
+    };
+    for (const auto& c : cases) {
+        const QString source = made.filePath(QString::fromLatin1(c.file));
+        makeDatabase(source, c.older, c.rows);
+        if (c.refused)
+            ASSERT_GT(QFileInfo(source).size(), qint64(kLimit) * 3 / 2);
+        else
+            ASSERT_LT(QFileInfo(source).size(), qint64(kLimit));
+        for (const bool clerk : kv::test::programUsers()) {
+            SCOPED_TRACE(std::string(c.name) + (clerk ? ", an ordinary user" : ", the test's user"));
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString home = kv::test::makeProgramHome(dir, clerk);
+            ASSERT_FALSE(home.isEmpty());
+            const QString folder = home + QStringLiteral("/dati");
+            const QString database = folder + u'/' + QString::fromLatin1(c.file);
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(QFile::copy(source, database));
+            ASSERT_EQ(::chmod(QFile::encodeName(database).constData(), 0600), 0);
+            if (clerk) {
+                for (const QString& path : {folder, database})
+                    ASSERT_TRUE(kv::test::chownAll(path, kv::test::programUser(), kv::test::programUser()));
+            }
+            const qint64 size = QFileInfo(database).size();
+            QByteArray before;
+            {
+                QFile f(database);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                before = f.readAll();
+            }
+
+            QProcess program;
+            ASSERT_TRUE(c.login ? startLimited(program, dir, clerk, kLimit, QStringLiteral(KV_LOGIN_PROBE),
+                                               {database, QStringLiteral("ADMIN")})
+                                : startLimited(program, dir, clerk, kLimit, {QStringLiteral("--upgrade-database"), database}));
+            ASSERT_TRUE(kv::test::WaitFinished(program));
+            const QString said = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+            ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by signal " << program.exitCode();
+            EXPECT_EQ(program.exitCode(), 1) << said.toStdString();
+            // its size rounded up, the limit down: never a smaller file or a larger limit than they are
+            const QString refusal = QStringLiteral("Datu bāzi %1 nevar atvērt !!!\nTās fails ir %2 MB liels, bet "
+                                                   "programmai atļautais faila lielums ir tikai 6 MB;")
+                                        .arg(database)
+                                        .arg((size + 1024 * 1024 - 1) / (1024 * 1024));
+            EXPECT_EQ(said.contains(refusal), c.refused) << said.toStdString();
+            EXPECT_EQ(said.contains(fileTooLarge()), !c.refused) << said.toStdString();
+            EXPECT_EQ(everythingBut(folder, {database}), QStringList()) << "something is left beside the database";
+            if (c.refused) {
+                QFile f(database);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(f.readAll() == before) << "the database was changed";
+            } else {
+                // opened, so its header tells of the visit; not upgraded
+                kv::db::Connection opened;
+                opened.open(database);
+                EXPECT_EQ(kv::db::appliedMigrations(opened), QList<int>()) << "the database was upgraded";
+                opened.close();
+            }
+            // and the engine's own check finds nothing amiss in it (no page
+            // that nothing refers to)
+            QProcess check;
+            check.start(QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
+                                                 QStringLiteral("SYSDBA"), database});
+            ASSERT_TRUE(kv::test::WaitStarted(check));
+            ASSERT_TRUE(kv::test::WaitFinished(check));
+            EXPECT_EQ(check.exitCode(), 0);
+            EXPECT_EQ(check.readAllStandardOutput() + check.readAllStandardError(), QByteArray());
+        }
     }
 }
 

@@ -281,7 +281,8 @@ TEST_P(UpgradeKill, TheSameCommandRunAgainCompletesTheDatabase)
         if (inodeOf(m_file) == before) {
             EXPECT_TRUE(applied.isEmpty());
         } else {
-            EXPECT_TRUE(k.migration == lastMigration() && QByteArray(k.point) == "commit")
+            EXPECT_TRUE(k.migration == lastMigration()
+                        && (QByteArray(k.point) == "commit" || QByteArray(k.point) == "placed"))
                 << "the file was replaced before its last migration was in";
             EXPECT_EQ(applied, allNumbers());
         }
@@ -299,12 +300,14 @@ TEST_P(UpgradeKill, TheSameCommandRunAgainCompletesTheDatabase)
         } catch (const kv::db::DbError& e) {
             // the killed program may have completed it: on a server its last
             // commit did; a local file, renamed into place only whole, was
-            // moved there after the last commit began. The create then says
-            // the database is there.
+            // moved there after the last commit began (or killed once it
+            // stood there, its work folder still beside it). The create then
+            // says the database is there.
             if (k.server)
                 ASSERT_TRUE(e.serverText().startsWith(QStringLiteral("Datu bāze jau ir: "))) << e.what();
             else
-                ASSERT_TRUE(k.migration == lastMigration() && QByteArray(k.point) == "commit"
+                ASSERT_TRUE(k.migration == lastMigration()
+                            && (QByteArray(k.point) == "commit" || QByteArray(k.point) == "placed")
                             && e.serverText().startsWith(QStringLiteral("Fails jau ir: ")))
                     << e.what();
         }
@@ -314,7 +317,7 @@ TEST_P(UpgradeKill, TheSameCommandRunAgainCompletesTheDatabase)
 
 // The kill points: before a statement, inside a migration's commit (the
 // engine writing its metadata), before the finished copy takes the file's
-// place; early, middle and last migrations. On a server also between the
+// place and once it has taken it; early, middle and last migrations. On a server also between the
 // clean-up's making of its tables and their drop.
 std::vector<KillPoint> killPoints()
 {
@@ -335,9 +338,10 @@ std::vector<KillPoint> killPoints()
                 out.push_back({mode, 900, "commit", delay, server});
             out.push_back({mode, last, "commit", 0, server});
             out.push_back({mode, last, "commit", 5000, server});
-            if (!server)
+            if (!server) {
                 out.push_back({mode, last, "replace", 0, server});
-            else
+                out.push_back({mode, last, "placed", 0, server});
+            } else
                 out.push_back({mode, 1, "clearing", 0, server});
         }
     }

@@ -1,6 +1,7 @@
 #include "platform/db/DatabaseFileCopy.h"
 
 #include "platform/db/FbApi.h"
+#include "platform/db/Migrations.h"
 #include "platform/settings/Settings.h"
 #include "platform/settings/WorkFolder.h"
 
@@ -261,6 +262,22 @@ void DatabaseFileCopy::replaceOriginal()
     }
 }
 
+QString alreadyThereMessage(const QString& path)
+{
+    return QStringLiteral("Fails jau ir: %1").arg(path);
+}
+
+void removeLeftWork(const QString& database)
+{
+    if (!isLocalDatabaseFile(database))
+        return;
+    kv::settings::removeLeftWorkFolders(database);
+    // an upgrade works beside the file a link points at
+    if (const QString file = QFileInfo(database).canonicalFilePath();
+        !file.isEmpty() && file != QFileInfo(database).absoluteFilePath())
+        kv::settings::removeLeftWorkFolders(file);
+}
+
 QString newDatabaseRefusedMessage(const QString& path, int error)
 {
     const QString folder = QFileInfo(path).absolutePath();
@@ -293,7 +310,7 @@ void copyToNewDatabaseFile(const QString& from, const QString& path)
         throw DbError(QStringLiteral("Datu bāzi neizdevās nokopēt (%1): %2").arg(path, text));
     if (const int failed = work.takePlace(kv::settings::WorkFolder::Place::New); failed != 0) {
         if (failed == EEXIST)
-            throw DbError(QStringLiteral("Fails jau ir: %1").arg(path));
+            throw DbError(alreadyThereMessage(path));
         errno = failed;
         fail(QStringLiteral("Datu bāzi neizdevās novietot"), path);
     }

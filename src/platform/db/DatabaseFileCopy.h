@@ -10,6 +10,20 @@ class WorkFolder;
 
 namespace kv::db {
 
+// Gives the new, owner-only local database file `path` the group of the
+// database file `like` and the rights that group has there (read, write),
+// so the users who share `like` through its group use this one as well; a
+// `like` its group has no rights on leaves `path` owner-only, as does a
+// `like` that is no file (a server's database, an alias). Failures are
+// DbError, said in Latvian.
+void giveGroupAccessOf(const QString& path, const QString& like);
+
+// What a user is told when the engine refused to open the local database
+// file `path` (isPermissionError): the embedded engine opens a database for
+// writing only, and this user may not write the file; its owner is named.
+// Empty when the user may write it after all (the refusal has another cause).
+QString writeRefusedMessage(const QString& path);
+
 // A working copy of a local database file, for a change that must be all or
 // nothing even when the process is killed half-way: the embedded engine
 // cannot undo what a killed process left half-committed in the file's
@@ -30,20 +44,6 @@ namespace kv::db {
 // is removed by the next one. Failures are DbError; a file in use by another
 // program is reported with the engine's own code for it
 // (isInUseByAnotherProcess).
-// Gives the new, owner-only local database file `path` the group of the
-// database file `like` and the rights that group has there (read, write),
-// so the users who share `like` through its group use this one as well; a
-// `like` its group has no rights on leaves `path` owner-only, as does a
-// `like` that is no file (a server's database, an alias). Failures are
-// DbError, said in Latvian.
-void giveGroupAccessOf(const QString& path, const QString& like);
-
-// What a user is told when the engine refused to open the local database
-// file `path` (isPermissionError): the embedded engine opens a database for
-// writing only, and this user may not write the file; its owner is named.
-// Empty when the user may write it after all (the refusal has another cause).
-QString writeRefusedMessage(const QString& path);
-
 class DatabaseFileCopy {
 public:
     // `path`: an existing local database file, closed by this process.
@@ -70,6 +70,17 @@ private:
 // Failures (a file under the name meanwhile included) are DbError, said in
 // Latvian with the system's words.
 void copyToNewDatabaseFile(const QString& from, const QString& path);
+
+// What a user is told when a new local database file `path` is not made
+// because a file stands under its name already (found before, or put there
+// while it was made).
+QString alreadyThereMessage(const QString& path);
+
+// Removes what a program cut off left beside the local database file
+// `database` while it made or upgraded it (its work folders, never a living
+// program's: kv::settings::removeLeftWorkFolders), beside the file a link of
+// that name points at as well. Nothing for a server's database.
+void removeLeftWork(const QString& database);
 
 // What a user is told when no work folder could be made beside the local
 // database file `path` that is to be made (the system's error number

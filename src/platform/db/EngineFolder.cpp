@@ -43,10 +43,15 @@ QString roomHelp()
                           "bez šī ierobežojuma.");
 }
 
-QString sizeText(qint64 bytes)
+// A size in whole MB (KB below one MB): what is asked for, or a file's
+// size, rounded up, so that it never reads as less than it is; what there
+// is (free room, a limit) rounded down, never more.
+enum class Rounding { Up, Down };
+QString sizeText(qint64 bytes, Rounding rounding)
 {
-    return bytes >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(bytes / (1024 * 1024))
-                                : QStringLiteral("%1 KB").arg(bytes / 1024);
+    const qint64 unit = bytes >= 1024 * 1024 ? 1024 * 1024 : 1024;
+    const qint64 whole = rounding == Rounding::Up ? (bytes + unit - 1) / unit : bytes / unit;
+    return QStringLiteral("%1 %2").arg(whole).arg(unit == 1024 ? QStringLiteral("KB") : QStringLiteral("MB"));
 }
 
 [[noreturn]] void refuseRoom(qint64 wanted, const QString& lacking)
@@ -54,8 +59,22 @@ QString sizeText(qint64 bytes)
     throw Refused(headline() + u'\n'
                   + QStringLiteral("Tajā tas glabā atvērto lokālo datu bāzu bloķēšanas failus, kam vajag vismaz %1, "
                                    "bet %2.\n")
-                        .arg(sizeText(wanted), lacking)
+                        .arg(sizeText(wanted, Rounding::Up), lacking)
                   + roomHelp());
+}
+
+// The most this process may write into a file (ulimit -f); -1: no limit.
+qint64 fileSizeLimit()
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return -1;
+    return qint64(limit.rlim_cur);
+}
+
+QString limitText(qint64 limit)
+{
+    return QStringLiteral("programmai atļautais faila lielums ir tikai %1").arg(sizeText(limit, Rounding::Down));
 }
 
 // The names of the engine's files in its folder that an attach of the local
@@ -107,13 +126,32 @@ void checkRoom(const QString& folder, const QString& database)
         const qint64 free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
         const qint64 wanted = kEngineFolderRoom - std::min(heldOnDisk(folder, database), kEngineFolderRoom);
         if (free < wanted)
-            refuseRoom(wanted, QStringLiteral("diskā brīvi ir tikai %1").arg(sizeText(free)));
+            refuseRoom(wanted, QStringLiteral("diskā brīvi ir tikai %1").arg(sizeText(free, Rounding::Down)));
     }
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-        && limit.rlim_cur < rlim_t(kEngineFolderRoom))
-        refuseRoom(kEngineFolderRoom,
-                   QStringLiteral("programmai atļautais faila lielums ir tikai %1").arg(sizeText(qint64(limit.rlim_cur))));
+    if (const qint64 limit = fileSizeLimit(); limit >= 0 && limit < kEngineFolderRoom)
+        refuseRoom(kEngineFolderRoom, limitText(limit));
+}
+
+// The engine writes a page wherever it lies in the database file and adds
+// pages at its end; under a file-size limit a write at or past the limit
+// fails ("File too large"), and the engine, cut off half-way, leaves pages
+// that nothing refers to. A file that has reached the limit cannot take a
+// single page more, and one past it not even the pages it has: refused
+// before the engine is reached. Below the limit the file may grow up to it;
+// what it might need beyond is a guess, and that write fails as on a full
+// disk.
+void checkDatabaseSize(const QString& database)
+{
+    const qint64 limit = fileSizeLimit();
+    struct stat st {};
+    if (limit < 0 || database.isEmpty() || ::stat(QFile::encodeName(database).constData(), &st) != 0
+        || !S_ISREG(st.st_mode) || qint64(st.st_size) < limit)
+        return;
+    throw Refused(QStringLiteral("Datu bāzi %1 nevar atvērt !!!\n").arg(database)
+                  + QStringLiteral("Tās fails ir %1 liels, bet %2; datu bāzu dzinējs raksta visā failā un to "
+                                   "palielina, tāpēc failam jābūt mazākam par to.\n")
+                        .arg(sizeText(st.st_size, Rounding::Up), limitText(limit))
+                  + QStringLiteral("Palaidiet programmu bez faila lieluma ierobežojuma (ulimit -f) vai ar lielāku."));
 }
 
 // The SIGBUS handler's line, written once before the engine is loaded; the
@@ -163,6 +201,7 @@ void checkEngineFolder(const QString& database)
     const QString folder = engineFolder();
     if (kv::settings::makePrivateFolder(folder)) {
         checkRoom(folder, database);
+        checkDatabaseSize(database);
         return;
     }
     const int failed = errno;

@@ -46,6 +46,8 @@ inline constexpr qint64 kEngineFolderRoom = 5 * 1024 * 1024 + 2 * 4096;
 // all databases share; nothing else in the folder), or a process that may
 // write no file that large (ulimit -f), is refused before the engine is
 // reached: kv::db::Refused, naming the folder, what it lacks and what helps.
+// So is a database file `database` that has reached that limit (the engine
+// writes all over the file and grows it): named with its size and the limit.
 void checkEngineFolder(const QString& database = {});
 
 // The same in one line, for the program's SIGBUS handler: the engine could

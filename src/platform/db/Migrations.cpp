@@ -549,16 +549,19 @@ void createMigratedDatabase(const QString& name, const ConnectionOptions& option
         createOnServer(name, options, migrations, hooks);
         return;
     }
+    // What a create cut off left goes first, whatever this one finds: killed
+    // once its file had taken the name, it left the empty folder beside the
+    // file that this create refuses to make over.
+    removeLeftWork(name);
     // one another user planted under the name in the program's own folders is
     // named as such; it is never made over either way
     checkOwnDatabaseFile(name);
     if (QFileInfo::exists(name))
-        throw DbError(QStringLiteral("Fails jau ir: %1").arg(name));
+        throw DbError(alreadyThereMessage(name));
     // The engine makes a new database file open to its group (0660): it is
     // built where only this user may enter, and takes its name once it is
     // complete and its own mode is set.
     checkEngineFolder(); // refused, it makes nothing at all
-    kv::settings::removeLeftWorkFolders(name); // left by an interrupted create
     kv::settings::WorkFolder work(name);
     if (!work.isOpen())
         throw DbError(newDatabaseRefusedMessage(name, work.errorCode()));
@@ -573,16 +576,22 @@ void createMigratedDatabase(const QString& name, const ConnectionOptions& option
     if (hooks.beforeReplace)
         hooks.beforeReplace();
     if (const int failed = work.takePlace(kv::settings::WorkFolder::Place::New); failed != 0)
-        throw DbError(failed == EEXIST ? QStringLiteral("Fails jau ir: %1").arg(name)
+        throw DbError(failed == EEXIST ? alreadyThereMessage(name)
                                        : QStringLiteral("Datu bāzi neizdevās novietot (%1): %2")
                                              .arg(name, QString::fromLocal8Bit(std::strerror(failed))));
+    if (hooks.afterReplace)
+        hooks.afterReplace();
 }
 
 QList<int> upgradeDatabase(Connection& c, const QList<Migration>& migrations, const MigrationOptions& options)
 {
+    const QString name = c.databaseName();
+    // what an upgrade or a create cut off left beside the file goes first,
+    // also when there is nothing to upgrade (killed once its file had taken
+    // the name, it left an empty folder beside a file that is up to date)
+    removeLeftWork(name);
     if (!hasSchemaVersion(c))
         throw DbError(kNotOurs);
-    const QString name = c.databaseName();
     if (pendingMigrations(c, migrations).isEmpty())
         return {};
     if (!isLocalDatabaseFile(name) || !QFileInfo(name).isFile())
@@ -601,6 +610,8 @@ QList<int> upgradeDatabase(Connection& c, const QList<Migration>& migrations, co
         if (options.beforeReplace)
             options.beforeReplace();
         copy.replaceOriginal();
+        if (options.afterReplace)
+            options.afterReplace();
     } catch (...) {
         try {
             c.open(name, how);

@@ -44,6 +44,9 @@ struct MigrationOptions {
     // test stops the process.
     std::function<void(const Migration&)> beforeCommit = {};
     std::function<void()> beforeReplace = {};
+    // Called once the finished file has taken its name, before its work
+    // folder is removed: the last step of a local create or upgrade.
+    std::function<void()> afterReplace = {};
     // Called when the clean-up before the migrations has made its tables
     // (committed) and not yet dropped them.
     std::function<void()> afterCleanUpTablesMade = {};
@@ -78,7 +81,9 @@ QByteArray schemaVersionTableStatement();
 // migration's commit left half-written in the file (every later try fails),
 // so a local file is upgraded on a copy that takes its place only when every
 // migration has committed (DatabaseFileCopy): killed at any point, the file
-// is as it was and the upgrade simply runs again. The connection is closed
+// is as it was and the upgrade simply runs again; what a cut-off upgrade or
+// create left beside the file is removed first (kv::db::removeLeftWork), also
+// when nothing is to be upgraded. The connection is closed
 // for the copy and is open on the database again afterwards, also when the
 // upgrade failed. Returns the numbers applied.
 QList<int> upgradeDatabase(Connection& connection, const QList<Migration>& migrations,
@@ -89,7 +94,8 @@ QList<int> upgradeDatabase(Connection& connection, const QList<Migration>& migra
 // folder beside it that only this user may enter (kv::settings::WorkFolder)
 // and takes its own name only once complete, so no other user opens it
 // before, and an interrupted create leaves nothing half made (the next
-// create removes its work folder) and can simply run again; a path that
+// create or upgrade of that file removes its work folder before anything
+// else, kv::db::removeLeftWork) and can simply run again; a path that
 // already holds a file is refused, and so is a folder that is not there
 // (newDatabaseRefusedMessage). The local file is owner-only; given
 // `groupFrom` (the database whose users use this one too), it takes that

@@ -15,10 +15,14 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    // as the program from its first moment: a write past a file-size limit
+    // fails (EFBIG) rather than ending the process
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("ORVELIN"));
     QCoreApplication::setApplicationName(QStringLiteral("Kolvara"));

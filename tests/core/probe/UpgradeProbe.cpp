@@ -8,15 +8,27 @@
 // POINT is a statement index of migration MIGRATION (killed just before it
 // runs), "commit" (killed DELAY_US after that migration's commit began,
 // while the engine writes it), "replace" (killed before the finished copy
-// takes the file's place) or "clearing" (killed when the clean-up before the
-// migrations has made its tables and not yet dropped them). Credentials of a
-// server come from KV_TEST_SERVER_USER and KV_TEST_SERVER_PASSWORD. Exit 0:
-// not killed (the point was never reached); 2: a usage or database error.
+// takes the file's place), "placed" (killed once the finished file has taken
+// its name, before its work folder is removed), "plant" (not killed: a file
+// "planted" is put under the database's name just before the finished file
+// takes it, as another program could) or "clearing" (killed when the
+// clean-up before the migrations has made its tables and not yet dropped
+// them). Credentials of a server come from KV_TEST_SERVER_USER and
+// KV_TEST_SERVER_PASSWORD. Exit 0: not killed (the point was never
+// reached); 2: a usage or database error.
+//
+//   kv_upgrade_probe hold DATABASE
+//
+// holds a work folder beside DATABASE as a living create or upgrade does,
+// prints its path and keeps it until its standard input ends.
 #include "core/Schema.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Migrations.h"
+#include "platform/settings/WorkFolder.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
 #include <csignal>
@@ -39,6 +51,17 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("hold")) {
+        const kv::settings::WorkFolder work(args[2]);
+        if (!work.isOpen())
+            return 2;
+        std::printf("%s\n", qUtf8Printable(QFileInfo(work.file()).path()));
+        std::fflush(stdout);
+        char c = 0;
+        while (::read(0, &c, 1) > 0) {
+        }
+        return 0;
+    }
     if (args.size() < 5) {
         std::fprintf(stderr, "usage: kv_upgrade_probe create|upgrade|upgrade-in-place DATABASE MIGRATION POINT [DELAY_US]\n");
         return 2;
@@ -68,6 +91,15 @@ int main(int argc, char** argv)
     };
     hooks.beforeReplace = [&] {
         if (point == QLatin1String("replace"))
+            die();
+        if (point == QLatin1String("plant")) {
+            QFile planted(database);
+            if (!planted.open(QIODevice::NewOnly) || planted.write("planted") != 7)
+                std::fprintf(stderr, "not planted\n");
+        }
+    };
+    hooks.afterReplace = [&] {
+        if (point == QLatin1String("placed"))
             die();
     };
     hooks.afterCleanUpTablesMade = [&] {

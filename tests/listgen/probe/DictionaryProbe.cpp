@@ -12,12 +12,16 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 
 using namespace kv::listgen;
 
 int main(int argc, char** argv)
 {
+    // as the program from its first moment: a write past a file-size limit
+    // fails (EFBIG) rather than ending the process
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 2) {
