@@ -370,7 +370,9 @@ bool openPrivateFile(QFile& file);
 QString newPrivateWorkFile(const QString& folder = {});
 // Moves the finished work file (made owner-only) in place of `path`, or
 // copies it beside `path` first when the two folders lie on different disks;
-// the work file is gone afterwards, whatever the outcome.
-bool placePrivateFile(const QString& workFile, const QString& path, QString* error = nullptr);
+// the work file is gone afterwards, whatever the outcome. `error` gets the
+// system's words, `errorNumber` its error number (kv::settings::notWrittenText).
+bool placePrivateFile(const QString& workFile, const QString& path, QString* error = nullptr,
+                      int* errorNumber = nullptr);
 
 } // namespace kv::settings
