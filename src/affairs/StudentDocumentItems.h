@@ -39,8 +39,8 @@ struct DocumentRun {
 // failure, and the run goes on. The user's "Pārtraukt" and the program's end
 // stop it: no document is begun after either. While `held` stands, each
 // failure is named with the reason the maker gave and its warnings are
-// gathered; a failure every student would meet (the report folder takes no
-// file) stops the run after the first.
+// gathered; a failure every student would meet (a damaged template, a report
+// folder or disk that takes no file) stops the run after the first.
 DocumentRun RunForStudents(const QList<int>& keys, kv::ui::Progress& progress,
                            const std::function<QString(int key)>& make, kv::core::HeldRunMessages* held = nullptr);
 // What went wrong first: the failures, then the warnings; then

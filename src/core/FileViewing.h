@@ -46,7 +46,7 @@ public:
     // What the maker said of the last file since the last take.
     struct FileMessages {
         QString failure;         // why the file was not made; empty when it was
-        bool failsEvery = false; // the same befalls every file of the run (their folder takes none)
+        bool failsEvery = false; // the same befalls every file of the run (their folder or disk takes none)
         QString detail;          // the maker's library's own words on the failure, for the details
         QStringList warnings;
     };

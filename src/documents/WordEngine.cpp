@@ -8,6 +8,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"
+#include "platform/settings/WriteRefusal.h"
 #include "platform/word/Document.h"
 
 #include <QDir>
@@ -169,10 +170,12 @@ FillResult FillTemplates(const QList<FillPass>& passes, const QString& outputFil
         document->save(*target);
         result.file = *target;
     } catch (const kv::word::WordError& e) {
-        // a template that is no document fails every student's alike
+        // a template that is no document (or a damaged one) fails every
+        // student's alike, and so does a folder or a disk that takes no file
         result.error = opening ? QStringLiteral("Veidni nevar atvērt. ") + e.text() : e.text();
         result.detail = e.detail();
-        result.everyFails = opening || (saving && !takesFiles(*target));
+        result.everyFails =
+            opening || (saving && (!takesFiles(*target) || kv::settings::diskRefusesWrites(e.systemError())));
         if (current.endsWith(QLatin1String(".doc"), Qt::CaseInsensitive))
             result.error += QStringLiteral("\nVeidnes tagad glabā .docx formātā: atveriet \"%1\" biroja programmā un "
                                            "saglabājiet kā Word dokumentu (.docx).")

@@ -82,7 +82,8 @@ struct FillResult {
     QString detail;        // the library's own words on it, for the details only
     QStringList messages;  // what the fill had to say about markers
     // every other document would fail alike: a template that cannot be
-    // opened, or the file's folder takes none
+    // opened (no document, or a damaged one), or the file's folder or disk
+    // takes none (full, over its quota or size limit, read-only)
     bool everyFails = false;
 };
 FillResult FillTemplates(const QList<FillPass>& passes, const QString& outputFile);

@@ -16,6 +16,7 @@
 #include "platform/word/Document.h"
 #include "platform/word/DocxFixture.h"
 #include "support/ProgramWait.h"
+#include "support/SmallDisk.h"
 #include "support/Python3.h"
 #include "support/QStringPrinting.h"
 
@@ -30,6 +31,9 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace kv::affairs;
 using namespace kv::affairs::test;
@@ -64,9 +68,12 @@ protected:
         QDir().mkpath(tempPath("templates"));
         kv::core::MainFormDati().ReportOutDir = tempPath("out");
         kv::settings::kolvara()->setValue(QLatin1String(kv::documents::TemplateFolderKey), tempPath("templates"));
+        registered = kv::core::Registry::instance();
     }
     void TearDown() override
     {
+        // what a test registers (the documents of the student list) goes with it
+        kv::core::Registry::instance() = registered;
         kv::core::SetFileViewer({});
         PrintoutTest::TearDown();
     }
@@ -87,7 +94,16 @@ protected:
         return r;
     }
     QStringList opened;
+    kv::core::Registry registered;
 };
+
+// The files of a folder, hidden ones too, but the filler of a small disk.
+QStringList filesIn(const QString& folder)
+{
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    files.removeAll(QStringLiteral(".kolvara-test-filler"));
+    return files;
+}
 
 } // namespace
 
@@ -792,8 +808,8 @@ TEST_F(StudentDocs, ARunTellsTheEnginesReasonsOnceInItsBox)
          "Nav izveidoti : Anna Ozola: Veidni nevar atvērt. Fails \"" + broken + "\" nav Office Open XML dokuments !!!",
          stopped, 0, QStringLiteral("Anna Ozola: Not a zip archive")},
         {"the report folder is a file", notAFolder, {"<UZVARDS> <VARDS>"},
-         "Nav izveidoti : Anna Ozola: Failu \"" + firstFile
-             + "\" neizdevās aizstāt (tas varbūt ir atvērts vai aizsargāts) !!!",
+         "Nav izveidoti : Anna Ozola: Failu \"" + firstFile + "\" neizdevās ierakstīt ("
+             + QString::fromLocal8Bit(std::strerror(ENOTDIR)) + ") !!!",
          stopped, 0},
         {"a block without its end", out.absolutePath(), {"<UZVARDS> <VARDS>", "[<PERS_KODS>;"},
          "Brīdinājumi par veidni : " + unclosed + " (dokumentos: 1600)", {}, 1600},
@@ -825,6 +841,159 @@ TEST_F(StudentDocs, ARunTellsTheEnginesReasonsOnceInItsBox)
             EXPECT_FALSE(told.shown.contains(c.detail.section(": ", 1))) << told.shown.left(2000).toStdString();
         }
     }
+}
+
+// A template damaged on its way (a part the filling leaves alone with a
+// wrong checksum, or one bit of its compressed data flipped) is refused at
+// the first student with the reason, naming the template: no document is
+// written, none is told as saved, and the run stops there.
+TEST_F(StudentDocs, ADamagedTemplateStopsTheRunAtTheFirstStudent)
+{
+    const QList<int> keys = studentsOfOneName(3);
+    kv::test::docx::Fixture f;
+    f.body = kv::test::docx::p("<UZVARDS> <VARDS>");
+    kv::word::Package sound = f.package();
+    QString settings = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:settings %1>")
+                           .arg(kv::test::docx::namespaces());
+    for (int i = 0; i < 64; ++i)
+        settings += QStringLiteral("<w:rsid w:val=\"%1\"/>").arg(i * 7919 % 65536, 8, 16, QLatin1Char('0'));
+    sound.set("word/settings.xml", (settings + "</w:settings>").toUtf8());
+    sound.write(tempPath("Vesels.docx"));
+    QFile whole(tempPath("Vesels.docx"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    // where word/settings.xml stands: its local header and its central directory entry
+    const QByteArray name("word/settings.xml");
+    const auto headerOf = [&](const QByteArray& signature, int nameAt) {
+        for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4))
+            if (bytes.mid(at + nameAt, name.size()) == name)
+                return at;
+        return qsizetype(-1);
+    };
+    const qsizetype local = headerOf("PK\x03\x04", 30);
+    const qsizetype central = headerOf("PK\x01\x02", 46);
+    ASSERT_GE(local, 0);
+    ASSERT_GE(central, 0);
+    const auto number = [&](qsizetype at, int size) {
+        quint32 n = 0;
+        for (int i = size - 1; i >= 0; --i)
+            n = n << 8 | quint8(bytes[at + i]);
+        return qsizetype(n);
+    };
+    const qsizetype data = local + 30 + number(local + 26, 2) + number(local + 28, 2);
+    const qsizetype packed = number(central + 20, 4);
+    ASSERT_GT(packed, 64);
+
+    QByteArray wrongChecksum = bytes;
+    for (const qsizetype crc : {local + 14, central + 16})
+        wrongChecksum[crc] = char(wrongChecksum[crc] ^ 0x5A);
+    QByteArray flippedBit = bytes;
+    flippedBit[data + packed / 2] = char(flippedBit[data + packed / 2] ^ 0x08);
+
+    const QString damaged = QDir(tempPath("templates")).filePath("Bojats.docx");
+    const QString out = tempPath("out");
+    for (const auto& [what, file] : {std::pair{"a wrong checksum", wrongChecksum}, std::pair{"one bit flipped", flippedBit}}) {
+        SCOPED_TRACE(what);
+        {
+            QFile templ(damaged);
+            ASSERT_TRUE(templ.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(templ.write(file), file.size());
+        }
+        // an independent reader finds it damaged too
+        QProcess unzip;
+        unzip.start("unzip", {"-tqq", damaged});
+        ASSERT_TRUE(kv::test::WaitFinished(unzip));
+        EXPECT_NE(unzip.exitCode(), 0);
+
+        prompts.messages.clear();
+        prompts.files.push_back(damaged);
+        StudyCardDocuments(request(keys));
+
+        ASSERT_EQ(prompts.messages.size(), 1);
+        const QString told = QString(prompts.messages[0].shown).replace(u'\n', u' ');
+        EXPECT_TRUE(told.contains("Nav izveidoti : Anna Ozola: Veidni nevar atvērt. Fails \"" + damaged
+                                  + "\" ir bojāts (daļa word/settings.xml) !!!"))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains("Darbs apturēts pēc pirmās kļūdas, jo tā atkārtotos katram studentam: vēl 2 "
+                                  "studentiem dokumenti nav veidoti."))
+            << told.toStdString();
+        EXPECT_FALSE(told.contains("saglabāti")) << told.toStdString();
+        EXPECT_EQ(filesIn(out).join(u'|'), QString());
+    }
+}
+
+// A report disk that fills during a run: the documents written before are
+// whole; the first one the disk refuses is told with the system's words and
+// stops the run at once (every next one would meet the same), and nothing
+// of it is left in the folder.
+TEST_F(StudentDocs, AFullReportDiskStopsTheRunWithTheSystemsWords)
+{
+    kv::test::SmallDisk disk(tempPath("pilns"), 256 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << "a small disk needs root";
+    const QList<int> keys = studentsOfOneName(40);
+    const QString templ = writeTemplate("StudijuKarte.docx", {"<UZVARDS> <VARDS> <PERS_KODS>"});
+    kv::core::MainFormDati().ReportOutDir = disk.path();
+    ASSERT_TRUE(disk.fill(2)); // room for two documents
+    prompts.files.push_back(templ);
+    StudyCardDocuments(request(keys));
+
+    const QDir out(disk.path());
+    const QStringList made = filesIn(disk.path());
+    ASSERT_EQ(made.size(), 2);
+    for (int i = 0; i < made.size(); ++i)
+        EXPECT_EQ(made[i], QStringLiteral("Ozola_Anna_%1_StudijuKarte.docx").arg(keys[i]));
+    ASSERT_EQ(prompts.messages.size(), 1);
+    const QString told = QString(prompts.messages[0].shown).replace(u'\n', u' ');
+    EXPECT_TRUE(told.contains("Nav izveidoti : Anna Ozola: Failu \""
+                              + out.filePath(QStringLiteral("Ozola_Anna_%1_StudijuKarte.docx").arg(keys[2]))
+                              + "\" neizdevās ierakstīt (" + QString::fromLocal8Bit(std::strerror(ENOSPC)) + ") !!!"))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains("Darbs apturēts pēc pirmās kļūdas, jo tā atkārtotos katram studentam: vēl 37 "
+                              "studentiem dokumenti nav veidoti."))
+        << told.toStdString();
+    // what was written reads back whole in independent readers
+    for (const QString& file : made) {
+        QProcess unzip;
+        unzip.start("unzip", {"-tqq", out.filePath(file)});
+        ASSERT_TRUE(kv::test::WaitFinished(unzip));
+        EXPECT_EQ(unzip.exitCode(), 0) << file.toStdString();
+    }
+    EXPECT_EQ(kv::test::RunPython3("import sys, docx\nfor f in sys.argv[1:]: print(docx.Document(f).paragraphs[0].text)",
+                                   {out.filePath(made[0]), out.filePath(made[1])}),
+              (QStringList{"Ozola Anna P-1", "Ozola Anna P-2"}));
+}
+
+// Each run reads through statements of its own, prepared on the database of
+// the session it runs in: a second run after the session moved to another
+// database reads that one.
+TEST_F(StudentDocs, ASecondRunReadsTheDatabaseTheSessionHasThen)
+{
+    const QList<int> keys = studentsOfOneName(2);
+    const QString templ = writeTemplate("StudijuKarte.docx", {"<UZVARDS> <VARDS> <PERS_KODS>"});
+    const QDir out(tempPath("out"));
+    const auto run = [&] {
+        for (const QString& file : out.entryList(QDir::Files))
+            QFile::remove(out.filePath(file));
+        prompts.messages.clear();
+        prompts.files.push_back(templ);
+        StudyCardDocuments(request(keys));
+        QStringList texts;
+        for (const QString& file : out.entryList(QDir::Files, QDir::Name))
+            texts << paragraphsOf(out.filePath(file));
+        return texts;
+    };
+    EXPECT_EQ(run(), (QStringList{"Ozola Anna P-1", "Ozola Anna P-2"}));
+
+    // the same students in a second database, under other names
+    auto& session = kv::core::MainFormDati();
+    session.STUDENTS_DB.close();
+    const QString second = tempPath("otra.fdb");
+    ASSERT_TRUE(QFile::copy(databaseFile(), second));
+    session.STUDENTS_DB.open(second, connectionOptions());
+    exec("UPDATE N_STUDENTS SET VARDS = 'Ilze' WHERE PERS_KODS STARTING WITH 'P-'");
+    EXPECT_EQ(run(), (QStringList{"Ozola Ilze P-1", "Ozola Ilze P-2"}))
+        << (prompts.messages.isEmpty() ? std::string() : prompts.messages[0].text.toStdString());
 }
 
 TEST_F(StudentDocs, EnglishSupplementReadsBackInAnIndependentReader)

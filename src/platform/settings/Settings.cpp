@@ -974,23 +974,33 @@ void tell(QString* error, const QString& text)
         *error = text;
 }
 
+void tell(int* errorNumber, int failed)
+{
+    if (errorNumber)
+        *errorNumber = failed;
+}
+
 // A new owner-only file beside `path` (same folder, so a rename into place
 // stays on one disk), opened for writing.
-bool openBeside(const QString& path, QFile& f, QString* error)
+bool openBeside(const QString& path, QFile& f, QString* error, int* errorNumber = nullptr)
 {
+    int failed = 0;
     for (int attempt = 0; attempt < 16 && !f.isOpen(); ++attempt) {
         f.setFileName(besideName(path));
-        openPrivateFile(f);
+        if (!openPrivateFile(f))
+            failed = errno;
     }
-    if (!f.isOpen())
+    if (!f.isOpen()) {
         tell(error, f.errorString());
+        tell(errorNumber, failed);
+    }
     return f.isOpen();
 }
 
 // Ends a file opened by openBeside and written through its handle, where
 // `failed` is the system's error number of the writing (0: all written): on
 // the disk, then under its name; otherwise removed, the system's words told.
-bool finishBeside(QFile& f, int failed, const QString& path, QString* error)
+bool finishBeside(QFile& f, int failed, const QString& path, QString* error, int* errorNumber = nullptr)
 {
     const QString temporary = f.fileName();
     if (failed == 0 && ::fsync(f.handle()) != 0)
@@ -1001,6 +1011,7 @@ bool finishBeside(QFile& f, int failed, const QString& path, QString* error)
     if (failed == 0)
         return true;
     tell(error, systemError(failed));
+    tell(errorNumber, failed);
     QFile::remove(temporary);
     return false;
 }
@@ -1117,18 +1128,22 @@ QString newPrivateWorkFile(const QString& folder)
     return f.isOpen() ? f.fileName() : QString();
 }
 
-bool placePrivateFile(const QString& workFile, const QString& path, QString* error)
+bool placePrivateFile(const QString& workFile, const QString& path, QString* error, int* errorNumber)
 {
     const QByteArray work = QFile::encodeName(workFile);
     const int fd = ::open(work.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        tell(error, systemError(errno));
+        const int failed = errno;
+        tell(error, systemError(failed));
+        tell(errorNumber, failed);
         return false;
     }
     // on the disk and owner-only before it takes its name in the target folder
     bool ok = ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
     if (!ok) {
-        tell(error, systemError(errno));
+        const int failed = errno;
+        tell(error, systemError(failed));
+        tell(errorNumber, failed);
         ::close(fd);
         ::unlink(work.constData());
         return false;
@@ -1138,16 +1153,18 @@ bool placePrivateFile(const QString& workFile, const QString& path, QString* err
         return true;
     }
     if (errno != EXDEV) {
-        tell(error, systemError(errno));
+        const int failed = errno;
+        tell(error, systemError(failed));
+        tell(errorNumber, failed);
         ::close(fd);
         ::unlink(work.constData());
         return false;
     }
     // another disk: copied into a new owner-only file beside the target
     QFile to;
-    ok = openBeside(path, to, error);
+    ok = openBeside(path, to, error, errorNumber);
     if (ok) {
-        ok = finishBeside(to, copyAll(fd, to.handle()), path, error);
+        ok = finishBeside(to, copyAll(fd, to.handle()), path, error, errorNumber);
     }
     ::close(fd);
     ::unlink(work.constData());

@@ -377,8 +377,10 @@ bool openPrivateFile(QFile& file);
 QString newPrivateWorkFile(const QString& folder = {});
 // Moves the finished work file (made owner-only) in place of `path`, or
 // copies it beside `path` first when the two folders lie on different disks;
-// the work file is gone afterwards, whatever the outcome.
-bool placePrivateFile(const QString& workFile, const QString& path, QString* error = nullptr);
+// the work file is gone afterwards, whatever the outcome. `error` gets the
+// system's words, `errorNumber` its error number (kv::settings::notWrittenText).
+bool placePrivateFile(const QString& workFile, const QString& path, QString* error = nullptr,
+                      int* errorNumber = nullptr);
 // Whether placePrivateFile() could put a file under `path` now: a new
 // owner-only file is made beside it, as placing makes one, and removed
 // again. So the folder is judged as the system judges the write (a folder

@@ -1,6 +1,7 @@
 #include "platform/word/Package.h"
 
 #include "platform/settings/Settings.h"
+#include "platform/settings/WriteRefusal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,8 +18,8 @@
 
 namespace kv::word {
 
-WordError::WordError(const QString& text, const QString& detail)
-    : std::runtime_error(text.toStdString()), m_text(text), m_detail(detail)
+WordError::WordError(const QString& text, const QString& detail, int systemError)
+    : std::runtime_error(text.toStdString()), m_text(text), m_detail(detail), m_systemError(systemError)
 {
 }
 
@@ -229,17 +230,37 @@ Package Package::unpack(zip_t* archive, const QString& path)
         }
         QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
         zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
-        const zip_int64_t got = file ? zip_fread(file, bytes.data(), st.size) : -1;
-        if (file)
-            zip_fclose(file);
-        if (got != zip_int64_t(st.size)) {
-            zip_discard(archive);
-            throw WordError(QStringLiteral("Failu \"%1\" neizdevās nolasīt (daļa %2) !!!").arg(path, name));
+        // Read to its end: only there does the zip library check the part's
+        // checksum, and a damaged part copied on as it stands would make
+        // every document of the template one no office program opens.
+        // A read cut short tells its error at the next read.
+        bool whole = false;
+        if (file) {
+            const zip_int64_t got = zip_fread(file, bytes.data(), st.size);
+            char end = 0;
+            whole = got == zip_int64_t(st.size) && zip_fread(file, &end, 1) == 0;
+            if (!whole && got >= 0 && got < zip_int64_t(st.size))
+                zip_fread(file, &end, 1);
         }
-        Part part{name, bytes, {}, 0};
+        if (!whole) {
+            zip_error_t* error = file ? zip_file_get_error(file) : zip_get_error(archive);
+            const bool unread = zip_error_code_zip(error) == ZIP_ER_READ;
+            const QString why =
+                zip_error_code_zip(error) == ZIP_ER_OK ? QString() : QString::fromUtf8(zip_error_strerror(error));
+            if (file)
+                zip_fclose(file);
+            zip_discard(archive);
+            throw WordError(unread ? QStringLiteral("Failu \"%1\" neizdevās nolasīt (daļa %2) !!!").arg(path, name)
+                                   : QStringLiteral("Fails \"%1\" ir bojāts (daļa %2) !!!").arg(path, name),
+                            why);
+        }
+        zip_fclose(file);
+        Part part{name, bytes, {}, 0, false};
         // Read whole and checked above, its compressed bytes are whole too:
         // kept, so that a part the document does not change is written again
-        // without compressing it anew.
+        // without compressing it anew; a stored part is written stored.
+        part.stored = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE
+            && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method == ZIP_EM_NONE;
         const bool deflated = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE
             && (st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size <= quint64(kMaxPartSize) && (st.valid & ZIP_STAT_CRC)
             && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method == ZIP_EM_NONE;
@@ -325,9 +346,9 @@ void Package::set(const QString& name, const QByteArray& data)
 {
     const int i = indexOf(name);
     if (i < 0)
-        m_parts.append({name, data, {}, 0});
+        m_parts.append({name, data, {}, 0, false});
     else
-        m_parts[i] = {name, data, {}, 0};
+        m_parts[i] = {name, data, {}, 0, false};
 }
 
 QStringList Package::names() const
@@ -364,7 +385,7 @@ void Package::write(const QString& path) const
     for (const Part* part : ordered) {
         QByteArray deflated = part->deflated;
         quint32 crc = part->crc;
-        if (deflated.isEmpty()) {
+        if (deflated.isEmpty() && !part->stored) {
             const std::optional<QByteArray> packed = threadDeflater().deflate(part->data);
             if (!packed)
                 fail(QStringLiteral("neizdevās saspiest daļu %1").arg(part->name));
@@ -405,13 +426,15 @@ void Package::write(const QString& path) const
     if (failed != 0) {
         QFile::remove(temporary);
         throw WordError(QStringLiteral("Failu \"%1\" neizdevās ierakstīt (%2) !!!")
-                            .arg(path, QString::fromLocal8Bit(std::strerror(failed))));
+                            .arg(path, QString::fromLocal8Bit(std::strerror(failed))),
+                        {}, failed);
     }
     QString why;
-    if (!kv::settings::placePrivateFile(temporary, path, &why)) {
-        throw WordError(QStringLiteral("Failu \"%1\" neizdevās aizstāt (tas varbūt ir atvērts vai aizsargāts) !!!")
-                            .arg(path),
-                        why);
+    int refused = 0;
+    if (!kv::settings::placePrivateFile(temporary, path, &why, &refused)) {
+        const QString text = kv::settings::notWrittenText(path, refused);
+        // the system's words are in the text unless it says why in words of its own
+        throw WordError(text, text.contains(why) ? QString() : why, refused);
     }
 }
 

@@ -14,16 +14,19 @@ namespace kv::word {
 
 // A failure of the document layer; the text is a Latvian sentence. The
 // detail, when there is one, is the zip library's or the system's own words,
-// for the details of a message, never its text.
+// for the details of a message, never its text. A file the system did not
+// take carries the system's error number (kv::settings::diskRefusesWrites).
 class WordError : public std::runtime_error {
 public:
-    explicit WordError(const QString& text, const QString& detail = {});
+    explicit WordError(const QString& text, const QString& detail = {}, int systemError = 0);
     const QString& text() const { return m_text; }
     const QString& detail() const { return m_detail; }
+    int systemError() const { return m_systemError; }
 
 private:
     QString m_text;
     QString m_detail;
+    int m_systemError = 0;
 };
 
 // An Office Open XML package: the zip container of .docx and .xlsx files,
@@ -36,8 +39,10 @@ public:
     static constexpr qint64 kMaxPackageSize = 512LL * 1024 * 1024;
 
 
-    // Throws WordError when the file is missing, is not a zip container or
-    // claims parts beyond the limits above.
+    // Throws WordError when the file is missing, is not a zip container,
+    // claims parts beyond the limits above or holds a damaged part (one whose
+    // checksum fails, or whose compressed data does not decompress): each
+    // part is checked whole, so only sound parts are ever copied on.
     static Package read(const QString& path);
 
     bool has(const QString& name) const;
@@ -47,8 +52,8 @@ public:
 
     // Writes the package next to the target and then moves it into place, so
     // a failed write never leaves a half-written file under the target name.
-    // A part still as it was read is copied compressed as the file held it;
-    // only the others are compressed. Throws WordError.
+    // A part still as it was read is copied as the file held it, compressed
+    // or stored; only the others are compressed. Throws WordError.
     void write(const QString& path) const;
 
 private:
@@ -61,6 +66,8 @@ private:
         // checksum, while `data` is still what was read; empty otherwise.
         QByteArray deflated;
         quint32 crc = 0;
+        // the file read holds it stored, not compressed, and `data` is still what was read
+        bool stored = false;
     };
     int indexOf(const QString& name) const;
     QList<Part> m_parts;

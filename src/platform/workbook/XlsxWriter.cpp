@@ -2,6 +2,7 @@
 
 #include "platform/codepage/Cp1257.h"
 #include "platform/settings/Settings.h"
+#include "platform/settings/WriteRefusal.h"
 
 #include <QFile>
 #include <QList>
@@ -94,8 +95,9 @@ bool XlsxWriter::close()
         QFile::remove(d->temporary);
         return false;
     }
-    if (!kv::settings::placePrivateFile(d->temporary, m_path)) {
-        m_error = QStringLiteral("Failu \"%1\" neizdevās aizstāt (tas varbūt ir atvērts vai aizsargāts) !!!").arg(m_path);
+    int refused = 0;
+    if (!kv::settings::placePrivateFile(d->temporary, m_path, nullptr, &refused)) {
+        m_error = kv::settings::notWrittenText(m_path, refused);
         return false;
     }
     return true;

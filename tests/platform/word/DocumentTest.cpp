@@ -19,6 +19,8 @@
 #include <tuple>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -498,7 +500,8 @@ TEST_F(WordDocument, ASavedDocumentIsOwnerOnlyWhateverTheMask)
 // A filled document takes the parts its filling left alone as the template
 // holds them, compressed bytes and all, and compresses only what changed:
 // this template holds its parts in deflate's stored blocks, which no
-// compressing anew gives back. Independent readers find every checksum right
+// compressing anew gives back, and its styles stored, not compressed at all,
+// which stay so. Independent readers find every checksum right
 // and what was filled in; a part that compressing does not make smaller (a
 // picture) is stored as it is.
 TEST_F(WordDocument, PartsTheFillingLeavesAreCopiedAsTheTemplateCompressedThem)
@@ -514,7 +517,9 @@ TEST_F(WordDocument, PartsTheFillingLeavesAreCopiedAsTheTemplateCompressedThem)
     ASSERT_EQ(kv::test::RunPython3(QStringLiteral("import sys, zipfile\n"
                                                   "with zipfile.ZipFile(sys.argv[1]) as src, zipfile.ZipFile(sys.argv[2], "
                                                   "'w', zipfile.ZIP_DEFLATED, compresslevel=0) as dst:\n"
-                                                  "    for name in src.namelist(): dst.writestr(name, src.read(name))\n"
+                                                  "    for name in src.namelist():\n"
+                                                  "        dst.writestr(name, src.read(name), zipfile.ZIP_STORED "
+                                                  "if name == 'word/styles.xml' else None)\n"
                                                   "print('ok')"),
                                    {path(QStringLiteral("plain.docx")), path(QStringLiteral("in.docx"))}),
               QStringList{QStringLiteral("ok")});
@@ -529,7 +534,7 @@ TEST_F(WordDocument, PartsTheFillingLeavesAreCopiedAsTheTemplateCompressedThem)
                            QStringLiteral("word/media/logo.png as in the template 8 not smaller"),
                            QStringLiteral("_rels/.rels as in the template 8 not smaller"),
                            QStringLiteral("word/_rels/document.xml.rels as in the template 8 not smaller"),
-                           QStringLiteral("word/styles.xml as in the template 8 not smaller"),
+                           QStringLiteral("word/styles.xml as in the template 0 not smaller"),
                            QStringLiteral("word/document.xml compressed anew 8 smaller")}));
     EXPECT_EQ(kv::test::RunPython3(QStringLiteral("import sys, docx\n"
                                                   "d = docx.Document(sys.argv[1])\n"
@@ -573,7 +578,7 @@ TEST_F(WordDocument, ADocumentTheDiskCannotTakeLeavesTheEarlierFileAsItWas)
         {"a file-size limit", path(QStringLiteral("izvade")), true,
          QStringLiteral("Failu \"%1\" neizdevās ierakstīt (") + words(EFBIG) + QStringLiteral(") !!!"), {}},
         {"a full disk", path(QStringLiteral("pilns")), false,
-         QStringLiteral("Failu \"%1\" neizdevās aizstāt (tas varbūt ir atvērts vai aizsargāts) !!!"), words(ENOSPC)},
+         QStringLiteral("Failu \"%1\" neizdevās ierakstīt (") + words(ENOSPC) + QStringLiteral(") !!!"), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -671,4 +676,68 @@ TEST_F(WordDocument, AKeptTemplateIsGivenAgainOnlyWhileItsFileIsTheSame)
         EXPECT_EQ(e.text(), QStringLiteral("Fails \"%1\" nav Office Open XML dokuments !!!").arg(path(QStringLiteral("veidne.docx"))));
         EXPECT_EQ(e.detail(), QStringLiteral("Not a zip archive"));
     }
+}
+
+// The kept package is that of the file's very bytes: a template changed to
+// other bytes of the same size, the time of its last change set back as it
+// was, gives the next document its new text.
+TEST_F(WordDocument, AKeptTemplateChangedToOtherBytesOfTheSameSizeAndTimeIsReadAnew)
+{
+    // its parts stored as they are, so that one letter changed keeps the size
+    Fixture f;
+    f.body = p(QStringLiteral("Vārds: [V]"));
+    f.write(path(QStringLiteral("pamats.docx")));
+    const auto bytesOf = [this](const QString& text) {
+        const QString file = path(text + QStringLiteral(".docx"));
+        EXPECT_EQ(kv::test::RunPython3(QStringLiteral("import sys, zipfile\n"
+                                                      "with zipfile.ZipFile(sys.argv[1]) as src, "
+                                                      "zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_STORED) as dst:\n"
+                                                      "    for name in src.namelist():\n"
+                                                      "        dst.writestr(zipfile.ZipInfo(name, (2024, 1, 1, 0, 0, 0)), "
+                                                      "src.read(name).replace(b'[V]', sys.argv[3].encode()))\n"
+                                                      "print('ok')"),
+                                       {path(QStringLiteral("pamats.docx")), file, text}),
+                  QStringList{QStringLiteral("ok")});
+        QFile read(file);
+        return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+    };
+    const QByteArray first = bytesOf(QStringLiteral("[V]"));
+    const QByteArray second = bytesOf(QStringLiteral("[W]"));
+    ASSERT_EQ(first.size(), second.size());
+    ASSERT_NE(first, second);
+    const QString templ = path(QStringLiteral("veidne.docx"));
+    const QByteArray name = QFile::encodeName(templ);
+    {
+        QFile file(templ);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(first), first.size());
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(name.constData(), &before), 0);
+
+    KeptPackages kept;
+    Document anna = Document::open(templ);
+    anna.paragraphs()[0].range().replaceAll(QStringLiteral("[V]"), QStringLiteral("Anna"));
+    anna.save(path(QStringLiteral("Anna.docx")));
+    {
+        QFile file(templ); // the same file, its bytes written over
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(second), second.size());
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(name.constData(), &after), 0);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    Document juris = Document::open(templ);
+    juris.paragraphs()[0].range().replaceAll(QStringLiteral("[W]"), QStringLiteral("Juris"));
+    juris.save(path(QStringLiteral("Juris.docx")));
+    EXPECT_EQ(kv::test::RunPython3(QStringLiteral("import sys, docx\n"
+                                                  "for f in sys.argv[1:]: print(docx.Document(f).paragraphs[0].text)"),
+                                   {path(QStringLiteral("Anna.docx")), path(QStringLiteral("Juris.docx"))}),
+              (QStringList{QStringLiteral("Vārds: Anna"), QStringLiteral("Vārds: Juris")}));
 }

@@ -9,7 +9,10 @@
 #include "platform/workbook/XlsxWriter.h"
 #include "platform/zip/Zip.h"
 #include "support/FolderWatch.h"
+#include "support/OtherUser.h"
+#include "support/QStringPrinting.h"
 #include "support/Python3.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -19,7 +22,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,6 +151,71 @@ TEST_F(PrivateWriters, AReportFolderOnAnotherDiskGetsTheFileTheSameWay)
     ASSERT_TRUE(other.isValid());
     for (const Road& road : kRoads)
         writeInto(other.filePath(QStringLiteral("REPORT_OUT")), road, true);
+}
+
+// A workbook its folder does not take is told by the system's reason for
+// it: a full disk in the system's own words; a folder that keeps the file
+// out as a file that may be open or protected. Nothing is left behind.
+// Written by a clerk when the test runs as root.
+TEST_F(PrivateWriters, AWorkbookNotPutInPlaceIsToldByTheSystemsReason)
+{
+    const bool root = ::getuid() == 0;
+    constexpr uid_t kClerk = 61917; // no account's id
+    const uid_t who = root ? kClerk : ::getuid();
+    const QString tmp = tempPath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    ASSERT_TRUE(kv::test::chownAll(tmp, who, who));
+    ASSERT_EQ(::chmod(QFile::encodeName(tempPath(QString())).constData(), 0755), 0);
+    std::optional<kv::test::SmallDisk> disk;
+    if (root)
+        disk.emplace(tempPath(QStringLiteral("pilns")), 64 * 1024, 0700, who, who);
+    const struct {
+        const char* what;
+        QString folder;
+        bool full;
+        QString said; // %1 the file
+    } cases[] = {
+        {"a folder that keeps it out", tempPath(QStringLiteral("slegta")), false,
+         QStringLiteral("Failu \"%1\" neizdevās aizstāt (tas varbūt ir atvērts vai aizsargāts) !!!")},
+        {"a full disk", tempPath(QStringLiteral("pilns")), true,
+         QStringLiteral("Failu \"%1\" neizdevās ierakstīt (") + QString::fromLocal8Bit(std::strerror(ENOSPC))
+             + QStringLiteral(") !!!")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.full && !(disk && disk->isMounted())) {
+            std::printf("[  NOTE    ] %s left out: a small disk needs root\n", c.what);
+            continue;
+        }
+        if (c.full) {
+            ASSERT_TRUE(disk->fill(0));
+        } else {
+            // the folder is root's (the test's own, closed, when not run as root)
+            ASSERT_TRUE(QDir().mkpath(c.folder));
+            ASSERT_EQ(::chmod(QFile::encodeName(c.folder).constData(), root ? 0755 : 0555), 0);
+        }
+        const QString target = QDir(c.folder).filePath(QStringLiteral("saraksts.xlsx"));
+        int told[2];
+        ASSERT_EQ(::pipe(told), 0);
+        const int written = kv::test::forkAs(who, [&] {
+            ::close(told[0]);
+            ::setenv("TMPDIR", QFile::encodeName(tmp).constData(), 1);
+            kv::workbook::XlsxWriter w(target);
+            const int sheet = w.addSheet(QStringLiteral("STUDENTI"));
+            const QByteArray said =
+                (w.writeText(sheet, 0, 0, kCode) && w.close() ? QStringLiteral("written") : w.errorText()).toUtf8();
+            return ::write(told[1], said.constData(), size_t(said.size())) == said.size() ? 0 : 1;
+        });
+        ::close(told[1]);
+        EXPECT_EQ(written, 0);
+        QFile heard;
+        ASSERT_TRUE(heard.open(told[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        EXPECT_EQ(QString::fromUtf8(heard.readAll()), c.said.arg(target));
+        QStringList left = QDir(c.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.removeAll(QStringLiteral(".kolvara-test-filler"));
+        EXPECT_EQ(left, QStringList());
+        ::chmod(QFile::encodeName(c.folder).constData(), 0755);
+    }
 }
 
 } // namespace

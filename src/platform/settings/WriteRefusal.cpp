@@ -1,0 +1,37 @@
+#include "platform/settings/WriteRefusal.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace kv::settings {
+
+bool diskRefusesWrites(int errorNumber)
+{
+    switch (errorNumber) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EROFS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString notWrittenText(const QString& path, int errorNumber)
+{
+    switch (errorNumber) {
+    case EACCES:
+    case EPERM:
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("Failu \"%1\" neizdevās aizstāt (tas varbūt ir atvērts vai aizsargāts) !!!").arg(path);
+    case 0: // no word from the system
+        return QStringLiteral("Failu \"%1\" neizdevās ierakstīt !!!").arg(path);
+    default:
+        return QStringLiteral("Failu \"%1\" neizdevās ierakstīt (%2) !!!")
+            .arg(path, QString::fromLocal8Bit(std::strerror(errorNumber)));
+    }
+}
+
+} // namespace kv::settings
