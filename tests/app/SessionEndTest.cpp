@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <iterator>
 #include <thread>
 
 #include <unistd.h>
@@ -94,6 +95,66 @@ TEST_F(SessionEnd, TheHandlerKeepsErrno)
         errno = given;
         std::raise(SIGTERM);
         EXPECT_EQ(errno, given);
+    }
+}
+
+namespace {
+
+void ownHandler(int) {}
+
+bool sameAction(const struct sigaction& a, const struct sigaction& b)
+{
+    if (a.sa_handler != b.sa_handler || a.sa_flags != b.sa_flags)
+        return false;
+    for (int s = 1; s < NSIG; ++s)
+        if (sigismember(&a.sa_mask, s) != sigismember(&b.sa_mask, s))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// What the end of a session in the same process gives back (the tests run
+// sessions one after another): each signal the session takes has its
+// action as before, whether that was a handler of the process's own,
+// ignored or the default.
+TEST_F(SessionEnd, ForgettingTheSignalsGivesTheirActionsBack)
+{
+    const int taken[] = {SIGTERM, SIGINT, SIGHUP, SIGBUS, SIGXFSZ, SIGPIPE};
+    struct sigaction original[std::size(taken)];
+    struct sigaction given[std::size(taken)];
+    for (std::size_t i = 0; i < std::size(taken); ++i) {
+        ASSERT_EQ(::sigaction(taken[i], nullptr, &original[i]), 0);
+        struct sigaction sa {};
+        sigemptyset(&sa.sa_mask);
+        switch ((i + 1) % 3) {
+        case 0:
+            sa.sa_handler = ownHandler;
+            sa.sa_flags = SA_NODEFER;
+            sigaddset(&sa.sa_mask, SIGUSR2);
+            break;
+        case 1:
+            sa.sa_handler = SIG_IGN;
+            break;
+        default:
+            sa.sa_handler = SIG_DFL;
+            break;
+        }
+        ASSERT_EQ(::sigaction(taken[i], &sa, nullptr), 0);
+        ASSERT_EQ(::sigaction(taken[i], nullptr, &given[i]), 0);
+    }
+    kv::app::InstallSignalHandlers();
+    for (std::size_t i = 0; i < std::size(taken); ++i) {
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(taken[i], nullptr, &now), 0);
+        EXPECT_FALSE(sameAction(now, given[i])) << "signal " << taken[i] << " not taken by the session";
+    }
+    kv::app::ForgetEndSignals();
+    for (std::size_t i = 0; i < std::size(taken); ++i) {
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(taken[i], nullptr, &now), 0);
+        EXPECT_TRUE(sameAction(now, given[i])) << "signal " << taken[i] << " not given back";
+        ::sigaction(taken[i], &original[i], nullptr);
     }
 }
 
