@@ -34,7 +34,9 @@ void writeAtExit()
 void writeAtExitOnce()
 {
     static const bool registered = [] {
-        // the toolkit's own parts of every settings file, made now if not yet
+        // what it uses, made now if not yet (the toolkit's own parts of
+        // every settings file, the list of writers), so that it is there
+        living();
         const QSettings none(QStringLiteral("/dev/null/kolvara-exit.ini"), QSettings::IniFormat);
         return std::atexit(writeAtExit) == 0;
     }();
