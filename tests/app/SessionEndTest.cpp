@@ -9,6 +9,11 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QSessionManager>
+#include <QSettings>
 #include <QEventLoop>
 #include <QTimer>
 #include <QElapsedTimer>
@@ -213,4 +218,32 @@ TEST_F(SessionEnd, EveryConnectionClosesWithTheSession)
     EXPECT_FALSE(lists.DBF_D().isOpen());
     EXPECT_FALSE(kv::core::MainFormDati().STUDENTS_DB.isOpen());
     kv::core::Registry::instance().clear();
+}
+
+// The desktop's session manager asks the program to keep its data before it
+// ends the session (commitDataRequest; saveStateRequest for a session it
+// saves): the windows' settings are written as the program's end writes
+// them, the list generator's heading among them, while the window stays.
+// Asked through the application's own session manager object, as the
+// toolkit asks when the desktop's manager calls.
+TEST_F(SessionEnd, TheSessionManagersRequestWritesTheWindowsSettings)
+{
+    kv::app::ListenForEndSignals(qApp);
+    auto* manager = qApp->findChild<QSessionManager*>();
+    ASSERT_NE(manager, nullptr) << "the toolkit has no session manager object";
+    const QString file = QDir(kv::settings::root()).filePath(QStringLiteral("KALTEP.ini"));
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "commitDataRequest" : "saveStateRequest");
+        QFile::remove(file);
+        kv::listgen::TKaltepMain lists(nullptr, QStringLiteral("D_STUDENTS"), databasePath(), tempPath(QStringLiteral("KALTEP.FDB")),
+                                       QStringLiteral("Anketas dati"));
+        const QString heading = commit ? QStringLiteral("Studentu saraksts") : QStringLiteral("Rīkojumi");
+        lists.findChild<QLineEdit*>(QStringLiteral("Virsraksts1"))->setText(heading);
+        if (commit)
+            Q_EMIT qGuiApp->commitDataRequest(*manager);
+        else
+            Q_EMIT qGuiApp->saveStateRequest(*manager);
+        const QSettings written(file, QSettings::IniFormat);
+        EXPECT_EQ(written.value(QStringLiteral("Virsraksts1")).toString().toStdString(), heading.toStdString());
+    }
 }
