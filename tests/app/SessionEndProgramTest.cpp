@@ -25,19 +25,27 @@ enum class End {
 // list generator "No anketas datiem" and closes it with "Aizvērt", opens the
 // student list and widens its second column by a hundred pixels. The
 // positions within a window are those of its design.
-void workInTheProgram(kv::test::XDisplay& x)
+void workInTheProgram(kv::test::XDisplay& x, QProcess& program)
 {
-    ASSERT_FALSE(x.waitForWindow(QStringLiteral("Paroles ievads")).isEmpty()) << "no login";
-    x.press(XK_Return);
-    const QRect main = x.waitForWindow(QStringLiteral("Kolvara - A ver."));
-    ASSERT_FALSE(main.isEmpty()) << "no main window";
+    // each window is worked once the program waits for the person
+    const auto shown = [&](const QString& title) {
+        const QRect at = x.waitForWindow(title, &program);
+        if (!at.isEmpty())
+            kv::test::waitsInItsLoop(program.processId());
+        return at;
+    };
+    const QRect login = shown(QStringLiteral("Paroles ievads"));
+    ASSERT_FALSE(login.isEmpty()) << "no login: " << program.readAllStandardError().toStdString();
+    x.click(login.topLeft() + QPoint(283, 105)); // "OK"
+    const QRect main = shown(QStringLiteral("Kolvara - A ver."));
+    ASSERT_FALSE(main.isEmpty()) << "no main window: " << program.readAllStandardError().toStdString();
     // "Atskaites" → "Brīvās formas atskaites" (its last item) → "No anketas datiem"
     x.click(main.topLeft() + QPoint(190, 8));
     x.press(XK_Up);
     x.press(XK_Right);
     x.press(XK_Return);
     const QString listGenerator = QStringLiteral("Brīvās formas atskaites - Anketas dati");
-    const QRect lists = x.waitForWindow(listGenerator);
+    const QRect lists = shown(listGenerator);
     ASSERT_FALSE(lists.isEmpty()) << "no list generator";
     x.click(lists.topLeft() + QPoint(940, 24)); // the page "Brīvo atskaišu iestādīšana"
     x.click(lists.topLeft() + QPoint(780, 134)); // the first heading line
@@ -48,7 +56,7 @@ void workInTheProgram(kv::test::XDisplay& x)
         QThread::msleep(50);
     ASSERT_FALSE(x.isShown(listGenerator)) << "the list generator was not closed";
     x.click(main.topLeft() + QPoint(37, 40)); // the tool button "Studenti"
-    const QRect students = x.waitForWindow(QStringLiteral("Studentu saraksts"));
+    const QRect students = shown(QStringLiteral("Studentu saraksts"));
     ASSERT_FALSE(students.isEmpty()) << "no student list";
     // the border between "Vārds" and "Pers.kods" in the column headers
     x.drag(students.topLeft() + QPoint(204, 76), students.topLeft() + QPoint(304, 76));
@@ -78,12 +86,20 @@ TEST(SessionEndProgram, TheSessionsEndKeepsTheWindowsSettings)
             {
                 const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
                 const QByteArray display = qgetenv("DISPLAY");
+                const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
                 const auto back = qScopeGuard([&] {
                     qputenv("QT_QPA_PLATFORM", platform);
                     qputenv("DISPLAY", display);
+                    if (!sanitizer.isEmpty())
+                        qputenv("ASAN_OPTIONS", sanitizer);
                 });
                 qputenv("QT_QPA_PLATFORM", "xcb");
                 qputenv("DISPLAY", x.name().toLatin1());
+                // the X keyboard library reads its key names past their end
+                // (strndup): a sanitized build's strict string checks would
+                // stop the program in that library, not in ours
+                if (!sanitizer.isEmpty())
+                    qputenv("ASAN_OPTIONS", sanitizer + ":strict_string_checks=0");
                 ASSERT_TRUE(clerk ? kv::test::startProgramAsClerk(program, dir, {})
                                   : kv::test::startProgram(program, dir, {}, kv::test::programTmp(dir)));
             }
@@ -93,7 +109,7 @@ TEST(SessionEndProgram, TheSessionsEndKeepsTheWindowsSettings)
                     program.waitForFinished();
                 }
             });
-            workInTheProgram(x);
+            workInTheProgram(x, program);
             if (HasFatalFailure())
                 return;
             // the widening taken in before the end comes

@@ -80,15 +80,19 @@ public:
     }
 
     // Where the shown window whose title begins with `title` is on the
-    // screen; waits until one is shown. Empty when none came.
-    QRect waitForWindow(const QString& title)
+    // screen; waits until one is shown. Empty when none came (or `program`,
+    // when given, ended first).
+    QRect waitForWindow(const QString& title, QProcess* program = nullptr)
     {
         const QDeadlineTimer bound(kProgramWaitMs);
         while (!bound.hasExpired()) {
             const QRect at = shown(title);
             if (!at.isEmpty())
                 return at;
-            QThread::msleep(50);
+            if (!program)
+                QThread::msleep(50);
+            else if (program->state() == QProcess::NotRunning || program->waitForFinished(50))
+                return {};
         }
         return {};
     }
