@@ -6,8 +6,11 @@
 #include "core/ui/Progress.h"
 #include "platform/db/Connection.h"
 #include "platform/db/EngineFolder.h"
+#include "platform/settings/WrittenAtEnd.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSessionManager>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <cerrno>
@@ -33,7 +36,7 @@ QPointer<QSocketNotifier> g_reader; // the pipe's one reader
 
 // What the signals did before InstallSignalHandlers(), given back by
 // ForgetEndSignals().
-constexpr int kHandled[] = {SIGTERM, SIGINT, SIGHUP, SIGBUS, SIGXFSZ};
+constexpr int kHandled[] = {SIGTERM, SIGINT, SIGHUP, SIGBUS, SIGXFSZ, SIGPIPE};
 struct sigaction g_before[std::size(kHandled)];
 bool g_installed = false;
 
@@ -112,6 +115,10 @@ void InstallSignalHandlers()
     // program starts inherit it.
     sa.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &sa, nullptr);
+    // So a write to a pipe whose reader has gone (the command's output
+    // piped to a program that ended first) fails with EPIPE, which its
+    // writer tells, instead of ending the process after its work was done.
+    sigaction(SIGPIPE, &sa, nullptr);
 }
 
 void ForgetEndSignals()
@@ -140,6 +147,17 @@ void ListenForEndSignals(QObject* context)
         return fb_shutdown_callback(status, refuseEngineShutdown, fb_shut_confirmation, nullptr) == 0;
     }();
     Q_UNUSED(engineAsks);
+    // The desktop's session manager asks the program to keep what it would
+    // keep at its end before it ends it: the windows' settings, as the end
+    // writes them. Once for each application object.
+    static QPointer<QGuiApplication> asked;
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()); gui && asked != gui) {
+        asked = gui;
+        QObject::connect(gui, &QGuiApplication::commitDataRequest, gui,
+                         [](QSessionManager&) { kv::settings::WriteLivingWindowsSettings(); });
+        QObject::connect(gui, &QGuiApplication::saveStateRequest, gui,
+                         [](QSessionManager&) { kv::settings::WriteLivingWindowsSettings(); });
+    }
     if (g_signalPipe[0] < 0)
         return;
     // One reader of the pipe, however often a session begins: a second one
@@ -177,6 +195,9 @@ void EndSession()
     if (g_ended)
         return;
     g_ended = true;
+    // what the windows still open or hidden keep of their settings, as
+    // their own end writes it: also after a signal, before the process ends
+    kv::settings::WriteLivingWindowsSettings();
     // what the session leaves outside the database goes with it, after a
     // signal too (the process ends right after)
     kv::core::Registry::instance().runCleanUpSteps();

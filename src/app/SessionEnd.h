@@ -15,8 +15,9 @@ namespace kv::app {
 // that an end signal is the program's own from then on: SIGTERM, SIGINT and
 // SIGHUP are noted and the event loop told once it is there, the session
 // beginning with none noted. SIGBUS, the engine's lack of room in its
-// folder, is told in one line with exit code 1. SIGXFSZ is ignored: a write
-// past the file-size limit fails with EFBIG and is told by its writer.
+// folder, is told in one line with exit code 1. SIGXFSZ and SIGPIPE are
+// ignored: a write past the file-size limit fails with EFBIG, one to a pipe
+// nobody reads any more with EPIPE, and its writer tells it.
 void InstallSignalHandlers();
 
 // Gives back what InstallSignalHandlers() and ListenForEndSignals() took,
@@ -31,6 +32,8 @@ void ForgetEndSignals();
 // taken (a loop begun after that returns at once). The database engine's own
 // reaction (it shuts itself down, and every later call fails with
 // "connection shutdown") is refused: the program ends its work itself.
+// The session manager's request to save (commitDataRequest,
+// saveStateRequest) writes the windows' settings.
 void ListenForEndSignals(QObject* context);
 
 // The command line's create and upgrade, which run no event loop, stop
@@ -44,8 +47,9 @@ public:
 };
 void StopOnEndSignal();
 
-// Runs the subsystems' clean-up steps (what the session leaves outside the
-// database), closes the logon row, runs their end steps (their own
+// Writes the settings of the windows still there (those a window writes as
+// it ends), runs the subsystems' clean-up steps (what the session leaves
+// outside the database), closes the logon row, runs their end steps (their own
 // connections) and closes the session's connection, once; failures are
 // written to standard error (nobody is left to read a window). After an end
 // signal the connection is left open: the engine's detach can spin then, and

@@ -58,6 +58,11 @@ HeaderList::HeaderList(const HeaderListSpec& spec, QWidget* owner)
 
 HeaderList::~HeaderList()
 {
+    saveSort();
+}
+
+void HeaderList::saveSort()
+{
     m_settings.save({{m_spec.orderKey + QStringLiteral("/Kartiba"), m_sort}});
 }
 

@@ -11,6 +11,7 @@
 #include "elearning/HeaderEditor.h"
 #include "elearning/Records.h"
 #include "platform/settings/WindowSettings.h"
+#include "platform/settings/WrittenAtEnd.h"
 
 namespace kv::elearning {
 
@@ -60,12 +61,16 @@ protected:
     const HeaderListSpec& spec() const { return m_spec; }
 
 private:
+    void saveSort();
     HeaderListSpec m_spec;
     kv::settings::WindowSettings m_settings;
     QString m_sort;
     ListFilter m_filter;
     TListFiltrs* m_filterDialog = nullptr;
     HeaderEditor* m_editor = nullptr;
+    // what the window writes as it ends, written too when the program ends
+    // without ending it
+    kv::settings::WrittenAtEnd m_settingsAtEnd{[this] { saveSort(); }};
 };
 
 } // namespace kv::elearning

@@ -2,6 +2,7 @@
 
 #include "finance/PaymentList.h"
 #include "platform/settings/WindowSettings.h"
+#include "platform/settings/WrittenAtEnd.h"
 
 #include <QDialog>
 
@@ -35,6 +36,9 @@ private:
     std::unique_ptr<Ui::TApmFiltrs> ui;
     kv::settings::WindowSettings m_settings;
     int m_studentIsn = 0;
+    // what the window writes as it ends, written too when the program ends
+    // without ending it
+    kv::settings::WrittenAtEnd m_settingsAtEnd{[this] { save(); }};
 };
 
 // "Vārds Uzvārds" of a student, the empty text when there is none.

@@ -5,6 +5,7 @@
 #include "finance/PaymentList.h"
 #include "finance/Payments.h"
 #include "platform/settings/WindowSettings.h"
+#include "platform/settings/WrittenAtEnd.h"
 
 class QAction;
 class QLabel;
@@ -91,6 +92,9 @@ private:
     QLabel* m_paidTotal = nullptr;
     QLabel* m_restTotal = nullptr;
     QLabel* m_selectedSum = nullptr;
+    // what the window writes as it ends, written too when the program ends
+    // without ending it
+    kv::settings::WrittenAtEnd m_settingsAtEnd{[this] { m_settings.save(settingsValues()); }};
 };
 
 } // namespace kv::finance

@@ -2,6 +2,7 @@
 
 #include "finance/AutoInvoiceRun.h"
 #include "platform/settings/WindowSettings.h"
+#include "platform/settings/WrittenAtEnd.h"
 
 #include <QDialog>
 
@@ -69,6 +70,9 @@ private:
     QStatusBar* m_status;
     QWidget* m_side; // every control but the list, shut while a run goes
     bool m_running = false;
+    // what the window writes as it ends, written too when the program ends
+    // without ending it
+    kv::settings::WrittenAtEnd m_settingsAtEnd{[this] { m_settings.save(settingsValues()); }};
 };
 
 } // namespace kv::finance

@@ -4,6 +4,7 @@
 #include "finance/InvoiceList.h"
 #include "finance/Invoices.h"
 #include "platform/settings/WindowSettings.h"
+#include "platform/settings/WrittenAtEnd.h"
 
 #include <memory>
 
@@ -105,6 +106,9 @@ private:
     QAction* m_payAction = nullptr;
     QAction* m_autoAction = nullptr;
     QAction* m_importAction = nullptr;
+    // what the window writes as it ends, written too when the program ends
+    // without ending it
+    kv::settings::WrittenAtEnd m_settingsAtEnd{[this] { m_settings.save(settingsValues()); }};
 };
 
 } // namespace kv::finance

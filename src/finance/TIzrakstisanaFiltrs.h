@@ -2,6 +2,7 @@
 
 #include "finance/InvoiceList.h"
 #include "platform/settings/WindowSettings.h"
+#include "platform/settings/WrittenAtEnd.h"
 
 #include <QDialog>
 #include <memory>
@@ -36,6 +37,9 @@ private:
     std::unique_ptr<Ui::TIzrakstisanaFiltrs> ui;
     kv::settings::WindowSettings m_settings;
     int m_studentIsn = 0;
+    // what the window writes as it ends, written too when the program ends
+    // without ending it
+    kv::settings::WrittenAtEnd m_settingsAtEnd{[this] { m_settings.save(settingsValues()); }};
 };
 
 } // namespace kv::finance

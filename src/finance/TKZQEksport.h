@@ -6,6 +6,7 @@
 #include "core/admin/AdminWindow.h"
 #include "finance/AccountingExport.h"
 #include "platform/settings/WindowSettings.h"
+#include "platform/settings/WrittenAtEnd.h"
 
 #include <QList>
 
@@ -56,6 +57,9 @@ private:
     std::unique_ptr<Ui::TKZQEksport> ui;
     KzqSettings m_loaded; // as last read or written
     kv::settings::WindowSettings m_settings;
+    // what the window writes as it ends, written too when the program ends
+    // without ending it
+    kv::settings::WrittenAtEnd m_settingsAtEnd{[this] { saveChoices(); }};
 };
 
 } // namespace kv::finance

@@ -181,6 +181,11 @@ TKaltepMain::~TKaltepMain()
         if (editor->lineEdit())
             editor->lineEdit()->disconnect(this);
     }
+    writeSettings();
+}
+
+void TKaltepMain::writeSettings()
+{
     m_settings.save(ListSettingsValues(settings()));
 }
 

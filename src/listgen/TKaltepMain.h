@@ -4,6 +4,7 @@
 #include "listgen/FilterGrid.h"
 #include "listgen/ListChoices.h"
 #include "listgen/SqlGeneration.h"
+#include "platform/settings/WrittenAtEnd.h"
 
 #include <QWidget>
 #include <functional>
@@ -89,6 +90,8 @@ private:
     void onListMoved();
     void filterCellSelected(int row, int column);
     bool runOutput(const GeneratedList& g);
+    // What the window writes of its settings as it ends with the program.
+    void writeSettings();
 
     std::unique_ptr<Ui::TKaltepMain> ui;
     kv::settings::WindowSettings m_settings{kv::settings::kaltep};
@@ -116,6 +119,8 @@ private:
     QLineEdit* shDecimalSk = nullptr;
     QButtonGroup* shLapasFormats = nullptr;
     QButtonGroup* rdOutputFile = nullptr;
+    // written too when the program ends without ending its windows
+    kv::settings::WrittenAtEnd m_settingsAtEnd{[this] { writeSettings(); }};
 };
 
 } // namespace kv::listgen

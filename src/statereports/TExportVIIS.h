@@ -2,6 +2,7 @@
 
 #include "core/admin/AdminWindow.h"
 #include "platform/settings/WindowSettings.h"
+#include "platform/settings/WrittenAtEnd.h"
 
 class QComboBox;
 class QLineEdit;
@@ -44,6 +45,9 @@ private:
     void saveSettings();
     kv::settings::WindowSettings m_settings;
     bool m_groupsRead = false;
+    // what the window writes as it ends, written too when the program ends
+    // without ending it
+    kv::settings::WrittenAtEnd m_settingsAtEnd{[this] { saveSettings(); }};
 };
 
 } // namespace kv::statereports

@@ -9,6 +9,11 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QSessionManager>
+#include <QSettings>
 #include <QEventLoop>
 #include <QTimer>
 #include <QElapsedTimer>
@@ -16,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <iterator>
 #include <thread>
 
 #include <unistd.h>
@@ -97,6 +103,66 @@ TEST_F(SessionEnd, TheHandlerKeepsErrno)
     }
 }
 
+namespace {
+
+void ownHandler(int) {}
+
+bool sameAction(const struct sigaction& a, const struct sigaction& b)
+{
+    if (a.sa_handler != b.sa_handler || a.sa_flags != b.sa_flags)
+        return false;
+    for (int s = 1; s < NSIG; ++s)
+        if (sigismember(&a.sa_mask, s) != sigismember(&b.sa_mask, s))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// What the end of a session in the same process gives back (the tests run
+// sessions one after another): each signal the session takes has its
+// action as before, whether that was a handler of the process's own,
+// ignored or the default.
+TEST_F(SessionEnd, ForgettingTheSignalsGivesTheirActionsBack)
+{
+    const int taken[] = {SIGTERM, SIGINT, SIGHUP, SIGBUS, SIGXFSZ, SIGPIPE};
+    struct sigaction original[std::size(taken)];
+    struct sigaction given[std::size(taken)];
+    for (std::size_t i = 0; i < std::size(taken); ++i) {
+        ASSERT_EQ(::sigaction(taken[i], nullptr, &original[i]), 0);
+        struct sigaction sa {};
+        sigemptyset(&sa.sa_mask);
+        switch ((i + 1) % 3) {
+        case 0:
+            sa.sa_handler = ownHandler;
+            sa.sa_flags = SA_NODEFER;
+            sigaddset(&sa.sa_mask, SIGUSR2);
+            break;
+        case 1:
+            sa.sa_handler = SIG_IGN;
+            break;
+        default:
+            sa.sa_handler = SIG_DFL;
+            break;
+        }
+        ASSERT_EQ(::sigaction(taken[i], &sa, nullptr), 0);
+        ASSERT_EQ(::sigaction(taken[i], nullptr, &given[i]), 0);
+    }
+    kv::app::InstallSignalHandlers();
+    for (std::size_t i = 0; i < std::size(taken); ++i) {
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(taken[i], nullptr, &now), 0);
+        EXPECT_FALSE(sameAction(now, given[i])) << "signal " << taken[i] << " not taken by the session";
+    }
+    kv::app::ForgetEndSignals();
+    for (std::size_t i = 0; i < std::size(taken); ++i) {
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(taken[i], nullptr, &now), 0);
+        EXPECT_TRUE(sameAction(now, given[i])) << "signal " << taken[i] << " not given back";
+        ::sigaction(taken[i], &original[i], nullptr);
+    }
+}
+
 // A session begun again in the same process (as a test does) keeps one
 // reader of the end signals: a signal leaves the loops at once, not only
 // when a second signal frees a reader waiting for the byte the other took.
@@ -152,4 +218,32 @@ TEST_F(SessionEnd, EveryConnectionClosesWithTheSession)
     EXPECT_FALSE(lists.DBF_D().isOpen());
     EXPECT_FALSE(kv::core::MainFormDati().STUDENTS_DB.isOpen());
     kv::core::Registry::instance().clear();
+}
+
+// The desktop's session manager asks the program to keep its data before it
+// ends the session (commitDataRequest; saveStateRequest for a session it
+// saves): the windows' settings are written as the program's end writes
+// them, the list generator's heading among them, while the window stays.
+// Asked through the application's own session manager object, as the
+// toolkit asks when the desktop's manager calls.
+TEST_F(SessionEnd, TheSessionManagersRequestWritesTheWindowsSettings)
+{
+    kv::app::ListenForEndSignals(qApp);
+    auto* manager = qApp->findChild<QSessionManager*>();
+    ASSERT_NE(manager, nullptr) << "the toolkit has no session manager object";
+    const QString file = QDir(kv::settings::root()).filePath(QStringLiteral("KALTEP.ini"));
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "commitDataRequest" : "saveStateRequest");
+        QFile::remove(file);
+        kv::listgen::TKaltepMain lists(nullptr, QStringLiteral("D_STUDENTS"), databasePath(), tempPath(QStringLiteral("KALTEP.FDB")),
+                                       QStringLiteral("Anketas dati"));
+        const QString heading = commit ? QStringLiteral("Studentu saraksts") : QStringLiteral("Rīkojumi");
+        lists.findChild<QLineEdit*>(QStringLiteral("Virsraksts1"))->setText(heading);
+        if (commit)
+            Q_EMIT qGuiApp->commitDataRequest(*manager);
+        else
+            Q_EMIT qGuiApp->saveStateRequest(*manager);
+        const QSettings written(file, QSettings::IniFormat);
+        EXPECT_EQ(written.value(QStringLiteral("Virsraksts1")).toString().toStdString(), heading.toStdString());
+    }
 }

@@ -234,75 +234,79 @@ TEST(FileSizeSignal, ADatabaseThatHasReachedTheLimitIsRefusedBeforeTheEngineOpen
     }
 }
 
-// The login closed with Escape under `ulimit -f 8`, Kolvara.ini 8,178 bytes
-// long: the database it remembers would take the file past the limit. The
-// file stays as it was, the refusal is told (in the log, and on the screen
-// at the end), no work folder of the settings is left, and the program
-// ends as after any login closed.
+// The login closed with Escape under `ulimit -f 8` (and `64`), Kolvara.ini
+// 8,178 (65,522) bytes long: the database it remembers would take the file
+// past the limit. The file stays as it was, the refusal is told with the
+// error the write met, "File too large" (in the log, and on the screen at
+// the end), no work folder of the settings is left, and the program ends
+// as after any login closed.
 TEST(FileSizeSignal, TheLoginsEscapeUnderTheLimitTellsTheRefusedSettings)
 {
-    QByteArray settings = "[Bazes]\nCITA=/nav/CITA.FDB\n\n[GridSetup]\nTLogs.grdSaraksts=";
-    settings += QByteArray(8178 - settings.size() - 1, 'A') + '\n';
-    ASSERT_EQ(settings.size(), 8178);
-    for (const bool clerk : kv::test::programUsers()) {
-        SCOPED_TRACE(clerk ? "an ordinary user" : "the test's user");
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString home = kv::test::makeProgramHome(dir, clerk);
-        ASSERT_FALSE(home.isEmpty());
-        const QString config = home + QStringLiteral("/.config/ORVELIN");
-        const QString file = config + QStringLiteral("/Kolvara.ini");
-        ASSERT_TRUE(QDir().mkpath(config));
-        {
-            QFile f(file);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            ASSERT_EQ(f.write(settings), settings.size());
-        }
-        for (const QString& path : {home + QStringLiteral("/.config"), config, file}) {
-            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), path == file ? 0600 : 0700), 0);
-            if (clerk) {
-                ASSERT_TRUE(kv::test::chownAll(path, kv::test::programUser(), kv::test::programUser()));
+    for (const qsizetype limitBytes : {8 * 1024, 64 * 1024}) {
+        SCOPED_TRACE(limitBytes);
+        QByteArray settings = "[Bazes]\nCITA=/nav/CITA.FDB\n\n[GridSetup]\nTLogs.grdSaraksts=";
+        settings += QByteArray(limitBytes - 14 - settings.size() - 1, 'A') + '\n';
+        ASSERT_EQ(settings.size(), limitBytes - 14);
+        for (const bool clerk : kv::test::programUsers()) {
+            SCOPED_TRACE(clerk ? "an ordinary user" : "the test's user");
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString home = kv::test::makeProgramHome(dir, clerk);
+            ASSERT_FALSE(home.isEmpty());
+            const QString config = home + QStringLiteral("/.config/ORVELIN");
+            const QString file = config + QStringLiteral("/Kolvara.ini");
+            ASSERT_TRUE(QDir().mkpath(config));
+            {
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                ASSERT_EQ(f.write(settings), settings.size());
             }
-        }
+            for (const QString& path : {home + QStringLiteral("/.config"), config, file}) {
+                ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), path == file ? 0600 : 0700), 0);
+                if (clerk) {
+                    ASSERT_TRUE(kv::test::chownAll(path, kv::test::programUser(), kv::test::programUser()));
+                }
+            }
 
-        const quint16 port = kv::test::freeLocalPort();
-        ASSERT_NE(port, 0);
-        QProcess program;
-        {
-            // the toolkit draws for a VNC viewer, the test
-            const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-            const auto back = qScopeGuard([&] { qputenv("QT_QPA_PLATFORM", platform); });
-            qputenv("QT_QPA_PLATFORM", "vnc:size=800x600:port=" + QByteArray::number(port));
-            ASSERT_TRUE(startLimited(program, dir, clerk, 8 * 1024, {}));
-        }
-        kv::test::VncKeys keys;
-        ASSERT_TRUE(keys.connect(port)) << program.readAllStandardError().toStdString();
-        QByteArray told;
-        // Escape at the login, and at the box that tells the refusal at the end
-        const QDeadlineTimer bound(kv::test::kProgramWaitMs);
-        while (program.state() == QProcess::Running && !bound.hasExpired()) {
-            if (kv::test::waitsInItsLoop(program.processId()))
-                keys.press(kv::test::VncKeys::kEscape);
-            program.waitForFinished(500);
+            const quint16 port = kv::test::freeLocalPort();
+            ASSERT_NE(port, 0);
+            QProcess program;
+            {
+                // the toolkit draws for a VNC viewer, the test
+                const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+                const auto back = qScopeGuard([&] { qputenv("QT_QPA_PLATFORM", platform); });
+                qputenv("QT_QPA_PLATFORM", "vnc:size=800x600:port=" + QByteArray::number(port));
+                ASSERT_TRUE(startLimited(program, dir, clerk, rlim_t(limitBytes), {}));
+            }
+            kv::test::VncKeys keys;
+            ASSERT_TRUE(keys.connect(port)) << program.readAllStandardError().toStdString();
+            QByteArray told;
+            // Escape at the login, and at the box that tells the refusal at the end
+            const QDeadlineTimer bound(kv::test::kProgramWaitMs);
+            while (program.state() == QProcess::Running && !bound.hasExpired()) {
+                if (kv::test::waitsInItsLoop(program.processId()))
+                    keys.press(kv::test::VncKeys::kEscape);
+                program.waitForFinished(500);
+                told += program.readAllStandardError();
+            }
+            if (program.state() == QProcess::Running) {
+                program.kill();
+                kv::test::WaitFinished(program);
+                FAIL() << "still running: " << told.toStdString();
+            }
             told += program.readAllStandardError();
+            const QString said = QString::fromUtf8(told);
+            ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by signal " << program.exitCode() << ": "
+                                                                   << said.toStdString();
+            EXPECT_EQ(program.exitCode(), 0) << said.toStdString();
+            EXPECT_EQ(said.count(QStringLiteral("Kolvara nevar izmantot failu %1 !!!\nSistēmas kļūda: %2.").arg(file, fileTooLarge())),
+                      1)
+                << said.toStdString();
+            QFile kept(file);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), settings);
+            EXPECT_EQ(everythingBut(config, {file, config + QStringLiteral("/ControlPanel.ini")}), QStringList())
+                << "the settings' work folder is left";
         }
-        if (program.state() == QProcess::Running) {
-            program.kill();
-            kv::test::WaitFinished(program);
-            FAIL() << "still running: " << told.toStdString();
-        }
-        told += program.readAllStandardError();
-        const QString said = QString::fromUtf8(told);
-        ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by signal " << program.exitCode() << ": "
-                                                               << said.toStdString();
-        EXPECT_EQ(program.exitCode(), 0) << said.toStdString();
-        EXPECT_EQ(said.count(QStringLiteral("Kolvara nevar izmantot failu %1 !!!\nSistēmas kļūda: %2.").arg(file, fileTooLarge())),
-                  1)
-            << said.toStdString();
-        QFile kept(file);
-        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-        EXPECT_EQ(kept.readAll(), settings);
-        EXPECT_EQ(everythingBut(config, {file, config + QStringLiteral("/ControlPanel.ini")}), QStringList())
-            << "the settings' work folder is left";
     }
 }

@@ -5,6 +5,8 @@
 // login, also from a box it shows before its window. The other signals the
 // program has a way of its own with are in place as early.
 #include "ProgramRun.h"
+#include "core/Schema.h"
+#include "platform/db/Connection.h"
 #include "support/TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -158,6 +160,7 @@ TEST(StartSignal, ASignalBeforeTheApplicationObjectIsThePrograms)
                         EXPECT_TRUE(caught(mask, s)) << "no handler of its own yet for signal " << s;
                     }
                     EXPECT_TRUE(caught(signalsOf(program.processId(), "SigIgn"), SIGXFSZ)) << "SIGXFSZ not ignored yet";
+                    EXPECT_TRUE(caught(signalsOf(program.processId(), "SigIgn"), SIGPIPE)) << "SIGPIPE not ignored yet";
                     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), signal), 0);
                     releaseAfterSignal(program, held);
                 }
@@ -273,5 +276,41 @@ TEST(StartSignal, AnEndSignalWhileTheStartsRefusalIsShownEndsTheProgram)
         ASSERT_TRUE(ended) << "still running after the signal";
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by the signal";
         EXPECT_EQ(program.exitCode(), 1);
+    }
+}
+
+// --create-database with its output piped to a program that has ended
+// before the command's last line (`kolvara --create-database … | (sleep
+// 0.1; exit 0)`): the line is not read by anyone, and the command still ends
+// with the exit code of its work, 0, the database made whole; it is not
+// ended by the broken pipe (SIGPIPE, exit code 141 in the shell). As the
+// test's own user and as an ordinary one.
+TEST(StartSignal, ACommandWhoseOutputNobodyReadsEndsWithItsWorksExitCode)
+{
+    for (const bool clerk : kv::test::programUsers()) {
+        SCOPED_TRACE(clerk ? "an ordinary user" : "the test's user");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_FALSE(kv::test::makeProgramHome(dir, clerk).isEmpty());
+        const QString created = kv::test::programHome(dir) + QStringLiteral("/JAUNA.FDB");
+        // the shell reports the command's own exit status, the reader gone
+        // before the command writes
+        const QString shell = QStringLiteral("/bin/bash");
+        const QStringList args{QStringLiteral("-c"),
+                               QStringLiteral("\"$0\" \"$@\" | (exit 0); exit ${PIPESTATUS[0]}"),
+                               kv::test::buildPath(QStringLiteral(KV_PROGRAM)), QStringLiteral("--create-database"), created};
+        QProcess program;
+        ASSERT_TRUE(clerk ? kv::test::startAsClerk(program, dir, shell, args)
+                          : kv::test::startWithHome(program, dir, shell, args, kv::test::programTmp(dir)));
+        ASSERT_TRUE(kv::test::WaitFinished(program)) << "the command did not end";
+        const QString said = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+        ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << said.toStdString();
+        EXPECT_EQ(program.exitCode(), 0) << said.toStdString();
+        ASSERT_TRUE(QFileInfo::exists(created)) << said.toStdString();
+        kv::db::Connection c;
+        c.open(created);
+        EXPECT_TRUE(kv::core::IsKolvaraDatabase(c));
+        EXPECT_FALSE(kv::core::NeedsUpgrade(c)) << "the database is not whole";
+        c.close();
     }
 }

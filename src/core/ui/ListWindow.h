@@ -81,6 +81,7 @@
 #include "core/ListReading.h"
 #include "core/ui/DeleteRecord.h"
 #include "core/ui/KeyedGrid.h"
+#include "platform/settings/WrittenAtEnd.h"
 
 #include <QDialog>
 
@@ -322,6 +323,9 @@ private:
     bool listReadOnly(int index) const;
     bool currentListReadOnly() const;
     const EditorPanel* panelOf(int list) const;
+    // the layouts the window writes as it hides, written too when the
+    // program ends with the window open
+    kv::settings::WrittenAtEnd m_layoutsAtEnd{[this] { saveLayout(); }};
 };
 
 } // namespace kv::ui

@@ -108,6 +108,11 @@ Tn_students::Tn_students(std::shared_ptr<StudentSaveState> state, QWidget* paren
 
 Tn_students::~Tn_students()
 {
+    saveLayout();
+}
+
+void Tn_students::saveLayout()
+{
     kv::core::SaveGridColumns(m_orders->grid(), kWindowName);
 }
 

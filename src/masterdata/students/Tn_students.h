@@ -8,6 +8,7 @@
 #include "core/ui/RecordEditor.h"
 #include "masterdata/students/StudentCard.h"
 #include "masterdata/students/StudentFormPage.h"
+#include "platform/settings/WrittenAtEnd.h"
 
 #include <memory>
 
@@ -85,6 +86,10 @@ private:
     void colourScanButtons();
     void showTab(int index);
     void watchChanges();
+    void saveLayout();
+    // the orders' layout the card writes as it ends, written too when the
+    // program ends with the card open
+    kv::settings::WrittenAtEnd m_layoutAtEnd{[this] { saveLayout(); }};
 };
 
 } // namespace kv::masterdata

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -327,18 +328,23 @@ private:
     int m_failed = EIO;
 };
 
-// Why the disk took fewer bytes into the work folder of `work` than were
-// written there (the toolkit keeps the system's reason to itself): more
-// written beside it tells it in the system's words (a full disk, a
-// file-size limit, a quota); an input-output error when it takes them now.
-int writeRefusedBy(const QString& work)
+// Why the disk did not take the whole of the toolkit's write into the work
+// folder of `work`: the toolkit says nothing of it, and the error number it
+// leaves behind is not its write's. As much as its file came to be, and a
+// good deal more, written beside it in the same way meets what that write
+// met, and that write's error number is told (a full disk, a file-size
+// limit however large, a quota); an input-output error when the disk takes
+// it all now.
+int writeRefusedBy(const QString& work, qint64 toolkitWrote)
 {
     const QByteArray probe = QFile::encodeName(work + QStringLiteral(".koks"));
     const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
-    static const QByteArray more(1 << 16, '\n');
-    int failed = writeFully(fd, more);
+    static const QByteArray piece(1 << 16, '\n');
+    int failed = 0;
+    for (qint64 left = toolkitWrote + piece.size(); left > 0 && failed == 0; left -= piece.size())
+        failed = writeFully(fd, piece);
     if (failed == 0 && ::fsync(fd) != 0)
         failed = errno;
     ::close(fd);
@@ -389,7 +395,7 @@ std::optional<FileRefusal> writeChanges(const QString& path, const QVariantMap& 
                 s.setValue(it.key(), it.value());
         s.sync();
         if (s.status() != QSettings::NoError)
-            return notOpened(path, writeRefusedBy(work));
+            return notOpened(path, writeRefusedBy(work, std::max(QFileInfo(work).size(), qint64(held->size()))));
         meant = everything(s);
     }
     // Read back under a name of its own: the toolkit would give what it
@@ -409,7 +415,7 @@ std::optional<FileRefusal> writeChanges(const QString& path, const QVariantMap& 
         QSettings read(written, QSettings::IniFormat);
         if (read.status() != QSettings::NoError || !sameAsMeant(meant, everything(read))) {
             // the toolkit's own write was cut short: the disk's words for it
-            return notOpened(path, writeRefusedBy(work));
+            return notOpened(path, writeRefusedBy(work, QFileInfo(written).size()));
         }
     }
     // the new file takes the name: whatever stood there is replaced, never written through
@@ -1195,6 +1201,11 @@ namespace {
 bool g_refusalsLogged = true;
 std::function<void(const QString&)> g_teller;
 int g_callersTelling = 0;
+// what was logged and told, here rather than in the function: made with the
+// program, they are there to its very end, when windows' settings are still
+// written at an exit (WrittenAtEnd)
+QSet<QString> g_loggedRefusals;
+QSet<QString> g_toldRefusals;
 
 QString refusedName(const Refusal& refusal)
 {
@@ -1211,8 +1222,8 @@ void logRefusal(const Refusal& refusal)
         return;
     // each refusal once in the log, and once for each file or folder on the
     // screen: every window that meets it after the first would say the same
-    static QSet<QString> logged;
-    static QSet<QString> told;
+    QSet<QString>& logged = g_loggedRefusals;
+    QSet<QString>& told = g_toldRefusals;
     const QString text = refusalMessage(refusal);
     if (!logged.contains(text)) {
         logged.insert(text);

@@ -144,50 +144,59 @@ TEST_F(WholeSettings, ASettingsFileOnAFillingDiskIsWholeOrAsItStood)
     setRoot({});
 }
 
-// Settings just under a limit on file sizes (`ulimit -f 8`), the templates'
-// folder their last group: a change that would take the file past the limit
-// is not written, the file stays byte for byte as it stood (its last group
-// with it), and the store says why in the system's words; within the limit
-// the same change is written.
+// Settings just under a limit on file sizes (`ulimit -f 8`, `64`, `1024`),
+// the templates' folder their last group: a change that would take the file
+// past the limit is not written, the file stays byte for byte as it stood
+// (its last group with it), and the store says why in the system's words,
+// the error its write met ("File too large"), also where the limit leaves
+// room for more than the change; asked again, it still says the change was
+// not written. Within the limit the same change is written.
 TEST_F(WholeSettings, SettingsThatWouldPassTheFileSizeLimitStayAsTheyStood)
 {
-    QByteArray before = "[GridSetup]\nTLogs.grdSaraksts=";
-    const QByteArray last = "\n\n[Sabloni]\nKatalogs=/srv/college/sabloni\n";
-    before += QByteArray(8178 - before.size() - last.size(), 'A') + last;
-    ASSERT_EQ(before.size(), 8178);
     ASSERT_TRUE(makePrivateFolder(root()));
     openToClerks(tempPath({}));
     const QString file = QDir(root()).filePath(QStringLiteral("Kolvara.ini"));
     for (const uid_t uid : usersToTry()) {
-        SCOPED_TRACE(uid);
-        ASSERT_TRUE(writePrivateFile(file, before));
-        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), uid, uid), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(root()).constData(), uid, uid), 0);
-        const auto change = [] {
-            Store s = kolvara();
-            if (!s)
-                return 2;
-            s->setValue(QStringLiteral("Password/LastDBIndex"), 1);
-            s->setValue(QStringLiteral("Password/LastUser"), QStringLiteral("ADMIN"));
-            if (s.sync())
-                return 0;
-            const std::optional<Refusal> why = s.failure();
-            const auto* refused = why ? std::get_if<FileRefusal>(&*why) : nullptr;
-            return refused && refused->systemError == EFBIG
-                    && refusalMessage(*why).contains(QString::fromLocal8Bit(std::strerror(EFBIG)))
-                ? 1
-                : 3;
-        };
-        {
-            const kv::test::FileSizeLimit limit(8 * 1024);
-            ASSERT_TRUE(limit.isSet());
-            EXPECT_EQ(kv::test::forkAs(uid, change), 1);
+        for (const qsizetype limitBytes : {8 * 1024, 64 * 1024, 1024 * 1024}) {
+            SCOPED_TRACE(uid);
+            SCOPED_TRACE(limitBytes);
+            QByteArray before = "[GridSetup]\nTLogs.grdSaraksts=";
+            const QByteArray last = "\n\n[Sabloni]\nKatalogs=/srv/college/sabloni\n";
+            // 8,178 bytes under 8 KB, and so on
+            before += QByteArray(limitBytes - 14 - before.size() - last.size(), 'A') + last;
+            ASSERT_TRUE(writePrivateFile(file, before));
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), uid, uid), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(root()).constData(), uid, uid), 0);
+            const auto change = [] {
+                Store s = kolvara();
+                if (!s)
+                    return 2;
+                s->setValue(QStringLiteral("Password/LastDBIndex"), 1);
+                s->setValue(QStringLiteral("Password/LastUser"), QStringLiteral("ADMIN"));
+                if (s.sync())
+                    return 0;
+                // nothing more set: still not written
+                if (s.sync())
+                    return 4;
+                const std::optional<Refusal> why = s.failure();
+                const auto* refused = why ? std::get_if<FileRefusal>(&*why) : nullptr;
+                return refused && refused->systemError == EFBIG
+                        && refusalMessage(*why).contains(QString::fromLocal8Bit(std::strerror(EFBIG)))
+                        && !refusalMessage(*why).contains(QString::fromLocal8Bit(std::strerror(EIO)))
+                    ? 1
+                    : 3;
+            };
+            {
+                const kv::test::FileSizeLimit limit{rlim_t(limitBytes)};
+                ASSERT_TRUE(limit.isSet());
+                EXPECT_EQ(kv::test::forkAs(uid, change), 1);
+            }
+            EXPECT_EQ(kv::test::fileBytes(file), before);
+            EXPECT_EQ(kv::test::forkAs(uid, change), 0);
+            QSettings read(file, QSettings::IniFormat);
+            EXPECT_EQ(read.value(QStringLiteral("Sabloni/Katalogs")).toString(), QStringLiteral("/srv/college/sabloni"));
+            EXPECT_EQ(read.value(QStringLiteral("Password/LastUser")).toString(), QStringLiteral("ADMIN"));
         }
-        EXPECT_EQ(kv::test::fileBytes(file), before);
-        EXPECT_EQ(kv::test::forkAs(uid, change), 0);
-        QSettings read(file, QSettings::IniFormat);
-        EXPECT_EQ(read.value(QStringLiteral("Sabloni/Katalogs")).toString(), QStringLiteral("/srv/college/sabloni"));
-        EXPECT_EQ(read.value(QStringLiteral("Password/LastUser")).toString(), QStringLiteral("ADMIN"));
     }
     ASSERT_EQ(::chown(QFile::encodeName(root()).constData(), ::getuid(), ::getgid()), 0);
 }
