@@ -10,6 +10,7 @@
 #include "platform/db/Migrations.h"
 #include "platform/db/Query.h"
 #include "support/FileSizeLimit.h"
+#include "support/LargeDatabase.h"
 #include "support/VncKeys.h"
 
 #include <QDeadlineTimer>
@@ -117,21 +118,7 @@ void makeDatabase(const QString& file, bool older, int rows)
         kv::db::Connection::createDatabase(file, {}, true, {kv::db::schemaVersionTableStatement()});
     else
         ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), file));
-    kv::db::Connection c;
-    c.open(file);
-    {
-        kv::db::UnitOfWork unit(c);
-        kv::db::Query::execute(unit.transaction(), QStringLiteral("CREATE TABLE KV_SMAGS (T VARCHAR(8000))"));
-        unit.commit();
-    }
-    kv::db::UnitOfWork unit(c);
-    kv::db::Query::execute(unit.transaction(),
-                           QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO "
-                                          "BEGIN INSERT INTO KV_SMAGS VALUES (LPAD('', 8000, UUID_TO_CHAR(GEN_UUID()))); "
-                                          "I = I + 1; END END")
-                               .arg(rows));
-    unit.commit();
-    c.close();
+    kv::test::AddBulkRows(file, rows);
 }
 
 } // namespace

@@ -5,9 +5,8 @@
 // byte for byte as they were (the engine writes all over the file; a write
 // past the limit would fail half-way). As the test's own user and as an
 // ordinary one.
-#include "platform/db/Connection.h"
-#include "platform/db/Query.h"
 #include "support/FileSizeLimit.h"
+#include "support/LargeDatabase.h"
 #include "support/OtherUser.h"
 #include "support/TestSupport.h"
 
@@ -59,22 +58,7 @@ TEST(DictionaryFileSizeLimit, DictionariesThatHaveReachedTheLimitAreRefusedUntou
         ASSERT_EQ(made.exitCode, 0) << made.said.toStdString();
         ASSERT_TRUE(QFileInfo(dictionaries).isFile());
         // rows of their own make them larger than the limit
-        {
-            kv::db::Connection c;
-            c.open(dictionaries);
-            {
-                kv::db::UnitOfWork unit(c);
-                kv::db::Query::execute(unit.transaction(), QStringLiteral("CREATE TABLE KV_SMAGS (T VARCHAR(8000))"));
-                unit.commit();
-            }
-            kv::db::UnitOfWork unit(c);
-            kv::db::Query::execute(unit.transaction(),
-                                   QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 900) DO "
-                                                  "BEGIN INSERT INTO KV_SMAGS VALUES (LPAD('', 8000, UUID_TO_CHAR(GEN_UUID()))); "
-                                                  "I = I + 1; END END"));
-            unit.commit();
-            c.close();
-        }
+        kv::test::AddBulkRows(dictionaries, 900);
         const qint64 size = QFileInfo(dictionaries).size();
         ASSERT_GT(size, qint64(kLimit));
         const QByteArray before = bytesOf(dictionaries);

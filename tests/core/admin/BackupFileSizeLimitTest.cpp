@@ -4,9 +4,8 @@
 // opens it, in Latvian, naming the file, its size and the limit, and stays
 // byte for byte as it was; nothing is left in the backup's folder. As the
 // test's own user and as an ordinary one.
-#include "platform/db/Connection.h"
-#include "platform/db/Query.h"
 #include "support/FileSizeLimit.h"
+#include "support/LargeDatabase.h"
 #include "support/OtherUser.h"
 #include "support/TestSupport.h"
 
@@ -37,22 +36,7 @@ TEST(BackupFileSizeLimit, ADatabaseThatHasReachedTheLimitIsRefusedUntouched)
     // the college's database, rows of its own making it larger than the limit
     const QString large = made.filePath(QStringLiteral("KOLEDZA.FDB"));
     ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), large));
-    {
-        kv::db::Connection c;
-        c.open(large);
-        {
-            kv::db::UnitOfWork unit(c);
-            kv::db::Query::execute(unit.transaction(), QStringLiteral("CREATE TABLE KV_SMAGS (T VARCHAR(8000))"));
-            unit.commit();
-        }
-        kv::db::UnitOfWork unit(c);
-        kv::db::Query::execute(unit.transaction(),
-                               QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 400) DO "
-                                              "BEGIN INSERT INTO KV_SMAGS VALUES (LPAD('', 8000, UUID_TO_CHAR(GEN_UUID()))); "
-                                              "I = I + 1; END END"));
-        unit.commit();
-        c.close();
-    }
+    kv::test::AddBulkRows(large, 400);
     const qint64 size = QFileInfo(large).size();
     ASSERT_GT(size, qint64(kLimit));
 
