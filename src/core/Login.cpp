@@ -108,6 +108,9 @@ bool PrepareDefaultDatabase(const QString& prebuilt, const std::function<void()>
     // one another user left there (or a link) is neither opened nor made over
     if (const auto refused = kv::settings::checkOwnDatabase(path))
         throw kv::settings::FileRefused(*refused);
+    // what a first start cut off left beside it (a half copy, or the folder
+    // the whole copy had just left for its name) goes before anything else
+    kv::db::removeLeftWork(path);
     if (QFileInfo::exists(path))
         return false;
     if (creating)

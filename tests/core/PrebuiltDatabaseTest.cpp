@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using kv::core::CreateDatabaseFromPrebuilt;
 
 namespace {
@@ -172,6 +174,40 @@ TEST(PrebuiltDatabase, EveryStartClosesTheDataFolderAgain)
     }
     kv::settings::setRoot({});
     kv::settings::setDataFolder({});
+}
+
+// A first start cut off while it copied the default database (a half copy
+// in its work folder), or once the whole copy had taken its name (the
+// folder left empty): the next start removes the folder, makes the
+// database in the first case and keeps the one there in the second.
+TEST(PrebuiltDatabase, WhatACutOffFirstStartLeftBesideTheDatabaseIsRemovedByTheNext)
+{
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "the copy had its name" : "a half copy");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString data = dir.filePath("home/.local/share/ORVELIN/Kolvara");
+        const QString database = data + "/STUDENTS.FDB";
+        kv::settings::setRoot(dir.filePath("home/.config/ORVELIN"));
+        kv::settings::setDataFolder(data);
+        ASSERT_TRUE(QDir().mkpath(data));
+        ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0700), 0);
+        // as the cut-off start left it: its own owner-only folder, no program holding it
+        const QString left = data + "/.STUDENTS.FDB.k3x9q.kvtmp";
+        ASSERT_TRUE(QDir().mkdir(left));
+        ASSERT_EQ(::chmod(QFile::encodeName(left).constData(), 0700), 0);
+        if (whole)
+            ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), database));
+        else
+            ASSERT_TRUE(QFile(left + "/STUDENTS.FDB").open(QIODevice::WriteOnly));
+        ASSERT_EQ(kv::test::workNamesBeside(database), QStringList{left});
+
+        EXPECT_EQ(kv::core::PrepareDefaultDatabase(kv::test::templateDatabase(), {}), !whole);
+        EXPECT_EQ(kv::test::workNamesBeside(database), QStringList());
+        EXPECT_TRUE(QFileInfo(database).isFile());
+        kv::settings::setRoot({});
+        kv::settings::setDataFolder({});
+    }
 }
 
 // A data folder that became a link to another place (their database in
