@@ -20,8 +20,13 @@ inline bool WaitStarted(QProcess& p)
     return p.waitForStarted(kProgramWaitMs);
 }
 
+// A program that another wait already saw end (a short wait in a loop
+// that let it go on) has ended all the same: the toolkit's wait answers
+// false for it, as for one that hangs. One that never started has not.
 inline bool WaitFinished(QProcess& p)
 {
+    if (p.state() == QProcess::NotRunning)
+        return p.error() != QProcess::FailedToStart;
     return p.waitForFinished(kProgramWaitMs);
 }
 

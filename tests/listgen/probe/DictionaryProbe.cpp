@@ -37,11 +37,17 @@ int main(int argc, char** argv)
                [&errors](const QString& m) { errors << m; });
         if (errors.isEmpty() && d.findNode(QStringLiteral("N_STUDENTS.UZVARDS")) < 0)
             errors << QStringLiteral("the surname is not in the field tree");
-        KaltepDati::instance().close();
     } catch (const kv::db::DbError& e) {
         errors << e.serverText();
     } catch (const std::runtime_error& e) { // a refused file or folder of the program's own
         errors << QString::fromUtf8(e.what());
+    }
+    // what was opened before a refusal too, as the program's end closes it:
+    // while the toolkit is there, not by the data module's end after main()
+    try {
+        KaltepDati::instance().close();
+    } catch (const kv::db::DbError& e) {
+        errors << e.serverText();
     }
     if (!errors.isEmpty()) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(errors.join(u'\n')));
