@@ -53,9 +53,16 @@ public:
         fakeKey = fn<int (*)(Display*, unsigned, Bool, unsigned long)>(m_xtst, "XTestFakeKeyEvent");
         fakeButton = fn<int (*)(Display*, unsigned, Bool, unsigned long)>(m_xtst, "XTestFakeButtonEvent");
         fakeMotion = fn<int (*)(Display*, int, int, int, unsigned long)>(m_xtst, "XTestFakeMotionEvent");
+        setErrorHandler = fn<XErrorHandler (*)(XErrorHandler)>(m_x11, "XSetErrorHandler");
         if (open && closeDisplay && sync && queryTree && attributes && internAtom && property && xfree && keycode && fakeKey
-            && fakeButton && fakeMotion)
+            && fakeButton && fakeMotion && setErrorHandler) {
+            // A window of the program may go between the server's list of
+            // windows and the question about one of them (a window closed,
+            // the program ended): the library's own handler would end the
+            // test's process for it, where the question only fails.
+            m_before = setErrorHandler(&windowGone);
             m_display = open(m_name.toLatin1().constData());
+        }
     }
     ~XDisplay() { end(); }
     XDisplay(const XDisplay&) = delete;
@@ -71,6 +78,7 @@ public:
         if (m_display) {
             closeDisplay(m_display);
             m_display = nullptr;
+            setErrorHandler(m_before);
         }
         if (m_server.state() != QProcess::NotRunning) {
             m_server.terminate();
@@ -138,6 +146,8 @@ public:
     }
 
 private:
+    static int windowGone(Display*, XErrorEvent*) { return 0; }
+
     template <typename F>
     static F fn(void* library, const char* name)
     {
@@ -217,6 +227,8 @@ private:
     int (*fakeKey)(Display*, unsigned, Bool, unsigned long) = nullptr;
     int (*fakeButton)(Display*, unsigned, Bool, unsigned long) = nullptr;
     int (*fakeMotion)(Display*, int, int, int, unsigned long) = nullptr;
+    XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
+    XErrorHandler m_before = nullptr;
 };
 
 } // namespace kv::test
