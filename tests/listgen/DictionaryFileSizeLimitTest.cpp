@@ -5,6 +5,7 @@
 // byte for byte as they were (the engine writes all over the file; a write
 // past the limit would fail half-way). As the test's own user and as an
 // ordinary one.
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/LargeDatabase.h"
 #include "support/OtherUser.h"
@@ -17,16 +18,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
 
 TEST(DictionaryFileSizeLimit, DictionariesThatHaveReachedTheLimitAreRefusedUntouched)
 {
@@ -61,7 +52,7 @@ TEST(DictionaryFileSizeLimit, DictionariesThatHaveReachedTheLimitAreRefusedUntou
         kv::test::AddBulkRows(dictionaries, 900);
         const qint64 size = QFileInfo(dictionaries).size();
         ASSERT_GT(size, qint64(kLimit));
-        const QByteArray before = bytesOf(dictionaries);
+        const QByteArray before = kv::test::fileBytes(dictionaries);
 
         const kv::test::LimitedStart limited = kv::test::underFileSizeLimit(kLimit, probe, {main});
         const kv::test::RunResult refused = kv::test::runAs(who, who.gid, dir.path(), limited.program, limited.args);
@@ -72,6 +63,6 @@ TEST(DictionaryFileSizeLimit, DictionariesThatHaveReachedTheLimitAreRefusedUntou
                                               .arg(dictionaries)
                                               .arg((size + 1024 * 1024 - 1) / (1024 * 1024))))
             << refused.said.toStdString();
-        EXPECT_TRUE(bytesOf(dictionaries) == before) << "the dictionaries were changed";
+        EXPECT_TRUE(kv::test::fileBytes(dictionaries) == before) << "the dictionaries were changed";
     }
 }

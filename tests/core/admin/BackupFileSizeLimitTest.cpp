@@ -4,6 +4,7 @@
 // opens it, in Latvian, naming the file, its size and the limit, and stays
 // byte for byte as it was; nothing is left in the backup's folder. As the
 // test's own user and as an ordinary one.
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/LargeDatabase.h"
 #include "support/OtherUser.h"
@@ -16,16 +17,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
 
 TEST(BackupFileSizeLimit, ADatabaseThatHasReachedTheLimitIsRefusedUntouched)
 {
@@ -60,7 +51,7 @@ TEST(BackupFileSizeLimit, ADatabaseThatHasReachedTheLimitIsRefusedUntouched)
             ASSERT_TRUE(kv::test::chownAll(path, who.uid, who.gid));
             ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), path == database ? 0600 : 0700), 0);
         }
-        const QByteArray before = bytesOf(database);
+        const QByteArray before = kv::test::fileBytes(database);
 
         const kv::test::LimitedStart limited =
             kv::test::underFileSizeLimit(kLimit, kv::test::buildPath(QStringLiteral(KV_BACKUP_PROBE)), {database, archives});
@@ -73,7 +64,7 @@ TEST(BackupFileSizeLimit, ADatabaseThatHasReachedTheLimitIsRefusedUntouched)
                                           .arg(database)
                                           .arg((size + 1024 * 1024 - 1) / (1024 * 1024))))
             << run.said.toStdString();
-        EXPECT_TRUE(bytesOf(database) == before) << "the database was changed";
+        EXPECT_TRUE(kv::test::fileBytes(database) == before) << "the database was changed";
         EXPECT_TRUE(QDir(archives).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     }
 }
