@@ -1068,12 +1068,12 @@ int copyAll(int from, int to)
 
 } // namespace
 
-bool writePrivateFile(const QString& path, const QByteArray& data, QString* error)
+bool writePrivateFile(const QString& path, const QByteArray& data, QString* error, int* errorNumber)
 {
     QFile f;
-    if (!openBeside(path, f, error))
+    if (!openBeside(path, f, error, errorNumber))
         return false;
-    return finishBeside(f, writeFully(f.handle(), data), path, error);
+    return finishBeside(f, writeFully(f.handle(), data), path, error, errorNumber);
 }
 
 bool createPrivateFileOnce(const QString& path, const QByteArray& data)

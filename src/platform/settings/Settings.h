@@ -344,8 +344,10 @@ int writeFully(int fd, const QByteArray& bytes);
 // secrets or personal codes). The bytes go to a new file beside it that is
 // created owner-only by the creating call itself, which then replaces the
 // file: no other user can open it at any moment, even empty, and a failed
-// write leaves the earlier file as it was. `error` gets the system's reason.
-bool writePrivateFile(const QString& path, const QByteArray& data, QString* error = nullptr);
+// write leaves the earlier file as it was. `error` gets the system's reason,
+// `errorNumber` its error number (kv::settings::notWrittenText).
+bool writePrivateFile(const QString& path, const QByteArray& data, QString* error = nullptr,
+                      int* errorNumber = nullptr);
 
 // Puts `data` under `path`, owner-only and complete from the moment the name
 // exists, only when no file stands there: of several processes doing it at
