@@ -346,6 +346,21 @@ bool ParseFilterExpression(const QString& where, const FieldDictionary& dict, Fi
     return true;
 }
 
+namespace {
+
+// A line's first word in capitals, as the engine reads a keyword: empty for
+// a line of blanks.
+QString firstWord(const QString& line)
+{
+    const QString t = line.trimmed();
+    qsizetype end = 0;
+    while (end < t.size() && !t[end].isSpace())
+        ++end;
+    return t.left(end).toUpper();
+}
+
+} // namespace
+
 LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, const FieldDictionary& dict,
                            const ListSettings& current)
 {
@@ -465,6 +480,26 @@ LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, co
         } else if (k.startsWith(QStringLiteral("SUM_AR_STARPSUM="))) {
             for (const QString& item : cutItems(commentValue(line, 19)))
                 tickFirst(c.sum, item.trimmed());
+        } else if (const QString word = firstWord(line); word == QStringLiteral("WHERE")) {
+            // the filter written otherwise than the program writes it (in
+            // small letters, other blanks) is still the statement's filter
+            QString message;
+            if (!ParseFilterExpression(line.trimmed().sliced(word.size()), dict, d.filter, message)) {
+                res.message = QStringLiteral("Saraksta definīcijas %1. rindā: %2").arg(lineNo).arg(message);
+                return res;
+            }
+        } else if (!word.isEmpty() && !word.startsWith(QStringLiteral("/*")) && word != QStringLiteral("SELECT")
+                   && word != QStringLiteral("FROM")) {
+            // Any other line of the statement (a condition on a line of its
+            // own, a grouping in small letters) changes what the file lists,
+            // and the window would list otherwise without it. The columns and
+            // tables are made anew from the fields chosen, so those lines are
+            // passed over as the program's own are.
+            res.message = QStringLiteral("Saraksta definīcijas %1. rindā: Rindu nevar nolasīt: %2 (sarakstā tā mainītu "
+                                         "atlasītās rindas, bet programma to nelasa)")
+                              .arg(lineNo)
+                              .arg(line.trimmed());
+            return res;
         }
     }
     res.ok = true;

@@ -570,6 +570,11 @@ TEST_F(ListGenTest, AHandEditedConditionReadsAsTheEngineReadsItOrRefusesTheFile)
          "Saraksta definīcijas 4. rindā: Filtra nosacījumu nevar nolasīt: N_STUDENTS.UZVARDS IS NOT DISTINCT FROM 'Rīga'"
              + unread},
         {"no field", "  WHERE 1 = 0", {}, "Saraksta definīcijas 4. rindā: Filtra nosacījumu nevar nolasīt: 1 = 0" + unread},
+        {"WHERE in small letters", "  where N_STUDENTS.UZVARDS = 'Rīga'", {"Uzvārds|Vienāds|Rīga", "||"}, {}},
+        {"WHERE after a tab", "\tWHERE N_STUDENTS.KURSS <> 2", {"Kurss|Nav vienāds|2", "||"}, {}},
+        {"a condition on a line of its own", "  WHERE N_STUDENTS.KURSS >= 1\n  AND N_STUDENTS.UZVARDS = 'Rīga'", {},
+         "Saraksta definīcijas 5. rindā: Rindu nevar nolasīt: AND N_STUDENTS.UZVARDS = 'Rīga' (sarakstā tā mainītu "
+         "atlasītās rindas, bet programma to nelasa)"},
     };
     kv::db::Transaction tr(sessionDb(), kv::db::Transaction::Access::ReadOnly);
     // the students' keys a statement finds, without the placeholder row
