@@ -2,6 +2,8 @@
 
 #include "platform/codepage/Cp1257.h"
 
+#include <QRegularExpression>
+
 namespace kv::listgen {
 
 namespace {
@@ -94,62 +96,74 @@ struct Piece {
     QString separator; // " AND ", " OR ", " ( ", " ) " or empty at the end
 };
 
-// Cuts at the separators outside single-quoted values.
+bool isBlank(QChar ch)
+{
+    return ch == u' ' || ch == u'\t';
+}
+
+qsizetype skipBlanks(const QString& s, qsizetype i)
+{
+    while (i < s.size() && isBlank(s[i]))
+        ++i;
+    return i;
+}
+
+// The quote a walk through a WHERE text is inside (none when outside):
+// single quotes enclose a value, double quotes a name; a doubled quote
+// inside either closes and opens again.
+void followQuotes(QChar ch, QChar& inside)
+{
+    if (inside.isNull()) {
+        if (ch == u'\'' || ch == u'"')
+            inside = ch;
+    } else if (ch == inside) {
+        inside = QChar();
+    }
+}
+
+// The separator at `at`, after blanks or at the text's start, as the engine
+// reads it: AND or OR in any case of letters, or a parenthesis, followed by
+// a blank, a tab or the end. Empty when there is none.
+QString separatorAt(const QString& w, qsizetype at)
+{
+    for (const QString& word : {QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("("), QStringLiteral(")")}) {
+        const qsizetype after = at + word.size();
+        if (w.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0 && (after == w.size() || isBlank(w[after])))
+            return u' ' + word + u' ';
+    }
+    return {};
+}
+
+// Cuts at the separators outside quotes.
 QList<Piece> cutWhere(const QString& w)
 {
-    static const QStringList seps{QStringLiteral(" AND "), QStringLiteral(" OR "), QStringLiteral(" ( "),
-                                  QStringLiteral(" ) ")};
     QList<Piece> pieces;
     QString current;
-    bool quoted = false;
+    QChar quote;
     qsizetype i = 0;
     while (i < w.size()) {
-        const QChar ch = w[i];
-        if (ch == u'\'') {
-            quoted = !quoted; // a doubled quote flips twice
-            current += ch;
-            ++i;
-            continue;
-        }
-        if (!quoted) {
-            QString found;
-            for (const QString& s : seps)
-                if (w.mid(i, s.size()) == s) {
-                    found = s;
-                    break;
-                }
+        const qsizetype at = skipBlanks(w, i);
+        if (quote.isNull() && (at > i || i == 0)) {
+            const QString found = separatorAt(w, at);
             if (!found.isEmpty()) {
                 pieces.append({current, found});
                 current.clear();
                 // the blank that ends a separator may begin the next one
-                i += found.size() - 1;
+                i = at + found.size() - 2;
                 continue;
             }
         }
-        current += ch;
+        if (at > i) {
+            current += w.sliced(i, at - i);
+            i = at;
+            continue;
+        }
+        followQuotes(w[i], quote);
+        current += w[i];
         ++i;
     }
     pieces.append({current, {}});
     return pieces;
-}
-
-QString operatorWord(const QString& op)
-{
-    if (op == QStringLiteral("="))
-        return QStringLiteral("Vienāds");
-    if (op == QStringLiteral("=="))
-        return QStringLiteral("Pilnīgi vienāds");
-    if (op == QStringLiteral("!="))
-        return QStringLiteral("Nav vienāds");
-    if (op == QStringLiteral(">"))
-        return QStringLiteral("Lielāks");
-    if (op == QStringLiteral(">="))
-        return QStringLiteral("Lielāks vienāds");
-    if (op == QStringLiteral("<"))
-        return QStringLiteral("Mazāks");
-    if (op == QStringLiteral("<="))
-        return QStringLiteral("Mazāks vienāds");
-    return {};
 }
 
 // A piece without its quoted parts: a join condition is told from a
@@ -157,11 +171,11 @@ QString operatorWord(const QString& op)
 QString outsideQuotes(const QString& piece)
 {
     QString out;
-    bool quoted = false;
+    QChar quote;
     for (const QChar ch : piece) {
-        if (ch == u'\'')
-            quoted = !quoted; // a doubled quote flips twice
-        else if (!quoted)
+        const bool outside = quote.isNull();
+        followQuotes(ch, quote);
+        if (outside && quote.isNull())
             out += ch;
     }
     return out;
@@ -171,6 +185,99 @@ bool isJoin(const QString& piece)
 {
     const QString outside = outsideQuotes(piece);
     return outside.contains(QStringLiteral(" = N_")) || outside.contains(QStringLiteral(" = O_"));
+}
+
+// A name as the engine reads it: plain (a letter, then letters, digits, _
+// and $) stands for its capitals in whatever case it is written; between
+// double quotes it is exactly as written, a doubled quote one. `at` moves
+// past it.
+std::optional<QString> readName(const QString& s, qsizetype& at)
+{
+    if (at < s.size() && s[at] == u'"') {
+        QString name;
+        for (qsizetype i = at + 1; i < s.size(); ++i) {
+            if (s[i] != u'"') {
+                name += s[i];
+            } else if (i + 1 < s.size() && s[i + 1] == u'"') {
+                name += s[++i];
+            } else {
+                if (name.isEmpty())
+                    return std::nullopt;
+                at = i + 1;
+                return name;
+            }
+        }
+        return std::nullopt;
+    }
+    const auto letter = [](QChar ch) { return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z'); };
+    qsizetype i = at;
+    if (i >= s.size() || !letter(s[i]))
+        return std::nullopt;
+    while (i < s.size() && (letter(s[i]) || (s[i] >= u'0' && s[i] <= u'9') || s[i] == u'_' || s[i] == u'$'))
+        ++i;
+    const QString name = s.mid(at, i - at).toUpper();
+    at = i;
+    return name;
+}
+
+// TABLE.COLUMN as the engine reads it, blanks allowed around the point.
+std::optional<QString> readColumn(const QString& s, qsizetype& at)
+{
+    qsizetype i = at;
+    const std::optional<QString> table = readName(s, i);
+    i = skipBlanks(s, i);
+    if (!table || i >= s.size() || s[i] != u'.')
+        return std::nullopt;
+    i = skipBlanks(s, i + 1);
+    const std::optional<QString> column = readName(s, i);
+    if (!column)
+        return std::nullopt;
+    at = i;
+    return *table + u'.' + *column;
+}
+
+// The engine's comparisons and the grid's word for each: "<>" and its other
+// spellings are "not equal", "!<" (not less) is "greater or equal", "!>"
+// "less or equal". "==", which the engine does not take, is the grid's own
+// older form. Two signs are tried before one.
+struct Comparison {
+    QString text, word;
+};
+const Comparison Comparisons[] = {
+    {QStringLiteral("<>"), QStringLiteral("Nav vienāds")},     {QStringLiteral("!="), QStringLiteral("Nav vienāds")},
+    {QStringLiteral("^="), QStringLiteral("Nav vienāds")},     {QStringLiteral("~="), QStringLiteral("Nav vienāds")},
+    {QStringLiteral(">="), QStringLiteral("Lielāks vienāds")}, {QStringLiteral("!<"), QStringLiteral("Lielāks vienāds")},
+    {QStringLiteral("^<"), QStringLiteral("Lielāks vienāds")}, {QStringLiteral("~<"), QStringLiteral("Lielāks vienāds")},
+    {QStringLiteral("<="), QStringLiteral("Mazāks vienāds")},  {QStringLiteral("!>"), QStringLiteral("Mazāks vienāds")},
+    {QStringLiteral("^>"), QStringLiteral("Mazāks vienāds")},  {QStringLiteral("~>"), QStringLiteral("Mazāks vienāds")},
+    {QStringLiteral("=="), QStringLiteral("Pilnīgi vienāds")}, {QStringLiteral("="), QStringLiteral("Vienāds")},
+    {QStringLiteral(">"), QStringLiteral("Lielāks")},          {QStringLiteral("<"), QStringLiteral("Mazāks")},
+};
+
+// The grid's operator word for what follows a condition's field, `value`
+// the text after a comparison; empty when it is neither a comparison with a
+// value nor IS [NOT] NULL (in any case of letters, blanks or tabs between).
+QString operatorWord(const QString& rest, QString& value)
+{
+    for (const Comparison& c : Comparisons)
+        if (rest.startsWith(c.text)) {
+            value = rest.sliced(c.text.size()).trimmed();
+            return value.isEmpty() ? QString() : c.word;
+        }
+    static const QRegularExpression nullTest(QStringLiteral("^IS[ \t]+(NOT[ \t]+)?NULL$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch test = nullTest.match(rest);
+    if (!test.hasMatch())
+        return {};
+    return test.capturedLength(1) > 0 ? QStringLiteral("IS NOT NULL") : QStringLiteral("IS NULL");
+}
+
+// A condition the grid has no row for: read on without it, the list would
+// be wider than the file's own statement.
+QString conditionUnread(const QString& piece)
+{
+    return QStringLiteral("Filtra nosacījumu nevar nolasīt: %1 (filtrā var būt tikai lauks, salīdzinājums =, <>, !=, "
+                          ">, >=, <, <= un vērtība vai lauks un IS NULL, IS NOT NULL)").arg(piece);
 }
 
 } // namespace
@@ -184,23 +291,20 @@ bool ParseFilterExpression(const QString& where, const FieldDictionary& dict, Fi
     for (const Piece& p : cutWhere(where)) {
         const QString piece = p.text.trimmed();
         if (!piece.isEmpty() && !isJoin(piece)) {
-            const qsizetype blank = piece.indexOf(u' ');
-            const QString field = blank < 0 ? piece : piece.left(blank);
-            const int node = dict.findNode(field);
+            qsizetype at = 0;
+            const std::optional<QString> field = readColumn(piece, at);
+            if (!field) {
+                message = conditionUnread(piece);
+                return false;
+            }
+            const int node = dict.findNode(*field);
             if (node >= 0 && dict.nodes[static_cast<size_t>(node)].checkable) {
                 const MyRec& rec = dict.recOf(node);
-                const QString r = blank < 0 ? QString() : piece.mid(blank + 1).trimmed();
-                const qsizetype b2 = r.indexOf(u' ');
-                const QString op = b2 < 0 ? r : r.left(b2);
-                QString word = operatorWord(op);
-                QString value = b2 < 0 ? QString() : r.mid(b2 + 1);
+                QString value;
+                const QString word = operatorWord(piece.sliced(skipBlanks(piece, at)), value);
                 if (word.isEmpty()) {
-                    if (r.startsWith(QStringLiteral("IS NOT NULL")))
-                        word = QStringLiteral("IS NOT NULL");
-                    else if (r.startsWith(QStringLiteral("IS NULL")))
-                        word = QStringLiteral("IS NULL");
-                    if (!word.isEmpty())
-                        value.clear();
+                    message = conditionUnread(piece);
+                    return false;
                 }
                 // a value is read as the engine reads the statement, or refused
                 const bool text = rec.FIELD_TYPE == QStringLiteral("C") || rec.FIELD_TYPE == QStringLiteral("D");
@@ -211,8 +315,6 @@ bool ParseFilterExpression(const QString& where, const FieldDictionary& dict, Fi
                     } else if (notClosed) {
                         message = QStringLiteral("Filtra vērtība nav noslēgta: %1").arg(piece);
                         return false;
-                    } else if (word.isEmpty()) {
-                        // an operator the grid does not know: its row is passed over when the list is made
                     } else if (text) {
                         message = QStringLiteral("Filtra vērtību nevar nolasīt: %1 (teksts jāraksta pēdiņās, pēdiņa "
                                                  "tekstā divkārša, rindas beigas kā ASCII_CHAR(10) vai ASCII_CHAR(13), "
@@ -243,6 +345,21 @@ bool ParseFilterExpression(const QString& where, const FieldDictionary& dict, Fi
     }
     return true;
 }
+
+namespace {
+
+// A line's first word in capitals, as the engine reads a keyword: empty for
+// a line of blanks.
+QString firstWord(const QString& line)
+{
+    const QString t = line.trimmed();
+    qsizetype end = 0;
+    while (end < t.size() && !t[end].isSpace())
+        ++end;
+    return t.left(end).toUpper();
+}
+
+} // namespace
 
 LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, const FieldDictionary& dict,
                            const ListSettings& current)
@@ -363,6 +480,26 @@ LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, co
         } else if (k.startsWith(QStringLiteral("SUM_AR_STARPSUM="))) {
             for (const QString& item : cutItems(commentValue(line, 19)))
                 tickFirst(c.sum, item.trimmed());
+        } else if (const QString word = firstWord(line); word == QStringLiteral("WHERE")) {
+            // the filter written otherwise than the program writes it (in
+            // small letters, other blanks) is still the statement's filter
+            QString message;
+            if (!ParseFilterExpression(line.trimmed().sliced(word.size()), dict, d.filter, message)) {
+                res.message = QStringLiteral("Saraksta definīcijas %1. rindā: %2").arg(lineNo).arg(message);
+                return res;
+            }
+        } else if (!word.isEmpty() && !word.startsWith(QStringLiteral("/*")) && word != QStringLiteral("SELECT")
+                   && word != QStringLiteral("FROM")) {
+            // Any other line of the statement (a condition on a line of its
+            // own, a grouping in small letters) changes what the file lists,
+            // and the window would list otherwise without it. The columns and
+            // tables are made anew from the fields chosen, so those lines are
+            // passed over as the program's own are.
+            res.message = QStringLiteral("Saraksta definīcijas %1. rindā: Rindu nevar nolasīt: %2 (sarakstā tā mainītu "
+                                         "atlasītās rindas, bet programma to nelasa)")
+                              .arg(lineNo)
+                              .arg(line.trimmed());
+            return res;
         }
     }
     res.ok = true;

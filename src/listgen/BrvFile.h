@@ -43,17 +43,23 @@ inline constexpr qint64 MaxDefinitionBytes = 1024 * 1024;
 // definition of another dictionary, a file too large or one that does not
 // decode whole (a byte-order mark names the encoding, without one code page
 // 1257: kv::cp1257::decodeFile, its reason in the message), one that does not
-// end with the line every definition ends with (cut short), or a filter value
-// that is no value of its field's type refuses the whole file (a refused
-// filter value with the file's line named).
+// end with the line every definition ends with (cut short), a filter
+// condition the grid has no row for or a filter value that is no value of
+// its field's type refuses the whole file (a refused condition or value with
+// the file's line named).
 LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, const FieldDictionary& dict,
                            const ListSettings& current);
 
-// Rebuilds filter rows from a WHERE text: separators inside quoted values do
-// not cut, and a join condition is told by what stands outside them. Values
-// are read as the engine reads the statement (ReadTextLiteral); returns
-// false with a message when a value is not closed, is no text of a text or
-// date field, or no number of a number field.
+// Rebuilds filter rows from a WHERE text as the engine reads it: AND, OR and
+// parentheses between blanks or tabs, in any case of letters, cut, but not
+// inside quotes; a join condition is told by what stands outside them. A
+// condition is a field (TABLE.COLUMN: plain names in any case of letters, a
+// name in double quotes as written, blanks or none between the parts), one
+// of the engine's comparisons and a value, or IS [NOT] NULL. Values are read
+// as the engine reads them (ReadTextLiteral). Returns false with a message
+// when a condition is none of these (NOT, LIKE, IN, BETWEEN, a function, no
+// field), or a value is not closed, is no text of a text or date field, or
+// no number of a number field.
 bool ParseFilterExpression(const QString& where, const FieldDictionary& dict, FilterGrid& grid, QString& message);
 
 } // namespace kv::listgen

@@ -105,6 +105,15 @@ inline FilterRow cond(const FieldDictionary& d, const QString& name, const QStri
 // The line a saved definition ends with: a file without it was cut short.
 inline const QByteArray DefinitionEnd = "/* SUM_AR_STARPSUM= */\r\n";
 
+// The filter's rows as "title|operator|value".
+inline QStringList rowTexts(const FilterGrid& g)
+{
+    QStringList out;
+    for (const FilterRow& r : g.rows)
+        out << r.field + "|" + r.op + "|" + r.value;
+    return out;
+}
+
 // A marker row of the filter (OrMarker, OpenMarker, CloseMarker).
 inline FilterRow marker(const QString& m)
 {

@@ -15,18 +15,6 @@
 using namespace kv::listgen;
 using namespace kv::listgen::test;
 
-namespace {
-
-QStringList rowTexts(const FilterGrid& g)
-{
-    QStringList out;
-    for (const FilterRow& r : g.rows)
-        out << r.field + "|" + r.op + "|" + r.value;
-    return out;
-}
-
-} // namespace
-
 TEST_F(ListGenTest, DefinitionRoundTripKeepsChoicesSubtotalsAndTrickyValues)
 {
     const FieldDictionary d = load("D_STUDENTS");

@@ -508,3 +508,113 @@ TEST_F(ListGenTest, AFilterValueReadsBackAsTheEngineReadsItsLine)
         EXPECT_EQ(firstColumn(run(g)), engine);
     }
 }
+
+// A condition edited by hand is read as the engine reads the definition's
+// statement wherever the filter grid has a row for it: plain names in any
+// case of letters, a quoted name as written, blanks and tabs between the
+// parts or none, the engine's other spellings of its comparisons, AND and OR
+// in small letters. The list then finds exactly the students the file's own
+// statement finds. A condition the grid has no row for (NOT, LIKE, IN,
+// BETWEEN, a function, no field at all) refuses the file, naming its line;
+// the engine reads each of those too, so nothing is refused that is no
+// condition. Never a list wider or narrower than the file's.
+TEST_F(ListGenTest, AHandEditedConditionReadsAsTheEngineReadsItOrRefusesTheFile)
+{
+    college();
+    student("Rīga", "Laura", 1, 1, 4, "P4");
+    student("Liepa", "Ieva", 1, 1, 2, "P2");
+    exec("UPDATE N_STUDENTS SET E_MAIL = 'students@koledza.lv' WHERE UZVARDS IN ('Ozols', 'Rīga', 'Liepa')");
+    const FieldDictionary d = load("D_STUDENTS");
+    const QString keys = "SELECT N_STUDENTS.ISN";
+    const QString from = "  FROM N_STUDENTS";
+    const QString unread = " (filtrā var būt tikai lauks, salīdzinājums =, <>, !=, >, >=, <, <= un vērtība vai lauks un "
+                           "IS NULL, IS NOT NULL)";
+    const struct {
+        const char* what;
+        QString where;        // the file's WHERE line
+        QStringList rows;     // the grid rows it comes back as; empty: refused
+        QString refusal;
+    } cases[] = {
+        {"no blanks", "  WHERE N_STUDENTS.UZVARDS='Rīga'", {"Uzvārds|Vienāds|Rīga", "||"}, {}},
+        {"<>", "  WHERE N_STUDENTS.UZVARDS <> 'Rīga'", {"Uzvārds|Nav vienāds|Rīga", "||"}, {}},
+        {"<> without blanks", "  WHERE N_STUDENTS.UZVARDS<>'Rīga'", {"Uzvārds|Nav vienāds|Rīga", "||"}, {}},
+        {"^=", "  WHERE N_STUDENTS.KURSS ^= 2", {"Kurss|Nav vienāds|2", "||"}, {}},
+        {"~=", "  WHERE N_STUDENTS.KURSS ~= 2", {"Kurss|Nav vienāds|2", "||"}, {}},
+        {"!< (not less)", "  WHERE N_STUDENTS.KURSS !< 2", {"Kurss|Lielāks vienāds|2", "||"}, {}},
+        {"^> (not greater)", "  WHERE N_STUDENTS.KURSS ^> 2", {"Kurss|Mazāks vienāds|2", "||"}, {}},
+        {">= without blanks", "  WHERE N_STUDENTS.KURSS>=3", {"Kurss|Lielāks vienāds|3", "||"}, {}},
+        {"tabs", "  WHERE N_STUDENTS.UZVARDS\t=\t'Rīga'", {"Uzvārds|Vienāds|Rīga", "||"}, {}},
+        {"small letters", "  WHERE n_students.uzvards = 'Rīga'", {"Uzvārds|Vienāds|Rīga", "||"}, {}},
+        {"mixed letters", "  WHERE N_Students.Uzvards <> 'Rīga'", {"Uzvārds|Nav vienāds|Rīga", "||"}, {}},
+        {"quoted names", "  WHERE \"N_STUDENTS\".\"UZVARDS\" = 'Rīga'", {"Uzvārds|Vienāds|Rīga", "||"}, {}},
+        {"blanks around the point", "  WHERE N_STUDENTS . UZVARDS = 'Rīga'", {"Uzvārds|Vienāds|Rīga", "||"}, {}},
+        {"IS NOT NULL in odd case", "  WHERE N_STUDENTS.E_MAIL is Not  null", {"E-pasts|IS NOT NULL|", "||"}, {}},
+        {"IS NULL between tabs", "  WHERE N_STUDENTS.E_MAIL\tIS\tNULL", {"E-pasts|IS NULL|", "||"}, {}},
+        {"and in small letters after IS NULL", "  WHERE N_STUDENTS.E_MAIL IS NULL and N_STUDENTS.KURSS = 2",
+         {"E-pasts|IS NULL|", "Kurss|Vienāds|2", "||"}, {}},
+        {"or between tabs", "  WHERE N_STUDENTS.KURSS = 1\tor\tN_STUDENTS.KURSS = 3",
+         {"Kurss|Vienāds|1", "|" + OrMarker + "|", "Kurss|Vienāds|3", "||"}, {}},
+        {"NOT", "  WHERE NOT N_STUDENTS.UZVARDS = 'Rīga'", {},
+         "Saraksta definīcijas 4. rindā: Filtra nosacījumu nevar nolasīt: NOT N_STUDENTS.UZVARDS = 'Rīga'" + unread},
+        {"LIKE", "  WHERE N_STUDENTS.UZVARDS LIKE 'R%'", {},
+         "Saraksta definīcijas 4. rindā: Filtra nosacījumu nevar nolasīt: N_STUDENTS.UZVARDS LIKE 'R%'" + unread},
+        {"NOT LIKE", "  WHERE N_STUDENTS.UZVARDS NOT LIKE 'R%'", {},
+         "Saraksta definīcijas 4. rindā: Filtra nosacījumu nevar nolasīt: N_STUDENTS.UZVARDS NOT LIKE 'R%'" + unread},
+        {"IN", "  WHERE N_STUDENTS.KURSS IN (1, 3)", {},
+         "Saraksta definīcijas 4. rindā: Filtra nosacījumu nevar nolasīt: N_STUDENTS.KURSS IN (1, 3)" + unread},
+        {"BETWEEN", "  WHERE N_STUDENTS.KURSS BETWEEN 1 AND 2", {},
+         "Saraksta definīcijas 4. rindā: Filtra nosacījumu nevar nolasīt: N_STUDENTS.KURSS BETWEEN 1" + unread},
+        {"a function", "  WHERE UPPER(N_STUDENTS.UZVARDS) = 'RĪGA'", {},
+         "Saraksta definīcijas 4. rindā: Filtra nosacījumu nevar nolasīt: UPPER(N_STUDENTS.UZVARDS) = 'RĪGA'" + unread},
+        {"IS with more after it", "  WHERE N_STUDENTS.UZVARDS IS NOT DISTINCT FROM 'Rīga'", {},
+         "Saraksta definīcijas 4. rindā: Filtra nosacījumu nevar nolasīt: N_STUDENTS.UZVARDS IS NOT DISTINCT FROM 'Rīga'"
+             + unread},
+        {"no field", "  WHERE 1 = 0", {}, "Saraksta definīcijas 4. rindā: Filtra nosacījumu nevar nolasīt: 1 = 0" + unread},
+        {"WHERE in small letters", "  where N_STUDENTS.UZVARDS = 'Rīga'", {"Uzvārds|Vienāds|Rīga", "||"}, {}},
+        {"WHERE after a tab", "\tWHERE N_STUDENTS.KURSS <> 2", {"Kurss|Nav vienāds|2", "||"}, {}},
+        {"a condition on a line of its own", "  WHERE N_STUDENTS.KURSS >= 1\n  AND N_STUDENTS.UZVARDS = 'Rīga'", {},
+         "Saraksta definīcijas 5. rindā: Rindu nevar nolasīt: AND N_STUDENTS.UZVARDS = 'Rīga' (sarakstā tā mainītu "
+         "atlasītās rindas, bet programma to nelasa)"},
+    };
+    kv::db::Transaction tr(sessionDb(), kv::db::Transaction::Access::ReadOnly);
+    // the students' keys a statement finds, without the placeholder row
+    // (key 1), which is no student and which the program never lists
+    const auto found = [&tr](const QString& sql, const QVariantMap& params) {
+        QList<int> out;
+        for (const QVariantList& row : Query::select(tr, sql, params).rows)
+            if (row[0].toInt() != 1)
+                out << row[0].toInt();
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const QList<int> everyone = found(keys + from, {});
+    ASSERT_EQ(everyone.size(), 7);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList lines{"/* SAKUMS=D_STUDENTS */", "SELECT N_STUDENTS.UZVARDS", from, c.where, "  ORDER BY 1",
+                                QString::fromUtf8(DefinitionEnd).trimmed()};
+        // the engine's own reading of the file's statement (it reads every one)
+        const QList<int> engine = found(keys + from + c.where, {});
+        const LoadResult r = ParseDefinition(DefinitionBytes(lines), "D_STUDENTS", d, {});
+        if (c.rows.isEmpty()) {
+            EXPECT_FALSE(r.ok) << rowTexts(r.definition.filter).join(", ").toStdString();
+            EXPECT_EQ(r.message.toStdString(), c.refusal.toStdString());
+            continue;
+        }
+        if (!r.ok) {
+            ADD_FAILURE() << "refused: " << r.message.toStdString();
+            continue;
+        }
+        EXPECT_EQ(rowTexts(r.definition.filter).join(" ; "), c.rows.join(" ; "));
+        // the file narrows the list: a condition dropped would list everyone
+        EXPECT_FALSE(engine.isEmpty());
+        EXPECT_LT(engine.size(), everyone.size());
+        const GeneratedList g = GenerateSql(r.definition.choices, r.definition.settings, r.definition.filter, d.fieldList);
+        if (!g.ok()) {
+            ADD_FAILURE() << g.error.toStdString();
+            continue;
+        }
+        const QString program = keys + g.sql.mid(g.sql.indexOf(u'\n'));
+        EXPECT_EQ(found(program, g.params), engine) << program.toStdString();
+    }
+}
