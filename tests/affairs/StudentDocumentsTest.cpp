@@ -16,6 +16,7 @@
 #include "platform/word/Document.h"
 #include "platform/word/DocxFixture.h"
 #include "support/ProgramWait.h"
+#include "support/RefusedWrites.h"
 #include "support/SmallDisk.h"
 #include "support/Python3.h"
 #include "support/QStringPrinting.h"
@@ -33,6 +34,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 using namespace kv::affairs;
@@ -1077,6 +1079,35 @@ TEST_F(StudentDocs, FinalGradesFileMatchesTheGoldenFile)
     FinalGradesFile(request({a, b}));
     EXPECT_TRUE(QFileInfo::exists(QDir(tempPath("out")).filePath("GalaAtzimesStudijuKursos.csv")));
     EXPECT_TRUE(prompts.lastMessage().startsWith("Atskaites fails GalaAtzimesStudijuKursos.csv izveidots !!!"));
+}
+
+// A final grades file the system will not write is told in the box by the
+// system's reason; the earlier file stays as it was and nothing is left
+// beside it.
+TEST_F(StudentDocs, AFinalGradesFileNotWrittenIsToldByTheSystemsReason)
+{
+    const int a = student("Līga", "Ābele", {{"PERS_KODS", "010101-11111"}});
+    for (const kv::test::RefusedWrite& c : kv::test::kRefusedWrites) {
+        SCOPED_TRACE(c.what);
+        kv::test::RefusedWriteStage stage(c.kind, tempPath("atteikts"), QStringLiteral("GalaAtzimesStudijuKursos.csv"));
+        if (!stage.leftOut().isEmpty()) {
+            std::printf("[  NOTE    ] %s left out: %s\n", c.what, qPrintable(stage.leftOut()));
+            continue;
+        }
+        ASSERT_TRUE(stage.ready());
+        kv::core::MainFormDati().ReportOutDir = stage.folder();
+        prompts.messages.clear();
+        ASSERT_TRUE(stage.refuse());
+        const QString made = FinalGradesFile(request({a}));
+        stage.giveBack();
+
+        EXPECT_EQ(made, QString());
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_EQ(prompts.messages[0].shown.toStdString(), stage.said().toStdString());
+        EXPECT_EQ(prompts.messages[0].icon, kv::Prompts::Icon::Error);
+        EXPECT_EQ(stage.earlier(), QByteArray("vecs"));
+        EXPECT_EQ(stage.besideEarlier(), QStringList{stage.earlierName()});
+    }
 }
 
 TEST(FinalGradeRule, DiplomaMarkElseLatestGradedElseLatest)
