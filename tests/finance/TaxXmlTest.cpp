@@ -6,6 +6,7 @@
 #include "finance/TFinAtsk.h"
 #include "platform/codepage/Cp1257.h"
 #include "support/Python3.h"
+#include "support/RefusedWrites.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -15,6 +16,8 @@
 #include <QPushButton>
 
 #include <QDir>
+
+#include <cstdio>
 
 using namespace kv::finance;
 
@@ -177,4 +180,48 @@ TEST_F(TaxXmlTest, ReportsDialogWritesBothFiles)
     // the dates are kept for the next showing
     kv::finance::TFinAtsk again;
     EXPECT_EQ(again.Sem_2_DatLidz->date(), QDate(2023, 12, 31));
+}
+
+// The debt file and the tax file the system will not write are told in the
+// box by the system's reason; each earlier file stays as it was and nothing
+// is left beside it.
+TEST_F(TaxXmlTest, AFileNotWrittenIsToldByTheSystemsReason)
+{
+    const int a = student("010101-11111", "Ābele");
+    payment(a, QDate(2023, 2, 1), "10", QVariant());
+    commitWork();
+    const struct {
+        const char* what;
+        int report;
+        QString file;
+    } files[] = {
+        {"the debt file", 5, QStringLiteral("FinParadi.csv")},
+        {"the tax file", 6, QStringLiteral("DokAIISv1_XML_A.xml")},
+    };
+    for (const auto& f : files) {
+        for (const kv::test::RefusedWrite& c : kv::test::kRefusedWrites) {
+            SCOPED_TRACE(std::string(f.what) + ", " + c.what);
+            kv::test::RefusedWriteStage stage(c.kind, tempPath(QStringLiteral("atteikts-%1").arg(f.report)), f.file);
+            if (!stage.leftOut().isEmpty()) {
+                std::printf("[  NOTE    ] %s left out: %s\n", c.what, qPrintable(stage.leftOut()));
+                continue;
+            }
+            ASSERT_TRUE(stage.ready());
+            kv::core::MainFormDati().ReportOutDir = stage.folder();
+            kv::finance::TFinAtsk dialog;
+            dialog.Sem_1_DatNo->setDate(QDate(2023, 1, 1));
+            dialog.Sem_2_DatLidz->setDate(QDate(2023, 12, 31));
+            dialog.rgAtskVeids->button(f.report)->click();
+            prompts.messages.clear();
+            ASSERT_TRUE(stage.refuse());
+            dialog.findChild<QPushButton*>("btAtskaite")->click();
+            stage.giveBack();
+
+            ASSERT_EQ(prompts.messages.size(), 1);
+            EXPECT_EQ(prompts.messages[0].shown.toStdString(), stage.said().toStdString());
+            EXPECT_EQ(prompts.messages[0].icon, kv::Prompts::Icon::Error);
+            EXPECT_EQ(stage.earlier(), QByteArray("vecs"));
+            EXPECT_EQ(stage.besideEarlier(), QStringList{stage.earlierName()});
+        }
+    }
 }
