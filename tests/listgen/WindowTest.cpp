@@ -14,6 +14,7 @@
 #include "support/FileBytes.h"
 #include "support/ProgramWait.h"
 #include "support/Python3.h"
+#include "support/RefusedWrites.h"
 #include "support/SmallDisk.h"
 
 #include <QAbstractItemView>
@@ -36,6 +37,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -547,6 +550,77 @@ TEST_F(ListGenWindow, ExportsAreReadableOnlyByTheirOwner)
     w->btSaveClick();
     EXPECT_EQ(modeOf(tempPath("personas.BRV")), 0600);
     ::umask(mask);
+}
+
+// A list's CSV file, a definition the user saves and the run's own
+// definition that the system will not write are told in the box by the
+// system's reason; each earlier file stays as it was and nothing is left
+// beside it. The run goes on after its own definition was refused (the
+// list asked for is what matters), the list's file is never told as made.
+TEST_F(ListGenWindow, AFileNotWrittenIsToldByTheSystemsReason)
+{
+    auto w = window();
+    w->toggleNode("N_STUDENTS.UZVARDS");
+    w->toggleNode("N_STUDENTS.PERS_KODS");
+    const QString out = kv::core::MainFormDati().ReportOutDir;
+    const struct {
+        const char* what;
+        QString file;
+        std::function<void(const QString& folder, const QString& target)> run;
+        QString before;    // what the box says before the reason
+        bool runsTheList; // a run, whose own definition in the report folder a file-size limit refuses first
+    } writers[] = {
+        {"the list's CSV file", QStringLiteral("saraksts.csv"),
+         [&](const QString&, const QString& target) {
+             w->findChild<QButtonGroup*>("rdOutputFile")->button(2)->click();
+             w->findChild<QLineEdit*>("NameDBF")->setText(target);
+             w->MakeAtskaite();
+         },
+         QStringLiteral("Dati netika noeksportēti.\n"), true},
+        {"a saved definition", QStringLiteral("studenti.BRV"),
+         [&](const QString&, const QString& target) {
+             prompts.files.push_back(target);
+             w->btSaveClick();
+         },
+         QString(), false},
+        {"the run's definition", QStringLiteral("W_TmpBrivAtsk.BRV"),
+         [&](const QString& folder, const QString&) {
+             kv::core::MainFormDati().ReportOutDir = folder;
+             w->findChild<QButtonGroup*>("rdOutputFile")->button(0)->click();
+             printed = -1;
+             w->MakeAtskaite();
+             kv::core::MainFormDati().ReportOutDir = out;
+             EXPECT_GT(printed, 0) << "the list was not printed";
+         },
+         QString(), false},
+    };
+    for (const auto& f : writers) {
+        for (const kv::test::RefusedWrite& c : kv::test::kRefusedWrites) {
+            SCOPED_TRACE(std::string(f.what) + ", " + c.what);
+            kv::test::RefusedWriteStage stage(c.kind, tempPath(QStringLiteral("atteikts-") + f.file), f.file);
+            if (!stage.leftOut().isEmpty()) {
+                std::printf("[  NOTE    ] %s left out: %s\n", c.what, qPrintable(stage.leftOut()));
+                continue;
+            }
+            ASSERT_TRUE(stage.ready());
+            prompts.messages.clear();
+            ASSERT_TRUE(stage.refuse());
+            f.run(stage.folder(), stage.target());
+            stage.giveBack();
+
+            // a file-size limit refuses the run's definition in the report folder too
+            QStringList said;
+            if (c.kind == kv::test::Refused::FileSizeLimit && f.runsTheList)
+                said << stage.said(QDir(out).filePath("W_TmpBrivAtsk.BRV"));
+            said << f.before + stage.said();
+            QStringList shown;
+            for (const auto& m : prompts.messages)
+                shown << m.shown;
+            EXPECT_EQ(shown.join(u'|').toStdString(), said.join(u'|').toStdString());
+            EXPECT_EQ(stage.earlier(), QByteArray("vecs"));
+            EXPECT_EQ(stage.besideEarlier(), QStringList{stage.earlierName()});
+        }
+    }
 }
 
 // At the size it opens with, every page of the window has its tab in view
