@@ -2,6 +2,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "support/RefusedWrites.h"
 #include "support/Workstation.h"
 #include "teaching/TLekcijuIzmainasE_mail.h"
 #include "teaching/TLekcijuPlans.h"
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+
+#include <cstdio>
 
 using namespace kv::teaching;
 
@@ -269,4 +272,34 @@ TEST_F(TimetableWindowTest, ExportGoesToTheReportFolder)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().startsWith("Pirmdiena-12.02.2024;ITP 1 -A ;\r\n"));
+}
+
+// A lessons file the system will not write is told in the box by the
+// system's reason; the earlier file stays as it was and nothing is left
+// beside it.
+TEST_F(TimetableWindowTest, AnExportNotWrittenIsToldByTheSystemsReason)
+{
+    addLesson(base);
+    TLekcijuPlans w;
+    w.show();
+    for (const kv::test::RefusedWrite& c : kv::test::kRefusedWrites) {
+        SCOPED_TRACE(c.what);
+        kv::test::RefusedWriteStage stage(c.kind, tempPath("atteikts"), QStringLiteral("NODARBIBAS.CSV"));
+        if (!stage.leftOut().isEmpty()) {
+            std::printf("[  NOTE    ] %s left out: %s\n", c.what, qPrintable(stage.leftOut()));
+            continue;
+        }
+        ASSERT_TRUE(stage.ready());
+        kv::core::MainFormDati().ReportOutDir = stage.folder();
+        prompts.messages.clear();
+        ASSERT_TRUE(stage.refuse());
+        w.exportCsv();
+        stage.giveBack();
+
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_EQ(prompts.messages[0].shown.toStdString(), stage.said().toStdString());
+        EXPECT_EQ(prompts.messages[0].icon, kv::Prompts::Icon::Error);
+        EXPECT_EQ(stage.earlier(), QByteArray("vecs"));
+        EXPECT_EQ(stage.besideEarlier(), QStringList{stage.earlierName()});
+    }
 }
