@@ -280,6 +280,10 @@ TEST_F(ListGenWindow, WorkbookExportAndAFailedExportIsReportedNotConfirmed)
     w->MakeAtskaite();
     EXPECT_FALSE(prompts.lastMessage().contains("Dati noeksportēti")) << prompts.lastMessage().toStdString();
     EXPECT_TRUE(prompts.lastMessage().startsWith("Dati netika noeksportēti.")) << prompts.lastMessage().toStdString();
+    // the writer's reason, naming the file, in the box itself
+    EXPECT_TRUE(prompts.messages.last().shown.contains(tempPath("nav/mapes/saraksts.xlsx")))
+        << prompts.messages.last().shown.toStdString();
+    EXPECT_EQ(prompts.messages.last().detail.toStdString(), "");
 }
 
 TEST_F(ListGenWindow, PrintoutWithSubtotalsIsWrittenToPdfAndReadBack)
