@@ -34,7 +34,6 @@
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 using namespace kv::affairs;
@@ -1087,27 +1086,16 @@ TEST_F(StudentDocs, FinalGradesFileMatchesTheGoldenFile)
 TEST_F(StudentDocs, AFinalGradesFileNotWrittenIsToldByTheSystemsReason)
 {
     const int a = student("Līga", "Ābele", {{"PERS_KODS", "010101-11111"}});
-    for (const kv::test::RefusedWrite& c : kv::test::kRefusedWrites) {
-        SCOPED_TRACE(c.what);
-        kv::test::RefusedWriteStage stage(c.kind, tempPath("atteikts"), QStringLiteral("GalaAtzimesStudijuKursos.csv"));
-        if (!stage.leftOut().isEmpty()) {
-            std::printf("[  NOTE    ] %s left out: %s\n", c.what, qPrintable(stage.leftOut()));
-            continue;
-        }
-        ASSERT_TRUE(stage.ready());
-        kv::core::MainFormDati().ReportOutDir = stage.folder();
-        prompts.messages.clear();
-        ASSERT_TRUE(stage.refuse());
-        const QString made = FinalGradesFile(request({a}));
-        stage.giveBack();
-
-        EXPECT_EQ(made, QString());
-        ASSERT_EQ(prompts.messages.size(), 1);
-        EXPECT_EQ(prompts.messages[0].shown.toStdString(), stage.said().toStdString());
-        EXPECT_EQ(prompts.messages[0].icon, kv::Prompts::Icon::Error);
-        EXPECT_EQ(stage.earlier(), QByteArray("vecs"));
-        EXPECT_EQ(stage.besideEarlier(), QStringList{stage.earlierName()});
-    }
+    kv::test::eachRefusedWrite(
+        tempPath("atteikts"), QStringLiteral("GalaAtzimesStudijuKursos.csv"),
+        [&](kv::test::RefusedWriteStage& stage) {
+            kv::core::MainFormDati().ReportOutDir = stage.folder();
+            prompts.messages.clear();
+        },
+        [&](kv::test::RefusedWriteStage&) { EXPECT_EQ(FinalGradesFile(request({a})), QString()); },
+        [&](const kv::test::RefusedWrite&, kv::test::RefusedWriteStage& stage) {
+            kv::test::expectToldOnce(prompts, stage.said());
+        });
 }
 
 TEST(FinalGradeRule, DiplomaMarkElseLatestGradedElseLatest)

@@ -17,7 +17,7 @@
 
 #include <QDir>
 
-#include <cstdio>
+#include <memory>
 
 using namespace kv::finance;
 
@@ -199,29 +199,21 @@ TEST_F(TaxXmlTest, AFileNotWrittenIsToldByTheSystemsReason)
         {"the tax file", 6, QStringLiteral("DokAIISv1_XML_A.xml")},
     };
     for (const auto& f : files) {
-        for (const kv::test::RefusedWrite& c : kv::test::kRefusedWrites) {
-            SCOPED_TRACE(std::string(f.what) + ", " + c.what);
-            kv::test::RefusedWriteStage stage(c.kind, tempPath(QStringLiteral("atteikts-%1").arg(f.report)), f.file);
-            if (!stage.leftOut().isEmpty()) {
-                std::printf("[  NOTE    ] %s left out: %s\n", c.what, qPrintable(stage.leftOut()));
-                continue;
-            }
-            ASSERT_TRUE(stage.ready());
-            kv::core::MainFormDati().ReportOutDir = stage.folder();
-            kv::finance::TFinAtsk dialog;
-            dialog.Sem_1_DatNo->setDate(QDate(2023, 1, 1));
-            dialog.Sem_2_DatLidz->setDate(QDate(2023, 12, 31));
-            dialog.rgAtskVeids->button(f.report)->click();
-            prompts.messages.clear();
-            ASSERT_TRUE(stage.refuse());
-            dialog.findChild<QPushButton*>("btAtskaite")->click();
-            stage.giveBack();
-
-            ASSERT_EQ(prompts.messages.size(), 1);
-            EXPECT_EQ(prompts.messages[0].shown.toStdString(), stage.said().toStdString());
-            EXPECT_EQ(prompts.messages[0].icon, kv::Prompts::Icon::Error);
-            EXPECT_EQ(stage.earlier(), QByteArray("vecs"));
-            EXPECT_EQ(stage.besideEarlier(), QStringList{stage.earlierName()});
-        }
+        SCOPED_TRACE(f.what);
+        std::unique_ptr<kv::finance::TFinAtsk> dialog;
+        kv::test::eachRefusedWrite(
+            tempPath(QStringLiteral("atteikts-%1").arg(f.report)), f.file,
+            [&](kv::test::RefusedWriteStage& stage) {
+                kv::core::MainFormDati().ReportOutDir = stage.folder();
+                dialog = std::make_unique<kv::finance::TFinAtsk>();
+                dialog->Sem_1_DatNo->setDate(QDate(2023, 1, 1));
+                dialog->Sem_2_DatLidz->setDate(QDate(2023, 12, 31));
+                dialog->rgAtskVeids->button(f.report)->click();
+                prompts.messages.clear();
+            },
+            [&](kv::test::RefusedWriteStage&) { dialog->findChild<QPushButton*>("btAtskaite")->click(); },
+            [&](const kv::test::RefusedWrite&, kv::test::RefusedWriteStage& stage) {
+                kv::test::expectToldOnce(prompts, stage.said());
+            });
     }
 }

@@ -38,8 +38,6 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include <cstdio>
-
 #include <sys/stat.h>
 
 using namespace kv::listgen;
@@ -599,31 +597,22 @@ TEST_F(ListGenWindow, AFileNotWrittenIsToldByTheSystemsReason)
          QString(), false},
     };
     for (const auto& f : writers) {
-        for (const kv::test::RefusedWrite& c : kv::test::kRefusedWrites) {
-            SCOPED_TRACE(std::string(f.what) + ", " + c.what);
-            kv::test::RefusedWriteStage stage(c.kind, tempPath(QStringLiteral("atteikts-") + f.file), f.file);
-            if (!stage.leftOut().isEmpty()) {
-                std::printf("[  NOTE    ] %s left out: %s\n", c.what, qPrintable(stage.leftOut()));
-                continue;
-            }
-            ASSERT_TRUE(stage.ready());
-            prompts.messages.clear();
-            ASSERT_TRUE(stage.refuse());
-            f.run(stage.folder(), stage.target());
-            stage.giveBack();
-
-            // a file-size limit refuses the run's definition in the report folder too
-            QStringList said;
-            if (c.kind == kv::test::Refused::FileSizeLimit && f.runsTheList)
-                said << stage.said(QDir(out).filePath("W_TmpBrivAtsk.BRV"));
-            said << f.before + stage.said();
-            QStringList shown;
-            for (const auto& m : prompts.messages)
-                shown << m.shown;
-            EXPECT_EQ(shown.join(u'|').toStdString(), said.join(u'|').toStdString());
-            EXPECT_EQ(stage.earlier(), QByteArray("vecs"));
-            EXPECT_EQ(stage.besideEarlier(), QStringList{stage.earlierName()});
-        }
+        SCOPED_TRACE(f.what);
+        kv::test::eachRefusedWrite(
+            tempPath(QStringLiteral("atteikts-") + f.file), f.file,
+            [&](kv::test::RefusedWriteStage&) { prompts.messages.clear(); },
+            [&](kv::test::RefusedWriteStage& stage) { f.run(stage.folder(), stage.target()); },
+            [&](const kv::test::RefusedWrite& c, kv::test::RefusedWriteStage& stage) {
+                // a file-size limit refuses the run's definition in the report folder too
+                QStringList said;
+                if (c.kind == kv::test::Refused::FileSizeLimit && f.runsTheList)
+                    said << stage.said(QDir(out).filePath("W_TmpBrivAtsk.BRV"));
+                said << f.before + stage.said();
+                QStringList shown;
+                for (const auto& m : prompts.messages)
+                    shown << m.shown;
+                EXPECT_EQ(shown.join(u'|').toStdString(), said.join(u'|').toStdString());
+            });
     }
 }
 

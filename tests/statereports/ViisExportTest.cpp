@@ -22,7 +22,6 @@
 #include <QRegularExpression>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -393,32 +392,23 @@ TEST_F(ViisTest, FilesNotWrittenAreToldByTheSystemsReason)
                                 {u'P', kBom + QByteArray("P;Ābele;010101-11111;\r\n").repeated(4)}};
     const auto own = kv::settings::privateTempFolder();
     ASSERT_TRUE(own);
-    for (const kv::test::RefusedWrite& c : kv::test::kRefusedWrites) {
-        SCOPED_TRACE(c.what);
-        kv::test::RefusedWriteStage stage(c.kind, tempPath("atteikts"), QStringLiteral("S2026_2027.csv"));
-        if (!stage.leftOut().isEmpty()) {
-            std::printf("[  NOTE    ] %s left out: %s\n", c.what, qPrintable(stage.leftOut()));
-            continue;
-        }
-        ASSERT_TRUE(stage.ready());
-        ASSERT_EQ(ViisFileName(stage.folder(), u'S', "2026/2027"), stage.target());
-        ASSERT_TRUE(stage.refuse());
-        const QString error = WriteViisFiles(stage.folder(), "2026/2027", files);
-        stage.giveBack();
-
-        if (c.kind == kv::test::Refused::FolderIsFile) {
-            EXPECT_EQ(error, QStringLiteral("Katalogs \"%1\" nav atrasts.").arg(stage.folder()));
-        } else if (c.kind == kv::test::Refused::FileSizeLimit) {
-            const QString named = error.section(u'"', 1, 1);
-            EXPECT_TRUE(named.startsWith(*own + u'/')) << error.toStdString();
-            EXPECT_EQ(error, stage.said(named));
-        } else {
-            EXPECT_EQ(error, stage.said());
-        }
-        EXPECT_EQ(stage.earlier(), QByteArray("vecs"));
-        EXPECT_EQ(stage.besideEarlier(), QStringList{stage.earlierName()});
-        EXPECT_EQ(QDir(*own).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
-    }
+    QString error;
+    kv::test::eachRefusedWrite(
+        tempPath("atteikts"), QStringLiteral("S2026_2027.csv"),
+        [&](kv::test::RefusedWriteStage& stage) { ASSERT_EQ(ViisFileName(stage.folder(), u'S', "2026/2027"), stage.target()); },
+        [&](kv::test::RefusedWriteStage& stage) { error = WriteViisFiles(stage.folder(), "2026/2027", files); },
+        [&](const kv::test::RefusedWrite& c, kv::test::RefusedWriteStage& stage) {
+            if (c.kind == kv::test::Refused::FolderIsFile) {
+                EXPECT_EQ(error, QStringLiteral("Katalogs \"%1\" nav atrasts.").arg(stage.folder()));
+            } else if (c.kind == kv::test::Refused::FileSizeLimit) {
+                const QString named = error.section(u'"', 1, 1);
+                EXPECT_TRUE(named.startsWith(*own + u'/')) << error.toStdString();
+                EXPECT_EQ(error, stage.said(named));
+            } else {
+                EXPECT_EQ(error, stage.said());
+            }
+            EXPECT_EQ(QDir(*own).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+        });
 }
 
 TEST_F(ViisTest, WindowChecksRightAndInputsThenExports)

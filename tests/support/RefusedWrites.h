@@ -12,6 +12,9 @@
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/SmallDisk.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +23,9 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -180,5 +185,41 @@ private:
     std::unique_ptr<SmallDisk> m_disk;
     std::optional<FileSizeLimit> m_limit;
 };
+
+// Runs a writer once for each way of kRefusedWrites, in a folder of its own
+// under `base` that holds the earlier `fileName`: `prepare` points the
+// writer there, `write` runs it with the refusal in force, `check` looks at
+// what it told. Then the earlier file must stand as it was, with nothing
+// left beside it. A way that needs root is left out, and said so.
+inline void eachRefusedWrite(const QString& base, const QString& fileName,
+                             const std::function<void(RefusedWriteStage&)>& prepare,
+                             const std::function<void(RefusedWriteStage&)>& write,
+                             const std::function<void(const RefusedWrite&, RefusedWriteStage&)>& check)
+{
+    for (const RefusedWrite& c : kRefusedWrites) {
+        SCOPED_TRACE(c.what);
+        RefusedWriteStage stage(c.kind, base, fileName);
+        if (!stage.leftOut().isEmpty()) {
+            std::printf("[  NOTE    ] %s left out: %s\n", c.what, qPrintable(stage.leftOut()));
+            continue;
+        }
+        ASSERT_TRUE(stage.ready());
+        prepare(stage);
+        ASSERT_TRUE(stage.refuse());
+        write(stage);
+        stage.giveBack();
+        check(c, stage);
+        EXPECT_EQ(stage.earlier(), QByteArray("vecs"));
+        EXPECT_EQ(stage.besideEarlier(), QStringList{stage.earlierName()});
+    }
+}
+
+// The one box a refused write was told in: the error's, saying `said`.
+inline void expectToldOnce(const ScriptedPrompts& prompts, const QString& said)
+{
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].shown.toStdString(), said.toStdString());
+    EXPECT_EQ(prompts.messages[0].icon, kv::Prompts::Icon::Error);
+}
 
 } // namespace kv::test

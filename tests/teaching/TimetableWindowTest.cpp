@@ -23,8 +23,6 @@
 #include <QRadioButton>
 #include <QTableWidget>
 
-#include <cstdio>
-
 using namespace kv::teaching;
 
 namespace {
@@ -282,24 +280,14 @@ TEST_F(TimetableWindowTest, AnExportNotWrittenIsToldByTheSystemsReason)
     addLesson(base);
     TLekcijuPlans w;
     w.show();
-    for (const kv::test::RefusedWrite& c : kv::test::kRefusedWrites) {
-        SCOPED_TRACE(c.what);
-        kv::test::RefusedWriteStage stage(c.kind, tempPath("atteikts"), QStringLiteral("NODARBIBAS.CSV"));
-        if (!stage.leftOut().isEmpty()) {
-            std::printf("[  NOTE    ] %s left out: %s\n", c.what, qPrintable(stage.leftOut()));
-            continue;
-        }
-        ASSERT_TRUE(stage.ready());
-        kv::core::MainFormDati().ReportOutDir = stage.folder();
-        prompts.messages.clear();
-        ASSERT_TRUE(stage.refuse());
-        w.exportCsv();
-        stage.giveBack();
-
-        ASSERT_EQ(prompts.messages.size(), 1);
-        EXPECT_EQ(prompts.messages[0].shown.toStdString(), stage.said().toStdString());
-        EXPECT_EQ(prompts.messages[0].icon, kv::Prompts::Icon::Error);
-        EXPECT_EQ(stage.earlier(), QByteArray("vecs"));
-        EXPECT_EQ(stage.besideEarlier(), QStringList{stage.earlierName()});
-    }
+    kv::test::eachRefusedWrite(
+        tempPath("atteikts"), QStringLiteral("NODARBIBAS.CSV"),
+        [&](kv::test::RefusedWriteStage& stage) {
+            kv::core::MainFormDati().ReportOutDir = stage.folder();
+            prompts.messages.clear();
+        },
+        [&](kv::test::RefusedWriteStage&) { w.exportCsv(); },
+        [&](const kv::test::RefusedWrite&, kv::test::RefusedWriteStage& stage) {
+            kv::test::expectToldOnce(prompts, stage.said());
+        });
 }
