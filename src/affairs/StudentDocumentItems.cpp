@@ -19,6 +19,7 @@
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/FileNames.h"
 #include "platform/settings/Settings.h"
+#include "platform/settings/WriteRefusal.h"
 #include "platform/word/Package.h"
 
 #include <QDir>
@@ -416,9 +417,9 @@ QString FinalGradesFile(const kv::core::PrintoutRequest& r)
     try {
         const QByteArray bytes = FinalGradesCsv(reading(), r.studentKeys, kv::core::WorkstationDecimalPoint());
         // personal codes: a file only its owner reads
-        if (!kv::settings::writePrivateFile(*path, bytes)) {
-            say(QStringLiteral("Failu \"%1\" neizdevās ierakstīt (vai tas nav atvērts citā programmā?) !!!").arg(*path), r,
-                kv::Prompts::Icon::Error);
+        int failed = 0;
+        if (!kv::settings::writePrivateFile(*path, bytes, nullptr, &failed)) {
+            say(kv::settings::notWrittenText(*path, failed), r, kv::Prompts::Icon::Error);
             return {};
         }
     } catch (const kv::db::DbError& e) {

@@ -286,7 +286,7 @@ InvoiceSendSteps StandardInvoiceSendSteps(TPrRekinsForm& form, int invoiceIsn)
         if (done == kv::report::RunStatus::NoData)
             kv::prompts().message(QStringLiteral("Rēķinam nav nevienas rindas !!!"), kv::Prompts::Icon::Warning);
         else if (done == kv::report::RunStatus::Failed)
-            kv::prompts().failure(QStringLiteral("Rēķina PDF failu neizdevās izveidot !!!"), error);
+            kv::prompts().failure(QStringLiteral("Rēķina PDF failu neizdevās izveidot !!!\n") + error, {});
         return false; // Cancelled: the printout has said why
     };
     steps.mail = [](const QString& attachment, const QString& body, const QString& to, const QString& subject) {

@@ -15,6 +15,7 @@
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"
+#include "platform/settings/WriteRefusal.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -148,9 +149,9 @@ bool TFinAtsk::outputRefused(const kv::settings::Checked<QString>& path, const c
 bool TFinAtsk::writeFile(const QString& path, const QByteArray& bytes)
 {
     // written whole or not at all (an earlier file stays until then), readable by its owner only
-    if (!kv::settings::writePrivateFile(path, bytes)) {
-        kv::prompts().failure(QStringLiteral("Failu \"%1\" neizdevās ierakstīt !!!").arg(QDir::toNativeSeparators(path)),
-                              {}, this);
+    int failed = 0;
+    if (!kv::settings::writePrivateFile(path, bytes, nullptr, &failed)) {
+        kv::prompts().failure(kv::settings::notWrittenText(QDir::toNativeSeparators(path), failed), {}, this);
         return false;
     }
     return true;

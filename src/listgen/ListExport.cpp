@@ -4,6 +4,7 @@
 #include "listgen/ListRun.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/settings/Settings.h"
+#include "platform/settings/WriteRefusal.h"
 #include "platform/workbook/XlsxWriter.h"
 
 #include <QDir>
@@ -79,8 +80,9 @@ bool WriteListWorkbook(const QString& path, const kv::db::RowSet& rows, QString&
 bool WriteListCsv(const QString& path, const QStringList& titles, const kv::db::RowSet& rows, QString& error)
 {
     // the list may hold personal codes: the file is its owner's only
-    if (!kv::settings::writePrivateFile(path, CsvBytes(titles, rows))) {
-        error = QStringLiteral("Failu nevar izveidot: %1").arg(path);
+    int failed = 0;
+    if (!kv::settings::writePrivateFile(path, CsvBytes(titles, rows), nullptr, &failed)) {
+        error = kv::settings::notWrittenText(path, failed);
         return false;
     }
     return true;

@@ -19,6 +19,7 @@
 #include "platform/db/Migrations.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"
+#include "platform/settings/WriteRefusal.h"
 #include "core/ValueItems.h"
 
 #include <QButtonGroup>
@@ -570,9 +571,11 @@ void TKaltepMain::MakeAtskaite()
         return;
     }
     // the run's definition, beside the user's other output; its filter
-    // values may be personal codes
-    kv::settings::writePrivateFile(OutputPath(QStringLiteral("W_TmpBrivAtsk.BRV"), reportFolder()),
-                                   DefinitionBytes(DefinitionLines(DictTable, g, s)));
+    // values may be personal codes. The list asked for is made without it.
+    const QString definition = OutputPath(QStringLiteral("W_TmpBrivAtsk.BRV"), reportFolder());
+    int failed = 0;
+    if (!kv::settings::writePrivateFile(definition, DefinitionBytes(DefinitionLines(DictTable, g, s)), nullptr, &failed))
+        refuse(kv::settings::notWrittenText(definition, failed), this);
     bool confirmed = false;
     std::optional<kv::db::DbError> refused; // told, without the window, once its reading is over
     {
@@ -620,7 +623,7 @@ bool TKaltepMain::runOutput(const GeneratedList& g)
     if (s.outputKind == 1) {
         const QString path = OutputPath(withSuffix(s.exportName, QStringLiteral("xlsx")), reportFolder());
         if (!WriteListWorkbook(path, rows, error)) {
-            kv::prompts().failure(QStringLiteral("Dati netika noeksportēti."), error, this);
+            kv::prompts().failure(QStringLiteral("Dati netika noeksportēti.\n") + error, {}, this);
             return false;
         }
         inform(kv::core::FileMadeText(QStringLiteral("Dati noeksportēti XLS formātā !!!"), path), this);
@@ -629,7 +632,7 @@ bool TKaltepMain::runOutput(const GeneratedList& g)
     if (s.outputKind == 2) {
         const QString path = OutputPath(withSuffix(s.exportName, QStringLiteral("csv")), reportFolder());
         if (!WriteListCsv(path, titles, rows, error)) {
-            kv::prompts().failure(QStringLiteral("Dati netika noeksportēti."), error, this);
+            kv::prompts().failure(QStringLiteral("Dati netika noeksportēti.\n") + error, {}, this);
             return false;
         }
         inform(kv::core::FileMadeText(QStringLiteral("Dati noeksportēti CSV formātā !!!"), path), this);
@@ -665,9 +668,9 @@ void TKaltepMain::btSaveClick()
         return;
     }
     // a definition names its filter's values (students' names and codes): owner-only
-    QString why;
-    if (!kv::settings::writePrivateFile(file, DefinitionBytes(DefinitionLines(DictTable, g, s)), &why)) {
-        kv::prompts().failure(QStringLiteral("Failu nevar saglabāt: %1").arg(file), why, this);
+    int failed = 0;
+    if (!kv::settings::writePrivateFile(file, DefinitionBytes(DefinitionLines(DictTable, g, s)), nullptr, &failed)) {
+        kv::prompts().failure(kv::settings::notWrittenText(file, failed), {}, this);
         return;
     }
     m_lastFile = file;

@@ -5,6 +5,7 @@
 #include "core/LiveRows.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
+#include "platform/settings/WriteRefusal.h"
 #include "statereports/StatDefinitions.h"
 
 #include <QDir>
@@ -407,28 +408,28 @@ QString WriteViisFiles(const QString& folder, const QString& studyYear, const QL
     };
     for (const ViisFile& f : files) {
         const QString target = ViisFileName(folder, f.letter, studyYear);
-        QFile out(kv::settings::newPrivateWorkFile());
-        if (out.fileName().isEmpty()) {
+        const QString workFile = kv::settings::newPrivateWorkFile();
+        if (workFile.isEmpty()) {
             dropWork();
             return QStringLiteral("Fails %1 nav izveidots: privātajā pagaidu mapē nevar izveidot failu.")
                 .arg(QDir::toNativeSeparators(target));
         }
-        work << out.fileName();
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(f.bytes) != f.bytes.size() || !out.flush()) {
-            const QString why = out.errorString();
-            out.close();
+        work << workFile;
+        // a full disk or a size limit is met here, in the private folder:
+        // the file there is named, with the system's words
+        int failed = 0;
+        if (!kv::settings::writePrivateFile(workFile, f.bytes, nullptr, &failed)) {
             dropWork();
-            return QStringLiteral("Fails %1 nav izveidots: %2").arg(QDir::toNativeSeparators(target), why);
+            return kv::settings::notWrittenText(QDir::toNativeSeparators(workFile), failed);
         }
-        out.close();
     }
     for (int i = 0; i < files.size(); ++i) {
         const QString target = ViisFileName(folder, files[i].letter, studyYear);
-        if (!kv::settings::placePrivateFile(work[i], target)) {
+        int failed = 0;
+        if (!kv::settings::placePrivateFile(work[i], target, nullptr, &failed)) {
             work = work.mid(i + 1); // the one that failed is gone already
             dropWork();
-            return QStringLiteral("Fails %1 nav izveidots: to nevar aizstāt (vai tas nav atvērts citā programmā?)")
-                .arg(QDir::toNativeSeparators(target));
+            return kv::settings::notWrittenText(QDir::toNativeSeparators(target), failed);
         }
     }
     return {};

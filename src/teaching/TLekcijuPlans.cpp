@@ -9,6 +9,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
+#include "platform/settings/WriteRefusal.h"
 #include "teaching/Lessons.h"
 #include "teaching/TLekcijuIzmainasE_mail.h"
 #include "teaching/TLekcijuPlansConfig.h"
@@ -492,15 +493,15 @@ void TLekcijuPlans::exportCsv()
         kv::prompts().failure(kv::documents::OutputRefusedText(failed, path.refusal()), {}, this);
         return;
     }
-    QString error;
     try {
         QList<int> keys;
         for (const WeekLesson& l : m_grid.lessons)
             keys << l.isn;
         const QStringList lines =
             TimetableCsvLines(m_grid, config()->options(), ReadExportLessons(kv::core::sessionTransaction(), keys));
-        if (!WriteTimetableCsv(*path, lines, &error)) {
-            kv::prompts().failure(failed, error, this);
+        int refused = 0;
+        if (!WriteTimetableCsv(*path, lines, nullptr, &refused)) {
+            kv::prompts().failure(kv::settings::notWrittenText(*path, refused), {}, this);
             return;
         }
     } catch (const kv::db::DbError& e) {

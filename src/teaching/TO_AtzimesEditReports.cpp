@@ -162,7 +162,8 @@ void TO_AtzimesEdit::runWorkbook(const QString& fileName, const std::function<QS
         return;
     }
     if (!error.isEmpty()) {
-        kv::prompts().failure(QStringLiteral("Atskaites failu %1 neizdevās izveidot !!!").arg(fileName), error, this);
+        // the writer's reason names the file and what the system said
+        kv::prompts().failure(QStringLiteral("Atskaites failu %1 neizdevās izveidot !!!\n").arg(fileName) + error, {}, this);
         return;
     }
     // written there a moment ago: the folder was the user's

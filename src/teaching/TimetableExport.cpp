@@ -138,13 +138,13 @@ QStringList TimetableCsvLines(const WeekGrid& grid, const ExportOptions& o, cons
     return out;
 }
 
-bool WriteTimetableCsv(const QString& path, const QStringList& lines, QString* error)
+bool WriteTimetableCsv(const QString& path, const QStringList& lines, QString* error, int* errorNumber)
 {
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += kv::cp1257::encode(line) + "\r\n";
     // the lessons name their groups' students and teachers: owner-only
-    return kv::settings::writePrivateFile(path, bytes, error);
+    return kv::settings::writePrivateFile(path, bytes, error, errorNumber);
 }
 
 } // namespace kv::teaching

@@ -63,7 +63,8 @@ QStringList TimetableCsvLines(const WeekGrid& grid, const ExportOptions& options
 inline const QString TimetableCsvName = QStringLiteral("NODARBIBAS.CSV");
 
 // Writes the lines in code page 1257 with CR LF line ends, replacing the file,
-// owner-only (kv::settings::writePrivateFile).
-bool WriteTimetableCsv(const QString& path, const QStringList& lines, QString* error);
+// owner-only (kv::settings::writePrivateFile, which gives `error` and
+// `errorNumber`).
+bool WriteTimetableCsv(const QString& path, const QStringList& lines, QString* error, int* errorNumber = nullptr);
 
 } // namespace kv::teaching

@@ -16,6 +16,7 @@
 #include "platform/word/Document.h"
 #include "platform/word/DocxFixture.h"
 #include "support/ProgramWait.h"
+#include "support/RefusedWrites.h"
 #include "support/SmallDisk.h"
 #include "support/Python3.h"
 #include "support/QStringPrinting.h"
@@ -1077,6 +1078,24 @@ TEST_F(StudentDocs, FinalGradesFileMatchesTheGoldenFile)
     FinalGradesFile(request({a, b}));
     EXPECT_TRUE(QFileInfo::exists(QDir(tempPath("out")).filePath("GalaAtzimesStudijuKursos.csv")));
     EXPECT_TRUE(prompts.lastMessage().startsWith("Atskaites fails GalaAtzimesStudijuKursos.csv izveidots !!!"));
+}
+
+// A final grades file the system will not write is told in the box by the
+// system's reason; the earlier file stays as it was and nothing is left
+// beside it.
+TEST_F(StudentDocs, AFinalGradesFileNotWrittenIsToldByTheSystemsReason)
+{
+    const int a = student("Līga", "Ābele", {{"PERS_KODS", "010101-11111"}});
+    kv::test::eachRefusedWrite(
+        tempPath("atteikts"), QStringLiteral("GalaAtzimesStudijuKursos.csv"),
+        [&](kv::test::RefusedWriteStage& stage) {
+            kv::core::MainFormDati().ReportOutDir = stage.folder();
+            prompts.messages.clear();
+        },
+        [&](kv::test::RefusedWriteStage&) { EXPECT_EQ(FinalGradesFile(request({a})), QString()); },
+        [&](const kv::test::RefusedWrite&, kv::test::RefusedWriteStage& stage) {
+            kv::test::expectToldOnce(prompts, stage.said());
+        });
 }
 
 TEST(FinalGradeRule, DiplomaMarkElseLatestGradedElseLatest)

@@ -116,6 +116,26 @@ TEST_F(InvoiceMail, FileNameAndLinkAreSafe)
     EXPECT_EQ(CheckInvoiceFtpSettings(f), "");
 }
 
+// An invoice's PDF file that cannot be written is told with the writer's
+// reason, naming the file, in the box itself.
+TEST_F(InvoiceMail, APdfNotWrittenIsToldWithItsReasonInTheBox)
+{
+    commitWork();
+    TPrRekinsForm form;
+    const InvoiceSendSteps steps = StandardInvoiceSendSteps(form, hd);
+    {
+        QFile notAFolder(tempPath("mape")); // a file where the folder should be
+        ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    }
+    const QString path = tempPath("mape/B000045.pdf");
+    EXPECT_FALSE(steps.render(path));
+    ASSERT_EQ(prompts.messages.size(), 1);
+    const QString shown = prompts.messages[0].shown;
+    EXPECT_TRUE(shown.startsWith("Rēķina PDF failu neizdevās izveidot !!!\n")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(path)) << shown.toStdString();
+    EXPECT_EQ(prompts.messages[0].detail.toStdString(), "");
+}
+
 TEST_F(InvoiceMail, UploadsFirstThenMailsTheSameBytesAndRemovesTheFile)
 {
     SmtpTestServer smtp;

@@ -6,6 +6,7 @@
 #include "finance/TFinAtsk.h"
 #include "platform/codepage/Cp1257.h"
 #include "support/Python3.h"
+#include "support/RefusedWrites.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -15,6 +16,8 @@
 #include <QPushButton>
 
 #include <QDir>
+
+#include <memory>
 
 using namespace kv::finance;
 
@@ -177,4 +180,40 @@ TEST_F(TaxXmlTest, ReportsDialogWritesBothFiles)
     // the dates are kept for the next showing
     kv::finance::TFinAtsk again;
     EXPECT_EQ(again.Sem_2_DatLidz->date(), QDate(2023, 12, 31));
+}
+
+// The debt file and the tax file the system will not write are told in the
+// box by the system's reason; each earlier file stays as it was and nothing
+// is left beside it.
+TEST_F(TaxXmlTest, AFileNotWrittenIsToldByTheSystemsReason)
+{
+    const int a = student("010101-11111", "Ābele");
+    payment(a, QDate(2023, 2, 1), "10", QVariant());
+    commitWork();
+    const struct {
+        const char* what;
+        int report;
+        QString file;
+    } files[] = {
+        {"the debt file", 5, QStringLiteral("FinParadi.csv")},
+        {"the tax file", 6, QStringLiteral("DokAIISv1_XML_A.xml")},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        std::unique_ptr<kv::finance::TFinAtsk> dialog;
+        kv::test::eachRefusedWrite(
+            tempPath(QStringLiteral("atteikts-%1").arg(f.report)), f.file,
+            [&](kv::test::RefusedWriteStage& stage) {
+                kv::core::MainFormDati().ReportOutDir = stage.folder();
+                dialog = std::make_unique<kv::finance::TFinAtsk>();
+                dialog->Sem_1_DatNo->setDate(QDate(2023, 1, 1));
+                dialog->Sem_2_DatLidz->setDate(QDate(2023, 12, 31));
+                dialog->rgAtskVeids->button(f.report)->click();
+                prompts.messages.clear();
+            },
+            [&](kv::test::RefusedWriteStage&) { dialog->findChild<QPushButton*>("btAtskaite")->click(); },
+            [&](const kv::test::RefusedWrite&, kv::test::RefusedWriteStage& stage) {
+                kv::test::expectToldOnce(prompts, stage.said());
+            });
+    }
 }

@@ -14,6 +14,7 @@
 #include "support/FileBytes.h"
 #include "support/ProgramWait.h"
 #include "support/Python3.h"
+#include "support/RefusedWrites.h"
 #include "support/SmallDisk.h"
 
 #include <QAbstractItemView>
@@ -277,6 +278,10 @@ TEST_F(ListGenWindow, WorkbookExportAndAFailedExportIsReportedNotConfirmed)
     w->MakeAtskaite();
     EXPECT_FALSE(prompts.lastMessage().contains("Dati noeksportēti")) << prompts.lastMessage().toStdString();
     EXPECT_TRUE(prompts.lastMessage().startsWith("Dati netika noeksportēti.")) << prompts.lastMessage().toStdString();
+    // the writer's reason, naming the file, in the box itself
+    EXPECT_TRUE(prompts.messages.last().shown.contains(tempPath("nav/mapes/saraksts.xlsx")))
+        << prompts.messages.last().shown.toStdString();
+    EXPECT_EQ(prompts.messages.last().detail.toStdString(), "");
 }
 
 TEST_F(ListGenWindow, PrintoutWithSubtotalsIsWrittenToPdfAndReadBack)
@@ -547,6 +552,68 @@ TEST_F(ListGenWindow, ExportsAreReadableOnlyByTheirOwner)
     w->btSaveClick();
     EXPECT_EQ(modeOf(tempPath("personas.BRV")), 0600);
     ::umask(mask);
+}
+
+// A list's CSV file, a definition the user saves and the run's own
+// definition that the system will not write are told in the box by the
+// system's reason; each earlier file stays as it was and nothing is left
+// beside it. The run goes on after its own definition was refused (the
+// list asked for is what matters), the list's file is never told as made.
+TEST_F(ListGenWindow, AFileNotWrittenIsToldByTheSystemsReason)
+{
+    auto w = window();
+    w->toggleNode("N_STUDENTS.UZVARDS");
+    w->toggleNode("N_STUDENTS.PERS_KODS");
+    const QString out = kv::core::MainFormDati().ReportOutDir;
+    const struct {
+        const char* what;
+        QString file;
+        std::function<void(const QString& folder, const QString& target)> run;
+        QString before;    // what the box says before the reason
+        bool runsTheList; // a run, whose own definition in the report folder a file-size limit refuses first
+    } writers[] = {
+        {"the list's CSV file", QStringLiteral("saraksts.csv"),
+         [&](const QString&, const QString& target) {
+             w->findChild<QButtonGroup*>("rdOutputFile")->button(2)->click();
+             w->findChild<QLineEdit*>("NameDBF")->setText(target);
+             w->MakeAtskaite();
+         },
+         QStringLiteral("Dati netika noeksportēti.\n"), true},
+        {"a saved definition", QStringLiteral("studenti.BRV"),
+         [&](const QString&, const QString& target) {
+             prompts.files.push_back(target);
+             w->btSaveClick();
+         },
+         QString(), false},
+        {"the run's definition", QStringLiteral("W_TmpBrivAtsk.BRV"),
+         [&](const QString& folder, const QString&) {
+             kv::core::MainFormDati().ReportOutDir = folder;
+             w->findChild<QButtonGroup*>("rdOutputFile")->button(0)->click();
+             printed = -1;
+             w->MakeAtskaite();
+             kv::core::MainFormDati().ReportOutDir = out;
+             EXPECT_GT(printed, 0) << "the list was not printed";
+         },
+         QString(), false},
+    };
+    for (const auto& f : writers) {
+        SCOPED_TRACE(f.what);
+        kv::test::eachRefusedWrite(
+            tempPath(QStringLiteral("atteikts-") + f.file), f.file,
+            [&](kv::test::RefusedWriteStage&) { prompts.messages.clear(); },
+            [&](kv::test::RefusedWriteStage& stage) { f.run(stage.folder(), stage.target()); },
+            [&](const kv::test::RefusedWrite& c, kv::test::RefusedWriteStage& stage) {
+                // a file-size limit refuses the run's definition in the report folder too
+                QStringList said;
+                if (c.kind == kv::test::Refused::FileSizeLimit && f.runsTheList)
+                    said << stage.said(QDir(out).filePath("W_TmpBrivAtsk.BRV"));
+                said << f.before + stage.said();
+                QStringList shown;
+                for (const auto& m : prompts.messages)
+                    shown << m.shown;
+                EXPECT_EQ(shown.join(u'|').toStdString(), said.join(u'|').toStdString());
+            });
+    }
 }
 
 // At the size it opens with, every page of the window has its tab in view

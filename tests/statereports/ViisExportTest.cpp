@@ -7,6 +7,7 @@
 #include "statereports/ViisExport.h"
 #include "support/FolderWatch.h"
 #include "support/ProgramWait.h"
+#include "support/RefusedWrites.h"
 #include "support/Workstation.h"
 
 #include <QComboBox>
@@ -19,6 +20,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -342,7 +346,7 @@ TEST_F(ViisTest, WritesAllFilesOwnerOnlyOrNone)
     const struct {
         const char* what;
         std::function<bool()> prepare;
-        const char* named;   // the file the message names
+        QString said;        // the message, naming the file
         QByteArray sAfter;   // the S file after the run
     } failures[] = {
         // the private folder takes no file: nothing is put in place
@@ -352,7 +356,9 @@ TEST_F(ViisTest, WritesAllFilesOwnerOnlyOrNone)
              return QDir(privateFolder).removeRecursively() && blocker.open(QIODevice::WriteOnly)
                  && QDir().mkpath(kv::settings::dataFolder()) && fallback.open(QIODevice::WriteOnly);
          },
-         "S2026_2027.csv", "vecs"},
+         QStringLiteral("Fails %1 nav izveidots: privātajā pagaidu mapē nevar izveidot failu.")
+             .arg(ViisFileName(folder, u'S', "2026/2027")),
+         "vecs"},
         // a folder stands under the E file's name: the files before it are in
         // place, the one after it is dropped
         {"E cannot be replaced",
@@ -360,20 +366,49 @@ TEST_F(ViisTest, WritesAllFilesOwnerOnlyOrNone)
              return QFile::remove(privateFolder) && QFile::remove(ownFallback) && QFile::remove(e)
                  && QDir().mkpath(e + "/blocked");
          },
-         "E2026_2027.csv", r.files[0].bytes},
+         QStringLiteral("Failu \"%1\" neizdevās ierakstīt (%2) !!!").arg(e, QString::fromLocal8Bit(std::strerror(EISDIR))),
+         r.files[0].bytes},
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.what);
         ASSERT_TRUE(f.prepare());
         const QString error = WriteViisFiles(folder, "2026/2027", r.files);
-        EXPECT_TRUE(error.startsWith("Fails ")) << error.toStdString();
-        EXPECT_TRUE(error.contains(f.named)) << error.toStdString();
+        EXPECT_EQ(error, f.said);
         EXPECT_EQ(leftovers(), QStringList{});
         EXPECT_FALSE(QFileInfo::exists(d));
         QFile again(ViisFileName(folder, u'S', "2026/2027"));
         ASSERT_TRUE(again.open(QIODevice::ReadOnly));
         EXPECT_EQ(again.readAll(), f.sAfter);
     }
+}
+
+// VIIS files the system will not write are told by the system's reason;
+// the earlier file stays as it was and nothing is left beside it, nor in the
+// private folder. A file-size limit meets the file first where it is
+// written whole, in the private folder: that file is named.
+TEST_F(ViisTest, FilesNotWrittenAreToldByTheSystemsReason)
+{
+    const QList<ViisFile> files{{u'S', QByteArray("S;Rudens;2026/2027;\r\n").repeated(4)},
+                                {u'P', kBom + QByteArray("P;Ābele;010101-11111;\r\n").repeated(4)}};
+    const auto own = kv::settings::privateTempFolder();
+    ASSERT_TRUE(own);
+    QString error;
+    kv::test::eachRefusedWrite(
+        tempPath("atteikts"), QStringLiteral("S2026_2027.csv"),
+        [&](kv::test::RefusedWriteStage& stage) { ASSERT_EQ(ViisFileName(stage.folder(), u'S', "2026/2027"), stage.target()); },
+        [&](kv::test::RefusedWriteStage& stage) { error = WriteViisFiles(stage.folder(), "2026/2027", files); },
+        [&](const kv::test::RefusedWrite& c, kv::test::RefusedWriteStage& stage) {
+            if (c.kind == kv::test::Refused::FolderIsFile) {
+                EXPECT_EQ(error, QStringLiteral("Katalogs \"%1\" nav atrasts.").arg(stage.folder()));
+            } else if (c.kind == kv::test::Refused::FileSizeLimit) {
+                const QString named = error.section(u'"', 1, 1);
+                EXPECT_TRUE(named.startsWith(*own + u'/')) << error.toStdString();
+                EXPECT_EQ(error, stage.said(named));
+            } else {
+                EXPECT_EQ(error, stage.said());
+            }
+            EXPECT_EQ(QDir(*own).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+        });
 }
 
 TEST_F(ViisTest, WindowChecksRightAndInputsThenExports)

@@ -1099,6 +1099,10 @@ TEST_F(GradeWindowTest, ReportsMenuMakesTheWorkbooksAndExamSheets)
     w.reportItems[10]->trigger();
     EXPECT_TRUE(prompts.lastMessage().startsWith("Atskaites failu Reitings.xlsx neizdevās izveidot !!!"))
         << prompts.lastMessage().toStdString();
+    // the writer's reason, naming the file, in the box itself
+    EXPECT_TRUE(prompts.messages.last().shown.contains(QDir(out).filePath("Reitings.xlsx")))
+        << prompts.messages.last().shown.toStdString();
+    EXPECT_EQ(prompts.messages.last().detail.toStdString(), "");
 
     // the exam sheets: a cancelled template dialog makes nothing; a chosen one fills it
     QStringList opened;

@@ -2,6 +2,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "support/RefusedWrites.h"
 #include "support/Workstation.h"
 #include "teaching/TLekcijuIzmainasE_mail.h"
 #include "teaching/TLekcijuPlans.h"
@@ -269,4 +270,24 @@ TEST_F(TimetableWindowTest, ExportGoesToTheReportFolder)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().startsWith("Pirmdiena-12.02.2024;ITP 1 -A ;\r\n"));
+}
+
+// A lessons file the system will not write is told in the box by the
+// system's reason; the earlier file stays as it was and nothing is left
+// beside it.
+TEST_F(TimetableWindowTest, AnExportNotWrittenIsToldByTheSystemsReason)
+{
+    addLesson(base);
+    TLekcijuPlans w;
+    w.show();
+    kv::test::eachRefusedWrite(
+        tempPath("atteikts"), QStringLiteral("NODARBIBAS.CSV"),
+        [&](kv::test::RefusedWriteStage& stage) {
+            kv::core::MainFormDati().ReportOutDir = stage.folder();
+            prompts.messages.clear();
+        },
+        [&](kv::test::RefusedWriteStage&) { w.exportCsv(); },
+        [&](const kv::test::RefusedWrite&, kv::test::RefusedWriteStage& stage) {
+            kv::test::expectToldOnce(prompts, stage.said());
+        });
 }

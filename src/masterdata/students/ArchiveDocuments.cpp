@@ -1,6 +1,7 @@
 #include "masterdata/students/ArchiveDocuments.h"
 
 #include "platform/settings/Settings.h"
+#include "platform/settings/WriteRefusal.h"
 
 #include "masterdata/students/Pictures.h"
 #include "masterdata/StudentTables.h"
@@ -45,18 +46,25 @@ kv::ui::DeleteRequest ArchiveDeleteRequest(int isn)
     return d;
 }
 
-QString WriteScanForViewing(int isn, const QByteArray& scan)
+QString WriteScanForViewing(int isn, const QByteArray& scan, QString* failure)
 {
     if (scan.isEmpty())
         return {};
     const kv::settings::Checked<QString> own = kv::settings::privateTempFolder();
-    if (!own)
-        return {}; // the refusal is logged; the viewer says it has nothing to show
+    if (!own) {
+        if (failure)
+            *failure = kv::settings::refusalMessage(own.refusal());
+        return {};
+    }
     const QString path = QDir(*own)
                              .filePath(QStringLiteral("BILDE_%1.%2").arg(isn).arg(PictureExtension(scan)));
     // a scan of a student's document: owner-only
-    if (!kv::settings::writePrivateFile(path, scan))
+    int failed = 0;
+    if (!kv::settings::writePrivateFile(path, scan, nullptr, &failed)) {
+        if (failure)
+            *failure = kv::settings::notWrittenText(path, failed);
         return {};
+    }
     return path;
 }
 

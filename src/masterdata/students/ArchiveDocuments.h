@@ -24,7 +24,8 @@ kv::ui::EditorSpec ArchiveEditorSpec(std::function<int()> studentOf);
 kv::ui::DeleteRequest ArchiveDeleteRequest(int isn);
 
 // Writes the scan to "BILDE_<key>.<JPG|BMP>" in the temporary folder
-// (overwriting), for the desktop's picture viewer. Empty: nothing written.
-QString WriteScanForViewing(int isn, const QByteArray& scan);
+// (overwriting), for the desktop's picture viewer. Empty: nothing written,
+// and `failure` says why when there was a scan to write.
+QString WriteScanForViewing(int isn, const QByteArray& scan, QString* failure = nullptr);
 
 } // namespace kv::masterdata

@@ -84,8 +84,13 @@ void ArchiveEditor::showScanOutside()
 {
     // the entry's scan while one is open, else the shown document's
     const kv::core::Record& r = editing().record();
+    QString failure;
     const QString path = WriteScanForViewing(r.value(QStringLiteral("ISN")).toInt(),
-                                             r.value(QStringLiteral("DOK_SCAN")).toByteArray());
+                                             r.value(QStringLiteral("DOK_SCAN")).toByteArray(), &failure);
+    if (!failure.isEmpty()) {
+        kv::prompts().failure(failure, {}, this);
+        return;
+    }
     if (path.isEmpty()) {
         kv::prompts().message(QStringLiteral("Nav ieskanēta dokumenta, ko parādīt !!!"), kv::Prompts::Icon::Warning, {},
                               this);

@@ -8,8 +8,15 @@
 #include "masterdata/students/Pictures.h"
 #include "masterdata/students/StudentTabs.h"
 #include "platform/db/Query.h"
+#include "platform/settings/Settings.h"
+#include "support/FileSizeLimit.h"
+#include "support/RefusedWrites.h"
 
 #include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 using namespace kv::masterdata;
 using kv::db::Query;
@@ -249,6 +256,48 @@ TEST_F(StudentTabsTest, PicturesAreRecognisedByTheirBytesAndStoredAsJpeg)
     EXPECT_EQ(f.readAll(), bmp);
     f.remove();
     EXPECT_TRUE(WriteScanForViewing(43, {}).isEmpty());
+}
+
+// A scan the system will not write for viewing is told by the system's
+// reason, never as no scan at all; the earlier file stays as it was.
+TEST_F(StudentTabsTest, AScanNotWrittenForViewingIsToldByTheSystemsReason)
+{
+    const QByteArray scan = pictureBytes("BMP", Qt::blue);
+    const auto own = kv::settings::privateTempFolder();
+    ASSERT_TRUE(own);
+    const QString words = QString::fromLocal8Bit(std::strerror(EFBIG));
+    {
+        const QString file = QDir(*own).filePath("BILDE_44.BMP");
+        QString failure;
+        {
+            const kv::test::FileSizeLimit limit(16);
+            ASSERT_TRUE(limit.isSet());
+            EXPECT_EQ(WriteScanForViewing(44, scan, &failure), QString());
+        }
+        EXPECT_EQ(failure.toStdString(),
+                  QStringLiteral("Failu \"%1\" neizdevās ierakstīt (%2) !!!").arg(file, words).toStdString());
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    // one the system will not let be replaced (root alone can make it so)
+    const QString file = QDir(*own).filePath("BILDE_45.BMP");
+    {
+        QFile earlier(file);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("vecs");
+    }
+    if (!kv::test::setImmutable(file, true)) {
+        std::printf("[  NOTE    ] a replace the system refuses left out: an immutable file needs root\n");
+        return;
+    }
+    QString failure;
+    EXPECT_EQ(WriteScanForViewing(45, scan, &failure), QString());
+    kv::test::setImmutable(file, false);
+    EXPECT_EQ(failure.toStdString(),
+              QStringLiteral("Failu \"%1\" neizdevās aizstāt (tas varbūt ir atvērts vai aizsargāts) !!!").arg(file).toStdString());
+    QFile earlier(file);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("vecs"));
+    EXPECT_EQ(QDir(*own).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"BILDE_45.BMP"});
 }
 
 } // namespace
