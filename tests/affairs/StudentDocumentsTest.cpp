@@ -844,8 +844,10 @@ TEST_F(StudentDocs, ARunTellsTheEnginesReasonsOnceInItsBox)
 }
 
 // A template damaged on its way (a part the filling leaves alone with a
-// wrong checksum, or one bit of its compressed data flipped) is refused at
-// the first student with the reason, naming the template: no document is
+// wrong checksum, or one bit of its compressed data flipped), or one that
+// holds a part twice (a script appended a changed copy of it with Python's
+// zipfile, which unzip and python-docx take), is refused at the first
+// student with the reason, naming the template and the part: no document is
 // written, none is told as saved, and the run stops there.
 TEST_F(StudentDocs, ADamagedTemplateStopsTheRunAtTheFirstStudent)
 {
@@ -890,20 +892,45 @@ TEST_F(StudentDocs, ADamagedTemplateStopsTheRunAtTheFirstStudent)
     QByteArray flippedBit = bytes;
     flippedBit[data + packed / 2] = char(flippedBit[data + packed / 2] ^ 0x08);
 
+    // the template "updated" by a script: the changed body appended as Python's zipfile appends
+    kv::test::docx::Fixture changed;
+    changed.body = kv::test::docx::p("<UZVARDS> <VARDS> <PERS_KODS>");
+    // python-docx reads the copy appended last
+    ASSERT_EQ(kv::test::RunPython3("import sys, warnings, zipfile, docx\n"
+                                   "warnings.simplefilter('ignore')\n"
+                                   "with zipfile.ZipFile(sys.argv[1], 'a', zipfile.ZIP_DEFLATED) as z:\n"
+                                   "    z.writestr('word/document.xml', sys.argv[2])\n"
+                                   "print(docx.Document(sys.argv[1]).paragraphs[0].text)",
+                                   {tempPath("Vesels.docx"), QString::fromUtf8(changed.package().data("word/document.xml"))}),
+              QStringList{"<UZVARDS> <VARDS> <PERS_KODS>"});
+    QFile appended(tempPath("Vesels.docx"));
+    ASSERT_TRUE(appended.open(QIODevice::ReadOnly));
+    const QByteArray twice = appended.readAll();
+
     const QString damaged = QDir(tempPath("templates")).filePath("Bojats.docx");
     const QString out = tempPath("out");
-    for (const auto& [what, file] : {std::pair{"a wrong checksum", wrongChecksum}, std::pair{"one bit flipped", flippedBit}}) {
-        SCOPED_TRACE(what);
+    const struct {
+        const char* what;
+        QByteArray file;
+        QString part;       // as the refusal names it
+        bool unzipTakesIt;  // what unzip -t says of it
+    } cases[] = {
+        {"a wrong checksum", wrongChecksum, "word/settings.xml", false},
+        {"one bit flipped", flippedBit, "word/settings.xml", false},
+        {"word/document.xml twice", twice, "word/document.xml atkārtojas", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         {
             QFile templ(damaged);
             ASSERT_TRUE(templ.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            ASSERT_EQ(templ.write(file), file.size());
+            ASSERT_EQ(templ.write(c.file), c.file.size());
         }
-        // an independent reader finds it damaged too
+        // what an independent reader says of it
         QProcess unzip;
         unzip.start("unzip", {"-tqq", damaged});
         ASSERT_TRUE(kv::test::WaitFinished(unzip));
-        EXPECT_NE(unzip.exitCode(), 0);
+        EXPECT_EQ(unzip.exitCode() == 0, c.unzipTakesIt);
 
         prompts.messages.clear();
         prompts.files.push_back(damaged);
@@ -912,7 +939,7 @@ TEST_F(StudentDocs, ADamagedTemplateStopsTheRunAtTheFirstStudent)
         ASSERT_EQ(prompts.messages.size(), 1);
         const QString told = QString(prompts.messages[0].shown).replace(u'\n', u' ');
         EXPECT_TRUE(told.contains("Nav izveidoti : Anna Ozola: Veidni nevar atvērt. Fails \"" + damaged
-                                  + "\" ir bojāts (daļa word/settings.xml) !!!"))
+                                  + "\" ir bojāts (daļa " + c.part + ") !!!"))
             << told.toStdString();
         EXPECT_TRUE(told.contains("Darbs apturēts pēc pirmās kļūdas, jo tā atkārtotos katram studentam: vēl 2 "
                                   "studentiem dokumenti nav veidoti."))

@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <tuple>
 #include <gtest/gtest.h>
@@ -450,6 +451,129 @@ TEST_F(WordDocument, RefusesAPartClaimingAHugeSize)
         // refused from the claimed size, before anything is allocated for it
         EXPECT_TRUE(e.text().contains(QStringLiteral("bad.docx")) && e.text().contains(QStringLiteral("par lielu")))
             << e.text().toStdString();
+    }
+}
+
+// A part that stands twice in a package (what a script leaves that "updates"
+// a template with Python's zipfile in append mode) is one part with two
+// contents, and readers differ in which they take: the package is refused
+// as damaged, naming the part, though unzip and python-docx take it. Part
+// names are one name whatever their ASCII letters' case, as the package
+// format compares them.
+TEST_F(WordDocument, APackageHoldingAPartTwiceIsRefusedAsDamaged)
+{
+    Fixture f;
+    f.body = p(QStringLiteral("Vārds: [V]"));
+    Fixture second;
+    second.body = p(QStringLiteral("Vārds: [V], kods: [K]"));
+    const QString again = QString::fromUtf8(second.package().data(QStringLiteral("word/document.xml")));
+    for (const QString& name : {QStringLiteral("word/document.xml"), QStringLiteral("Word/Document.XML")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = path(QStringLiteral("divreiz.docx"));
+        f.write(file);
+        ASSERT_EQ(kv::test::RunPython3(QStringLiteral("import sys, warnings, zipfile\n"
+                                                      "warnings.simplefilter('ignore')\n"
+                                                      "with zipfile.ZipFile(sys.argv[1], 'a', zipfile.ZIP_DEFLATED) as z:\n"
+                                                      "    z.writestr(sys.argv[2], sys.argv[3])\n"
+                                                      "print(sum(1 for i in zipfile.ZipFile(sys.argv[1]).infolist() "
+                                                      "if i.filename.lower() == 'word/document.xml'))"),
+                                       {file, name, again}),
+                  QStringList{QStringLiteral("2")});
+        // the independent readers take it
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-tqq"), file});
+        ASSERT_TRUE(kv::test::WaitFinished(unzip));
+        EXPECT_EQ(unzip.exitCode(), 0);
+        EXPECT_EQ(kv::test::RunPython3(QStringLiteral("import sys, docx\nprint(docx.Document(sys.argv[1]).paragraphs[0].text)"),
+                                       {file})
+                      .value(0)
+                      .left(7),
+                  QStringLiteral("Vārds: "));
+        try {
+            Document::open(file);
+            ADD_FAILURE() << "opened";
+        } catch (const WordError& e) {
+            EXPECT_EQ(e.text(), QStringLiteral("Fails \"%1\" ir bojāts (daļa %2 atkārtojas) !!!").arg(file, name));
+        }
+        QFile::remove(file);
+    }
+}
+
+// A part the program cannot read whole is told for what it is: an encrypted
+// one (the flag a zip tool sets for a password) as encrypted, one packed
+// with a method the zip library does not read (LZMA as Python writes it, or
+// a method it does not know) as packed so; the zip library's own words wait
+// for the details.
+TEST_F(WordDocument, APartEncryptedOrPackedInAnUnreadWayIsSaidSo)
+{
+    Fixture f;
+    f.body = p(QStringLiteral("Vārds: [V]"));
+    const QString sound = path(QStringLiteral("vesels.docx"));
+    f.write(sound);
+    const QString file = path(QStringLiteral("veidne.docx"));
+    const QByteArray name("word/document.xml");
+    // the two headers of word/document.xml in the sound file: 16 bits at
+    // `localAt` of its local header and `centralAt` of its directory entry
+    // set to `value` (or or-ed in)
+    const auto patched = [&](int localAt, int centralAt, quint16 value, bool orIn) {
+        QFile in(sound);
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.readAll();
+        int found = 0;
+        for (const auto& [signature, at, nameAt] : {std::tuple{QByteArray("PK\x03\x04"), localAt, 30},
+                                                    std::tuple{QByteArray("PK\x01\x02"), centralAt, 46}}) {
+            for (qsizetype h = bytes.indexOf(signature); h >= 0; h = bytes.indexOf(signature, h + 4)) {
+                if (bytes.mid(h + nameAt, name.size()) != name)
+                    continue;
+                const quint16 was = quint16(quint8(bytes[h + at]) | quint8(bytes[h + at + 1]) << 8);
+                const quint16 now = orIn ? quint16(was | value) : value;
+                bytes[h + at] = char(now & 0xFF);
+                bytes[h + at + 1] = char(now >> 8);
+                ++found;
+            }
+        }
+        EXPECT_EQ(found, 2);
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        QString said;
+        QString detail;
+    } cases[] = {
+        {"encrypted", [&] { patched(6, 8, 0x0001, true); },
+         QStringLiteral("Fails \"%1\" ir šifrēts (daļa word/document.xml) !!!"), QStringLiteral("No password provided")},
+        {"LZMA",
+         [&] {
+             QFile::remove(file);
+             EXPECT_EQ(kv::test::RunPython3(QStringLiteral("import sys, zipfile\n"
+                                                           "src = zipfile.ZipFile(sys.argv[1])\n"
+                                                           "with zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as dst:\n"
+                                                           "    for n in src.namelist():\n"
+                                                           "        dst.writestr(n, src.read(n), zipfile.ZIP_LZMA "
+                                                           "if n == 'word/document.xml' else None)\n"
+                                                           "print(dst.getinfo('word/document.xml').compress_type)"),
+                                            {sound, file}),
+                       QStringList{QStringLiteral("14")});
+         },
+         QStringLiteral("Fails \"%1\" ir saspiests veidā, ko programma nevar nolasīt (daļa word/document.xml) !!!"),
+         QStringLiteral("Compression method not supported")},
+        {"a method no reader knows", [&] { patched(8, 10, 77, false); },
+         QStringLiteral("Fails \"%1\" ir saspiests veidā, ko programma nevar nolasīt (daļa word/document.xml) !!!"),
+         QStringLiteral("Compression method not supported")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        try {
+            Document::open(file);
+            ADD_FAILURE() << "opened";
+        } catch (const WordError& e) {
+            EXPECT_EQ(e.text(), c.said.arg(file));
+            EXPECT_EQ(e.detail(), c.detail);
+        }
     }
 }
 
