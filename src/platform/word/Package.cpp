@@ -449,18 +449,24 @@ void Package::write(const QString& path) const
     zip_source_free(memory);
     // A filled document may hold personal codes: it is written owner-only
     // in the user's private folder and put in place when complete.
-    const QString temporary = bytes ? kv::settings::newPrivateWorkFile() : QString();
-    if (temporary.isEmpty())
-        throw WordError(QStringLiteral("Failu \"%1\" nevar izveidot !!!").arg(path));
+    // The work file's disk may be another than the target's: what it
+    // refuses names its folder.
+    int notMade = 0;
+    const QString temporary = bytes ? kv::settings::newPrivateWorkFile({}, &notMade) : QString();
+    if (temporary.isEmpty()) {
+        const kv::settings::Checked<QString> folder = kv::settings::privateTempFolder();
+        if (notMade == 0 || !folder)
+            throw WordError(QStringLiteral("Failu \"%1\" nevar izveidot !!!").arg(path));
+        throw WordError(kv::settings::workFileNotWrittenText(path, *folder, notMade), {}, notMade);
+    }
     const int fd = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     const int failed = fd < 0 ? errno : kv::settings::writeFully(fd, *bytes);
     if (fd >= 0)
         ::close(fd);
     if (failed != 0) {
         QFile::remove(temporary);
-        throw WordError(QStringLiteral("Failu \"%1\" neizdevās ierakstīt (%2) !!!")
-                            .arg(path, QString::fromLocal8Bit(std::strerror(failed))),
-                        {}, failed);
+        throw WordError(kv::settings::workFileNotWrittenText(path, QFileInfo(temporary).absolutePath(), failed), {},
+                        failed);
     }
     QString why;
     int refused = 0;

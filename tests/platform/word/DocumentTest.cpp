@@ -671,7 +671,9 @@ TEST_F(WordDocument, PartsTheFillingLeavesAreCopiedAsTheTemplateCompressedThem)
 // A document the disk cannot take (a file-size limit, a full disk) is
 // refused with the system's words and leaves the earlier file of its name as
 // it was, and nothing else, in the target folder or the private one; written
-// by a clerk when the test runs as root.
+// by a clerk when the test runs as root. When it is the private temporary
+// folder's disk that is full (the target's has room), that folder is named:
+// it is the one to free.
 TEST_F(WordDocument, ADocumentTheDiskCannotTakeLeavesTheEarlierFileAsItWas)
 {
     Fixture f;
@@ -692,17 +694,25 @@ TEST_F(WordDocument, ADocumentTheDiskCannotTakeLeavesTheEarlierFileAsItWas)
     std::optional<kv::test::SmallDisk> disk;
     if (root)
         disk.emplace(path(QStringLiteral("pilns")), 64 * 1024, 0700, who, who);
+    const QString full = path(QStringLiteral("pilns"));
+    const QString out = path(QStringLiteral("izvade"));
+    const auto target = [](const QString& folder) { return QDir(folder).filePath(QStringLiteral("Ligums.docx")); };
     const struct {
         const char* what;
         QString folder;
         bool limited;  // the file-size limit, else the full disk
-        QString said;  // the refusal's text; %1 the target
+        QString said;  // the refusal's text
         QString detail;
+        QString tmp;   // the shared temporary folder the clerk's private one is made in
     } cases[] = {
-        {"a file-size limit", path(QStringLiteral("izvade")), true,
-         QStringLiteral("Failu \"%1\" neizdevās ierakstīt (") + words(EFBIG) + QStringLiteral(") !!!"), {}},
-        {"a full disk", path(QStringLiteral("pilns")), false,
-         QStringLiteral("Failu \"%1\" neizdevās ierakstīt (") + words(ENOSPC) + QStringLiteral(") !!!"), {}},
+        {"a file-size limit", out, true,
+         QStringLiteral("Failu \"%1\" neizdevās ierakstīt (%2) !!!").arg(target(out), words(EFBIG)), {}, tmp},
+        {"a full disk", full, false,
+         QStringLiteral("Failu \"%1\" neizdevās ierakstīt (%2) !!!").arg(target(full), words(ENOSPC)), {}, tmp},
+        {"a full private folder", out, false,
+         QStringLiteral("Mapē \"%1/kolvara-%2\" neizdevās ierakstīt failu (%3) !!!")
+             .arg(full, kv::test::loginName(who), words(ENOSPC)),
+         {}, full},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -712,13 +722,13 @@ TEST_F(WordDocument, ADocumentTheDiskCannotTakeLeavesTheEarlierFileAsItWas)
         }
         ASSERT_TRUE(QDir().mkpath(c.folder));
         ASSERT_TRUE(kv::test::chownAll(c.folder, who, who));
-        const QString target = QDir(c.folder).filePath(QStringLiteral("Ligums.docx"));
+        const QString file = target(c.folder);
         {
-            QFile earlier(target);
+            QFile earlier(file);
             ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
             earlier.write("vecs");
         }
-        ASSERT_TRUE(kv::test::chownAll(target, who, who));
+        ASSERT_TRUE(kv::test::chownAll(file, who, who));
         if (!c.limited) {
             ASSERT_TRUE(disk->fill(0));
         }
@@ -727,7 +737,7 @@ TEST_F(WordDocument, ADocumentTheDiskCannotTakeLeavesTheEarlierFileAsItWas)
         ASSERT_EQ(::pipe(told), 0);
         const int written = kv::test::forkAs(who, [&] {
             ::close(told[0]);
-            ::setenv("TMPDIR", QFile::encodeName(tmp).constData(), 1);
+            ::setenv("TMPDIR", QFile::encodeName(c.tmp).constData(), 1);
             std::optional<kv::test::FileSizeLimit> limit;
             if (c.limited)
                 limit.emplace(16 * 1024);
@@ -735,7 +745,7 @@ TEST_F(WordDocument, ADocumentTheDiskCannotTakeLeavesTheEarlierFileAsItWas)
             try {
                 Document doc = Document::open(path(QStringLiteral("in.docx")));
                 doc.paragraphs()[0].range().replaceAll(QStringLiteral("[V]"), QStringLiteral("Līga Ābele"));
-                doc.save(target);
+                doc.save(file);
             } catch (const WordError& e) {
                 said = e.text() + u'|' + e.detail();
             }
@@ -748,15 +758,16 @@ TEST_F(WordDocument, ADocumentTheDiskCannotTakeLeavesTheEarlierFileAsItWas)
         ASSERT_TRUE(heard.open(told[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
         const QString said = QString::fromUtf8(heard.readAll());
 
-        EXPECT_EQ(said, c.said.arg(target) + u'|' + c.detail);
-        QFile earlier(target);
+        EXPECT_EQ(said, c.said + u'|' + c.detail);
+        QFile earlier(file);
         ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
         EXPECT_EQ(earlier.readAll(), QByteArray("vecs"));
         QStringList left = QDir(c.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         left.removeAll(QStringLiteral(".kolvara-test-filler"));
         EXPECT_EQ(left, QStringList{QStringLiteral("Ligums.docx")});
         QStringList work;
-        for (QDirIterator it(tmp, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();)
+        const QString own = QDir(c.tmp).filePath(QStringLiteral("kolvara-") + kv::test::loginName(who));
+        for (QDirIterator it(own, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();)
             work << it.next();
         EXPECT_EQ(work, QStringList());
     }
