@@ -16,6 +16,7 @@
 #include "platform/word/Document.h"
 #include "platform/word/DocxFixture.h"
 #include "support/ProgramWait.h"
+#include "support/FileSizeLimit.h"
 #include "support/RefusedWrites.h"
 #include "support/SmallDisk.h"
 #include "support/Python3.h"
@@ -31,10 +32,14 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
 
 using namespace kv::affairs;
 using namespace kv::affairs::test;
@@ -845,8 +850,10 @@ TEST_F(StudentDocs, ARunTellsTheEnginesReasonsOnceInItsBox)
 }
 
 // A template damaged on its way (a part the filling leaves alone with a
-// wrong checksum, or one bit of its compressed data flipped) is refused at
-// the first student with the reason, naming the template: no document is
+// wrong checksum, or one bit of its compressed data flipped), or one that
+// holds a part twice (a script appended a changed copy of it with Python's
+// zipfile, which unzip and python-docx take), is refused at the first
+// student with the reason, naming the template and the part: no document is
 // written, none is told as saved, and the run stops there.
 TEST_F(StudentDocs, ADamagedTemplateStopsTheRunAtTheFirstStudent)
 {
@@ -891,20 +898,45 @@ TEST_F(StudentDocs, ADamagedTemplateStopsTheRunAtTheFirstStudent)
     QByteArray flippedBit = bytes;
     flippedBit[data + packed / 2] = char(flippedBit[data + packed / 2] ^ 0x08);
 
+    // the template "updated" by a script: the changed body appended as Python's zipfile appends
+    kv::test::docx::Fixture changed;
+    changed.body = kv::test::docx::p("<UZVARDS> <VARDS> <PERS_KODS>");
+    // python-docx reads the copy appended last
+    ASSERT_EQ(kv::test::RunPython3("import sys, warnings, zipfile, docx\n"
+                                   "warnings.simplefilter('ignore')\n"
+                                   "with zipfile.ZipFile(sys.argv[1], 'a', zipfile.ZIP_DEFLATED) as z:\n"
+                                   "    z.writestr('word/document.xml', sys.argv[2])\n"
+                                   "print(docx.Document(sys.argv[1]).paragraphs[0].text)",
+                                   {tempPath("Vesels.docx"), QString::fromUtf8(changed.package().data("word/document.xml"))}),
+              QStringList{"<UZVARDS> <VARDS> <PERS_KODS>"});
+    QFile appended(tempPath("Vesels.docx"));
+    ASSERT_TRUE(appended.open(QIODevice::ReadOnly));
+    const QByteArray twice = appended.readAll();
+
     const QString damaged = QDir(tempPath("templates")).filePath("Bojats.docx");
     const QString out = tempPath("out");
-    for (const auto& [what, file] : {std::pair{"a wrong checksum", wrongChecksum}, std::pair{"one bit flipped", flippedBit}}) {
-        SCOPED_TRACE(what);
+    const struct {
+        const char* what;
+        QByteArray file;
+        QString part;       // as the refusal names it
+        bool unzipTakesIt;  // what unzip -t says of it
+    } cases[] = {
+        {"a wrong checksum", wrongChecksum, "word/settings.xml", false},
+        {"one bit flipped", flippedBit, "word/settings.xml", false},
+        {"word/document.xml twice", twice, "word/document.xml atkārtojas", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         {
             QFile templ(damaged);
             ASSERT_TRUE(templ.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            ASSERT_EQ(templ.write(file), file.size());
+            ASSERT_EQ(templ.write(c.file), c.file.size());
         }
-        // an independent reader finds it damaged too
+        // what an independent reader says of it
         QProcess unzip;
         unzip.start("unzip", {"-tqq", damaged});
         ASSERT_TRUE(kv::test::WaitFinished(unzip));
-        EXPECT_NE(unzip.exitCode(), 0);
+        EXPECT_EQ(unzip.exitCode() == 0, c.unzipTakesIt);
 
         prompts.messages.clear();
         prompts.files.push_back(damaged);
@@ -913,7 +945,7 @@ TEST_F(StudentDocs, ADamagedTemplateStopsTheRunAtTheFirstStudent)
         ASSERT_EQ(prompts.messages.size(), 1);
         const QString told = QString(prompts.messages[0].shown).replace(u'\n', u' ');
         EXPECT_TRUE(told.contains("Nav izveidoti : Anna Ozola: Veidni nevar atvērt. Fails \"" + damaged
-                                  + "\" ir bojāts (daļa word/settings.xml) !!!"))
+                                  + "\" ir bojāts (daļa " + c.part + ") !!!"))
             << told.toStdString();
         EXPECT_TRUE(told.contains("Darbs apturēts pēc pirmās kļūdas, jo tā atkārtotos katram studentam: vēl 2 "
                                   "studentiem dokumenti nav veidoti."))
@@ -963,6 +995,94 @@ TEST_F(StudentDocs, AFullReportDiskStopsTheRunWithTheSystemsWords)
     EXPECT_EQ(kv::test::RunPython3("import sys, docx\nfor f in sys.argv[1:]: print(docx.Document(f).paragraphs[0].text)",
                                    {out.filePath(made[0]), out.filePath(made[1])}),
               (QStringList{"Ozola Anna P-1", "Ozola Anna P-2"}));
+}
+
+// A disk that takes no file now stops a run over students at once, whatever
+// the system's word for it: no room left, a used-up quota, a file-size
+// limit, a disk mounted read-only; every next student's document would meet
+// the same. Here it is the disk of the private temporary folder, where each
+// document is written before it is placed, while the report folder takes
+// files: only the system's word tells the run that no document will be
+// written. The folder is named when its disk refused, the document when the
+// limit on file sizes did. A quota is stood in for (no disk here has one);
+// the full and the read-only disk need root.
+TEST_F(StudentDocs, EveryDiskRefusalStopsTheRunAtOnce)
+{
+    const QList<int> keys = studentsOfOneName(3);
+    kv::test::docx::Fixture f;
+    f.body = kv::test::docx::p("<UZVARDS> <VARDS> <PERS_KODS>");
+    // a picture that makes every document larger than the limit below
+    QByteArray picture(64 * 1024, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(picture.data()), picture.size() / 4);
+    f.media = {{"foto.png", picture}};
+    const QString templ = QDir(tempPath("templates")).filePath("StudijuKarte.docx");
+    f.write(templ);
+
+    kv::test::SmallDisk disk(tempPath("tmp"), 256 * 1024);
+    struct OwnTemp {
+        QByteArray old = qgetenv("TMPDIR");
+        bool had = qEnvironmentVariableIsSet("TMPDIR");
+        explicit OwnTemp(const QString& folder) { qputenv("TMPDIR", QFile::encodeName(folder)); }
+        ~OwnTemp() { had ? qputenv("TMPDIR", old) : qunsetenv("TMPDIR"); }
+    } temp(disk.path());
+    const kv::settings::Checked<QString> work = kv::settings::privateTempFolder();
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(work->startsWith(disk.path() + "/kolvara-")) << work->toStdString();
+    const QString out = tempPath("out");
+    const auto words = [](int code) { return QString::fromLocal8Bit(std::strerror(code)); };
+    const QString folderSaid = "Mapē \"" + *work + "\" neizdevās ierakstīt failu (%1) !!!";
+    std::optional<kv::test::FileSizeLimit> limit;
+    const struct {
+        const char* what;
+        bool needsDisk;
+        std::function<bool()> refuse;
+        std::function<void()> giveBack;
+        QString said;
+    } cases[] = {
+        {"a full disk", true, [&] { return disk.fill(0); }, [&] { disk.release(); }, folderSaid.arg(words(ENOSPC))},
+        {"a used-up quota", false,
+         [&] {
+             kv::settings::setWriteRefusalForTests(*work, EDQUOT);
+             return true;
+         },
+         [] { kv::settings::setWriteRefusalForTests({}, 0); }, folderSaid.arg(words(EDQUOT))},
+        {"a file-size limit", false,
+         [&] {
+             limit.emplace(16 * 1024);
+             return limit->isSet();
+         },
+         [&] { limit.reset(); },
+         "Failu \"" + QDir(out).filePath(QStringLiteral("Ozola_Anna_%1_StudijuKarte.docx").arg(keys[0]))
+             + "\" neizdevās ierakstīt (" + words(EFBIG) + ") !!!"},
+        {"a disk mounted read-only", true, [&] { return disk.remount(true); }, [&] { disk.remount(false); },
+         folderSaid.arg(words(EROFS))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsDisk && !disk.isMounted()) {
+            std::printf("[  NOTE    ] %s left out: a small disk needs root\n", c.what);
+            continue;
+        }
+        prompts.messages.clear();
+        prompts.files.push_back(templ);
+        {
+            const struct Undo {
+                const std::function<void()>& giveBack;
+                ~Undo() { giveBack(); }
+            } undo{c.giveBack};
+            ASSERT_TRUE(c.refuse());
+            StudyCardDocuments(request(keys));
+        }
+
+        ASSERT_EQ(prompts.messages.size(), 1);
+        const QString told = QString(prompts.messages[0].shown).replace(u'\n', u' ');
+        EXPECT_TRUE(told.contains("Nav izveidoti : Anna Ozola: " + c.said)) << told.toStdString();
+        EXPECT_TRUE(told.contains("Darbs apturēts pēc pirmās kļūdas, jo tā atkārtotos katram studentam: vēl 2 "
+                                  "studentiem dokumenti nav veidoti."))
+            << told.toStdString();
+        EXPECT_EQ(filesIn(out).join(u'|'), QString());
+        EXPECT_EQ(filesIn(*work).join(u'|'), QString());
+    }
 }
 
 // Each run reads through statements of its own, prepared on the database of

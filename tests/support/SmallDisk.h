@@ -4,7 +4,8 @@
 // of the test's: a real disk that fills up. A write past its end fails with
 // the system's ENOSPC ("No space left on device"); a page of a mapped file
 // it cannot give ends the process by SIGBUS, as on a full disk. fill() takes
-// every page but the ones asked for, release() gives them back. Mounting
+// every page but the ones asked for, release() gives them back; remount()
+// makes it a read-only disk. Mounting
 // needs root: isMounted() is false otherwise, and the test says it is left
 // out. Unmounted when the object ends; mounted in the test binary's own
 // mount namespace (TestMain.cpp), so a test killed before that leaves it
@@ -93,6 +94,17 @@ public:
 
     // Gives the filler's pages back.
     void release() { QFile::remove(fillerPath()); }
+
+    // Mounts it again read-only, as an administrator's remount does (every
+    // file made or written there then fails with the system's EROFS), or
+    // writable again; true when done.
+    bool remount(bool readOnly)
+    {
+        return m_mounted
+            && ::mount(nullptr, QFile::encodeName(m_path).constData(), nullptr,
+                       MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0), nullptr)
+            == 0;
+    }
 
 private:
     QString fillerPath() const { return QDir(m_path).filePath(QStringLiteral(".kolvara-test-filler")); }

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -1024,8 +1025,42 @@ bool finishBeside(QFile& f, int failed, const QString& path, QString* error, int
 
 } // namespace
 
+namespace {
+
+// What a test stands in for: plain data, there before anything runs and
+// never destroyed, as writeFully() runs at the program's exit too.
+std::atomic<int> g_refusalError{0};
+char g_refusalFolder[PATH_MAX] = {};
+
+// Whether the open `fd` is a file in g_refusalFolder or below it.
+bool inRefusedFolder(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    const size_t folder = std::strlen(g_refusalFolder);
+    return n > 0 && size_t(n) > folder && std::memcmp(target, g_refusalFolder, folder) == 0 && target[folder] == '/';
+}
+
+} // namespace
+
+void setWriteRefusalForTests(const QString& folder, int errorNumber)
+{
+    g_refusalError = 0;
+    const QByteArray name = QFile::encodeName(QFileInfo(folder).canonicalFilePath());
+    if (errorNumber == 0 || name.isEmpty() || name.size() >= PATH_MAX)
+        return;
+    std::memcpy(g_refusalFolder, name.constData(), size_t(name.size()) + 1);
+    g_refusalError = errorNumber;
+}
+
 int writeFully(int fd, const char* data, qsizetype size)
 {
+    if (const int refused = g_refusalError; refused != 0 && size > 0 && inRefusedFolder(fd)) {
+        errno = refused;
+        return refused;
+    }
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size_t(size));
         if (n < 0 && errno == EINTR)
@@ -1113,8 +1148,9 @@ void removeUnfinishedBeside(const QString& path)
             QFile::remove(folder.filePath(name));
 }
 
-QString newPrivateWorkFile(const QString& folder)
+QString newPrivateWorkFile(const QString& folder, int* errorNumber)
 {
+    tell(errorNumber, 0);
     QString in = folder;
     if (in.isEmpty()) {
         const Checked<QString> temporary = privateTempFolder();
@@ -1129,7 +1165,8 @@ QString newPrivateWorkFile(const QString& folder)
         f.setFileName(QDir(in).filePath(QStringLiteral("darbs-")
                                             + QString::number(QRandomGenerator::global()->generate(), 36)
                                             + QStringLiteral(".kvpart")));
-        openPrivateFile(f);
+        if (!openPrivateFile(f))
+            tell(errorNumber, errno);
     }
     return f.isOpen() ? f.fileName() : QString();
 }

@@ -339,6 +339,11 @@ bool makePrivateFolder(const QString& path);
 // with it the system's words for a full disk or a size limit.
 int writeFully(int fd, const char* data, qsizetype size);
 int writeFully(int fd, const QByteArray& bytes);
+// For tests that stand in for a refusal no disk of theirs can give (a
+// used-up quota): while `errorNumber` is set, writeFully() into a file in
+// `folder` (or below it) writes nothing and gives it, as the system would;
+// 0 gives the writes back to the system.
+void setWriteRefusalForTests(const QString& folder, int errorNumber);
 
 // Writes a file readable and writable only by its owner (for files holding
 // secrets or personal codes). The bytes go to a new file beside it that is
@@ -375,8 +380,9 @@ bool openPrivateFile(QFile& file);
 // A new, empty, owner-only work file, in `folder` when one is given (a
 // folder of the user's own, such as a run's WorkFolder, which takes the work
 // file with it) and else in the private temporary folder; empty text when
-// none can be made.
-QString newPrivateWorkFile(const QString& folder = {});
+// none can be made, and then `errorNumber` gets the system's error number of
+// making it (0 when the private folder itself was refused).
+QString newPrivateWorkFile(const QString& folder = {}, int* errorNumber = nullptr);
 // Moves the finished work file (made owner-only) in place of `path`, or
 // copies it beside `path` first when the two folders lie on different disks;
 // the work file is gone afterwards, whatever the outcome. `error` gets the

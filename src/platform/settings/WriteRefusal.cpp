@@ -34,4 +34,12 @@ QString notWrittenText(const QString& path, int errorNumber)
     }
 }
 
+QString workFileNotWrittenText(const QString& path, const QString& workFolder, int errorNumber)
+{
+    if (errorNumber == EFBIG || errorNumber == 0)
+        return notWrittenText(path, errorNumber);
+    return QStringLiteral("Mapē \"%1\" neizdevās ierakstīt failu (%2) !!!")
+        .arg(workFolder, QString::fromLocal8Bit(std::strerror(errorNumber)));
+}
+
 } // namespace kv::settings

@@ -21,4 +21,13 @@ bool diskRefusesWrites(int errorNumber);
 // words, which name a full disk as it is.
 QString notWrittenText(const QString& path, int errorNumber);
 
+// Why the file `path` could not be made when its work file in `workFolder`
+// (written there first, then put in place) could not be made or written:
+// the disk that refused is that folder's, which may be another than the
+// target's (a full temporary disk while the report folder has room), and the
+// folder is named, with the system's words. A limit on file sizes goes with
+// the file wherever it is written: that, and no word from the system, as
+// notWrittenText().
+QString workFileNotWrittenText(const QString& path, const QString& workFolder, int errorNumber);
+
 } // namespace kv::settings

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -193,6 +194,17 @@ std::optional<QByteArray> contents(zip_source_t* memory)
     return whole ? std::optional<QByteArray>(bytes) : std::nullopt;
 }
 
+// A part name as the package format compares it: without regard to the
+// case of ASCII letters.
+QString comparedName(const QString& name)
+{
+    QString out = name;
+    for (QChar& c : out)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    return out;
+}
+
 } // namespace
 
 Package Package::read(const QString& path)
@@ -215,6 +227,7 @@ Package Package::unpack(zip_t* archive, const QString& path)
     Package package;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     quint64 total = 0;
+    QSet<QString> seen;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0)
@@ -227,6 +240,18 @@ Package Package::unpack(zip_t* archive, const QString& path)
         if (!(st.valid & ZIP_STAT_SIZE) || st.size > quint64(kMaxPartSize) || total > quint64(kMaxPackageSize)) {
             zip_discard(archive);
             throw WordError(QStringLiteral("Fails \"%1\" ir bojāts vai par lielu (daļa %2) !!!").arg(path, name));
+        }
+        // A part twice (what appending a changed copy to the file leaves) is
+        // one part with two contents, and readers differ in which they take:
+        // one would be filled and the other written over it. A folder's
+        // entry is no part.
+        if (!name.endsWith(u'/')) {
+            const QString compared = comparedName(name);
+            if (seen.contains(compared)) {
+                zip_discard(archive);
+                throw WordError(QStringLiteral("Fails \"%1\" ir bojāts (daļa %2 atkārtojas) !!!").arg(path, name));
+            }
+            seen.insert(compared);
         }
         QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
         zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
@@ -244,15 +269,23 @@ Package Package::unpack(zip_t* archive, const QString& path)
         }
         if (!whole) {
             zip_error_t* error = file ? zip_file_get_error(file) : zip_get_error(archive);
-            const bool unread = zip_error_code_zip(error) == ZIP_ER_READ;
-            const QString why =
-                zip_error_code_zip(error) == ZIP_ER_OK ? QString() : QString::fromUtf8(zip_error_strerror(error));
+            const int code = zip_error_code_zip(error);
+            const QString why = code == ZIP_ER_OK ? QString() : QString::fromUtf8(zip_error_strerror(error));
+            // a part sound but locked with a password, or packed in a way
+            // the zip library does not unpack, is no damage: said for what it is
+            const bool encrypted = ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+                || code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD;
+            QString text = QStringLiteral("Fails \"%1\" ir bojāts (daļa %2) !!!");
+            if (code == ZIP_ER_READ)
+                text = QStringLiteral("Failu \"%1\" neizdevās nolasīt (daļa %2) !!!");
+            else if (encrypted)
+                text = QStringLiteral("Fails \"%1\" ir šifrēts (daļa %2) !!!");
+            else if (code == ZIP_ER_COMPNOTSUPP)
+                text = QStringLiteral("Fails \"%1\" ir saspiests veidā, ko programma nevar nolasīt (daļa %2) !!!");
             if (file)
                 zip_fclose(file);
             zip_discard(archive);
-            throw WordError(unread ? QStringLiteral("Failu \"%1\" neizdevās nolasīt (daļa %2) !!!").arg(path, name)
-                                   : QStringLiteral("Fails \"%1\" ir bojāts (daļa %2) !!!").arg(path, name),
-                            why);
+            throw WordError(text.arg(path, name), why);
         }
         zip_fclose(file);
         Part part{name, bytes, {}, 0, false};
@@ -416,18 +449,24 @@ void Package::write(const QString& path) const
     zip_source_free(memory);
     // A filled document may hold personal codes: it is written owner-only
     // in the user's private folder and put in place when complete.
-    const QString temporary = bytes ? kv::settings::newPrivateWorkFile() : QString();
-    if (temporary.isEmpty())
-        throw WordError(QStringLiteral("Failu \"%1\" nevar izveidot !!!").arg(path));
+    // The work file's disk may be another than the target's: what it
+    // refuses names its folder.
+    int notMade = 0;
+    const QString temporary = bytes ? kv::settings::newPrivateWorkFile({}, &notMade) : QString();
+    if (temporary.isEmpty()) {
+        const kv::settings::Checked<QString> folder = kv::settings::privateTempFolder();
+        if (notMade == 0 || !folder)
+            throw WordError(QStringLiteral("Failu \"%1\" nevar izveidot !!!").arg(path));
+        throw WordError(kv::settings::workFileNotWrittenText(path, *folder, notMade), {}, notMade);
+    }
     const int fd = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     const int failed = fd < 0 ? errno : kv::settings::writeFully(fd, *bytes);
     if (fd >= 0)
         ::close(fd);
     if (failed != 0) {
         QFile::remove(temporary);
-        throw WordError(QStringLiteral("Failu \"%1\" neizdevās ierakstīt (%2) !!!")
-                            .arg(path, QString::fromLocal8Bit(std::strerror(failed))),
-                        {}, failed);
+        throw WordError(kv::settings::workFileNotWrittenText(path, QFileInfo(temporary).absolutePath(), failed), {},
+                        failed);
     }
     QString why;
     int refused = 0;

@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <tuple>
 #include <gtest/gtest.h>
@@ -453,6 +454,129 @@ TEST_F(WordDocument, RefusesAPartClaimingAHugeSize)
     }
 }
 
+// A part that stands twice in a package (what a script leaves that "updates"
+// a template with Python's zipfile in append mode) is one part with two
+// contents, and readers differ in which they take: the package is refused
+// as damaged, naming the part, though unzip and python-docx take it. Part
+// names are one name whatever their ASCII letters' case, as the package
+// format compares them.
+TEST_F(WordDocument, APackageHoldingAPartTwiceIsRefusedAsDamaged)
+{
+    Fixture f;
+    f.body = p(QStringLiteral("Vārds: [V]"));
+    Fixture second;
+    second.body = p(QStringLiteral("Vārds: [V], kods: [K]"));
+    const QString again = QString::fromUtf8(second.package().data(QStringLiteral("word/document.xml")));
+    for (const QString& name : {QStringLiteral("word/document.xml"), QStringLiteral("Word/Document.XML")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = path(QStringLiteral("divreiz.docx"));
+        f.write(file);
+        ASSERT_EQ(kv::test::RunPython3(QStringLiteral("import sys, warnings, zipfile\n"
+                                                      "warnings.simplefilter('ignore')\n"
+                                                      "with zipfile.ZipFile(sys.argv[1], 'a', zipfile.ZIP_DEFLATED) as z:\n"
+                                                      "    z.writestr(sys.argv[2], sys.argv[3])\n"
+                                                      "print(sum(1 for i in zipfile.ZipFile(sys.argv[1]).infolist() "
+                                                      "if i.filename.lower() == 'word/document.xml'))"),
+                                       {file, name, again}),
+                  QStringList{QStringLiteral("2")});
+        // the independent readers take it
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-tqq"), file});
+        ASSERT_TRUE(kv::test::WaitFinished(unzip));
+        EXPECT_EQ(unzip.exitCode(), 0);
+        EXPECT_EQ(kv::test::RunPython3(QStringLiteral("import sys, docx\nprint(docx.Document(sys.argv[1]).paragraphs[0].text)"),
+                                       {file})
+                      .value(0)
+                      .left(7),
+                  QStringLiteral("Vārds: "));
+        try {
+            Document::open(file);
+            ADD_FAILURE() << "opened";
+        } catch (const WordError& e) {
+            EXPECT_EQ(e.text(), QStringLiteral("Fails \"%1\" ir bojāts (daļa %2 atkārtojas) !!!").arg(file, name));
+        }
+        QFile::remove(file);
+    }
+}
+
+// A part the program cannot read whole is told for what it is: an encrypted
+// one (the flag a zip tool sets for a password) as encrypted, one packed
+// with a method the zip library does not read (LZMA as Python writes it, or
+// a method it does not know) as packed so; the zip library's own words wait
+// for the details.
+TEST_F(WordDocument, APartEncryptedOrPackedInAnUnreadWayIsSaidSo)
+{
+    Fixture f;
+    f.body = p(QStringLiteral("Vārds: [V]"));
+    const QString sound = path(QStringLiteral("vesels.docx"));
+    f.write(sound);
+    const QString file = path(QStringLiteral("veidne.docx"));
+    const QByteArray name("word/document.xml");
+    // the two headers of word/document.xml in the sound file: 16 bits at
+    // `localAt` of its local header and `centralAt` of its directory entry
+    // set to `value` (or or-ed in)
+    const auto patched = [&](int localAt, int centralAt, quint16 value, bool orIn) {
+        QFile in(sound);
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.readAll();
+        int found = 0;
+        for (const auto& [signature, at, nameAt] : {std::tuple{QByteArray("PK\x03\x04"), localAt, 30},
+                                                    std::tuple{QByteArray("PK\x01\x02"), centralAt, 46}}) {
+            for (qsizetype h = bytes.indexOf(signature); h >= 0; h = bytes.indexOf(signature, h + 4)) {
+                if (bytes.mid(h + nameAt, name.size()) != name)
+                    continue;
+                const quint16 was = quint16(quint8(bytes[h + at]) | quint8(bytes[h + at + 1]) << 8);
+                const quint16 now = orIn ? quint16(was | value) : value;
+                bytes[h + at] = char(now & 0xFF);
+                bytes[h + at + 1] = char(now >> 8);
+                ++found;
+            }
+        }
+        EXPECT_EQ(found, 2);
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        QString said;
+        QString detail;
+    } cases[] = {
+        {"encrypted", [&] { patched(6, 8, 0x0001, true); },
+         QStringLiteral("Fails \"%1\" ir šifrēts (daļa word/document.xml) !!!"), QStringLiteral("No password provided")},
+        {"LZMA",
+         [&] {
+             QFile::remove(file);
+             EXPECT_EQ(kv::test::RunPython3(QStringLiteral("import sys, zipfile\n"
+                                                           "src = zipfile.ZipFile(sys.argv[1])\n"
+                                                           "with zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as dst:\n"
+                                                           "    for n in src.namelist():\n"
+                                                           "        dst.writestr(n, src.read(n), zipfile.ZIP_LZMA "
+                                                           "if n == 'word/document.xml' else None)\n"
+                                                           "print(dst.getinfo('word/document.xml').compress_type)"),
+                                            {sound, file}),
+                       QStringList{QStringLiteral("14")});
+         },
+         QStringLiteral("Fails \"%1\" ir saspiests veidā, ko programma nevar nolasīt (daļa word/document.xml) !!!"),
+         QStringLiteral("Compression method not supported")},
+        {"a method no reader knows", [&] { patched(8, 10, 77, false); },
+         QStringLiteral("Fails \"%1\" ir saspiests veidā, ko programma nevar nolasīt (daļa word/document.xml) !!!"),
+         QStringLiteral("Compression method not supported")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        try {
+            Document::open(file);
+            ADD_FAILURE() << "opened";
+        } catch (const WordError& e) {
+            EXPECT_EQ(e.text(), c.said.arg(file));
+            EXPECT_EQ(e.detail(), c.detail);
+        }
+    }
+}
+
 TEST_F(WordDocument, SavingDoesNotLeaveAHalfWrittenFile)
 {
     Fixture f;
@@ -547,7 +671,9 @@ TEST_F(WordDocument, PartsTheFillingLeavesAreCopiedAsTheTemplateCompressedThem)
 // A document the disk cannot take (a file-size limit, a full disk) is
 // refused with the system's words and leaves the earlier file of its name as
 // it was, and nothing else, in the target folder or the private one; written
-// by a clerk when the test runs as root.
+// by a clerk when the test runs as root. When it is the private temporary
+// folder's disk that is full (the target's has room), that folder is named:
+// it is the one to free.
 TEST_F(WordDocument, ADocumentTheDiskCannotTakeLeavesTheEarlierFileAsItWas)
 {
     Fixture f;
@@ -568,17 +694,25 @@ TEST_F(WordDocument, ADocumentTheDiskCannotTakeLeavesTheEarlierFileAsItWas)
     std::optional<kv::test::SmallDisk> disk;
     if (root)
         disk.emplace(path(QStringLiteral("pilns")), 64 * 1024, 0700, who, who);
+    const QString full = path(QStringLiteral("pilns"));
+    const QString out = path(QStringLiteral("izvade"));
+    const auto target = [](const QString& folder) { return QDir(folder).filePath(QStringLiteral("Ligums.docx")); };
     const struct {
         const char* what;
         QString folder;
         bool limited;  // the file-size limit, else the full disk
-        QString said;  // the refusal's text; %1 the target
+        QString said;  // the refusal's text
         QString detail;
+        QString tmp;   // the shared temporary folder the clerk's private one is made in
     } cases[] = {
-        {"a file-size limit", path(QStringLiteral("izvade")), true,
-         QStringLiteral("Failu \"%1\" neizdevās ierakstīt (") + words(EFBIG) + QStringLiteral(") !!!"), {}},
-        {"a full disk", path(QStringLiteral("pilns")), false,
-         QStringLiteral("Failu \"%1\" neizdevās ierakstīt (") + words(ENOSPC) + QStringLiteral(") !!!"), {}},
+        {"a file-size limit", out, true,
+         QStringLiteral("Failu \"%1\" neizdevās ierakstīt (%2) !!!").arg(target(out), words(EFBIG)), {}, tmp},
+        {"a full disk", full, false,
+         QStringLiteral("Failu \"%1\" neizdevās ierakstīt (%2) !!!").arg(target(full), words(ENOSPC)), {}, tmp},
+        {"a full private folder", out, false,
+         QStringLiteral("Mapē \"%1/kolvara-%2\" neizdevās ierakstīt failu (%3) !!!")
+             .arg(full, kv::test::loginName(who), words(ENOSPC)),
+         {}, full},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -588,13 +722,13 @@ TEST_F(WordDocument, ADocumentTheDiskCannotTakeLeavesTheEarlierFileAsItWas)
         }
         ASSERT_TRUE(QDir().mkpath(c.folder));
         ASSERT_TRUE(kv::test::chownAll(c.folder, who, who));
-        const QString target = QDir(c.folder).filePath(QStringLiteral("Ligums.docx"));
+        const QString file = target(c.folder);
         {
-            QFile earlier(target);
+            QFile earlier(file);
             ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
             earlier.write("vecs");
         }
-        ASSERT_TRUE(kv::test::chownAll(target, who, who));
+        ASSERT_TRUE(kv::test::chownAll(file, who, who));
         if (!c.limited) {
             ASSERT_TRUE(disk->fill(0));
         }
@@ -603,7 +737,7 @@ TEST_F(WordDocument, ADocumentTheDiskCannotTakeLeavesTheEarlierFileAsItWas)
         ASSERT_EQ(::pipe(told), 0);
         const int written = kv::test::forkAs(who, [&] {
             ::close(told[0]);
-            ::setenv("TMPDIR", QFile::encodeName(tmp).constData(), 1);
+            ::setenv("TMPDIR", QFile::encodeName(c.tmp).constData(), 1);
             std::optional<kv::test::FileSizeLimit> limit;
             if (c.limited)
                 limit.emplace(16 * 1024);
@@ -611,7 +745,7 @@ TEST_F(WordDocument, ADocumentTheDiskCannotTakeLeavesTheEarlierFileAsItWas)
             try {
                 Document doc = Document::open(path(QStringLiteral("in.docx")));
                 doc.paragraphs()[0].range().replaceAll(QStringLiteral("[V]"), QStringLiteral("Līga Ābele"));
-                doc.save(target);
+                doc.save(file);
             } catch (const WordError& e) {
                 said = e.text() + u'|' + e.detail();
             }
@@ -624,15 +758,16 @@ TEST_F(WordDocument, ADocumentTheDiskCannotTakeLeavesTheEarlierFileAsItWas)
         ASSERT_TRUE(heard.open(told[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
         const QString said = QString::fromUtf8(heard.readAll());
 
-        EXPECT_EQ(said, c.said.arg(target) + u'|' + c.detail);
-        QFile earlier(target);
+        EXPECT_EQ(said, c.said + u'|' + c.detail);
+        QFile earlier(file);
         ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
         EXPECT_EQ(earlier.readAll(), QByteArray("vecs"));
         QStringList left = QDir(c.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         left.removeAll(QStringLiteral(".kolvara-test-filler"));
         EXPECT_EQ(left, QStringList{QStringLiteral("Ligums.docx")});
         QStringList work;
-        for (QDirIterator it(tmp, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();)
+        const QString own = QDir(c.tmp).filePath(QStringLiteral("kolvara-") + kv::test::loginName(who));
+        for (QDirIterator it(own, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();)
             work << it.next();
         EXPECT_EQ(work, QStringList());
     }
