@@ -165,7 +165,7 @@ void giveGroupAccessOf(const QString& path, const QString& like)
         throw DbError(QStringLiteral("Datu bāzei neizdevās dot grupas tiesības (%1): %2").arg(path, text));
 }
 
-DatabaseFileCopy::DatabaseFileCopy(const QString& path)
+DatabaseFileCopy::DatabaseFileCopy(const QString& path, std::optional<kv::settings::FileIdentity> of)
 {
     m_path = QFileInfo(path).canonicalFilePath(); // a link keeps pointing at the database
     if (m_path.isEmpty())
@@ -187,6 +187,11 @@ DatabaseFileCopy::DatabaseFileCopy(const QString& path)
     if (::fstat(m_lock, &st) != 0) {
         closeQuietly(m_lock);
         fail(QStringLiteral("Datu bāzes failu neizdevās nolasīt"), m_path);
+    }
+    if (of && *of != kv::settings::FileIdentity{quint64(st.st_dev), quint64(st.st_ino)}) {
+        closeQuietly(m_lock);
+        using Reason = kv::settings::FileRefusal::Reason;
+        throw Refused(kv::settings::refusalMessage(kv::settings::FileRefusal{path, Reason::Link, {}, {}}));
     }
 
     kv::settings::removeLeftWorkFolders(m_path); // left by a process killed half-way
@@ -226,6 +231,9 @@ DatabaseFileCopy::DatabaseFileCopy(const QString& path)
         ok = copyBytes(m_lock, out) && ::fsync(out) == 0;
         what = QStringLiteral("Datu bāzi neizdevās nokopēt");
     }
+    struct stat made {};
+    if (ok && ::fstat(out, &made) == 0)
+        m_copyFile = {quint64(made.st_dev), quint64(made.st_ino)};
     const QString text = systemText();
     ::close(out);
     if (!ok) {
