@@ -194,7 +194,7 @@ DatabaseFileCopy::DatabaseFileCopy(const QString& path, std::optional<kv::settin
         throw Refused(kv::settings::refusalMessage(kv::settings::FileRefusal{path, Reason::Link, {}, {}}));
     }
 
-    kv::settings::removeLeftWorkFolders(m_path); // left by a process killed half-way
+    removeLeftWork(path); // left by a process killed half-way
     m_work = std::make_unique<kv::settings::WorkFolder>(m_path);
     if (!m_work->isOpen()) {
         errno = m_work->errorCode();
@@ -302,7 +302,7 @@ void copyToNewDatabaseFile(const QString& from, const QString& path)
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         fail(QStringLiteral("Datu bāzes failu neizdevās atvērt"), from);
-    kv::settings::removeLeftWorkFolders(path); // left by a copy cut off
+    removeLeftWork(path); // left by a copy cut off
     kv::settings::WorkFolder work(path);
     if (!work.isOpen()) {
         ::close(in);
