@@ -58,6 +58,18 @@ protected:
         return database;
     }
 
+    // The group's database ("koledza": another user's file the group may
+    // read and write, in a folder of the group's) and the clerk's own
+    // private one ("sava").
+    QString placeGroupsDatabase()
+    {
+        return placeDatabase(QStringLiteral("koledza"), {owner->uid, owner->gid, 02770}, {owner->uid, owner->gid, 0660});
+    }
+    QString placeClerksOwnDatabase()
+    {
+        return placeDatabase(QStringLiteral("sava"), {clerk->uid, clerk->gid, 0700}, {clerk->uid, clerk->gid, 0600});
+    }
+
     // The list generator's dictionaries opened (made when not there) and
     // read by `who`, the main database's group among its groups.
     kv::test::RunResult openListGeneratorAs(const Account& who, const QString& database)
@@ -162,11 +174,8 @@ TEST_F(GroupSharedDictionaries, NoOtherMemberOfTheGroupOpensThemBeforeTheyAreWho
 // clerk's own database stays as it was, byte for byte, and nobody opened it.
 TEST_F(GroupSharedDictionaries, WhatAnotherMemberPlantsUnderTheNameIsRefusedNotFollowed)
 {
-    const gid_t group = owner->gid;
-    const QString shared = placeDatabase(QStringLiteral("koledza"), {owner->uid, group, 02770},
-                                         {owner->uid, group, 0660});
-    const QString own = placeDatabase(QStringLiteral("sava"), {clerk->uid, clerk->gid, 0700},
-                                      {clerk->uid, clerk->gid, 0600});
+    const QString shared = placeGroupsDatabase();
+    const QString own = placeClerksOwnDatabase();
     const QString dictionaries = kv::listgen::DictionaryDatabaseName(shared, {});
     const QString folder = QFileInfo(shared).absolutePath();
     const QByteArray ownBytes = kv::test::fileBytes(own);
@@ -208,11 +217,8 @@ TEST_F(GroupSharedDictionaries, WhatAnotherMemberPlantsUnderTheNameIsRefusedNotF
 // The file checked, put back, is opened as before.
 TEST_F(GroupSharedDictionaries, ALinkPutUnderTheNameAfterTheCheckIsRefusedNotFollowed)
 {
-    const gid_t group = owner->gid;
-    const QString shared = placeDatabase(QStringLiteral("koledza"), {owner->uid, group, 02770},
-                                         {owner->uid, group, 0660});
-    const QString own = placeDatabase(QStringLiteral("sava"), {clerk->uid, clerk->gid, 0700},
-                                      {clerk->uid, clerk->gid, 0600});
+    const QString shared = placeGroupsDatabase();
+    const QString own = placeClerksOwnDatabase();
     const QString dictionaries = kv::listgen::DictionaryDatabaseName(shared, {});
     const QString kept = QFileInfo(shared).absolutePath() + QStringLiteral("/vardnicas.FDB");
     const kv::test::RunResult made = openListGeneratorAs(*clerk, shared);
