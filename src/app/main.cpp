@@ -119,6 +119,7 @@ int failed(const kv::db::DbError& e, const QString& database, Step step)
         return inUse(database);
     const bool local = kv::db::isLocalDatabaseFile(database);
     QString why;
+    bool whole = false; // the engine's words say nothing more
     int code = Failed;
     if (kv::db::isLoginRefused(e) && !local) {
         why = CommandLineLoginRefusedMessage();
@@ -129,9 +130,13 @@ int failed(const kv::db::DbError& e, const QString& database, Step step)
             why = kv::db::writeRefusedMessage(database);
         if (why.isEmpty() && step == Step::Create && !local)
             why = CreateOnServerRefusedMessage(database);
-        else if (why.isEmpty() && step == Step::Read && !local)
-            why = WorkstationRoleMissingMessage(database); // as the login tells it
-        else if (why.isEmpty() && step == Step::Upgrade)
+        else if (why.isEmpty() && step == Step::Read && !local) {
+            // as the login tells it: the server user, the role, the database
+            // and the owner's command, all that the engine's words say (a
+            // table the command read itself)
+            why = WorkstationRoleMissingMessage(database);
+            whole = true;
+        } else if (why.isEmpty() && step == Step::Upgrade)
             why = UpgradeByOwnerMessage;
     }
     if (why.isEmpty() && step == Step::Open) {
@@ -142,6 +147,8 @@ int failed(const kv::db::DbError& e, const QString& database, Step step)
     }
     if (why.isEmpty())
         std::fprintf(stderr, "%s\n", qUtf8Printable(e.serverText()));
+    else if (whole)
+        std::fprintf(stderr, "%s\n", qUtf8Printable(why));
     else
         std::fprintf(stderr, "%s\n%s\n", qUtf8Printable(why), qUtf8Printable(e.serverText()));
     return code;

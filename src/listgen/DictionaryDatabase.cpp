@@ -20,6 +20,17 @@ QString DictionaryDatabaseName(const QString& mainDatabaseName, const QString& s
     return mainDatabaseName.left(cut + 1) + QStringLiteral("KALTEP.FDB");
 }
 
+namespace {
+
+std::function<void()> g_beforeOpen;
+
+} // namespace
+
+void SetBeforeDictionaryOpen(std::function<void()> hook)
+{
+    g_beforeOpen = std::move(hook);
+}
+
 void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
                             const kv::db::ConnectionOptions& options, const QString& mainDatabaseName)
 {
@@ -31,18 +42,30 @@ void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
     // another member's; but a link there (planted by a member, to a
     // database of the user's own elsewhere), a file with another name too or
     // no plain file is refused wherever it stands, before anything opens it.
-    if (local)
-        if (const auto refused = kv::settings::checkSharedFile(name))
+    // A member may put one there after the check as well: the engine must
+    // then hold the very file checked.
+    std::optional<kv::settings::FileIdentity> checked;
+    const auto check = [&] {
+        if (const auto refused = kv::settings::checkSharedFile(name, &checked))
             throw kv::db::Refused(kv::settings::refusalMessage(*refused));
+    };
+    if (local)
+        check();
     // made only where nothing stands under the name, not even a link to
     // nowhere: whatever stands there is opened, and the open refuses one
     // that is not the user's own (beside the default database it lies in the
     // user's own folder)
     const QFileInfo there(name);
-    if (local && !there.exists() && !there.isSymLink())
+    if (local && !there.exists() && !there.isSymLink()) {
         kv::db::createMigratedDatabase(name, options, migrations, {}, mainDatabaseName);
+        check(); // the file made, as it stands under the name now
+    }
+    if (local && !checked)
+        throw kv::db::DbError(QStringLiteral("Datu bāzes fails nav atrasts: %1").arg(name));
+    if (g_beforeOpen)
+        g_beforeOpen();
     try {
-        connection.open(name, options);
+        connection.open(name, options, checked);
     } catch (const kv::db::DbError& e) {
         if (local || !kv::db::isFileNotOpened(e))
             throw;

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace kv::listgen {
 
 // The dictionary database: a second Firebird database holding the D_ tables,
@@ -28,8 +30,17 @@ QString DictionaryDatabaseName(const QString& mainDatabaseName, const QString& s
 // (kv::settings::checkSharedFile), and a refused installation file, as
 // kv::db::Refused, the file untouched. `options` left
 // empty: the installation's login (see kv::db::ConnectionOptions).
+// The engine is made to hold the very file the check passed: one put
+// under the name in between (a link to a database of the user's own, by a
+// member of the group) is refused as a link, before anything is read or run
+// in it, and the upgrade's copy is made of the file checked.
 void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
                             const kv::db::ConnectionOptions& options, const QString& mainDatabaseName = {});
+
+// Called between the check of a local dictionaries' file and the engine's
+// opening of it: where a test changes what stands under the name, as
+// another member of the group could at that moment.
+void SetBeforeDictionaryOpen(std::function<void()> hook);
 
 // The owner's part on a server (kolvara --create-database and
 // --upgrade-database, which scripts/server-setup runs): makes or upgrades the

@@ -7,6 +7,7 @@
 // ordinary one, the program started with the signal at its default.
 #include "ProgramRun.h"
 #include "platform/db/Connection.h"
+#include "platform/db/EngineFolder.h"
 #include "platform/db/Migrations.h"
 #include "platform/db/Query.h"
 #include "support/FileSizeLimit.h"
@@ -131,8 +132,9 @@ void makeDatabase(const QString& file, bool older, int rows)
 // confirmation refused), and the database stays byte for byte as it was.
 // One below the limit is opened; its upgrade's copy, grown past the limit by
 // the migrations, fails with the system's words and is taken away, the
-// database not upgraded. Either way nothing is left beside it, and the
-// engine's check finds nothing amiss.
+// database not upgraded. One of exactly the limit's size has reached it: not
+// a page more fits. Either way nothing is left beside it, and the engine's
+// check finds nothing amiss.
 TEST(FileSizeSignal, ADatabaseThatHasReachedTheLimitIsRefusedBeforeTheEngineOpensIt)
 {
     // above what the engine's folder needs
@@ -145,16 +147,21 @@ TEST(FileSizeSignal, ADatabaseThatHasReachedTheLimitIsRefusedBeforeTheEngineOpen
         bool login;
         bool older;
         int rows;
-        bool refused; // before the engine: larger than the limit
+        bool refused; // before the engine: larger than the limit, or as large
+        bool atLimit; // the limit is the file's own size, rather than kLimit
     } cases[] = {
-        {"--upgrade-database of a database larger than the limit", "VECA.FDB", false, true, 1200, true},
-        {"the login to a database larger than the limit", "KOLEDZA.FDB", true, false, 1200, true},
-        {"--upgrade-database of one the migrations grow past it", "MAZA.FDB", false, true, 500, false},
+        {"--upgrade-database of a database larger than the limit", "VECA.FDB", false, true, 1200, true, false},
+        {"the login to a database larger than the limit", "KOLEDZA.FDB", true, false, 1200, true, false},
+        {"--upgrade-database of one the migrations grow past it", "MAZA.FDB", false, true, 500, false, false},
+        {"--upgrade-database of a database of exactly the limit's size", "TIESI.FDB", false, true, 800, true, true},
     };
     for (const auto& c : cases) {
         const QString source = made.filePath(QString::fromLatin1(c.file));
         makeDatabase(source, c.older, c.rows);
-        if (c.refused)
+        const rlim_t limit = c.atLimit ? rlim_t(QFileInfo(source).size()) : kLimit;
+        if (c.atLimit)
+            ASSERT_GT(qint64(limit), kv::db::kEngineFolderRoom);
+        else if (c.refused)
             ASSERT_GT(QFileInfo(source).size(), qint64(kLimit) * 3 / 2);
         else
             ASSERT_LT(QFileInfo(source).size(), qint64(kLimit));
@@ -182,18 +189,19 @@ TEST(FileSizeSignal, ADatabaseThatHasReachedTheLimitIsRefusedBeforeTheEngineOpen
             }
 
             QProcess program;
-            ASSERT_TRUE(c.login ? startLimited(program, dir, clerk, kLimit, QStringLiteral(KV_LOGIN_PROBE),
+            ASSERT_TRUE(c.login ? startLimited(program, dir, clerk, limit, QStringLiteral(KV_LOGIN_PROBE),
                                                {database, QStringLiteral("ADMIN")})
-                                : startLimited(program, dir, clerk, kLimit, {QStringLiteral("--upgrade-database"), database}));
+                                : startLimited(program, dir, clerk, limit, {QStringLiteral("--upgrade-database"), database}));
             ASSERT_TRUE(kv::test::WaitFinished(program));
             const QString said = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
             ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by signal " << program.exitCode();
             EXPECT_EQ(program.exitCode(), 1) << said.toStdString();
             // its size rounded up, the limit down: never a smaller file or a larger limit than they are
             const QString refusal = QStringLiteral("Datu bāzi %1 nevar atvērt !!!\nTās fails ir %2 MB liels, bet "
-                                                   "programmai atļautais faila lielums ir tikai 6 MB;")
+                                                   "programmai atļautais faila lielums ir tikai %3 MB;")
                                         .arg(database)
-                                        .arg((size + 1024 * 1024 - 1) / (1024 * 1024));
+                                        .arg((size + 1024 * 1024 - 1) / (1024 * 1024))
+                                        .arg(limit / (1024 * 1024));
             EXPECT_EQ(said.contains(refusal), c.refused) << said.toStdString();
             EXPECT_EQ(said.contains(fileTooLarge()), !c.refused) << said.toStdString();
             EXPECT_EQ(everythingBut(folder, {database}), QStringList()) << "something is left beside the database";

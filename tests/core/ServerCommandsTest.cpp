@@ -181,8 +181,10 @@ TEST_F(ServerCommands, AWorkstationUserIsToldThatTheOwnerCreatesAndUpgrades)
 }
 
 // A workstation user whose role was taken away in a database that is up to
-// date is told by --upgrade-database what the login tells: the role is
-// missing and the owner's command gives it (not that the structure is older).
+// date (the user has no role at all) is told by --upgrade-database what the
+// login tells: the role is missing and the owner's command gives it (not
+// that the structure is older). Told once, in Latvian, all that the command
+// says: the engine's English names only the table the command read.
 TEST_F(ServerCommands, UpgradeByAUserWithoutTheRoleIsToldAsTheLoginTellsIt)
 {
     exec(QStringLiteral("REVOKE KOLVARA_DARBS FROM %1").arg(worker));
@@ -191,11 +193,10 @@ TEST_F(ServerCommands, UpgradeByAUserWithoutTheRoleIsToldAsTheLoginTellsIt)
                        "nav tiesību lasīt datu bāzi !!!\nLomu piešķir datu bāzes īpašnieks ar komandu:\n"
                        "scripts/server-setup %2 %1\n(tā jautā lietotāja paroli: jāievada tā pati, kas ir "
                        "darbstaciju failos KolvaraDatabase.ini).\n").arg(worker, databasePath());
-    const kv::test::RunResult r = runAtWorkstation({QStringLiteral("--upgrade-database"), databasePath()});
+    const Ran r = runAtWorkstation({QStringLiteral("--upgrade-database"), databasePath()});
     EXPECT_EQ(r.exitCode, 1) << r.said.toStdString();
-    EXPECT_TRUE(r.said.startsWith(told)) << r.said.toStdString();
-    EXPECT_TRUE(r.said.mid(told.size()).contains(QStringLiteral("no permission"))) << r.said.toStdString();
-    EXPECT_FALSE(r.said.contains(kv::core::UpgradeByOwnerMessage)) << r.said.toStdString();
+    EXPECT_EQ(r.err.toStdString(), told.toStdString());
+    EXPECT_EQ(r.out.toStdString(), "");
 }
 
 // A workstation user's --upgrade-database of a database that is up to date,

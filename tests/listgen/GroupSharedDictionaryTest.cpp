@@ -6,12 +6,14 @@
 #include "support/FolderReader.h"
 #include "support/FolderWatch.h"
 #include "support/OtherUser.h"
+#include "support/ProgramWait.h"
 #include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -56,12 +58,32 @@ protected:
         return database;
     }
 
+    // The group's database ("koledza": another user's file the group may
+    // read and write, in a folder of the group's) and the clerk's own
+    // private one ("sava").
+    QString placeGroupsDatabase()
+    {
+        return placeDatabase(QStringLiteral("koledza"), {owner->uid, owner->gid, 02770}, {owner->uid, owner->gid, 0660});
+    }
+    QString placeClerksOwnDatabase()
+    {
+        return placeDatabase(QStringLiteral("sava"), {clerk->uid, clerk->gid, 0700}, {clerk->uid, clerk->gid, 0600});
+    }
+
     // The list generator's dictionaries opened (made when not there) and
     // read by `who`, the main database's group among its groups.
     kv::test::RunResult openListGeneratorAs(const Account& who, const QString& database)
     {
         return kv::test::runAs(who, owner->gid, m_dir.path(), kv::test::buildPath(QStringLiteral(KV_DICTIONARY_PROBE)),
                                {database});
+    }
+
+    // The same started with `more` arguments, for a test that talks with it
+    // while it runs.
+    bool startListGeneratorAs(QProcess& p, const Account& who, const QString& database, const QStringList& more)
+    {
+        return kv::test::startAs(p, who, owner->gid, m_dir.path(), kv::test::buildPath(QStringLiteral(KV_DICTIONARY_PROBE)),
+                                 QStringList{database} + more);
     }
 
     // The commands (a program and its arguments each) run by `who` one
@@ -152,11 +174,8 @@ TEST_F(GroupSharedDictionaries, NoOtherMemberOfTheGroupOpensThemBeforeTheyAreWho
 // clerk's own database stays as it was, byte for byte, and nobody opened it.
 TEST_F(GroupSharedDictionaries, WhatAnotherMemberPlantsUnderTheNameIsRefusedNotFollowed)
 {
-    const gid_t group = owner->gid;
-    const QString shared = placeDatabase(QStringLiteral("koledza"), {owner->uid, group, 02770},
-                                         {owner->uid, group, 0660});
-    const QString own = placeDatabase(QStringLiteral("sava"), {clerk->uid, clerk->gid, 0700},
-                                      {clerk->uid, clerk->gid, 0600});
+    const QString shared = placeGroupsDatabase();
+    const QString own = placeClerksOwnDatabase();
     const QString dictionaries = kv::listgen::DictionaryDatabaseName(shared, {});
     const QString folder = QFileInfo(shared).absolutePath();
     const QByteArray ownBytes = kv::test::fileBytes(own);
@@ -188,4 +207,44 @@ TEST_F(GroupSharedDictionaries, WhatAnotherMemberPlantsUnderTheNameIsRefusedNotF
         ASSERT_TRUE(QFile::remove(dictionaries));
         QFile::remove(copy);
     }
+}
+
+// Another member of the group puts a link to the clerk's own private
+// database under the dictionaries' name after the list generator checked
+// the file there and before the engine opens it: the open is refused as
+// the link is when it stands there from before, and nothing is read or run
+// in the clerk's database (its rows, pages and transactions as they were).
+// The file checked, put back, is opened as before.
+TEST_F(GroupSharedDictionaries, ALinkPutUnderTheNameAfterTheCheckIsRefusedNotFollowed)
+{
+    const QString shared = placeGroupsDatabase();
+    const QString own = placeClerksOwnDatabase();
+    const QString dictionaries = kv::listgen::DictionaryDatabaseName(shared, {});
+    const QString kept = QFileInfo(shared).absolutePath() + QStringLiteral("/vardnicas.FDB");
+    const kv::test::RunResult made = openListGeneratorAs(*clerk, shared);
+    ASSERT_EQ(made.exitCode, 0) << made.said.toStdString();
+    const QByteArray ownBytes = kv::test::fileBytesButAttachCounters(own);
+    ASSERT_FALSE(ownBytes.isEmpty());
+
+    QProcess probe;
+    ASSERT_TRUE(startListGeneratorAs(probe, *clerk, shared, {QStringLiteral("--pause-before-open")}));
+    QByteArray out;
+    ASSERT_TRUE(kv::test::WaitForOutput(probe, "checked\n", out)) << out.toStdString();
+    const kv::test::RunResult swapped = runCommandsAs(
+        *secondClerk, {{"/usr/bin/mv", dictionaries, kept}, {"/usr/bin/ln", "-s", own, dictionaries}});
+    ASSERT_EQ(swapped.exitCode, 0) << swapped.said.toStdString();
+    probe.write("\n");
+    ASSERT_TRUE(kv::test::WaitFinished(probe));
+    const QString said = QString::fromUtf8(out + probe.readAllStandardOutput() + probe.readAllStandardError());
+    EXPECT_EQ(probe.exitCode(), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Kolvara neizmanto failu %1 !!!\nTā vietā ir saite uz citu vietu.")
+                                  .arg(dictionaries)))
+        << said.toStdString();
+    EXPECT_TRUE(kv::test::fileBytesButAttachCounters(own) == ownBytes)
+        << "something was read or run in the clerk's own database";
+
+    ASSERT_TRUE(QFile::remove(dictionaries));
+    ASSERT_TRUE(QFile::rename(kept, dictionaries));
+    const kv::test::RunResult again = openListGeneratorAs(*clerk, shared);
+    EXPECT_EQ(again.exitCode, 0) << again.said.toStdString();
 }

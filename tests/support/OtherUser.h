@@ -140,8 +140,10 @@ struct RunResult {
 // `program args` run by `who` alone (no root rights left; its own group and
 // `group` its groups), with a home "home-<name>" and a temporary folder
 // "tmp-<name>" of its own in `dir`; the embedded engine's files where the
-// program puts them for that user, so they go with `dir`.
-inline RunResult runAs(const Account& who, gid_t group, const QString& dir, const QString& program, const QStringList& args)
+// program puts them for that user, so they go with `dir`. startAs() starts
+// it (for a test that talks with it while it runs); runAs() runs it to its end.
+inline bool startAs(QProcess& p, const Account& who, gid_t group, const QString& dir, const QString& program,
+                    const QStringList& args)
 {
     const QString home = QDir(dir).filePath(QStringLiteral("home-") + who.name);
     const QString tmp = QDir(dir).filePath(QStringLiteral("tmp-") + who.name);
@@ -150,11 +152,16 @@ inline RunResult runAs(const Account& who, gid_t group, const QString& dir, cons
         chownAll(own, who.uid, who.gid);
         ::chmod(QFile::encodeName(own).constData(), 0700);
     }
-    QProcess p;
     actAs(p, who.name, who.uid, {who.gid, group}, home, tmp);
     p.start(program, args);
+    return WaitStarted(p);
+}
+
+inline RunResult runAs(const Account& who, gid_t group, const QString& dir, const QString& program, const QStringList& args)
+{
+    QProcess p;
     RunResult r;
-    if (!WaitStarted(p) || !WaitFinished(p))
+    if (!startAs(p, who, group, dir, program, args) || !WaitFinished(p))
         return r;
     r.exitCode = p.exitCode();
     r.said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());

@@ -120,6 +120,29 @@ void keepEngineFilesFromChildren()
     closedir(dir);
 }
 
+// Which file the engine holds open for the attachment, as the engine names
+// it (engineFileId): asked of the engine itself, since the name may stand
+// for another file by now.
+QString heldFile(IAttachment* att)
+{
+    const unsigned char items[] = {fb_info_db_file_id, isc_info_end};
+    unsigned char buffer[256] = {};
+    ThrowStatusWrapper status(fb::master()->getStatus());
+    try {
+        att->getInfo(&status, sizeof items, items, sizeof buffer, buffer);
+        status.dispose();
+    } catch (const FbException& e) {
+        status.dispose();
+        fb::rethrow(e);
+    }
+    if (buffer[0] != fb_info_db_file_id)
+        return {};
+    const auto length = qsizetype(isc_portable_integer(buffer + 1, 2));
+    if (length <= 0 || length > qsizetype(sizeof buffer) - 3)
+        return {};
+    return QString::fromLatin1(reinterpret_cast<const char*>(buffer + 3), length);
+}
+
 bool anyGiven(const ConnectionOptions& options)
 {
     return !options.user.isEmpty() || !options.password.isEmpty() || !options.role.isEmpty();
@@ -201,12 +224,35 @@ Connection::~Connection()
     }
 }
 
-void Connection::open(const QString& databaseName, const ConnectionOptions& options)
+void Connection::open(const QString& databaseName, const ConnectionOptions& options,
+                      std::optional<kv::settings::FileIdentity> file)
 {
     close();
     withAttachment(databaseName, options, false, -1, [this](ThrowStatusWrapper&, IAttachment* att) { m_attachment = att; });
     m_databaseName = databaseName;
     m_options = options;
+    m_checkedFile = file;
+    if (!file)
+        return;
+    const auto closeQuietly = [this] {
+        try {
+            close();
+        } catch (const DbError&) {
+            // what brought us here is what is told
+        }
+    };
+    QString held;
+    try {
+        held = heldFile(m_attachment);
+    } catch (const DbError&) {
+        closeQuietly();
+        throw;
+    }
+    if (held != engineFileId(file->device, file->inode)) {
+        closeQuietly();
+        using Reason = kv::settings::FileRefusal::Reason;
+        throw Refused(kv::settings::refusalMessage(kv::settings::FileRefusal{databaseName, Reason::Link, {}, {}}));
+    }
 }
 
 void Connection::close()

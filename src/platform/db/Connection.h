@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/settings/FileIdentity.h"
+
 #include <QString>
 #include <QByteArray>
 #include <QList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Firebird {
@@ -58,7 +61,14 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    void open(const QString& databaseName, const ConnectionOptions& options = {});
+    // `file`, given for a local database file: the file a check found under
+    // the name. What stands there may change before the engine opens it (a
+    // link put in its place by whoever may write the folder), so the engine
+    // must hold that very file open; else it is closed again at once, before
+    // anything is read or run in it, and refused (Refused) as a link under
+    // the name. Kept: opening it again after an upgrade asks the same.
+    void open(const QString& databaseName, const ConnectionOptions& options = {},
+              std::optional<kv::settings::FileIdentity> file = {});
     // Rolls back every transaction still active on it, then detaches.
     void close();
     bool isOpen() const { return m_attachment != nullptr; }
@@ -66,6 +76,8 @@ public:
     // The options it was opened with, as given (to open the same database
     // again: left empty, the installation decides again).
     const ConnectionOptions& options() const { return m_options; }
+    // The file it was opened to hold, when given.
+    const std::optional<kv::settings::FileIdentity>& checkedFile() const { return m_checkedFile; }
 
     // The connection's read-only transaction for reading lists. It starts by
     // itself with the first statement and lives as long as the attachment.
@@ -88,6 +100,7 @@ private:
     friend bool WriteOpen(const Connection& connection);
     QString m_databaseName;
     ConnectionOptions m_options;
+    std::optional<kv::settings::FileIdentity> m_checkedFile;
     Firebird::IAttachment* m_attachment = nullptr;
     std::vector<Transaction*> m_transactions; // every Transaction object on this connection
     std::unique_ptr<Transaction> m_default;

@@ -165,7 +165,7 @@ void giveGroupAccessOf(const QString& path, const QString& like)
         throw DbError(QStringLiteral("Datu bāzei neizdevās dot grupas tiesības (%1): %2").arg(path, text));
 }
 
-DatabaseFileCopy::DatabaseFileCopy(const QString& path)
+DatabaseFileCopy::DatabaseFileCopy(const QString& path, std::optional<kv::settings::FileIdentity> of)
 {
     m_path = QFileInfo(path).canonicalFilePath(); // a link keeps pointing at the database
     if (m_path.isEmpty())
@@ -188,8 +188,13 @@ DatabaseFileCopy::DatabaseFileCopy(const QString& path)
         closeQuietly(m_lock);
         fail(QStringLiteral("Datu bāzes failu neizdevās nolasīt"), m_path);
     }
+    if (of && *of != kv::settings::FileIdentity{quint64(st.st_dev), quint64(st.st_ino)}) {
+        closeQuietly(m_lock);
+        using Reason = kv::settings::FileRefusal::Reason;
+        throw Refused(kv::settings::refusalMessage(kv::settings::FileRefusal{path, Reason::Link, {}, {}}));
+    }
 
-    kv::settings::removeLeftWorkFolders(m_path); // left by a process killed half-way
+    removeLeftWork(path); // left by a process killed half-way
     m_work = std::make_unique<kv::settings::WorkFolder>(m_path);
     if (!m_work->isOpen()) {
         errno = m_work->errorCode();
@@ -226,6 +231,9 @@ DatabaseFileCopy::DatabaseFileCopy(const QString& path)
         ok = copyBytes(m_lock, out) && ::fsync(out) == 0;
         what = QStringLiteral("Datu bāzi neizdevās nokopēt");
     }
+    struct stat made {};
+    if (ok && ::fstat(out, &made) == 0)
+        m_copyFile = {quint64(made.st_dev), quint64(made.st_ino)};
     const QString text = systemText();
     ::close(out);
     if (!ok) {
@@ -294,7 +302,7 @@ void copyToNewDatabaseFile(const QString& from, const QString& path)
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         fail(QStringLiteral("Datu bāzes failu neizdevās atvērt"), from);
-    kv::settings::removeLeftWorkFolders(path); // left by a copy cut off
+    removeLeftWork(path); // left by a copy cut off
     kv::settings::WorkFolder work(path);
     if (!work.isOpen()) {
         ::close(in);

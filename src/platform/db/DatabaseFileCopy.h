@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/settings/FileIdentity.h"
+
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace kv::settings {
 class WorkFolder;
@@ -47,12 +50,17 @@ QString writeRefusedMessage(const QString& path);
 class DatabaseFileCopy {
 public:
     // `path`: an existing local database file, closed by this process.
-    explicit DatabaseFileCopy(const QString& path);
+    // `of`, given: the file the copy must be made of (the one checked and
+    // held open under the name before); another one found under the name
+    // now is refused (Refused, as a link under the name) and left as it is.
+    explicit DatabaseFileCopy(const QString& path, std::optional<kv::settings::FileIdentity> of = {});
     ~DatabaseFileCopy(); // removes the copy unless it took the file's place; releases the lock
     DatabaseFileCopy(const DatabaseFileCopy&) = delete;
     DatabaseFileCopy& operator=(const DatabaseFileCopy&) = delete;
 
     const QString& copyPath() const { return m_copy; }
+    // The copy's own file, which stands under the name once it took its place.
+    const kv::settings::FileIdentity& copyFile() const { return m_copyFile; }
     // Writes the copy to the disk and puts it in the file's place.
     void replaceOriginal();
 
@@ -60,6 +68,7 @@ private:
     QString m_path;
     std::unique_ptr<kv::settings::WorkFolder> m_work;
     QString m_copy;
+    kv::settings::FileIdentity m_copyFile;
     int m_lock = -1;
 };
 

@@ -90,9 +90,7 @@ QStringList reusedFiles(const QString& database)
     QStringList names = {QStringLiteral("fb_user_mapping"), QStringLiteral("fb12_trace")};
     struct stat st {};
     if (!database.isEmpty() && ::stat(QFile::encodeName(database).constData(), &st) == 0) {
-        QByteArray id(reinterpret_cast<const char*>(&st.st_dev), sizeof st.st_dev);
-        id.append(reinterpret_cast<const char*>(&st.st_ino), sizeof st.st_ino);
-        const QString hex = QString::fromLatin1(id.toHex());
+        const QString hex = engineFileId(st.st_dev, st.st_ino);
         names << QStringLiteral("fb_lock_") + hex << QStringLiteral("fb12_monitor_") + hex;
     }
     return names;
@@ -208,6 +206,15 @@ void checkEngineFolder(const QString& database)
     if (const auto refused = kv::settings::closeOwnFolder(folder))
         throw DbError(kv::settings::refusalMessage(*refused));
     throw DbError(engineFolderMessage(QString::fromLocal8Bit(std::strerror(failed))));
+}
+
+QString engineFileId(quint64 device, quint64 inode)
+{
+    const auto dev = dev_t(device);
+    const auto ino = ino_t(inode);
+    QByteArray id(reinterpret_cast<const char*>(&dev), sizeof dev);
+    id.append(reinterpret_cast<const char*>(&ino), sizeof ino);
+    return QString::fromLatin1(id.toHex());
 }
 
 std::string_view engineFolderFullLine()

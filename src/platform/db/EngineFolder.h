@@ -56,6 +56,11 @@ void checkEngineFolder(const QString& database = {});
 // safe in a signal handler.
 std::string_view engineFolderFullLine();
 
+// How the engine names a database file by its identity (its device and
+// inode, the bytes the system gives them, in hex): in the names of its
+// files for that database, and where it tells which file it holds open.
+QString engineFileId(quint64 device, quint64 inode);
+
 // What the user is told when the engine failed in its folder (a file of
 // another user left in it, a full disk): the folder named and what to do,
 // then `detail`, the engine's own words.

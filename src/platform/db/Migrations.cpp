@@ -597,10 +597,14 @@ QList<int> upgradeDatabase(Connection& c, const QList<Migration>& migrations, co
     if (!isLocalDatabaseFile(name) || !QFileInfo(name).isFile())
         return applyMigrations(c, migrations, options); // a server (or an alias the engine resolves)
     const ConnectionOptions how = c.options();
+    // a file checked before it was opened is copied, and opened again, only
+    // as the very file checked (and then the copy that took its place)
+    const std::optional<kv::settings::FileIdentity> checked = c.checkedFile();
+    std::optional<kv::settings::FileIdentity> placed = checked;
     c.close();
     QList<int> applied;
     try {
-        DatabaseFileCopy copy(name);
+        DatabaseFileCopy copy(name, checked);
         {
             Connection work;
             work.open(copy.copyPath(), how);
@@ -610,17 +614,19 @@ QList<int> upgradeDatabase(Connection& c, const QList<Migration>& migrations, co
         if (options.beforeReplace)
             options.beforeReplace();
         copy.replaceOriginal();
+        if (checked)
+            placed = copy.copyFile();
         if (options.afterReplace)
             options.afterReplace();
     } catch (...) {
         try {
-            c.open(name, how);
+            c.open(name, how, placed);
         } catch (const DbError&) {
             // the upgrade's own failure is the one to tell
         }
         throw;
     }
-    c.open(name, how);
+    c.open(name, how, placed);
     return applied;
 }
 

@@ -937,13 +937,18 @@ std::optional<FileRefusal> checkOwnFile(const QString& path)
     return refused;
 }
 
-std::optional<FileRefusal> checkSharedFile(const QString& path)
+std::optional<FileRefusal> checkSharedFile(const QString& path, std::optional<FileIdentity>* checked)
 {
+    if (checked)
+        checked->reset();
     // what stands under the name itself, never what a link there leads to
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt; // nothing there: made, or its absence told, by whoever opens it
-    return judgeFile(path, st, Whose::Shared);
+    std::optional<FileRefusal> refused = judgeFile(path, st, Whose::Shared);
+    if (!refused && checked)
+        *checked = FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+    return refused;
 }
 
 std::optional<FileRefusal> checkSettingsFiles()

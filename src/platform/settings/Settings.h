@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/settings/FileIdentity.h"
+
 #include <QSettings>
 #include <QString>
 #include <QVariantMap>
@@ -302,7 +304,9 @@ std::optional<FileRefusal> checkOwnFile(const QString& path);
 // member's, the group's to write, but never a link (to a file of the user's
 // own elsewhere), a file with another name too, or something else than a
 // plain file. Nothing when it is so or is not there; otherwise the refusal.
-std::optional<FileRefusal> checkSharedFile(const QString& path);
+// `checked`, given, is set to the file that passed (left empty when nothing
+// is there): whatever opens it afterwards makes sure it holds that file.
+std::optional<FileRefusal> checkSharedFile(const QString& path, std::optional<FileIdentity>* checked = nullptr);
 
 // What a file of the program's own holds, read through checkOwnFile()'s
 // check (the handle checked is the one read): empty and `missing` set when

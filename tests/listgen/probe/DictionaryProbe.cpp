@@ -2,9 +2,13 @@
 // window does (making them when they are not there) and reads the students'
 // field tree, as the person running it:
 //
-//   kv_dictionary_probe DATABASE
+//   kv_dictionary_probe DATABASE [--pause-before-open]
 //
-// Exit 0: read; 1: not opened or not read (the reason printed); 2: usage.
+// With --pause-before-open it says "checked" on its standard output once the
+// dictionaries' file has been checked, and opens it only when a line comes
+// on its standard input (the test changes what stands under the name in
+// between). Exit 0: read; 1: not opened or not read (the reason printed); 2:
+// usage.
 #include "listgen/DictionaryDatabase.h"
 #include "listgen/FieldDictionary.h"
 #include "listgen/TKaltepMain.h"
@@ -24,11 +28,20 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: kv_dictionary_probe DATABASE\n");
+    const bool pause = args.size() == 3 && args[2] == QLatin1String("--pause-before-open");
+    if (args.size() != 2 && !pause) {
+        std::fprintf(stderr, "usage: kv_dictionary_probe DATABASE [--pause-before-open]\n");
         return 2;
     }
     const QString main = args[1];
+    if (pause)
+        SetBeforeDictionaryOpen([] {
+            std::printf("checked\n");
+            std::fflush(stdout);
+            char line[16];
+            if (!std::fgets(line, sizeof line, stdin))
+                std::fprintf(stderr, "no line to go on\n");
+        });
     QStringList errors;
     try {
         KaltepDati::instance().connect(main, DictionaryDatabaseName(main, {}));

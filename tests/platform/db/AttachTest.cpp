@@ -10,6 +10,7 @@
 #include "platform/db/Migrations.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
+#include "support/FileBytes.h"
 #include "support/QStringPrinting.h"
 #include "support/ServerUser.h"
 #include "support/TestSupport.h"
@@ -17,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -193,5 +196,65 @@ TEST_F(Attach, AServersDatabaseOpenedWithoutOptionsTakesTheInstallationsLogin)
         ADD_FAILURE() << "asked the server";
     } catch (const Refused& e) {
         EXPECT_TRUE(e.serverText().startsWith(told)) << e.serverText().toStdString();
+    }
+}
+
+// A database opened as the very file a check found under its name (the
+// list generator's dictionaries, which another member of the group may
+// swap for a link) is upgraded on a copy of that file alone, and opened
+// again only as the copy that took its place: a link to a database of the
+// user's own put under the name before the copy is made, or once the copy
+// has taken the name, is refused as a link, and nothing is read or run in
+// the database it leads to. With nothing put there it is upgraded and open.
+TEST_F(Attach, AnUpgradeCopiesAndOpensAgainOnlyTheFileChecked)
+{
+    const QList<Migration> first{{1, QStringLiteral("a"), QStringLiteral("CREATE TABLE KV_A (X INTEGER)")}};
+    const QList<Migration> both = first + QList<Migration>{{2, QStringLiteral("b"), QStringLiteral("CREATE TABLE KV_B (X INTEGER)")}};
+    enum class Link { None, BeforeTheCopy, OnceTheCopyTookTheName };
+    const struct {
+        const char* what;
+        Link link;
+    } cases[] = {{"nothing put under the name", Link::None},
+                 {"a link put there before the copy is made", Link::BeforeTheCopy},
+                 {"a link put there once the copy has taken the name", Link::OnceTheCopyTookTheName}};
+    for (const auto& w : cases) {
+        SCOPED_TRACE(w.what);
+        const QString folder = tempPath(QStringLiteral("atjauno-%1").arg(int(w.link)));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString name = folder + QStringLiteral("/KALTEP.FDB");
+        const QString own = folder + QStringLiteral("/SAVA.FDB");
+        const QString kept = folder + QStringLiteral("/vardnicas.FDB");
+        createMigratedDatabase(name, {}, first);
+        createMigratedDatabase(own, {}, first);
+        const QByteArray ownBytes = kv::test::fileBytesButAttachCounters(own);
+        std::optional<kv::settings::FileIdentity> checked;
+        ASSERT_FALSE(kv::settings::checkSharedFile(name, &checked));
+        ASSERT_TRUE(checked);
+        Connection c;
+        c.open(name, {}, checked);
+        const auto putLink = [&] {
+            ASSERT_TRUE(QFile::rename(name, kept));
+            ASSERT_TRUE(QFile::link(own, name));
+        };
+        MigrationOptions hooks;
+        if (w.link == Link::OnceTheCopyTookTheName)
+            hooks.afterReplace = putLink;
+        else if (w.link == Link::BeforeTheCopy)
+            putLink();
+        try {
+            const QList<int> applied = upgradeDatabase(c, both, hooks);
+            EXPECT_EQ(w.link, Link::None) << "upgraded through the link";
+            EXPECT_EQ(applied, QList<int>{2});
+            ASSERT_TRUE(c.isOpen());
+            EXPECT_EQ(appliedMigrations(c), (QList<int>{1, 2}));
+            c.close();
+        } catch (const Refused& e) {
+            EXPECT_NE(w.link, Link::None) << e.serverText().toStdString();
+            EXPECT_TRUE(e.serverText().startsWith(
+                QStringLiteral("Kolvara neizmanto failu %1 !!!\nTā vietā ir saite uz citu vietu.").arg(name)))
+                << e.serverText().toStdString();
+            EXPECT_FALSE(c.isOpen());
+        }
+        EXPECT_TRUE(kv::test::fileBytesButAttachCounters(own) == ownBytes) << "the user's own database was changed";
     }
 }
