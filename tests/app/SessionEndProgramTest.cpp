@@ -1,8 +1,11 @@
 // The program itself, ended by its desktop session while windows are still
 // open or hidden: what "Beigt darbu" writes of their settings is written
 // then too. The program runs on a display of the test's own (Xvfb) and is
-// worked there as a person works it.
+// worked there as a person works it: each button, menu item, page, field and
+// column border found by its name in the program's accessibility tree, as a
+// screen reader finds it, and each step waited for on the event it brings.
 #include "core/ProgramRun.h"
+#include "support/A11yTree.h"
 #include "support/QStringPrinting.h"
 
 #include <QHeaderView>
@@ -11,6 +14,8 @@
 #include <QTableWidget>
 
 #include <csignal>
+#include <optional>
+#include <utility>
 
 #include "support/XDisplay.h" // last: the X11 headers' names would shadow others'
 
@@ -23,43 +28,72 @@ enum class End {
 
 // Logs in as ADMIN (the first start's own database), types a heading in the
 // list generator "No anketas datiem" and closes it with "Aizvērt", opens the
-// student list and widens its second column by a hundred pixels. The
-// positions within a window are those of its design.
-void workInTheProgram(kv::test::XDisplay& x, QProcess& program)
+// student list and widens its column "Vārds" by a hundred pixels.
+void workInTheProgram(kv::test::XDisplay& x, kv::test::A11yTree& a11y, QProcess& program)
 {
-    // each window is worked once the program waits for the person
+    const kv::test::A11yNode app = a11y.waitForProgram(program.processId());
+    ASSERT_FALSE(app.isNull()) << "the program's accessibility tree never came: "
+                               << program.readAllStandardError().toStdString();
+    // the window's object in the tree, once the window is shown
     const auto shown = [&](const QString& title) {
-        const QRect at = x.waitForWindow(title, &program);
-        if (!at.isEmpty())
-            kv::test::waitsInItsLoop(program.processId());
-        return at;
+        if (x.waitForWindow(title, &program).isEmpty())
+            return kv::test::A11yNode{};
+        return a11y.window(app, title);
     };
-    const QRect login = shown(QStringLiteral("Paroles ievads"));
-    ASSERT_FALSE(login.isEmpty()) << "no login: " << program.readAllStandardError().toStdString();
-    x.click(login.topLeft() + QPoint(283, 105)); // "OK"
-    const QRect main = shown(QStringLiteral("Kolvara - A ver."));
-    ASSERT_FALSE(main.isEmpty()) << "no main window: " << program.readAllStandardError().toStdString();
-    // "Atskaites" → "Brīvās formas atskaites" (its last item) → "No anketas datiem"
-    x.click(main.topLeft() + QPoint(190, 8));
-    x.press(XK_Up);
-    x.press(XK_Right);
-    x.press(XK_Return);
+    // a click in the middle of what the tree names
+    const auto click = [&](const kv::test::A11yNode& n) {
+        const QRect at = a11y.extents(n);
+        if (at.isEmpty())
+            return false;
+        x.click(at.center());
+        return true;
+    };
+    const QString loginTitle = QStringLiteral("Paroles ievads");
+    const kv::test::A11yNode login = shown(loginTitle);
+    ASSERT_FALSE(login.isNull()) << "no login: " << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(click(a11y.find(login, QStringLiteral("push button"), QStringLiteral("OK")))) << "no \"OK\"";
+    const QString mainTitle = QStringLiteral("Kolvara - A ver.");
+    const kv::test::A11yNode main = shown(mainTitle);
+    ASSERT_FALSE(main.isNull()) << "no main window: " << program.readAllStandardError().toStdString();
+
+    // "Atskaites" → "Brīvās formas atskaites" → "No anketas datiem"
+    const kv::test::A11yNode reports = a11y.find(main, QStringLiteral("menu item"), QStringLiteral("Atskaites"));
+    QList<Window> before = x.shownWindows();
+    ASSERT_TRUE(click(reports)) << "no menu \"Atskaites\"";
+    ASSERT_TRUE(x.waitForAnotherWindow(before, &program)) << "the menu \"Atskaites\" did not open";
+    const kv::test::A11yNode freeForm = a11y.findInMenu(reports, QStringLiteral("Brīvās formas atskaites"));
+    before = x.shownWindows();
+    ASSERT_TRUE(click(freeForm)) << "no \"Brīvās formas atskaites\"";
+    ASSERT_TRUE(x.waitForAnotherWindow(before, &program)) << "its menu did not open";
+    ASSERT_TRUE(click(a11y.findInMenu(freeForm, QStringLiteral("No anketas datiem")))) << "no \"No anketas datiem\"";
     const QString listGenerator = QStringLiteral("Brīvās formas atskaites - Anketas dati");
-    const QRect lists = shown(listGenerator);
-    ASSERT_FALSE(lists.isEmpty()) << "no list generator";
-    x.click(lists.topLeft() + QPoint(940, 24)); // the page "Brīvo atskaišu iestādīšana"
-    x.click(lists.topLeft() + QPoint(780, 134)); // the first heading line
+    const kv::test::A11yNode lists = shown(listGenerator);
+    ASSERT_FALSE(lists.isNull()) << "no list generator";
+    ASSERT_TRUE(click(a11y.find(lists, QStringLiteral("page tab"), QStringLiteral("Brīvo atskaišu iestādīšana"))))
+        << "no page \"Brīvo atskaišu iestādīšana\"";
+    ASSERT_TRUE(x.taken(listGenerator, &program));
+    const kv::test::A11yNode heading = a11y.besideLabel(lists, QStringLiteral("Atskaites virsraksts"));
+    ASSERT_TRUE(click(heading)) << "no field beside \"Atskaites virsraksts\"";
     x.type(QStringLiteral("Saraksts"));
-    x.click(lists.topLeft() + QPoint(lists.width() - 52, 105)); // "Aizvērt"
-    const QDeadlineTimer hidden(kv::test::kProgramWaitMs);
-    while (x.isShown(listGenerator) && !hidden.hasExpired())
-        QThread::msleep(50);
-    ASSERT_FALSE(x.isShown(listGenerator)) << "the list generator was not closed";
-    x.click(main.topLeft() + QPoint(37, 40)); // the tool button "Studenti"
-    const QRect students = shown(QStringLiteral("Studentu saraksts"));
-    ASSERT_FALSE(students.isEmpty()) << "no student list";
-    // the border between "Vārds" and "Pers.kods" in the column headers
-    x.drag(students.topLeft() + QPoint(204, 76), students.topLeft() + QPoint(304, 76));
+    ASSERT_TRUE(x.taken(listGenerator, &program));
+    ASSERT_EQ(a11y.text(heading).toStdString(), "Saraksts");
+    ASSERT_TRUE(click(a11y.find(lists, QStringLiteral("push button"), QStringLiteral("Aizvērt")))) << "no \"Aizvērt\"";
+    ASSERT_TRUE(x.waitHidden(listGenerator, &program)) << "the list generator was not closed";
+
+    ASSERT_TRUE(click(a11y.find(main, QStringLiteral("push button"), QStringLiteral("Studenti"))))
+        << "no tool button \"Studenti\"";
+    const QString studentList = QStringLiteral("Studentu saraksts");
+    const kv::test::A11yNode students = shown(studentList);
+    ASSERT_FALSE(students.isNull()) << "no student list";
+    // the border at the right of the column "Vārds", in the column headers
+    const kv::test::A11yNode name = a11y.find(students, QStringLiteral("column header"), QStringLiteral("Vārds"));
+    const QRect title = a11y.extents(name);
+    ASSERT_FALSE(title.isEmpty()) << "no column \"Vārds\"";
+    const QPoint border(title.right(), title.center().y());
+    x.drag(border, border + QPoint(100, 0));
+    // the widening taken in before the end comes
+    ASSERT_TRUE(x.taken(studentList, &program));
+    ASSERT_GE(a11y.extents(name).width(), title.width() + 90) << "the column was not widened";
 }
 
 } // namespace
@@ -81,20 +115,34 @@ TEST(SessionEndProgram, TheSessionsEndKeepsTheWindowsSettings)
             ASSERT_FALSE(home.isEmpty());
             kv::test::XDisplay x;
             ASSERT_TRUE(x.isOpen()) << "no display of the test's own (Xvfb, libX11, libXtst)";
+            kv::test::A11yTree a11y(dir.path());
+            ASSERT_TRUE(a11y.isOpen()) << "no accessibility bus of the test's own (dbus-daemon)";
 
             QProcess program;
             {
                 const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
                 const QByteArray display = qgetenv("DISPLAY");
                 const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
+                QList<std::pair<QByteArray, std::optional<QByteArray>>> was;
+                for (const auto& [name, value] : a11y.environment())
+                    was.append({name, qEnvironmentVariableIsSet(name.constData()) ? std::optional(qgetenv(name.constData()))
+                                                                                   : std::nullopt});
                 const auto back = qScopeGuard([&] {
                     qputenv("QT_QPA_PLATFORM", platform);
                     qputenv("DISPLAY", display);
+                    for (const auto& [name, value] : was) {
+                        if (value)
+                            qputenv(name.constData(), *value);
+                        else
+                            qunsetenv(name.constData());
+                    }
                     if (!sanitizer.isEmpty())
                         qputenv("ASAN_OPTIONS", sanitizer);
                 });
                 qputenv("QT_QPA_PLATFORM", "xcb");
                 qputenv("DISPLAY", x.name().toLatin1());
+                for (const auto& [name, value] : a11y.environment())
+                    qputenv(name.constData(), value);
                 // the X keyboard library reads its key names past their end
                 // (strndup): a sanitized build's strict string checks would
                 // stop the program in that library, not in ours
@@ -109,11 +157,9 @@ TEST(SessionEndProgram, TheSessionsEndKeepsTheWindowsSettings)
                     program.waitForFinished();
                 }
             });
-            workInTheProgram(x, program);
+            workInTheProgram(x, a11y, program);
             if (HasFatalFailure())
                 return;
-            // the widening taken in before the end comes
-            ASSERT_TRUE(kv::test::waitsInItsLoop(program.processId()));
             if (end == End::Signal)
                 ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
             else

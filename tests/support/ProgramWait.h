@@ -11,6 +11,9 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace kv::test {
 
 inline constexpr int kProgramWaitMs = 120000;
@@ -43,6 +46,13 @@ inline bool WaitForOutput(QProcess& p, const QByteArray& marker, QByteArray& out
             break;
     }
     return out.contains(marker);
+}
+
+// A program's end as an event to wait for (poll): a descriptor readable once
+// the process `pid` has ended; -1 when it is gone already. The caller closes it.
+inline int processEndFd(qint64 pid)
+{
+    return int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
 }
 
 } // namespace kv::test

@@ -3,24 +3,32 @@
 // A display of the test's own (Xvfb, on a free display number) that a
 // program the test starts on the toolkit's X11 platform (QT_QPA_PLATFORM=xcb,
 // DISPLAY) draws its windows on, and the test's hands on it: its windows
-// found by their titles, and a person's pointer and keys given to them
-// through the server's XTEST extension (libX11 and libXtst, the toolkit's
-// own, are opened at run time). Ending the server takes the display away
-// from the program, as a logout that ends the X server does. Header only.
+// found by their titles, a person's pointer and keys given to them through
+// the server's XTEST extension (libX11 and libXtst, the toolkit's own, are
+// opened at run time), and the waits for what the program does in answer,
+// each on the server's own event (a window made, shown, hidden or renamed;
+// the program's answer to a ping, sent once it has taken everything given to
+// it before). Ending the server takes the display away from the program, as
+// a logout that ends the X server does. Header only.
 
 #include "support/ProgramWait.h"
 
 #include <QDeadlineTimer>
+#include <QList>
 #include <QProcess>
 #include <QRect>
 #include <QString>
-#include <QThread>
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <utility>
+
 #include <dlfcn.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace kv::test {
 
@@ -54,8 +62,14 @@ public:
         fakeButton = fn<int (*)(Display*, unsigned, Bool, unsigned long)>(m_xtst, "XTestFakeButtonEvent");
         fakeMotion = fn<int (*)(Display*, int, int, int, unsigned long)>(m_xtst, "XTestFakeMotionEvent");
         setErrorHandler = fn<XErrorHandler (*)(XErrorHandler)>(m_x11, "XSetErrorHandler");
+        selectInput = fn<int (*)(Display*, Window, long)>(m_x11, "XSelectInput");
+        pending = fn<int (*)(Display*)>(m_x11, "XPending");
+        nextEvent = fn<int (*)(Display*, XEvent*)>(m_x11, "XNextEvent");
+        sendEvent = fn<Status (*)(Display*, Window, Bool, long, XEvent*)>(m_x11, "XSendEvent");
+        connectionNumber = fn<int (*)(Display*)>(m_x11, "XConnectionNumber");
         if (open && closeDisplay && sync && queryTree && attributes && internAtom && property && xfree && keycode && fakeKey
-            && fakeButton && fakeMotion && setErrorHandler) {
+            && fakeButton && fakeMotion && setErrorHandler && selectInput && pending && nextEvent && sendEvent
+            && connectionNumber) {
             // A window of the program may go between the server's list of
             // windows and the question about one of them (a window closed,
             // the program ended): the library's own handler would end the
@@ -63,6 +77,11 @@ public:
             m_before = setErrorHandler(&windowGone);
             m_display = open(m_name.toLatin1().constData());
         }
+        // every top-level window made, shown, hidden or moved is an event
+        // here (no window manager runs), and so is a program's answer to a
+        // ping (the toolkit sends it to the root for its structure's events)
+        if (m_display)
+            selectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask | StructureNotifyMask);
     }
     ~XDisplay() { end(); }
     XDisplay(const XDisplay&) = delete;
@@ -92,21 +111,63 @@ public:
     // when given, ended first).
     QRect waitForWindow(const QString& title, QProcess* program = nullptr)
     {
-        const QDeadlineTimer bound(kProgramWaitMs);
-        while (!bound.hasExpired()) {
-            const QRect at = shown(title);
-            if (!at.isEmpty())
-                return at;
-            if (!program)
-                QThread::msleep(50);
-            else if (program->state() == QProcess::NotRunning || program->waitForFinished(50))
-                return {};
-        }
-        return {};
+        QRect at;
+        waitFor([&] { return !(at = shown(title).second).isEmpty(); }, program);
+        return at;
+    }
+
+    // Waits until no window whose title begins with `title` is shown.
+    bool waitHidden(const QString& title, QProcess* program = nullptr)
+    {
+        return waitFor([&] { return !isShown(title); }, program);
     }
 
     // Whether a window whose title begins with `title` is shown now.
-    bool isShown(const QString& title) { return !shown(title).isEmpty(); }
+    bool isShown(const QString& title) { return !shown(title).second.isEmpty(); }
+
+    // The windows shown now (a menu's among them).
+    QList<Window> shownWindows()
+    {
+        QList<Window> out;
+        eachShown([&](Window w, const QRect&) {
+            out << w;
+            return false;
+        });
+        return out;
+    }
+
+    // Waits until a window not among `before` is shown (a menu opened).
+    bool waitForAnotherWindow(const QList<Window>& before, QProcess* program = nullptr)
+    {
+        return waitFor([&] {
+            bool another = false;
+            eachShown([&](Window w, const QRect&) { return another = !before.contains(w); });
+            return another;
+        }, program);
+    }
+
+    // Waits until the program that shows the window `title` has taken
+    // everything given to it before (its events are taken in order, and the
+    // answer to a window manager's ping among them): false when it did not
+    // answer (the window gone, or `program` ended).
+    bool taken(const QString& title, QProcess* program = nullptr)
+    {
+        const Window w = shown(title).first;
+        if (!w)
+            return false;
+        const long ping = ++m_pinged;
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = internAtom(m_display, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(internAtom(m_display, "_NET_WM_PING", False));
+        e.xclient.data.l[1] = ping;
+        e.xclient.data.l[2] = long(w);
+        if (!sendEvent(m_display, w, False, NoEventMask, &e))
+            return false;
+        return waitFor([&] { return m_answered >= ping; }, program);
+    }
 
     void click(QPoint at)
     {
@@ -154,10 +215,57 @@ private:
         return reinterpret_cast<F>(::dlsym(library, name));
     }
 
-    void settle()
+    // the server has taken it (and given it to the program) once this returns
+    void settle() { sync(m_display, False); }
+
+    // Until `done` holds: each time the server tells of a change, `done` is
+    // asked again. False when it never held (or `program` ended first).
+    template <typename Done>
+    bool waitFor(Done done, QProcess* program)
     {
-        sync(m_display, False);
-        QThread::msleep(30);
+        if (!m_display)
+            return false;
+        const int ended = program && program->state() != QProcess::NotRunning ? processEndFd(program->processId()) : -1;
+        const QDeadlineTimer bound(kProgramWaitMs);
+        bool held = false;
+        for (;;) {
+            if ((held = done()))
+                break;
+            // what the questions of `done` read meanwhile is asked about again
+            if (takeEvents() > 0)
+                continue;
+            if (bound.hasExpired() || (program && program->state() == QProcess::NotRunning))
+                break;
+            pollfd fds[2] = {{connectionNumber(m_display), POLLIN, 0}, {ended, POLLIN, 0}};
+            if (::poll(fds, ended >= 0 ? 2 : 1, int(bound.remainingTime())) < 0)
+                break;
+            if (ended >= 0 && (fds[1].revents & POLLIN)) {
+                takeEvents();
+                held = done();
+                break;
+            }
+        }
+        if (ended >= 0)
+            ::close(ended);
+        return held;
+    }
+
+    // Takes the events that came: a newly made window's renames are events
+    // as well from then on; the program's answers to the pings are noted.
+    int takeEvents()
+    {
+        int taken = 0;
+        while (pending(m_display) > 0) {
+            XEvent e {};
+            nextEvent(m_display, &e);
+            ++taken;
+            if (e.type == CreateNotify)
+                selectInput(m_display, e.xcreatewindow.window, PropertyChangeMask);
+            else if (e.type == ClientMessage && e.xclient.format == 32
+                     && Atom(e.xclient.data.l[0]) == internAtom(m_display, "_NET_WM_PING", False))
+                m_answered = std::max(m_answered, long(e.xclient.data.l[1]));
+        }
+        return taken;
     }
 
     void moveTo(QPoint at)
@@ -187,25 +295,37 @@ private:
         return text;
     }
 
-    QRect shown(const QString& wanted)
+    // Calls `each` with every top-level window shown (the root's children:
+    // no window manager runs) until it answers true.
+    template <typename Each>
+    void eachShown(Each each)
     {
         if (!m_display)
-            return {};
+            return;
         Window root = 0, parent = 0;
         Window* children = nullptr;
         unsigned count = 0;
-        // top-level windows are the root's children: no window manager runs
         if (!queryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
-            return {};
-        QRect found;
-        for (unsigned i = 0; i < count && found.isEmpty(); ++i) {
+            return;
+        for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes a {};
             if (attributes(m_display, children[i], &a) && a.map_state == IsViewable
-                && title(children[i]).startsWith(wanted))
-                found = QRect(a.x, a.y, a.width, a.height);
+                && each(children[i], QRect(a.x, a.y, a.width, a.height)))
+                break;
         }
         if (children)
             xfree(children);
+    }
+
+    std::pair<Window, QRect> shown(const QString& wanted)
+    {
+        std::pair<Window, QRect> found {0, {}};
+        eachShown([&](Window w, const QRect& at) {
+            if (!title(w).startsWith(wanted))
+                return false;
+            found = {w, at};
+            return true;
+        });
         return found;
     }
 
@@ -229,6 +349,13 @@ private:
     int (*fakeMotion)(Display*, int, int, int, unsigned long) = nullptr;
     XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
     XErrorHandler m_before = nullptr;
+    int (*selectInput)(Display*, Window, long) = nullptr;
+    int (*pending)(Display*) = nullptr;
+    int (*nextEvent)(Display*, XEvent*) = nullptr;
+    Status (*sendEvent)(Display*, Window, Bool, long, XEvent*) = nullptr;
+    int (*connectionNumber)(Display*) = nullptr;
+    long m_pinged = 0;
+    long m_answered = 0;
 };
 
 } // namespace kv::test
