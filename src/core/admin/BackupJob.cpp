@@ -10,6 +10,7 @@
 #include "platform/db/Migrations.h"
 #include "platform/settings/Settings.h"
 #include "platform/settings/WorkFolder.h"
+#include "platform/settings/WriteRefusal.h"
 #include "platform/zip/Zip.h"
 
 #include <QDir>
@@ -277,7 +278,7 @@ void BackupJob::copyMade(const QString& error)
             // archive, and built beside the copy, in the run's work folder,
             // so that it goes with the run as the copy does
             if (!kv::zip::ZipFiles(archive, {file}, &zipError, QFileInfo(file).path()))
-                return zipError.isEmpty() ? QStringLiteral("Arhīvu neizdevās ierakstīt.") : zipError;
+                return zipError.isEmpty() ? kv::settings::notWrittenText(archive, 0) : zipError;
             return QString();
         },
         [this](const QString& packError) { packed(packError); });

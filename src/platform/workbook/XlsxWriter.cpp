@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QList>
+#include <cerrno>
 #include <xlsxwriter.h>
 
 namespace kv::workbook {
@@ -89,8 +90,20 @@ bool XlsxWriter::close()
 {
     if (!d->workbook)
         return false;
+    errno = 0;
     const lxw_error result = workbook_close(d->workbook);
+    // The library tells a refused write of its files by these codes alone,
+    // and leaves the system's error number of that write: told naming the
+    // work file, in the private temporary folder, as it is that disk (or a
+    // file-size limit on that file) that refused it.
+    const int failed = errno;
     d->workbook = nullptr;
+    if (result == LXW_ERROR_ZIP_FILE_OPERATION || result == LXW_ERROR_CREATING_XLSX_FILE
+        || result == LXW_ERROR_CREATING_TMPFILE) {
+        QFile::remove(d->temporary);
+        m_error = kv::settings::notWrittenText(d->temporary, failed);
+        return false;
+    }
     if (!check(result, QStringLiteral("Darbgrāmatu \"%1\" neizdevās ierakstīt").arg(m_path))) {
         QFile::remove(d->temporary);
         return false;

@@ -12,6 +12,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/zip/Zip.h"
 #include "support/OtherUser.h"
+#include "support/RefusedWrite.h"
 #include "support/ServerUser.h"
 #include "support/SmallDisk.h"
 #include "support/SmtpTestServer.h"
@@ -514,31 +515,53 @@ TEST_F(BackupTest, AFolderThatTakesNoArchiveIsToldBeforeTheCopy)
 }
 
 // A disk that fills while the archive is packed is found only at the end:
-// the box itself says that the archive was not written, where, and the
-// system's words; no archive stands there.
+// the box itself says that the archive was not written, with the system's
+// words, naming the file whose write was refused: the archive in its
+// folder, or the archive's work file beside the copy when it is the
+// temporary folder's disk that fills. No archive stands there, and nothing
+// is left in either.
 TEST_F(BackupTest, ADiskThatFillsWhilePackingIsToldInTheBox)
 {
-    const QString folder = tempPath("mazs");
-    kv::test::SmallDisk disk(folder, 4 * 1024 * 1024);
-    if (!disk.isMounted())
-        GTEST_SKIP() << "a small disk needs root";
-    BackupJob job;
-    bool filled = false;
-    QObject::connect(&job, &BackupJob::progress, [&](const QString& line) {
-        if (line == QStringLiteral("Arhīva veidošana ...") && !filled)
-            filled = disk.fill(0);
-    });
-    BackupRequest r = request();
-    r.folder = folder;
-    const Outcome out = runBackup(job, r);
-    ASSERT_TRUE(filled);
-    EXPECT_FALSE(out.ok);
-    const QString archive = QDir(folder).filePath("kopija.zip");
-    EXPECT_EQ(out.message, "Arhīva fails nav izveidots !!!\nArhīvu " + archive + " neizdevās ierakstīt: "
-                               + QString::fromLocal8Bit(std::strerror(ENOSPC)));
-    disk.release();
-    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList());
+    const QString archives = tempPath("arhivi");
+    ASSERT_TRUE(QDir().mkpath(archives));
+    const struct {
+        const char* what;
+        bool temporary; // the temporary folder's disk fills, else the archive folder's
+    } cases[] = {{"the archive's folder", false}, {"the temporary folder", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString small = tempPath(c.temporary ? "mazs-tmp" : "mazs");
+        kv::test::SmallDisk disk(small, 32 * 1024 * 1024);
+        if (!disk.isMounted())
+            GTEST_SKIP() << "a small disk needs root";
+        const QByteArray tmpBefore = qgetenv("TMPDIR");
+        const auto tmpBack = qScopeGuard([&] { qputenv("TMPDIR", tmpBefore); });
+        if (c.temporary)
+            qputenv("TMPDIR", QFile::encodeName(small));
+        BackupJob job;
+        bool filled = false;
+        QObject::connect(&job, &BackupJob::progress, [&](const QString& line) {
+            if (line == QStringLiteral("Arhīva veidošana ...") && !filled)
+                filled = disk.fill(0);
+        });
+        BackupRequest r = request();
+        r.folder = c.temporary ? archives : small;
+        const Outcome out = runBackup(job, r);
+        ASSERT_TRUE(filled);
+        EXPECT_FALSE(out.ok);
+        const QString archive = QDir(r.folder).filePath("kopija.zip");
+        const QString said = out.message.section(u'\n', 1, -1);
+        EXPECT_TRUE(out.message.startsWith("Arhīva fails nav izveidots !!!\n")) << out.message.toStdString();
+        if (c.temporary) {
+            EXPECT_TRUE(kv::test::workFileRefused(small, ENOSPC).match(said).hasMatch()) << said.toStdString();
+        } else {
+            EXPECT_EQ(said, kv::test::refusedText(archive, ENOSPC));
+        }
+        disk.release();
+        for (const QString& folder : {archives, small})
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                      QStringList());
+    }
 }
 
 namespace {
