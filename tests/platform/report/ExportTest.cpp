@@ -2,16 +2,22 @@
 
 #include "platform/codepage/Cp1257.h"
 #include "platform/report/Export.h"
+#include "platform/report/PreviewWindow.h"
 #include "platform/report/RtfExport.h"
 #include "platform/report/WorkbookExport.h"
 #include "platform/settings/DecimalPoint.h"
+#include "support/FileSizeLimit.h"
 #include "support/ProgramWait.h"
+#include "support/QStringPrinting.h"
 #include "support/Python3.h"
+#include "support/RefusedWrite.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 #include "support/Workstation.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPrinter>
 #include <QProcess>
@@ -19,7 +25,10 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <cerrno>
 #include <clocale>
+#include <cstdio>
+#include <optional>
 #include <string>
 
 using namespace kv::report;
@@ -272,6 +281,84 @@ TEST_F(ReportExport, AFileThatCannotBeWrittenIsReported)
     EXPECT_EQ(exportReport(report, tempPath("nav/tādas/mapes.pdf"), &error), RunStatus::Failed);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(exportReport(report, tempPath("nav/tādas/mapes.txt"), &error), RunStatus::Failed);
+}
+
+// A report saved where its disk or its folder does not take it is told in
+// the box itself by the system's reason, naming the file whose write was
+// refused (a workbook's work file in the private temporary folder, where it
+// outgrows a file-size limit first); the earlier file stays as it was and
+// nothing is left beside it.
+TEST_F(ReportExport, ASaveTheSystemRefusesIsToldInTheBoxByItsReason)
+{
+    std::optional<kv::test::SmallDisk> disk;
+    if (::getuid() == 0)
+        disk.emplace(tempPath("pilns"), 256 * 1024);
+    const QString notFolder = tempPath("fails.txt");
+    const QString out = tempPath("izvade");
+    ASSERT_TRUE(QDir().mkpath(out));
+    enum class Setup { FullDisk, Limit, None };
+    const struct {
+        const char* what;
+        Setup setup;
+        QString folder;
+        int error;
+    } cases[] = {
+        {"a full disk", Setup::FullDisk, tempPath("pilns"), ENOSPC},
+        {"a file-size limit", Setup::Limit, out, EFBIG},
+        {"a folder that is a file", Setup::None, notFolder, ENOTDIR},
+    };
+    PreviewWindow window(report, report.layout().document);
+    for (const auto& c : cases) {
+        for (const char* name : {"atskaite.pdf", "atskaite.rtf", "atskaite.txt", "atskaite.xlsx"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + name);
+            if (c.setup == Setup::FullDisk && !(disk && disk->isMounted())) {
+                std::printf("[  NOTE    ] %s left out: a small disk needs root\n", c.what);
+                break;
+            }
+            const QString target = QDir(c.folder).filePath(name);
+            const QString earlier = c.folder == notFolder ? notFolder : target;
+            {
+                QFile f(earlier);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write("vecs");
+            }
+            if (c.setup == Setup::FullDisk) {
+                ASSERT_TRUE(disk->fill(0));
+            }
+            prompts.messages.clear();
+            {
+                std::optional<kv::test::FileSizeLimit> limit;
+                if (c.setup == Setup::Limit)
+                    limit.emplace(1024);
+                EXPECT_FALSE(window.saveTo(target));
+            }
+            ASSERT_EQ(prompts.messages.size(), 1);
+            const QString shown = prompts.messages[0].shown;
+            if (c.setup == Setup::Limit && QFileInfo(target).suffix() == u"xlsx") {
+                // the work file named under the report's own file
+                const QString heading = QStringLiteral("Atskaiti neizdevās saglabāt failā %1 !!!\n").arg(target);
+                EXPECT_TRUE(shown.startsWith(heading)) << shown.toStdString();
+                EXPECT_TRUE(kv::test::workFileRefused(QDir::tempPath(), c.error).match(shown.mid(heading.size())).hasMatch())
+                    << shown.toStdString();
+            } else {
+                EXPECT_EQ(shown, kv::test::refusedText(target, c.error));
+            }
+            EXPECT_EQ(prompts.messages[0].detail, QString());
+
+            QFile kept(earlier);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), QByteArray("vecs"));
+            if (c.folder != notFolder) {
+                QStringList left =
+                    QDir(c.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+                left.removeAll(QStringLiteral(".kolvara-test-filler"));
+                EXPECT_EQ(left, QStringList{QString::fromLatin1(name)});
+            }
+            if (c.setup == Setup::FullDisk)
+                disk->release();
+            QFile::remove(earlier);
+        }
+    }
 }
 
 // Any export of a printout may hold personal codes: whatever the user's mask,
