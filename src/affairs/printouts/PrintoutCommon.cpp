@@ -6,6 +6,7 @@
 #include "platform/prompts/Prompts.h"
 #include "platform/report/Format.h"
 #include "platform/settings/Settings.h"
+#include "platform/settings/WriteRefusal.h"
 
 #include <QDir>
 
@@ -68,7 +69,7 @@ bool WriteSideFile(const QString& fileName, const QList<QStringList>& rows)
     for (const QStringList& row : rows)
         text += row.join(u'|') + QStringLiteral("\r\n");
     const QString path = SideFilePath(fileName);
-    const QString failed = QStringLiteral("Neizdevās ierakstīt failu \"%1\" !!!").arg(path);
+    const QString failed = kv::settings::notWrittenText(path, 0);
     // The lines hold personal codes: only their owner may read them, and
     // only into the user's own folder, checked as every start checks it.
     const kv::settings::Checked<QString> folder = kv::settings::ownDataFolder();
@@ -81,10 +82,10 @@ bool WriteSideFile(const QString& fileName, const QList<QStringList>& rows)
         kv::prompts().failure(failed, kv::settings::refusalMessage(*refused));
         return false;
     }
-    QString error;
-    if (kv::settings::writePrivateFile(path, kv::cp1257::encode(text), &error))
+    int refused = 0;
+    if (kv::settings::writePrivateFile(path, kv::cp1257::encode(text), nullptr, &refused))
         return true;
-    kv::prompts().failure(failed, error);
+    kv::prompts().failure(kv::settings::notWrittenText(path, refused));
     return false;
 }
 

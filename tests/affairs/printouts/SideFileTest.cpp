@@ -5,12 +5,20 @@
 #include "affairs/printouts/PrintoutCommon.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/settings/Settings.h"
+#include "support/FileSizeLimit.h"
 #include "support/QStringPrinting.h"
+#include "support/RefusedWrite.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
 
 #include <unistd.h>
 
@@ -68,7 +76,7 @@ TEST_F(SideFile, IsWrittenOnlyIntoADataFolderOfTheUsersOwn)
         }
         EXPECT_FALSE(written);
         ASSERT_EQ(prompts.messages.size(), 1);
-        EXPECT_EQ(prompts.messages[0].shown, QStringLiteral("Neizdevās ierakstīt failu \"%1\" !!!").arg(path));
+        EXPECT_EQ(prompts.messages[0].shown, QStringLiteral("Failu \"%1\" neizdevās ierakstīt !!!").arg(path));
         EXPECT_TRUE(prompts.messages[0].detail.startsWith(QStringLiteral("Kolvara neizmanto mapi %1 !!!").arg(c.refused)))
             << prompts.messages[0].detail.toStdString();
         EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
@@ -108,6 +116,58 @@ TEST_F(SideFile, ALinkUnderItsNameIsLeftAsItIs)
         QFile named(path);
         ASSERT_TRUE(named.open(QIODevice::ReadOnly));
         EXPECT_EQ(named.readAll(), QByteArray("viņu rindas\r\n")); // still the same file under the name
+    }
+}
+
+// A side file its disk does not take (full, a file-size limit) is told in
+// the box itself by the system's reason, naming the file; the earlier file
+// stays as it was and nothing is left beside it.
+TEST_F(SideFile, AWriteTheDiskRefusesIsToldInTheBoxByItsReason)
+{
+    std::optional<kv::test::SmallDisk> disk;
+    if (::getuid() == 0)
+        disk.emplace(tempPath("pilns"), 64 * 1024);
+    const struct {
+        const char* what;
+        bool full; // else the file-size limit
+        QString folder;
+        int error;
+    } cases[] = {
+        {"a full disk", true, tempPath("pilns"), ENOSPC},
+        {"a file-size limit", false, tempPath("dati"), EFBIG},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.full && !(disk && disk->isMounted())) {
+            std::printf("[  NOTE    ] %s left out: a small disk needs root\n", c.what);
+            continue;
+        }
+        kv::settings::setDataFolder(c.folder);
+        ASSERT_TRUE(kv::settings::makePrivateFolder(c.folder));
+        const QString path = kv::affairs::SideFilePath("IndividStudPlans.csv");
+        ASSERT_EQ(QFileInfo(path).path(), c.folder);
+        ASSERT_TRUE(kv::settings::writePrivateFile(path, "vecs"));
+        if (c.full) {
+            ASSERT_TRUE(disk->fill(0));
+        }
+        prompts.messages.clear();
+        {
+            std::optional<kv::test::FileSizeLimit> limit;
+            if (!c.full)
+                limit.emplace(8);
+            EXPECT_FALSE(kv::affairs::WriteSideFile("IndividStudPlans.csv", {{"Ābele", "Līga", "010203-12345"}}));
+        }
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_EQ(prompts.messages[0].shown, kv::test::refusedText(path, c.error));
+        EXPECT_EQ(prompts.messages[0].detail, QString());
+        QFile kept(path);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("vecs"));
+        QStringList left = QDir(c.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.removeAll(QStringLiteral(".kolvara-test-filler"));
+        EXPECT_EQ(left, QStringList{QStringLiteral("IndividStudPlans.csv")});
+        if (c.full)
+            disk->release();
     }
 }
 
