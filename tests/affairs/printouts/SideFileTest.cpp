@@ -5,6 +5,7 @@
 #include "affairs/printouts/PrintoutCommon.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/settings/Settings.h"
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/QStringPrinting.h"
 #include "support/RefusedWrite.h"
@@ -160,12 +161,8 @@ TEST_F(SideFile, AWriteTheDiskRefusesIsToldInTheBoxByItsReason)
         ASSERT_EQ(prompts.messages.size(), 1);
         EXPECT_EQ(prompts.messages[0].shown, kv::test::refusedText(path, c.error));
         EXPECT_EQ(prompts.messages[0].detail, QString());
-        QFile kept(path);
-        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-        EXPECT_EQ(kept.readAll(), QByteArray("vecs"));
-        QStringList left = QDir(c.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        left.removeAll(QStringLiteral(".kolvara-test-filler"));
-        EXPECT_EQ(left, QStringList{QStringLiteral("IndividStudPlans.csv")});
+        EXPECT_EQ(kv::test::fileBytes(path), QByteArray("vecs"));
+        EXPECT_EQ(kv::test::SmallDisk::namesIn(c.folder), QStringList{QStringLiteral("IndividStudPlans.csv")});
         if (c.full)
             disk->release();
     }

@@ -6,6 +6,7 @@
 #include "platform/report/RtfExport.h"
 #include "platform/report/WorkbookExport.h"
 #include "platform/settings/DecimalPoint.h"
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/ProgramWait.h"
 #include "support/QStringPrinting.h"
@@ -345,14 +346,9 @@ TEST_F(ReportExport, ASaveTheSystemRefusesIsToldInTheBoxByItsReason)
             }
             EXPECT_EQ(prompts.messages[0].detail, QString());
 
-            QFile kept(earlier);
-            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-            EXPECT_EQ(kept.readAll(), QByteArray("vecs"));
+            EXPECT_EQ(kv::test::fileBytes(earlier), QByteArray("vecs"));
             if (c.folder != notFolder) {
-                QStringList left =
-                    QDir(c.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-                left.removeAll(QStringLiteral(".kolvara-test-filler"));
-                EXPECT_EQ(left, QStringList{QString::fromLatin1(name)});
+                EXPECT_EQ(kv::test::SmallDisk::namesIn(c.folder), QStringList{QString::fromLatin1(name)});
             }
             if (c.setup == Setup::FullDisk)
                 disk->release();

@@ -8,6 +8,7 @@
 #include "platform/workbook/XlsWriter.h"
 #include "platform/workbook/XlsxWriter.h"
 #include "platform/zip/Zip.h"
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/FolderWatch.h"
 #include "support/OtherUser.h"
@@ -261,28 +262,19 @@ TEST_F(PrivateWriters, AFileTheSystemRefusesIsToldByItsReason)
                 EXPECT_EQ(*said, kv::test::refusedText(target, c.error));
             }
 
-            QFile kept(earlier);
-            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-            EXPECT_EQ(kept.readAll(), QByteArray("vecs"));
+            EXPECT_EQ(kv::test::fileBytes(earlier), QByteArray("vecs"));
             if (c.folder != notFolder) {
-                QStringList left =
-                    QDir(c.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-                left.removeAll(QStringLiteral(".kolvara-test-filler"));
-                EXPECT_EQ(left, QStringList{QString::fromLatin1(road.file)});
+                EXPECT_EQ(kv::test::SmallDisk::namesIn(c.folder), QStringList{QString::fromLatin1(road.file)});
             }
-            QStringList work;
-            for (QDirIterator it(c.tmp, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-                 it.hasNext();) {
-                const QString file = it.next();
-                if (!file.endsWith(QStringLiteral("/.kolvara-test-filler")))
-                    work << file;
-            }
-            EXPECT_EQ(work, QStringList());
-
             if (c.setup == Setup::FullDisk)
                 disk->release();
             if (c.setup == Setup::FullTmp)
                 tmpDisk->release();
+            QStringList work;
+            for (QDirIterator it(c.tmp, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+                 it.hasNext();)
+                work << it.next();
+            EXPECT_EQ(work, QStringList());
             ::chmod(QFile::encodeName(c.folder).constData(), 0755);
             QFile::remove(earlier);
         }
