@@ -310,12 +310,12 @@ TEST_F(ReportExport, ASaveTheSystemRefusesIsToldInTheBoxByItsReason)
     };
     PreviewWindow window(report, report.layout().document);
     for (const auto& c : cases) {
+        if (c.setup == Setup::FullDisk && !(disk && disk->isMounted())) {
+            std::printf("[  NOTE    ] %s left out: a small disk needs root\n", c.what);
+            continue;
+        }
         for (const char* name : {"atskaite.pdf", "atskaite.rtf", "atskaite.txt", "atskaite.xlsx"}) {
             SCOPED_TRACE(std::string(c.what) + ", " + name);
-            if (c.setup == Setup::FullDisk && !(disk && disk->isMounted())) {
-                std::printf("[  NOTE    ] %s left out: a small disk needs root\n", c.what);
-                break;
-            }
             const QString target = QDir(c.folder).filePath(name);
             const QString earlier = c.folder == notFolder ? notFolder : target;
             {

@@ -216,15 +216,15 @@ TEST_F(PrivateWriters, AFileTheSystemRefusesIsToldByItsReason)
         {"a full private temporary folder", Setup::FullTmp, out, fullTmp, ENOSPC, Named::WorkFile},
     };
     for (const auto& c : cases) {
+        if ((c.setup == Setup::FullDisk || c.setup == Setup::FullTmp) && !(disk && disk->isMounted())) {
+            std::printf("[  NOTE    ] %s left out: a small disk needs root\n", c.what);
+            continue;
+        }
         for (const Road& road : kRoads) {
             const QString name = QString::fromLatin1(road.name);
             if (name != u"xlsx workbook" && name != u"xls workbook" && name != u"zip archive")
                 continue; // the Word document and the bytes' own writer are told by tests of their own
             SCOPED_TRACE(std::string(c.what) + ", " + road.name);
-            if ((c.setup == Setup::FullDisk || c.setup == Setup::FullTmp) && !(disk && disk->isMounted())) {
-                std::printf("[  NOTE    ] %s left out: a small disk needs root\n", c.what);
-                continue;
-            }
             if (c.setup == Setup::FullTmp && !road.byName)
                 continue; // written at once beside its target: no work file
             const QString target = QDir(c.folder).filePath(QString::fromLatin1(road.file));
