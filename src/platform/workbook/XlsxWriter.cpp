@@ -92,14 +92,16 @@ bool XlsxWriter::close()
         return false;
     errno = 0;
     const lxw_error result = workbook_close(d->workbook);
-    // The library tells a refused write of its files by these codes alone,
-    // and leaves the system's error number of that write: told naming the
-    // work file, in the private temporary folder, as it is that disk (or a
-    // file-size limit on that file) that refused it.
+    // The library tells a refused write of its files by these codes (or
+    // another, with a disk that takes no more met on the way), and leaves
+    // the system's error number of that write: told naming the work file, in
+    // the private temporary folder, as it is that disk (or a file-size limit
+    // on that file) that refused it.
     const int failed = errno;
     d->workbook = nullptr;
-    if (result == LXW_ERROR_ZIP_FILE_OPERATION || result == LXW_ERROR_CREATING_XLSX_FILE
-        || result == LXW_ERROR_CREATING_TMPFILE) {
+    if (result != LXW_NO_ERROR
+        && (result == LXW_ERROR_ZIP_FILE_OPERATION || result == LXW_ERROR_CREATING_XLSX_FILE
+            || result == LXW_ERROR_CREATING_TMPFILE || kv::settings::diskRefusesWrites(failed))) {
         QFile::remove(d->temporary);
         m_error = kv::settings::notWrittenText(d->temporary, failed);
         return false;
