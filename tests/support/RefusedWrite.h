@@ -6,7 +6,6 @@
 // the program's rule, so a test sees when that rule says otherwise. Header
 // only.
 
-#include <QRegularExpression>
 #include <QString>
 
 #include <cerrno>
@@ -27,16 +26,12 @@ inline QString refusedText(const QString& path, int error)
     return QStringLiteral("Failu \"%1\" neizdevās ierakstīt (%2) !!!").arg(path, systemWords(error));
 }
 
-// What is told of a work file the program made somewhere under `folder`
-// (its private temporary folder, a run's work folder) refused with
-// `error`: the work file's own name, random, is all that is not known.
-inline QRegularExpression workFileRefused(const QString& folder, int error)
+// What is told when the work file the program writes first in `folder`
+// (its private temporary folder, a run's work folder) is refused there with
+// `error`: that folder named, as it is its disk that refused.
+inline QString folderRefusedText(const QString& folder, int error)
 {
-    return QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(QStringLiteral("Failu \"") + folder)
-                              + QStringLiteral("/([^/]+/)*darbs-[0-9a-z]+\\.kvpart")
-                              + QRegularExpression::escape(QStringLiteral("\" neizdevās ierakstīt (")
-                                                           + systemWords(error) + QStringLiteral(") !!!"))
-                              + QStringLiteral("$"));
+    return QStringLiteral("Mapē \"%1\" neizdevās ierakstīt failu (%2) !!!").arg(folder, systemWords(error));
 }
 
 } // namespace kv::test

@@ -5,6 +5,7 @@
 #include "platform/settings/WriteRefusal.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <cerrno>
 #include <xlsxwriter.h>
@@ -94,16 +95,15 @@ bool XlsxWriter::close()
     const lxw_error result = workbook_close(d->workbook);
     // The library tells a refused write of its files by these codes (or
     // another, with a disk that takes no more met on the way), and leaves
-    // the system's error number of that write: told naming the work file, in
-    // the private temporary folder, as it is that disk (or a file-size limit
-    // on that file) that refused it.
+    // the system's error number of that write: told naming the private
+    // temporary folder, as it is that folder's disk that refused it.
     const int failed = errno;
     d->workbook = nullptr;
     if (result != LXW_NO_ERROR
         && (result == LXW_ERROR_ZIP_FILE_OPERATION || result == LXW_ERROR_CREATING_XLSX_FILE
             || result == LXW_ERROR_CREATING_TMPFILE || kv::settings::diskRefusesWrites(failed))) {
         QFile::remove(d->temporary);
-        m_error = kv::settings::notWrittenText(d->temporary, failed);
+        m_error = kv::settings::workFileNotWrittenText(m_path, QFileInfo(d->temporary).absolutePath(), failed);
         return false;
     }
     if (!check(result, QStringLiteral("Darbgrāmatu \"%1\" neizdevās ierakstīt").arg(m_path))) {

@@ -117,14 +117,16 @@ bool ZipWriter::close()
         zip_error_t* error = zip_get_error(m_zip);
         // The archive's own file could not be written (its temporary file
         // made, written, closed or renamed, or a disk that takes no more met
-        // on the way): the system's reason, naming the work file, whose disk
-        // refused it. A file to pack that could not be read is told in the
-        // library's words.
+        // on the way): the system's reason, naming the work file's folder,
+        // whose disk refused it. A file to pack that could not be read is
+        // told in the library's words.
         const int code = zip_error_code_zip(error);
         const int system = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
         const bool written = code == ZIP_ER_WRITE || code == ZIP_ER_TMPOPEN || code == ZIP_ER_CLOSE
             || code == ZIP_ER_RENAME || kv::settings::diskRefusesWrites(system);
-        m_error = written && system != 0 ? kv::settings::notWrittenText(m_work, system) : errorText(error);
+        m_error = written && system != 0
+            ? kv::settings::workFileNotWrittenText(m_path, QFileInfo(m_work).absolutePath(), system)
+            : errorText(error);
         zip_discard(m_zip);
         m_zip = nullptr;
         QFile::remove(m_work);

@@ -516,9 +516,8 @@ TEST_F(BackupTest, AFolderThatTakesNoArchiveIsToldBeforeTheCopy)
 
 // A disk that fills while the archive is packed is found only at the end:
 // the box itself says that the archive was not written, with the system's
-// words, naming the file whose write was refused: the archive in its
-// folder, or the archive's work file beside the copy when it is the
-// temporary folder's disk that fills. No archive stands there, and nothing
+// words, naming the archive, or the folder where it is packed beside the
+// copy when it is the temporary folder's disk that fills. No archive stands there, and nothing
 // is left in either.
 TEST_F(BackupTest, ADiskThatFillsWhilePackingIsToldInTheBox)
 {
@@ -553,7 +552,8 @@ TEST_F(BackupTest, ADiskThatFillsWhilePackingIsToldInTheBox)
         const QString said = out.message.section(u'\n', 1, -1);
         EXPECT_TRUE(out.message.startsWith("Arhīva fails nav izveidots !!!\n")) << out.message.toStdString();
         if (c.temporary) {
-            EXPECT_TRUE(kv::test::workFileRefused(small, ENOSPC).match(said).hasMatch()) << said.toStdString();
+            EXPECT_EQ(said, kv::test::folderRefusedText(QFileInfo(job.copyPath()).path(), ENOSPC));
+            EXPECT_TRUE(job.copyPath().startsWith(small + u'/')) << job.copyPath().toStdString();
         } else {
             EXPECT_EQ(said, kv::test::refusedText(archive, ENOSPC));
         }

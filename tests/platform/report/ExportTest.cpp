@@ -18,7 +18,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QPrinter>
 #include <QProcess>
@@ -285,10 +284,9 @@ TEST_F(ReportExport, AFileThatCannotBeWrittenIsReported)
 }
 
 // A report saved where its disk or its folder does not take it is told in
-// the box itself by the system's reason, naming the file whose write was
-// refused (a workbook's work file in the private temporary folder, where it
-// outgrows a file-size limit first); the earlier file stays as it was and
-// nothing is left beside it.
+// the box itself by the system's reason, naming the file (a workbook too,
+// which outgrows a file-size limit first where the library writes it); the
+// earlier file stays as it was and nothing is left beside it.
 TEST_F(ReportExport, ASaveTheSystemRefusesIsToldInTheBoxByItsReason)
 {
     std::optional<kv::test::SmallDisk> disk;
@@ -334,16 +332,7 @@ TEST_F(ReportExport, ASaveTheSystemRefusesIsToldInTheBoxByItsReason)
                 EXPECT_FALSE(window.saveTo(target));
             }
             ASSERT_EQ(prompts.messages.size(), 1);
-            const QString shown = prompts.messages[0].shown;
-            if (c.setup == Setup::Limit && QFileInfo(target).suffix() == u"xlsx") {
-                // the work file named under the report's own file
-                const QString heading = QStringLiteral("Atskaiti neizdevās saglabāt failā %1 !!!\n").arg(target);
-                EXPECT_TRUE(shown.startsWith(heading)) << shown.toStdString();
-                EXPECT_TRUE(kv::test::workFileRefused(QDir::tempPath(), c.error).match(shown.mid(heading.size())).hasMatch())
-                    << shown.toStdString();
-            } else {
-                EXPECT_EQ(shown, kv::test::refusedText(target, c.error));
-            }
+            EXPECT_EQ(prompts.messages[0].shown, kv::test::refusedText(target, c.error));
             EXPECT_EQ(prompts.messages[0].detail, QString());
 
             EXPECT_EQ(kv::test::fileBytes(earlier), QByteArray("vecs"));

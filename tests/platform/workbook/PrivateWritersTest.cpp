@@ -174,10 +174,9 @@ TEST_F(PrivateWriters, AReportFolderOnAnotherDiskGetsTheFileTheSameWay)
 }
 
 // A file its disk or its folder does not take is told by the system's
-// reason, naming the file whose write was refused: the target, or the work
-// file in the private temporary folder when it is that disk that is full or
-// the work file that outgrows a file-size limit. A folder that keeps the
-// file out is told as a file that may be open or protected. The earlier
+// reason, naming the file, or the private temporary folder when it is that
+// folder's disk that is full (where the libraries write first). A folder
+// that keeps the file out is told as a file that may be open or protected. The earlier
 // file stays as it was, and nothing is left beside it nor in the private
 // folder. Written by a clerk when the test runs as root.
 TEST_F(PrivateWriters, AFileTheSystemRefusesIsToldByItsReason)
@@ -199,7 +198,7 @@ TEST_F(PrivateWriters, AFileTheSystemRefusesIsToldByItsReason)
         tmpDisk.emplace(fullTmp, 256 * 1024, 0700, who, who);
     }
     const QString notFolder = tempPath(QStringLiteral("fails.txt"));
-    enum class Named { Target, WorkFile };
+    enum class Named { Target, PrivateFolder };
     enum class Setup { None, Closed, FullDisk, Limit, FullTmp };
     const struct {
         const char* what;
@@ -211,9 +210,9 @@ TEST_F(PrivateWriters, AFileTheSystemRefusesIsToldByItsReason)
     } cases[] = {
         {"a folder that keeps it out", Setup::Closed, tempPath(QStringLiteral("slegta")), tmp, EACCES, Named::Target},
         {"a full disk", Setup::FullDisk, tempPath(QStringLiteral("pilns")), tmp, ENOSPC, Named::Target},
-        {"a file-size limit", Setup::Limit, out, tmp, EFBIG, Named::WorkFile},
+        {"a file-size limit", Setup::Limit, out, tmp, EFBIG, Named::Target},
         {"a folder that is a file", Setup::None, notFolder, tmp, ENOTDIR, Named::Target},
-        {"a full private temporary folder", Setup::FullTmp, out, fullTmp, ENOSPC, Named::WorkFile},
+        {"a full private temporary folder", Setup::FullTmp, out, fullTmp, ENOSPC, Named::PrivateFolder},
     };
     for (const auto& c : cases) {
         if ((c.setup == Setup::FullDisk || c.setup == Setup::FullTmp) && !(disk && disk->isMounted())) {
@@ -256,8 +255,9 @@ TEST_F(PrivateWriters, AFileTheSystemRefusesIsToldByItsReason)
                 return road.write(target);
             });
             ASSERT_TRUE(said);
-            if (road.byName && c.byLibrary == Named::WorkFile) {
-                EXPECT_TRUE(kv::test::workFileRefused(c.tmp, c.error).match(*said).hasMatch()) << said->toStdString();
+            if (road.byName && c.byLibrary == Named::PrivateFolder) {
+                const QString own = QDir(c.tmp).filePath(QStringLiteral("kolvara-") + kv::test::loginName(who));
+                EXPECT_EQ(*said, kv::test::folderRefusedText(own, c.error));
             } else {
                 EXPECT_EQ(*said, kv::test::refusedText(target, c.error));
             }
