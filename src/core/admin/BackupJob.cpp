@@ -19,7 +19,6 @@
 #include <QProcess>
 #include <QThread>
 
-#include <cstring>
 #include <memory>
 
 namespace kv::core {
@@ -106,10 +105,11 @@ QString BackupJob::start(const BackupRequest& request)
     // the copy lives in a folder only this user can enter, removed at the end
     m_work = std::make_unique<kv::settings::WorkFolder>(copiesName());
     if (!m_work->isOpen()) {
-        const QString error = QString::fromLocal8Bit(std::strerror(m_work->errorCode()));
+        // the temporary folder takes no folder for the copy: told naming it
+        why = kv::settings::workFileNotWrittenText(archive, QDir::tempPath(), m_work->errorCode());
         m_work.reset();
         m_running = true;
-        finish(false, error);
+        finish(false, {}, why);
         return {};
     }
     m_copy = QFileInfo(m_work->file()).dir().filePath(name + QStringLiteral(".cpy"));

@@ -514,6 +514,37 @@ TEST_F(BackupTest, AFolderThatTakesNoArchiveIsToldBeforeTheCopy)
     }
 }
 
+// The copy of the database is made in a folder of its own in the temporary
+// folder: a temporary folder that takes no folder of the user's is told in
+// the box itself, naming it, with the system's words; nothing is begun.
+// Asked as the system decides for the program's user (the clerk when the
+// tests run as root).
+TEST_F(BackupTest, ATemporaryFolderThatTakesNoCopyIsToldInTheBox)
+{
+    const uid_t who = kv::test::programUser();
+    ASSERT_EQ(::chmod(QFile::encodeName(tempPath({})).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(tempPath("arhivi")).constData(), 0777), 0);
+    // the user's own temporary folder, which the user may read but not write
+    const QString tmp = tempPath("tmp-lasamais");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    ASSERT_TRUE(kv::test::chownAll(tmp, who, who));
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp).constData(), 0555), 0);
+    const std::optional<QString> said = kv::test::saidAs(who, [&] {
+        ::setenv("TMPDIR", QFile::encodeName(tmp).constData(), 1);
+        BackupJob job;
+        QString told;
+        QObject::connect(&job, &BackupJob::finished, [&](bool ok, const QString& message, const QString& detail) {
+            told = QString::number(ok) + u'|' + message + u'|' + detail;
+        });
+        return job.start(request()) + u'|' + told;
+    });
+    ASSERT_TRUE(said);
+    EXPECT_EQ(*said, "|0|Arhīva fails nav izveidots !!!\n" + kv::test::folderRefusedText(tmp, EACCES) + u'|');
+    EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(tempPath("arhivi")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
+}
+
 // A disk that fills while the archive is packed is found only at the end:
 // the box itself says that the archive was not written, with the system's
 // words, naming the archive, or the folder where it is packed beside the
