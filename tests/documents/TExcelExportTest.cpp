@@ -3,7 +3,7 @@
 #include "core/Session.h"
 #include "platform/workbook/XlsxReader.h"
 #include "support/QStringPrinting.h"
-#include "support/RefusedWrite.h"
+#include "support/RefusedWrites.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -5,21 +5,14 @@
 #include "affairs/printouts/PrintoutCommon.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/settings/Settings.h"
-#include "support/FileBytes.h"
-#include "support/FileSizeLimit.h"
 #include "support/QStringPrinting.h"
-#include "support/RefusedWrite.h"
-#include "support/SmallDisk.h"
+#include "support/RefusedWrites.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <cerrno>
-#include <cstdio>
-#include <optional>
 
 #include <unistd.h>
 
@@ -77,9 +70,10 @@ TEST_F(SideFile, IsWrittenOnlyIntoADataFolderOfTheUsersOwn)
         }
         EXPECT_FALSE(written);
         ASSERT_EQ(prompts.messages.size(), 1);
-        EXPECT_EQ(prompts.messages[0].shown, QStringLiteral("Failu \"%1\" neizdevās ierakstīt !!!").arg(path));
-        EXPECT_TRUE(prompts.messages[0].detail.startsWith(QStringLiteral("Kolvara neizmanto mapi %1 !!!").arg(c.refused)))
-            << prompts.messages[0].detail.toStdString();
+        EXPECT_TRUE(prompts.messages[0].shown.startsWith(
+            QStringLiteral("Failu \"%1\" neizdevās ierakstīt !!!\nKolvara neizmanto mapi %2 !!!").arg(path, c.refused)))
+            << prompts.messages[0].shown.toStdString();
+        EXPECT_EQ(prompts.messages[0].detail, QString());
         EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
     qputenv("XDG_DATA_HOME", oldDataHome);
@@ -108,8 +102,10 @@ TEST_F(SideFile, ALinkUnderItsNameIsLeftAsItIs)
         prompts.messages.clear();
         EXPECT_FALSE(kv::affairs::WriteSideFile("AkademiskaIzzinaVLB.csv", {{"Ābele", "Līga", "010203-12345"}}));
         ASSERT_EQ(prompts.messages.size(), 1);
-        EXPECT_TRUE(prompts.messages[0].detail.startsWith(QStringLiteral("Kolvara neizmanto failu %1 !!!").arg(path)))
-            << prompts.messages[0].detail.toStdString();
+        EXPECT_TRUE(prompts.messages[0].shown.startsWith(
+            QStringLiteral("Failu \"%1\" neizdevās ierakstīt !!!\nKolvara neizmanto failu %1 !!!").arg(path)))
+            << prompts.messages[0].shown.toStdString();
+        EXPECT_EQ(prompts.messages[0].detail, QString());
         EXPECT_EQ(QFileInfo(path).isSymLink(), !hardLink);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("viņu rindas\r\n"));
@@ -120,52 +116,41 @@ TEST_F(SideFile, ALinkUnderItsNameIsLeftAsItIs)
     }
 }
 
-// A side file its disk does not take (full, a file-size limit) is told in
-// the box itself by the system's reason, naming the file; the earlier file
-// stays as it was and nothing is left beside it.
-TEST_F(SideFile, AWriteTheDiskRefusesIsToldInTheBoxByItsReason)
+// A side file the system does not take (a full disk, a file-size limit) is
+// told in the box itself by the system's reason, naming the file; a data
+// folder that is a file, and an earlier file the system keeps from being
+// made the user's alone, are refused by the check of the user's own folder
+// and file, told in the box as well. The earlier file stays as it was and
+// nothing is left beside it.
+TEST_F(SideFile, AWriteTheSystemRefusesIsToldInTheBoxByItsReason)
 {
-    std::optional<kv::test::SmallDisk> disk;
-    if (::getuid() == 0)
-        disk.emplace(tempPath("pilns"), 64 * 1024);
-    const struct {
-        const char* what;
-        bool full; // else the file-size limit
-        QString folder;
-        int error;
-    } cases[] = {
-        {"a full disk", true, tempPath("pilns"), ENOSPC},
-        {"a file-size limit", false, tempPath("dati"), EFBIG},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.full && !(disk && disk->isMounted())) {
-            std::printf("[  NOTE    ] %s left out: a small disk needs root\n", c.what);
-            continue;
-        }
-        kv::settings::setDataFolder(c.folder);
-        ASSERT_TRUE(kv::settings::makePrivateFolder(c.folder));
-        const QString path = kv::affairs::SideFilePath("IndividStudPlans.csv");
-        ASSERT_EQ(QFileInfo(path).path(), c.folder);
-        ASSERT_TRUE(kv::settings::writePrivateFile(path, "vecs"));
-        if (c.full) {
-            ASSERT_TRUE(disk->fill(0));
-        }
-        prompts.messages.clear();
-        {
-            std::optional<kv::test::FileSizeLimit> limit;
-            if (!c.full)
-                limit.emplace(8);
-            EXPECT_FALSE(kv::affairs::WriteSideFile("IndividStudPlans.csv", {{"Ābele", "Līga", "010203-12345"}}));
-        }
-        ASSERT_EQ(prompts.messages.size(), 1);
-        EXPECT_EQ(prompts.messages[0].shown, kv::test::refusedText(path, c.error));
-        EXPECT_EQ(prompts.messages[0].detail, QString());
-        EXPECT_EQ(kv::test::fileBytes(path), QByteArray("vecs"));
-        EXPECT_EQ(kv::test::SmallDisk::namesIn(c.folder), QStringList{QStringLiteral("IndividStudPlans.csv")});
-        if (c.full)
-            disk->release();
-    }
+    const QString name = QStringLiteral("IndividStudPlans.csv");
+    kv::test::eachRefusedWrite(
+        tempPath("dati"), name,
+        [&](kv::test::RefusedWriteStage& stage) {
+            kv::settings::setDataFolder(stage.folder());
+            prompts.messages.clear();
+        },
+        [&](kv::test::RefusedWriteStage&) {
+            EXPECT_FALSE(kv::affairs::WriteSideFile(name, {{"Ābele", "Līga", "010203-12345"}}));
+        },
+        [&](const kv::test::RefusedWrite& c, kv::test::RefusedWriteStage& stage) {
+            ASSERT_EQ(kv::affairs::SideFilePath(name), stage.target());
+            const QString heading = QStringLiteral("Failu \"%1\" neizdevās ierakstīt !!!\n").arg(stage.target());
+            ASSERT_EQ(prompts.messages.size(), 1);
+            const QString shown = prompts.messages[0].shown;
+            if (c.kind == kv::test::Refused::FolderIsFile) {
+                EXPECT_TRUE(shown.startsWith(heading + QStringLiteral("Kolvara neizmanto mapi %1 !!!").arg(stage.folder())))
+                    << shown.toStdString();
+            } else if (c.kind == kv::test::Refused::ReplaceRefused) {
+                EXPECT_TRUE(shown.startsWith(heading + QStringLiteral("Kolvara nevar izmantot failu %1 !!!\nSistēmas kļūda: %2")
+                                                           .arg(stage.target(), kv::test::systemWords(EPERM))))
+                    << shown.toStdString();
+            } else {
+                kv::test::expectToldOnce(prompts, stage.said());
+            }
+            EXPECT_EQ(prompts.messages[0].detail, QString());
+        });
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/zip/Zip.h"
 #include "support/OtherUser.h"
-#include "support/RefusedWrite.h"
+#include "support/RefusedWrites.h"
 #include "support/ServerUser.h"
 #include "support/SmallDisk.h"
 #include "support/SmtpTestServer.h"

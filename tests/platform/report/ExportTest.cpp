@@ -6,13 +6,10 @@
 #include "platform/report/RtfExport.h"
 #include "platform/report/WorkbookExport.h"
 #include "platform/settings/DecimalPoint.h"
-#include "support/FileBytes.h"
-#include "support/FileSizeLimit.h"
 #include "support/ProgramWait.h"
 #include "support/QStringPrinting.h"
 #include "support/Python3.h"
-#include "support/RefusedWrite.h"
-#include "support/SmallDisk.h"
+#include "support/RefusedWrites.h"
 #include "support/TestSupport.h"
 #include "support/Workstation.h"
 
@@ -25,10 +22,7 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
-#include <cerrno>
 #include <clocale>
-#include <cstdio>
-#include <optional>
 #include <string>
 
 using namespace kv::report;
@@ -283,66 +277,22 @@ TEST_F(ReportExport, AFileThatCannotBeWrittenIsReported)
     EXPECT_EQ(exportReport(report, tempPath("nav/tādas/mapes.txt"), &error), RunStatus::Failed);
 }
 
-// A report saved where its disk or its folder does not take it is told in
-// the box itself by the system's reason, naming the file (a workbook too,
-// which outgrows a file-size limit first where the library writes it); the
-// earlier file stays as it was and nothing is left beside it.
+// A report saved where its disk or its folder does not take it (or where
+// the system keeps the earlier file from being replaced) is told in the box
+// itself by the system's reason, naming the file; the earlier file stays as
+// it was and nothing is left beside it.
 TEST_F(ReportExport, ASaveTheSystemRefusesIsToldInTheBoxByItsReason)
 {
-    std::optional<kv::test::SmallDisk> disk;
-    if (::getuid() == 0)
-        disk.emplace(tempPath("pilns"), 256 * 1024);
-    const QString notFolder = tempPath("fails.txt");
-    const QString out = tempPath("izvade");
-    ASSERT_TRUE(QDir().mkpath(out));
-    enum class Setup { FullDisk, Limit, None };
-    const struct {
-        const char* what;
-        Setup setup;
-        QString folder;
-        int error;
-    } cases[] = {
-        {"a full disk", Setup::FullDisk, tempPath("pilns"), ENOSPC},
-        {"a file-size limit", Setup::Limit, out, EFBIG},
-        {"a folder that is a file", Setup::None, notFolder, ENOTDIR},
-    };
     PreviewWindow window(report, report.layout().document);
-    for (const auto& c : cases) {
-        if (c.setup == Setup::FullDisk && !(disk && disk->isMounted())) {
-            std::printf("[  NOTE    ] %s left out: a small disk needs root\n", c.what);
-            continue;
-        }
-        for (const char* name : {"atskaite.pdf", "atskaite.rtf", "atskaite.txt", "atskaite.xlsx"}) {
-            SCOPED_TRACE(std::string(c.what) + ", " + name);
-            const QString target = QDir(c.folder).filePath(name);
-            const QString earlier = c.folder == notFolder ? notFolder : target;
-            {
-                QFile f(earlier);
-                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-                f.write("vecs");
-            }
-            if (c.setup == Setup::FullDisk) {
-                ASSERT_TRUE(disk->fill(0));
-            }
-            prompts.messages.clear();
-            {
-                std::optional<kv::test::FileSizeLimit> limit;
-                if (c.setup == Setup::Limit)
-                    limit.emplace(1024);
-                EXPECT_FALSE(window.saveTo(target));
-            }
-            ASSERT_EQ(prompts.messages.size(), 1);
-            EXPECT_EQ(prompts.messages[0].shown, kv::test::refusedText(target, c.error));
-            EXPECT_EQ(prompts.messages[0].detail, QString());
-
-            EXPECT_EQ(kv::test::fileBytes(earlier), QByteArray("vecs"));
-            if (c.folder != notFolder) {
-                EXPECT_EQ(kv::test::SmallDisk::namesIn(c.folder), QStringList{QString::fromLatin1(name)});
-            }
-            if (c.setup == Setup::FullDisk)
-                disk->release();
-            QFile::remove(earlier);
-        }
+    for (const char* name : {"atskaite.pdf", "atskaite.rtf", "atskaite.txt", "atskaite.xlsx"}) {
+        SCOPED_TRACE(name);
+        kv::test::eachRefusedWrite(
+            tempPath(name), QString::fromLatin1(name), [&](kv::test::RefusedWriteStage&) { prompts.messages.clear(); },
+            [&](kv::test::RefusedWriteStage& stage) { EXPECT_FALSE(window.saveTo(stage.target())); },
+            [&](const kv::test::RefusedWrite&, kv::test::RefusedWriteStage& stage) {
+                kv::test::expectToldOnce(prompts, stage.said());
+                EXPECT_EQ(prompts.messages[0].detail, QString());
+            });
     }
 }
 

@@ -14,7 +14,7 @@
 #include "support/OtherUser.h"
 #include "support/QStringPrinting.h"
 #include "support/Python3.h"
-#include "support/RefusedWrite.h"
+#include "support/RefusedWrites.h"
 #include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
