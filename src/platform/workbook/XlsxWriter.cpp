@@ -20,9 +20,11 @@ struct XlsxWriter::Impl {
 
 XlsxWriter::XlsxWriter(const QString& path) : d(std::make_unique<Impl>()), m_path(path)
 {
-    d->temporary = kv::settings::newPrivateWorkFile();
+    int notMade = 0;
+    d->temporary = kv::settings::newPrivateWorkFile({}, &notMade);
     if (d->temporary.isEmpty()) {
-        m_error = QStringLiteral("Darbgrāmatu \"%1\" nevar izveidot !!!").arg(path);
+        m_error = kv::settings::workFileNotMadeText(path, {}, notMade)
+                      .value_or(QStringLiteral("Darbgrāmatu \"%1\" nevar izveidot !!!").arg(path));
         return;
     }
     lxw_workbook_options options{};

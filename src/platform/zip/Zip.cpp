@@ -31,10 +31,12 @@ QString openErrorText(int code)
 
 ZipWriter::ZipWriter(const QString& archivePath, const QString& workFolder)
     : m_path(archivePath)
-    , m_work(kv::settings::newPrivateWorkFile(workFolder))
 {
+    int notMade = 0;
+    m_work = kv::settings::newPrivateWorkFile(workFolder, &notMade);
     if (m_work.isEmpty()) {
-        m_error = QStringLiteral("Nevar izveidot arhīvu %1").arg(QDir::toNativeSeparators(archivePath));
+        m_error = kv::settings::workFileNotMadeText(archivePath, workFolder, notMade)
+                      .value_or(QStringLiteral("Nevar izveidot arhīvu %1").arg(QDir::toNativeSeparators(archivePath)));
         return;
     }
     int code = 0;

@@ -175,7 +175,7 @@ TEST_F(PrivateWriters, AReportFolderOnAnotherDiskGetsTheFileTheSameWay)
 
 // A file its disk or its folder does not take is told by the system's
 // reason, naming the file, or the private temporary folder when it is that
-// folder's disk that is full (where the libraries write first). A folder
+// folder's disk that is full or read-only (where the libraries write first). A folder
 // that keeps the file out is told as a file that may be open or protected. The earlier
 // file stays as it was, and nothing is left beside it nor in the private
 // folder. Written by a clerk when the test runs as root.
@@ -199,7 +199,7 @@ TEST_F(PrivateWriters, AFileTheSystemRefusesIsToldByItsReason)
     }
     const QString notFolder = tempPath(QStringLiteral("fails.txt"));
     enum class Named { Target, PrivateFolder };
-    enum class Setup { None, Closed, FullDisk, Limit, FullTmp };
+    enum class Setup { None, Closed, FullDisk, Limit, FullTmp, ReadOnlyTmp };
     const struct {
         const char* what;
         Setup setup;
@@ -213,9 +213,12 @@ TEST_F(PrivateWriters, AFileTheSystemRefusesIsToldByItsReason)
         {"a file-size limit", Setup::Limit, out, tmp, EFBIG, Named::Target},
         {"a folder that is a file", Setup::None, notFolder, tmp, ENOTDIR, Named::Target},
         {"a full private temporary folder", Setup::FullTmp, out, fullTmp, ENOSPC, Named::PrivateFolder},
+        {"a private temporary folder on a disk mounted read-only", Setup::ReadOnlyTmp, out, fullTmp, EROFS,
+         Named::PrivateFolder},
     };
     for (const auto& c : cases) {
-        if ((c.setup == Setup::FullDisk || c.setup == Setup::FullTmp) && !(disk && disk->isMounted())) {
+        const bool onTmpDisk = c.setup == Setup::FullTmp || c.setup == Setup::ReadOnlyTmp;
+        if ((c.setup == Setup::FullDisk || onTmpDisk) && !(disk && disk->isMounted())) {
             std::printf("[  NOTE    ] %s left out: a small disk needs root\n", c.what);
             continue;
         }
@@ -224,7 +227,7 @@ TEST_F(PrivateWriters, AFileTheSystemRefusesIsToldByItsReason)
             if (name != u"xlsx workbook" && name != u"xls workbook" && name != u"zip archive")
                 continue; // the Word document and the bytes' own writer are told by tests of their own
             SCOPED_TRACE(std::string(c.what) + ", " + road.name);
-            if (c.setup == Setup::FullTmp && !road.byName)
+            if (onTmpDisk && !road.byName)
                 continue; // written at once beside its target: no work file
             const QString target = QDir(c.folder).filePath(QString::fromLatin1(road.file));
             const QString earlier = c.folder == notFolder ? notFolder : target;
@@ -245,6 +248,14 @@ TEST_F(PrivateWriters, AFileTheSystemRefusesIsToldByItsReason)
             }
             if (c.setup == Setup::FullTmp) {
                 ASSERT_TRUE(tmpDisk->fill(0));
+            }
+            if (c.setup == Setup::ReadOnlyTmp) {
+                // the user's private folder made there before the disk went read-only
+                const QString own = QDir(c.tmp).filePath(QStringLiteral("kolvara-") + kv::test::loginName(who));
+                ASSERT_TRUE(QDir().mkpath(own));
+                ASSERT_TRUE(kv::test::chownAll(own, who, who));
+                ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0700), 0);
+                ASSERT_TRUE(tmpDisk->remount(true));
             }
 
             const std::optional<QString> said = kv::test::saidAs(who, [&] {
@@ -270,6 +281,9 @@ TEST_F(PrivateWriters, AFileTheSystemRefusesIsToldByItsReason)
                 disk->release();
             if (c.setup == Setup::FullTmp)
                 tmpDisk->release();
+            if (c.setup == Setup::ReadOnlyTmp) {
+                ASSERT_TRUE(tmpDisk->remount(false));
+            }
             QStringList work;
             for (QDirIterator it(c.tmp, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
                  it.hasNext();)
