@@ -6,6 +6,7 @@
 #include "platform/report/RtfExport.h"
 #include "platform/report/WorkbookExport.h"
 #include "platform/settings/DecimalPoint.h"
+#include "support/OtherUser.h"
 #include "support/ProgramWait.h"
 #include "support/QStringPrinting.h"
 #include "support/Python3.h"
@@ -18,6 +19,7 @@
 #include <QLocale>
 #include <QPrinter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 #include <zip.h>
@@ -294,6 +296,31 @@ TEST_F(ReportExport, ASaveTheSystemRefusesIsToldInTheBoxByItsReason)
                 EXPECT_EQ(prompts.messages[0].detail, QString());
             });
     }
+}
+
+// A workbook is written first in the private temporary folder: when that
+// folder's disk is full while the report's folder has room, the box says
+// which report was not saved, and names that folder with the system's words.
+TEST_F(ReportExport, AWorkbookWhosePrivateFolderIsFullIsToldUnderTheReportsFile)
+{
+    const QString full = tempPath("pilns-tmp");
+    kv::test::SmallDisk disk(full, 256 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << "a small disk needs root";
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    const auto tmpBack = qScopeGuard([&] { qputenv("TMPDIR", tmpBefore); });
+    qputenv("TMPDIR", QFile::encodeName(full));
+    const QString own = QDir(full).filePath(QStringLiteral("kolvara-") + kv::test::loginName(::getuid()));
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_TRUE(disk.fill(0));
+    const QString target = tempPath("atskaite.xlsx");
+    PreviewWindow window(report, report.layout().document);
+    EXPECT_FALSE(window.saveTo(target));
+    kv::test::expectToldOnce(prompts, QStringLiteral("Atskaiti neizdevās saglabāt failā %1 !!!\n").arg(target)
+                                          + kv::test::folderRefusedText(own, ENOSPC));
+    disk.release();
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(kv::test::SmallDisk::namesIn(own), QStringList());
 }
 
 // Any export of a printout may hold personal codes: whatever the user's mask,
