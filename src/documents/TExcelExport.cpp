@@ -3,9 +3,11 @@
 #include "core/MyProcStrings.h"
 #include "documents/Numbers.h"
 #include "documents/ReportOutput.h"
+#include "platform/settings/WriteRefusal.h"
 #include "platform/workbook/XlsxWriter.h"
 
 #include <QFileInfo>
+#include <cerrno>
 #include <utility>
 
 namespace kv::documents {
@@ -39,8 +41,9 @@ TExcelExport::TExcelExport(const QString& fileName)
     const QFileInfo target(m_fileName);
     if (target.exists() && (target.isDir() || !target.isWritable() || !QFileInfo(target.absolutePath()).isWritable())) {
         m_cannotWrite = true;
-        m_error = QStringLiteral("Failu \"%1\" nevar aizstāt (tas varbūt ir atvērts citā programmā vai aizsargāts) !!!")
-                      .arg(m_fileName);
+        // told as the system answers the replace: a folder under the name,
+        // or a file or folder that may not be written
+        m_error = kv::settings::notWrittenText(m_fileName, target.isDir() ? EISDIR : EACCES);
     }
 }
 

@@ -2,10 +2,14 @@
 
 #include "core/Session.h"
 #include "platform/workbook/XlsxReader.h"
+#include "support/QStringPrinting.h"
+#include "support/RefusedWrites.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <cerrno>
 
 using namespace kv::documents;
 using kv::workbook::readXlsx;
@@ -156,13 +160,14 @@ TEST_F(ExcelExport, ReportsEveryFailureToItsCaller)
         EXPECT_EQ(sheets[0].cell(1, 0).text, QStringLiteral("laba"));
     }
     {
-        // the old file cannot be replaced
+        // the old file cannot be replaced: a folder stands under its name,
+        // told by the system's reason
         QDir(outDir).mkdir(QStringLiteral("aizņemts.xlsx"));
         TExcelExport xls(QStringLiteral("aizņemts.xlsx"));
         EXPECT_TRUE(xls.CannotWrite());
         xls.AddColumn(QStringLiteral("A"), TExcelExport::ftString);
         EXPECT_FALSE(xls.WriteRow());
-        EXPECT_TRUE(xls.ErrorText().contains(QStringLiteral("aizņemts.xlsx")));
+        EXPECT_EQ(xls.ErrorText(), kv::test::refusedText(outDir + QStringLiteral("aizņemts.xlsx"), EISDIR));
         EXPECT_FALSE(xls.Close());
         EXPECT_EQ(xls.RowCount(), 0);
     }

@@ -101,6 +101,31 @@ inline int forkAs(uid_t uid, const std::function<int()>& work)
     return WEXITSTATUS(status);
 }
 
+// What `work` says, run by forkAs() as the user `uid`: its text, told back
+// through a pipe (a few lines; the child's end is read once it has ended).
+// Nothing when the child could not tell it.
+inline std::optional<QString> saidAs(uid_t uid, const std::function<QString()>& work)
+{
+    int told[2];
+    if (::pipe(told) != 0)
+        return std::nullopt;
+    const int code = forkAs(uid, [&] {
+        ::close(told[0]);
+        const QByteArray said = work().toUtf8();
+        return ::write(told[1], said.constData(), size_t(said.size())) == said.size() ? 0 : 1;
+    });
+    ::close(told[1]);
+    QFile heard;
+    if (!heard.open(told[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(told[0]);
+        return std::nullopt;
+    }
+    const QByteArray said = heard.readAll();
+    if (code != 0)
+        return std::nullopt;
+    return QString::fromUtf8(said);
+}
+
 // Makes `p` start as the user `name` (`uid`, its groups `groups`, the first
 // its primary one) with the home `home`: the environment a login of that
 // user would give (HOME, the XDG folders below it, USER and LOGNAME; TMPDIR

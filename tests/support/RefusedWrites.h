@@ -50,6 +50,31 @@ inline constexpr RefusedWrite kRefusedWrites[] = {
     {"a replace the system refuses", Refused::ReplaceRefused},
 };
 
+// The system's words for the error number.
+inline QString systemWords(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// What the user is told of `path` refused with the system's `error`: a
+// target the system keeps from being replaced said so, anything else in the
+// system's words. Written out here, apart from the program's rule, so a test
+// sees when that rule says otherwise.
+inline QString refusedText(const QString& path, int error)
+{
+    if (error == EACCES || error == EPERM)
+        return QStringLiteral("Failu \"%1\" neizdevās aizstāt (tas varbūt ir atvērts vai aizsargāts) !!!").arg(path);
+    return QStringLiteral("Failu \"%1\" neizdevās ierakstīt (%2) !!!").arg(path, systemWords(error));
+}
+
+// What is told when the work file the program writes first in `folder`
+// (its private temporary folder, a run's work folder) is refused there with
+// `error`: that folder named, as it is its disk that refused.
+inline QString folderRefusedText(const QString& folder, int error)
+{
+    return QStringLiteral("Mapē \"%1\" neizdevās ierakstīt failu (%2) !!!").arg(folder, systemWords(error));
+}
+
 // Sets or clears the immutable flag of `path`: then nobody, root neither,
 // may replace, rename or remove it. Needs root.
 inline bool setImmutable(const QString& path, bool on)
@@ -152,26 +177,13 @@ public:
         return 0;
     }
     // What the user is told of `file` (the target unless given).
-    QString said(const QString& file = {}) const
-    {
-        const QString named = file.isEmpty() ? m_target : file;
-        if (m_kind == Refused::ReplaceRefused)
-            return QStringLiteral("Failu \"%1\" neizdevās aizstāt (tas varbūt ir atvērts vai aizsargāts) !!!").arg(named);
-        return QStringLiteral("Failu \"%1\" neizdevās ierakstīt (%2) !!!")
-            .arg(named, QString::fromLocal8Bit(std::strerror(errorNumber())));
-    }
+    QString said(const QString& file = {}) const { return refusedText(file.isEmpty() ? m_target : file, errorNumber()); }
 
     // The earlier file as it stands now ("vecs" when kept).
     QByteArray earlier() const { return fileBytes(m_earlier); }
     // What stands where the earlier file stands: its name alone when nothing
     // was left beside it.
-    QStringList besideEarlier() const
-    {
-        QStringList names = QFileInfo(m_earlier).dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                                 | QDir::NoDotAndDotDot);
-        names.removeAll(QStringLiteral(".kolvara-test-filler"));
-        return names;
-    }
+    QStringList besideEarlier() const { return SmallDisk::namesIn(QFileInfo(m_earlier).path()); }
     QString earlierName() const { return QFileInfo(m_earlier).fileName(); }
 
 private:

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <cerrno>
 
@@ -106,8 +107,18 @@ public:
             == 0;
     }
 
+    // Every name in `folder` (hidden ones too) but the filler's: what a
+    // program left there.
+    static QStringList namesIn(const QString& folder)
+    {
+        QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        names.removeAll(QString::fromLatin1(kFiller));
+        return names;
+    }
+
 private:
-    QString fillerPath() const { return QDir(m_path).filePath(QStringLiteral(".kolvara-test-filler")); }
+    static constexpr const char* kFiller = ".kolvara-test-filler";
+    QString fillerPath() const { return QDir(m_path).filePath(QString::fromLatin1(kFiller)); }
 
     QString m_path;
     bool m_mounted = false;

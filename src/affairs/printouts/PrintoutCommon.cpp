@@ -6,6 +6,7 @@
 #include "platform/prompts/Prompts.h"
 #include "platform/report/Format.h"
 #include "platform/settings/Settings.h"
+#include "platform/settings/WriteRefusal.h"
 
 #include <QDir>
 
@@ -68,23 +69,24 @@ bool WriteSideFile(const QString& fileName, const QList<QStringList>& rows)
     for (const QStringList& row : rows)
         text += row.join(u'|') + QStringLiteral("\r\n");
     const QString path = SideFilePath(fileName);
-    const QString failed = QStringLiteral("Neizdevās ierakstīt failu \"%1\" !!!").arg(path);
+    // a refusal names the folder or file and says why: in the box itself
+    const QString failed = kv::settings::notWrittenText(path, 0) + u'\n';
     // The lines hold personal codes: only their owner may read them, and
     // only into the user's own folder, checked as every start checks it.
     const kv::settings::Checked<QString> folder = kv::settings::ownDataFolder();
     if (!folder) {
-        kv::prompts().failure(failed, kv::settings::refusalMessage(folder.refusal()));
+        kv::prompts().failure(failed + kv::settings::refusalMessage(folder.refusal()));
         return false;
     }
     // one that stands there and is not the user's own is left as it is
     if (const auto refused = kv::settings::checkOwnFile(path)) {
-        kv::prompts().failure(failed, kv::settings::refusalMessage(*refused));
+        kv::prompts().failure(failed + kv::settings::refusalMessage(*refused));
         return false;
     }
-    QString error;
-    if (kv::settings::writePrivateFile(path, kv::cp1257::encode(text), &error))
+    int refused = 0;
+    if (kv::settings::writePrivateFile(path, kv::cp1257::encode(text), nullptr, &refused))
         return true;
-    kv::prompts().failure(failed, error);
+    kv::prompts().failure(kv::settings::notWrittenText(path, refused));
     return false;
 }
 

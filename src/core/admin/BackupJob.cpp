@@ -10,6 +10,7 @@
 #include "platform/db/Migrations.h"
 #include "platform/settings/Settings.h"
 #include "platform/settings/WorkFolder.h"
+#include "platform/settings/WriteRefusal.h"
 #include "platform/zip/Zip.h"
 
 #include <QDir>
@@ -18,7 +19,6 @@
 #include <QProcess>
 #include <QThread>
 
-#include <cstring>
 #include <memory>
 
 namespace kv::core {
@@ -105,10 +105,11 @@ QString BackupJob::start(const BackupRequest& request)
     // the copy lives in a folder only this user can enter, removed at the end
     m_work = std::make_unique<kv::settings::WorkFolder>(copiesName());
     if (!m_work->isOpen()) {
-        const QString error = QString::fromLocal8Bit(std::strerror(m_work->errorCode()));
+        // the temporary folder takes no folder for the copy: told naming it
+        why = kv::settings::workFileNotWrittenText(archive, QDir::tempPath(), m_work->errorCode());
         m_work.reset();
         m_running = true;
-        finish(false, error);
+        finish(false, {}, why);
         return {};
     }
     m_copy = QFileInfo(m_work->file()).dir().filePath(name + QStringLiteral(".cpy"));
@@ -277,7 +278,7 @@ void BackupJob::copyMade(const QString& error)
             // archive, and built beside the copy, in the run's work folder,
             // so that it goes with the run as the copy does
             if (!kv::zip::ZipFiles(archive, {file}, &zipError, QFileInfo(file).path()))
-                return zipError.isEmpty() ? QStringLiteral("Arhīvu neizdevās ierakstīt.") : zipError;
+                return zipError.isEmpty() ? kv::settings::notWrittenText(archive, 0) : zipError;
             return QString();
         },
         [this](const QString& packError) { packed(packError); });

@@ -5,6 +5,7 @@
 #include "platform/report/TextExport.h"
 #include "platform/report/WorkbookExport.h"
 #include "platform/settings/Settings.h"
+#include "platform/settings/WriteRefusal.h"
 
 #include <QFileInfo>
 
@@ -12,10 +13,11 @@ namespace kv::report {
 
 bool writeExportFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    if (kv::settings::writePrivateFile(path, bytes))
+    int refused = 0;
+    if (kv::settings::writePrivateFile(path, bytes, nullptr, &refused))
         return true;
     if (error)
-        *error = QStringLiteral("Neizdevās ierakstīt failu %1").arg(path);
+        *error = kv::settings::notWrittenText(path, refused);
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/report/Painter.h"
 
 #include "platform/report/Export.h"
+#include "platform/settings/WriteRefusal.h"
 
 #include <QBuffer>
 #include <QPageLayout>
@@ -127,7 +128,7 @@ bool writePdf(const Document& document, const QString& path, QString* error)
     }
     if (pdf.data().isEmpty()) {
         if (error)
-            *error = QStringLiteral("Neizdevās ierakstīt failu %1").arg(path);
+            *error = kv::settings::notWrittenText(path, 0);
         return false;
     }
     return writeExportFile(path, pdf.data(), error);

@@ -213,7 +213,12 @@ bool PreviewWindow::saveTo(const QString& path)
     QString error;
     if (saveDocument(m_document, target, &error))
         return true;
-    kv::prompts().failure(QStringLiteral("Atskaiti neizdevās saglabāt failā %1 !!!").arg(target), error, this);
+    // A write the system refused names its file and says why: that is the
+    // box. Anything else (a work file refused, a page that could not be
+    // drawn) is said under the file the report was to be saved in.
+    const QString heading = QStringLiteral("Atskaiti neizdevās saglabāt failā %1 !!!").arg(target);
+    kv::prompts().failure(error.contains(target) ? error : error.isEmpty() ? heading : heading + u'\n' + error, {},
+                          this);
     return false;
 }
 

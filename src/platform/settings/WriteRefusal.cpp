@@ -1,5 +1,7 @@
 #include "platform/settings/WriteRefusal.h"
 
+#include "platform/settings/Settings.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -40,6 +42,18 @@ QString workFileNotWrittenText(const QString& path, const QString& workFolder, i
         return notWrittenText(path, errorNumber);
     return QStringLiteral("Mapē \"%1\" neizdevās ierakstīt failu (%2) !!!")
         .arg(workFolder, QString::fromLocal8Bit(std::strerror(errorNumber)));
+}
+
+std::optional<QString> workFileNotMadeText(const QString& path, const QString& workFolder, int errorNumber)
+{
+    if (errorNumber == 0)
+        return std::nullopt;
+    if (!workFolder.isEmpty())
+        return workFileNotWrittenText(path, workFolder, errorNumber);
+    const Checked<QString> folder = privateTempFolder();
+    if (!folder)
+        return std::nullopt;
+    return workFileNotWrittenText(path, *folder, errorNumber);
 }
 
 } // namespace kv::settings

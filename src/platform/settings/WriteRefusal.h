@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace kv::settings {
 
 // Whether the system's error number of writing a file, or of putting it in
@@ -29,5 +31,12 @@ QString notWrittenText(const QString& path, int errorNumber);
 // the file wherever it is written: that, and no word from the system, as
 // notWrittenText().
 QString workFileNotWrittenText(const QString& path, const QString& workFolder, int errorNumber);
+
+// Why the file `path` could not be made when its work file could not even
+// be made (kv::settings::newPrivateWorkFile() gave `errorNumber`) in
+// `workFolder`, the private temporary folder when empty: as
+// workFileNotWrittenText(). Nothing when the system said nothing, or the
+// private folder itself was refused (that refusal is told where it is met).
+std::optional<QString> workFileNotMadeText(const QString& path, const QString& workFolder, int errorNumber);
 
 } // namespace kv::settings

@@ -454,10 +454,9 @@ void Package::write(const QString& path) const
     int notMade = 0;
     const QString temporary = bytes ? kv::settings::newPrivateWorkFile({}, &notMade) : QString();
     if (temporary.isEmpty()) {
-        const kv::settings::Checked<QString> folder = kv::settings::privateTempFolder();
-        if (notMade == 0 || !folder)
-            throw WordError(QStringLiteral("Failu \"%1\" nevar izveidot !!!").arg(path));
-        throw WordError(kv::settings::workFileNotWrittenText(path, *folder, notMade), {}, notMade);
+        if (const std::optional<QString> text = kv::settings::workFileNotMadeText(path, {}, notMade))
+            throw WordError(*text, {}, notMade);
+        throw WordError(QStringLiteral("Failu \"%1\" nevar izveidot !!!").arg(path));
     }
     const int fd = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     const int failed = fd < 0 ? errno : kv::settings::writeFully(fd, *bytes);

@@ -2,6 +2,7 @@
 
 #include "platform/codepage/Cp1257.h"
 #include "platform/settings/Settings.h"
+#include "platform/settings/WriteRefusal.h"
 
 #include <QtEndian>
 
@@ -424,9 +425,9 @@ QByteArray XlsWriter::bytes() const
 
 bool XlsWriter::close()
 {
-    QString why;
-    if (!kv::settings::writePrivateFile(m_path, bytes(), &why)) {
-        m_error = QStringLiteral("Failu \"%1\" neizdevās ierakstīt: %2").arg(m_path, why);
+    int refused = 0;
+    if (!kv::settings::writePrivateFile(m_path, bytes(), nullptr, &refused)) {
+        m_error = kv::settings::notWrittenText(m_path, refused);
         return false;
     }
     return true;

@@ -5,7 +5,9 @@
 #include "platform/settings/WriteRefusal.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
+#include <cerrno>
 #include <xlsxwriter.h>
 
 namespace kv::workbook {
@@ -18,9 +20,11 @@ struct XlsxWriter::Impl {
 
 XlsxWriter::XlsxWriter(const QString& path) : d(std::make_unique<Impl>()), m_path(path)
 {
-    d->temporary = kv::settings::newPrivateWorkFile();
+    int notMade = 0;
+    d->temporary = kv::settings::newPrivateWorkFile({}, &notMade);
     if (d->temporary.isEmpty()) {
-        m_error = QStringLiteral("Darbgrāmatu \"%1\" nevar izveidot !!!").arg(path);
+        m_error = kv::settings::workFileNotMadeText(path, {}, notMade)
+                      .value_or(QStringLiteral("Darbgrāmatu \"%1\" nevar izveidot !!!").arg(path));
         return;
     }
     lxw_workbook_options options{};
@@ -89,8 +93,21 @@ bool XlsxWriter::close()
 {
     if (!d->workbook)
         return false;
+    errno = 0;
     const lxw_error result = workbook_close(d->workbook);
+    // The library tells a refused write of its files by these codes (or
+    // another, with a disk that takes no more met on the way), and leaves
+    // the system's error number of that write: told naming the private
+    // temporary folder, as it is that folder's disk that refused it.
+    const int failed = errno;
     d->workbook = nullptr;
+    if (result != LXW_NO_ERROR
+        && (result == LXW_ERROR_ZIP_FILE_OPERATION || result == LXW_ERROR_CREATING_XLSX_FILE
+            || result == LXW_ERROR_CREATING_TMPFILE || kv::settings::diskRefusesWrites(failed))) {
+        QFile::remove(d->temporary);
+        m_error = kv::settings::workFileNotWrittenText(m_path, QFileInfo(d->temporary).absolutePath(), failed);
+        return false;
+    }
     if (!check(result, QStringLiteral("Darbgrāmatu \"%1\" neizdevās ierakstīt").arg(m_path))) {
         QFile::remove(d->temporary);
         return false;

@@ -11,7 +11,9 @@ namespace kv::workbook {
 // again by name, and the finished file is then put in place readable and
 // writable only by its owner (kv::settings::placePrivateFile), so an old file
 // is replaced only by a complete new one. Every call reports its failure
-// (false, with errorText() in Latvian); nothing is shown to the user.
+// (false, with errorText() in Latvian); nothing is shown to the user. A write
+// the system refuses is told by kv::settings::notWrittenText, or by
+// workFileNotWrittenText when it was the work file's write that was refused.
 class XlsxWriter {
 public:
     explicit XlsxWriter(const QString& path);

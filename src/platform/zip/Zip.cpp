@@ -1,6 +1,7 @@
 #include "platform/zip/Zip.h"
 
 #include "platform/settings/Settings.h"
+#include "platform/settings/WriteRefusal.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,10 +31,12 @@ QString openErrorText(int code)
 
 ZipWriter::ZipWriter(const QString& archivePath, const QString& workFolder)
     : m_path(archivePath)
-    , m_work(kv::settings::newPrivateWorkFile(workFolder))
 {
+    int notMade = 0;
+    m_work = kv::settings::newPrivateWorkFile(workFolder, &notMade);
     if (m_work.isEmpty()) {
-        m_error = QStringLiteral("Nevar izveidot arhīvu %1").arg(QDir::toNativeSeparators(archivePath));
+        m_error = kv::settings::workFileNotMadeText(archivePath, workFolder, notMade)
+                      .value_or(QStringLiteral("Nevar izveidot arhīvu %1").arg(QDir::toNativeSeparators(archivePath)));
         return;
     }
     int code = 0;
@@ -113,7 +116,19 @@ bool ZipWriter::close()
     // asked for must exist afterwards
     const bool empty = zip_get_num_entries(m_zip, 0) == 0;
     if (zip_close(m_zip) != 0) {
-        m_error = errorText(zip_get_error(m_zip));
+        zip_error_t* error = zip_get_error(m_zip);
+        // The archive's own file could not be written (its temporary file
+        // made, written, closed or renamed, or a disk that takes no more met
+        // on the way): the system's reason, naming the work file's folder,
+        // whose disk refused it. A file to pack that could not be read is
+        // told in the library's words.
+        const int code = zip_error_code_zip(error);
+        const int system = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
+        const bool written = code == ZIP_ER_WRITE || code == ZIP_ER_TMPOPEN || code == ZIP_ER_CLOSE
+            || code == ZIP_ER_RENAME || kv::settings::diskRefusesWrites(system);
+        m_error = written && system != 0
+            ? kv::settings::workFileNotWrittenText(m_path, QFileInfo(m_work).absolutePath(), system)
+            : errorText(error);
         zip_discard(m_zip);
         m_zip = nullptr;
         QFile::remove(m_work);
@@ -121,18 +136,18 @@ bool ZipWriter::close()
     }
     m_zip = nullptr;
     m_buffers.clear();
-    QString why;
+    int refused = 0;
     bool ok = false;
     if (empty) {
         // the end-of-central-directory record of an archive with no entries
         static const char kEmpty[22] = {'P', 'K', 5, 6};
         QFile::remove(m_work);
-        ok = kv::settings::writePrivateFile(m_path, QByteArray(kEmpty, sizeof kEmpty), &why);
+        ok = kv::settings::writePrivateFile(m_path, QByteArray(kEmpty, sizeof kEmpty), nullptr, &refused);
     } else {
-        ok = kv::settings::placePrivateFile(m_work, m_path, &why);
+        ok = kv::settings::placePrivateFile(m_work, m_path, nullptr, &refused);
     }
     if (!ok)
-        m_error = QStringLiteral("Arhīvu %1 neizdevās ierakstīt: %2").arg(QDir::toNativeSeparators(m_path), why);
+        m_error = kv::settings::notWrittenText(m_path, refused);
     return ok;
 }
 

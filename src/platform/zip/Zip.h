@@ -32,7 +32,10 @@ public:
     // is read when the archive is closed.
     bool addFile(const QString& entryName, const QString& filePath);
     bool addData(const QString& entryName, const QByteArray& data);
-    // Writes the archive; false (with errorString()) when anything failed.
+    // Writes the archive; false (with errorString()) when anything failed. A
+    // write the system refuses is told by kv::settings::notWrittenText, or by
+    // workFileNotWrittenText when it was the work file's write that was
+    // refused.
     bool close();
     QString errorString() const { return m_error; }
 

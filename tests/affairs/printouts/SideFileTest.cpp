@@ -6,11 +6,13 @@
 #include "platform/codepage/Cp1257.h"
 #include "platform/settings/Settings.h"
 #include "support/QStringPrinting.h"
+#include "support/RefusedWrites.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
 
 #include <unistd.h>
 
@@ -68,9 +70,10 @@ TEST_F(SideFile, IsWrittenOnlyIntoADataFolderOfTheUsersOwn)
         }
         EXPECT_FALSE(written);
         ASSERT_EQ(prompts.messages.size(), 1);
-        EXPECT_EQ(prompts.messages[0].shown, QStringLiteral("Neizdevās ierakstīt failu \"%1\" !!!").arg(path));
-        EXPECT_TRUE(prompts.messages[0].detail.startsWith(QStringLiteral("Kolvara neizmanto mapi %1 !!!").arg(c.refused)))
-            << prompts.messages[0].detail.toStdString();
+        EXPECT_TRUE(prompts.messages[0].shown.startsWith(
+            QStringLiteral("Failu \"%1\" neizdevās ierakstīt !!!\nKolvara neizmanto mapi %2 !!!").arg(path, c.refused)))
+            << prompts.messages[0].shown.toStdString();
+        EXPECT_EQ(prompts.messages[0].detail, QString());
         EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
     qputenv("XDG_DATA_HOME", oldDataHome);
@@ -99,8 +102,10 @@ TEST_F(SideFile, ALinkUnderItsNameIsLeftAsItIs)
         prompts.messages.clear();
         EXPECT_FALSE(kv::affairs::WriteSideFile("AkademiskaIzzinaVLB.csv", {{"Ābele", "Līga", "010203-12345"}}));
         ASSERT_EQ(prompts.messages.size(), 1);
-        EXPECT_TRUE(prompts.messages[0].detail.startsWith(QStringLiteral("Kolvara neizmanto failu %1 !!!").arg(path)))
-            << prompts.messages[0].detail.toStdString();
+        EXPECT_TRUE(prompts.messages[0].shown.startsWith(
+            QStringLiteral("Failu \"%1\" neizdevās ierakstīt !!!\nKolvara neizmanto failu %1 !!!").arg(path)))
+            << prompts.messages[0].shown.toStdString();
+        EXPECT_EQ(prompts.messages[0].detail, QString());
         EXPECT_EQ(QFileInfo(path).isSymLink(), !hardLink);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("viņu rindas\r\n"));
@@ -109,6 +114,43 @@ TEST_F(SideFile, ALinkUnderItsNameIsLeftAsItIs)
         ASSERT_TRUE(named.open(QIODevice::ReadOnly));
         EXPECT_EQ(named.readAll(), QByteArray("viņu rindas\r\n")); // still the same file under the name
     }
+}
+
+// A side file the system does not take (a full disk, a file-size limit) is
+// told in the box itself by the system's reason, naming the file; a data
+// folder that is a file, and an earlier file the system keeps from being
+// made the user's alone, are refused by the check of the user's own folder
+// and file, told in the box as well. The earlier file stays as it was and
+// nothing is left beside it.
+TEST_F(SideFile, AWriteTheSystemRefusesIsToldInTheBoxByItsReason)
+{
+    const QString name = QStringLiteral("IndividStudPlans.csv");
+    kv::test::eachRefusedWrite(
+        tempPath("dati"), name,
+        [&](kv::test::RefusedWriteStage& stage) {
+            kv::settings::setDataFolder(stage.folder());
+            prompts.messages.clear();
+        },
+        [&](kv::test::RefusedWriteStage&) {
+            EXPECT_FALSE(kv::affairs::WriteSideFile(name, {{"Ābele", "Līga", "010203-12345"}}));
+        },
+        [&](const kv::test::RefusedWrite& c, kv::test::RefusedWriteStage& stage) {
+            ASSERT_EQ(kv::affairs::SideFilePath(name), stage.target());
+            const QString heading = QStringLiteral("Failu \"%1\" neizdevās ierakstīt !!!\n").arg(stage.target());
+            ASSERT_EQ(prompts.messages.size(), 1);
+            const QString shown = prompts.messages[0].shown;
+            if (c.kind == kv::test::Refused::FolderIsFile) {
+                EXPECT_TRUE(shown.startsWith(heading + QStringLiteral("Kolvara neizmanto mapi %1 !!!").arg(stage.folder())))
+                    << shown.toStdString();
+            } else if (c.kind == kv::test::Refused::ReplaceRefused) {
+                EXPECT_TRUE(shown.startsWith(heading + QStringLiteral("Kolvara nevar izmantot failu %1 !!!\nSistēmas kļūda: %2")
+                                                           .arg(stage.target(), kv::test::systemWords(EPERM))))
+                    << shown.toStdString();
+            } else {
+                kv::test::expectToldOnce(prompts, stage.said());
+            }
+            EXPECT_EQ(prompts.messages[0].detail, QString());
+        });
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/zip/Zip.h"
 #include "support/OtherUser.h"
+#include "support/RefusedWrites.h"
 #include "support/ServerUser.h"
 #include "support/SmallDisk.h"
 #include "support/SmtpTestServer.h"
@@ -513,32 +514,85 @@ TEST_F(BackupTest, AFolderThatTakesNoArchiveIsToldBeforeTheCopy)
     }
 }
 
+// The copy of the database is made in a folder of its own in the temporary
+// folder: a temporary folder that takes no folder of the user's is told in
+// the box itself, naming it, with the system's words; nothing is begun.
+// Asked as the system decides for the program's user (the clerk when the
+// tests run as root).
+TEST_F(BackupTest, ATemporaryFolderThatTakesNoCopyIsToldInTheBox)
+{
+    const uid_t who = kv::test::programUser();
+    ASSERT_EQ(::chmod(QFile::encodeName(tempPath({})).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(tempPath("arhivi")).constData(), 0777), 0);
+    // the user's own temporary folder, which the user may read but not write
+    const QString tmp = tempPath("tmp-lasamais");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    ASSERT_TRUE(kv::test::chownAll(tmp, who, who));
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp).constData(), 0555), 0);
+    const std::optional<QString> said = kv::test::saidAs(who, [&] {
+        ::setenv("TMPDIR", QFile::encodeName(tmp).constData(), 1);
+        BackupJob job;
+        QString told;
+        QObject::connect(&job, &BackupJob::finished, [&](bool ok, const QString& message, const QString& detail) {
+            told = QString::number(ok) + u'|' + message + u'|' + detail;
+        });
+        return job.start(request()) + u'|' + told;
+    });
+    ASSERT_TRUE(said);
+    EXPECT_EQ(*said, "|0|Arhīva fails nav izveidots !!!\n" + kv::test::folderRefusedText(tmp, EACCES) + u'|');
+    EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(tempPath("arhivi")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
+}
+
 // A disk that fills while the archive is packed is found only at the end:
-// the box itself says that the archive was not written, where, and the
-// system's words; no archive stands there.
+// the box itself says that the archive was not written, with the system's
+// words, naming the archive, or the folder where it is packed beside the
+// copy when it is the temporary folder's disk that fills. No archive stands there, and nothing
+// is left in either.
 TEST_F(BackupTest, ADiskThatFillsWhilePackingIsToldInTheBox)
 {
-    const QString folder = tempPath("mazs");
-    kv::test::SmallDisk disk(folder, 4 * 1024 * 1024);
-    if (!disk.isMounted())
-        GTEST_SKIP() << "a small disk needs root";
-    BackupJob job;
-    bool filled = false;
-    QObject::connect(&job, &BackupJob::progress, [&](const QString& line) {
-        if (line == QStringLiteral("Arhīva veidošana ...") && !filled)
-            filled = disk.fill(0);
-    });
-    BackupRequest r = request();
-    r.folder = folder;
-    const Outcome out = runBackup(job, r);
-    ASSERT_TRUE(filled);
-    EXPECT_FALSE(out.ok);
-    const QString archive = QDir(folder).filePath("kopija.zip");
-    EXPECT_EQ(out.message, "Arhīva fails nav izveidots !!!\nArhīvu " + archive + " neizdevās ierakstīt: "
-                               + QString::fromLocal8Bit(std::strerror(ENOSPC)));
-    disk.release();
-    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList());
+    const QString archives = tempPath("arhivi");
+    ASSERT_TRUE(QDir().mkpath(archives));
+    const struct {
+        const char* what;
+        bool temporary; // the temporary folder's disk fills, else the archive folder's
+    } cases[] = {{"the archive's folder", false}, {"the temporary folder", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString small = tempPath(c.temporary ? "mazs-tmp" : "mazs");
+        kv::test::SmallDisk disk(small, 32 * 1024 * 1024);
+        if (!disk.isMounted())
+            GTEST_SKIP() << "a small disk needs root";
+        const QByteArray tmpBefore = qgetenv("TMPDIR");
+        const auto tmpBack = qScopeGuard([&] { qputenv("TMPDIR", tmpBefore); });
+        if (c.temporary)
+            qputenv("TMPDIR", QFile::encodeName(small));
+        BackupJob job;
+        bool filled = false;
+        QObject::connect(&job, &BackupJob::progress, [&](const QString& line) {
+            if (line == QStringLiteral("Arhīva veidošana ...") && !filled)
+                filled = disk.fill(0);
+        });
+        BackupRequest r = request();
+        r.folder = c.temporary ? archives : small;
+        const Outcome out = runBackup(job, r);
+        ASSERT_TRUE(filled);
+        EXPECT_FALSE(out.ok);
+        const QString archive = QDir(r.folder).filePath("kopija.zip");
+        const QString said = out.message.section(u'\n', 1, -1);
+        EXPECT_TRUE(out.message.startsWith("Arhīva fails nav izveidots !!!\n")) << out.message.toStdString();
+        if (c.temporary) {
+            EXPECT_EQ(said, kv::test::folderRefusedText(QFileInfo(job.copyPath()).path(), ENOSPC));
+            EXPECT_TRUE(job.copyPath().startsWith(small + u'/')) << job.copyPath().toStdString();
+        } else {
+            EXPECT_EQ(said, kv::test::refusedText(archive, ENOSPC));
+        }
+        disk.release();
+        for (const QString& folder : {archives, small})
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                      QStringList());
+    }
 }
 
 namespace {

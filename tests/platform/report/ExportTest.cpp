@@ -2,11 +2,15 @@
 
 #include "platform/codepage/Cp1257.h"
 #include "platform/report/Export.h"
+#include "platform/report/PreviewWindow.h"
 #include "platform/report/RtfExport.h"
 #include "platform/report/WorkbookExport.h"
 #include "platform/settings/DecimalPoint.h"
+#include "support/OtherUser.h"
 #include "support/ProgramWait.h"
+#include "support/QStringPrinting.h"
 #include "support/Python3.h"
+#include "support/RefusedWrites.h"
 #include "support/TestSupport.h"
 #include "support/Workstation.h"
 
@@ -15,6 +19,7 @@
 #include <QLocale>
 #include <QPrinter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 #include <zip.h>
@@ -272,6 +277,50 @@ TEST_F(ReportExport, AFileThatCannotBeWrittenIsReported)
     EXPECT_EQ(exportReport(report, tempPath("nav/tādas/mapes.pdf"), &error), RunStatus::Failed);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(exportReport(report, tempPath("nav/tādas/mapes.txt"), &error), RunStatus::Failed);
+}
+
+// A report saved where its disk or its folder does not take it (or where
+// the system keeps the earlier file from being replaced) is told in the box
+// itself by the system's reason, naming the file; the earlier file stays as
+// it was and nothing is left beside it.
+TEST_F(ReportExport, ASaveTheSystemRefusesIsToldInTheBoxByItsReason)
+{
+    PreviewWindow window(report, report.layout().document);
+    for (const char* name : {"atskaite.pdf", "atskaite.rtf", "atskaite.txt", "atskaite.xlsx"}) {
+        SCOPED_TRACE(name);
+        kv::test::eachRefusedWrite(
+            tempPath(name), QString::fromLatin1(name), [&](kv::test::RefusedWriteStage&) { prompts.messages.clear(); },
+            [&](kv::test::RefusedWriteStage& stage) { EXPECT_FALSE(window.saveTo(stage.target())); },
+            [&](const kv::test::RefusedWrite&, kv::test::RefusedWriteStage& stage) {
+                kv::test::expectToldOnce(prompts, stage.said());
+                EXPECT_EQ(prompts.messages[0].detail, QString());
+            });
+    }
+}
+
+// A workbook is written first in the private temporary folder: when that
+// folder's disk is full while the report's folder has room, the box says
+// which report was not saved, and names that folder with the system's words.
+TEST_F(ReportExport, AWorkbookWhosePrivateFolderIsFullIsToldUnderTheReportsFile)
+{
+    const QString full = tempPath("pilns-tmp");
+    kv::test::SmallDisk disk(full, 256 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << "a small disk needs root";
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    const auto tmpBack = qScopeGuard([&] { qputenv("TMPDIR", tmpBefore); });
+    qputenv("TMPDIR", QFile::encodeName(full));
+    const QString own = QDir(full).filePath(QStringLiteral("kolvara-") + kv::test::loginName(::getuid()));
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_TRUE(disk.fill(0));
+    const QString target = tempPath("atskaite.xlsx");
+    PreviewWindow window(report, report.layout().document);
+    EXPECT_FALSE(window.saveTo(target));
+    kv::test::expectToldOnce(prompts, QStringLiteral("Atskaiti neizdevās saglabāt failā %1 !!!\n").arg(target)
+                                          + kv::test::folderRefusedText(own, ENOSPC));
+    disk.release();
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(kv::test::SmallDisk::namesIn(own), QStringList());
 }
 
 // Any export of a printout may hold personal codes: whatever the user's mask,

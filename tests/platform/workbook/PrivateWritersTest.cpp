@@ -8,16 +8,21 @@
 #include "platform/workbook/XlsWriter.h"
 #include "platform/workbook/XlsxWriter.h"
 #include "platform/zip/Zip.h"
+#include "support/FileBytes.h"
+#include "support/FileSizeLimit.h"
 #include "support/FolderWatch.h"
 #include "support/OtherUser.h"
 #include "support/QStringPrinting.h"
 #include "support/Python3.h"
+#include "support/RefusedWrites.h"
 #include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -59,11 +64,20 @@ void writeDocx(const QString& path)
     p.write(path);
 }
 
+// Incompressible bytes, so an archive outgrows a small file-size limit.
+QByteArray noise(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& b : bytes)
+        b = char(QRandomGenerator::global()->generate());
+    return bytes;
+}
+
 struct Road {
     const char* name;
     const char* file;
     bool byName; // the library opens the file again by its name while it writes
-    std::function<bool(const QString& path)> write;
+    std::function<QString(const QString& path)> write; // nothing when written, else what the writer says
     const char* reader; // python3 printing what the file holds; the file is sys.argv[1]
 };
 
@@ -72,33 +86,39 @@ const Road kRoads[] = {
      [](const QString& path) {
          kv::workbook::XlsxWriter w(path);
          const int sheet = w.addSheet(QStringLiteral("STUDENTI"));
-         return w.writeText(sheet, 0, 0, kCode) && w.close();
+         return w.writeText(sheet, 0, 0, kCode) && w.close() ? QString() : w.errorText();
      },
      "import sys, openpyxl\nprint(openpyxl.load_workbook(sys.argv[1]).active['A1'].value)"},
     {"xls workbook", "KzqExp.xls", false,
      [](const QString& path) {
          kv::workbook::XlsWriter w(path);
-         return w.writeText(0, 0, kCode) && w.close();
+         return w.writeText(0, 0, kCode) && w.close() ? QString() : w.errorText();
      },
      "import sys, xlrd\nprint(xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).cell_value(0, 0))"},
     {"zip archive", "kopija.zip", true,
      [](const QString& path) {
          kv::zip::ZipWriter w(path);
-         return w.addData(QStringLiteral("personas.txt"), kCode.toUtf8()) && w.close();
+         return w.addData(QStringLiteral("personas.txt"), kCode.toUtf8())
+                 && w.addData(QStringLiteral("foto.bin"), noise(16 * 1024)) && w.close()
+             ? QString()
+             : w.errorString();
      },
      "import sys, zipfile\nprint(zipfile.ZipFile(sys.argv[1]).read('personas.txt').decode())"},
     {"Word document", "Ligums.docx", true,
      [](const QString& path) {
          try {
              writeDocx(path);
-             return true;
-         } catch (const kv::word::WordError&) {
-             return false;
+             return QString();
+         } catch (const kv::word::WordError& e) {
+             return e.text();
          }
      },
      "import sys, docx\nprint(docx.Document(sys.argv[1]).paragraphs[0].text)"},
     {"bytes (CSV)", "NODARBIBAS.CSV", false,
-     [](const QString& path) { return kv::settings::writePrivateFile(path, kCode.toUtf8()); },
+     [](const QString& path) {
+         QString why;
+         return kv::settings::writePrivateFile(path, kCode.toUtf8(), &why) ? QString() : why;
+     },
      "import sys\nprint(open(sys.argv[1], encoding='utf-8').read())"},
 };
 
@@ -114,7 +134,7 @@ protected:
         FolderWatch watch(folder);
         ASSERT_TRUE(watch.isWatching());
         kv::test::NoFileMask noMask;
-        ASSERT_TRUE(road.write(path));
+        ASSERT_EQ(road.write(path), QString());
 
         // In the shared folder only the file's own name appears where a library
         // writes by name; bytes written at once (and a finished file from
@@ -153,68 +173,125 @@ TEST_F(PrivateWriters, AReportFolderOnAnotherDiskGetsTheFileTheSameWay)
         writeInto(other.filePath(QStringLiteral("REPORT_OUT")), road, true);
 }
 
-// A workbook its folder does not take is told by the system's reason for
-// it: a full disk in the system's own words; a folder that keeps the file
-// out as a file that may be open or protected. Nothing is left behind.
-// Written by a clerk when the test runs as root.
-TEST_F(PrivateWriters, AWorkbookNotPutInPlaceIsToldByTheSystemsReason)
+// A file its disk or its folder does not take is told by the system's
+// reason, naming the file, or the private temporary folder when it is that
+// folder's disk that is full or read-only (where the libraries write first). A folder
+// that keeps the file out is told as a file that may be open or protected. The earlier
+// file stays as it was, and nothing is left beside it nor in the private
+// folder. Written by a clerk when the test runs as root.
+TEST_F(PrivateWriters, AFileTheSystemRefusesIsToldByItsReason)
 {
     const bool root = ::getuid() == 0;
     constexpr uid_t kClerk = 61917; // no account's id
     const uid_t who = root ? kClerk : ::getuid();
-    const QString tmp = tempPath(QStringLiteral("tmp"));
-    ASSERT_TRUE(QDir().mkpath(tmp));
-    ASSERT_TRUE(kv::test::chownAll(tmp, who, who));
     ASSERT_EQ(::chmod(QFile::encodeName(tempPath(QString())).constData(), 0755), 0);
-    std::optional<kv::test::SmallDisk> disk;
-    if (root)
-        disk.emplace(tempPath(QStringLiteral("pilns")), 64 * 1024, 0700, who, who);
+    const QString tmp = tempPath(QStringLiteral("tmp"));
+    const QString fullTmp = tempPath(QStringLiteral("pilns-tmp"));
+    const QString out = tempPath(QStringLiteral("izvade"));
+    for (const QString& own : {tmp, fullTmp, out}) {
+        ASSERT_TRUE(QDir().mkpath(own));
+        ASSERT_TRUE(kv::test::chownAll(own, who, who));
+    }
+    std::optional<kv::test::SmallDisk> disk, tmpDisk;
+    if (root) {
+        disk.emplace(tempPath(QStringLiteral("pilns")), 256 * 1024, 0700, who, who);
+        tmpDisk.emplace(fullTmp, 256 * 1024, 0700, who, who);
+    }
+    const QString notFolder = tempPath(QStringLiteral("fails.txt"));
+    enum class Named { Target, PrivateFolder };
+    enum class Setup { None, Closed, FullDisk, Limit, FullTmp, ReadOnlyTmp };
     const struct {
         const char* what;
-        QString folder;
-        bool full;
-        QString said; // %1 the file
+        Setup setup;
+        QString folder; // the target's
+        QString tmp;    // the clerk's temporary folder
+        int error;
+        Named byLibrary; // what a road that writes a work file names
     } cases[] = {
-        {"a folder that keeps it out", tempPath(QStringLiteral("slegta")), false,
-         QStringLiteral("Failu \"%1\" neizdevās aizstāt (tas varbūt ir atvērts vai aizsargāts) !!!")},
-        {"a full disk", tempPath(QStringLiteral("pilns")), true,
-         QStringLiteral("Failu \"%1\" neizdevās ierakstīt (") + QString::fromLocal8Bit(std::strerror(ENOSPC))
-             + QStringLiteral(") !!!")},
+        {"a folder that keeps it out", Setup::Closed, tempPath(QStringLiteral("slegta")), tmp, EACCES, Named::Target},
+        {"a full disk", Setup::FullDisk, tempPath(QStringLiteral("pilns")), tmp, ENOSPC, Named::Target},
+        {"a file-size limit", Setup::Limit, out, tmp, EFBIG, Named::Target},
+        {"a folder that is a file", Setup::None, notFolder, tmp, ENOTDIR, Named::Target},
+        {"a full private temporary folder", Setup::FullTmp, out, fullTmp, ENOSPC, Named::PrivateFolder},
+        {"a private temporary folder on a disk mounted read-only", Setup::ReadOnlyTmp, out, fullTmp, EROFS,
+         Named::PrivateFolder},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.full && !(disk && disk->isMounted())) {
+        const bool onTmpDisk = c.setup == Setup::FullTmp || c.setup == Setup::ReadOnlyTmp;
+        if ((c.setup == Setup::FullDisk || onTmpDisk) && !(disk && disk->isMounted())) {
             std::printf("[  NOTE    ] %s left out: a small disk needs root\n", c.what);
             continue;
         }
-        if (c.full) {
-            ASSERT_TRUE(disk->fill(0));
-        } else {
-            // the folder is root's (the test's own, closed, when not run as root)
-            ASSERT_TRUE(QDir().mkpath(c.folder));
-            ASSERT_EQ(::chmod(QFile::encodeName(c.folder).constData(), root ? 0755 : 0555), 0);
+        for (const Road& road : kRoads) {
+            const QString name = QString::fromLatin1(road.name);
+            if (name != u"xlsx workbook" && name != u"xls workbook" && name != u"zip archive")
+                continue; // the Word document and the bytes' own writer are told by tests of their own
+            SCOPED_TRACE(std::string(c.what) + ", " + road.name);
+            if (onTmpDisk && !road.byName)
+                continue; // written at once beside its target: no work file
+            const QString target = QDir(c.folder).filePath(QString::fromLatin1(road.file));
+            const QString earlier = c.folder == notFolder ? notFolder : target;
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(earlier).path()));
+            {
+                QFile f(earlier);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write("vecs");
+            }
+            if (c.setup == Setup::Closed) {
+                // the folder is root's (the test's own, closed, when not run as root)
+                ASSERT_EQ(::chmod(QFile::encodeName(c.folder).constData(), root ? 0755 : 0555), 0);
+            } else {
+                ASSERT_TRUE(kv::test::chownAll(earlier, who, who));
+            }
+            if (c.setup == Setup::FullDisk) {
+                ASSERT_TRUE(disk->fill(0));
+            }
+            if (c.setup == Setup::FullTmp) {
+                ASSERT_TRUE(tmpDisk->fill(0));
+            }
+            if (c.setup == Setup::ReadOnlyTmp) {
+                // the user's private folder made there before the disk went read-only
+                const QString own = QDir(c.tmp).filePath(QStringLiteral("kolvara-") + kv::test::loginName(who));
+                ASSERT_TRUE(QDir().mkpath(own));
+                ASSERT_TRUE(kv::test::chownAll(own, who, who));
+                ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0700), 0);
+                ASSERT_TRUE(tmpDisk->remount(true));
+            }
+
+            const std::optional<QString> said = kv::test::saidAs(who, [&] {
+                ::setenv("TMPDIR", QFile::encodeName(c.tmp).constData(), 1);
+                std::optional<kv::test::FileSizeLimit> limit;
+                if (c.setup == Setup::Limit)
+                    limit.emplace(1024);
+                return road.write(target);
+            });
+            ASSERT_TRUE(said);
+            if (road.byName && c.byLibrary == Named::PrivateFolder) {
+                const QString own = QDir(c.tmp).filePath(QStringLiteral("kolvara-") + kv::test::loginName(who));
+                EXPECT_EQ(*said, kv::test::folderRefusedText(own, c.error));
+            } else {
+                EXPECT_EQ(*said, kv::test::refusedText(target, c.error));
+            }
+
+            EXPECT_EQ(kv::test::fileBytes(earlier), QByteArray("vecs"));
+            if (c.folder != notFolder) {
+                EXPECT_EQ(kv::test::SmallDisk::namesIn(c.folder), QStringList{QString::fromLatin1(road.file)});
+            }
+            if (c.setup == Setup::FullDisk)
+                disk->release();
+            if (c.setup == Setup::FullTmp)
+                tmpDisk->release();
+            if (c.setup == Setup::ReadOnlyTmp) {
+                ASSERT_TRUE(tmpDisk->remount(false));
+            }
+            QStringList work;
+            for (QDirIterator it(c.tmp, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+                 it.hasNext();)
+                work << it.next();
+            EXPECT_EQ(work, QStringList());
+            ::chmod(QFile::encodeName(c.folder).constData(), 0755);
+            QFile::remove(earlier);
         }
-        const QString target = QDir(c.folder).filePath(QStringLiteral("saraksts.xlsx"));
-        int told[2];
-        ASSERT_EQ(::pipe(told), 0);
-        const int written = kv::test::forkAs(who, [&] {
-            ::close(told[0]);
-            ::setenv("TMPDIR", QFile::encodeName(tmp).constData(), 1);
-            kv::workbook::XlsxWriter w(target);
-            const int sheet = w.addSheet(QStringLiteral("STUDENTI"));
-            const QByteArray said =
-                (w.writeText(sheet, 0, 0, kCode) && w.close() ? QStringLiteral("written") : w.errorText()).toUtf8();
-            return ::write(told[1], said.constData(), size_t(said.size())) == said.size() ? 0 : 1;
-        });
-        ::close(told[1]);
-        EXPECT_EQ(written, 0);
-        QFile heard;
-        ASSERT_TRUE(heard.open(told[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
-        EXPECT_EQ(QString::fromUtf8(heard.readAll()), c.said.arg(target));
-        QStringList left = QDir(c.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        left.removeAll(QStringLiteral(".kolvara-test-filler"));
-        EXPECT_EQ(left, QStringList());
-        ::chmod(QFile::encodeName(c.folder).constData(), 0755);
     }
 }
 
