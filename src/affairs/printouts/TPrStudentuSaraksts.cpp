@@ -121,7 +121,8 @@ bool TPrStudentuSaraksts::CloseWorkbook()
     m_xlsError.clear();
     if (error.isEmpty())
         return true;
-    kv::prompts().failure(QStringLiteral("Darbgrāmatu \"%1\" neizdevās ierakstīt !!!").arg(workbookName()), error);
+    // the writer's reason names the file and what the system said
+    kv::prompts().failure(QStringLiteral("Darbgrāmatu \"%1\" neizdevās ierakstīt !!!\n").arg(workbookName()) + error);
     return false;
 }
 

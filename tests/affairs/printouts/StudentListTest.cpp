@@ -5,9 +5,11 @@
 #include "core/StudentListSql.h"
 #include "platform/workbook/XlsxReader.h"
 #include "support/Python3.h"
+#include "support/RefusedWrites.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 using namespace kv::affairs;
 using namespace kv::affairs::test;
@@ -162,4 +164,24 @@ TEST_F(StudentList, WorkbookWithPersonalCodesIsOwnerOnly)
         {path});
     EXPECT_EQ(rows, (QStringList{"UZVĀRDS|VĀRDS|PERSONAS_KODS|STUDIJU_PROGRAMMA|KURSS|GRUPA|TELEFONS|E_MAIL",
                                  "Zariņš|Jānis|111111-11111|DS|2|B|29111111|janis@example.lv"}));
+}
+
+// The list's workbook the system does not take is told in the one box with
+// the system's reason, naming the file, and the earlier file stays.
+TEST_F(StudentList, AWorkbookNotWrittenIsToldByTheSystemsReasonInTheBox)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    kv::test::eachRefusedWrite(
+        base.path(), "StudentuSaraksts.xlsx",
+        [](kv::test::RefusedWriteStage& stage) { kv::core::MainFormDati().ReportOutDir = stage.folder(); },
+        [this](kv::test::RefusedWriteStage&) {
+            prompts.messages.clear();
+            print(QString::number(zarins), 3);
+        },
+        [this](const kv::test::RefusedWrite&, kv::test::RefusedWriteStage& stage) {
+            kv::test::expectToldOnce(prompts, QStringLiteral("Darbgrāmatu \"StudentuSaraksts.XLS\" neizdevās ierakstīt !!!\n")
+                                                  + stage.said());
+            EXPECT_EQ(prompts.messages[0].detail, QString());
+        });
 }
