@@ -84,22 +84,7 @@ TEST(SessionEndProgram, TheSessionsEndKeepsTheWindowsSettings)
 
             QProcess program;
             {
-                const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-                const QByteArray display = qgetenv("DISPLAY");
-                const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
-                const auto back = qScopeGuard([&] {
-                    qputenv("QT_QPA_PLATFORM", platform);
-                    qputenv("DISPLAY", display);
-                    if (!sanitizer.isEmpty())
-                        qputenv("ASAN_OPTIONS", sanitizer);
-                });
-                qputenv("QT_QPA_PLATFORM", "xcb");
-                qputenv("DISPLAY", x.name().toLatin1());
-                // the X keyboard library reads its key names past their end
-                // (strndup): a sanitized build's strict string checks would
-                // stop the program in that library, not in ours
-                if (!sanitizer.isEmpty())
-                    qputenv("ASAN_OPTIONS", sanitizer + ":strict_string_checks=0");
+                const kv::test::OnDisplay on(x);
                 ASSERT_TRUE(clerk ? kv::test::startProgramAsClerk(program, dir, {})
                                   : kv::test::startProgram(program, dir, {}, kv::test::programTmp(dir)));
             }
