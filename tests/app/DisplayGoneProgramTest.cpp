@@ -1,12 +1,9 @@
 // The program itself, its display gone under it (a logout that ends the X
 // server) while nothing was being edited: what it says on its way out. It
 // runs on a display of the test's own (Xvfb).
-#include "core/ProgramRun.h"
 #include "support/QStringPrinting.h"
 
-#include <QScopeGuard>
-
-#include "support/XDisplay.h" // last: the X11 headers' names would shadow others'
+#include "app/ProgramOnDisplay.h" // last: the X11 headers' names would shadow others'
 
 // Logged in, the main window waiting for the person, and the display gone:
 // the engine shuts its attachments down at the end of the process, before
@@ -22,18 +19,9 @@ TEST(DisplayGoneProgram, NothingIsToldAsNotSavedWhenNothingWasEdited)
         ASSERT_FALSE(kv::test::makeProgramHome(dir, clerk).isEmpty());
         kv::test::XDisplay x;
         ASSERT_TRUE(x.isOpen()) << "no display of the test's own (Xvfb, libX11, libXtst)";
-        QProcess program;
-        {
-            const kv::test::OnDisplay on(x);
-            ASSERT_TRUE(clerk ? kv::test::startProgramAsClerk(program, dir, {})
-                              : kv::test::startProgram(program, dir, {}, kv::test::programTmp(dir)));
-        }
-        const auto stop = qScopeGuard([&] {
-            if (program.state() != QProcess::NotRunning) {
-                program.kill();
-                program.waitForFinished();
-            }
-        });
+        kv::test::ProgramOnDisplay run(x, dir, clerk);
+        ASSERT_TRUE(run.started());
+        QProcess& program = run.process();
         ASSERT_FALSE(x.waitForWindow(QStringLiteral("Paroles ievads"), &program).isEmpty())
             << "no login: " << program.readAllStandardError().toStdString();
         ASSERT_TRUE(kv::test::waitsInItsLoop(program.processId()));

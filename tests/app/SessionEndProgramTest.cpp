@@ -2,17 +2,15 @@
 // open or hidden: what "Beigt darbu" writes of their settings is written
 // then too. The program runs on a display of the test's own (Xvfb) and is
 // worked there as a person works it.
-#include "core/ProgramRun.h"
 #include "support/QStringPrinting.h"
 
 #include <QHeaderView>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QTableWidget>
 
 #include <csignal>
 
-#include "support/XDisplay.h" // last: the X11 headers' names would shadow others'
+#include "app/ProgramOnDisplay.h" // last: the X11 headers' names would shadow others'
 
 namespace {
 
@@ -82,18 +80,9 @@ TEST(SessionEndProgram, TheSessionsEndKeepsTheWindowsSettings)
             kv::test::XDisplay x;
             ASSERT_TRUE(x.isOpen()) << "no display of the test's own (Xvfb, libX11, libXtst)";
 
-            QProcess program;
-            {
-                const kv::test::OnDisplay on(x);
-                ASSERT_TRUE(clerk ? kv::test::startProgramAsClerk(program, dir, {})
-                                  : kv::test::startProgram(program, dir, {}, kv::test::programTmp(dir)));
-            }
-            const auto stop = qScopeGuard([&] {
-                if (program.state() != QProcess::NotRunning) {
-                    program.kill();
-                    program.waitForFinished();
-                }
-            });
+            kv::test::ProgramOnDisplay run(x, dir, clerk);
+            ASSERT_TRUE(run.started());
+            QProcess& program = run.process();
             workInTheProgram(x, program);
             if (HasFatalFailure())
                 return;

@@ -231,38 +231,4 @@ private:
     XErrorHandler m_before = nullptr;
 };
 
-// While it lives, the programs the test starts draw on `display` with the
-// toolkit's X11 platform, as on a desktop; the environment is given back
-// when it ends.
-class OnDisplay {
-public:
-    explicit OnDisplay(const XDisplay& display)
-        : m_platform(qgetenv("QT_QPA_PLATFORM"))
-        , m_display(qgetenv("DISPLAY"))
-        , m_sanitizer(qgetenv("ASAN_OPTIONS"))
-    {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        qputenv("DISPLAY", display.name().toLatin1());
-        // the X keyboard library reads its key names past their end
-        // (strndup): a sanitized build's strict string checks would stop
-        // the program in that library, not in ours
-        if (!m_sanitizer.isEmpty())
-            qputenv("ASAN_OPTIONS", m_sanitizer + ":strict_string_checks=0");
-    }
-    ~OnDisplay()
-    {
-        qputenv("QT_QPA_PLATFORM", m_platform);
-        qputenv("DISPLAY", m_display);
-        if (!m_sanitizer.isEmpty())
-            qputenv("ASAN_OPTIONS", m_sanitizer);
-    }
-    OnDisplay(const OnDisplay&) = delete;
-    OnDisplay& operator=(const OnDisplay&) = delete;
-
-private:
-    QByteArray m_platform;
-    QByteArray m_display;
-    QByteArray m_sanitizer;
-};
-
 } // namespace kv::test
