@@ -22,13 +22,21 @@ TEST(DisplayGoneProgram, NothingIsToldAsNotSavedWhenNothingWasEdited)
         kv::test::ProgramOnDisplay run(x, dir, clerk);
         ASSERT_TRUE(run.started());
         QProcess& program = run.process();
+        // the program waiting for the person, however long its work takes on a loaded machine
+        const auto waitsForThePerson = [&program] {
+            const QDeadlineTimer bound(kv::test::kProgramWaitMs);
+            while (!kv::test::waitsInItsLoop(program.processId()) && program.state() == QProcess::Running
+                   && !bound.hasExpired())
+                QThread::msleep(20);
+            return kv::test::waitsInItsLoop(program.processId());
+        };
         ASSERT_FALSE(x.waitForWindow(QStringLiteral("Paroles ievads"), &program).isEmpty())
             << "no login: " << program.readAllStandardError().toStdString();
-        ASSERT_TRUE(kv::test::waitsInItsLoop(program.processId()));
+        ASSERT_TRUE(waitsForThePerson());
         x.press(XK_Return); // "OK", the login's default button: ADMIN, no password
         ASSERT_FALSE(x.waitForWindow(QStringLiteral("Kolvara - A ver."), &program).isEmpty())
             << "no main window: " << program.readAllStandardError().toStdString();
-        ASSERT_TRUE(kv::test::waitsInItsLoop(program.processId()));
+        ASSERT_TRUE(waitsForThePerson());
 
         x.end();
         ASSERT_TRUE(kv::test::WaitFinished(program)) << "the program did not end";
