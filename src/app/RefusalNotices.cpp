@@ -12,10 +12,12 @@ namespace kv::app {
 
 namespace {
 
+// Never destroyed: a refusal met by the settings the windows write at the
+// toolkit's exit() is queued after the statics made since then are gone.
 QStringList& queued()
 {
-    static QStringList texts;
-    return texts;
+    static auto* texts = new QStringList;
+    return *texts;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/ui/Progress.h"
 #include "platform/db/Connection.h"
 #include "platform/db/EngineFolder.h"
+#include "platform/settings/Settings.h"
 #include "platform/settings/WrittenAtEnd.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <fcntl.h>
 #include <ibase.h>
 #include <unistd.h>
@@ -197,7 +199,14 @@ void EndSession()
     g_ended = true;
     // what the windows still open or hidden keep of their settings, as
     // their own end writes it: also after a signal, before the process ends
-    kv::settings::WriteLivingWindowsSettings();
+    // (then waiting for another program's lock on a file a few seconds at
+    // most: the desktop's logout waits no longer)
+    {
+        std::optional<kv::settings::BoundedLockWaits> bounded;
+        if (g_signalled)
+            bounded.emplace();
+        kv::settings::WriteLivingWindowsSettings();
+    }
     // what the session leaves outside the database goes with it, after a
     // signal too (the process ends right after)
     kv::core::Registry::instance().runCleanUpSteps();

@@ -9,7 +9,6 @@
 #include "support/QStringPrinting.h"
 
 #include <QHeaderView>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QTableWidget>
 
@@ -17,7 +16,7 @@
 #include <optional>
 #include <utility>
 
-#include "support/XDisplay.h" // last: the X11 headers' names would shadow others'
+#include "app/ProgramOnDisplay.h" // last: the X11 headers' names would shadow others'
 
 namespace {
 
@@ -118,45 +117,9 @@ TEST(SessionEndProgram, TheSessionsEndKeepsTheWindowsSettings)
             kv::test::A11yTree a11y(dir.path());
             ASSERT_TRUE(a11y.isOpen()) << "no accessibility bus of the test's own (dbus-daemon)";
 
-            QProcess program;
-            {
-                const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-                const QByteArray display = qgetenv("DISPLAY");
-                const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
-                QList<std::pair<QByteArray, std::optional<QByteArray>>> was;
-                for (const auto& [name, value] : a11y.environment())
-                    was.append({name, qEnvironmentVariableIsSet(name.constData()) ? std::optional(qgetenv(name.constData()))
-                                                                                   : std::nullopt});
-                const auto back = qScopeGuard([&] {
-                    qputenv("QT_QPA_PLATFORM", platform);
-                    qputenv("DISPLAY", display);
-                    for (const auto& [name, value] : was) {
-                        if (value)
-                            qputenv(name.constData(), *value);
-                        else
-                            qunsetenv(name.constData());
-                    }
-                    if (!sanitizer.isEmpty())
-                        qputenv("ASAN_OPTIONS", sanitizer);
-                });
-                qputenv("QT_QPA_PLATFORM", "xcb");
-                qputenv("DISPLAY", x.name().toLatin1());
-                for (const auto& [name, value] : a11y.environment())
-                    qputenv(name.constData(), value);
-                // the X keyboard library reads its key names past their end
-                // (strndup): a sanitized build's strict string checks would
-                // stop the program in that library, not in ours
-                if (!sanitizer.isEmpty())
-                    qputenv("ASAN_OPTIONS", sanitizer + ":strict_string_checks=0");
-                ASSERT_TRUE(clerk ? kv::test::startProgramAsClerk(program, dir, {})
-                                  : kv::test::startProgram(program, dir, {}, kv::test::programTmp(dir)));
-            }
-            const auto stop = qScopeGuard([&] {
-                if (program.state() != QProcess::NotRunning) {
-                    program.kill();
-                    program.waitForFinished();
-                }
-            });
+            kv::test::ProgramOnDisplay run(x, dir, clerk, a11y.environment());
+            ASSERT_TRUE(run.started());
+            QProcess& program = run.process();
             workInTheProgram(x, a11y, program);
             if (HasFatalFailure())
                 return;

@@ -259,6 +259,9 @@ void Connection::close()
 {
     if (!m_attachment)
         return;
+    // work given up here: only then does an attachment the engine has shut
+    // down already (at the end of the process) lose anything worth a word
+    const bool unfinished = WriteOpen(*this);
     ThrowStatusWrapper status(fb::master()->getStatus());
     try {
         // whatever is still open is unfinished work: it goes back
@@ -281,7 +284,12 @@ void Connection::close()
         m_attachment->release();
         m_attachment = nullptr;
         status.dispose();
-        fb::rethrow(e);
+        try {
+            fb::rethrow(e);
+        } catch (const DbError& error) {
+            if (unfinished || !error.codes().contains(isc_att_shutdown))
+                throw;
+        }
     }
 }
 

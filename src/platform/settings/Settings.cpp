@@ -2,8 +2,10 @@
 
 #include "platform/settings/ProtectedText.h"
 #include "platform/settings/WorkFolder.h"
+#include "platform/settings/WriteRefusal.h"
 
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QThread>
 #include <QStandardPaths>
 #include <atomic>
 #include <algorithm>
@@ -30,10 +33,13 @@ namespace kv::settings {
 
 namespace {
 
+// Read by the settings the windows write at the toolkit's exit() too, after
+// the statics made since that writer was registered are gone: never
+// destroyed, like the rest of what that writer uses.
 QString& rootOverride()
 {
-    static QString r;
-    return r;
+    static auto* r = new QString;
+    return *r;
 }
 
 QString& dataOverride()
@@ -278,6 +284,27 @@ std::shared_ptr<WorkFolder> workCopy(const QString& path, const QByteArray& byte
     return folder;
 }
 
+// Until when the session's end waits for another program's writers' lock;
+// none during the day.
+std::optional<QDeadlineTimer> g_lockWaitEnds;
+
+// Takes the lock on `fd`, waiting while another holds it: for as long as it
+// does, or until the end's bound. 0, or the system's error number
+// (EWOULDBLOCK once the bound has passed).
+int lockForWriting(int fd)
+{
+    const int how = g_lockWaitEnds ? LOCK_EX | LOCK_NB : LOCK_EX;
+    for (;;) {
+        if (::flock(fd, how) == 0)
+            return 0;
+        const int failed = errno;
+        if (failed == EWOULDBLOCK && g_lockWaitEnds && !g_lockWaitEnds->hasExpired())
+            QThread::msleep(20);
+        else if (failed != EINTR)
+            return failed;
+    }
+}
+
 // The writers' lock of a settings file: a file beside it, locked, that is
 // there only while one writes (taking it needs no room on the disk). Whoever
 // holds it removes the name before letting go, so a writer that locked a
@@ -293,13 +320,11 @@ public:
                 m_failed = errno;
                 return;
             }
-            int locked;
-            while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-            }
+            const int locked = lockForWriting(fd);
             struct stat held {};
             struct stat named {};
             if (locked != 0 || ::fstat(fd, &held) != 0) {
-                m_failed = errno;
+                m_failed = locked != 0 ? locked : errno;
                 ::close(fd);
                 return;
             }
@@ -342,7 +367,7 @@ int writeRefusedBy(const QString& work, qint64 toolkitWrote)
     const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
-    static const QByteArray piece(1 << 16, '\n');
+    const QByteArray piece(1 << 16, '\n');
     int failed = 0;
     for (qint64 left = toolkitWrote + piece.size(); left > 0 && failed == 0; left -= piece.size())
         failed = writeFully(fd, piece);
@@ -432,15 +457,17 @@ struct SharedWork {
     std::shared_ptr<WorkFolder> folder;
     int stores = 0;
 };
+// Never destroyed: the settings written at the toolkit's exit() open stores
+// after the statics made since that writer was registered are gone.
 QMutex& workMutex()
 {
-    static QMutex m;
-    return m;
+    static auto* m = new QMutex;
+    return *m;
 }
 QHash<QString, SharedWork>& sharedWork()
 {
-    static QHash<QString, SharedWork> h;
-    return h;
+    static auto* h = new QHash<QString, SharedWork>;
+    return *h;
 }
 
 void releaseWork(const QString& path)
@@ -828,24 +855,24 @@ namespace {
 // system's reason.
 QString systemFailureMessage(const FileRefusal& refusal)
 {
+    // only the session's end gives up waiting for the writers' lock
+    if (refusal.systemError == EWOULDBLOCK)
+        return QStringLiteral("Iestatījumi failā %1 netika saglabāti: to šobrīd raksta cita jūsu Kolvara, kas to "
+                              "neatlaiž (varbūt tā ir apturēta), un programma beidz darbu, to negaidot. Fails palika, "
+                              "kāds tas bija.")
+            .arg(refusal.file);
     QString help;
-    switch (refusal.systemError) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        help = QStringLiteral("Diskā pietrūka vietas vai ir sasniegts jums atļautais apjoms (diska kvota vai "
-                              "lielākais faila lielums). Atbrīvojiet vietu diskā vai lūdziet datora administratoram "
-                              "palielināt jūsu kvotu un palaidiet programmu vēlreiz.");
-        break;
-    case EIO:
+    if (diskRefusesWrites(refusal.systemError))
+        help = QStringLiteral("Diskā pietrūka vietas, tajā nedrīkst rakstīt (tas ir pieejams tikai lasīšanai) vai ir "
+                              "sasniegts jums atļautais apjoms (diska kvota vai lielākais faila lielums). Atbrīvojiet "
+                              "vietu diskā vai lūdziet datora administratoram palielināt jūsu kvotu vai ļaut rakstīt "
+                              "diskā un palaidiet programmu vēlreiz.");
+    else if (refusal.systemError == EIO)
         help = QStringLiteral("Disks ziņo par lasīšanas vai rakstīšanas kļūdu. Lūdziet datora administratoram "
                               "pārbaudīt disku un palaidiet programmu vēlreiz.");
-        break;
-    default:
+    else
         help = QStringLiteral("Novērsiet šo kļūdu (vajadzības gadījumā ar datora administratora palīdzību) "
                               "un palaidiet programmu vēlreiz.");
-        break;
-    }
     return QStringLiteral("Kolvara nevar izmantot failu %1 !!!\nSistēmas kļūda: %2.\n%3")
         .arg(refusal.file, refusal.systemReason, help);
 }
@@ -1286,6 +1313,20 @@ void setRefusalsLogged(bool logged)
 void setRefusalTeller(std::function<void(const QString& text)> teller)
 {
     g_teller = std::move(teller);
+}
+
+BoundedLockWaits::BoundedLockWaits()
+    : m_outermost(!g_lockWaitEnds)
+{
+    // a few seconds: the desktop's logout ends a program that lingers
+    if (m_outermost)
+        g_lockWaitEnds = QDeadlineTimer(5000);
+}
+
+BoundedLockWaits::~BoundedLockWaits()
+{
+    if (m_outermost)
+        g_lockWaitEnds.reset();
 }
 
 CallerTellsRefusals::CallerTellsRefusals()

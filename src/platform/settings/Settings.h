@@ -91,6 +91,22 @@ public:
     CallerTellsRefusals& operator=(const CallerTellsRefusals&) = delete;
 };
 
+// While it lives (the session's end, which nobody waits for: an end signal,
+// the display gone), the settings files whose writers' lock another program
+// of the user's holds (one stopped while it writes them) are waited for a
+// few seconds in all; then each is left as it stands, and that is logged.
+// The writes of the day wait for as long as the lock is held.
+class BoundedLockWaits {
+public:
+    BoundedLockWaits();
+    ~BoundedLockWaits();
+    BoundedLockWaits(const BoundedLockWaits&) = delete;
+    BoundedLockWaits& operator=(const BoundedLockWaits&) = delete;
+
+private:
+    bool m_outermost;
+};
+
 class FolderRefused : public std::runtime_error {
 public:
     explicit FolderRefused(FolderRefusal refusal);

@@ -1,5 +1,7 @@
 #include "platform/settings/WrittenAtEnd.h"
 
+#include "platform/settings/Settings.h"
+
 #include <QCoreApplication>
 #include <QList>
 #include <QSettings>
@@ -24,8 +26,11 @@ QList<WrittenAtEnd*>& living()
 // has returned: the application object, and the windows, are gone then.
 void writeAtExit()
 {
-    if (QCoreApplication::instance())
-        WriteLivingWindowsSettings();
+    if (!QCoreApplication::instance())
+        return;
+    // the session is ending: nobody waits for the program
+    const BoundedLockWaits bounded;
+    WriteLivingWindowsSettings();
 }
 
 // Registered once the first window is made, when the settings have been

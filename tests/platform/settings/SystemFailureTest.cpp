@@ -80,7 +80,8 @@ TEST_F(SystemFailure, AFileTooLargeForTheLimitIsToldWithTheSystemsWords)
 
 // Whatever the system's reason, the message names the file and the system's
 // words and does not ask for the settings to be renamed or removed; a full
-// disk or a quota is told to be freed, a disk error to be looked at.
+// disk or a quota is told to be freed, a disk mounted read-only as such, a
+// disk error to be looked at.
 TEST_F(SystemFailure, NoSystemReasonAsksTheUserToRemoveTheirSettings)
 {
     const QString path = QDir(root()).filePath(QStringLiteral("Kolvara.ini"));
@@ -90,6 +91,7 @@ TEST_F(SystemFailure, NoSystemReasonAsksTheUserToRemoveTheirSettings)
     } cases[] = {
         {ENOSPC, QStringLiteral("Atbrīvojiet vietu diskā")},
         {EDQUOT, QStringLiteral("palielināt jūsu kvotu")},
+        {EROFS, QStringLiteral("tas ir pieejams tikai lasīšanai")},
         {EIO, QStringLiteral("pārbaudīt disku")},
         {EACCES, QStringLiteral("Novērsiet šo kļūdu")},
     };

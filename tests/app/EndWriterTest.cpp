@@ -1,0 +1,293 @@
+// The windows' settings written at the session's end, when nobody waits for
+// the program any more: at the toolkit's exit() (its display gone) and after
+// an end signal. Each end runs in a process of its own, this test binary
+// started again for its one test below, which ends it as the program ends.
+#include "app/RefusalNotices.h"
+#include "app/SessionEnd.h"
+#include "platform/settings/Settings.h"
+#include "platform/settings/WrittenAtEnd.h"
+#include "support/FileBytes.h"
+#include "support/FileSizeLimit.h"
+#include "support/ProgramWait.h"
+#include "support/QStringPrinting.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QEventLoop>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// What the process of its own does (KV_END_WRITER), in the settings folder
+// KV_END_WRITER_FOLDER.
+const char* const kMode = "KV_END_WRITER";
+const char* const kFolder = "KV_END_WRITER_FOLDER";
+// Written on its standard error right before its end begins.
+const QByteArray kEnding = "--- the end begins";
+
+const QString kKept = QStringLiteral("[Logs]\nPlatums=1\n");
+
+// The settings folder with the user's Kolvara.ini as it stood before.
+QString settingsFolder(const QTemporaryDir& dir)
+{
+    const QString folder = dir.filePath(QStringLiteral("ORVELIN"));
+    if (!kv::settings::makePrivateFolder(folder)
+        || !kv::settings::writePrivateFile(QDir(folder).filePath(QStringLiteral("Kolvara.ini")), kKept.toUtf8()))
+        return {};
+    return folder;
+}
+
+// What valgrind is told to pass over: the test binary's own mount namespace
+// (TestMain.cpp) remounts with no file system type, as the system allows.
+const QByteArray kPassedOver = "{\n"
+                               "   remount without a type\n"
+                               "   Memcheck:Param\n"
+                               "   mount(type)\n"
+                               "   fun:mount\n"
+                               "}\n";
+
+// Starts this binary's process of its own: under valgrind when `checked`
+// (a build without the sanitizer, which would not see a freed buffer read),
+// its suppressions written beside the settings folder.
+void startEnd(QProcess& p, const QString& mode, const QString& folder, bool checked = false)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kMode), mode);
+    env.insert(QString::fromLatin1(kFolder), folder);
+    p.setProcessEnvironment(env);
+    QStringList args{QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=EndWriterProcess.*")};
+    QString program = args.takeFirst();
+    if (checked) {
+        args.prepend(program);
+        const QString passedOver = folder + QStringLiteral(".supp");
+        QFile supp(passedOver);
+        if (!supp.open(QIODevice::WriteOnly) || supp.write(kPassedOver) != kPassedOver.size())
+            return;
+        args = QStringList{QStringLiteral("--error-exitcode=97"), QStringLiteral("--leak-check=no"),
+                           QStringLiteral("--suppressions=") + passedOver} + args;
+        program = QStringLiteral("valgrind");
+    }
+    p.start(program, args);
+}
+
+bool sanitized()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+// The process of its own: a window's settings kept at the end (one value in
+// Kolvara.ini; after a refusal during the day, a large one in Kolvara.ini
+// and, at the end only, one in KALTEP.ini), then the end as asked. Left out
+// when not started by the tests below.
+TEST(EndWriterProcess, EndsAsAsked)
+{
+    const QString mode = qEnvironmentVariable(kMode);
+    if (mode.isEmpty())
+        GTEST_SKIP() << "run by the EndWriter tests in a process of its own";
+    kv::settings::setRoot(qEnvironmentVariable(kFolder));
+    kv::app::InstallRefusalNotices();
+    int round = 0;
+    const bool refused = mode == QLatin1String("refused-twice");
+    // the window's writer: made (and the exit's writer with it) before
+    // anything of the settings is written
+    const kv::settings::WrittenAtEnd window{[&round, refused] {
+        ++round;
+        if (!refused) {
+            kv::settings::kolvara()->setValue(QStringLiteral("Logs/Beigas"), QStringLiteral("ja"));
+            return;
+        }
+        kv::settings::kolvara()->setValue(QStringLiteral("Logs/Platums"), QString(16 * 1024, u'a') + QString::number(round));
+        if (round > 1)
+            kv::settings::kaltep()->setValue(QStringLiteral("Virsraksts1"), QString(16 * 1024, u'b'));
+    }};
+    std::optional<kv::test::FileSizeLimit> limit;
+    if (refused) {
+        // a disk that fills during the day: the first refused write after
+        // the first window was made
+        limit.emplace(8 * 1024);
+        ASSERT_TRUE(limit->isSet());
+        kv::settings::WriteLivingWindowsSettings();
+    }
+    if (mode == QLatin1String("signal")) {
+        kv::app::InstallSignalHandlers();
+        kv::app::ListenForEndSignals(qApp);
+        QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+        QEventLoop loop;
+        loop.exec();
+        ASSERT_TRUE(kv::app::EndedBySignal());
+    }
+    std::fprintf(stderr, "%s\n", kEnding.constData());
+    std::fflush(stderr);
+    if (mode == QLatin1String("signal")) {
+        kv::app::EndSession();
+        std::_Exit(0); // as the program ends after a signal
+    }
+    // as the toolkit ends the program when its display goes away
+    std::exit(0);
+}
+
+// A disk that fills during the day, after the first window was made, and a
+// write refused again when the toolkit's exit() (the display gone) writes
+// the windows' settings: nothing that write uses has been taken down before
+// it (the refused write's probe, the stores' shared work, the queue of
+// refusals to tell), so it reads no freed memory, and it tells the file it
+// could not write with the system's words. Under the sanitizer, or valgrind
+// where the build has none.
+TEST(EndWriter, AWriteRefusedAtTheExitAfterOneDuringTheDayReadsNothingFreed)
+{
+    const bool valgrind = !sanitized();
+    if (valgrind && QStandardPaths::findExecutable(QStringLiteral("valgrind")).isEmpty())
+        GTEST_SKIP() << "valgrind is not installed (scripts/install-deps installs it)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = settingsFolder(dir);
+    ASSERT_FALSE(folder.isEmpty());
+
+    QProcess end;
+    startEnd(end, QStringLiteral("refused-twice"), folder, valgrind);
+    ASSERT_TRUE(kv::test::WaitStarted(end));
+    ASSERT_TRUE(kv::test::WaitFinished(end));
+    const QString said = QString::fromUtf8(end.readAllStandardError());
+    ASSERT_EQ(end.exitStatus(), QProcess::NormalExit) << said.toStdString();
+    EXPECT_EQ(end.exitCode(), 0) << said.toStdString();
+
+    const qsizetype ending = said.indexOf(QString::fromLatin1(kEnding));
+    ASSERT_GE(ending, 0) << said.toStdString();
+    const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+    EXPECT_TRUE(said.left(ending).contains(QStringLiteral("Kolvara nevar izmantot failu %1 !!!\nSistēmas kļūda: %2.")
+                                               .arg(QDir(folder).filePath(QStringLiteral("Kolvara.ini")), tooLarge)))
+        << "no refusal during the day: " << said.toStdString();
+    EXPECT_TRUE(said.mid(ending).contains(QStringLiteral("Kolvara nevar izmantot failu %1 !!!\nSistēmas kļūda: %2.")
+                                              .arg(QDir(folder).filePath(QStringLiteral("KALTEP.ini")), tooLarge)))
+        << "no refusal at the exit: " << said.toStdString();
+    EXPECT_EQ(kv::test::fileBytes(QDir(folder).filePath(QStringLiteral("Kolvara.ini"))), kKept.toUtf8());
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("KALTEP.ini"))));
+}
+
+namespace {
+
+// Another program of the user's holding the writers' lock of `folder`'s
+// Kolvara.ini, as a second Kolvara stopped while it writes them does: until
+// its standard input is closed, or for `seconds` when given.
+bool holdLock(QProcess& holder, const QString& folder, int seconds = 0)
+{
+    const QString then = seconds > 0 ? QStringLiteral("sleep %1").arg(seconds) : QStringLiteral("exec cat >/dev/null");
+    holder.start(QStringLiteral("flock"), {QStringLiteral("--exclusive"), QDir(folder).filePath(QStringLiteral("Kolvara.ini.lock")),
+                                           QStringLiteral("-c"), QStringLiteral("echo held; ") + then});
+    QByteArray out;
+    return kv::test::WaitStarted(holder) && kv::test::WaitForOutput(holder, "held", out);
+}
+
+const QString kNotKept = QStringLiteral("Kolvara: Iestatījumi failā %1 netika saglabāti: to šobrīd raksta cita jūsu "
+                                        "Kolvara, kas to neatlaiž (varbūt tā ir apturēta), un programma beidz darbu, to "
+                                        "negaidot. Fails palika, kāds tas bija.");
+
+} // namespace
+
+// At the session's end (the display gone: the toolkit's exit(); an end
+// signal), another Kolvara of the user's holds the settings' writers' lock:
+// the end waits for it a few seconds, then leaves the file as it stands,
+// says so on the standard error and the program ends while the other still
+// holds the lock. One that lets go within those seconds has the end's
+// settings written.
+TEST(EndWriter, TheEndWaitsForAnotherProgramsLockAFewSecondsAtMost)
+{
+    for (const char* mode : {"exit", "signal"}) {
+        for (const bool letGo : {false, true}) {
+            SCOPED_TRACE(mode);
+            SCOPED_TRACE(letGo ? "let go soon" : "held");
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString folder = settingsFolder(dir);
+            ASSERT_FALSE(folder.isEmpty());
+            const QString settings = QDir(folder).filePath(QStringLiteral("Kolvara.ini"));
+            QProcess holder;
+            ASSERT_TRUE(holdLock(holder, folder));
+
+            QProcess end;
+            end.setProcessChannelMode(QProcess::MergedChannels);
+            startEnd(end, QString::fromLatin1(mode), folder);
+            ASSERT_TRUE(kv::test::WaitStarted(end));
+            QByteArray said;
+            ASSERT_TRUE(kv::test::WaitForOutput(end, kEnding, said)) << said.toStdString();
+            if (letGo) {
+                QThread::msleep(300);
+                holder.closeWriteChannel();
+            }
+            // far past the few seconds, far short of waiting for ever
+            const bool ended = end.waitForFinished(60000);
+            said += end.readAllStandardOutput();
+            const bool stillHeld = holder.state() == QProcess::Running;
+            holder.closeWriteChannel();
+            kv::test::WaitFinished(holder);
+            if (!ended) {
+                end.kill();
+                end.waitForFinished();
+            }
+            ASSERT_TRUE(ended) << "the end waits for the lock: " << said.toStdString();
+            EXPECT_EQ(end.exitStatus(), QProcess::NormalExit) << said.toStdString();
+            EXPECT_EQ(end.exitCode(), 0) << said.toStdString();
+            const bool toldNotKept = QString::fromUtf8(said).contains(kNotKept.arg(settings));
+            if (letGo) {
+                EXPECT_FALSE(toldNotKept) << said.toStdString();
+                const QSettings written(settings, QSettings::IniFormat);
+                EXPECT_EQ(written.value(QStringLiteral("Logs/Beigas")).toString().toStdString(), "ja");
+                EXPECT_EQ(written.value(QStringLiteral("Logs/Platums")).toString().toStdString(), "1");
+            } else {
+                EXPECT_TRUE(stillHeld) << "the holder let go first";
+                EXPECT_TRUE(toldNotKept) << said.toStdString();
+                EXPECT_EQ(kv::test::fileBytes(settings), kKept.toUtf8());
+            }
+        }
+    }
+}
+
+// During the day a save waits for another program's lock on the settings
+// for as long as it is held, past the few seconds the end waits, and then
+// writes them.
+TEST(EndWriter, ASaveDuringTheDayWaitsForTheLockForAsLongAsItIsHeld)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = settingsFolder(dir);
+    ASSERT_FALSE(folder.isEmpty());
+    kv::settings::setRoot(folder);
+    const auto back = qScopeGuard([] { kv::settings::setRoot({}); });
+    QProcess holder;
+    ASSERT_TRUE(holdLock(holder, folder, 7));
+    QElapsedTimer waited;
+    waited.start();
+    bool synced = false;
+    {
+        kv::settings::Store s = kv::settings::kolvara();
+        ASSERT_TRUE(s);
+        s->setValue(QStringLiteral("Logs/Beigas"), QStringLiteral("ja"));
+        synced = s.sync();
+    }
+    const qint64 took = waited.elapsed();
+    kv::test::WaitFinished(holder);
+    EXPECT_TRUE(synced);
+    EXPECT_GT(took, 5000) << "it did not wait for the lock";
+    const QSettings written(QDir(folder).filePath(QStringLiteral("Kolvara.ini")), QSettings::IniFormat);
+    EXPECT_EQ(written.value(QStringLiteral("Logs/Beigas")).toString().toStdString(), "ja");
+}
