@@ -22,21 +22,14 @@ TEST(DisplayGoneProgram, NothingIsToldAsNotSavedWhenNothingWasEdited)
         kv::test::ProgramOnDisplay run(x, dir, clerk);
         ASSERT_TRUE(run.started());
         QProcess& program = run.process();
-        // the program waiting for the person, however long its work takes on a loaded machine
-        const auto waitsForThePerson = [&program] {
-            const QDeadlineTimer bound(kv::test::kProgramWaitMs);
-            while (!kv::test::waitsInItsLoop(program.processId()) && program.state() == QProcess::Running
-                   && !bound.hasExpired())
-                QThread::msleep(20);
-            return kv::test::waitsInItsLoop(program.processId());
-        };
         ASSERT_FALSE(x.waitForWindow(QStringLiteral("Paroles ievads"), &program).isEmpty())
             << "no login: " << program.readAllStandardError().toStdString();
-        ASSERT_TRUE(waitsForThePerson());
+        // it has taken everything before (the answer to a ping), however long that takes on a loaded machine
+        ASSERT_TRUE(x.taken(QStringLiteral("Paroles ievads"), &program)) << program.readAllStandardError().toStdString();
         x.press(XK_Return); // "OK", the login's default button: ADMIN, no password
         ASSERT_FALSE(x.waitForWindow(QStringLiteral("Kolvara - A ver."), &program).isEmpty())
             << "no main window: " << program.readAllStandardError().toStdString();
-        ASSERT_TRUE(waitsForThePerson());
+        ASSERT_TRUE(x.taken(QStringLiteral("Kolvara - A ver."), &program)) << program.readAllStandardError().toStdString();
 
         x.end();
         ASSERT_TRUE(kv::test::WaitFinished(program)) << "the program did not end";
