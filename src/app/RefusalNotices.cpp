@@ -20,6 +20,16 @@ QStringList& queued()
     return *texts;
 }
 
+// Told in a box that blocks nothing and not answered yet: a box closed
+// with the windows at the end, unanswered, is told again after them.
+QStringList& unanswered()
+{
+    static auto* texts = new QStringList;
+    return *texts;
+}
+
+void showWhileRunning();
+
 } // namespace
 
 void InstallRefusalNotices()
@@ -27,13 +37,14 @@ void InstallRefusalNotices()
     kv::settings::setRefusalTeller([](const QString& text) {
         queued() << text;
         if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, &ShowRefusalNotices, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(app, &showWhileRunning, Qt::QueuedConnection);
     });
 }
 
 void DropRefusalNotices()
 {
     queued().clear();
+    unanswered().clear();
 }
 
 namespace {
@@ -52,9 +63,8 @@ QWidget* noticeParent()
     return nullptr;
 }
 
-} // namespace
-
-void ShowRefusalNotices()
+// Each queued notice in a box that waits for its answer.
+void showAnswered()
 {
     // a message box runs the loop, which may come here again meanwhile
     static bool showing = false;
@@ -65,6 +75,36 @@ void ShowRefusalNotices()
         kv::prompts().message(queued().takeFirst(), kv::Prompts::Icon::Warning, {}, noticeParent());
     queued().clear();
     showing = false;
+}
+
+// A notice comes of itself, moments after what met the refusal (a window
+// closed): a box that blocked the windows then would swallow the click the
+// user gave meanwhile ("Beigt darbu", say), and the program would go on
+// without a word. So it blocks nothing, unless a modal dialog is up (the
+// login), over which only a modal box can be answered.
+void showWhileRunning()
+{
+    if (QApplication::activeModalWidget()) {
+        showAnswered();
+        return;
+    }
+    while (!queued().isEmpty() && !EndedBySignal()) {
+        const QString text = queued().takeFirst();
+        unanswered() << text;
+        kv::prompts().notice(text, kv::Prompts::Icon::Warning, noticeParent(),
+                             [text] { unanswered().removeOne(text); });
+    }
+    queued().clear();
+}
+
+} // namespace
+
+void ShowRefusalNotices()
+{
+    // the notices the end closed with the windows before they were answered first
+    queued() = unanswered() + queued();
+    unanswered().clear();
+    showAnswered();
 }
 
 } // namespace kv::app

@@ -13,9 +13,12 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <cerrno>
@@ -134,6 +137,64 @@ TEST_F(RefusalNotices, ARefusedLoginFileMetByTheBackupIsToldInItsBoxAlone)
                                                                          "neizmanto failu ")
                                                           + installation + QStringLiteral(" !!!\n")))
         << prompts.messages.first().shown.toStdString();
+}
+
+// The notice comes of itself a moment after a window closed, and the user
+// may already be pressing a button in another window ("Beigt darbu"): with
+// the real boxes, that press is taken while the notice is up, not swallowed
+// by it, and the notice is shown all the same; one the end closed with the
+// windows before it was answered is told again after them.
+TEST_F(RefusalNotices, AButtonPressedAsTheNoticeComesUpIsNotLost)
+{
+    kv::app::InstallRefusalNotices();
+    const auto uninstall = qScopeGuard([] { setRefusalTeller({}); });
+    kv::setPrompts(nullptr); // the real boxes: what blocks a window is theirs
+    const auto scripted = qScopeGuard([this] { kv::setPrompts(&prompts); });
+    ASSERT_TRUE(makePrivateFolder(root()));
+    const QString file = QDir(root()).filePath(QStringLiteral("Kolvara.ini"));
+    ASSERT_TRUE(writePrivateFile(file, "[Izrakstisana]\nSerija=" + QByteArray(16 * 1024, 'R') + '\n'));
+
+    QWidget main;
+    auto* end = new QPushButton(QStringLiteral("Beigt darbu"), &main);
+    main.resize(300, 100);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QSignalSpy pressed(end, &QPushButton::clicked);
+    {
+        const kv::test::FileSizeLimit limit(8 * 1024);
+        ASSERT_TRUE(limit.isSet());
+        SettingsWindow window; // its end meets the refusal, and the notice is queued
+    }
+    QStringList shown;
+    bool clicked = false;
+    // once the notice is up: the press through the window system, as a
+    // person's, and then the notice answered
+    const auto press = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                shown << box->text();
+        QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {}, end->geometry().center());
+        clicked = true;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                box->close();
+    };
+    QTimer::singleShot(300, &main, press);
+    QTRY_VERIFY_WITH_TIMEOUT(clicked, 20000);
+    kv::test::settleEvents();
+
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().contains(file)) << shown.first().toStdString();
+    EXPECT_EQ(pressed.count(), 1) << "the press was swallowed by the notice";
+
+    // the notice was closed with the windows, as the program's end closes
+    // them, not answered: it is told again once they are gone, and once
+    kv::setPrompts(&prompts);
+    kv::app::ShowRefusalNotices();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages.first().text, shown.first());
+    kv::app::ShowRefusalNotices();
+    EXPECT_EQ(prompts.messages.size(), 1);
 }
 
 } // namespace

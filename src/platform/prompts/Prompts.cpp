@@ -84,6 +84,21 @@ void WidgetPrompts::message(const QString& text, Icon icon, const QString& capti
     box.exec();
 }
 
+void WidgetPrompts::notice(const QString& text, Icon icon, QWidget* parent, const std::function<void()>& answered)
+{
+    auto* box = new QMessageBox(toIcon(icon), defaultCaption({}), text, QMessageBox::Ok,
+                                parent ? parent : QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    latvianButtons(*box);
+    keepOnTop(*box);
+    // answered by its button (a click, Enter, Escape); a box only closed,
+    // as the windows are at the program's end, was not
+    if (answered)
+        QObject::connect(box->button(QMessageBox::Ok), &QAbstractButton::clicked, box, answered);
+    box->show();
+}
+
 void WidgetPrompts::failure(const QString& text, const QString& detail, QWidget* parent)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Kolvara"), text, QMessageBox::Ok,

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 namespace kv {
@@ -36,6 +38,18 @@ public:
     virtual QString saveFile(const QString& caption, const QString& suggested, const QString& filter,
                              QWidget* parent = nullptr) = 0;
     virtual QString folder(const QString& caption, const QString& start, QWidget* parent = nullptr) = 0;
+    // A message that comes of itself, not as the answer to what the user
+    // just did: shown without blocking the program's windows, so a button
+    // the user presses as it comes up is not lost. `answered` runs once the
+    // user has answered it (not when it is only closed with the windows at
+    // the program's end). As message() where nothing else is shown.
+    virtual void notice(const QString& text, Icon icon = Icon::Information, QWidget* parent = nullptr,
+                        const std::function<void()>& answered = {})
+    {
+        message(text, icon, {}, parent);
+        if (answered)
+            answered();
+    }
 };
 
 // The real dialogs.
@@ -52,6 +66,7 @@ public:
     QString saveFile(const QString& caption, const QString& suggested, const QString& filter,
                      QWidget* parent) override;
     QString folder(const QString& caption, const QString& start, QWidget* parent) override;
+    void notice(const QString& text, Icon icon, QWidget* parent, const std::function<void()>& answered) override;
 };
 
 Prompts& prompts();
