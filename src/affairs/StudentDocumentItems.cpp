@@ -417,9 +417,8 @@ QString FinalGradesFile(const kv::core::PrintoutRequest& r)
     try {
         const QByteArray bytes = FinalGradesCsv(reading(), r.studentKeys, kv::core::WorkstationDecimalPoint());
         // personal codes: a file only its owner reads
-        int failed = 0;
-        if (!kv::settings::writePrivateFile(*path, bytes, nullptr, &failed)) {
-            say(kv::settings::notWrittenText(*path, failed), r, kv::Prompts::Icon::Error);
+        if (const auto why = kv::settings::privateFileNotWritten(*path, bytes)) {
+            say(*why, r, kv::Prompts::Icon::Error);
             return {};
         }
     } catch (const kv::db::DbError& e) {

@@ -149,9 +149,8 @@ bool TFinAtsk::outputRefused(const kv::settings::Checked<QString>& path, const c
 bool TFinAtsk::writeFile(const QString& path, const QByteArray& bytes)
 {
     // written whole or not at all (an earlier file stays until then), readable by its owner only
-    int failed = 0;
-    if (!kv::settings::writePrivateFile(path, bytes, nullptr, &failed)) {
-        kv::prompts().failure(kv::settings::notWrittenText(QDir::toNativeSeparators(path), failed), {}, this);
+    if (const auto why = kv::settings::privateFileNotWritten(path, bytes)) {
+        kv::prompts().failure(*why, {}, this);
         return false;
     }
     return true;

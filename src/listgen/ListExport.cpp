@@ -80,9 +80,8 @@ bool WriteListWorkbook(const QString& path, const kv::db::RowSet& rows, QString&
 bool WriteListCsv(const QString& path, const QStringList& titles, const kv::db::RowSet& rows, QString& error)
 {
     // the list may hold personal codes: the file is its owner's only
-    int failed = 0;
-    if (!kv::settings::writePrivateFile(path, CsvBytes(titles, rows), nullptr, &failed)) {
-        error = kv::settings::notWrittenText(path, failed);
+    if (const auto why = kv::settings::privateFileNotWritten(path, CsvBytes(titles, rows))) {
+        error = *why;
         return false;
     }
     return true;

@@ -573,9 +573,8 @@ void TKaltepMain::MakeAtskaite()
     // the run's definition, beside the user's other output; its filter
     // values may be personal codes. The list asked for is made without it.
     const QString definition = OutputPath(QStringLiteral("W_TmpBrivAtsk.BRV"), reportFolder());
-    int failed = 0;
-    if (!kv::settings::writePrivateFile(definition, DefinitionBytes(DefinitionLines(DictTable, g, s)), nullptr, &failed))
-        refuse(kv::settings::notWrittenText(definition, failed), this);
+    if (const auto why = kv::settings::privateFileNotWritten(definition, DefinitionBytes(DefinitionLines(DictTable, g, s))))
+        refuse(*why, this);
     bool confirmed = false;
     std::optional<kv::db::DbError> refused; // told, without the window, once its reading is over
     {
@@ -668,9 +667,8 @@ void TKaltepMain::btSaveClick()
         return;
     }
     // a definition names its filter's values (students' names and codes): owner-only
-    int failed = 0;
-    if (!kv::settings::writePrivateFile(file, DefinitionBytes(DefinitionLines(DictTable, g, s)), nullptr, &failed)) {
-        kv::prompts().failure(kv::settings::notWrittenText(file, failed), {}, this);
+    if (const auto why = kv::settings::privateFileNotWritten(file, DefinitionBytes(DefinitionLines(DictTable, g, s)))) {
+        kv::prompts().failure(*why, {}, this);
         return;
     }
     m_lastFile = file;

@@ -417,10 +417,9 @@ QString WriteViisFiles(const QString& folder, const QString& studyYear, const QL
         work << workFile;
         // a full disk or a size limit is met here, in the private folder:
         // the file there is named, with the system's words
-        int failed = 0;
-        if (!kv::settings::writePrivateFile(workFile, f.bytes, nullptr, &failed)) {
+        if (const auto why = kv::settings::privateFileNotWritten(workFile, f.bytes)) {
             dropWork();
-            return kv::settings::notWrittenText(QDir::toNativeSeparators(workFile), failed);
+            return *why;
         }
     }
     for (int i = 0; i < files.size(); ++i) {

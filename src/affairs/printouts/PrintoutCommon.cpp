@@ -83,10 +83,10 @@ bool WriteSideFile(const QString& fileName, const QList<QStringList>& rows)
         kv::prompts().failure(failed + kv::settings::refusalMessage(*refused));
         return false;
     }
-    int refused = 0;
-    if (kv::settings::writePrivateFile(path, kv::cp1257::encode(text), nullptr, &refused))
+    const auto why = kv::settings::privateFileNotWritten(path, kv::cp1257::encode(text));
+    if (!why)
         return true;
-    kv::prompts().failure(kv::settings::notWrittenText(path, refused));
+    kv::prompts().failure(*why);
     return false;
 }
 

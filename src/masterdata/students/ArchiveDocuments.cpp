@@ -59,10 +59,9 @@ QString WriteScanForViewing(int isn, const QByteArray& scan, QString* failure)
     const QString path = QDir(*own)
                              .filePath(QStringLiteral("BILDE_%1.%2").arg(isn).arg(PictureExtension(scan)));
     // a scan of a student's document: owner-only
-    int failed = 0;
-    if (!kv::settings::writePrivateFile(path, scan, nullptr, &failed)) {
+    if (const auto why = kv::settings::privateFileNotWritten(path, scan)) {
         if (failure)
-            *failure = kv::settings::notWrittenText(path, failed);
+            *failure = *why;
         return {};
     }
     return path;

@@ -13,11 +13,11 @@ namespace kv::report {
 
 bool writeExportFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    int refused = 0;
-    if (kv::settings::writePrivateFile(path, bytes, nullptr, &refused))
+    const auto why = kv::settings::privateFileNotWritten(path, bytes);
+    if (!why)
         return true;
     if (error)
-        *error = kv::settings::notWrittenText(path, refused);
+        *error = *why;
     return false;
 }
 

@@ -36,6 +36,14 @@ QString notWrittenText(const QString& path, int errorNumber)
     }
 }
 
+std::optional<QString> privateFileNotWritten(const QString& path, const QByteArray& data)
+{
+    int failed = 0;
+    if (writePrivateFile(path, data, nullptr, &failed))
+        return std::nullopt;
+    return notWrittenText(path, failed);
+}
+
 QString workFileNotWrittenText(const QString& path, const QString& workFolder, int errorNumber)
 {
     if (errorNumber == EFBIG || errorNumber == 0)

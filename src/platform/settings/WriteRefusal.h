@@ -23,6 +23,10 @@ bool diskRefusesWrites(int errorNumber);
 // words, which name a full disk as it is.
 QString notWrittenText(const QString& path, int errorNumber);
 
+// Writes `data` under `path` as kv::settings::writePrivateFile() does:
+// nothing when written, else what the user is told of it (notWrittenText).
+std::optional<QString> privateFileNotWritten(const QString& path, const QByteArray& data);
+
 // Why the file `path` could not be made when its work file in `workFolder`
 // (written there first, then put in place) could not be made or written:
 // the disk that refused is that folder's, which may be another than the

@@ -194,17 +194,6 @@ std::optional<QByteArray> contents(zip_source_t* memory)
     return whole ? std::optional<QByteArray>(bytes) : std::nullopt;
 }
 
-// A part name as the package format compares it: without regard to the
-// case of ASCII letters.
-QString comparedName(const QString& name)
-{
-    QString out = name;
-    for (QChar& c : out)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    return out;
-}
-
 } // namespace
 
 Package Package::read(const QString& path)
@@ -227,7 +216,7 @@ Package Package::unpack(zip_t* archive, const QString& path)
     Package package;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     quint64 total = 0;
-    QSet<QString> seen;
+    QSet<QByteArray> seen; // part names as the package format compares them: ASCII letters in any case
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0)
@@ -246,7 +235,7 @@ Package Package::unpack(zip_t* archive, const QString& path)
         // one would be filled and the other written over it. A folder's
         // entry is no part.
         if (!name.endsWith(u'/')) {
-            const QString compared = comparedName(name);
+            const QByteArray compared = name.toUtf8().toLower();
             if (seen.contains(compared)) {
                 zip_discard(archive);
                 throw WordError(QStringLiteral("Fails \"%1\" ir bojāts (daļa %2 atkārtojas) !!!").arg(path, name));

@@ -425,9 +425,8 @@ QByteArray XlsWriter::bytes() const
 
 bool XlsWriter::close()
 {
-    int refused = 0;
-    if (!kv::settings::writePrivateFile(m_path, bytes(), nullptr, &refused)) {
-        m_error = kv::settings::notWrittenText(m_path, refused);
+    if (const auto why = kv::settings::privateFileNotWritten(m_path, bytes())) {
+        m_error = *why;
         return false;
     }
     return true;
