@@ -323,9 +323,13 @@ void BackupJob::abandon()
     if (!m_running)
         return;
     // nothing of the run is heard of again: its end would tell a failure
+    // The tool is gone before its copy is removed: a killed process is not
+    // yet ended when the signal is sent, and a session's end must leave
+    // nothing of it running or writing into the folder removed below.
     if (m_process) {
         m_process->disconnect(this);
         m_process->kill();
+        m_process->waitForFinished(5000);
     }
     if (m_thread)
         m_thread->disconnect(this);
