@@ -9,7 +9,6 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/prompts/Prompts.h"
-#include "platform/settings/WriteRefusal.h"
 #include "teaching/Lessons.h"
 #include "teaching/TLekcijuIzmainasE_mail.h"
 #include "teaching/TLekcijuPlansConfig.h"
@@ -499,9 +498,8 @@ void TLekcijuPlans::exportCsv()
             keys << l.isn;
         const QStringList lines =
             TimetableCsvLines(m_grid, config()->options(), ReadExportLessons(kv::core::sessionTransaction(), keys));
-        int refused = 0;
-        if (!WriteTimetableCsv(*path, lines, nullptr, &refused)) {
-            kv::prompts().failure(kv::settings::notWrittenText(*path, refused), {}, this);
+        if (const auto why = WriteTimetableCsv(*path, lines)) {
+            kv::prompts().failure(*why, {}, this);
             return;
         }
     } catch (const kv::db::DbError& e) {

@@ -6,6 +6,7 @@
 #include "platform/codepage/Cp1257.h"
 #include "platform/db/Query.h"
 #include "platform/settings/WindowSettings.h"
+#include "platform/settings/WriteRefusal.h"
 #include "teaching/WeekGrid.h"
 
 
@@ -138,13 +139,13 @@ QStringList TimetableCsvLines(const WeekGrid& grid, const ExportOptions& o, cons
     return out;
 }
 
-bool WriteTimetableCsv(const QString& path, const QStringList& lines, QString* error, int* errorNumber)
+std::optional<QString> WriteTimetableCsv(const QString& path, const QStringList& lines)
 {
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += kv::cp1257::encode(line) + "\r\n";
     // the lessons name their groups' students and teachers: owner-only
-    return kv::settings::writePrivateFile(path, bytes, error, errorNumber);
+    return kv::settings::privateFileNotWritten(path, bytes);
 }
 
 } // namespace kv::teaching

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <optional>
+
 namespace kv::db {
 class Transaction;
 }
@@ -63,8 +65,8 @@ QStringList TimetableCsvLines(const WeekGrid& grid, const ExportOptions& options
 inline const QString TimetableCsvName = QStringLiteral("NODARBIBAS.CSV");
 
 // Writes the lines in code page 1257 with CR LF line ends, replacing the file,
-// owner-only (kv::settings::writePrivateFile, which gives `error` and
-// `errorNumber`).
-bool WriteTimetableCsv(const QString& path, const QStringList& lines, QString* error, int* errorNumber = nullptr);
+// owner-only: nothing when written, else what the user is told of it
+// (kv::settings::privateFileNotWritten).
+std::optional<QString> WriteTimetableCsv(const QString& path, const QStringList& lines);
 
 } // namespace kv::teaching

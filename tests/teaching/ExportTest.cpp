@@ -103,8 +103,8 @@ TEST_F(ExportTest, FileIsCodePage1257WithCrLf)
 {
     const QString path = tempPath(TimetableCsvName);
     QFile::remove(path);
-    QString error;
-    ASSERT_TRUE(WriteTimetableCsv(path, TimetableCsvLines(grid, {}, details), &error)) << error.toStdString();
+    const auto error = WriteTimetableCsv(path, TimetableCsvLines(grid, {}, details));
+    ASSERT_FALSE(error) << error->toStdString();
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();

@@ -366,8 +366,7 @@ TEST_F(GradeWorkbooksTest, FilesNamingStudentsAreOwnerOnlyWhateverTheMask)
          }},
         {"NODARBIBAS.CSV",
          [](const QString& file) {
-             QString error;
-             return WriteTimetableCsv(file, {"Ābele Anna;Matemātika"}, &error) ? QString() : error;
+             return WriteTimetableCsv(file, {"Ābele Anna;Matemātika"}).value_or(QString());
          },
          [](const QString& file) {
              QFile f(file);

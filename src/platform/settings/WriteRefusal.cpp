@@ -7,6 +7,16 @@
 
 namespace kv::settings {
 
+namespace {
+
+// The system's words for its error number.
+QString systemWords(int errorNumber)
+{
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+} // namespace
+
 bool diskRefusesWrites(int errorNumber)
 {
     switch (errorNumber) {
@@ -31,8 +41,7 @@ QString notWrittenText(const QString& path, int errorNumber)
     case 0: // no word from the system
         return QStringLiteral("Failu \"%1\" neizdevās ierakstīt !!!").arg(path);
     default:
-        return QStringLiteral("Failu \"%1\" neizdevās ierakstīt (%2) !!!")
-            .arg(path, QString::fromLocal8Bit(std::strerror(errorNumber)));
+        return QStringLiteral("Failu \"%1\" neizdevās ierakstīt (%2) !!!").arg(path, systemWords(errorNumber));
     }
 }
 
@@ -48,8 +57,7 @@ QString workFileNotWrittenText(const QString& path, const QString& workFolder, i
 {
     if (errorNumber == EFBIG || errorNumber == 0)
         return notWrittenText(path, errorNumber);
-    return QStringLiteral("Mapē \"%1\" neizdevās ierakstīt failu (%2) !!!")
-        .arg(workFolder, QString::fromLocal8Bit(std::strerror(errorNumber)));
+    return QStringLiteral("Mapē \"%1\" neizdevās ierakstīt failu (%2) !!!").arg(workFolder, systemWords(errorNumber));
 }
 
 std::optional<QString> workFileNotMadeText(const QString& path, const QString& workFolder, int errorNumber)
