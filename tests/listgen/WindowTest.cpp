@@ -12,6 +12,7 @@
 #include "platform/report/Export.h"
 #include "platform/settings/Settings.h"
 #include "support/FileBytes.h"
+#include "support/FileSizeLimit.h"
 #include "support/ProgramWait.h"
 #include "support/Python3.h"
 #include "support/RefusedWrites.h"
@@ -614,6 +615,46 @@ TEST_F(ListGenWindow, AFileNotWrittenIsToldByTheSystemsReason)
                 EXPECT_EQ(shown.join(u'|').toStdString(), said.join(u'|').toStdString());
             });
     }
+}
+
+// A list whose workbook a file-size limit above the finished file's size but
+// below its sheet's cuts on the way (the workbook library writes each part
+// to a file of its own first) is told by the system's reason, never as
+// exported, and the earlier workbook stays as it was with nothing beside it.
+TEST_F(ListGenWindow, AWorkbookCutOnItsWayIsToldNotExported)
+{
+    exec(QStringLiteral("INSERT INTO N_STUDENTS (UZVARDS, VARDS, ISSTUDPROGR, ISRAJONS, KURSS, GRUPA) "
+                        "WITH RECURSIVE R (N) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT N + 1 FROM R WHERE N < 99) "
+                        "SELECT 'Ozola', 'Anna', %1, %2, 1, 'P1' FROM R A CROSS JOIN R B WHERE A.N < 20")
+             .arg(programme(QStringLiteral("Dizains"), QStringLiteral("41214")))
+             .arg(district(QStringLiteral("Cēsis"))));
+    auto w = window();
+    w->toggleNode("N_STUDENTS.UZVARDS");
+    w->toggleNode("N_STUDENTS.VARDS");
+    w->toggleNode("N_STUDENTS.GRUPA");
+    w->findChild<QButtonGroup*>("rdOutputFile")->button(1)->click();
+    w->findChild<QLineEdit*>("NameDBF")->setText("saraksts.xlsx");
+    const QString out = tempPath("out");
+    const QString path = QDir(out).absoluteFilePath("saraksts.xlsx");
+    w->MakeAtskaite();
+    ASSERT_EQ(prompts.lastMessage(), "Dati noeksportēti XLS formātā !!!\n" + path);
+    ASSERT_EQ(kv::test::WorkbookRows(path).size(), 1 + 2000 + 5);
+    const QByteArray earlier = kv::test::fileBytes(path);
+    const qint64 limit = kv::test::LimitBetweenFileAndPart(path);
+    ASSERT_GT(limit, 0);
+    const QStringList before = kv::test::SmallDisk::namesIn(out);
+    prompts.messages.clear();
+    {
+        kv::test::FileSizeLimit limited{rlim_t(limit)};
+        ASSERT_TRUE(limited.isSet());
+        w->MakeAtskaite();
+    }
+    QStringList shown;
+    for (const auto& m : prompts.messages)
+        shown << m.shown;
+    EXPECT_EQ(shown.join(u'|').toStdString(), ("Dati netika noeksportēti.\n" + kv::test::refusedText(path, EFBIG)).toStdString());
+    EXPECT_EQ(kv::test::fileBytes(path), earlier);
+    EXPECT_EQ(kv::test::SmallDisk::namesIn(out), before);
 }
 
 // At the size it opens with, every page of the window has its tab in view

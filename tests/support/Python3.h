@@ -42,4 +42,24 @@ inline QStringList WorkbookRows(const QString& path)
                       {path});
 }
 
+// A file-size limit between a zip file's (a workbook's) own size and the
+// unpacked size of its largest part, as python's zipfile reads them, on a
+// page's bound: a writer that writes each part to a file of its own before
+// it zips them meets it, the finished file does not. 0 when the part is not
+// by far the larger, or the file cannot be read.
+inline qint64 LimitBetweenFileAndPart(const QString& path)
+{
+    const QStringList sizes = RunPython3(QStringLiteral("import sys, os, zipfile\n"
+                                                        "print(os.path.getsize(sys.argv[1]))\n"
+                                                        "print(max(i.file_size for i in zipfile.ZipFile(sys.argv[1]).infolist()))\n"),
+                                         {path});
+    if (sizes.size() != 2)
+        return 0;
+    const qint64 file = sizes[0].toLongLong();
+    const qint64 part = sizes[1].toLongLong();
+    if (file <= 0 || part < 4 * file)
+        return 0;
+    return (file + part) / 2 / 4096 * 4096;
+}
+
 } // namespace kv::test

@@ -10,7 +10,8 @@ namespace kv::workbook {
 // folder, where no other user can swap or read it while the library opens it
 // again by name, and the finished file is then put in place readable and
 // writable only by its owner (kv::settings::placePrivateFile), so an old file
-// is replaced only by a complete new one. Every call reports its failure
+// is replaced only by a complete new one: read back whole first, every part
+// to its end and each XML part well-formed. Every call reports its failure
 // (false, with errorText() in Latvian); nothing is shown to the user. A write
 // the system refuses is told by kv::settings::notWrittenText, or by
 // workFileNotWrittenText when it was the work file's write that was refused.

@@ -4,8 +4,11 @@
 #include "affairs/printouts/TPrStudentuSaraksts.h"
 #include "core/StudentListSql.h"
 #include "platform/workbook/XlsxReader.h"
+#include "support/FileBytes.h"
+#include "support/FileSizeLimit.h"
 #include "support/Python3.h"
 #include "support/RefusedWrites.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -184,4 +187,31 @@ TEST_F(StudentList, AWorkbookNotWrittenIsToldByTheSystemsReasonInTheBox)
                                                   + stage.said());
             EXPECT_EQ(prompts.messages[0].detail, QString());
         });
+}
+
+// A college's whole list, whose workbook a file-size limit above the
+// finished file's size but below its sheet's cuts on the way (the workbook
+// library writes each part to a file of its own first), is told in the one
+// box by the system's reason, and the earlier workbook stays as it was.
+TEST_F(StudentList, AWorkbookCutOnItsWayIsToldAndTheEarlierKept)
+{
+    studentsOfOneName(2000);
+    const QString folder = kv::core::MainFormDati().ReportOutDir;
+    const QString path = QDir(folder).filePath("StudentuSaraksts.xlsx");
+    print(QString(), 3);
+    ASSERT_EQ(kv::test::WorkbookRows(path).size(), 1 + 2000 + 5);
+    const QByteArray earlier = kv::test::fileBytes(path);
+    const qint64 limit = kv::test::LimitBetweenFileAndPart(path);
+    ASSERT_GT(limit, 0);
+    const QStringList before = kv::test::SmallDisk::namesIn(folder);
+    prompts.messages.clear();
+    {
+        kv::test::FileSizeLimit limited{rlim_t(limit)};
+        ASSERT_TRUE(limited.isSet());
+        print(QString(), 3);
+    }
+    kv::test::expectToldOnce(prompts, QStringLiteral("Darbgrāmatu \"StudentuSaraksts.XLS\" neizdevās ierakstīt !!!\n")
+                                          + kv::test::refusedText(path, EFBIG));
+    EXPECT_EQ(kv::test::fileBytes(path), earlier);
+    EXPECT_EQ(kv::test::SmallDisk::namesIn(folder), before);
 }

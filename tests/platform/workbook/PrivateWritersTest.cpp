@@ -22,6 +22,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -71,6 +72,20 @@ QByteArray noise(int size)
     for (char& b : bytes)
         b = char(QRandomGenerator::global()->generate());
     return bytes;
+}
+
+// A workbook of `rows` rows of the same four texts: its sheet part is many
+// times the size of the whole zipped file. Nothing when written, else what
+// the writer says.
+QString writeLargeWorkbook(const QString& path, int rows)
+{
+    kv::workbook::XlsxWriter w(path);
+    const int sheet = w.addSheet(QStringLiteral("STUDENTI"));
+    bool ok = sheet >= 0;
+    for (int r = 0; ok && r < rows; ++r)
+        for (int c = 0; ok && c < 4; ++c)
+            ok = w.writeText(sheet, r, c, kCode);
+    return ok && w.close() ? QString() : w.errorText();
 }
 
 struct Road {
@@ -291,6 +306,104 @@ TEST_F(PrivateWriters, AFileTheSystemRefusesIsToldByItsReason)
             EXPECT_EQ(work, QStringList());
             ::chmod(QFile::encodeName(c.folder).constData(), 0755);
             QFile::remove(earlier);
+        }
+    }
+}
+
+// The workbook library writes each part of a workbook to a file of its own
+// before it zips them, and goes on past a write the system refused there.
+// A part cut so (a file-size limit above the finished file's size but below
+// the part's) is told by the system's reason as any refused file, naming
+// the file; the private folder's disk with room for the finished file but
+// not for the part names that folder. The earlier file stays as it was, and
+// nothing is left beside it nor in the private folder. The parts are
+// written in the private folder: a shared temporary folder on a full disk of
+// its own cuts nothing. Written by root and by a clerk (by the test's own
+// user when not run as root).
+TEST_F(PrivateWriters, AWorkbookWhosePartTheSystemCutIsToldAndNotPlaced)
+{
+    constexpr int kRows = 3000;
+    const QString good = tempPath(QStringLiteral("liels.xlsx"));
+    ASSERT_EQ(writeLargeWorkbook(good, kRows), QString());
+    const QStringList rows = kv::test::WorkbookRows(good);
+    ASSERT_EQ(rows.size(), kRows);
+    const QString lastRow = QStringList(4, QStringLiteral("str:") + kCode).join(u'|');
+    EXPECT_EQ(rows.last(), lastRow);
+    const qint64 limit = kv::test::LimitBetweenFileAndPart(good);
+    ASSERT_GT(limit, 0);
+
+    const bool root = ::getuid() == 0;
+    constexpr uid_t kClerk = 61917; // no account's id
+    QList<uid_t> users{::getuid()};
+    if (root)
+        users << kClerk;
+    ASSERT_EQ(::chmod(QFile::encodeName(tempPath(QString())).constData(), 0755), 0);
+    enum class Cut { Limit, SmallPrivate, FullShared };
+    const struct {
+        const char* what;
+        Cut cut;
+    } cases[] = {
+        {"a file-size limit between the workbook's size and its sheet's", Cut::Limit},
+        {"a private folder whose disk holds the workbook but not its sheet", Cut::SmallPrivate},
+        {"a full shared temporary folder, the private folder on a disk of its own", Cut::FullShared},
+    };
+    for (const uid_t who : users) {
+        for (const auto& c : cases) {
+            const QString name = QStringLiteral("%1-%2").arg(who).arg(int(c.cut));
+            SCOPED_TRACE(std::string(c.what) + ", user " + std::to_string(who));
+            const QString out = tempPath(QStringLiteral("izvade-") + name);
+            const QString tmp = tempPath(QStringLiteral("tmp-") + name);
+            const QString own = QDir(tmp).filePath(QStringLiteral("kolvara-") + kv::test::loginName(who));
+            std::optional<kv::test::SmallDisk> shared, private_;
+            if (c.cut == Cut::SmallPrivate) {
+                private_.emplace(own, limit, 0700, who, who);
+            } else if (c.cut == Cut::FullShared) {
+                shared.emplace(tmp, 64 * 1024, 0700, who, who);
+                private_.emplace(own, 4 * 1024 * 1024, 0700, who, who);
+            }
+            if (private_ && !private_->isMounted()) {
+                std::printf("[  NOTE    ] %s left out: a small disk needs root\n", c.what);
+                continue;
+            }
+            for (const QString& folder : {out, tmp}) {
+                ASSERT_TRUE(QDir().mkpath(folder));
+                ASSERT_TRUE(kv::test::chownAll(folder, who, who));
+            }
+            const QString target = QDir(out).filePath(QStringLiteral("saraksts.xlsx"));
+            {
+                QFile f(target);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("vecs");
+            }
+            ASSERT_TRUE(kv::test::chownAll(target, who, who));
+            if (shared) {
+                ASSERT_TRUE(shared->fill(0));
+            }
+
+            const std::optional<QString> said = kv::test::saidAs(who, [&] {
+                ::setenv("TMPDIR", QFile::encodeName(tmp).constData(), 1);
+                std::optional<kv::test::FileSizeLimit> limited;
+                if (c.cut == Cut::Limit)
+                    limited.emplace(rlim_t(limit));
+                return writeLargeWorkbook(target, kRows);
+            });
+            ASSERT_TRUE(said);
+            if (c.cut == Cut::FullShared) {
+                EXPECT_EQ(*said, QString());
+                const QStringList written = kv::test::WorkbookRows(target);
+                EXPECT_EQ(written.size(), kRows);
+                EXPECT_EQ(written.value(kRows - 1), lastRow);
+            } else {
+                EXPECT_EQ(*said, c.cut == Cut::Limit ? kv::test::refusedText(target, EFBIG)
+                                                     : kv::test::folderRefusedText(own, ENOSPC));
+                EXPECT_EQ(kv::test::fileBytes(target), QByteArray("vecs"));
+            }
+            EXPECT_EQ(kv::test::SmallDisk::namesIn(out), QStringList{QStringLiteral("saraksts.xlsx")});
+            QStringList work;
+            for (QDirIterator it(own, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+                 it.hasNext();)
+                work << it.next();
+            EXPECT_EQ(work, QStringList());
         }
     }
 }
