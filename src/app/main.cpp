@@ -369,7 +369,13 @@ int main(int argc, char** argv)
         return refuseStart(e.refusal());
     } catch (const std::exception& e) {
         splash.setStatus({});
-        kv::prompts().failure(QStringLiteral("Noklusētās datu bāzes izveide neizdevās !!!"), QString::fromUtf8(e.what()));
+        // the reason (the system's words, with the file) in the box itself,
+        // and in the log as the start's refusals; the box over the splash
+        // window, which stays on top of every window that is not its own
+        const QString text =
+            QStringLiteral("Noklusētās datu bāzes izveide neizdevās !!!\n") + QString::fromUtf8(e.what());
+        std::fprintf(stderr, "Kolvara: %s\n", qUtf8Printable(text));
+        kv::prompts().failure(text, {}, &splash);
     }
 
     kv::app::RegisterSubsystems();

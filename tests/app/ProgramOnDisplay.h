@@ -2,17 +2,22 @@
 
 // The program itself on a display of the test's own (Xvfb), started there
 // as a person starts it on a desktop: as the test's own user or as an
-// ordinary one. KV_PROGRAM (its path within the build folder) is given to
-// each file that includes this; include it last, after the test's other
-// headers (the X11 headers' names would shadow others'). Header only.
+// ordinary one, under a limit on the size of the files it writes where one
+// is given (as a shell under `ulimit -f` starts it). KV_PROGRAM (its path
+// within the build folder) is given to each file that includes this;
+// include it last, after the test's other headers (the X11 headers' names
+// would shadow others'). Header only.
 
 #include "core/ProgramRun.h"
+#include "support/FileSizeLimit.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -27,29 +32,29 @@ class ProgramOnDisplay {
 public:
     using Environment = QList<std::pair<QByteArray, QByteArray>>;
 
-    ProgramOnDisplay(const XDisplay& display, const QTemporaryDir& dir, bool clerk, const Environment& environment = {})
+    ProgramOnDisplay(const XDisplay& display, const QTemporaryDir& dir, bool clerk, const Environment& environment = {},
+                     std::optional<rlim_t> fileSizeLimit = std::nullopt)
     {
-        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-        const QByteArray name = qgetenv("DISPLAY");
-        const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
+        // the display's own variables besides the test's (the helpers that
+        // start the program give it this process's environment)
+        Environment all = environment;
+        const QProcessEnvironment onDisplay = display.environment();
+        for (const char* variable : {"DISPLAY", "QT_QPA_PLATFORM", "ASAN_OPTIONS"})
+            if (onDisplay.contains(QLatin1String(variable)))
+                all.append({variable, onDisplay.value(QLatin1String(variable)).toLocal8Bit()});
         QList<std::pair<QByteArray, std::optional<QByteArray>>> was;
-        for (const auto& [variable, value] : environment) {
+        for (const auto& [variable, value] : all) {
             was.append({variable, qEnvironmentVariableIsSet(variable.constData()) ? std::optional(qgetenv(variable.constData()))
                                                                                    : std::nullopt});
             qputenv(variable.constData(), value);
         }
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        qputenv("DISPLAY", display.name().toLatin1());
-        // the X keyboard library reads its key names past their end
-        // (strndup): a sanitized build's strict string checks would stop the
-        // program in that library, not in ours
-        if (!sanitizer.isEmpty())
-            qputenv("ASAN_OPTIONS", sanitizer + ":strict_string_checks=0");
-        m_started = clerk ? startProgramAsClerk(m_program, dir, {}) : startProgram(m_program, dir, {}, programTmp(dir));
-        qputenv("QT_QPA_PLATFORM", platform);
-        qputenv("DISPLAY", name);
-        if (!sanitizer.isEmpty())
-            qputenv("ASAN_OPTIONS", sanitizer);
+        LimitedStart start {buildPath(QStringLiteral(KV_PROGRAM)), {}};
+        if (fileSizeLimit)
+            start = underFileSizeLimit(*fileSizeLimit, start.program, start.args);
+        m_started = clerk ? startAsClerk(m_program, dir, start.program, start.args)
+                          : startWithHome(m_program, dir, start.program, start.args, programTmp(dir));
+        // given back in the reverse order: a variable named twice gets its first value
+        std::reverse(was.begin(), was.end());
         for (const auto& [variable, value] : was) {
             if (value)
                 qputenv(variable.constData(), *value);

@@ -1,7 +1,9 @@
 // A settings file the system refuses while the windows go on is told on the
 // screen: once for each file in a run, never from inside the window that is
 // being made, and what the last windows could not write at the end is told
-// once they are gone.
+// once they are gone. On a real display under a window manager the notice
+// stays above the windows of its program opened after it, and its title
+// bar's close button answers it.
 #include "app/RefusalNotices.h"
 #include "core/Session.h"
 #include "core/admin/BackupJob.h"
@@ -12,6 +14,9 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -23,6 +28,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "support/XDisplay.h" // last: the X11 headers' names would shadow others'
 
 namespace {
 
@@ -198,3 +205,98 @@ TEST_F(RefusalNotices, AButtonPressedAsTheNoticeComesUpIsNotLost)
 }
 
 } // namespace
+
+namespace {
+
+// The notice probe (probe/NoticeProbe.cpp) on the display `x`, with `args`.
+bool startProbe(QProcess& p, const kv::test::XDisplay& x, const QStringList& args)
+{
+    p.setProcessEnvironment(x.environment());
+    p.start(kv::test::buildPath(QStringLiteral(KV_NOTICE_PROBE)), args);
+    return kv::test::WaitStarted(p);
+}
+
+// The X11 id the probe said for its window `name` ("notice 0x…").
+Window saidWindow(const QByteArray& said, const char* name)
+{
+    const QRegularExpression line(QStringLiteral("^%1 0x([0-9a-f]+)$").arg(QLatin1String(name)),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = line.match(QString::fromUtf8(said));
+    return m.hasMatch() ? Window(m.captured(1).toULong(nullptr, 16)) : Window(0);
+}
+
+} // namespace
+
+// The program's notice on a display under a window manager (openbox): a
+// window of the program opened after it and worked in (activated as from
+// a task bar) does not cover it, while another program's window does (the
+// notice keeps above its own program, not above the whole desktop). Closed
+// with its title bar's close button, it was answered and is not told again
+// at the end; one the end closed with the windows is told again.
+TEST(RefusalNoticesOnDisplay, TheNoticeStaysAboveItsProgramsWindowsAndItsCloseButtonAnswersIt)
+{
+    for (const bool closedByPerson : {true, false}) {
+        SCOPED_TRACE(closedByPerson ? "closed with the title bar's button" : "closed by the end");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        kv::test::XDisplay x;
+        ASSERT_TRUE(x.isOpen()) << "no display of the test's own (Xvfb, libX11, libXtst)";
+        ASSERT_TRUE(x.startWindowManager(dir.filePath(QStringLiteral("wm")))) << "no window manager (openbox)";
+        const QString settings = dir.filePath(QStringLiteral("ORVELIN"));
+        ASSERT_TRUE(kv::settings::makePrivateFolder(settings));
+        const QString file = QDir(settings).filePath(QStringLiteral("Kolvara.ini"));
+        ASSERT_TRUE(kv::settings::writePrivateFile(file, "[Izrakstisana]\nSerija=R\n"));
+
+        QProcess probe;
+        ASSERT_TRUE(startProbe(probe, x, {settings}));
+        QByteArray said;
+        ASSERT_TRUE(kv::test::WaitForOutput(probe, "notice 0x", said)) << said.toStdString()
+                                                                       << probe.readAllStandardError().toStdString();
+        ASSERT_TRUE(kv::test::WaitForOutput(probe, "main 0x", said)) << said.toStdString();
+        const Window notice = saidWindow(said, "notice");
+        ASSERT_TRUE(x.waitUntil([&] { return x.stacking().contains(notice); }, &probe)) << "the notice was not shown";
+
+        // a window of the program opened after it, and worked in
+        probe.write("open\n");
+        ASSERT_TRUE(kv::test::WaitForOutput(probe, "later 0x", said)) << said.toStdString();
+        const Window later = saidWindow(said, "later");
+        ASSERT_TRUE(x.waitUntil([&] { return x.stacking().contains(later); }, &probe));
+        ASSERT_TRUE(x.taken(later, &probe)); // its own raising and activation asked for
+        ASSERT_TRUE(x.activate(later));
+        ASSERT_TRUE(x.waitUntil([&] { return x.active() == later; }, &probe)) << "the later window never had the focus";
+        QList<Window> order = x.stacking();
+        EXPECT_GT(order.indexOf(notice), order.indexOf(later)) << "the window opened after the notice covers it";
+
+        // another program's window worked in covers it
+        QProcess other;
+        ASSERT_TRUE(startProbe(other, x, {QStringLiteral("--other")}));
+        QByteArray otherSaid;
+        ASSERT_TRUE(kv::test::WaitForOutput(other, "other 0x", otherSaid)) << otherSaid.toStdString();
+        const Window another = saidWindow(otherSaid, "other");
+        ASSERT_TRUE(x.waitUntil([&] { return x.stacking().contains(another); }, &other));
+        ASSERT_TRUE(x.taken(another, &other));
+        ASSERT_TRUE(x.activate(another));
+        ASSERT_TRUE(x.waitUntil([&] { return x.active() == another; }, &other))
+            << "the other program never had the focus";
+        order = x.stacking();
+        EXPECT_GT(order.indexOf(another), order.indexOf(notice)) << "the notice stays above another program's window";
+        other.kill();
+        kv::test::WaitFinished(other);
+
+        if (closedByPerson) {
+            ASSERT_TRUE(x.closeByManager(notice));
+            ASSERT_TRUE(kv::test::WaitForOutput(probe, "notice closed", said)) << said.toStdString();
+        }
+        probe.write("end\n");
+        ASSERT_TRUE(kv::test::WaitForOutput(probe, "ended", said)) << said.toStdString();
+        ASSERT_TRUE(kv::test::WaitFinished(probe));
+        const QString told = QString::fromUtf8(said);
+        const qsizetype toldAgain = told.count(QStringLiteral("\ntold "));
+        if (closedByPerson) {
+            EXPECT_EQ(toldAgain, 0) << "the notice its close button answered is told again: " << told.toStdString();
+        } else {
+            EXPECT_EQ(toldAgain, 1) << told.toStdString();
+            EXPECT_TRUE(told.contains(file)) << told.toStdString();
+        }
+    }
+}

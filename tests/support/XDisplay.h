@@ -9,14 +9,19 @@
 // each on the server's own event (a window made, shown, hidden or renamed;
 // the program's answer to a ping, sent once it has taken everything given to
 // it before). Ending the server takes the display away from the program, as
-// a logout that ends the X server does. Header only.
+// a logout that ends the X server does. A window manager (openbox, with its
+// own defaults) may be started on it, and then the windows' order is the one
+// it keeps, as it tells it to pagers and task bars. Header only.
 
 #include "support/ProgramWait.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QList>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
+#include <QStandardPaths>
 #include <QString>
 
 #include <X11/Xlib.h>
@@ -24,6 +29,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 #include <dlfcn.h>
@@ -78,10 +84,12 @@ public:
             m_display = open(m_name.toLatin1().constData());
         }
         // every top-level window made, shown, hidden or moved is an event
-        // here (no window manager runs), and so is a program's answer to a
-        // ping (the toolkit sends it to the root for its structure's events)
+        // here (without a window manager), and so is a program's answer to a
+        // ping (the toolkit sends it to the root for its structure's events),
+        // and a window manager's new order of the windows
         if (m_display)
-            selectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask | StructureNotifyMask);
+            selectInput(m_display, DefaultRootWindow(m_display),
+                        SubstructureNotifyMask | StructureNotifyMask | PropertyChangeMask);
     }
     ~XDisplay() { end(); }
     XDisplay(const XDisplay&) = delete;
@@ -91,9 +99,90 @@ public:
     // What DISPLAY is for a program on it (":5").
     QString name() const { return m_name; }
 
+    // The environment of a program the test starts on the display, on the
+    // toolkit's X11 platform.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_name);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // the X keyboard library reads its key names with strndup() past
+        // their end when they fill their buffer: the strict string checks of
+        // a sanitized build would stop the program in that library, not in ours
+        if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
+        return env;
+    }
+
+    // Starts openbox on the display with nothing of the machine's user (its
+    // own defaults and theme; its settings' folders in `folder`), and waits
+    // until it manages the windows: false when it did not come.
+    bool startWindowManager(const QString& folder)
+    {
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (!m_display || openbox.isEmpty())
+            return false;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_name);
+        env.insert(QStringLiteral("HOME"), folder);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(folder).filePath(QStringLiteral(".config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), QDir(folder).filePath(QStringLiteral(".cache")));
+        env.remove(QStringLiteral("XDG_CONFIG_DIRS"));
+        m_manager.setProcessEnvironment(env);
+        m_manager.start(openbox, {});
+        if (!WaitStarted(m_manager))
+            return false;
+        // it names the window it checks with on the root once it manages
+        return waitFor([&] { return !windows(DefaultRootWindow(m_display), "_NET_SUPPORTING_WM_CHECK").isEmpty(); },
+                       &m_manager);
+    }
+
+    // The managed windows from the bottom up, as the window manager keeps
+    // them (_NET_CLIENT_LIST_STACKING).
+    QList<Window> stacking() { return windows(DefaultRootWindow(m_display), "_NET_CLIENT_LIST_STACKING"); }
+
+    // Waits until `holds` holds, asked again at each change the server tells
+    // of (a window made, shown, renamed or restacked); false when it never
+    // did (or `program`, when given, ended first).
+    template <typename Holds>
+    bool waitUntil(Holds holds, QProcess* program = nullptr)
+    {
+        return waitFor(holds, program);
+    }
+
+    // A managed window's title (_NET_WM_NAME).
+    QString titleOf(Window w) { return m_display ? title(w) : QString(); }
+
+    // Whether the program made `w` of the kind `type` ("_NET_WM_WINDOW_TYPE_SPLASH").
+    bool isOfType(Window w, const char* type)
+    {
+        return m_display && windows(w, "_NET_WM_WINDOW_TYPE", XA_ATOM).contains(internAtom(m_display, type, False));
+    }
+
+    // Asks the window manager to activate `w` as a person does in a task bar
+    // (raised, given the focus).
+    bool activate(Window w) { return askManager(w, "_NET_ACTIVE_WINDOW", {2, CurrentTime}); }
+
+    // The window that has the focus, as the window manager tells it.
+    Window active()
+    {
+        const QList<Window> w = windows(DefaultRootWindow(m_display), "_NET_ACTIVE_WINDOW");
+        return w.isEmpty() ? 0 : w.first();
+    }
+
+    // Asks the window manager to close `w` as the title bar's close button
+    // does: it asks the program to close it (WM_DELETE_WINDOW).
+    bool closeByManager(Window w) { return askManager(w, "_NET_CLOSE_WINDOW", {CurrentTime, 2}); }
+
     // Ends the server, as the end of a desktop session does.
     void end()
     {
+        if (m_manager.state() != QProcess::NotRunning) {
+            m_manager.terminate();
+            if (!m_manager.waitForFinished(kProgramWaitMs))
+                m_manager.kill();
+        }
         if (m_display) {
             closeDisplay(m_display);
             m_display = nullptr;
@@ -150,10 +239,11 @@ public:
     // everything given to it before (its events are taken in order, and the
     // answer to a window manager's ping among them): false when it did not
     // answer (the window gone, or `program` ended).
-    bool taken(const QString& title, QProcess* program = nullptr)
+    bool taken(const QString& title, QProcess* program = nullptr) { return taken(shown(title).first, program); }
+    // The same for the program's window `w` (one a window manager manages).
+    bool taken(Window w, QProcess* program = nullptr)
     {
-        const Window w = shown(title).first;
-        if (!w)
+        if (!w || !m_display)
             return false;
         const long ping = ++m_pinged;
         XEvent e {};
@@ -317,6 +407,45 @@ private:
             xfree(children);
     }
 
+    // A request about `w` to the window manager with its `data`, as a pager
+    // or a task bar sends it for the person (the source indication 2).
+    bool askManager(Window w, const char* request, std::initializer_list<long> data)
+    {
+        if (!m_display)
+            return false;
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = internAtom(m_display, request, False);
+        e.xclient.format = 32;
+        std::copy(data.begin(), data.end(), e.xclient.data.l);
+        const bool sent = sendEvent(m_display, DefaultRootWindow(m_display), False,
+                                    SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        settle();
+        return sent;
+    }
+
+    // The windows a property of `w` lists (of `type`: windows, or atoms).
+    QList<Window> windows(Window w, const char* name, Atom type = XA_WINDOW)
+    {
+        QList<Window> out;
+        Atom got = 0;
+        int format = 0;
+        unsigned long items = 0, left = 0;
+        unsigned char* data = nullptr;
+        if (property(m_display, w, internAtom(m_display, name, False), 0, 4096, False, type, &got, &format, &items, &left,
+                     &data) != Success || !data)
+            return out;
+        if (got == type && format == 32) {
+            // the library gives 32-bit items as longs
+            const auto* listed = reinterpret_cast<const unsigned long*>(data);
+            for (unsigned long i = 0; i < items; ++i)
+                out << Window(listed[i]);
+        }
+        xfree(data);
+        return out;
+    }
+
     std::pair<Window, QRect> shown(const QString& wanted)
     {
         std::pair<Window, QRect> found {0, {}};
@@ -330,6 +459,7 @@ private:
     }
 
     QProcess m_server;
+    QProcess m_manager;
     QString m_name;
     void* m_x11 = nullptr;
     void* m_xtst = nullptr;

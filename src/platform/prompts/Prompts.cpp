@@ -2,11 +2,20 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
+
+#include <functional>
+#include <utility>
+
+#if QT_CONFIG(xcb)
+#include <X11/Xlib.h> // last: its names would shadow others'
+#endif
 
 namespace kv {
 
@@ -60,6 +69,55 @@ void keepOnTop(QMessageBox& box)
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
 }
 
+// A notice stays above every window of its program, those opened after it
+// too, and above no other program's: the window system is asked to keep it
+// as a dialog of the whole program (on X11 a window transient for its
+// program's group, which window managers keep above each window of the
+// group). Elsewhere it stays above the window it was shown over.
+void aboveItsProgram(QMessageBox& box)
+{
+#if QT_CONFIG(xcb)
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->display())
+        return;
+    // the group's stand-in is the screen's root window (ICCCM), wrapped for
+    // the box's time: the toolkit names it as the box's WM_TRANSIENT_FOR
+    QWindow* group = QWindow::fromWinId(WId(DefaultRootWindow(x11->display())));
+    static_cast<QObject*>(group)->setParent(&box);
+    box.winId();
+    box.windowHandle()->setTransientParent(group);
+#else
+    Q_UNUSED(box);
+#endif
+}
+
+// Runs `answered` once, when the person answers the box by its button (a
+// click, Enter, Escape) or closes it through the window system (the title
+// bar's close button, the window manager's keys); not when the program
+// closes it with the windows at its end.
+class Answered : public QObject {
+public:
+    Answered(QMessageBox* box, std::function<void()> answered) : QObject(box), m_answered(std::move(answered))
+    {
+        box->installEventFilter(this);
+        connect(box->button(QMessageBox::Ok), &QAbstractButton::clicked, this, &Answered::tell);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Close && e->spontaneous())
+            tell();
+        return false;
+    }
+
+private:
+    void tell()
+    {
+        if (const std::function<void()> answered = std::exchange(m_answered, {}))
+            answered();
+    }
+    std::function<void()> m_answered;
+};
+
 } // namespace
 
 Prompts& prompts()
@@ -92,10 +150,9 @@ void WidgetPrompts::notice(const QString& text, Icon icon, QWidget* parent, cons
     box->setWindowModality(Qt::NonModal);
     latvianButtons(*box);
     keepOnTop(*box);
-    // answered by its button (a click, Enter, Escape); a box only closed,
-    // as the windows are at the program's end, was not
+    aboveItsProgram(*box);
     if (answered)
-        QObject::connect(box->button(QMessageBox::Ok), &QAbstractButton::clicked, box, answered);
+        new Answered(box, answered);
     box->show();
 }
 

@@ -40,9 +40,11 @@ public:
     virtual QString folder(const QString& caption, const QString& start, QWidget* parent = nullptr) = 0;
     // A message that comes of itself, not as the answer to what the user
     // just did: shown without blocking the program's windows, so a button
-    // the user presses as it comes up is not lost. `answered` runs once the
-    // user has answered it (not when it is only closed with the windows at
-    // the program's end). As message() where nothing else is shown.
+    // the user presses as it comes up is not lost, and above each of them,
+    // those opened after it too. `answered` runs once the user has answered
+    // it, by its button or its title bar's close button (not when it is only
+    // closed with the windows at the program's end). As message() where
+    // nothing else is shown.
     virtual void notice(const QString& text, Icon icon = Icon::Information, QWidget* parent = nullptr,
                         const std::function<void()>& answered = {})
     {
