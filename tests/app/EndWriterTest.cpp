@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
@@ -214,58 +215,61 @@ TEST(EndWriter, AWriteRefusedAtTheExitAfterOneDuringTheDayReadsNothingFreed)
 }
 
 // At the session's end (the display gone: the toolkit's exit(); an end
-// signal), another Kolvara of the user's holds the settings' writers' lock:
-// the end waits for it a few seconds, then leaves the file as it stands,
-// says so on the standard error and the program ends while the other still
-// holds the lock. One that lets go within those seconds has the end's
-// settings written.
+// signal, also one that comes while a save of the day waits for the lock),
+// another Kolvara of the user's holds the settings' writers' lock: the end
+// waits for it a few seconds, then leaves the file as it stands, says so on
+// the standard error and the program ends while the other still holds the
+// lock. One that lets go within those seconds has the end's settings
+// written.
 TEST(EndWriter, TheEndWaitsForAnotherProgramsLockAFewSecondsAtMost)
 {
-    for (const char* mode : {"exit", "signal"}) {
-        for (const bool letGo : {false, true}) {
-            SCOPED_TRACE(mode);
-            SCOPED_TRACE(letGo ? "let go soon" : "held");
-            QTemporaryDir dir;
-            ASSERT_TRUE(dir.isValid());
-            const QString folder = settingsFolder(dir);
-            ASSERT_FALSE(folder.isEmpty());
-            const QString settings = QDir(folder).filePath(QStringLiteral("Kolvara.ini"));
-            kv::test::HeldSettingsLock held(settings);
-            ASSERT_TRUE(held.taken());
+    const struct {
+        const char* mode;
+        bool letGo;
+    } cases[] = {{"exit", false}, {"exit", true}, {"signal", false}, {"signal", true}, {"signal-while-saving", false}};
+    for (const auto& [mode, letGo] : cases) {
+        SCOPED_TRACE(mode);
+        SCOPED_TRACE(letGo ? "let go soon" : "held");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString folder = settingsFolder(dir);
+        ASSERT_FALSE(folder.isEmpty());
+        const QString settings = QDir(folder).filePath(QStringLiteral("Kolvara.ini"));
+        kv::test::HeldSettingsLock held(settings);
+        ASSERT_TRUE(held.taken());
 
-            QProcess end;
-            end.setProcessChannelMode(QProcess::MergedChannels);
-            startEnd(end, QString::fromLatin1(mode), folder);
-            ASSERT_TRUE(kv::test::WaitStarted(end));
-            QByteArray said;
+        QProcess end;
+        end.setProcessChannelMode(QProcess::MergedChannels);
+        startEnd(end, QString::fromLatin1(mode), folder);
+        ASSERT_TRUE(kv::test::WaitStarted(end));
+        QByteArray said;
+        if (letGo) {
             ASSERT_TRUE(kv::test::WaitForOutput(end, kEnding, said)) << said.toStdString();
-            if (letGo) {
-                QThread::msleep(300);
-                held.letGo();
-            }
-            // far past the few seconds, far short of waiting for ever
-            const bool ended = end.waitForFinished(60000);
-            said += end.readAllStandardOutput();
-            const bool stillHeld = held.holds();
+            QThread::msleep(300);
             held.letGo();
-            if (!ended) {
-                end.kill();
-                end.waitForFinished();
-            }
-            ASSERT_TRUE(ended) << "the end waits for the lock: " << said.toStdString();
-            EXPECT_EQ(end.exitStatus(), QProcess::NormalExit) << said.toStdString();
-            EXPECT_EQ(end.exitCode(), 0) << said.toStdString();
-            const bool toldNotKept = QString::fromUtf8(said).contains(kv::test::kNotKeptAtTheEnd.arg(settings));
-            if (letGo) {
-                EXPECT_FALSE(toldNotKept) << said.toStdString();
-                const QSettings written(settings, QSettings::IniFormat);
-                EXPECT_EQ(written.value(QStringLiteral("Logs/Beigas")).toString().toStdString(), "ja");
-                EXPECT_EQ(written.value(QStringLiteral("Logs/Platums")).toString().toStdString(), "1");
-            } else {
-                EXPECT_TRUE(stillHeld) << "the holder let go first";
-                EXPECT_TRUE(toldNotKept) << said.toStdString();
-                EXPECT_EQ(kv::test::fileBytes(settings), kKept.toUtf8());
-            }
+        }
+        // far past the few seconds, far short of waiting for ever
+        const bool ended = end.waitForFinished(60000);
+        said += end.readAllStandardOutput();
+        const bool stillHeld = held.holds();
+        held.letGo();
+        if (!ended) {
+            end.kill();
+            end.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "the end waits for the lock: " << said.toStdString();
+        EXPECT_EQ(end.exitStatus(), QProcess::NormalExit) << said.toStdString();
+        EXPECT_EQ(end.exitCode(), 0) << said.toStdString();
+        const bool toldNotKept = QString::fromUtf8(said).contains(kv::test::kNotKeptAtTheEnd.arg(settings));
+        if (letGo) {
+            EXPECT_FALSE(toldNotKept) << said.toStdString();
+            const QSettings written(settings, QSettings::IniFormat);
+            EXPECT_EQ(written.value(QStringLiteral("Logs/Beigas")).toString().toStdString(), "ja");
+            EXPECT_EQ(written.value(QStringLiteral("Logs/Platums")).toString().toStdString(), "1");
+        } else {
+            EXPECT_TRUE(stillHeld) << "the holder let go first";
+            EXPECT_TRUE(toldNotKept) << said.toStdString();
+            EXPECT_EQ(kv::test::fileBytes(settings), kKept.toUtf8());
         }
     }
 }
@@ -329,40 +333,4 @@ TEST(EndWriter, ASaveDuringTheDayWaitsForTheLockForAsLongAsItIsHeld)
     EXPECT_TRUE(waitToldNow().isEmpty()) << "the box stays after the save";
     const QSettings written(file, QSettings::IniFormat);
     EXPECT_EQ(written.value(QStringLiteral("Logs/Beigas")).toString().toStdString(), "ja");
-}
-
-// A save of the day waits for another Kolvara's lock on the settings, and
-// an end signal comes meanwhile (the desktop's logout): from then on the save
-// waits no longer than the end does, leaves the file as it stands, says so on
-// the standard error, and the program ends while the other still holds the
-// lock.
-TEST(EndWriter, AnEndSignalCutsTheWaitOfASaveUnderWayShort)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString folder = settingsFolder(dir);
-    ASSERT_FALSE(folder.isEmpty());
-    const QString settings = QDir(folder).filePath(QStringLiteral("Kolvara.ini"));
-    kv::test::HeldSettingsLock held(settings);
-    ASSERT_TRUE(held.taken());
-
-    QProcess end;
-    end.setProcessChannelMode(QProcess::MergedChannels);
-    startEnd(end, QStringLiteral("signal-while-saving"), folder);
-    ASSERT_TRUE(kv::test::WaitStarted(end));
-    // far past the few seconds, far short of waiting for ever
-    const bool ended = end.waitForFinished(60000);
-    const QString said = QString::fromUtf8(end.readAllStandardOutput());
-    const bool stillHeld = held.holds();
-    held.letGo();
-    if (!ended) {
-        end.kill();
-        end.waitForFinished();
-    }
-    ASSERT_TRUE(ended) << "the save waited for the lock past the end signal: " << said.toStdString();
-    EXPECT_TRUE(stillHeld) << "the holder let go first";
-    EXPECT_EQ(end.exitStatus(), QProcess::NormalExit) << said.toStdString();
-    EXPECT_EQ(end.exitCode(), 0) << said.toStdString();
-    EXPECT_TRUE(said.contains(kv::test::kNotKeptAtTheEnd.arg(settings))) << said.toStdString();
-    EXPECT_EQ(kv::test::fileBytes(settings), kKept.toUtf8());
 }

@@ -22,6 +22,31 @@
 
 namespace {
 
+// What one run of the program is given: a folder, a home (the clerk's own
+// for an ordinary user), a display and an accessibility bus of the test's own.
+struct ProgramPlace {
+    explicit ProgramPlace(bool clerk)
+        : home(dir.isValid() ? kv::test::makeProgramHome(dir, clerk) : QString())
+        , a11y(dir.path())
+    {
+    }
+    ::testing::AssertionResult ready() const
+    {
+        if (home.isEmpty())
+            return ::testing::AssertionFailure() << "no folder and home of the test's own";
+        if (!x.isOpen())
+            return ::testing::AssertionFailure() << "no display of the test's own (Xvfb, libX11, libXtst)";
+        if (!a11y.isOpen())
+            return ::testing::AssertionFailure() << "no accessibility bus of the test's own (dbus-daemon)";
+        return ::testing::AssertionSuccess();
+    }
+
+    QTemporaryDir dir;
+    QString home;
+    kv::test::XDisplay x;
+    kv::test::A11yTree a11y;
+};
+
 enum class End {
     Signal,      // SIGTERM, as a logout sends it
     DisplayGone, // the X server ends under the program
@@ -114,30 +139,24 @@ TEST(SessionEndProgram, TheSessionsEndKeepsTheWindowsSettings)
         for (const bool clerk : kv::test::programUsers()) {
             SCOPED_TRACE(end == End::Signal ? "SIGTERM" : "the display gone");
             SCOPED_TRACE(clerk ? "an ordinary user" : "the test's user");
-            QTemporaryDir dir;
-            ASSERT_TRUE(dir.isValid());
-            const QString home = kv::test::makeProgramHome(dir, clerk);
-            ASSERT_FALSE(home.isEmpty());
-            kv::test::XDisplay x;
-            ASSERT_TRUE(x.isOpen()) << "no display of the test's own (Xvfb, libX11, libXtst)";
-            kv::test::A11yTree a11y(dir.path());
-            ASSERT_TRUE(a11y.isOpen()) << "no accessibility bus of the test's own (dbus-daemon)";
+            ProgramPlace place(clerk);
+            ASSERT_TRUE(place.ready());
 
-            kv::test::ProgramOnDisplay run(x, dir, clerk, a11y.environment());
+            kv::test::ProgramOnDisplay run(place.x, place.dir, clerk, place.a11y.environment());
             ASSERT_TRUE(run.started());
             QProcess& program = run.process();
-            workInTheProgram(x, a11y, program);
+            workInTheProgram(place.x, place.a11y, program);
             if (HasFatalFailure())
                 return;
             if (end == End::Signal)
                 ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
             else
-                x.end();
+                place.x.end();
             ASSERT_TRUE(kv::test::WaitFinished(program)) << "the program did not end";
             const QString said = QString::fromUtf8(program.readAllStandardError());
             ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << said.toStdString();
 
-            const QString config = home + QStringLiteral("/.config/ORVELIN/");
+            const QString config = place.home + QStringLiteral("/.config/ORVELIN/");
             const QSettings kaltep(config + QStringLiteral("KALTEP.ini"), QSettings::IniFormat);
             EXPECT_EQ(kaltep.value(QStringLiteral("Virsraksts1")).toString().toStdString(), "Saraksts") << said.toStdString();
             const QSettings kolvara(config + QStringLiteral("Kolvara.ini"), QSettings::IniFormat);
@@ -196,36 +215,30 @@ TEST_P(SettingsHeldAtTheEnd, TheProgramEndsWhileAnotherKolvaraHoldsItsSettings)
     const HeldEnd end = GetParam();
     for (const bool clerk : kv::test::programUsers()) {
         SCOPED_TRACE(clerk ? "an ordinary user" : "the test's user");
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString home = kv::test::makeProgramHome(dir, clerk);
-        ASSERT_FALSE(home.isEmpty());
-        kv::test::XDisplay x;
-        ASSERT_TRUE(x.isOpen()) << "no display of the test's own (Xvfb, libX11, libXtst)";
-        kv::test::A11yTree a11y(dir.path());
-        ASSERT_TRUE(a11y.isOpen()) << "no accessibility bus of the test's own (dbus-daemon)";
-        kv::test::ProgramOnDisplay::Environment environment = a11y.environment();
+        ProgramPlace place(clerk);
+        ASSERT_TRUE(place.ready());
+        kv::test::ProgramOnDisplay::Environment environment = place.a11y.environment();
         std::optional<kv::test::SessionManagerOnDisplay> desktop;
         if (end == HeldEnd::Logout) {
-            desktop.emplace(x, dir, clerk);
+            desktop.emplace(place.x, place.dir, clerk);
             ASSERT_TRUE(desktop->started()) << "no session manager (xsm, iceauth): " << desktop->said().toStdString();
             environment += desktop->environment();
         }
 
-        kv::test::ProgramOnDisplay run(x, dir, clerk, environment);
+        kv::test::ProgramOnDisplay run(place.x, place.dir, clerk, environment);
         ASSERT_TRUE(run.started());
         QProcess& program = run.process();
         kv::test::A11yNode app;
-        workInTheProgram(x, a11y, program, &app);
+        workInTheProgram(place.x, place.a11y, program, &app);
         if (HasFatalFailure())
             return;
 
-        const QString config = home + QStringLiteral("/.config/ORVELIN/");
+        const QString config = place.home + QStringLiteral("/.config/ORVELIN/");
         const QString kolvaraFile = config + QStringLiteral("Kolvara.ini");
         const QString kaltepFile = config + QStringLiteral("KALTEP.ini");
         std::function<void(QProcess&)> asTheProgramsUser;
         if (clerk)
-            asTheProgramsUser = [&dir](QProcess& p) { kv::test::actAsProgramUser(p, dir); };
+            asTheProgramsUser = [&place](QProcess& p) { kv::test::actAsProgramUser(p, place.dir); };
         kv::test::HeldSettingsLock kolvaraHeld(kolvaraFile, 0, asTheProgramsUser);
         kv::test::HeldSettingsLock kaltepHeld(kaltepFile, 0, asTheProgramsUser);
         ASSERT_TRUE(kolvaraHeld.taken() && kaltepHeld.taken());
@@ -234,10 +247,10 @@ TEST_P(SettingsHeldAtTheEnd, TheProgramEndsWhileAnotherKolvaraHoldsItsSettings)
 
         const QString mainTitle = QStringLiteral("Kolvara - A ver.");
         const auto click = [&](const kv::test::A11yNode& n) {
-            const QRect at = a11y.extents(n);
+            const QRect at = place.a11y.extents(n);
             if (at.isEmpty())
                 return false;
-            x.click(at.center());
+            place.x.click(at.center());
             return true;
         };
         int answered = 0;
@@ -246,31 +259,31 @@ TEST_P(SettingsHeldAtTheEnd, TheProgramEndsWhileAnotherKolvaraHoldsItsSettings)
             ASSERT_TRUE(desktop->end());
             break;
         case HeldEnd::EndWork: {
-            QList<Window> seen = x.shownWindows();
-            ASSERT_TRUE(click(a11y.find(a11y.window(app, mainTitle), QStringLiteral("push button"), QStringLiteral("Beigt darbu"))))
+            QList<Window> seen = place.x.shownWindows();
+            ASSERT_TRUE(click(place.a11y.find(place.a11y.window(app, mainTitle), QStringLiteral("push button"), QStringLiteral("Beigt darbu"))))
                 << "no tool button \"Beigt darbu\"";
-            ASSERT_TRUE(x.waitHidden(mainTitle, &program)) << "the windows did not close: " << program.readAllStandardError().toStdString();
+            ASSERT_TRUE(place.x.waitHidden(mainTitle, &program)) << "the windows did not close: " << program.readAllStandardError().toStdString();
             // each box the end shows once its windows are gone, answered
-            while (x.waitForAnotherWindow(seen, &program)) {
-                seen = x.shownWindows();
-                if (x.isShown(mainTitle) || !x.taken(QStringLiteral("Kolvara"), &program))
+            while (place.x.waitForAnotherWindow(seen, &program)) {
+                seen = place.x.shownWindows();
+                if (place.x.isShown(mainTitle) || !place.x.taken(QStringLiteral("Kolvara"), &program))
                     continue;
-                x.press(XK_Return);
+                place.x.press(XK_Return);
                 ++answered;
             }
             break;
         }
         case HeldEnd::SignalWhileSaving: {
-            const kv::test::A11yNode students = a11y.window(app, QStringLiteral("Studentu saraksts"));
-            ASSERT_TRUE(click(a11y.find(students, QStringLiteral("push button"), QStringLiteral("Aizvērt"))))
+            const kv::test::A11yNode students = place.a11y.window(app, QStringLiteral("Studentu saraksts"));
+            ASSERT_TRUE(click(place.a11y.find(students, QStringLiteral("push button"), QStringLiteral("Aizvērt"))))
                 << "no \"Aizvērt\" in the student list";
-            ASSERT_FALSE(x.waitForWindow(kWaitTitle, &program).isEmpty())
+            ASSERT_FALSE(place.x.waitForWindow(kWaitTitle, &program).isEmpty())
                 << "the save's wait for the lock is told nothing: " << program.readAllStandardError().toStdString();
-            EXPECT_TRUE(x.taken(kWaitTitle, &program)) << "the program does not answer while the save waits";
-            EXPECT_TRUE(x.taken(mainTitle, &program)) << "the main window does not answer while the save waits";
-            const kv::test::A11yNode told = a11y.find(a11y.window(app, kWaitTitle), QStringLiteral("label"),
+            EXPECT_TRUE(place.x.taken(kWaitTitle, &program)) << "the program does not answer while the save waits";
+            EXPECT_TRUE(place.x.taken(mainTitle, &program)) << "the main window does not answer while the save waits";
+            const kv::test::A11yNode told = place.a11y.find(place.a11y.window(app, kWaitTitle), QStringLiteral("label"),
                                                       QStringLiteral("Iestatījumu fails"));
-            EXPECT_TRUE(a11y.name(told).contains(kolvaraFile)) << a11y.name(told).toStdString();
+            EXPECT_TRUE(place.a11y.name(told).contains(kolvaraFile)) << place.a11y.name(told).toStdString();
             ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
             break;
         }
