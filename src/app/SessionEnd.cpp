@@ -9,17 +9,21 @@
 #include "platform/settings/Settings.h"
 #include "platform/settings/WrittenAtEnd.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QSessionManager>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QLabel>
 #include <QPointer>
+#include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <optional>
 #include <fcntl.h>
 #include <ibase.h>
 #include <unistd.h>
@@ -33,6 +37,10 @@ namespace {
 int g_signalPipe[2] = {-1, -1};
 bool g_ended = false;
 bool g_signalled = false;
+// The end has begun for good (the session's end, the windows' loops told to
+// end), besides an end signal: every wait for another program's lock on the
+// settings is the end's from then on, the one under way included.
+bool g_endBegun = false;
 volatile std::sig_atomic_t g_endSignal = 0;
 QPointer<QSocketNotifier> g_reader; // the pipe's one reader
 
@@ -83,6 +91,75 @@ int refuseEngineShutdown(int reason, int, void*)
     return 0;
 }
 
+bool endBegun()
+{
+    return g_endSignal != 0 || g_endBegun;
+}
+
+// The desktop's session manager waits for the program's answer before it
+// goes on (a logout, a saved session): the windows' settings, as the end
+// writes them, within the end's bound.
+void writeForTheSession(QSessionManager&)
+{
+    const kv::settings::BoundedLockWaits bounded;
+    kv::settings::WriteLivingWindowsSettings();
+}
+
+// What stands above the windows while a save of the day waits for another
+// Kolvara's lock on a settings file: the save is half-way, so nothing is to
+// be done in them meanwhile, and the box cannot be closed either; it goes
+// when the lock is had.
+class LockWaitBox : public QDialog {
+public:
+    explicit LockWaitBox(const QString& file)
+    {
+        setWindowTitle(QStringLiteral("Iestatījumu saglabāšana"));
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        setWindowModality(Qt::ApplicationModal);
+        auto* text = new QLabel(QStringLiteral("Iestatījumu fails %1 ir aizņemts: to šobrīd raksta cita jūsu Kolvara.\n"
+                                               "Iestatījumi tiks saglabāti, tiklīdz tā to atlaidīs. Ja tas ieilgst "
+                                               "(varbūt otra Kolvara ir apturēta), atsāciet vai aizveriet to.")
+                                    .arg(file),
+                                this);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(text);
+        setMinimumWidth(420);
+    }
+
+protected:
+    void reject() override {}
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+// A save of the day that waits for another Kolvara's lock, told in the box
+// while the windows keep being drawn and answering the desktop (input to
+// them waits). The program's end may come meanwhile: an end signal, or the
+// loops told to end (the session manager's end, "Beigt darbu" from a nested
+// loop); from then on the wait is the end's.
+void showLockWait(const QString& file, const std::function<bool()>& over)
+{
+    LockWaitBox box(file);
+    QEventLoop loop;
+    bool had = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (over()) {
+            had = true;
+            loop.quit();
+        }
+    });
+    poll.start();
+    box.show();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    box.hide();
+    // the loop was left without the lock: every loop was told to end
+    if (!had)
+        g_endBegun = true;
+}
+
 } // namespace
 
 void InstallSignalHandlers()
@@ -95,8 +172,11 @@ void InstallSignalHandlers()
     g_endSignal = 0;
     g_ended = false;
     g_signalled = false;
+    g_endBegun = false;
     // a run begins no unit once the signal came, before the loops hear of it
     kv::ui::SetEndAsked([] { return g_endSignal != 0 && !g_signalled; });
+    // a wait for another program's lock on the settings is cut short once it came
+    kv::settings::setEndBegun(endBegun);
     if (!g_installed) {
         for (std::size_t i = 0; i < std::size(kHandled); ++i)
             sigaction(kHandled[i], nullptr, &g_before[i]);
@@ -139,7 +219,10 @@ void ForgetEndSignals()
     g_endSignal = 0;
     g_ended = false;
     g_signalled = false;
+    g_endBegun = false;
     kv::ui::SetEndAsked(nullptr);
+    kv::settings::setEndBegun(nullptr);
+    kv::settings::setLockWaitShown({});
 }
 
 void ListenForEndSignals(QObject* context)
@@ -155,11 +238,12 @@ void ListenForEndSignals(QObject* context)
     static QPointer<QGuiApplication> asked;
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()); gui && asked != gui) {
         asked = gui;
-        QObject::connect(gui, &QGuiApplication::commitDataRequest, gui,
-                         [](QSessionManager&) { kv::settings::WriteLivingWindowsSettings(); });
-        QObject::connect(gui, &QGuiApplication::saveStateRequest, gui,
-                         [](QSessionManager&) { kv::settings::WriteLivingWindowsSettings(); });
+        QObject::connect(gui, &QGuiApplication::commitDataRequest, gui, writeForTheSession);
+        QObject::connect(gui, &QGuiApplication::saveStateRequest, gui, writeForTheSession);
     }
+    // a save of the day that waits for another Kolvara's lock says so
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        kv::settings::setLockWaitShown(showLockWait);
     if (g_signalPipe[0] < 0)
         return;
     // One reader of the pipe, however often a session begins: a second one
@@ -197,14 +281,14 @@ void EndSession()
     if (g_ended)
         return;
     g_ended = true;
+    // From here to the process's end (the windows destroyed after this write
+    // theirs again) a wait for another program's lock on a settings file is
+    // the end's: a few seconds at most in all, whoever ended the program.
+    g_endBegun = true;
     // what the windows still open or hidden keep of their settings, as
     // their own end writes it: also after a signal, before the process ends
-    // (then waiting for another program's lock on a file a few seconds at
-    // most: the desktop's logout waits no longer)
     {
-        std::optional<kv::settings::BoundedLockWaits> bounded;
-        if (g_signalled)
-            bounded.emplace();
+        const kv::settings::BoundedLockWaits bounded;
         kv::settings::WriteLivingWindowsSettings();
     }
     // what the session leaves outside the database goes with it, after a

@@ -33,7 +33,10 @@ void ForgetEndSignals();
 // reaction (it shuts itself down, and every later call fails with
 // "connection shutdown") is refused: the program ends its work itself.
 // The session manager's request to save (commitDataRequest,
-// saveStateRequest) writes the windows' settings.
+// saveStateRequest) writes the windows' settings, waiting for another
+// Kolvara's lock on them no longer than the end does. A save of the day
+// that waits for that lock says so in a box while the windows keep being
+// drawn, and an end that comes meanwhile cuts the wait short.
 void ListenForEndSignals(QObject* context);
 
 // The command line's create and upgrade, which run no event loop, stop
@@ -51,9 +54,11 @@ void StopOnEndSignal();
 // it ends), runs the subsystems' clean-up steps (what the session leaves
 // outside the database), closes the logon row, runs their end steps (their own
 // connections) and closes the session's connection, once; failures are
-// written to standard error (nobody is left to read a window). After an end
-// signal the connection is left open: the engine's detach can spin then, and
-// the caller ends the process at once (EndedBySignal).
+// written to standard error (nobody is left to read a window). From here to
+// the process's end the settings wait for another Kolvara's lock as at every
+// end, a few seconds at most in all. After an end signal the connection is
+// left open: the engine's detach can spin then, and the caller ends the
+// process at once (EndedBySignal).
 void EndSession();
 bool EndedBySignal();
 

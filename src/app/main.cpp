@@ -409,9 +409,13 @@ int main(int argc, char** argv)
     kv::app::EndSession();
     if (kv::app::EndedBySignal())
         std::_Exit(rc); // see EndSession
+    // the desktop's session ended it: nobody is left to answer a box, and
+    // its logout would wait for one
+    const bool bySession = mainForm->EndedBySession();
     // the windows write their settings as they go: a file refused then is told
     mainForm.reset();
     splash.hide();
-    kv::app::ShowRefusalNotices();
+    if (!bySession)
+        kv::app::ShowRefusalNotices();
     return rc;
 }

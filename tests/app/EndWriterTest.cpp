@@ -8,14 +8,18 @@
 #include "platform/settings/WrittenAtEnd.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/FolderWatch.h"
+#include "support/HeldSettingsLock.h"
 #include "support/ProgramWait.h"
 #include "support/QStringPrinting.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QEventLoop>
+#include <QLabel>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
@@ -23,12 +27,16 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -120,6 +128,28 @@ TEST(EndWriterProcess, EndsAsAsked)
         if (round > 1)
             kv::settings::kaltep()->setValue(QStringLiteral("Virsraksts1"), QString(16 * 1024, u'b'));
     }};
+    if (mode == QLatin1String("signal-while-saving")) {
+        // a save of the day that waits for another program's lock, and the
+        // end signal the moment it has begun to wait (it opens the lock)
+        kv::app::InstallSignalHandlers();
+        kv::app::ListenForEndSignals(qApp);
+        kv::test::FolderWatch opened(kv::settings::root(), IN_OPEN);
+        ASSERT_TRUE(opened.isWatching());
+        std::thread signaller([&opened] {
+            if (opened.waitFor(QStringLiteral("Kolvara.ini.lock")))
+                ::kill(::getpid(), SIGTERM);
+        });
+        {
+            kv::settings::Store s = kv::settings::kolvara();
+            s->setValue(QStringLiteral("Logs/Diena"), QStringLiteral("ja"));
+            s.sync();
+        }
+        signaller.join();
+        std::fprintf(stderr, "%s\n", kEnding.constData());
+        std::fflush(stderr);
+        kv::app::EndSession();
+        std::_Exit(0); // as the program ends after a signal
+    }
     std::optional<kv::test::FileSizeLimit> limit;
     if (refused) {
         // a disk that fills during the day: the first refused write after
@@ -184,87 +214,85 @@ TEST(EndWriter, AWriteRefusedAtTheExitAfterOneDuringTheDayReadsNothingFreed)
     EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("KALTEP.ini"))));
 }
 
-namespace {
-
-// Another program of the user's holding the writers' lock of `folder`'s
-// Kolvara.ini, as a second Kolvara stopped while it writes them does: until
-// its standard input is closed, or for `seconds` when given.
-bool holdLock(QProcess& holder, const QString& folder, int seconds = 0)
-{
-    const QString then = seconds > 0 ? QStringLiteral("sleep %1").arg(seconds) : QStringLiteral("exec cat >/dev/null");
-    holder.start(QStringLiteral("flock"), {QStringLiteral("--exclusive"), QDir(folder).filePath(QStringLiteral("Kolvara.ini.lock")),
-                                           QStringLiteral("-c"), QStringLiteral("echo held; ") + then});
-    QByteArray out;
-    return kv::test::WaitStarted(holder) && kv::test::WaitForOutput(holder, "held", out);
-}
-
-const QString kNotKept = QStringLiteral("Kolvara: Iestatījumi failā %1 netika saglabāti: to šobrīd raksta cita jūsu "
-                                        "Kolvara, kas to neatlaiž (varbūt tā ir apturēta), un programma beidz darbu, to "
-                                        "negaidot. Fails palika, kāds tas bija.");
-
-} // namespace
-
 // At the session's end (the display gone: the toolkit's exit(); an end
-// signal), another Kolvara of the user's holds the settings' writers' lock:
-// the end waits for it a few seconds, then leaves the file as it stands,
-// says so on the standard error and the program ends while the other still
-// holds the lock. One that lets go within those seconds has the end's
-// settings written.
+// signal, also one that comes while a save of the day waits for the lock),
+// another Kolvara of the user's holds the settings' writers' lock: the end
+// waits for it a few seconds, then leaves the file as it stands, says so on
+// the standard error and the program ends while the other still holds the
+// lock. One that lets go within those seconds has the end's settings
+// written.
 TEST(EndWriter, TheEndWaitsForAnotherProgramsLockAFewSecondsAtMost)
 {
-    for (const char* mode : {"exit", "signal"}) {
-        for (const bool letGo : {false, true}) {
-            SCOPED_TRACE(mode);
-            SCOPED_TRACE(letGo ? "let go soon" : "held");
-            QTemporaryDir dir;
-            ASSERT_TRUE(dir.isValid());
-            const QString folder = settingsFolder(dir);
-            ASSERT_FALSE(folder.isEmpty());
-            const QString settings = QDir(folder).filePath(QStringLiteral("Kolvara.ini"));
-            QProcess holder;
-            ASSERT_TRUE(holdLock(holder, folder));
+    const struct {
+        const char* mode;
+        bool letGo;
+    } cases[] = {{"exit", false}, {"exit", true}, {"signal", false}, {"signal", true}, {"signal-while-saving", false}};
+    for (const auto& [mode, letGo] : cases) {
+        SCOPED_TRACE(mode);
+        SCOPED_TRACE(letGo ? "let go soon" : "held");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString folder = settingsFolder(dir);
+        ASSERT_FALSE(folder.isEmpty());
+        const QString settings = QDir(folder).filePath(QStringLiteral("Kolvara.ini"));
+        kv::test::HeldSettingsLock held(settings);
+        ASSERT_TRUE(held.taken());
 
-            QProcess end;
-            end.setProcessChannelMode(QProcess::MergedChannels);
-            startEnd(end, QString::fromLatin1(mode), folder);
-            ASSERT_TRUE(kv::test::WaitStarted(end));
-            QByteArray said;
+        QProcess end;
+        end.setProcessChannelMode(QProcess::MergedChannels);
+        startEnd(end, QString::fromLatin1(mode), folder);
+        ASSERT_TRUE(kv::test::WaitStarted(end));
+        QByteArray said;
+        if (letGo) {
             ASSERT_TRUE(kv::test::WaitForOutput(end, kEnding, said)) << said.toStdString();
-            if (letGo) {
-                QThread::msleep(300);
-                holder.closeWriteChannel();
-            }
-            // far past the few seconds, far short of waiting for ever
-            const bool ended = end.waitForFinished(60000);
-            said += end.readAllStandardOutput();
-            const bool stillHeld = holder.state() == QProcess::Running;
-            holder.closeWriteChannel();
-            kv::test::WaitFinished(holder);
-            if (!ended) {
-                end.kill();
-                end.waitForFinished();
-            }
-            ASSERT_TRUE(ended) << "the end waits for the lock: " << said.toStdString();
-            EXPECT_EQ(end.exitStatus(), QProcess::NormalExit) << said.toStdString();
-            EXPECT_EQ(end.exitCode(), 0) << said.toStdString();
-            const bool toldNotKept = QString::fromUtf8(said).contains(kNotKept.arg(settings));
-            if (letGo) {
-                EXPECT_FALSE(toldNotKept) << said.toStdString();
-                const QSettings written(settings, QSettings::IniFormat);
-                EXPECT_EQ(written.value(QStringLiteral("Logs/Beigas")).toString().toStdString(), "ja");
-                EXPECT_EQ(written.value(QStringLiteral("Logs/Platums")).toString().toStdString(), "1");
-            } else {
-                EXPECT_TRUE(stillHeld) << "the holder let go first";
-                EXPECT_TRUE(toldNotKept) << said.toStdString();
-                EXPECT_EQ(kv::test::fileBytes(settings), kKept.toUtf8());
-            }
+            QThread::msleep(300);
+            held.letGo();
+        }
+        // far past the few seconds, far short of waiting for ever
+        const bool ended = end.waitForFinished(60000);
+        said += end.readAllStandardOutput();
+        const bool stillHeld = held.holds();
+        held.letGo();
+        if (!ended) {
+            end.kill();
+            end.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "the end waits for the lock: " << said.toStdString();
+        EXPECT_EQ(end.exitStatus(), QProcess::NormalExit) << said.toStdString();
+        EXPECT_EQ(end.exitCode(), 0) << said.toStdString();
+        const bool toldNotKept = QString::fromUtf8(said).contains(kv::test::kNotKeptAtTheEnd.arg(settings));
+        if (letGo) {
+            EXPECT_FALSE(toldNotKept) << said.toStdString();
+            const QSettings written(settings, QSettings::IniFormat);
+            EXPECT_EQ(written.value(QStringLiteral("Logs/Beigas")).toString().toStdString(), "ja");
+            EXPECT_EQ(written.value(QStringLiteral("Logs/Platums")).toString().toStdString(), "1");
+        } else {
+            EXPECT_TRUE(stillHeld) << "the holder let go first";
+            EXPECT_TRUE(toldNotKept) << said.toStdString();
+            EXPECT_EQ(kv::test::fileBytes(settings), kKept.toUtf8());
         }
     }
 }
 
+namespace {
+
+// The box that tells of a save waiting for the lock, shown now: its text.
+QString waitToldNow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QStringLiteral("Iestatījumu saglabāšana"))
+            if (const auto* text = w->findChild<QLabel*>())
+                return text->text();
+    return {};
+}
+
+} // namespace
+
 // During the day a save waits for another program's lock on the settings
 // for as long as it is held, past the few seconds the end waits, and then
-// writes them.
+// writes them. Meanwhile a box tells what it waits for, naming the file, and
+// the windows are drawn (the program takes its events); it is gone once the
+// save is done.
 TEST(EndWriter, ASaveDuringTheDayWaitsForTheLockForAsLongAsItIsHeld)
 {
     QTemporaryDir dir;
@@ -273,8 +301,20 @@ TEST(EndWriter, ASaveDuringTheDayWaitsForTheLockForAsLongAsItIsHeld)
     ASSERT_FALSE(folder.isEmpty());
     kv::settings::setRoot(folder);
     const auto back = qScopeGuard([] { kv::settings::setRoot({}); });
-    QProcess holder;
-    ASSERT_TRUE(holdLock(holder, folder, 7));
+    kv::app::ListenForEndSignals(qApp);
+    const auto forget = qScopeGuard([] { kv::app::ForgetEndSignals(); });
+    const QString file = QDir(folder).filePath(QStringLiteral("Kolvara.ini"));
+    kv::test::HeldSettingsLock held(file, 7);
+    ASSERT_TRUE(held.taken());
+    // what the program shows while it waits, seen as its events are taken
+    QString told;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&told] {
+        if (told.isEmpty())
+            told = waitToldNow();
+    });
+    look.start();
     QElapsedTimer waited;
     waited.start();
     bool synced = false;
@@ -285,9 +325,12 @@ TEST(EndWriter, ASaveDuringTheDayWaitsForTheLockForAsLongAsItIsHeld)
         synced = s.sync();
     }
     const qint64 took = waited.elapsed();
-    kv::test::WaitFinished(holder);
+    look.stop();
+    held.letGo();
     EXPECT_TRUE(synced);
     EXPECT_GT(took, 5000) << "it did not wait for the lock";
-    const QSettings written(QDir(folder).filePath(QStringLiteral("Kolvara.ini")), QSettings::IniFormat);
+    EXPECT_TRUE(told.contains(file)) << "the wait is not told naming the file: " << told.toStdString();
+    EXPECT_TRUE(waitToldNow().isEmpty()) << "the box stays after the save";
+    const QSettings written(file, QSettings::IniFormat);
     EXPECT_EQ(written.value(QStringLiteral("Logs/Beigas")).toString().toStdString(), "ja");
 }

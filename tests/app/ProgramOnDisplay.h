@@ -11,15 +11,22 @@
 #include "core/ProgramRun.h"
 #include "support/FileSizeLimit.h"
 
+#include "support/FolderWatch.h"
+
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <csignal>
 #include <optional>
 #include <utility>
+
+#include <sys/inotify.h>
 
 #include "support/XDisplay.h"
 
@@ -78,6 +85,60 @@ public:
 private:
     QProcess m_program;
     bool m_started = false;
+};
+
+// The desktop's session manager (xsm, the X session manager) on the
+// display, run as whom the program runs as (the clerk's or the test's own
+// user), with the program's home: a program started beside it with its
+// environment() joins its session, as one started in a desktop session
+// does. end() asks it to end the session as the system's shutdown asks it
+// (SIGTERM): each program is asked to save its state, then to end. Killed
+// when it ends, if it still runs then.
+class SessionManagerOnDisplay {
+public:
+    SessionManagerOnDisplay(const XDisplay& display, const QTemporaryDir& dir, bool clerk)
+    {
+        const QString home = programHome(dir);
+        const QString told = QStringLiteral("session-manager");
+        // what xsm starts as the session begins: a line that tells where it listens
+        QFile startup(QDir(home).filePath(QStringLiteral(".xsmstartup")));
+        const QByteArray line = "echo \"$SESSION_MANAGER\" > " + QFile::encodeName(QDir(home).filePath(told)) + '\n';
+        if (!startup.open(QIODevice::WriteOnly) || startup.write(line) != line.size())
+            return;
+        startup.close();
+        if (clerk && !chownAll(startup.fileName(), programUser(), programUser()))
+            return;
+        FolderWatch written(home, IN_CLOSE_WRITE);
+        const QStringList args{QStringLiteral("-display"), display.name()};
+        const bool started = clerk ? startAsClerk(m_xsm, dir, QStringLiteral("xsm"), args)
+                                   : startWithHome(m_xsm, dir, QStringLiteral("xsm"), args, programTmp(dir));
+        if (!started || !written.waitFor(told))
+            return;
+        QFile address(QDir(home).filePath(told));
+        if (address.open(QIODevice::ReadOnly))
+            m_address = address.readAll().trimmed();
+    }
+    ~SessionManagerOnDisplay()
+    {
+        if (m_xsm.state() != QProcess::NotRunning) {
+            m_xsm.kill();
+            m_xsm.waitForFinished();
+        }
+    }
+    SessionManagerOnDisplay(const SessionManagerOnDisplay&) = delete;
+    SessionManagerOnDisplay& operator=(const SessionManagerOnDisplay&) = delete;
+
+    // It runs and said where it listens.
+    bool started() const { return !m_address.isEmpty(); }
+    // What a program started beside it is given to join its session.
+    ProgramOnDisplay::Environment environment() const { return {{"SESSION_MANAGER", m_address}}; }
+    // What it said on its way (when it did not get there).
+    QByteArray said() { return m_xsm.readAllStandardOutput() + m_xsm.readAllStandardError(); }
+    bool end() { return ::kill(pid_t(m_xsm.processId()), SIGTERM) == 0; }
+
+private:
+    QProcess m_xsm;
+    QByteArray m_address;
 };
 
 } // namespace kv::test

@@ -6,6 +6,8 @@
 // screen reader finds it, and each step waited for on the event it brings.
 #include "core/ProgramRun.h"
 #include "support/A11yTree.h"
+#include "support/FileBytes.h"
+#include "support/HeldSettingsLock.h"
 #include "support/QStringPrinting.h"
 
 #include <QHeaderView>
@@ -20,6 +22,31 @@
 
 namespace {
 
+// What one run of the program is given: a folder, a home (the clerk's own
+// for an ordinary user), a display and an accessibility bus of the test's own.
+struct ProgramPlace {
+    explicit ProgramPlace(bool clerk)
+        : home(dir.isValid() ? kv::test::makeProgramHome(dir, clerk) : QString())
+        , a11y(dir.path())
+    {
+    }
+    ::testing::AssertionResult ready() const
+    {
+        if (home.isEmpty())
+            return ::testing::AssertionFailure() << "no folder and home of the test's own";
+        if (!x.isOpen())
+            return ::testing::AssertionFailure() << "no display of the test's own (Xvfb, libX11, libXtst)";
+        if (!a11y.isOpen())
+            return ::testing::AssertionFailure() << "no accessibility bus of the test's own (dbus-daemon)";
+        return ::testing::AssertionSuccess();
+    }
+
+    QTemporaryDir dir;
+    QString home;
+    kv::test::XDisplay x;
+    kv::test::A11yTree a11y;
+};
+
 enum class End {
     Signal,      // SIGTERM, as a logout sends it
     DisplayGone, // the X server ends under the program
@@ -27,10 +54,14 @@ enum class End {
 
 // Logs in as ADMIN (the first start's own database), types a heading in the
 // list generator "No anketas datiem" and closes it with "Aizvērt", opens the
-// student list and widens its column "Vārds" by a hundred pixels.
-void workInTheProgram(kv::test::XDisplay& x, kv::test::A11yTree& a11y, QProcess& program)
+// student list and widens its column "Vārds" by a hundred pixels. `found`,
+// given, gets the program's accessibility tree.
+void workInTheProgram(kv::test::XDisplay& x, kv::test::A11yTree& a11y, QProcess& program,
+                      kv::test::A11yNode* found = nullptr)
 {
     const kv::test::A11yNode app = a11y.waitForProgram(program.processId());
+    if (found)
+        *found = app;
     ASSERT_FALSE(app.isNull()) << "the program's accessibility tree never came: "
                                << program.readAllStandardError().toStdString();
     // the window's object in the tree, once the window is shown
@@ -108,30 +139,24 @@ TEST(SessionEndProgram, TheSessionsEndKeepsTheWindowsSettings)
         for (const bool clerk : kv::test::programUsers()) {
             SCOPED_TRACE(end == End::Signal ? "SIGTERM" : "the display gone");
             SCOPED_TRACE(clerk ? "an ordinary user" : "the test's user");
-            QTemporaryDir dir;
-            ASSERT_TRUE(dir.isValid());
-            const QString home = kv::test::makeProgramHome(dir, clerk);
-            ASSERT_FALSE(home.isEmpty());
-            kv::test::XDisplay x;
-            ASSERT_TRUE(x.isOpen()) << "no display of the test's own (Xvfb, libX11, libXtst)";
-            kv::test::A11yTree a11y(dir.path());
-            ASSERT_TRUE(a11y.isOpen()) << "no accessibility bus of the test's own (dbus-daemon)";
+            ProgramPlace place(clerk);
+            ASSERT_TRUE(place.ready());
 
-            kv::test::ProgramOnDisplay run(x, dir, clerk, a11y.environment());
+            kv::test::ProgramOnDisplay run(place.x, place.dir, clerk, place.a11y.environment());
             ASSERT_TRUE(run.started());
             QProcess& program = run.process();
-            workInTheProgram(x, a11y, program);
+            workInTheProgram(place.x, place.a11y, program);
             if (HasFatalFailure())
                 return;
             if (end == End::Signal)
                 ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
             else
-                x.end();
+                place.x.end();
             ASSERT_TRUE(kv::test::WaitFinished(program)) << "the program did not end";
             const QString said = QString::fromUtf8(program.readAllStandardError());
             ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << said.toStdString();
 
-            const QString config = home + QStringLiteral("/.config/ORVELIN/");
+            const QString config = place.home + QStringLiteral("/.config/ORVELIN/");
             const QSettings kaltep(config + QStringLiteral("KALTEP.ini"), QSettings::IniFormat);
             EXPECT_EQ(kaltep.value(QStringLiteral("Virsraksts1")).toString().toStdString(), "Saraksts") << said.toStdString();
             const QSettings kolvara(config + QStringLiteral("Kolvara.ini"), QSettings::IniFormat);
@@ -147,3 +172,136 @@ TEST(SessionEndProgram, TheSessionsEndKeepsTheWindowsSettings)
         }
     }
 }
+
+namespace {
+
+// How the program is ended while another Kolvara of the user's holds its
+// settings.
+enum class HeldEnd {
+    Logout,            // the desktop's session manager ends the session
+    EndWork,           // "Beigt darbu"
+    SignalWhileSaving, // SIGTERM while a save of the day waits for the lock
+};
+
+class SettingsHeldAtTheEnd : public ::testing::TestWithParam<HeldEnd> {};
+
+const QString kWaitTitle = QStringLiteral("Iestatījumu saglabāšana");
+
+std::string endName(const ::testing::TestParamInfo<HeldEnd>& end)
+{
+    switch (end.param) {
+    case HeldEnd::Logout: return "Logout";
+    case HeldEnd::EndWork: return "EndWork";
+    case HeldEnd::SignalWhileSaving: return "SignalWhileSaving";
+    }
+    return {};
+}
+
+} // namespace
+
+// The program is worked in as above, and then another Kolvara of the user's
+// holds the writers' lock of both its settings files (one stopped while it
+// writes them) and holds it on for as long as the test runs. The program is
+// ended: by the desktop's session manager (xsm, ending the session as at the
+// system's shutdown), by "Beigt darbu" (what it left is told in a box at the
+// end, answered), or by an end signal while a save of the day waits for the
+// lock (the student list closed with "Aizvērt": the wait is told in a box
+// that names the file, and the program's windows answer meanwhile). Each
+// time the program ends while the other still holds the lock, both files as
+// they stood, and the standard error says so of each. As the test's own user
+// and as an ordinary one.
+TEST_P(SettingsHeldAtTheEnd, TheProgramEndsWhileAnotherKolvaraHoldsItsSettings)
+{
+    const HeldEnd end = GetParam();
+    for (const bool clerk : kv::test::programUsers()) {
+        SCOPED_TRACE(clerk ? "an ordinary user" : "the test's user");
+        ProgramPlace place(clerk);
+        ASSERT_TRUE(place.ready());
+        kv::test::ProgramOnDisplay::Environment environment = place.a11y.environment();
+        std::optional<kv::test::SessionManagerOnDisplay> desktop;
+        if (end == HeldEnd::Logout) {
+            desktop.emplace(place.x, place.dir, clerk);
+            ASSERT_TRUE(desktop->started()) << "no session manager (xsm, iceauth): " << desktop->said().toStdString();
+            environment += desktop->environment();
+        }
+
+        kv::test::ProgramOnDisplay run(place.x, place.dir, clerk, environment);
+        ASSERT_TRUE(run.started());
+        QProcess& program = run.process();
+        kv::test::A11yNode app;
+        workInTheProgram(place.x, place.a11y, program, &app);
+        if (HasFatalFailure())
+            return;
+
+        const QString config = place.home + QStringLiteral("/.config/ORVELIN/");
+        const QString kolvaraFile = config + QStringLiteral("Kolvara.ini");
+        const QString kaltepFile = config + QStringLiteral("KALTEP.ini");
+        std::function<void(QProcess&)> asTheProgramsUser;
+        if (clerk)
+            asTheProgramsUser = [&place](QProcess& p) { kv::test::actAsProgramUser(p, place.dir); };
+        kv::test::HeldSettingsLock kolvaraHeld(kolvaraFile, 0, asTheProgramsUser);
+        kv::test::HeldSettingsLock kaltepHeld(kaltepFile, 0, asTheProgramsUser);
+        ASSERT_TRUE(kolvaraHeld.taken() && kaltepHeld.taken());
+        const QByteArray kolvaraBefore = kv::test::fileBytes(kolvaraFile);
+        const QByteArray kaltepBefore = kv::test::fileBytes(kaltepFile);
+
+        const QString mainTitle = QStringLiteral("Kolvara - A ver.");
+        const auto click = [&](const kv::test::A11yNode& n) {
+            const QRect at = place.a11y.extents(n);
+            if (at.isEmpty())
+                return false;
+            place.x.click(at.center());
+            return true;
+        };
+        int answered = 0;
+        switch (end) {
+        case HeldEnd::Logout:
+            ASSERT_TRUE(desktop->end());
+            break;
+        case HeldEnd::EndWork: {
+            QList<Window> seen = place.x.shownWindows();
+            ASSERT_TRUE(click(place.a11y.find(place.a11y.window(app, mainTitle), QStringLiteral("push button"), QStringLiteral("Beigt darbu"))))
+                << "no tool button \"Beigt darbu\"";
+            ASSERT_TRUE(place.x.waitHidden(mainTitle, &program)) << "the windows did not close: " << program.readAllStandardError().toStdString();
+            // each box the end shows once its windows are gone, answered
+            while (place.x.waitForAnotherWindow(seen, &program)) {
+                seen = place.x.shownWindows();
+                if (place.x.isShown(mainTitle) || !place.x.taken(QStringLiteral("Kolvara"), &program))
+                    continue;
+                place.x.press(XK_Return);
+                ++answered;
+            }
+            break;
+        }
+        case HeldEnd::SignalWhileSaving: {
+            const kv::test::A11yNode students = place.a11y.window(app, QStringLiteral("Studentu saraksts"));
+            ASSERT_TRUE(click(place.a11y.find(students, QStringLiteral("push button"), QStringLiteral("Aizvērt"))))
+                << "no \"Aizvērt\" in the student list";
+            ASSERT_FALSE(place.x.waitForWindow(kWaitTitle, &program).isEmpty())
+                << "the save's wait for the lock is told nothing: " << program.readAllStandardError().toStdString();
+            EXPECT_TRUE(place.x.taken(kWaitTitle, &program)) << "the program does not answer while the save waits";
+            EXPECT_TRUE(place.x.taken(mainTitle, &program)) << "the main window does not answer while the save waits";
+            const kv::test::A11yNode told = place.a11y.find(place.a11y.window(app, kWaitTitle), QStringLiteral("label"),
+                                                      QStringLiteral("Iestatījumu fails"));
+            EXPECT_TRUE(place.a11y.name(told).contains(kolvaraFile)) << place.a11y.name(told).toStdString();
+            ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+            break;
+        }
+        }
+        const bool ended = kv::test::WaitFinished(program);
+        const QString said = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_TRUE(kolvaraHeld.holds() && kaltepHeld.holds()) << "the other Kolvara let go first";
+        ASSERT_TRUE(ended) << "the program did not end: " << said.toStdString();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << said.toStdString();
+        EXPECT_EQ(kv::test::fileBytes(kolvaraFile), kolvaraBefore);
+        EXPECT_EQ(kv::test::fileBytes(kaltepFile), kaltepBefore);
+        for (const QString& file : {kolvaraFile, kaltepFile})
+            EXPECT_TRUE(said.contains(kv::test::kNotKeptAtTheEnd.arg(file))) << said.toStdString();
+        if (end == HeldEnd::EndWork) {
+            EXPECT_GT(answered, 0) << "what the end left as it stood is not told in a box";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SettingsHeldAtTheEnd,
+                         ::testing::Values(HeldEnd::Logout, HeldEnd::EndWork, HeldEnd::SignalWhileSaving), endName);

@@ -6,6 +6,8 @@
 #include "core/Session.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
+#include "support/FileBytes.h"
+#include "support/HeldSettingsLock.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -245,5 +247,39 @@ TEST_F(SessionEnd, TheSessionManagersRequestWritesTheWindowsSettings)
             Q_EMIT qGuiApp->saveStateRequest(*manager);
         const QSettings written(file, QSettings::IniFormat);
         EXPECT_EQ(written.value(QStringLiteral("Virsraksts1")).toString().toStdString(), heading.toStdString());
+    }
+}
+
+// The desktop's session manager asks the program to save (a logout, a saved
+// session) while another Kolvara of the user's holds the settings' writers'
+// lock (one stopped while it writes them): the request waits for it a few
+// seconds at most, as the program's end does, and its answer goes back to the
+// session manager, which waits for it, while the other still holds the lock;
+// the file stays as it stood.
+TEST_F(SessionEnd, TheSessionManagersRequestWaitsForAnotherProgramsLockAFewSecondsAtMost)
+{
+    kv::app::ListenForEndSignals(qApp);
+    auto* manager = qApp->findChild<QSessionManager*>();
+    ASSERT_NE(manager, nullptr) << "the toolkit has no session manager object";
+    ASSERT_TRUE(kv::settings::makePrivateFolder(kv::settings::root()));
+    const QString file = QDir(kv::settings::root()).filePath(QStringLiteral("KALTEP.ini"));
+    const QByteArray before = "[General]\nVirsraksts1=Agrak\n";
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "commitDataRequest" : "saveStateRequest");
+        ASSERT_TRUE(kv::settings::writePrivateFile(file, before));
+        kv::listgen::TKaltepMain lists(nullptr, QStringLiteral("D_STUDENTS"), databasePath(), tempPath(QStringLiteral("KALTEP.FDB")),
+                                       QStringLiteral("Anketas dati"));
+        lists.findChild<QLineEdit*>(QStringLiteral("Virsraksts1"))->setText(QStringLiteral("Studentu saraksts"));
+        // far longer than the few seconds; a request that waits for it all
+        // the same comes back when it lets go
+        kv::test::HeldSettingsLock held(file, 60);
+        ASSERT_TRUE(held.taken());
+        if (commit)
+            Q_EMIT qGuiApp->commitDataRequest(*manager);
+        else
+            Q_EMIT qGuiApp->saveStateRequest(*manager);
+        EXPECT_TRUE(held.holds()) << "the request waited until the other let go";
+        held.letGo();
+        EXPECT_EQ(kv::test::fileBytes(file), before);
     }
 }

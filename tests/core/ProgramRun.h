@@ -97,6 +97,14 @@ inline QString programTmp(const QTemporaryDir& dir)
     return dir.filePath(QStringLiteral("tmp"));
 }
 
+// Sets `p` up to run as programUser(), with the home and the temporary
+// folder in `dir` that the program is given: another program of the user's
+// (one holding the settings' lock, the desktop's session manager).
+inline void actAsProgramUser(QProcess& p, const QTemporaryDir& dir)
+{
+    actAs(p, QStringLiteral("kvclerk%1").arg(::getpid()), programUser(), {programUser()}, programHome(dir), programTmp(dir));
+}
+
 // Starts `program` as startWithHome() does, as programUser(), with a home
 // and a temporary folder in `dir`; the program puts the engine's files where
 // it does for any user.
@@ -105,7 +113,7 @@ inline bool startAsClerk(QProcess& p, const QTemporaryDir& dir, const QString& p
     const QString tmp = programTmp(dir);
     if (!QDir().mkpath(tmp) || (::getuid() == 0 && !chownAll(tmp, programUser(), programUser())))
         return false;
-    actAs(p, QStringLiteral("kvclerk%1").arg(::getpid()), programUser(), {programUser()}, programHome(dir), tmp);
+    actAsProgramUser(p, dir);
     p.start(program, args);
     return WaitStarted(p);
 }

@@ -6,10 +6,14 @@
 // names of the files they befell: a file of the folder that anybody opened.
 // Header only.
 
+#include "support/ProgramWait.h"
+
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 
+#include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -48,6 +52,19 @@ public:
                 at += ssize_t(sizeof(inotify_event) + e->len);
             }
         }
+    }
+
+    // Waits until `name` is among the names: true once it is, false when the
+    // watch is none or the name never came.
+    bool waitFor(const QString& name)
+    {
+        const QDeadlineTimer bound(kProgramWaitMs);
+        while (m_ok && !names().contains(name)) {
+            pollfd ready{m_fd, POLLIN, 0};
+            if (bound.hasExpired() || ::poll(&ready, 1, int(bound.remainingTime())) <= 0)
+                return false;
+        }
+        return m_ok;
     }
 
 private:

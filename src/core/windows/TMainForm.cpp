@@ -9,6 +9,7 @@
 #include "core/windows/TStartForm.h"
 #include "platform/db/Connection.h"
 #include "platform/prompts/Prompts.h"
+#include "platform/settings/Settings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -34,6 +35,9 @@ TMainForm::TMainForm(TStartForm* splash)
     setWindowTitle(DesignCaption);
     buildMenus();
     buildToolBar();
+    // the desktop's end of the program comes to the application object
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
 }
 
 QAction* TMainForm::addItem(QMenu* menu, const QString& name, const QString& caption, const QString& windowId,
@@ -191,6 +195,10 @@ void TMainForm::openItem(const QString& name)
 bool TMainForm::endWork()
 {
     closeSplash();
+    // Nobody waits for a program that ends: what the windows write as they
+    // close waits for another Kolvara's lock on the settings only as every
+    // end does, and no longer than that in all, up to the process's end.
+    const kv::settings::BoundedLockWaits bounded;
     // the windows the user may have worked in, the most recently used first
     QList<QWidget*> open;
     if (QWidget* active = QApplication::activeWindow(); active && active != this && active->isVisible())
@@ -217,6 +225,21 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->accept();
     else
         event->ignore();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // A Quit the program did not ask for itself (it asks through endWork()):
+    // the desktop's session manager ends the program after it has asked it
+    // to save. It ends the way "Beigt darbu" does, the windows closed in
+    // that order and within its bound, or not at all when one stays open.
+    if (event->type() != QEvent::Quit || watched != QCoreApplication::instance() || m_ending)
+        return QMainWindow::eventFilter(watched, event);
+    if (endWork())
+        m_endedBySession = true;
+    else
+        event->ignore();
+    return true;
 }
 
 void TMainForm::resetLayouts()

@@ -37,11 +37,20 @@ public:
     // close it (an editor with unsaved edits asks: Yes saves, No discards,
     // Cancel keeps it open), and only when all of them closed does the
     // program end. False, with the program going on, when one stayed open.
+    // What the windows write meanwhile waits for another Kolvara's lock on
+    // the settings as at every end: a few seconds at most in all.
     bool endWork();
+
+    // The desktop's session ended the program (its session manager, after
+    // asking it to save), not the user: nobody is there to answer a box.
+    bool EndedBySession() const { return m_endedBySession; }
 
 protected:
     // The main window's close box ends work as "Beigt darbu" does.
     void closeEvent(QCloseEvent* event) override;
+    // The desktop's session manager's end of the program (the application's
+    // Quit) ends work as "Beigt darbu" does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Item {
@@ -59,6 +68,7 @@ private:
 
     TStartForm* m_splash = nullptr;
     bool m_ending = false;
+    bool m_endedBySession = false;
     QHash<QString, QAction*> m_controls;
     QHash<QString, Item> m_items;
 };

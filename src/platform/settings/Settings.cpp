@@ -4,9 +4,10 @@
 #include "platform/settings/WorkFolder.h"
 #include "platform/settings/WriteRefusal.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
-#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -284,24 +285,72 @@ std::shared_ptr<WorkFolder> workCopy(const QString& path, const QByteArray& byte
     return folder;
 }
 
-// Until when the session's end waits for another program's writers' lock;
-// none during the day.
-std::optional<QDeadlineTimer> g_lockWaitEnds;
+// What the program's ends may spend in all waiting for another program's
+// writers' lock: the desktop's logout ends a program that lingers. Given
+// back once a write of the day has had the lock (the other has let go).
+constexpr qint64 kEndWaitMs = 5000;
+std::atomic<qint64> g_endWaitLeft{kEndWaitMs};
+std::atomic<int> g_endsUnderWay{0}; // BoundedLockWaits alive
+std::atomic<bool (*)()> g_endBegun{nullptr};
+// How a write of the day tells that it waits, after this long without a word.
+constexpr int kToldAfterMs = 1000;
+std::function<void(const QString&, const std::function<bool()>&)> g_waitShown;
+bool g_waitShownNow = false;
 
-// Takes the lock on `fd`, waiting while another holds it: for as long as it
-// does, or until the end's bound. 0, or the system's error number
-// (EWOULDBLOCK once the bound has passed).
-int lockForWriting(int fd)
+bool programEnds()
 {
-    const int how = g_lockWaitEnds ? LOCK_EX | LOCK_NB : LOCK_EX;
+    bool (*begun)() = g_endBegun;
+    return g_endsUnderWay > 0 || (begun != nullptr && begun());
+}
+
+// Whether the wait may be told here: on the windows' thread, not within
+// another wait that is being told.
+bool waitTellable()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread() && g_waitShown && !g_waitShownNow;
+}
+
+// Takes the lock on `fd`, the writers' lock of the settings file `file`,
+// waiting while another holds it: during the day for as long as it does
+// (told after a moment), at the program's end (also from the middle of a
+// wait of the day) only for what the ends have left. 0, or the system's
+// error number (EWOULDBLOCK once the end's time is used up).
+int lockForWriting(int fd, const QString& file)
+{
+    QElapsedTimer waited;
+    bool told = false;
     for (;;) {
-        if (::flock(fd, how) == 0)
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (!programEnds())
+                g_endWaitLeft = kEndWaitMs;
             return 0;
+        }
         const int failed = errno;
-        if (failed == EWOULDBLOCK && g_lockWaitEnds && !g_lockWaitEnds->hasExpired())
-            QThread::msleep(20);
-        else if (failed != EINTR)
+        if (failed == EINTR)
+            continue;
+        if (failed != EWOULDBLOCK)
             return failed;
+        if (programEnds()) {
+            if (g_endWaitLeft <= 0)
+                return EWOULDBLOCK;
+            QElapsedTimer slept;
+            slept.start();
+            QThread::msleep(20);
+            g_endWaitLeft -= slept.elapsed();
+            continue;
+        }
+        if (!waited.isValid())
+            waited.start();
+        if (!told && waited.elapsed() >= kToldAfterMs && waitTellable()) {
+            // taken while told (a lock taken again on the same file stays taken)
+            told = true;
+            g_waitShownNow = true;
+            g_waitShown(file, [fd] { return programEnds() || ::flock(fd, LOCK_EX | LOCK_NB) == 0; });
+            g_waitShownNow = false;
+            continue;
+        }
+        QThread::msleep(20);
     }
 }
 
@@ -312,7 +361,8 @@ int lockForWriting(int fd)
 class WritersLock {
 public:
     explicit WritersLock(const QString& path)
-        : m_name(QFile::encodeName(path + QStringLiteral(".lock")))
+        : m_file(path)
+        , m_name(QFile::encodeName(path + QStringLiteral(".lock")))
     {
         for (;;) {
             const int fd = ::open(m_name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -320,7 +370,7 @@ public:
                 m_failed = errno;
                 return;
             }
-            const int locked = lockForWriting(fd);
+            const int locked = lockForWriting(fd, m_file);
             struct stat held {};
             struct stat named {};
             if (locked != 0 || ::fstat(fd, &held) != 0) {
@@ -349,6 +399,7 @@ public:
     int failed() const { return m_fd < 0 ? m_failed : 0; }
 
 private:
+    QString m_file;
     QByteArray m_name;
     int m_fd = -1;
     int m_failed = EIO;
@@ -1316,17 +1367,23 @@ void setRefusalTeller(std::function<void(const QString& text)> teller)
 }
 
 BoundedLockWaits::BoundedLockWaits()
-    : m_outermost(!g_lockWaitEnds)
 {
-    // a few seconds: the desktop's logout ends a program that lingers
-    if (m_outermost)
-        g_lockWaitEnds = QDeadlineTimer(5000);
+    ++g_endsUnderWay;
 }
 
 BoundedLockWaits::~BoundedLockWaits()
 {
-    if (m_outermost)
-        g_lockWaitEnds.reset();
+    --g_endsUnderWay;
+}
+
+void setEndBegun(bool (*begun)())
+{
+    g_endBegun = begun;
+}
+
+void setLockWaitShown(std::function<void(const QString& file, const std::function<bool()>& over)> shown)
+{
+    g_waitShown = std::move(shown);
 }
 
 CallerTellsRefusals::CallerTellsRefusals()

@@ -91,21 +91,36 @@ public:
     CallerTellsRefusals& operator=(const CallerTellsRefusals&) = delete;
 };
 
-// While it lives (the session's end, which nobody waits for: an end signal,
-// the display gone), the settings files whose writers' lock another program
-// of the user's holds (one stopped while it writes them) are waited for a
-// few seconds in all; then each is left as it stands, and that is logged.
-// The writes of the day wait for as long as the lock is held.
+// Another program of the user's may hold a settings file's writers' lock
+// (one stopped while it writes them). A write of the day waits for it for as
+// long as it is held, and tells the user so (setLockWaitShown). At the
+// program's end nobody waits for the program: while a BoundedLockWaits lives
+// (the desktop's session manager asking the windows' settings, the user
+// ending work, the display gone) and once the end has begun for good
+// (setEndBegun: an end signal, the windows' loop left), the waits for that
+// lock, the one under way included, last 5 seconds at most in all; then each
+// file waited for is left as it stands, and that is logged. The ends have
+// those seconds again once a write of the day has had the lock.
 class BoundedLockWaits {
 public:
     BoundedLockWaits();
     ~BoundedLockWaits();
     BoundedLockWaits(const BoundedLockWaits&) = delete;
     BoundedLockWaits& operator=(const BoundedLockWaits&) = delete;
-
-private:
-    bool m_outermost;
 };
+
+// Whether the program's end has begun for good, asked by every wait for
+// another program's lock (one under way too). Set by the program's entry;
+// without it the end begins only with a BoundedLockWaits.
+void setEndBegun(bool (*begun)());
+
+// How a write of the day that has waited a moment for another program's lock
+// tells the user so: called on the windows' thread with the settings file,
+// it shows what is waited for and keeps the windows painted until `over`
+// answers true (the lock is taken, or the end has begun), then takes its
+// word away. Not for a wait within another one's, nor off the windows'
+// thread: those wait without a word.
+void setLockWaitShown(std::function<void(const QString& file, const std::function<bool()>& over)> shown);
 
 class FolderRefused : public std::runtime_error {
 public:
