@@ -96,6 +96,11 @@ struct Piece {
     QString separator; // " AND ", " OR ", " ( ", " ) " or empty at the end
 };
 
+const QString AndSeparator = QStringLiteral(" AND ");
+const QString OrSeparator = QStringLiteral(" OR ");
+const QString OpenSeparator = QStringLiteral(" ( ");
+const QString CloseSeparator = QStringLiteral(" ) ");
+
 bool isBlank(QChar ch)
 {
     return ch == u' ' || ch == u'\t';
@@ -274,7 +279,7 @@ QString withoutFilterParentheses(const QString& w)
     const QList<Piece> before = cutWhere(w.left(open));
     for (qsizetype i = 0; i < before.size(); ++i) {
         const QString text = before[i].text.trimmed();
-        const bool joined = before[i].separator == QStringLiteral(" AND ") && twoFieldsEqual(text);
+        const bool joined = before[i].separator == AndSeparator && twoFieldsEqual(text);
         if (i + 1 == before.size() ? !text.isEmpty() : !joined)
             return w;
     }
@@ -350,11 +355,6 @@ QString notAJoin(const QString& piece)
                           "pati raksta izvēlētajiem laukiem WHERE sākumā)").arg(piece);
 }
 
-const QString AndSeparator = QStringLiteral(" AND ");
-const QString OrSeparator = QStringLiteral(" OR ");
-const QString OpenSeparator = QStringLiteral(" ( ");
-const QString CloseSeparator = QStringLiteral(" ) ");
-
 // One condition piece into its grid row; false with the message when the
 // grid has no row for it or its value is none of its field's.
 bool readCondition(const QString& piece, const FieldDictionary& dict, FilterRow& row, FilterReading& read, QString& message)
@@ -383,8 +383,8 @@ bool readCondition(const QString& piece, const FieldDictionary& dict, FilterRow&
     if (!value.isEmpty()) {
         bool notClosed = false;
         if (const std::optional<QString> literal = ReadTextLiteral(value, &notClosed)) {
-            // a row without its value takes no part in the list: an empty
-            // text would select nothing the statement selects
+            // a row without its value takes no part in the list: read into
+            // one, an empty text would list everyone the statement does not
             if (literal->isEmpty()) {
                 message = QStringLiteral("Filtra vērtība ir tukša: %1 (filtra rinda bez vērtības sarakstā nepiedalās)").arg(piece);
                 return false;
