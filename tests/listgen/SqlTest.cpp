@@ -683,6 +683,20 @@ TEST_F(ListGenTest, EveryHandEditedStatementListsWhatTheEngineListsOrIsRefusedNa
              {"|" + OrMarker + "|", "Kurss|Vienāds|4", everyone}, {line4 + "N_STUDENTS.UZVRDS = 'Ozols'"}, false),
         told("a field quoted in other letters", surnames("  WHERE \"n_students\".\"uzvards\" = 'Ozols'"), {everyone},
              {line4 + "\"n_students\".\"uzvards\" = 'Ozols'"}, false),
+        // a name in double quotes is the engine's exactly as written: in
+        // other letters it is another table or column, never the one offered
+        read("a table quoted as the engine names it",
+             {"SELECT N_STUDENTS.UZVARDS", "  FROM \"N_STUDENTS\"", "  WHERE N_STUDENTS.KURSS = 2", "  ORDER BY 1"},
+             {"Kurss|Vienāds|2", everyone}),
+        refused("a table quoted in other letters",
+                {"SELECT N_STUDENTS.UZVARDS", "  FROM \"n_students\"", "  WHERE N_STUDENTS.KURSS = 2", "  ORDER BY 1"},
+                "Saraksta definīcijas 3. rindā: Rindu nevar nolasīt: FROM \"n_students\"" + fromForm("N_STUDENTS"), false),
+        read("the program's join quoted as the engine names it",
+             withProgramme("  WHERE \"N_STUDENTS\".\"ISSTUDPROGR\" = N_STUDPROGR.\"ISN\" AND N_STUDENTS.KURSS = 2"),
+             {"Kurss|Vienāds|2", everyone}),
+        refused("the program's join quoted in other letters",
+                withProgramme("  WHERE N_STUDENTS.\"isstudprogr\" = N_STUDPROGR.\"ISN\" AND N_STUDENTS.KURSS = 2"),
+                line4 + "Filtra nosacījumu nevar nolasīt: N_STUDENTS.\"isstudprogr\" = N_STUDPROGR.\"ISN\"" + notAJoin, false),
         // what the engine refuses
         refused("two WHERE lines",
                 {"SELECT N_STUDENTS.UZVARDS", "  FROM N_STUDENTS", "  WHERE N_STUDENTS.KURSS = 2", "  WHERE N_STUDENTS.GRUPA = 'P2'"},
