@@ -96,6 +96,11 @@ struct Piece {
     QString separator; // " AND ", " OR ", " ( ", " ) " or empty at the end
 };
 
+const QString AndSeparator = QStringLiteral(" AND ");
+const QString OrSeparator = QStringLiteral(" OR ");
+const QString OpenSeparator = QStringLiteral(" ( ");
+const QString CloseSeparator = QStringLiteral(" ) ");
+
 bool isBlank(QChar ch)
 {
     return ch == u' ' || ch == u'\t';
@@ -166,27 +171,6 @@ QList<Piece> cutWhere(const QString& w)
     return pieces;
 }
 
-// A piece without its quoted parts: a join condition is told from a
-// condition by what stands outside the quotes, never by a value's text.
-QString outsideQuotes(const QString& piece)
-{
-    QString out;
-    QChar quote;
-    for (const QChar ch : piece) {
-        const bool outside = quote.isNull();
-        followQuotes(ch, quote);
-        if (outside && quote.isNull())
-            out += ch;
-    }
-    return out;
-}
-
-bool isJoin(const QString& piece)
-{
-    const QString outside = outsideQuotes(piece);
-    return outside.contains(QStringLiteral(" = N_")) || outside.contains(QStringLiteral(" = O_"));
-}
-
 // A name as the engine reads it: plain (a letter, then letters, digits, _
 // and $) stands for its capitals in whatever case it is written; between
 // double quotes it is exactly as written, a doubled quote one. `at` moves
@@ -236,10 +220,89 @@ std::optional<QString> readColumn(const QString& s, qsizetype& at)
     return *table + u'.' + *column;
 }
 
+// A sign that goes on a comparison: "==", "=<" and the like are no
+// comparison of the engine's.
+bool comparisonSign(QChar ch)
+{
+    return QStringLiteral("=<>!^~").contains(ch);
+}
+
+// Two fields compared for equality, the form of a join: TABLE.COLUMN =
+// TABLE.COLUMN and nothing else, given back as "TABLE.COLUMN = TABLE.COLUMN"
+// in the names the engine reads. None for anything else (a value on either
+// side included), however much it looks like one.
+std::optional<QString> twoFieldsEqual(const QString& piece)
+{
+    qsizetype at = 0;
+    const std::optional<QString> left = readColumn(piece, at);
+    if (!left)
+        return std::nullopt;
+    at = skipBlanks(piece, at);
+    if (at >= piece.size() || piece[at] != u'=' || (at + 1 < piece.size() && comparisonSign(piece[at + 1])))
+        return std::nullopt;
+    at = skipBlanks(piece, at + 1);
+    const std::optional<QString> right = readColumn(piece, at);
+    if (!right || skipBlanks(piece, at) != piece.size())
+        return std::nullopt;
+    return *left + QStringLiteral(" = ") + *right;
+}
+
+// For each character of `s`, whether it stands outside quotes (and is no
+// quote itself).
+std::vector<bool> outsideQuotes(const QString& s)
+{
+    std::vector<bool> outside(static_cast<size_t>(s.size()));
+    QChar quote;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const bool before = quote.isNull();
+        followQuotes(s[i], quote);
+        outside[static_cast<size_t>(i)] = before && quote.isNull();
+    }
+    return outside;
+}
+
+// The parentheses the program writes around a filter holding a "VAI" after
+// the joins, as its run keeps it: "(" straight before the filter's first
+// item, only joins before it, and its pair straight after the last item,
+// ending the text. The grid's own parentheses stand between blanks. The
+// text without those two, so the filter's rows are read within them; as it
+// is when it has none.
+QString withoutFilterParentheses(const QString& w)
+{
+    const std::vector<bool> outside = outsideQuotes(w);
+    qsizetype open = 0;
+    while (open < w.size() && !(outside[static_cast<size_t>(open)] && (w[open] == u'(' || w[open] == u')')))
+        ++open;
+    if (open >= w.size() || w[open] != u'(' || (open > 0 && !isBlank(w[open - 1])) || open + 1 >= w.size()
+        || isBlank(w[open + 1]))
+        return w;
+    const QList<Piece> before = cutWhere(w.left(open));
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const QString text = before[i].text.trimmed();
+        const bool joined = before[i].separator == AndSeparator && twoFieldsEqual(text);
+        if (i + 1 == before.size() ? !text.isEmpty() : !joined)
+            return w;
+    }
+    int depth = 0;
+    for (qsizetype i = open; i < w.size(); ++i) {
+        if (!outside[static_cast<size_t>(i)] || (w[i] != u'(' && w[i] != u')'))
+            continue;
+        depth += w[i] == u'(' ? 1 : -1;
+        if (depth > 0)
+            continue;
+        if (skipBlanks(w, i + 1) != w.size() || isBlank(w[i - 1]))
+            return w;
+        QString inside = w;
+        inside[open] = u' ';
+        inside[i] = u' ';
+        return inside;
+    }
+    return w;
+}
+
 // The engine's comparisons and the grid's word for each: "<>" and its other
 // spellings are "not equal", "!<" (not less) is "greater or equal", "!>"
-// "less or equal". "==", which the engine does not take, is the grid's own
-// older form. Two signs are tried before one.
+// "less or equal". Two signs are tried before one.
 struct Comparison {
     QString text, word;
 };
@@ -250,8 +313,8 @@ const Comparison Comparisons[] = {
     {QStringLiteral("^<"), QStringLiteral("Lielāks vienāds")}, {QStringLiteral("~<"), QStringLiteral("Lielāks vienāds")},
     {QStringLiteral("<="), QStringLiteral("Mazāks vienāds")},  {QStringLiteral("!>"), QStringLiteral("Mazāks vienāds")},
     {QStringLiteral("^>"), QStringLiteral("Mazāks vienāds")},  {QStringLiteral("~>"), QStringLiteral("Mazāks vienāds")},
-    {QStringLiteral("=="), QStringLiteral("Pilnīgi vienāds")}, {QStringLiteral("="), QStringLiteral("Vienāds")},
-    {QStringLiteral(">"), QStringLiteral("Lielāks")},          {QStringLiteral("<"), QStringLiteral("Mazāks")},
+    {QStringLiteral("="), QStringLiteral("Vienāds")},          {QStringLiteral(">"), QStringLiteral("Lielāks")},
+    {QStringLiteral("<"), QStringLiteral("Mazāks")},
 };
 
 // The grid's operator word for what follows a condition's field, `value`
@@ -262,7 +325,10 @@ QString operatorWord(const QString& rest, QString& value)
     for (const Comparison& c : Comparisons)
         if (rest.startsWith(c.text)) {
             value = rest.sliced(c.text.size()).trimmed();
-            return value.isEmpty() ? QString() : c.word;
+            // "==" and the like, which the engine refuses, are none
+            if (value.isEmpty() || comparisonSign(value[0]))
+                return {};
+            return c.word;
         }
     static const QRegularExpression nullTest(QStringLiteral("^IS[ \t]+(NOT[ \t]+)?NULL$"),
                                              QRegularExpression::CaseInsensitiveOption);
@@ -280,68 +346,124 @@ QString conditionUnread(const QString& piece)
                           ">, >=, <, <= un vērtība vai lauks un IS NULL, IS NOT NULL)").arg(piece);
 }
 
+// Two fields compared where the program writes no join of them: read as a
+// join, the list would pair rows the statement does not (or leave out a
+// condition that narrows it).
+QString notAJoin(const QString& piece)
+{
+    return QStringLiteral("Filtra nosacījumu nevar nolasīt: %1 (divus laukus programma salīdzina tikai tabulu saitēs, ko tā "
+                          "pati raksta izvēlētajiem laukiem WHERE sākumā)").arg(piece);
+}
+
+// One condition piece into its grid row; false with the message when the
+// grid has no row for it or its value is none of its field's.
+bool readCondition(const QString& piece, const FieldDictionary& dict, FilterRow& row, FilterReading& read, QString& message)
+{
+    qsizetype at = 0;
+    const std::optional<QString> field = readColumn(piece, at);
+    if (!field) {
+        message = conditionUnread(piece);
+        return false;
+    }
+    read.fields << *field;
+    const int node = dict.findNode(*field);
+    if (node < 0 || !dict.nodes[static_cast<size_t>(node)].checkable) {
+        read.passedOver << piece;
+        return true;
+    }
+    const MyRec& rec = dict.recOf(node);
+    QString value;
+    const QString word = operatorWord(piece.sliced(skipBlanks(piece, at)), value);
+    if (word.isEmpty()) {
+        message = conditionUnread(piece);
+        return false;
+    }
+    // a value is read as the engine reads the statement, or refused
+    const bool text = rec.FIELD_TYPE == QStringLiteral("C") || rec.FIELD_TYPE == QStringLiteral("D");
+    if (!value.isEmpty()) {
+        bool notClosed = false;
+        if (const std::optional<QString> literal = ReadTextLiteral(value, &notClosed)) {
+            // a row without its value takes no part in the list: read into
+            // one, an empty text would list everyone the statement does not
+            if (literal->isEmpty()) {
+                message = QStringLiteral("Filtra vērtība ir tukša: %1 (filtra rinda bez vērtības sarakstā nepiedalās)").arg(piece);
+                return false;
+            }
+            value = *literal;
+        } else if (notClosed) {
+            message = QStringLiteral("Filtra vērtība nav noslēgta: %1").arg(piece);
+            return false;
+        } else if (text) {
+            message = QStringLiteral("Filtra vērtību nevar nolasīt: %1 (teksts jāraksta pēdiņās, pēdiņa "
+                                     "tekstā divkārša, rindas beigas kā ASCII_CHAR(10) vai ASCII_CHAR(13), "
+                                     "daļas savienotas ar ||)").arg(piece);
+            return false;
+        } else if (PlainDecimal(value).isEmpty()) {
+            message = QStringLiteral("Filtra laukam \"%1\" vērtība \"%2\" nav skaitlis.").arg(rec.FIELD_DESC, value);
+            return false;
+        }
+    }
+    row.field = rec.FIELD_DESC;
+    row.rec = rec;
+    row.op = word;
+    row.value = value;
+    return true;
+}
+
 } // namespace
 
-bool ParseFilterExpression(const QString& where, const FieldDictionary& dict, FilterGrid& grid, QString& message)
+bool ParseFilterExpression(const QString& where, const FieldDictionary& dict, FilterGrid& grid, FilterReading& read,
+                           QString& message)
 {
     auto addRow = [&](const FilterRow& r) {
         grid.rows.back() = r;
         grid.appendRow();
     };
-    for (const Piece& p : cutWhere(where)) {
+    const QList<Piece> pieces = cutWhere(withoutFilterParentheses(where));
+    bool filterBegun = false; // a condition, "VAI" or a parenthesis read
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const Piece& p = pieces[i];
         const QString piece = p.text.trimmed();
-        if (!piece.isEmpty() && !isJoin(piece)) {
-            qsizetype at = 0;
-            const std::optional<QString> field = readColumn(piece, at);
-            if (!field) {
-                message = conditionUnread(piece);
+        if (p.separator == AndSeparator) {
+            // the engine refuses an AND with no condition (or parenthesis) on a side
+            const bool before = !piece.isEmpty() || (i > 0 && pieces[i - 1].separator == CloseSeparator);
+            const bool after = i + 1 < pieces.size()
+                && (!pieces[i + 1].text.trimmed().isEmpty() || pieces[i + 1].separator == OpenSeparator);
+            if (!before || !after) {
+                message = QStringLiteral("Filtrā AND nav nosacījuma %1 tā: %2")
+                              .arg(before ? QStringLiteral("aiz") : QStringLiteral("pirms"), where.trimmed());
                 return false;
             }
-            const int node = dict.findNode(*field);
-            if (node >= 0 && dict.nodes[static_cast<size_t>(node)].checkable) {
-                const MyRec& rec = dict.recOf(node);
-                QString value;
-                const QString word = operatorWord(piece.sliced(skipBlanks(piece, at)), value);
-                if (word.isEmpty()) {
-                    message = conditionUnread(piece);
+        }
+        if (!piece.isEmpty()) {
+            if (const std::optional<QString> join = twoFieldsEqual(piece)) {
+                // the program writes its joins before the filter, joined by AND
+                if (filterBegun) {
+                    message = notAJoin(piece);
                     return false;
                 }
-                // a value is read as the engine reads the statement, or refused
-                const bool text = rec.FIELD_TYPE == QStringLiteral("C") || rec.FIELD_TYPE == QStringLiteral("D");
-                if (!value.isEmpty()) {
-                    bool notClosed = false;
-                    if (const std::optional<QString> read = ReadTextLiteral(value, &notClosed)) {
-                        value = *read;
-                    } else if (notClosed) {
-                        message = QStringLiteral("Filtra vērtība nav noslēgta: %1").arg(piece);
-                        return false;
-                    } else if (text) {
-                        message = QStringLiteral("Filtra vērtību nevar nolasīt: %1 (teksts jāraksta pēdiņās, pēdiņa "
-                                                 "tekstā divkārša, rindas beigas kā ASCII_CHAR(10) vai ASCII_CHAR(13), "
-                                                 "daļas savienotas ar ||)").arg(piece);
-                        return false;
-                    } else if (PlainDecimal(value).isEmpty()) {
-                        message = QStringLiteral("Filtra laukam \"%1\" vērtība \"%2\" nav skaitlis.").arg(rec.FIELD_DESC, value);
-                        return false;
-                    }
-                }
+                read.joins << *join;
+                read.joinTexts << piece;
+            } else {
+                filterBegun = true;
                 FilterRow row;
-                row.field = rec.FIELD_DESC;
-                row.rec = rec;
-                row.op = word;
-                row.value = value;
-                addRow(row);
+                if (!readCondition(piece, dict, row, read, message))
+                    return false;
+                if (!row.field.isEmpty())
+                    addRow(row);
             }
         }
         FilterRow marker;
-        if (p.separator == QStringLiteral(" OR "))
+        if (p.separator == OrSeparator)
             marker.op = OrMarker;
-        else if (p.separator == QStringLiteral(" ( "))
+        else if (p.separator == OpenSeparator)
             marker.op = OpenMarker;
-        else if (p.separator == QStringLiteral(" ) "))
+        else if (p.separator == CloseSeparator)
             marker.op = CloseMarker;
-        if (!marker.op.isEmpty())
+        if (!marker.op.isEmpty()) {
+            filterBegun = true;
             addRow(marker);
+        }
     }
     return true;
 }
@@ -359,7 +481,122 @@ QString firstWord(const QString& line)
     return t.left(end).toUpper();
 }
 
+// What follows a line's first word.
+QString afterFirstWord(const QString& line)
+{
+    const QString t = line.trimmed();
+    return t.sliced(firstWord(t).size());
+}
+
+// A line of the statement as the engine reads it: each comment a blank,
+// also one opened on an earlier line and not yet closed (`inComment`
+// carries it on). "/*" inside quotes is no comment.
+QString outsideComments(const QString& line, bool& inComment)
+{
+    QString out;
+    QChar quote;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const bool pair = i + 1 < line.size();
+        if (inComment) {
+            if (line[i] == u'*' && pair && line[i + 1] == u'/') {
+                inComment = false;
+                out += u' ';
+                ++i;
+            }
+            continue;
+        }
+        if (quote.isNull() && line[i] == u'/' && pair && line[i + 1] == u'*') {
+            inComment = true;
+            ++i;
+            continue;
+        }
+        followQuotes(line[i], quote);
+        out += line[i];
+    }
+    return out;
+}
+
+// An item of a SELECT line as the program writes it: TABLE.COLUMN, or
+// SUM(TABLE.COLUMN) for a summed column.
+struct SelectItem {
+    QString name;
+    bool summed = false;
+};
+
+// The items of a SELECT line, a comma between two (names as the engine reads
+// them). None when it holds anything else (DISTINCT, an expression, a
+// subquery): the window's columns would not show what the statement does.
+std::optional<QList<SelectItem>> readSelectList(const QString& text)
+{
+    QList<SelectItem> items;
+    if (text.trimmed().isEmpty())
+        return items;
+    for (const QString& part : text.split(u',')) {
+        const QString item = part.trimmed();
+        SelectItem read;
+        qsizetype at = skipBlanks(item, 3);
+        if (item.left(3).compare(QStringLiteral("SUM"), Qt::CaseInsensitive) == 0 && at < item.size() && item[at] == u'(') {
+            read.summed = true;
+            at = skipBlanks(item, at + 1);
+        } else {
+            at = 0;
+        }
+        const std::optional<QString> name = readColumn(item, at);
+        if (!name)
+            return std::nullopt;
+        at = skipBlanks(item, at);
+        if (read.summed) {
+            if (at >= item.size() || item[at] != u')')
+                return std::nullopt;
+            at = skipBlanks(item, at + 1);
+        }
+        if (at != item.size())
+            return std::nullopt;
+        read.name = *name;
+        items << read;
+    }
+    return items;
+}
+
+// The tables of a FROM line, a comma between two; none when it holds
+// anything else (a WHERE, a JOIN, an alias).
+std::optional<QStringList> readTables(const QString& text)
+{
+    QStringList tables;
+    if (text.trimmed().isEmpty())
+        return tables;
+    for (const QString& part : text.split(u',')) {
+        const QString item = part.trimmed();
+        qsizetype at = 0;
+        const std::optional<QString> name = readName(item, at);
+        if (!name || at != item.size())
+            return std::nullopt;
+        tables << *name;
+    }
+    return tables;
+}
+
+QString sorted(QStringList list)
+{
+    list.sort();
+    return list.join(u',');
+}
+
+// The statement's clauses, which the engine takes each once and in this order.
+enum Clause { NoClause, SelectClause, FromClause, WhereClause, GroupByClause, OrderByClause };
+
 } // namespace
+
+QString DefinitionLineMessage(int lineNo, const QString& text)
+{
+    return QStringLiteral("Saraksta definīcijas %1. rindā: %2").arg(lineNo).arg(text);
+}
+
+QString PassedOverMessage(const QStringList& passedOver)
+{
+    return QStringLiteral("Šie filtra nosacījumi izlaisti, jo šajā logā tādu lauku nav; saraksts tos neievēro:\n")
+        + passedOver.join(u'\n');
+}
 
 LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, const FieldDictionary& dict,
                            const ListSettings& current)
@@ -395,113 +632,185 @@ LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, co
     d.filter.clear();
     ListChoices& c = d.choices;
     QStringList summed;
+    QStringList selected;       // every field the SELECT line names, offered or not
+    FilterReading where;        // what the WHERE line holds besides its rows
+    int whereLine = 0;
+    int fromLine = 0;
+    QString fromText;
+    std::optional<QStringList> fromTables;
+    int lastClause = NoClause;
+    bool inComment = false;
     for (qsizetype lineNo = 1; lineNo <= lines.size(); ++lineNo) {
         const QString& line = lines[lineNo - 1];
+        const bool startsInComment = inComment;
+        // the line as the engine reads the statement: a clause behind a
+        // comment is one, a clause inside one is none
+        const QString statement = outsideComments(line, inComment);
+        const QString word = firstWord(statement);
         const QString k = line.mid(3);
-        if (line.startsWith(QStringLiteral("/*")) && line.contains(QStringLiteral("SAKUMS="))) {
-            const QString table = commentValue(line, static_cast<int>(line.indexOf(u'=') + 1)).trimmed();
-            if (table != dictTable) {
-                res.message = QStringLiteral("Failā atrodas cita veida informācija. Jābūt ") + dictTable
-                    + QStringLiteral(", bet ir ") + table;
-                return res;
-            }
-        } else if (line.startsWith(QStringLiteral("SELECT "))) {
-            for (QString item : cutItems(line.mid(7))) {
-                bool wasSummed = false;
-                if (item.startsWith(QStringLiteral("SUM(")) && item.endsWith(u')')) {
-                    item = item.mid(4, item.size() - 5);
-                    wasSummed = true;
+        if (word.isEmpty()) {
+            // the settings' own comment lines
+            if (startsInComment || !line.startsWith(QStringLiteral("/*")))
+                continue;
+            if (line.contains(QStringLiteral("SAKUMS="))) {
+                const QString table = commentValue(line, static_cast<int>(line.indexOf(u'=') + 1)).trimmed();
+                if (table != dictTable) {
+                    res.message = QStringLiteral("Failā atrodas cita veida informācija. Jābūt ") + dictTable
+                        + QStringLiteral(", bet ir ") + table;
+                    return res;
                 }
-                const int node = dict.findNode(item);
+            } else if (k.startsWith(QStringLiteral("PIXELS="))) {
+                QString v = commentValue(line, 10).trimmed();
+                const QStringList items = v.split(u',');
+                for (int n = 0; n < items.size() && n < static_cast<int>(c.columns.size()); ++n) {
+                    bool ok = false;
+                    const int w = items[n].trimmed().toInt(&ok);
+                    if (ok && w > 0)
+                        c.columns[static_cast<size_t>(n)].Width = std::min(w, 10000);
+                }
+            } else if (k.startsWith(QStringLiteral("HEAD_1="))) {
+                d.settings.head1 = commentValue(line, 10);
+            } else if (k.startsWith(QStringLiteral("HEAD_2="))) {
+                d.settings.head2 = commentValue(line, 10);
+            } else if (k.startsWith(QStringLiteral("HEAD_3="))) {
+                d.settings.head3 = commentValue(line, 10);
+            } else if (k.startsWith(QStringLiteral("FOOT="))) {
+                d.settings.foot = commentValue(line, 8);
+            } else if (k.startsWith(QStringLiteral("DECIMAL="))) {
+                d.settings.decimals = commentValue(line, 11);
+            } else if (k.startsWith(QStringLiteral("LAPA="))) {
+                const QChar ch = line.size() > 8 ? line[8] : QChar();
+                if (ch == u'0' || ch == u'1')
+                    d.settings.pageFormat = ch.digitValue();
+            } else if (k.startsWith(QStringLiteral("SUMFLAG="))) {
+                const QChar ch = line.size() > 11 ? line[11] : QChar();
+                if (ch == u'0' || ch == u'1')
+                    d.settings.sumMode = ch.digitValue();
+            } else if (k.startsWith(QStringLiteral("STARPSUMFLAG="))) {
+                // the subtotal box comes back with the list, so a list saved with
+                // subtotals prints with them again
+                const QString v = commentValue(line, 16).trimmed();
+                if (v == QStringLiteral("-1") || v == QStringLiteral("1"))
+                    d.settings.subtotals = true;
+                else if (v == QStringLiteral("0"))
+                    d.settings.subtotals = false;
+            } else if (k.startsWith(QStringLiteral("GROUPSTARPSUM="))) {
+                for (const QString& item : cutItems(commentValue(line, 17)))
+                    tickFirst(c.group, item);
+            } else if (k.startsWith(QStringLiteral("SUM_AR_STARPSUM="))) {
+                for (const QString& item : cutItems(commentValue(line, 19)))
+                    tickFirst(c.sum, item.trimmed());
+            }
+            continue;
+        }
+        const auto refuseLine = [&](const QString& why) {
+            res.message = DefinitionLineMessage(static_cast<int>(lineNo),
+                                                QStringLiteral("Rindu nevar nolasīt: %1 (%2)").arg(line.trimmed(), why));
+            return res;
+        };
+        Clause clause = NoClause;
+        if (word == QStringLiteral("SELECT"))
+            clause = SelectClause;
+        else if (word == QStringLiteral("FROM"))
+            clause = FromClause;
+        else if (word == QStringLiteral("WHERE"))
+            clause = WhereClause;
+        else if (statement.startsWith(QStringLiteral("  GROUP BY")))
+            clause = GroupByClause;
+        else if (statement.startsWith(QStringLiteral("  ORDER BY ")))
+            clause = OrderByClause;
+        if (clause == NoClause) {
+            // Any other line of the statement (a condition on a line of its
+            // own, a grouping in small letters) changes what the file lists,
+            // and the window would list otherwise without it.
+            return refuseLine(QStringLiteral("sarakstā tā mainītu atlasītās rindas, bet programma to nelasa"));
+        }
+        if (clause <= lastClause)
+            return refuseLine(QStringLiteral("vaicājuma daļas SELECT, FROM, WHERE, GROUP BY un ORDER BY var būt katra tikai "
+                                             "vienreiz un tikai šādā secībā"));
+        lastClause = clause;
+        switch (clause) {
+        case SelectClause: {
+            const std::optional<QList<SelectItem>> items = readSelectList(afterFirstWord(statement));
+            if (!items)
+                return refuseLine(QStringLiteral("SELECT rindā var būt tikai lauki TABULA.LAUKS vai SUM(TABULA.LAUKS), "
+                                                 "atdalīti ar komatiem"));
+            for (const SelectItem& item : *items) {
+                selected << item.name;
+                const int node = dict.findNode(item.name);
                 if (node < 0 || !dict.nodes[static_cast<size_t>(node)].checkable)
                     continue;
-                if (std::any_of(c.columns.begin(), c.columns.end(), [&](const MyRec& r) { return r.FIELD_NAME == item; }))
+                if (std::any_of(c.columns.begin(), c.columns.end(), [&](const MyRec& r) { return r.FIELD_NAME == item.name; }))
                     continue; // a field is a column once
                 c.toggleField(dict.recOf(node));
-                if (wasSummed)
-                    summed << item;
+                if (item.summed)
+                    summed << item.name;
             }
-            for (const QString& s : summed)
-                tickFirst(c.sum, s);
-        } else if (line.startsWith(QStringLiteral("  ORDER BY "))) {
-            for (const QString& item : cutItems(line.mid(11))) {
+            for (const QString& name : summed)
+                tickFirst(c.sum, name);
+            break;
+        }
+        case FromClause:
+            // the tables are made anew from the fields chosen; checked
+            // against those once the whole file is read
+            fromLine = static_cast<int>(lineNo);
+            fromText = line.trimmed();
+            fromTables = readTables(afterFirstWord(statement));
+            break;
+        case WhereClause: {
+            QString message;
+            whereLine = static_cast<int>(lineNo);
+            if (!ParseFilterExpression(afterFirstWord(statement), dict, d.filter, where, message)) {
+                res.message = DefinitionLineMessage(whereLine, message);
+                return res;
+            }
+            break;
+        }
+        case GroupByClause:
+            for (const QString& item : cutItems(statement.mid(11)))
+                tickFirst(c.group, item);
+            break;
+        case OrderByClause:
+            for (const QString& item : cutItems(statement.mid(11))) {
                 bool ok = false;
                 const int k1 = item.toInt(&ok);
                 if (ok && k1 >= 1 && k1 <= static_cast<int>(c.sort.size()))
                     c.sort[static_cast<size_t>(k1 - 1)].checked = true;
             }
-        } else if (line.startsWith(QStringLiteral("  GROUP BY"))) {
-            for (const QString& item : cutItems(line.mid(11)))
-                tickFirst(c.group, item);
-        } else if (line.startsWith(QStringLiteral("  WHERE "))) {
-            QString message;
-            if (!ParseFilterExpression(line.mid(8), dict, d.filter, message)) {
-                res.message = QStringLiteral("Saraksta definīcijas %1. rindā: %2").arg(lineNo).arg(message);
-                return res;
-            }
-        } else if (k.startsWith(QStringLiteral("PIXELS="))) {
-            QString v = commentValue(line, 10).trimmed();
-            const QStringList items = v.split(u',');
-            for (int n = 0; n < items.size() && n < static_cast<int>(c.columns.size()); ++n) {
-                bool ok = false;
-                const int w = items[n].trimmed().toInt(&ok);
-                if (ok && w > 0)
-                    c.columns[static_cast<size_t>(n)].Width = std::min(w, 10000);
-            }
-        } else if (k.startsWith(QStringLiteral("HEAD_1="))) {
-            d.settings.head1 = commentValue(line, 10);
-        } else if (k.startsWith(QStringLiteral("HEAD_2="))) {
-            d.settings.head2 = commentValue(line, 10);
-        } else if (k.startsWith(QStringLiteral("HEAD_3="))) {
-            d.settings.head3 = commentValue(line, 10);
-        } else if (k.startsWith(QStringLiteral("FOOT="))) {
-            d.settings.foot = commentValue(line, 8);
-        } else if (k.startsWith(QStringLiteral("DECIMAL="))) {
-            d.settings.decimals = commentValue(line, 11);
-        } else if (k.startsWith(QStringLiteral("LAPA="))) {
-            const QChar ch = line.size() > 8 ? line[8] : QChar();
-            if (ch == u'0' || ch == u'1')
-                d.settings.pageFormat = ch.digitValue();
-        } else if (k.startsWith(QStringLiteral("SUMFLAG="))) {
-            const QChar ch = line.size() > 11 ? line[11] : QChar();
-            if (ch == u'0' || ch == u'1')
-                d.settings.sumMode = ch.digitValue();
-        } else if (k.startsWith(QStringLiteral("STARPSUMFLAG="))) {
-            // the subtotal box comes back with the list, so a list saved with
-            // subtotals prints with them again
-            const QString v = commentValue(line, 16).trimmed();
-            if (v == QStringLiteral("-1") || v == QStringLiteral("1"))
-                d.settings.subtotals = true;
-            else if (v == QStringLiteral("0"))
-                d.settings.subtotals = false;
-        } else if (k.startsWith(QStringLiteral("GROUPSTARPSUM="))) {
-            for (const QString& item : cutItems(commentValue(line, 17)))
-                tickFirst(c.group, item);
-        } else if (k.startsWith(QStringLiteral("SUM_AR_STARPSUM="))) {
-            for (const QString& item : cutItems(commentValue(line, 19)))
-                tickFirst(c.sum, item.trimmed());
-        } else if (const QString word = firstWord(line); word == QStringLiteral("WHERE")) {
-            // the filter written otherwise than the program writes it (in
-            // small letters, other blanks) is still the statement's filter
-            QString message;
-            if (!ParseFilterExpression(line.trimmed().sliced(word.size()), dict, d.filter, message)) {
-                res.message = QStringLiteral("Saraksta definīcijas %1. rindā: %2").arg(lineNo).arg(message);
-                return res;
-            }
-        } else if (!word.isEmpty() && !word.startsWith(QStringLiteral("/*")) && word != QStringLiteral("SELECT")
-                   && word != QStringLiteral("FROM")) {
-            // Any other line of the statement (a condition on a line of its
-            // own, a grouping in small letters) changes what the file lists,
-            // and the window would list otherwise without it. The columns and
-            // tables are made anew from the fields chosen, so those lines are
-            // passed over as the program's own are.
-            res.message = QStringLiteral("Saraksta definīcijas %1. rindā: Rindu nevar nolasīt: %2 (sarakstā tā mainītu "
-                                         "atlasītās rindas, bet programma to nelasa)")
-                              .arg(lineNo)
-                              .arg(line.trimmed());
-            return res;
+            break;
+        case NoClause:
+            break;
         }
     }
+    // The tables and joins are those the program writes for the file's
+    // fields (the columns', then the conditions', as a run walks them), or
+    // the file's statement lists other rows than its list would.
+    JoinWalk walk(dict.fieldList);
+    for (const QString& name : selected + where.fields)
+        walk.addField(name);
+    for (qsizetype i = 0; i < where.joins.size(); ++i)
+        if (!walk.conditions.contains(where.joins[i])) {
+            res.message = DefinitionLineMessage(whereLine, notAJoin(where.joinTexts[i]));
+            return res;
+        }
+    if (fromLine > 0) {
+        if (!fromTables || sorted(*fromTables) != sorted(walk.tables)) {
+            res.message = DefinitionLineMessage(fromLine, QStringLiteral("Rindu nevar nolasīt: %1 (FROM rindā jābūt izvēlēto "
+                                                                         "lauku tabulām, atdalītām ar komatiem: %2)")
+                                                              .arg(fromText, walk.fromList()));
+            return res;
+        }
+        for (const QString& join : walk.conditions)
+            if (!where.joins.contains(join)) {
+                res.message = DefinitionLineMessage(whereLine > 0 ? whereLine : fromLine,
+                                                    QStringLiteral("Trūkst tabulu saites %1 (programma to raksta izvēlētajiem "
+                                                                   "laukiem; bez tās katra rinda tiktu sapārota ar katru)")
+                                                        .arg(join));
+                return res;
+            }
+    }
+    for (const QString& piece : where.passedOver)
+        res.passedOver << DefinitionLineMessage(whereLine, piece);
     res.ok = true;
     res.definition = std::move(d);
     return res;

@@ -33,33 +33,59 @@ struct LoadResult {
     bool ok = false;
     QString message; // why the file is refused (nothing was changed)
     LoadedDefinition definition;
+    // The conditions on fields the window does not offer, dropped as its
+    // other choices of such fields are: each as its line and text.
+    QStringList passedOver;
 };
 
 // Largest definition file read.
 inline constexpr qint64 MaxDefinitionBytes = 1024 * 1024;
 
-// Reads a definition file's bytes against the window's dictionary. Columns,
-// ticks and conditions of fields the tree does not offer are dropped; a
+// Reads a definition file's bytes against the window's dictionary, as the
+// engine reads the file's statement (its lines joined; a comment, also one
+// of several lines, is none of it). Columns, ticks and conditions of fields
+// the tree does not offer are dropped (the conditions told in passedOver). A
 // definition of another dictionary, a file too large or one that does not
 // decode whole (a byte-order mark names the encoding, without one code page
-// 1257: kv::cp1257::decodeFile, its reason in the message), one that does not
-// end with the line every definition ends with (cut short), a filter
-// condition the grid has no row for or a filter value that is no value of
-// its field's type refuses the whole file (a refused condition or value with
-// the file's line named).
+// 1257: kv::cp1257::decodeFile, its reason in the message), one that does
+// not end with the line every definition ends with (cut short), and one
+// whose statement the list would not run as it stands refuse the whole
+// file, naming the line: a clause repeated or out of its order, a SELECT
+// line of other items than fields (DISTINCT, an expression), a FROM line of
+// other tables than its fields bring (a JOIN, a WHERE), two fields compared
+// other than as the join the program writes for the file's fields before
+// the filter, a join it writes left out, a condition the grid has no row
+// for or a value that is no value of its field's type.
 LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, const FieldDictionary& dict,
                            const ListSettings& current);
 
+// "Saraksta definīcijas N. rindā: …": a definition's line named.
+QString DefinitionLineMessage(int lineNo, const QString& text);
+// The one box that tells the conditions a definition's reading passed over.
+QString PassedOverMessage(const QStringList& passedOver);
+
+// What a WHERE text holds besides the filter's rows.
+struct FilterReading {
+    QStringList joins;      // two fields compared, "TABLE.COLUMN = TABLE.COLUMN" in the names the engine reads
+    QStringList joinTexts;  // each as written
+    QStringList fields;     // the field of every condition, offered or not
+    QStringList passedOver; // the conditions on fields the tree does not offer, as written
+};
+
 // Rebuilds filter rows from a WHERE text as the engine reads it: AND, OR and
 // parentheses between blanks or tabs, in any case of letters, cut, but not
-// inside quotes; a join condition is told by what stands outside them. A
-// condition is a field (TABLE.COLUMN: plain names in any case of letters, a
-// name in double quotes as written, blanks or none between the parts), one
-// of the engine's comparisons and a value, or IS [NOT] NULL. Values are read
-// as the engine reads them (ReadTextLiteral). Returns false with a message
-// when a condition is none of these (NOT, LIKE, IN, BETWEEN, a function, no
-// field), or a value is not closed, is no text of a text or date field, or
-// no number of a number field.
-bool ParseFilterExpression(const QString& where, const FieldDictionary& dict, FilterGrid& grid, QString& message);
+// inside quotes; the parentheses the program writes around a filter after
+// its joins taken away. A condition is a field (TABLE.COLUMN: plain names in
+// any case of letters, a name in double quotes as written, blanks or none
+// between the parts), one of the engine's comparisons and a value, or IS
+// [NOT] NULL. Values are read as the engine reads them (ReadTextLiteral).
+// Two fields compared for equality before the filter are joins, given back
+// in `read` to be checked. Returns false with a message when a condition is
+// none of these (NOT, LIKE, IN, BETWEEN, a function, no field, "=="), a
+// value is not closed, is empty, is no text of a text or date field or no
+// number of a number field, two fields are compared inside the filter, or
+// an AND has no condition on one side.
+bool ParseFilterExpression(const QString& where, const FieldDictionary& dict, FilterGrid& grid, FilterReading& read,
+                           QString& message);
 
 } // namespace kv::listgen

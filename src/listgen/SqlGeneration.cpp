@@ -16,56 +16,6 @@ namespace {
 
 const QString And = QStringLiteral(" AND ");
 
-struct Builder {
-    const std::vector<MyRec>& fieldList;
-    GeneratedList& g;
-    QString execFilter;
-    std::set<QString> walking; // tables on the current join walk
-    QStringList tables;          // the FROM list's tables, in order
-    std::set<QString> referenced; // tables a join reaches through a reference
-
-    void addFromTable(const QString& t)
-    {
-        if (t.isEmpty() || !IsIdentifier(t))
-            return;
-        if (g.fromList.contains(t + u','))
-            return;
-        g.fromList += t + QStringLiteral(", ");
-        tables << t;
-    }
-
-    static bool containsRef(const QString& where, const QString& rela)
-    {
-        return where.contains(rela + u' ') || where.endsWith(rela);
-    }
-
-    // From the table of a chosen field back to every table that refers to
-    // it, and on. The visited set ends a cyclic or self-referring dictionary.
-    void addJoinsForTable(const QString& fieldName)
-    {
-        const QString t = TablePart(fieldName);
-        if (t.isEmpty() || walking.count(t))
-            return;
-        walking.insert(t);
-        for (const MyRec& r : fieldList) {
-            if (r.FILE_RELA.isEmpty() || TablePart(r.FILE_RELA) != t)
-                continue;
-            if (!IsQualifiedColumn(r.FIELD_NAME) || !IsQualifiedColumn(r.FILE_RELA))
-                continue;
-            addFromTable(t);
-            addFromTable(TablePart(r.FIELD_NAME));
-            referenced.insert(t);
-            if (!containsRef(g.whereText, r.FILE_RELA)) {
-                if (!g.whereText.isEmpty())
-                    g.whereText += And;
-                g.whereText += r.FIELD_NAME + QStringLiteral(" = ") + r.FILE_RELA;
-            }
-            addJoinsForTable(r.FIELD_NAME);
-        }
-        walking.erase(t);
-    }
-};
-
 bool isNumeric(const MyRec& rec, const ListChoices& c)
 {
     return rec.FIELD_TYPE == QStringLiteral("N") && !c.sum.empty() && !c.group.empty();
@@ -88,6 +38,51 @@ QString TableOfField(const QString& n)
     if (paren < 0)
         return n.left(dot);
     return dot > paren ? n.mid(paren + 1, dot - paren - 1) : QString();
+}
+
+void JoinWalk::addField(const QString& fieldName)
+{
+    addTable(TableOfField(fieldName));
+    addJoinsForTable(fieldName);
+}
+
+QString JoinWalk::fromList() const
+{
+    return tables.join(QStringLiteral(", "));
+}
+
+QString JoinWalk::joinText() const
+{
+    return conditions.join(And);
+}
+
+void JoinWalk::addTable(const QString& t)
+{
+    if (!t.isEmpty() && IsIdentifier(t) && !tables.contains(t))
+        tables << t;
+}
+
+void JoinWalk::addJoinsForTable(const QString& fieldName)
+{
+    const QString t = TablePart(fieldName);
+    if (t.isEmpty() || m_walking.count(t))
+        return;
+    m_walking.insert(t);
+    for (const MyRec& r : m_fieldList) {
+        if (r.FILE_RELA.isEmpty() || TablePart(r.FILE_RELA) != t)
+            continue;
+        if (!IsQualifiedColumn(r.FIELD_NAME) || !IsQualifiedColumn(r.FILE_RELA))
+            continue;
+        addTable(t);
+        addTable(TablePart(r.FIELD_NAME));
+        referenced.insert(t);
+        // the referenced column decides: two fields that refer to it give one condition
+        const QString written = joinText();
+        if (!written.contains(r.FILE_RELA + u' ') && !written.endsWith(r.FILE_RELA))
+            conditions << r.FIELD_NAME + QStringLiteral(" = ") + r.FILE_RELA;
+        addJoinsForTable(r.FIELD_NAME);
+    }
+    m_walking.erase(t);
 }
 
 QString OperatorText(const QString& w)
@@ -275,7 +270,7 @@ GeneratedList GenerateSql(const ListChoices& c, const ListSettings& settings, co
                           const std::vector<MyRec>& fieldList)
 {
     GeneratedList g;
-    Builder b{fieldList, g, {}, {}, {}, {}};
+    JoinWalk walk(fieldList);
     const bool anySum = std::any_of(c.sum.begin(), c.sum.end(), [](const Candidate& e) { return e.checked; });
     const bool anyGroup = std::any_of(c.group.begin(), c.group.end(), [](const Candidate& e) { return e.checked; });
     const bool grouped = (!settings.subtotals && anySum) || anyGroup;
@@ -311,8 +306,7 @@ GeneratedList GenerateSql(const ListChoices& c, const ListSettings& settings, co
             if (grouped && !settings.subtotals && !item.startsWith(QStringLiteral("SUM(")))
                 g.groupByList += n + QStringLiteral(", ");
         }
-        b.addFromTable(TableOfField(n));
-        b.addJoinsForTable(n);
+        walk.addField(n);
         g.widths << QString::number(col.Width);
     }
 
@@ -389,14 +383,14 @@ GeneratedList GenerateSql(const ListChoices& c, const ListSettings& settings, co
         return g;
 
     QString& lit = g.filterText;
-    QString& par = b.execFilter;
+    QString par;
     for (size_t i = 0; i < items.size(); ++i) {
         const FilterItem& item = items[i];
         // " AND " between two items unless the one before opens an
         // alternative or a parenthesis (blank rows between them do not count)
         const bool afterOpening = i > 0 && (items[i - 1].kind == FilterItem::Or || items[i - 1].kind == FilterItem::Open);
         const bool joined = (item.kind == FilterItem::Condition || item.kind == FilterItem::Open)
-            && (!g.whereText.isEmpty() || !lit.isEmpty()) && !afterOpening;
+            && (!walk.conditions.isEmpty() || !lit.isEmpty()) && !afterOpening;
         if (joined) {
             lit += And;
             par += And;
@@ -417,8 +411,7 @@ GeneratedList GenerateSql(const ListChoices& c, const ListSettings& settings, co
         case FilterItem::Condition:
             lit += item.lit;
             par += item.par;
-            b.addFromTable(TableOfField(item.field));
-            b.addJoinsForTable(item.field);
+            walk.addField(item.field);
             break;
         }
     }
@@ -428,18 +421,34 @@ GeneratedList GenerateSql(const ListChoices& c, const ListSettings& settings, co
     // table is its placeholder ("Noteikts Nav"), no record of the college. A
     // placeholder that a listed row refers to (its programme "Nav noteikts")
     // stays, so that row is listed still.
+    g.whereText = walk.joinText();
+    g.fromList = walk.fromList();
     QString execWhere = g.whereText;
-    for (const QString& t : b.tables)
-        if (!b.referenced.count(t) && kv::core::HasPlaceholderRow(t))
+    for (const QString& t : walk.tables)
+        if (!walk.referenced.count(t) && kv::core::HasPlaceholderRow(t))
             execWhere += (execWhere.isEmpty() ? QString() : And) + t + QStringLiteral(".ISN <> 1");
 
     // The statement that runs keeps the filter in parentheses of its own, so
     // an OR in the filter cannot loosen the join conditions (which would pair
-    // every row with every row of the joined tables).
+    // every row with every row of the joined tables). The file's statement
+    // keeps them too where that OR stands outside the grid's own
+    // parentheses, so it finds the rows its list does; they stand close to
+    // the filter, unlike the grid's between blanks, and reading the file
+    // takes them away again.
     if (!lit.isEmpty()) {
-        if (!lit.startsWith(And) && !g.whereText.isEmpty())
-            g.whereText += And;
-        g.whereText += u' ' + lit;
+        int depth = 0;
+        bool looseOr = false;
+        for (const FilterItem& item : items) {
+            depth += item.kind == FilterItem::Open ? 1 : item.kind == FilterItem::Close ? -1 : 0;
+            looseOr = looseOr || (item.kind == FilterItem::Or && depth == 0);
+        }
+        if (looseOr && !g.whereText.isEmpty()) {
+            g.whereText += And + u'(' + (lit.startsWith(And) ? lit.mid(And.size()) : lit).trimmed() + u')';
+        } else {
+            if (!lit.startsWith(And) && !g.whereText.isEmpty())
+                g.whereText += And;
+            g.whereText += u' ' + lit;
+        }
         const QString f = par.startsWith(And) ? par.mid(And.size()) : par;
         execWhere = execWhere.isEmpty() ? u'(' + f + u')' : execWhere + And + u'(' + f + u')';
     }
@@ -449,11 +458,6 @@ GeneratedList GenerateSql(const ListChoices& c, const ListSettings& settings, co
     cut(g.orderByList, 2);
     cut(g.groupSubtotalList, 2);
     cut(g.sumSubtotalList, 2);
-    g.fromList = g.fromList.trimmed();
-    while (g.fromList.endsWith(u',')) {
-        g.fromList.chop(1);
-        g.fromList = g.fromList.trimmed();
-    }
 
     g.sqlLines << QStringLiteral("SELECT ") + g.selectList << QStringLiteral("  FROM ") + g.fromList;
     if (!g.whereText.isEmpty())

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace kv::listgen {
@@ -58,6 +59,29 @@ GeneratedList GenerateSql(const ListChoices& choices, const ListSettings& settin
 
 // The table a select item or filter field belongs to (inside a function call too).
 QString TableOfField(const QString& fieldName);
+
+// The tables and join conditions a list's fields bring, as its statement
+// names them: each field's table, and from it every table whose fields refer
+// to it, and on from those (the dictionary's references followed backwards).
+// A referenced column is joined once, by the first field met that refers to
+// it; a cyclic or self-referring dictionary ends.
+class JoinWalk {
+public:
+    explicit JoinWalk(const std::vector<MyRec>& fieldList) : m_fieldList(fieldList) {}
+    void addField(const QString& fieldName);
+    QString fromList() const;  // the tables, ", " between them
+    QString joinText() const;  // the conditions, " AND " between them
+
+    QStringList tables;         // in the order first met
+    QStringList conditions;     // FIELD_NAME = FILE_RELA, in the order written
+    std::set<QString> referenced; // tables a join reaches through a reference
+
+private:
+    void addTable(const QString& table);
+    void addJoinsForTable(const QString& fieldName);
+    const std::vector<MyRec>& m_fieldList;
+    std::set<QString> m_walking; // tables on the current walk
+};
 
 // The operator text of an operator word ("Vienāds" " = "); empty when unknown.
 QString OperatorText(const QString& word);

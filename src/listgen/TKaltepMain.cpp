@@ -702,6 +702,9 @@ void TKaltepMain::LoadFromSQL()
     refreshTreeTicks();
     refreshLists();
     refreshFilterGrid();
+    // the list now finds more than the file's statement: said, not silent
+    if (!r.passedOver.isEmpty())
+        refuse(PassedOverMessage(r.passedOver), this);
 }
 
 } // namespace kv::listgen

@@ -152,6 +152,14 @@ TEST_F(ListGenTest, HostileDefinitionIsRefusedWholeAndForeignFieldsAreDropped)
          kv::cp1257::encode("/* SAKUMS=D_STUDENTS */\r\n/* HEAD_1=Bērziņš */\r\n/* HEAD_2=") + "\x98 */\r\n",
          "Failu nevar nolasīt: kodu tabulas 1257 tekstā 3. rindā ir baits 0x98, kas nav nevienas zīmes kods; "
          "nolasīšana nenotiks !!!"},
+        // the window's columns cannot show what such a statement does
+        {"a subquery among the columns",
+         "/* SAKUMS=D_STUDENTS */\r\nSELECT N_STUDENTS.UZVARDS, (SELECT 1 FROM RDB$DATABASE)\r\n" + DefinitionEnd,
+         "Saraksta definīcijas 2. rindā: Rindu nevar nolasīt: SELECT N_STUDENTS.UZVARDS, (SELECT 1 FROM RDB$DATABASE)"},
+        {"a join no field of the file brings",
+         "/* SAKUMS=D_STUDENTS */\r\nSELECT N_STUDENTS.UZVARDS\r\n"
+         "  WHERE N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN AND N_STUDENTS.KURSS = 2\r\n" + DefinitionEnd,
+         "Saraksta definīcijas 3. rindā: Filtra nosacījumu nevar nolasīt: N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN"},
     };
     for (const auto& c : refused) {
         const LoadResult r = ParseDefinition(c.text, "D_STUDENTS", d, current);
@@ -161,8 +169,8 @@ TEST_F(ListGenTest, HostileDefinitionIsRefusedWholeAndForeignFieldsAreDropped)
     // names the dictionary does not offer never become columns or conditions
     const QByteArray foreign =
         "/* SAKUMS=D_STUDENTS */\r\n"
-        "SELECT N_STUDENTS.UZVARDS, N_USER.PASWORD, (SELECT 1 FROM RDB$DATABASE), N_STUDENTS.ISSTUDPROGR\r\n"
-        "  WHERE N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN AND N_USER.PASWORD = 'x' AND N_STUDENTS.KURSS = 2\r\n"
+        "SELECT N_STUDENTS.UZVARDS, N_USER.PASWORD, N_STUDENTS.ISSTUDPROGR\r\n"
+        "  WHERE N_USER.PASWORD = 'x' AND N_STUDENTS.KURSS = 2\r\n"
         "  ORDER BY 9, x, 1\r\n"
         "/* PIXELS=abc,50 */\r\n"
         "/* LAPA=x */\r\n"
@@ -176,6 +184,7 @@ TEST_F(ListGenTest, HostileDefinitionIsRefusedWholeAndForeignFieldsAreDropped)
     EXPECT_EQ(r.definition.settings.pageFormat, 0);
     EXPECT_EQ(r.definition.settings.head1, "mans");
     EXPECT_EQ(rowTexts(r.definition.filter), QStringList({"Kurss|Vienāds|2", "||"}));
+    EXPECT_EQ(r.passedOver, QStringList({"Saraksta definīcijas 3. rindā: N_USER.PASWORD = 'x'"}));
 }
 
 // A definition without a byte-order mark is code page 1257 (as the list

@@ -108,8 +108,10 @@ TEST_F(ListGenTest, WorkedExamplesBuildTheirStatementAndRunOnTheCollege)
                        cond(d, "N_STUDENTS.UZVARDS", "Vienāds", "Čakste"), marker(CloseMarker), FilterRow{}};
          },
          {"SELECT N_STUDENTS.UZVARDS, N_RAJONS.GNOS", "  FROM N_STUDENTS, N_RAJONS",
-          "  WHERE N_STUDENTS.ISRAJONS = N_RAJONS.ISN  AND  N_STUDENTS.KURSS = 1 OR  (  N_STUDENTS.GRUPA = 'P2' OR  "
-          "N_STUDENTS.UZVARDS = 'Čakste' ) ",
+          // the filter in the parentheses its run uses, so the file's own
+          // statement finds the same rows
+          "  WHERE N_STUDENTS.ISRAJONS = N_RAJONS.ISN AND (N_STUDENTS.KURSS = 1 OR  (  N_STUDENTS.GRUPA = 'P2' OR  "
+          "N_STUDENTS.UZVARDS = 'Čakste' ))",
           "  ORDER BY 1"},
          // the joins hold for every alternative: no student is paired with a foreign district
          {"Bērziņa|Ogres novads", "Čakste|Rīga", "Kalniņš|Ogres novads", "O'Neil|Rīga", "Ozols|Rīga"}},
@@ -509,76 +511,225 @@ TEST_F(ListGenTest, AFilterValueReadsBackAsTheEngineReadsItsLine)
     }
 }
 
-// A condition edited by hand is read as the engine reads the definition's
-// statement wherever the filter grid has a row for it: plain names in any
-// case of letters, a quoted name as written, blanks and tabs between the
-// parts or none, the engine's other spellings of its comparisons, AND and OR
-// in small letters. The list then finds exactly the students the file's own
-// statement finds. A condition the grid has no row for (NOT, LIKE, IN,
-// BETWEEN, a function, no field at all) refuses the file, naming its line;
-// the engine reads each of those too, so nothing is refused that is no
-// condition. Never a list wider or narrower than the file's.
-TEST_F(ListGenTest, AHandEditedConditionReadsAsTheEngineReadsItOrRefusesTheFile)
+// Every statement of a definition edited by hand lists, once read, exactly
+// the students the engine finds running the file's own statement, or the
+// file is refused naming its line. A condition is read wherever the filter
+// grid has a row for it (plain names in any case of letters, a quoted name
+// as written, blanks and tabs between the parts or none, the engine's other
+// spellings of its comparisons, AND and OR in small letters); one the grid
+// has no row for (NOT, LIKE, IN, BETWEEN, a function, a value before its
+// field, no field) refuses the file, and the engine reads each of those, so
+// nothing is refused that is no condition. Two fields compared are read
+// only as the join the program writes for the file's fields, where it writes
+// it; a value the grid cannot hold (an empty text), a SELECT or FROM line in
+// another form, a line behind a comment or inside one, and what the engine
+// itself refuses (a second WHERE, "==", an AND with nothing on a side) are
+// never read otherwise than the engine reads them. A condition on a field
+// the window does not offer is dropped, as the window's other choices of
+// such fields are, and told with its line.
+TEST_F(ListGenTest, EveryHandEditedStatementListsWhatTheEngineListsOrIsRefusedNamingItsLine)
 {
     college();
     student("Rīga", "Laura", 1, 1, 4, "P4");
     student("Liepa", "Ieva", 1, 1, 2, "P2");
+    student("Marta", "Marta", 1, 1, 2, "P2");
+    exec("UPDATE N_STUDENTS SET PILSETA = 'Rīga' WHERE UZVARDS IN ('Ozols', 'Bērziņa')");
+    exec("UPDATE N_STUDENTS SET E_MAIL = '' WHERE UZVARDS = 'Marta'");
     exec("UPDATE N_STUDENTS SET E_MAIL = 'students@koledza.lv' WHERE UZVARDS IN ('Ozols', 'Rīga', 'Liepa')");
     const FieldDictionary d = load("D_STUDENTS");
-    const QString keys = "SELECT N_STUDENTS.ISN";
-    const QString from = "  FROM N_STUDENTS";
     const QString unread = " (filtrā var būt tikai lauks, salīdzinājums =, <>, !=, >, >=, <, <= un vērtība vai lauks un "
                            "IS NULL, IS NOT NULL)";
-    const struct {
+    const QString notAJoin = " (divus laukus programma salīdzina tikai tabulu saitēs, ko tā pati raksta izvēlētajiem "
+                             "laukiem WHERE sākumā)";
+    const QString empty = " (filtra rinda bez vērtības sarakstā nepiedalās)";
+    const QString order = " (vaicājuma daļas SELECT, FROM, WHERE, GROUP BY un ORDER BY var būt katra tikai vienreiz un "
+                          "tikai šādā secībā)";
+    const QString selectForm = " (SELECT rindā var būt tikai lauki TABULA.LAUKS vai SUM(TABULA.LAUKS), atdalīti ar komatiem)";
+    const auto fromForm = [](const QString& tables) {
+        return " (FROM rindā jābūt izvēlēto lauku tabulām, atdalītām ar komatiem: " + tables + ")";
+    };
+    const QString line4 = "Saraksta definīcijas 4. rindā: ";
+    // a list of surnames, or of surnames and programmes joined to them
+    const auto surnames = [](const QString& where) {
+        return QStringList{"SELECT N_STUDENTS.UZVARDS", "  FROM N_STUDENTS", where, "  ORDER BY 1"};
+    };
+    const QString join = "N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN";
+    const auto withProgramme = [](const QString& where) {
+        return QStringList{"SELECT N_STUDENTS.UZVARDS, N_STUDPROGR.GNOS", "  FROM N_STUDENTS, N_STUDPROGR", where,
+                           "  ORDER BY 1"};
+    };
+    const QString district = "SELECT N_STUDENTS.UZVARDS, N_RAJONS.GNOS";
+    const QString everyone = "||"; // the grid's one empty row: no filter
+    struct Case {
         const char* what;
-        QString where;        // the file's WHERE line
-        QStringList rows;     // the grid rows it comes back as; empty: refused
+        QStringList lines;      // the file's lines after its first one
+        QStringList rows;       // the filter rows read; empty: the file is refused
         QString refusal;
-    } cases[] = {
-        {"no blanks", "  WHERE N_STUDENTS.UZVARDS='Rīga'", {"Uzvārds|Vienāds|Rīga", "||"}, {}},
-        {"<>", "  WHERE N_STUDENTS.UZVARDS <> 'Rīga'", {"Uzvārds|Nav vienāds|Rīga", "||"}, {}},
-        {"<> without blanks", "  WHERE N_STUDENTS.UZVARDS<>'Rīga'", {"Uzvārds|Nav vienāds|Rīga", "||"}, {}},
-        {"^=", "  WHERE N_STUDENTS.KURSS ^= 2", {"Kurss|Nav vienāds|2", "||"}, {}},
-        {"~=", "  WHERE N_STUDENTS.KURSS ~= 2", {"Kurss|Nav vienāds|2", "||"}, {}},
-        {"!< (not less)", "  WHERE N_STUDENTS.KURSS !< 2", {"Kurss|Lielāks vienāds|2", "||"}, {}},
-        {"^> (not greater)", "  WHERE N_STUDENTS.KURSS ^> 2", {"Kurss|Mazāks vienāds|2", "||"}, {}},
-        {">= without blanks", "  WHERE N_STUDENTS.KURSS>=3", {"Kurss|Lielāks vienāds|3", "||"}, {}},
-        {"tabs", "  WHERE N_STUDENTS.UZVARDS\t=\t'Rīga'", {"Uzvārds|Vienāds|Rīga", "||"}, {}},
-        {"small letters", "  WHERE n_students.uzvards = 'Rīga'", {"Uzvārds|Vienāds|Rīga", "||"}, {}},
-        {"mixed letters", "  WHERE N_Students.Uzvards <> 'Rīga'", {"Uzvārds|Nav vienāds|Rīga", "||"}, {}},
-        {"quoted names", "  WHERE \"N_STUDENTS\".\"UZVARDS\" = 'Rīga'", {"Uzvārds|Vienāds|Rīga", "||"}, {}},
-        {"blanks around the point", "  WHERE N_STUDENTS . UZVARDS = 'Rīga'", {"Uzvārds|Vienāds|Rīga", "||"}, {}},
-        {"IS NOT NULL in odd case", "  WHERE N_STUDENTS.E_MAIL is Not  null", {"E-pasts|IS NOT NULL|", "||"}, {}},
-        {"IS NULL between tabs", "  WHERE N_STUDENTS.E_MAIL\tIS\tNULL", {"E-pasts|IS NULL|", "||"}, {}},
-        {"and in small letters after IS NULL", "  WHERE N_STUDENTS.E_MAIL IS NULL and N_STUDENTS.KURSS = 2",
-         {"E-pasts|IS NULL|", "Kurss|Vienāds|2", "||"}, {}},
-        {"or between tabs", "  WHERE N_STUDENTS.KURSS = 1\tor\tN_STUDENTS.KURSS = 3",
-         {"Kurss|Vienāds|1", "|" + OrMarker + "|", "Kurss|Vienāds|3", "||"}, {}},
-        {"NOT", "  WHERE NOT N_STUDENTS.UZVARDS = 'Rīga'", {},
-         "Saraksta definīcijas 4. rindā: Filtra nosacījumu nevar nolasīt: NOT N_STUDENTS.UZVARDS = 'Rīga'" + unread},
-        {"LIKE", "  WHERE N_STUDENTS.UZVARDS LIKE 'R%'", {},
-         "Saraksta definīcijas 4. rindā: Filtra nosacījumu nevar nolasīt: N_STUDENTS.UZVARDS LIKE 'R%'" + unread},
-        {"NOT LIKE", "  WHERE N_STUDENTS.UZVARDS NOT LIKE 'R%'", {},
-         "Saraksta definīcijas 4. rindā: Filtra nosacījumu nevar nolasīt: N_STUDENTS.UZVARDS NOT LIKE 'R%'" + unread},
-        {"IN", "  WHERE N_STUDENTS.KURSS IN (1, 3)", {},
-         "Saraksta definīcijas 4. rindā: Filtra nosacījumu nevar nolasīt: N_STUDENTS.KURSS IN (1, 3)" + unread},
-        {"BETWEEN", "  WHERE N_STUDENTS.KURSS BETWEEN 1 AND 2", {},
-         "Saraksta definīcijas 4. rindā: Filtra nosacījumu nevar nolasīt: N_STUDENTS.KURSS BETWEEN 1" + unread},
-        {"a function", "  WHERE UPPER(N_STUDENTS.UZVARDS) = 'RĪGA'", {},
-         "Saraksta definīcijas 4. rindā: Filtra nosacījumu nevar nolasīt: UPPER(N_STUDENTS.UZVARDS) = 'RĪGA'" + unread},
-        {"IS with more after it", "  WHERE N_STUDENTS.UZVARDS IS NOT DISTINCT FROM 'Rīga'", {},
-         "Saraksta definīcijas 4. rindā: Filtra nosacījumu nevar nolasīt: N_STUDENTS.UZVARDS IS NOT DISTINCT FROM 'Rīga'"
-             + unread},
-        {"no field", "  WHERE 1 = 0", {}, "Saraksta definīcijas 4. rindā: Filtra nosacījumu nevar nolasīt: 1 = 0" + unread},
-        {"WHERE in small letters", "  where N_STUDENTS.UZVARDS = 'Rīga'", {"Uzvārds|Vienāds|Rīga", "||"}, {}},
-        {"WHERE after a tab", "\tWHERE N_STUDENTS.KURSS <> 2", {"Kurss|Nav vienāds|2", "||"}, {}},
-        {"a condition on a line of its own", "  WHERE N_STUDENTS.KURSS >= 1\n  AND N_STUDENTS.UZVARDS = 'Rīga'", {},
-         "Saraksta definīcijas 5. rindā: Rindu nevar nolasīt: AND N_STUDENTS.UZVARDS = 'Rīga' (sarakstā tā mainītu "
-         "atlasītās rindas, bet programma to nelasa)"},
+        QStringList passedOver; // told when the file is read
+        bool engineReads;       // whether the engine runs the file's statement
+        bool asTheEngine;       // the list finds what the file's statement finds
+    };
+    const auto read = [](const char* what, const QStringList& lines, const QStringList& rows) {
+        return Case{what, lines, rows, {}, {}, true, true};
+    };
+    const auto refused = [](const char* what, const QStringList& lines, const QString& refusal, bool engineReads = true) {
+        return Case{what, lines, {}, refusal, {}, engineReads, false};
+    };
+    const auto told = [](const char* what, const QStringList& lines, const QStringList& rows, const QStringList& passedOver,
+                         bool engineReads) { return Case{what, lines, rows, {}, passedOver, engineReads, false}; };
+    // a list of surnames whose condition (`piece` of it, when given) the grid has no row for
+    const auto unreadable = [&](const char* what, const QString& where, bool engineReads = true, const char* piece = nullptr) {
+        return refused(what, surnames("  WHERE " + where),
+                       line4 + "Filtra nosacījumu nevar nolasīt: " + (piece ? QString::fromUtf8(piece) : where) + unread,
+                       engineReads);
+    };
+    const Case cases[] = {
+        // a condition the grid has a row for, written otherwise than the program writes it
+        read("no blanks", surnames("  WHERE N_STUDENTS.UZVARDS='Rīga'"), {"Uzvārds|Vienāds|Rīga", everyone}),
+        read("<>", surnames("  WHERE N_STUDENTS.UZVARDS <> 'Rīga'"), {"Uzvārds|Nav vienāds|Rīga", everyone}),
+        read("<> without blanks", surnames("  WHERE N_STUDENTS.UZVARDS<>'Rīga'"), {"Uzvārds|Nav vienāds|Rīga", everyone}),
+        read("^=", surnames("  WHERE N_STUDENTS.KURSS ^= 2"), {"Kurss|Nav vienāds|2", everyone}),
+        read("~=", surnames("  WHERE N_STUDENTS.KURSS ~= 2"), {"Kurss|Nav vienāds|2", everyone}),
+        read("!< (not less)", surnames("  WHERE N_STUDENTS.KURSS !< 2"), {"Kurss|Lielāks vienāds|2", everyone}),
+        read("^> (not greater)", surnames("  WHERE N_STUDENTS.KURSS ^> 2"), {"Kurss|Mazāks vienāds|2", everyone}),
+        read(">= without blanks", surnames("  WHERE N_STUDENTS.KURSS>=3"), {"Kurss|Lielāks vienāds|3", everyone}),
+        read("tabs", surnames("  WHERE N_STUDENTS.UZVARDS\t=\t'Rīga'"), {"Uzvārds|Vienāds|Rīga", everyone}),
+        read("small letters", surnames("  WHERE n_students.uzvards = 'Rīga'"), {"Uzvārds|Vienāds|Rīga", everyone}),
+        read("mixed letters", surnames("  WHERE N_Students.Uzvards <> 'Rīga'"), {"Uzvārds|Nav vienāds|Rīga", everyone}),
+        read("quoted names", surnames("  WHERE \"N_STUDENTS\".\"UZVARDS\" = 'Rīga'"), {"Uzvārds|Vienāds|Rīga", everyone}),
+        read("blanks around the point", surnames("  WHERE N_STUDENTS . UZVARDS = 'Rīga'"), {"Uzvārds|Vienāds|Rīga", everyone}),
+        read("IS NOT NULL in odd case", surnames("  WHERE N_STUDENTS.E_MAIL is Not  null"), {"E-pasts|IS NOT NULL|", everyone}),
+        read("IS NULL between tabs", surnames("  WHERE N_STUDENTS.E_MAIL\tIS\tNULL"), {"E-pasts|IS NULL|", everyone}),
+        read("and in small letters after IS NULL", surnames("  WHERE N_STUDENTS.E_MAIL IS NULL and N_STUDENTS.KURSS = 2"),
+             {"E-pasts|IS NULL|", "Kurss|Vienāds|2", everyone}),
+        read("or between tabs", surnames("  WHERE N_STUDENTS.KURSS = 1\tor\tN_STUDENTS.KURSS = 3"),
+             {"Kurss|Vienāds|1", "|" + OrMarker + "|", "Kurss|Vienāds|3", everyone}),
+        read("WHERE in small letters", surnames("  where N_STUDENTS.UZVARDS = 'Rīga'"), {"Uzvārds|Vienāds|Rīga", everyone}),
+        read("WHERE after a tab", surnames("\tWHERE N_STUDENTS.KURSS <> 2"), {"Kurss|Nav vienāds|2", everyone}),
+        // a condition the grid has no row for
+        unreadable("NOT", "NOT N_STUDENTS.UZVARDS = 'Rīga'"),
+        unreadable("LIKE", "N_STUDENTS.UZVARDS LIKE 'R%'"),
+        unreadable("NOT LIKE", "N_STUDENTS.UZVARDS NOT LIKE 'R%'"),
+        unreadable("IN", "N_STUDENTS.KURSS IN (1, 3)"),
+        unreadable("BETWEEN", "N_STUDENTS.KURSS BETWEEN 1 AND 2", true, "N_STUDENTS.KURSS BETWEEN 1"),
+        unreadable("a function", "UPPER(N_STUDENTS.UZVARDS) = 'RĪGA'"),
+        unreadable("IS with more after it", "N_STUDENTS.UZVARDS IS NOT DISTINCT FROM 'Rīga'"),
+        unreadable("no field", "1 = 0"),
+        refused("a condition on a line of its own", surnames("  WHERE N_STUDENTS.KURSS >= 1\n  AND N_STUDENTS.UZVARDS = 'Rīga'"),
+                "Saraksta definīcijas 5. rindā: Rindu nevar nolasīt: AND N_STUDENTS.UZVARDS = 'Rīga' (sarakstā tā mainītu "
+                "atlasītās rindas, bet programma to nelasa)"),
+        // two fields compared
+        refused("two fields of one table compared", surnames("  WHERE N_STUDENTS.UZVARDS = N_STUDENTS.VARDS"),
+                line4 + "Filtra nosacījumu nevar nolasīt: N_STUDENTS.UZVARDS = N_STUDENTS.VARDS" + notAJoin),
+        unreadable("a text value written first", "'Rīga' = N_STUDENTS.UZVARDS"),
+        unreadable("a number written first", "1 = N_STUDENTS.KURSS"),
+        refused("a field of another table compared",
+                {district, "  FROM N_STUDENTS, N_RAJONS",
+                 "  WHERE N_STUDENTS.ISRAJONS = N_RAJONS.ISN AND N_STUDENTS.PILSETA = N_RAJONS.GNOS", "  ORDER BY 1"},
+                line4 + "Filtra nosacījumu nevar nolasīt: N_STUDENTS.PILSETA = N_RAJONS.GNOS" + notAJoin),
+        read("the program's join", withProgramme("  WHERE " + join + "  AND  N_STUDENTS.KURSS = 2"), {"Kurss|Vienāds|2", everyone}),
+        read("the program's join in small letters",
+             withProgramme("  where n_students.isstudprogr=n_studprogr.isn and n_students.kurss = 2"), {"Kurss|Vienāds|2", everyone}),
+        refused("a join the chosen fields do not bring",
+                {"SELECT N_STUDENTS.UZVARDS", "  FROM N_STUDENTS, N_STUDPROGR", "  WHERE " + join + " AND N_STUDENTS.KURSS = 2"},
+                line4 + "Filtra nosacījumu nevar nolasīt: " + join + notAJoin),
+        refused("the program's join written the other way round",
+                withProgramme("  WHERE N_STUDPROGR.ISN = N_STUDENTS.ISSTUDPROGR AND N_STUDENTS.KURSS = 2"),
+                line4 + "Filtra nosacījumu nevar nolasīt: N_STUDPROGR.ISN = N_STUDENTS.ISSTUDPROGR" + notAJoin),
+        refused("a join inside the filter", withProgramme("  WHERE N_STUDENTS.KURSS = 1 OR " + join + " AND N_STUDENTS.KURSS = 2"),
+                line4 + "Filtra nosacījumu nevar nolasīt: " + join + notAJoin),
+        refused("a join left out", withProgramme("  WHERE N_STUDENTS.KURSS = 2"),
+                line4 + "Trūkst tabulu saites " + join + " (programma to raksta izvēlētajiem laukiem; bez tās katra rinda "
+                        "tiktu sapārota ar katru)"),
+        // an empty text, which the grid has no row for
+        refused("= ''", surnames("  WHERE N_STUDENTS.E_MAIL = ''"), line4 + "Filtra vērtība ir tukša: N_STUDENTS.E_MAIL = ''" + empty),
+        refused("!= ''", surnames("  WHERE N_STUDENTS.E_MAIL != ''"), line4 + "Filtra vērtība ir tukša: N_STUDENTS.E_MAIL != ''" + empty),
+        refused("> ''", surnames("  WHERE N_STUDENTS.E_MAIL > ''"), line4 + "Filtra vērtība ir tukša: N_STUDENTS.E_MAIL > ''" + empty),
+        refused("'' joined to ''", surnames("  WHERE N_STUDENTS.E_MAIL = '' || ''"),
+                line4 + "Filtra vērtība ir tukša: N_STUDENTS.E_MAIL = '' || ''" + empty),
+        refused("a number compared with ''", surnames("  WHERE N_STUDENTS.KURSS = ''"),
+                line4 + "Filtra vērtība ir tukša: N_STUDENTS.KURSS = ''" + empty, false),
+        // a SELECT or FROM line in another form, a line behind a comment
+        refused("SELECT DISTINCT", {"SELECT DISTINCT N_STUDENTS.GRUPA", "  FROM N_STUDENTS", "  WHERE N_STUDENTS.KURSS = 2"},
+                "Saraksta definīcijas 2. rindā: Rindu nevar nolasīt: SELECT DISTINCT N_STUDENTS.GRUPA" + selectForm),
+        refused("a SELECT of a subquery", {"SELECT N_STUDENTS.UZVARDS, (SELECT 1 FROM RDB$DATABASE)", "  FROM N_STUDENTS"},
+                "Saraksta definīcijas 2. rindā: Rindu nevar nolasīt: SELECT N_STUDENTS.UZVARDS, (SELECT 1 FROM RDB$DATABASE)"
+                    + selectForm),
+        read("a SELECT in small letters, no blanks",
+             {"select n_students.uzvards,n_students.kurss", "  FROM N_STUDENTS", "  WHERE N_STUDENTS.KURSS = 2"},
+             {"Kurss|Vienāds|2", everyone}),
+        refused("a FROM line with a WHERE", {"SELECT N_STUDENTS.UZVARDS", "  FROM N_STUDENTS WHERE N_STUDENTS.KURSS = 2"},
+                "Saraksta definīcijas 3. rindā: Rindu nevar nolasīt: FROM N_STUDENTS WHERE N_STUDENTS.KURSS = 2"
+                    + fromForm("N_STUDENTS")),
+        refused("a FROM line with a JOIN … ON",
+                {"SELECT N_STUDENTS.UZVARDS, N_STUDPROGR.GNOS",
+                 "  FROM N_STUDENTS JOIN N_STUDPROGR ON " + join + " AND N_STUDPROGR.GNOS = 'Programmēšana'"},
+                "Saraksta definīcijas 3. rindā: Rindu nevar nolasīt: FROM N_STUDENTS JOIN N_STUDPROGR ON " + join
+                    + " AND N_STUDPROGR.GNOS = 'Programmēšana'" + fromForm("N_STUDENTS, N_STUDPROGR")),
+        refused("a FROM line with a table no field brings",
+                {district, "  FROM N_STUDENTS, N_RAJONS, N_STUDPROGR", "  WHERE N_STUDENTS.ISRAJONS = N_RAJONS.ISN"},
+                "Saraksta definīcijas 3. rindā: Rindu nevar nolasīt: FROM N_STUDENTS, N_RAJONS, N_STUDPROGR"
+                    + fromForm("N_STUDENTS, N_RAJONS")),
+        read("a WHERE after a comment", surnames("/* tikai otrais kurss */  WHERE N_STUDENTS.KURSS = 2"), {"Kurss|Vienāds|2", everyone}),
+        read("a WHERE inside a comment of three lines",
+             {"SELECT N_STUDENTS.UZVARDS", "  FROM N_STUDENTS", "/* vecā atlase", "  WHERE N_STUDENTS.KURSS = 2", "*/"}, {everyone}),
+        read("a comment after the condition", surnames("  WHERE N_STUDENTS.KURSS = 2 /* otrais */"), {"Kurss|Vienāds|2", everyone}),
+        // fields the window does not offer: dropped, and told
+        told("a field that is not offered", surnames("  WHERE N_STUDENTS.ISSTUDPROGR = 1 AND N_STUDENTS.KURSS = 2"),
+             {"Kurss|Vienāds|2", everyone}, {line4 + "N_STUDENTS.ISSTUDPROGR = 1"}, true),
+        told("a field the dictionary does not have", surnames("  WHERE N_STUDENTS.VIDEJA_ATZIME > 7"), {everyone},
+             {line4 + "N_STUDENTS.VIDEJA_ATZIME > 7"}, false),
+        told("a misspelt field", surnames("  WHERE N_STUDENTS.UZVRDS = 'Ozols' OR N_STUDENTS.KURSS = 4"),
+             {"|" + OrMarker + "|", "Kurss|Vienāds|4", everyone}, {line4 + "N_STUDENTS.UZVRDS = 'Ozols'"}, false),
+        told("a field quoted in other letters", surnames("  WHERE \"n_students\".\"uzvards\" = 'Ozols'"), {everyone},
+             {line4 + "\"n_students\".\"uzvards\" = 'Ozols'"}, false),
+        // a name in double quotes is the engine's exactly as written: in
+        // other letters it is another table or column, never the one offered
+        read("a table quoted as the engine names it",
+             {"SELECT N_STUDENTS.UZVARDS", "  FROM \"N_STUDENTS\"", "  WHERE N_STUDENTS.KURSS = 2", "  ORDER BY 1"},
+             {"Kurss|Vienāds|2", everyone}),
+        refused("a table quoted in other letters",
+                {"SELECT N_STUDENTS.UZVARDS", "  FROM \"n_students\"", "  WHERE N_STUDENTS.KURSS = 2", "  ORDER BY 1"},
+                "Saraksta definīcijas 3. rindā: Rindu nevar nolasīt: FROM \"n_students\"" + fromForm("N_STUDENTS"), false),
+        read("the program's join quoted as the engine names it",
+             withProgramme("  WHERE \"N_STUDENTS\".\"ISSTUDPROGR\" = N_STUDPROGR.\"ISN\" AND N_STUDENTS.KURSS = 2"),
+             {"Kurss|Vienāds|2", everyone}),
+        refused("the program's join quoted in other letters",
+                withProgramme("  WHERE N_STUDENTS.\"isstudprogr\" = N_STUDPROGR.\"ISN\" AND N_STUDENTS.KURSS = 2"),
+                line4 + "Filtra nosacījumu nevar nolasīt: N_STUDENTS.\"isstudprogr\" = N_STUDPROGR.\"ISN\"" + notAJoin, false),
+        // what the engine refuses
+        refused("two WHERE lines",
+                {"SELECT N_STUDENTS.UZVARDS", "  FROM N_STUDENTS", "  WHERE N_STUDENTS.KURSS = 2", "  WHERE N_STUDENTS.GRUPA = 'P2'"},
+                "Saraksta definīcijas 5. rindā: Rindu nevar nolasīt: WHERE N_STUDENTS.GRUPA = 'P2'" + order, false),
+        refused("a WHERE after the ORDER BY",
+                {"SELECT N_STUDENTS.UZVARDS", "  FROM N_STUDENTS", "  ORDER BY 1", "  WHERE N_STUDENTS.KURSS = 2"},
+                "Saraksta definīcijas 5. rindā: Rindu nevar nolasīt: WHERE N_STUDENTS.KURSS = 2" + order, false),
+        unreadable("==", "N_STUDENTS.KURSS == 2", false),
+        unreadable("== on a text", "N_STUDENTS.UZVARDS == 'Ozols'", false),
+        refused("an AND at the end", surnames("  WHERE N_STUDENTS.KURSS = 2 AND"),
+                line4 + "Filtrā AND nav nosacījuma aiz tā: N_STUDENTS.KURSS = 2 AND", false),
+        refused("an AND at the start", surnames("  WHERE AND N_STUDENTS.KURSS = 2"),
+                line4 + "Filtrā AND nav nosacījuma pirms tā: AND N_STUDENTS.KURSS = 2", false),
+        refused("AND twice", surnames("  WHERE N_STUDENTS.KURSS = 2 and AND N_STUDENTS.GRUPA = 'P2'"),
+                line4 + "Filtrā AND nav nosacījuma aiz tā: N_STUDENTS.KURSS = 2 and AND N_STUDENTS.GRUPA = 'P2'", false),
+        refused("an AND before an OR", surnames("  WHERE N_STUDENTS.KURSS = 2 AND OR N_STUDENTS.GRUPA = 'P2'"),
+                line4 + "Filtrā AND nav nosacījuma aiz tā: N_STUDENTS.KURSS = 2 AND OR N_STUDENTS.GRUPA = 'P2'", false),
+        // the filter after the joins, in the parentheses its run uses
+        read("the program's join and OR in parentheses",
+             withProgramme("  WHERE " + join + " AND (N_STUDENTS.KURSS = 1 OR  N_STUDENTS.GRUPA = 'G2')"),
+             {"Kurss|Vienāds|1", "|" + OrMarker + "|", "Grupa|Vienāds|G2", everyone}),
+        // an older file's statement pairs the "VAI" with every programme;
+        // its list never did, and reads as it ran
+        Case{"an older file's join and OR without them",
+             withProgramme("  WHERE " + join + "  AND  N_STUDENTS.KURSS = 1 OR  N_STUDENTS.GRUPA = 'G2'"),
+             {"Kurss|Vienāds|1", "|" + OrMarker + "|", "Grupa|Vienāds|G2", everyone}, {}, {}, true, false},
+        refused("parentheses that are not the whole filter",
+                withProgramme("  WHERE " + join + " AND (N_STUDENTS.KURSS = 1 OR N_STUDENTS.KURSS = 3) AND N_STUDENTS.GRUPA = 'P2'"),
+                line4 + "Filtra nosacījumu nevar nolasīt: (N_STUDENTS.KURSS = 1" + unread),
     };
     kv::db::Transaction tr(sessionDb(), kv::db::Transaction::Access::ReadOnly);
-    // the students' keys a statement finds, without the placeholder row
-    // (key 1), which is no student and which the program never lists
+    // the students' keys a statement finds, but the placeholder (key 1),
+    // which is no student and which the program never lists
     const auto found = [&tr](const QString& sql, const QVariantMap& params) {
         QList<int> out;
         for (const QVariantList& row : Query::select(tr, sql, params).rows)
@@ -587,17 +738,22 @@ TEST_F(ListGenTest, AHandEditedConditionReadsAsTheEngineReadsItOrRefusesTheFile)
         std::sort(out.begin(), out.end());
         return out;
     };
-    const QList<int> everyone = found(keys + from, {});
-    ASSERT_EQ(everyone.size(), 7);
+    const QString keys = "SELECT N_STUDENTS.ISN";
+    const QList<int> all = found(keys + "  FROM N_STUDENTS", {});
+    ASSERT_EQ(all.size(), 8);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QStringList lines{"/* SAKUMS=D_STUDENTS */", "SELECT N_STUDENTS.UZVARDS", from, c.where, "  ORDER BY 1",
-                                QString::fromUtf8(DefinitionEnd).trimmed()};
-        // the engine's own reading of the file's statement (it reads every one)
-        const QList<int> engine = found(keys + from + c.where, {});
+        const QStringList lines = QStringList{"/* SAKUMS=D_STUDENTS */"} + c.lines
+            + QStringList{QString::fromUtf8(DefinitionEnd).trimmed()};
+        // the file's statement as the engine runs it: its lines joined
+        const QString statement = lines.join(QString());
+        if (c.engineReads)
+            EXPECT_NO_THROW(Query::select(tr, statement)) << statement.toStdString();
+        else
+            EXPECT_THROW(Query::select(tr, statement), kv::db::DbError) << statement.toStdString();
         const LoadResult r = ParseDefinition(DefinitionBytes(lines), "D_STUDENTS", d, {});
         if (c.rows.isEmpty()) {
-            EXPECT_FALSE(r.ok) << rowTexts(r.definition.filter).join(", ").toStdString();
+            EXPECT_FALSE(r.ok) << rowTexts(r.definition.filter).join(" ; ").toStdString();
             EXPECT_EQ(r.message.toStdString(), c.refusal.toStdString());
             continue;
         }
@@ -606,13 +762,15 @@ TEST_F(ListGenTest, AHandEditedConditionReadsAsTheEngineReadsItOrRefusesTheFile)
             continue;
         }
         EXPECT_EQ(rowTexts(r.definition.filter).join(" ; "), c.rows.join(" ; "));
-        // the file narrows the list: a condition dropped would list everyone
-        EXPECT_FALSE(engine.isEmpty());
-        EXPECT_LT(engine.size(), everyone.size());
+        EXPECT_EQ(r.passedOver, c.passedOver);
         const GeneratedList g = GenerateSql(r.definition.choices, r.definition.settings, r.definition.filter, d.fieldList);
-        if (!g.ok()) {
-            ADD_FAILURE() << g.error.toStdString();
-            continue;
+        if (!c.asTheEngine || !g.ok())
+            continue; // a filter the run refuses is refused before it lists anything
+        const QList<int> engine = found(keys + statement.mid(statement.indexOf("  FROM ")), {});
+        if (c.rows.size() > 1) {
+            // the file narrows the list: a condition dropped would list everyone
+            EXPECT_FALSE(engine.isEmpty());
+            EXPECT_LT(engine.size(), all.size());
         }
         const QString program = keys + g.sql.mid(g.sql.indexOf(u'\n'));
         EXPECT_EQ(found(program, g.params), engine) << program.toStdString();

@@ -9,6 +9,7 @@
 #include "listgen/TKaltepMain.h"
 #include "listgen/TSQLBrow.h"
 #include "platform/codepage/Cp1257.h"
+#include "platform/db/Query.h"
 #include "platform/report/Export.h"
 #include "platform/settings/Settings.h"
 #include "support/FileBytes.h"
@@ -16,6 +17,7 @@
 #include "support/ProgramWait.h"
 #include "support/Python3.h"
 #include "support/RefusedWrites.h"
+#include "support/QStringPrinting.h"
 #include "support/SmallDisk.h"
 
 #include <QAbstractItemView>
@@ -1054,4 +1056,106 @@ TEST_F(ListGenWindow, AFirstStartKeepsTheHeadingTypedInOneWindowOfTwo)
         EXPECT_EQ(after.value("VardsDBF").toString(), "NameDBF");
         EXPECT_TRUE(after.contains("Virsraksts2"));
     }
+}
+
+// A definition read through "Lasīt" and run through "Atskaite" lists the
+// students the engine finds running the file's own statement (its lines
+// joined): the program's own file with a join and a "VAI" holds the
+// parentheses its run uses, and a file edited by hand is read as the engine
+// reads it or refused naming its line, the window keeping the list it had. A
+// condition on a field the window does not offer is dropped and told in one
+// box, line and text.
+TEST_F(ListGenWindow, AListReadFromItsDefinitionFindsWhatTheFilesOwnStatementFinds)
+{
+    student("Rīga", "Laura", 1, 1, 4, "P4");
+    exec("UPDATE N_STUDENTS SET PILSETA = 'Rīga' WHERE UZVARDS IN ('Ozols', 'Bērziņa')");
+    const QString placeholder = scalar("SELECT UZVARDS FROM N_STUDENTS WHERE ISN = 1").toString();
+    // the rows the engine finds for a definition's statement, as the list's
+    // CSV file holds them (without the placeholder, which no list shows)
+    const auto engineRows = [&](const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString statement = kv::cp1257::splitLines(kv::cp1257::decode(f.readAll())).join(QString());
+        kv::db::Transaction tr(sessionDb(), kv::db::Transaction::Access::ReadOnly);
+        QStringList out;
+        for (const QVariantList& row : kv::db::Query::select(tr, statement).rows) {
+            if (row[0].toString() == placeholder)
+                continue;
+            QString line;
+            for (const QVariant& v : row)
+                line += v.toString() + ';';
+            out << line;
+        }
+        return out;
+    };
+    const auto listed = [&](TKaltepMain& w) {
+        QFile::remove(tempPath("out/saraksts.csv"));
+        w.findChild<QButtonGroup*>("rdOutputFile")->button(2)->click();
+        w.findChild<QLineEdit*>("NameDBF")->setText("saraksts.csv");
+        w.MakeAtskaite();
+        return csv("saraksts.csv").split("\r\n", Qt::SkipEmptyParts).mid(1);
+    };
+    const auto written = [&](const QString& name, const QStringList& lines) {
+        QFile f(tempPath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kv::cp1257::encode("/* SAKUMS=D_STUDENTS */\r\n" + lines.join("\r\n") + "\r\n") + test::DefinitionEnd);
+        return tempPath(name);
+    };
+
+    // the program's own: students of a programme, or one by name, with their programme
+    auto w = window();
+    w->toggleNode("N_STUDENTS.UZVARDS");
+    w->toggleNode("N_STUDPROGR.GNOS");
+    w->findChild<QListWidget*>("chklstKartotPec")->item(0)->setCheckState(Qt::Checked);
+    w->filter().rows = {test::cond(w->dictionary(), "N_STUDPROGR.GNOS", "Vienāds", "Grāmatvedība"), test::marker(OrMarker),
+                        test::cond(w->dictionary(), "N_STUDENTS.UZVARDS", "Vienāds", "Ozols"), FilterRow{}};
+    w->refreshFilterGrid();
+    const QStringList ownRows{"Čakste;Grāmatvedība;", "Kalniņš;Grāmatvedība;", "Ozols;Programmēšana;"};
+    EXPECT_EQ(listed(*w), ownRows);
+    EXPECT_EQ(engineRows(tempPath("out/W_TmpBrivAtsk.BRV")), ownRows) << "the run's own definition";
+    prompts.files.push_back(tempPath("vai.BRV"));
+    w->btSaveClick();
+    EXPECT_EQ(engineRows(tempPath("vai.BRV")), ownRows);
+    auto again = window();
+    prompts.messages.clear();
+    prompts.files.push_back(tempPath("vai.BRV"));
+    again->LoadFromSQL();
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(test::rowTexts(again->filter()), test::rowTexts(w->filter()));
+    EXPECT_EQ(listed(*again), ownRows);
+
+    // edited by hand: a line behind a comment is read, as the engine reads it
+    const QString second = written("otrais.BRV", {"SELECT N_STUDENTS.UZVARDS, N_STUDENTS.PILSETA", "  FROM N_STUDENTS",
+                                                  "/* otrais kurss */  WHERE N_STUDENTS.KURSS = 2", "  ORDER BY 1"});
+    prompts.messages.clear();
+    prompts.files.push_back(second);
+    again->LoadFromSQL();
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(listed(*again), engineRows(second));
+    EXPECT_EQ(listed(*again), QStringList({"Bērziņa;Rīga;", "Čakste;;"}));
+
+    // a value written first is no join: refused, and the list stays as it was
+    prompts.messages.clear();
+    prompts.files.push_back(written("riga.BRV", {"SELECT N_STUDENTS.UZVARDS, N_STUDENTS.PILSETA", "  FROM N_STUDENTS",
+                                                 "  WHERE 'Rīga' = N_STUDENTS.PILSETA", "  ORDER BY 1"}));
+    again->LoadFromSQL();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.lastMessage(), "Saraksta definīcijas 4. rindā: Filtra nosacījumu nevar nolasīt: 'Rīga' = "
+                                     "N_STUDENTS.PILSETA (filtrā var būt tikai lauks, salīdzinājums =, <>, !=, >, >=, <, "
+                                     "<= un vērtība vai lauks un IS NULL, IS NOT NULL)");
+    EXPECT_EQ(listed(*again), engineRows(second));
+
+    // conditions on fields the window does not have: dropped, told in one box
+    prompts.messages.clear();
+    prompts.files.push_back(written("nepazistami.BRV",
+                                    {"SELECT N_STUDENTS.UZVARDS, N_STUDENTS.PILSETA", "  FROM N_STUDENTS",
+                                     "  WHERE N_STUDENTS.UZVRDS = 'Ozols' AND N_STUDENTS.KURSS = 1 AND N_STUDENTS.ISRAJONS = 1",
+                                     "  ORDER BY 1"}));
+    again->LoadFromSQL();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.lastMessage(), "Šie filtra nosacījumi izlaisti, jo šajā logā tādu lauku nav; saraksts tos neievēro:\n"
+                                     "Saraksta definīcijas 4. rindā: N_STUDENTS.UZVRDS = 'Ozols'\n"
+                                     "Saraksta definīcijas 4. rindā: N_STUDENTS.ISRAJONS = 1");
+    EXPECT_EQ(prompts.messages.last().icon, kv::Prompts::Icon::Warning);
+    EXPECT_EQ(listed(*again), QStringList({"Kalniņš;;", "Ozols;Rīga;"}));
 }
