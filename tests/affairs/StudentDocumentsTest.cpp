@@ -18,6 +18,7 @@
 #include "support/ProgramWait.h"
 #include "support/FileSizeLimit.h"
 #include "support/RefusedWrites.h"
+#include "support/UsedUpQuota.h"
 #include "support/SmallDisk.h"
 #include "support/Python3.h"
 #include "support/QStringPrinting.h"
@@ -1032,6 +1033,7 @@ TEST_F(StudentDocs, EveryDiskRefusalStopsTheRunAtOnce)
     const auto words = [](int code) { return QString::fromLocal8Bit(std::strerror(code)); };
     const QString folderSaid = "Mapē \"" + *work + "\" neizdevās ierakstīt failu (%1) !!!";
     std::optional<kv::test::FileSizeLimit> limit;
+    std::optional<kv::test::UsedUpQuota> quota;
     const struct {
         const char* what;
         bool needsDisk;
@@ -1042,10 +1044,10 @@ TEST_F(StudentDocs, EveryDiskRefusalStopsTheRunAtOnce)
         {"a full disk", true, [&] { return disk.fill(0); }, [&] { disk.release(); }, folderSaid.arg(words(ENOSPC))},
         {"a used-up quota", false,
          [&] {
-             kv::settings::setWriteRefusalForTests(*work, EDQUOT);
-             return true;
+             quota.emplace(*work);
+             return quota->isSet();
          },
-         [] { kv::settings::setWriteRefusalForTests({}, 0); }, folderSaid.arg(words(EDQUOT))},
+         [&] { quota.reset(); }, folderSaid.arg(words(EDQUOT))},
         {"a file-size limit", false,
          [&] {
              limit.emplace(16 * 1024);

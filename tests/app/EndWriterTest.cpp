@@ -44,6 +44,8 @@ namespace {
 // KV_END_WRITER_FOLDER.
 const char* const kMode = "KV_END_WRITER";
 const char* const kFolder = "KV_END_WRITER_FOLDER";
+// The data folder of the process of its own, where a mode sets one.
+const char* const kDataFolder = "KV_END_WRITER_DATA";
 // Written on its standard error right before its end begins.
 const QByteArray kEnding = "--- the end begins";
 
@@ -71,11 +73,14 @@ const QByteArray kPassedOver = "{\n"
 // Starts this binary's process of its own: under valgrind when `checked`
 // (a build without the sanitizer, which would not see a freed buffer read),
 // its suppressions written beside the settings folder.
-void startEnd(QProcess& p, const QString& mode, const QString& folder, bool checked = false)
+// `more` is added to its environment.
+void startEnd(QProcess& p, const QString& mode, const QString& folder, bool checked = false,
+              const QProcessEnvironment& more = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kMode), mode);
     env.insert(QString::fromLatin1(kFolder), folder);
+    env.insert(more);
     p.setProcessEnvironment(env);
     QStringList args{QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=EndWriterProcess.*")};
     QString program = args.takeFirst();
@@ -112,6 +117,17 @@ TEST(EndWriterProcess, EndsAsAsked)
     const QString mode = qEnvironmentVariable(kMode);
     if (mode.isEmpty())
         GTEST_SKIP() << "run by the EndWriter tests in a process of its own";
+    if (mode == QLatin1String("folders-set-late")) {
+        // the window first, and the exit's writer with it; the folders only
+        // then, the first use of either
+        const kv::settings::WrittenAtEnd window{[] {
+            kv::settings::kolvara()->setValue(QStringLiteral("Logs/Beigas"), QStringLiteral("ja"));
+            kv::settings::writePrivateFile(QDir(kv::settings::dataFolder()).filePath(QStringLiteral("Beigas.txt")), "ja");
+        }};
+        kv::settings::setRoot(qEnvironmentVariable(kFolder));
+        kv::settings::setDataFolder(qEnvironmentVariable(kDataFolder));
+        std::exit(0); // as the toolkit ends the program when its display goes away
+    }
     kv::settings::setRoot(qEnvironmentVariable(kFolder));
     kv::app::InstallRefusalNotices();
     int round = 0;
@@ -214,6 +230,42 @@ TEST(EndWriter, AWriteRefusedAtTheExitAfterOneDuringTheDayReadsNothingFreed)
     EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("KALTEP.ini"))));
 }
 
+// The settings and data folders set only after the first window was made
+// (and with it the writer of the toolkit's exit()), as a test sets them,
+// are the folders that writer writes into: nothing of them is taken down
+// before it runs. The process's freed memory is filled at once and not
+// given out again as it stood (the C library's own settings), so a folder
+// name read after it was freed names no folder of the test's.
+TEST(EndWriter, FoldersSetAfterTheFirstWindowAreTheOnesTheExitWritesInto)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = settingsFolder(dir);
+    ASSERT_FALSE(folder.isEmpty());
+    const QString data = dir.filePath(QStringLiteral("DATI"));
+    ASSERT_TRUE(kv::settings::makePrivateFolder(data));
+
+    QProcess end;
+    end.setProcessChannelMode(QProcess::MergedChannels);
+    // whatever the process writes into a folder not its own, here
+    end.setWorkingDirectory(dir.path());
+    QProcessEnvironment more;
+    more.insert(QString::fromLatin1(kDataFolder), data);
+    more.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.tcache_count=0:glibc.malloc.perturb=165"));
+    startEnd(end, QStringLiteral("folders-set-late"), folder, false, more);
+    ASSERT_TRUE(kv::test::WaitStarted(end));
+    ASSERT_TRUE(kv::test::WaitFinished(end));
+    const std::string said = end.readAllStandardOutput().toStdString();
+    ASSERT_EQ(end.exitStatus(), QProcess::NormalExit) << said;
+    EXPECT_EQ(end.exitCode(), 0) << said;
+    const QSettings written(QDir(folder).filePath(QStringLiteral("Kolvara.ini")), QSettings::IniFormat);
+    EXPECT_EQ(written.value(QStringLiteral("Logs/Beigas")).toString().toStdString(), "ja") << said;
+    EXPECT_EQ(kv::test::fileBytes(QDir(data).filePath(QStringLiteral("Beigas.txt"))), QByteArray("ja")) << said;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{QStringLiteral("DATI"), QStringLiteral("ORVELIN")}))
+        << said;
+}
+
 // At the session's end (the display gone: the toolkit's exit(); an end
 // signal, also one that comes while a save of the day waits for the lock),
 // another Kolvara of the user's holds the settings' writers' lock: the end
@@ -235,8 +287,12 @@ TEST(EndWriter, TheEndWaitsForAnotherProgramsLockAFewSecondsAtMost)
         const QString folder = settingsFolder(dir);
         ASSERT_FALSE(folder.isEmpty());
         const QString settings = QDir(folder).filePath(QStringLiteral("Kolvara.ini"));
-        kv::test::HeldSettingsLock held(settings);
+        kv::test::HeldSettingsLock held(settings, letGo ? 0 : kv::test::kHeldPastTheEndsWait);
         ASSERT_TRUE(held.taken());
+
+        // the end's writer opening the lock: nothing before the end writes
+        kv::test::FolderWatch opened(folder, IN_OPEN);
+        ASSERT_TRUE(opened.isWatching());
 
         QProcess end;
         end.setProcessChannelMode(QProcess::MergedChannels);
@@ -244,12 +300,10 @@ TEST(EndWriter, TheEndWaitsForAnotherProgramsLockAFewSecondsAtMost)
         ASSERT_TRUE(kv::test::WaitStarted(end));
         QByteArray said;
         if (letGo) {
-            ASSERT_TRUE(kv::test::WaitForOutput(end, kEnding, said)) << said.toStdString();
-            QThread::msleep(300);
+            ASSERT_TRUE(opened.waitFor(QStringLiteral("Kolvara.ini.lock"))) << "the end never came to the lock";
             held.letGo();
         }
-        // far past the few seconds, far short of waiting for ever
-        const bool ended = end.waitForFinished(60000);
+        const bool ended = kv::test::WaitFinished(end);
         said += end.readAllStandardOutput();
         const bool stillHeld = held.holds();
         held.letGo();
@@ -289,10 +343,12 @@ QString waitToldNow()
 } // namespace
 
 // During the day a save waits for another program's lock on the settings
-// for as long as it is held, past the few seconds the end waits, and then
-// writes them. Meanwhile a box tells what it waits for, naming the file, and
-// the windows are drawn (the program takes its events); it is gone once the
-// save is done.
+// for as long as it is held, past the few seconds an end waits: the end of
+// another process of the user's on the same file, begun as the save began
+// to wait, gives up first (and says so); only then is the lock let go, and
+// the save writes. Meanwhile a box tells what it waits for, naming the
+// file, and the windows are drawn (the program takes its events); it is
+// gone once the save is done.
 TEST(EndWriter, ASaveDuringTheDayWaitsForTheLockForAsLongAsItIsHeld)
 {
     QTemporaryDir dir;
@@ -304,7 +360,7 @@ TEST(EndWriter, ASaveDuringTheDayWaitsForTheLockForAsLongAsItIsHeld)
     kv::app::ListenForEndSignals(qApp);
     const auto forget = qScopeGuard([] { kv::app::ForgetEndSignals(); });
     const QString file = QDir(folder).filePath(QStringLiteral("Kolvara.ini"));
-    kv::test::HeldSettingsLock held(file, 7);
+    kv::test::HeldSettingsLock held(file);
     ASSERT_TRUE(held.taken());
     // what the program shows while it waits, seen as its events are taken
     QString told;
@@ -315,22 +371,36 @@ TEST(EndWriter, ASaveDuringTheDayWaitsForTheLockForAsLongAsItIsHeld)
             told = waitToldNow();
     });
     look.start();
-    QElapsedTimer waited;
-    waited.start();
+    // the other process's end, and the lock let go once it has given up
+    bool saving = true;
+    bool endedWhileSaving = false;
+    QProcess end;
+    end.setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(&end, &QProcess::finished, [&] {
+        endedWhileSaving = saving;
+        held.letGo();
+    });
+    startEnd(end, QStringLiteral("exit"), folder);
+    ASSERT_TRUE(kv::test::WaitStarted(end));
     bool synced = false;
     {
         kv::settings::Store s = kv::settings::kolvara();
         ASSERT_TRUE(s);
-        s->setValue(QStringLiteral("Logs/Beigas"), QStringLiteral("ja"));
+        s->setValue(QStringLiteral("Logs/Diena"), QStringLiteral("ja"));
         synced = s.sync();
     }
-    const qint64 took = waited.elapsed();
+    saving = false;
     look.stop();
+    const bool ended = kv::test::WaitFinished(end);
     held.letGo();
+    const std::string said = end.readAllStandardOutput().toStdString();
+    ASSERT_TRUE(ended) << said;
+    EXPECT_TRUE(endedWhileSaving) << "the save did not wait past the end's few seconds";
+    EXPECT_TRUE(QString::fromStdString(said).contains(kv::test::kNotKeptAtTheEnd.arg(file))) << said;
     EXPECT_TRUE(synced);
-    EXPECT_GT(took, 5000) << "it did not wait for the lock";
     EXPECT_TRUE(told.contains(file)) << "the wait is not told naming the file: " << told.toStdString();
     EXPECT_TRUE(waitToldNow().isEmpty()) << "the box stays after the save";
     const QSettings written(file, QSettings::IniFormat);
-    EXPECT_EQ(written.value(QStringLiteral("Logs/Beigas")).toString().toStdString(), "ja");
+    EXPECT_EQ(written.value(QStringLiteral("Logs/Diena")).toString().toStdString(), "ja");
+    EXPECT_FALSE(written.contains(QStringLiteral("Logs/Beigas"))) << "the end wrote";
 }

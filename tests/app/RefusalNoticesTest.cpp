@@ -10,6 +10,7 @@
 #include "core/admin/TArhivesana.h"
 #include "platform/settings/Settings.h"
 #include "support/FileSizeLimit.h"
+#include "support/ProgramWait.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -176,18 +177,23 @@ TEST_F(RefusalNotices, AButtonPressedAsTheNoticeComesUpIsNotLost)
     bool clicked = false;
     // once the notice is up: the press through the window system, as a
     // person's, and then the notice answered
-    const auto press = [&] {
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, &main, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
                 shown << box->text();
+        if (shown.isEmpty())
+            return;
+        look.stop();
         QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {}, end->geometry().center());
         clicked = true;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
                 box->close();
-    };
-    QTimer::singleShot(300, &main, press);
-    QTRY_VERIFY_WITH_TIMEOUT(clicked, 20000);
+    });
+    look.start();
+    QTRY_VERIFY_WITH_TIMEOUT(clicked, kv::test::kProgramWaitMs);
     kv::test::settleEvents();
 
     ASSERT_EQ(shown.size(), 1);

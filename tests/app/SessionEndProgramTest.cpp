@@ -201,7 +201,8 @@ std::string endName(const ::testing::TestParamInfo<HeldEnd>& end)
 
 // The program is worked in as above, and then another Kolvara of the user's
 // holds the writers' lock of both its settings files (one stopped while it
-// writes them) and holds it on for as long as the test runs. The program is
+// writes them), and would let go by itself only long after the few seconds
+// the end waits (kHeldPastTheEndsWait). The program is
 // ended: by the desktop's session manager (xsm, ending the session as at the
 // system's shutdown), by "Beigt darbu" (what it left is told in a box at the
 // end, answered), or by an end signal while a save of the day waits for the
@@ -239,8 +240,8 @@ TEST_P(SettingsHeldAtTheEnd, TheProgramEndsWhileAnotherKolvaraHoldsItsSettings)
         std::function<void(QProcess&)> asTheProgramsUser;
         if (clerk)
             asTheProgramsUser = [&place](QProcess& p) { kv::test::actAsProgramUser(p, place.dir); };
-        kv::test::HeldSettingsLock kolvaraHeld(kolvaraFile, 0, asTheProgramsUser);
-        kv::test::HeldSettingsLock kaltepHeld(kaltepFile, 0, asTheProgramsUser);
+        kv::test::HeldSettingsLock kolvaraHeld(kolvaraFile, kv::test::kHeldPastTheEndsWait, asTheProgramsUser);
+        kv::test::HeldSettingsLock kaltepHeld(kaltepFile, kv::test::kHeldPastTheEndsWait, asTheProgramsUser);
         ASSERT_TRUE(kolvaraHeld.taken() && kaltepHeld.taken());
         const QByteArray kolvaraBefore = kv::test::fileBytes(kolvaraFile);
         const QByteArray kaltepBefore = kv::test::fileBytes(kaltepFile);

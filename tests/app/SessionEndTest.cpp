@@ -270,9 +270,9 @@ TEST_F(SessionEnd, TheSessionManagersRequestWaitsForAnotherProgramsLockAFewSecon
         kv::listgen::TKaltepMain lists(nullptr, QStringLiteral("D_STUDENTS"), databasePath(), tempPath(QStringLiteral("KALTEP.FDB")),
                                        QStringLiteral("Anketas dati"));
         lists.findChild<QLineEdit*>(QStringLiteral("Virsraksts1"))->setText(QStringLiteral("Studentu saraksts"));
-        // far longer than the few seconds; a request that waits for it all
-        // the same comes back when it lets go
-        kv::test::HeldSettingsLock held(file, 60);
+        // a request that waits for it longer than the few seconds comes
+        // back once it lets go, the file written
+        kv::test::HeldSettingsLock held(file, kv::test::kHeldPastTheEndsWait);
         ASSERT_TRUE(held.taken());
         if (commit)
             Q_EMIT qGuiApp->commitDataRequest(*manager);

@@ -23,6 +23,14 @@ inline const QString kNotKeptAtTheEnd = QStringLiteral(
     "Kolvara: Iestatījumi failā %1 netika saglabāti: to šobrīd raksta cita jūsu Kolvara, kas to neatlaiž (varbūt tā ir "
     "apturēta), un programma beidz darbu, to negaidot. Fails palika, kāds tas bija.");
 
+// How long (seconds) a holder holds on by itself in a test of an end that
+// waits for it a few seconds at most: far past those seconds, so that end
+// gives up while the lock is still held; and let go well before an end
+// waiting many times as long would give up, so such an end would take the
+// lock and write. That the program ended before the holder let go, an
+// order of events, tells which it was, whatever the machine's speed.
+inline constexpr int kHeldPastTheEndsWait = 25;
+
 class HeldSettingsLock {
 public:
     // `as`, given, sets the holder up to run as another user (actAs()), who

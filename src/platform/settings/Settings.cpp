@@ -34,9 +34,10 @@ namespace kv::settings {
 
 namespace {
 
-// Read by the settings the windows write at the toolkit's exit() too, after
-// the statics made since that writer was registered are gone: never
-// destroyed, like the rest of what that writer uses.
+// Read by what the windows write at the toolkit's exit() too, after the
+// statics made since that writer was registered are gone (a test sets them
+// after its first window): never destroyed, like the rest of what that
+// writer uses.
 QString& rootOverride()
 {
     static auto* r = new QString;
@@ -45,8 +46,8 @@ QString& rootOverride()
 
 QString& dataOverride()
 {
-    static QString r;
-    return r;
+    static auto* d = new QString;
+    return *d;
 }
 
 QString systemError(int code)
@@ -1108,42 +1109,8 @@ bool finishBeside(QFile& f, int failed, const QString& path, QString* error, int
 
 } // namespace
 
-namespace {
-
-// What a test stands in for: plain data, there before anything runs and
-// never destroyed, as writeFully() runs at the program's exit too.
-std::atomic<int> g_refusalError{0};
-char g_refusalFolder[PATH_MAX] = {};
-
-// Whether the open `fd` is a file in g_refusalFolder or below it.
-bool inRefusedFolder(int fd)
-{
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char target[PATH_MAX];
-    const ssize_t n = ::readlink(link, target, sizeof target - 1);
-    const size_t folder = std::strlen(g_refusalFolder);
-    return n > 0 && size_t(n) > folder && std::memcmp(target, g_refusalFolder, folder) == 0 && target[folder] == '/';
-}
-
-} // namespace
-
-void setWriteRefusalForTests(const QString& folder, int errorNumber)
-{
-    g_refusalError = 0;
-    const QByteArray name = QFile::encodeName(QFileInfo(folder).canonicalFilePath());
-    if (errorNumber == 0 || name.isEmpty() || name.size() >= PATH_MAX)
-        return;
-    std::memcpy(g_refusalFolder, name.constData(), size_t(name.size()) + 1);
-    g_refusalError = errorNumber;
-}
-
 int writeFully(int fd, const char* data, qsizetype size)
 {
-    if (const int refused = g_refusalError; refused != 0 && size > 0 && inRefusedFolder(fd)) {
-        errno = refused;
-        return refused;
-    }
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size_t(size));
         if (n < 0 && errno == EINTR)

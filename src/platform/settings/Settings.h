@@ -374,11 +374,6 @@ bool makePrivateFolder(const QString& path);
 // with it the system's words for a full disk or a size limit.
 int writeFully(int fd, const char* data, qsizetype size);
 int writeFully(int fd, const QByteArray& bytes);
-// For tests that stand in for a refusal no disk of theirs can give (a
-// used-up quota): while `errorNumber` is set, writeFully() into a file in
-// `folder` (or below it) writes nothing and gives it, as the system would;
-// 0 gives the writes back to the system.
-void setWriteRefusalForTests(const QString& folder, int errorNumber);
 
 // Writes a file readable and writable only by its owner (for files holding
 // secrets or personal codes). The bytes go to a new file beside it that is
