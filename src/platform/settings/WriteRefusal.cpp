@@ -2,8 +2,12 @@
 
 #include "platform/settings/Settings.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace kv::settings {
 
@@ -13,6 +17,13 @@ namespace {
 QString systemWords(int errorNumber)
 {
     return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+// Whether something stands under `path` (a link too, not followed).
+bool standsThere(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 } // namespace
@@ -37,12 +48,17 @@ QString notWrittenText(const QString& path, int errorNumber)
     case EPERM:
     case EBUSY:
     case ETXTBSY:
-        return QStringLiteral("Failu \"%1\" neizdevās aizstāt (tas varbūt ir atvērts vai aizsargāts) !!!").arg(path);
+        // an earlier file kept from being replaced; a new file has nothing
+        // to replace, and its folder's refusal is told in the system's words
+        if (standsThere(path))
+            return QStringLiteral("Failu \"%1\" neizdevās aizstāt (tas varbūt ir atvērts vai aizsargāts) !!!").arg(path);
+        break;
     case 0: // no word from the system
         return QStringLiteral("Failu \"%1\" neizdevās ierakstīt !!!").arg(path);
     default:
-        return QStringLiteral("Failu \"%1\" neizdevās ierakstīt (%2) !!!").arg(path, systemWords(errorNumber));
+        break;
     }
+    return QStringLiteral("Failu \"%1\" neizdevās ierakstīt (%2) !!!").arg(path, systemWords(errorNumber));
 }
 
 std::optional<QString> privateFileNotWritten(const QString& path, const QByteArray& data)

@@ -17,10 +17,13 @@ namespace kv::settings {
 bool diskRefusesWrites(int errorNumber);
 
 // Why the file `path` could not be written or put in place, as the user is
-// told it, from the system's error number: a target the system keeps from
-// being replaced (open in another program, protected) is said so, with the
-// system's words for the details only; anything else with the system's own
-// words, which name a full disk as it is.
+// told it, from the system's error number: a file standing under `path`
+// that the system keeps from being replaced (its folder closed to the user,
+// another's in a shared folder, protected) is said so; anything else with
+// the system's own words, which name a full disk as it is, and a new file
+// that its folder refuses as "Permission denied". Whether a file stands
+// there is asked of the system when told, so every writer gives only the
+// path and the number.
 QString notWrittenText(const QString& path, int errorNumber);
 
 // Writes `data` under `path` as kv::settings::writePrivateFile() does:

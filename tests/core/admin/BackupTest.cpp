@@ -586,7 +586,7 @@ TEST_F(BackupTest, ADiskThatFillsWhilePackingIsToldInTheBox)
             EXPECT_EQ(said, kv::test::folderRefusedText(QFileInfo(job.copyPath()).path(), ENOSPC));
             EXPECT_TRUE(job.copyPath().startsWith(small + u'/')) << job.copyPath().toStdString();
         } else {
-            EXPECT_EQ(said, kv::test::refusedText(archive, ENOSPC));
+            EXPECT_EQ(said, kv::test::refusedText(archive, ENOSPC, kv::test::Target::New));
         }
         disk.release();
         for (const QString& folder : {archives, small})
