@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kv::settings {
 
@@ -39,6 +40,19 @@ bool diskRefusesWrites(int errorNumber)
     default:
         return false;
     }
+}
+
+int nextWriteRefused(int fd)
+{
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < 0)
+        return 0;
+    // more than a writer's one buffer, so what it could not write in whole
+    // does not fit either
+    const int failed = writeFully(fd, QByteArray(1 << 16, '\0'));
+    // what went past the end is taken back; the answer stands either way
+    [[maybe_unused]] const bool cutBack = ::ftruncate(fd, end) == 0;
+    return diskRefusesWrites(failed) ? failed : 0;
 }
 
 QString notWrittenText(const QString& path, int errorNumber)
