@@ -67,8 +67,8 @@ inline QString systemWords(int error)
 // earlier file the system keeps from being replaced said so, anything else
 // (a new file its folder refuses too) in the system's words. Written out
 // here, apart from the program's rule, so a test sees when that rule says
-// otherwise.
-inline QString refusedText(const QString& path, int error, Target target)
+// otherwise. Whether a file stood there matters only for those two errors.
+inline QString refusedText(const QString& path, int error, Target target = Target::Earlier)
 {
     if (target == Target::Earlier && (error == EACCES || error == EPERM))
         return QStringLiteral("Failu \"%1\" neizdevās aizstāt (tas varbūt ir atvērts vai aizsargāts) !!!").arg(path);
