@@ -5,6 +5,7 @@
 #include "core/Session.h"
 #include "core/ui/Progress.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbErrorText.h"
 #include "platform/db/EngineFolder.h"
 #include "platform/settings/Settings.h"
 #include "platform/settings/WrittenAtEnd.h"
@@ -297,7 +298,7 @@ void EndSession()
     try {
         kv::core::CloseLogonRow();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Kolvara: darba beigas neizdevās ierakstīt: %s\n", e.what());
+        std::fprintf(stderr, "%s\n", qUtf8Printable(kv::db::failureLine(QStringLiteral("Kolvara: darba beigas neizdevās ierakstīt"), e)));
     }
     // After a signal the engine's detach can spin for ever; the logon row is
     // committed, so the attachment is left to the end of the process.
@@ -307,12 +308,12 @@ void EndSession()
     try {
         kv::core::Registry::instance().runEndSteps();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Kolvara: darba beigas neizdevās pabeigt: %s\n", e.what());
+        std::fprintf(stderr, "%s\n", qUtf8Printable(kv::db::failureLine(QStringLiteral("Kolvara: darba beigas neizdevās pabeigt"), e)));
     }
     try {
         kv::core::MainFormDati().STUDENTS_DB.close();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Kolvara: datu bāzi neizdevās aizvērt: %s\n", e.what());
+        std::fprintf(stderr, "%s\n", qUtf8Printable(kv::db::failureLine(QStringLiteral("Kolvara: datu bāzi neizdevās aizvērt"), e)));
     }
 }
 

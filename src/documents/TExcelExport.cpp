@@ -3,6 +3,7 @@
 #include "core/MyProcStrings.h"
 #include "documents/Numbers.h"
 #include "documents/ReportOutput.h"
+#include "platform/settings/Settings.h"
 #include "platform/settings/WriteRefusal.h"
 #include "platform/workbook/XlsxWriter.h"
 
@@ -38,12 +39,19 @@ TExcelExport::TExcelExport(const QString& fileName)
         return;
     }
     m_fileName = *path;
+    // An earlier file is replaced only at the end, after every row: whether
+    // it may be is asked first, of the system as the end asks it (a new
+    // file made beside it; a folder standing under the name refuses the
+    // replace itself), and its refusal told with the system's reason.
     const QFileInfo target(m_fileName);
-    if (target.exists() && (target.isDir() || !target.isWritable() || !QFileInfo(target.absolutePath()).isWritable())) {
+    int refused = 0;
+    if (target.isDir())
+        refused = EISDIR; // what a file put over a folder meets
+    else if (target.exists())
+        kv::settings::canPlacePrivateFile(m_fileName, nullptr, &refused);
+    if (refused != 0) {
         m_cannotWrite = true;
-        // told as the system answers the replace: a folder under the name,
-        // or a file or folder that may not be written
-        m_error = kv::settings::notWrittenText(m_fileName, target.isDir() ? EISDIR : EACCES);
+        m_error = kv::settings::notWrittenText(m_fileName, refused);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -408,27 +409,41 @@ QString WriteViisFiles(const QString& folder, const QString& studyYear, const QL
     };
     for (const ViisFile& f : files) {
         const QString target = ViisFileName(folder, f.letter, studyYear);
-        const QString workFile = kv::settings::newPrivateWorkFile();
+        int notMade = 0;
+        const QString workFile = kv::settings::newPrivateWorkFile({}, &notMade);
         if (workFile.isEmpty()) {
             dropWork();
-            return QStringLiteral("Fails %1 nav izveidots: privātajā pagaidu mapē nevar izveidot failu.")
-                .arg(QDir::toNativeSeparators(target));
+            return kv::settings::workFileNotMadeText(target, {}, notMade)
+                .value_or(QStringLiteral("Fails %1 nav izveidots: privātajā pagaidu mapē nevar izveidot failu.")
+                              .arg(QDir::toNativeSeparators(target)));
         }
         work << workFile;
-        // a full disk or a size limit is met here, in the private folder:
-        // the file there is named, with the system's words
-        if (const auto why = kv::settings::privateFileNotWritten(workFile, f.bytes)) {
+        // a full disk is met here, in the private folder: that folder is
+        // named (not the run's work file), with the system's words
+        int failed = 0;
+        if (!kv::settings::writePrivateFile(workFile, f.bytes, nullptr, &failed)) {
             dropWork();
-            return *why;
+            return kv::settings::workFileNotWrittenText(target, QFileInfo(workFile).absolutePath(), failed);
         }
     }
+    // The files take their places one by one: one refused there ends the
+    // run, and the message says which files the run has already put in
+    // place (an earlier export's replaced) and which it has not.
     for (int i = 0; i < files.size(); ++i) {
         const QString target = ViisFileName(folder, files[i].letter, studyYear);
         int failed = 0;
         if (!kv::settings::placePrivateFile(work[i], target, nullptr, &failed)) {
             work = work.mid(i + 1); // the one that failed is gone already
             dropWork();
-            return kv::settings::notWrittenText(QDir::toNativeSeparators(target), failed);
+            QString text = kv::settings::notWrittenText(target, failed);
+            if (i > 0) {
+                QStringList placed, notPlaced;
+                for (int j = 0; j < files.size(); ++j)
+                    (j < i ? placed : notPlaced) << QFileInfo(ViisFileName(folder, files[j].letter, studyYear)).fileName();
+                text += QStringLiteral("\nJau ierakstīti faili: %1.\nNav ierakstīti: %2.")
+                            .arg(placed.join(QStringLiteral(", ")), notPlaced.join(QStringLiteral(", ")));
+            }
+            return text;
         }
     }
     return {};

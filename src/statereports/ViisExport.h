@@ -51,7 +51,9 @@ QString ViisFileName(const QString& folder, QChar letter, const QString& studyYe
 // Writes every file whole in the user's private folder, owner-only, and
 // moves them into the folder under their names only when all were written;
 // on failure no file of this run is left behind under another name and the
-// text names the file and the reason. Empty text: written.
+// text names the file (or the private folder whose disk refused it) and the
+// reason, and, when the moving stopped part-way, which files were already
+// put in place and which not. Empty text: written.
 QString WriteViisFiles(const QString& folder, const QString& studyYear, const QList<ViisFile>& files);
 
 // Field texts shared by the line builders.

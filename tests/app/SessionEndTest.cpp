@@ -8,6 +8,7 @@
 #include "platform/settings/Settings.h"
 #include "support/FileBytes.h"
 #include "support/HeldSettingsLock.h"
+#include "support/StandardError.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -220,6 +221,37 @@ TEST_F(SessionEnd, EveryConnectionClosesWithTheSession)
     EXPECT_FALSE(lists.DBF_D().isOpen());
     EXPECT_FALSE(kv::core::MainFormDati().STUDENTS_DB.isOpen());
     kv::core::Registry::instance().clear();
+}
+
+// A connection closed under the program before its end (here as a
+// database administrator closes it, by its monitoring row; a server's stop
+// or the engine's end says the same): the end's lines on the standard error
+// tell it in Latvian, once, with no English after them: not the engine's
+// "connection shutdown", nor the failed rollbacks of the work the closed
+// connection took with it.
+TEST_F(SessionEnd, AConnectionClosedBeforeTheEndIsToldInLatvianAlone)
+{
+    kv::settings::kolvara()->setValue("Bazes/Test", databasePath());
+    kv::core::LoginModel login;
+    login.load();
+    ASSERT_TRUE(login.confirm(0, "ADMIN", "").ok);
+    ASSERT_GT(kv::core::MainFormDati().LogonIsn, 0);
+    {
+        kv::db::Connection admin;
+        admin.open(databasePath(), connectionOptions());
+        kv::db::UnitOfWork unit(admin);
+        const qint64 id = kv::db::Query::scalar(kv::core::MainFormDati().STUDENTS_DB.defaultTransaction(),
+                                                "SELECT CURRENT_CONNECTION FROM RDB$DATABASE").toLongLong();
+        kv::db::Query::execute(unit.transaction(), "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :I",
+                               {{"I", id}});
+        unit.commit();
+    }
+
+    const QString said = kv::test::standardErrorOf([] { kv::app::EndSession(); });
+    EXPECT_EQ(said.toStdString(),
+              "Kolvara: darba beigas neizdevās ierakstīt: Savienojums ar datu bāzi ir slēgts: to slēdza datu bāzu "
+              "dzinējs, beidzot darbu, vai datu bāzes serveris vai tā pārzinis !!!\n"
+              "Nepabeigtais nav saglabāts; atveriet datu bāzi vēlreiz.\n");
 }
 
 // The desktop's session manager asks the program to keep its data before it

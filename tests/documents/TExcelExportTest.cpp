@@ -2,14 +2,22 @@
 
 #include "core/Session.h"
 #include "platform/workbook/XlsxReader.h"
+#include "support/OtherUser.h"
 #include "support/QStringPrinting.h"
 #include "support/RefusedWrites.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kv::documents;
 using kv::workbook::readXlsx;
@@ -167,7 +175,7 @@ TEST_F(ExcelExport, ReportsEveryFailureToItsCaller)
         EXPECT_TRUE(xls.CannotWrite());
         xls.AddColumn(QStringLiteral("A"), TExcelExport::ftString);
         EXPECT_FALSE(xls.WriteRow());
-        EXPECT_EQ(xls.ErrorText(), kv::test::refusedText(outDir + QStringLiteral("aizņemts.xlsx"), EISDIR));
+        EXPECT_EQ(xls.ErrorText(), kv::test::refusedText(outDir + QStringLiteral("aizņemts.xlsx"), EISDIR, kv::test::Target::Earlier));
         EXPECT_FALSE(xls.Close());
         EXPECT_EQ(xls.RowCount(), 0);
     }
@@ -179,6 +187,88 @@ TEST_F(ExcelExport, ReportsEveryFailureToItsCaller)
         EXPECT_FALSE(xls.Close());
         EXPECT_FALSE(xls.ErrorText().isEmpty());
         EXPECT_FALSE(xls.Close());
+    }
+}
+
+// Whether the workbook may take the place of an earlier one is asked of the
+// system as the write asks it, and a refusal told by the system's reason:
+// an earlier file only readable is replaced, as the system lets it be; one
+// whose folder keeps it out is told as a file that may be open or
+// protected; a disk mounted read-only in the system's words. The earlier
+// file stays where refused. Written by a clerk when the test runs as root.
+TEST_F(ExcelExport, AnEarlierWorkbookIsReplacedOrRefusedAsTheSystemSays)
+{
+    const bool root = ::getuid() == 0;
+    constexpr uid_t kClerk = 61917; // no account's id
+    const uid_t who = root ? kClerk : ::getuid();
+    ASSERT_EQ(::chmod(QFile::encodeName(tempPath(QString())).constData(), 0755), 0);
+    const QString tmp = tempPath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    ASSERT_TRUE(kv::test::chownAll(tmp, who, who));
+    std::optional<kv::test::SmallDisk> disk;
+    if (root)
+        disk.emplace(tempPath(QStringLiteral("ro")), 256 * 1024, 0700, who, who);
+    enum class Setup { ReadOnlyFile, ClosedFolder, ReadOnlyDisk };
+    using kv::test::Target;
+    const struct {
+        const char* what;
+        Setup setup;
+        QString folder;
+        int error; // 0: written
+    } cases[] = {
+        {"an earlier file only readable", Setup::ReadOnlyFile, tempPath(QStringLiteral("lasams")), 0},
+        {"a folder that keeps it out", Setup::ClosedFolder, tempPath(QStringLiteral("slegta")), EACCES},
+        {"a disk mounted read-only", Setup::ReadOnlyDisk, tempPath(QStringLiteral("ro")), EROFS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.setup == Setup::ReadOnlyDisk && !(disk && disk->isMounted())) {
+            std::printf("[  NOTE    ] %s left out: a small disk needs root\n", c.what);
+            continue;
+        }
+        const QString target = QDir(c.folder).filePath(QStringLiteral("saraksts.xlsx"));
+        ASSERT_TRUE(QDir().mkpath(c.folder));
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("vecs");
+        }
+        if (c.setup == Setup::ClosedFolder) {
+            // the folder is root's (the test's own, closed, when not run as root)
+            ASSERT_EQ(::chmod(QFile::encodeName(c.folder).constData(), root ? 0755 : 0555), 0);
+        } else {
+            ASSERT_TRUE(kv::test::chownAll(c.folder, who, who));
+            ASSERT_TRUE(kv::test::chownAll(target, who, who));
+        }
+        if (c.setup == Setup::ReadOnlyFile) {
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0444), 0);
+        }
+        if (c.setup == Setup::ReadOnlyDisk) {
+            ASSERT_TRUE(disk->remount(true));
+        }
+        const std::optional<QString> said = kv::test::saidAs(who, [&] {
+            ::setenv("TMPDIR", QFile::encodeName(tmp).constData(), 1);
+            TExcelExport xls(target);
+            xls.AddColumn(QStringLiteral("A"), TExcelExport::ftString);
+            xls.SetValue(QStringLiteral("A"), QStringLiteral("jauns"));
+            const bool written = xls.WriteRow() && xls.Close();
+            return written ? QString() : xls.ErrorText();
+        });
+        if (c.setup == Setup::ReadOnlyDisk) {
+            ASSERT_TRUE(disk->remount(false));
+        }
+        ASSERT_TRUE(said);
+        if (c.error == 0) {
+            EXPECT_EQ(said->toStdString(), "");
+            if (said->isEmpty()) {
+                EXPECT_EQ(readXlsx(target).value(0).cell(1, 0).text, QStringLiteral("jauns"));
+            }
+        } else {
+            EXPECT_EQ(said->toStdString(), kv::test::refusedText(target, c.error, Target::Earlier).toStdString());
+            EXPECT_EQ(kv::test::fileBytes(target), QByteArray("vecs"));
+        }
+        EXPECT_EQ(kv::test::SmallDisk::namesIn(c.folder), QStringList{QStringLiteral("saraksts.xlsx")});
+        ::chmod(QFile::encodeName(c.folder).constData(), 0755);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "support/FolderWatch.h"
 #include "support/ProgramWait.h"
 #include "support/RefusedWrites.h"
+#include "support/SmallDisk.h"
 #include "support/Workstation.h"
 
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstring>
@@ -360,13 +362,16 @@ TEST_F(ViisTest, WritesAllFilesOwnerOnlyOrNone)
              .arg(ViisFileName(folder, u'S', "2026/2027")),
          "vecs"},
         // a folder stands under the E file's name: the files before it are in
-        // place, the one after it is dropped
+        // place, the one after it is dropped, and the message says which
         {"E cannot be replaced",
          [&] {
              return QFile::remove(privateFolder) && QFile::remove(ownFallback) && QFile::remove(e)
                  && QDir().mkpath(e + "/blocked");
          },
-         QStringLiteral("Failu \"%1\" neizdevās ierakstīt (%2) !!!").arg(e, QString::fromLocal8Bit(std::strerror(EISDIR))),
+         QStringLiteral("Failu \"%1\" neizdevās ierakstīt (%2) !!!\n"
+                        "Jau ierakstīti faili: S2026_2027.csv, P2026_2027.csv, A2026_2027.csv.\n"
+                        "Nav ierakstīti: E2026_2027.csv, D2026_2027.csv.")
+             .arg(e, QString::fromLocal8Bit(std::strerror(EISDIR))),
          r.files[0].bytes},
     };
     for (const auto& f : failures) {
@@ -382,10 +387,11 @@ TEST_F(ViisTest, WritesAllFilesOwnerOnlyOrNone)
     }
 }
 
-// VIIS files the system will not write are told by the system's reason;
+// VIIS files the system will not write are told by the system's reason,
+// naming the file (a file-size limit, met first where the file is written
+// whole in the private folder, goes with the file wherever it is written);
 // the earlier file stays as it was and nothing is left beside it, nor in the
-// private folder. A file-size limit meets the file first where it is
-// written whole, in the private folder: that file is named.
+// private folder.
 TEST_F(ViisTest, FilesNotWrittenAreToldByTheSystemsReason)
 {
     const QList<ViisFile> files{{u'S', QByteArray("S;Rudens;2026/2027;\r\n").repeated(4)},
@@ -400,15 +406,58 @@ TEST_F(ViisTest, FilesNotWrittenAreToldByTheSystemsReason)
         [&](const kv::test::RefusedWrite& c, kv::test::RefusedWriteStage& stage) {
             if (c.kind == kv::test::Refused::FolderIsFile) {
                 EXPECT_EQ(error, QStringLiteral("Katalogs \"%1\" nav atrasts.").arg(stage.folder()));
-            } else if (c.kind == kv::test::Refused::FileSizeLimit) {
-                const QString named = error.section(u'"', 1, 1);
-                EXPECT_TRUE(named.startsWith(*own + u'/')) << error.toStdString();
-                EXPECT_EQ(error, stage.said(named));
             } else {
                 EXPECT_EQ(error, stage.said());
             }
             EXPECT_EQ(QDir(*own).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
         });
+}
+
+// The files are written whole first in the user's private temporary folder:
+// when that folder's disk refuses them (full, or mounted read-only), the
+// message names that folder with the system's words, not a work file of the
+// run; nothing is put in place, and nothing of the run is left there.
+TEST_F(ViisTest, APrivateFolderThatTakesNoFileIsNamed)
+{
+    const QList<ViisFile> files{{u'S', QByteArray("S;Rudens;2026/2027;\r\n").repeated(4)},
+                                {u'P', kBom + QByteArray("P;Ābele;010101-11111;\r\n").repeated(4)}};
+    const QString folder = tempPath("viis");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString s = ViisFileName(folder, u'S', "2026/2027");
+    {
+        QFile old(s);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("vecs");
+    }
+    kv::test::SmallDisk disk(tempPath("mazs-tmp"), 64 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << "a small disk needs root";
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    const auto tmpBack = qScopeGuard([&] {
+        if (hadTmp)
+            qputenv("TMPDIR", tmpBefore);
+        else
+            qunsetenv("TMPDIR");
+    });
+    qputenv("TMPDIR", QFile::encodeName(disk.path()));
+    const auto own = kv::settings::privateTempFolder();
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(own->startsWith(disk.path() + u'/')) << own->toStdString();
+    const struct {
+        const char* what;
+        int error;
+    } cases[] = {{"a full disk", ENOSPC}, {"a disk mounted read-only", EROFS}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.error == ENOSPC ? disk.fill(0) : disk.remount(true));
+        const QString error = WriteViisFiles(folder, "2026/2027", files);
+        EXPECT_EQ(error, kv::test::folderRefusedText(*own, c.error));
+        ASSERT_TRUE(c.error == ENOSPC ? (disk.release(), true) : disk.remount(false));
+        EXPECT_EQ(kv::test::fileBytes(s), QByteArray("vecs"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QFileInfo(s).fileName()});
+        EXPECT_EQ(kv::test::SmallDisk::namesIn(*own), QStringList());
+    }
 }
 
 TEST_F(ViisTest, WindowChecksRightAndInputsThenExports)

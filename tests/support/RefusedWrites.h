@@ -1,13 +1,16 @@
 #pragma once
 
-// The ways the system refuses to write a file where an earlier one stands,
-// for a table of cases over one writer: a full disk (SmallDisk), a file-size
+// The ways the system refuses to write a file, for a table of cases over one
+// writer: where an earlier one stands, a full disk (SmallDisk), a file-size
 // limit (FileSizeLimit), a folder that is a file, and an earlier file the
-// system will not let be replaced (made immutable). Each case has a folder
-// of its own in the test's folder, the earlier file in it, and what the user
-// is to be told, in the system's own words. A case that needs root (the
-// small disk, the immutable file) says so and is left out otherwise.
-// Header only.
+// system will not let be replaced (made immutable); and a new file in a
+// folder nobody may write (made immutable: no mode keeps root out, and the
+// user's own folder of the user's own writers is given its mode back, so a
+// folder closed by its mode is a case of the tests that write as a clerk).
+// Each case has a folder of its own in the test's folder, the earlier file
+// in it where there is one, and what the user is to be told, in the
+// system's own words. A case that needs root (the small disk, the immutable
+// file or folder) says so and is left out otherwise. Header only.
 
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
@@ -36,7 +39,7 @@
 
 namespace kv::test {
 
-enum class Refused { FullDisk, FileSizeLimit, FolderIsFile, ReplaceRefused };
+enum class Refused { FullDisk, FileSizeLimit, FolderIsFile, ReplaceRefused, NewFileFolderClosed };
 
 struct RefusedWrite {
     const char* what;
@@ -48,7 +51,11 @@ inline constexpr RefusedWrite kRefusedWrites[] = {
     {"a file-size limit", Refused::FileSizeLimit},
     {"a folder that is a file", Refused::FolderIsFile},
     {"a replace the system refuses", Refused::ReplaceRefused},
+    {"a new file in a folder nobody may write", Refused::NewFileFolderClosed},
 };
+
+// Whether a file stood under the name the writer was to write.
+enum class Target { Earlier, New };
 
 // The system's words for the error number.
 inline QString systemWords(int error)
@@ -56,13 +63,14 @@ inline QString systemWords(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// What the user is told of `path` refused with the system's `error`: a
-// target the system keeps from being replaced said so, anything else in the
-// system's words. Written out here, apart from the program's rule, so a test
-// sees when that rule says otherwise.
-inline QString refusedText(const QString& path, int error)
+// What the user is told of `path` refused with the system's `error`: an
+// earlier file the system keeps from being replaced said so, anything else
+// (a new file its folder refuses too) in the system's words. Written out
+// here, apart from the program's rule, so a test sees when that rule says
+// otherwise. Whether a file stood there matters only for those two errors.
+inline QString refusedText(const QString& path, int error, Target target = Target::Earlier)
 {
-    if (error == EACCES || error == EPERM)
+    if (target == Target::Earlier && (error == EACCES || error == EPERM))
         return QStringLiteral("Failu \"%1\" neizdevās aizstāt (tas varbūt ir atvērts vai aizsargāts) !!!").arg(path);
     return QStringLiteral("Failu \"%1\" neizdevās ierakstīt (%2) !!!").arg(path, systemWords(error));
 }
@@ -118,6 +126,15 @@ public:
         m_target = QDir(m_folder).filePath(fileName);
         if (!m_leftOut.isEmpty())
             return;
+        if (kind == Refused::NewFileFolderClosed) {
+            // no earlier file, and the folder the user's alone, as the
+            // program keeps its own folders
+            m_earlier.clear();
+            m_ready = ::chmod(QFile::encodeName(m_folder).constData(), 0700) == 0;
+            if (m_ready && !(setImmutable(m_folder, true) && setImmutable(m_folder, false)))
+                m_leftOut = QStringLiteral("an immutable folder needs root");
+            return;
+        }
         QFile earlier(m_earlier);
         m_ready = earlier.open(QIODevice::WriteOnly) && earlier.write("vecs") == 4;
         earlier.close();
@@ -143,7 +160,8 @@ public:
     QString folder() const { return m_folder; }
     QString target() const { return m_target; }
 
-    // The disk filled, or the limit set (16 bytes, below any file written).
+    // The disk filled, the limit set (16 bytes, below any file written), or
+    // the folder closed.
     bool refuse()
     {
         if (m_kind == Refused::FullDisk)
@@ -152,6 +170,10 @@ public:
             m_limit.emplace(16);
             return m_limit->isSet();
         }
+        if (m_kind == Refused::NewFileFolderClosed) {
+            m_closed = setImmutable(m_folder, true);
+            return m_closed;
+        }
         return true;
     }
     void giveBack()
@@ -159,6 +181,10 @@ public:
         m_limit.reset();
         if (m_disk)
             m_disk->release();
+        if (m_closed) {
+            setImmutable(m_folder, false);
+            m_closed = false;
+        }
     }
 
     // The system's words for the case.
@@ -172,13 +198,20 @@ public:
         case Refused::FolderIsFile:
             return ENOTDIR;
         case Refused::ReplaceRefused:
+        case Refused::NewFileFolderClosed:
             return EPERM;
         }
         return 0;
     }
     // What the user is told of `file` (the target unless given).
-    QString said(const QString& file = {}) const { return refusedText(file.isEmpty() ? m_target : file, errorNumber()); }
+    QString said(const QString& file = {}) const
+    {
+        return refusedText(file.isEmpty() ? m_target : file, errorNumber(),
+                           m_earlier.isEmpty() ? Target::New : Target::Earlier);
+    }
 
+    // Whether an earlier file stands under the target's name.
+    bool hasEarlier() const { return !m_earlier.isEmpty(); }
     // The earlier file as it stands now ("vecs" when kept).
     QByteArray earlier() const { return fileBytes(m_earlier); }
     // What stands where the earlier file stands: its name alone when nothing
@@ -194,15 +227,17 @@ private:
     QString m_leftOut;
     bool m_ready = false;
     bool m_immutable = false;
+    bool m_closed = false;
     std::unique_ptr<SmallDisk> m_disk;
     std::optional<FileSizeLimit> m_limit;
 };
 
 // Runs a writer once for each way of kRefusedWrites, in a folder of its own
-// under `base` that holds the earlier `fileName`: `prepare` points the
-// writer there, `write` runs it with the refusal in force, `check` looks at
-// what it told. Then the earlier file must stand as it was, with nothing
-// left beside it. A way that needs root is left out, and said so.
+// under `base` that holds the earlier `fileName` (but for a new file):
+// `prepare` points the writer there, `write` runs it with the refusal in
+// force, `check` looks at what it told. Then the earlier file must stand as
+// it was, with nothing left beside it (a new file's folder empty). A way that
+// needs root is left out, and said so.
 inline void eachRefusedWrite(const QString& base, const QString& fileName,
                              const std::function<void(RefusedWriteStage&)>& prepare,
                              const std::function<void(RefusedWriteStage&)>& write,
@@ -221,8 +256,12 @@ inline void eachRefusedWrite(const QString& base, const QString& fileName,
         write(stage);
         stage.giveBack();
         check(c, stage);
-        EXPECT_EQ(stage.earlier(), QByteArray("vecs"));
-        EXPECT_EQ(stage.besideEarlier(), QStringList{stage.earlierName()});
+        if (stage.hasEarlier()) {
+            EXPECT_EQ(stage.earlier(), QByteArray("vecs"));
+            EXPECT_EQ(stage.besideEarlier(), QStringList{stage.earlierName()});
+        } else {
+            EXPECT_EQ(SmallDisk::namesIn(stage.folder()), QStringList());
+        }
     }
 }
 

@@ -21,6 +21,9 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace kv::core {
 
 namespace {
@@ -62,6 +65,7 @@ BackupJob::~BackupJob()
         m_thread->wait();
         delete m_thread.data();
     }
+    dropCopy();
 }
 
 QString BackupJob::successMessage()
@@ -125,6 +129,9 @@ QString BackupJob::start(const BackupRequest& request)
         finish(false, copy.errorString());
         return {};
     }
+    // held open for the run: the tools remove a copy they give up, and its
+    // room on the disk is what tells why (copyRefusedText())
+    m_heldCopy = ::fcntl(copy.handle(), F_DUPFD_CLOEXEC, 0);
     copy.close();
     runTool();
     return {};
@@ -234,6 +241,12 @@ void BackupJob::runGbak(const kv::db::ConnectionOptions& login)
     process->setArguments(cmd.arguments);
     process->setProcessEnvironment(cmd.environment);
     process->setProcessChannelMode(QProcess::MergedChannels);
+    // gbak asks for the name of a next file when the disk takes no more of
+    // the copy, and waits for it on its input, or on the terminal it finds:
+    // it is given neither (no input, a session of its own without a
+    // terminal), so it ends there with its error, and the run with it
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setChildProcessModifier([] { ::setsid(); });
     connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
         while (process->canReadLine())
             reportLine(QString::fromLocal8Bit(process->readLine()).trimmed());
@@ -257,10 +270,18 @@ void BackupJob::runGbak(const kv::db::ConnectionOptions& login)
     process->start();
 }
 
+QString BackupJob::copyRefusedText() const
+{
+    const int refused = m_heldCopy >= 0 ? kv::settings::nextWriteRefused(m_heldCopy) : 0;
+    if (refused == 0)
+        return {};
+    return kv::settings::workFileNotWrittenText(m_archive, QFileInfo(m_copy).path(), refused);
+}
+
 void BackupJob::copyMade(const QString& error)
 {
     if (!error.isEmpty()) {
-        finish(false, error);
+        finish(false, error, copyRefusedText());
         return;
     }
     const QFileInfo copy(m_copy);
@@ -293,7 +314,7 @@ void BackupJob::packed(const QString& error)
         return;
     }
     // the copy is no longer needed once it is in the archive
-    m_work.reset();
+    dropCopy();
     // a mail that did not go is told; the archive stands either way
     if (m_request.email) {
         Q_EMIT progress(QStringLiteral("Arhīva nosūtīšana pa e-mail ..."));
@@ -304,7 +325,7 @@ void BackupJob::packed(const QString& error)
 
 void BackupJob::finish(bool ok, const QString& detail, const QString& why)
 {
-    m_work.reset(); // removes the copy, whatever happened
+    dropCopy(); // whatever happened
     m_running = false;
     QStringList details;
     if (!ok) {
@@ -333,8 +354,17 @@ void BackupJob::abandon()
     }
     if (m_thread)
         m_thread->disconnect(this);
-    m_work.reset();
+    dropCopy();
     m_running = false;
+}
+
+void BackupJob::dropCopy()
+{
+    if (m_heldCopy >= 0) {
+        ::close(m_heldCopy);
+        m_heldCopy = -1;
+    }
+    m_work.reset();
 }
 
 void BackupJob::abandonRunning()

@@ -78,6 +78,14 @@ private:
     void runTool();
     void runGbak(const kv::db::ConnectionOptions& login);
     void copyMade(const QString& error);
+    // Why the copy's own disk (the temporary folder's) took no more of it,
+    // as the user is told it, naming the copy's folder: the engine says so
+    // only in English ("free disk space exhausted"), gbak not at all, and
+    // both remove what they wrote; the copy held open keeps its room taken,
+    // so its next write meets what theirs met. Empty when the disk takes it.
+    QString copyRefusedText() const;
+    // The copy removed with its folder, and let go of.
+    void dropCopy();
     void packed(const QString& error);
     // why: what the user is told after failureMessage(), when there is more to say
     void finish(bool ok, const QString& detail, const QString& why = {});
@@ -91,6 +99,7 @@ private:
     QString m_copy;
     QStringList m_report; // the tool's last lines, for a failure's detail
     std::unique_ptr<kv::settings::WorkFolder> m_work;
+    int m_heldCopy = -1; // the copy, open for the run
     QPointer<QProcess> m_process;
     QPointer<QThread> m_thread;
     bool m_running = false;

@@ -1,5 +1,6 @@
 #include "platform/db/Connection.h"
 
+#include "platform/db/DbErrorText.h"
 #include "platform/db/EngineFolder.h"
 #include "platform/db/FbApi.h"
 #include "platform/db/InstallationLogin.h"
@@ -15,6 +16,7 @@
 #include <functional>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -49,7 +51,7 @@ void rethrow(const FbException& e, const QString& statement)
     // not there); without a folder of its own (the user has none) nothing
     // the engine says is about it
     if (const QString folder = engineFolder(); !folder.isEmpty() && text.contains(folder))
-        throw DbError(engineFolderMessage(text), {}, 0, statement);
+        throw ToldError(engineFolderMessage({}).trimmed(), text, {}, 0, statement);
     QList<qint64> codes;
     const intptr_t* v = st->getErrors();
     // the vector is a list of (argument kind, value) pairs; isc_arg_gds carries codes
@@ -63,11 +65,7 @@ void rethrow(const FbException& e, const QString& statement)
     // a connection the engine or the server closed under the program says
     // only "connection shutdown", which does not tell a user what happened
     if (codes.contains(isc_att_shutdown))
-        throw DbError(QStringLiteral("Savienojums ar datu bāzi ir slēgts: to slēdza datu bāzu dzinējs, beidzot darbu, "
-                                     "vai datu bāzes serveris vai tā pārzinis !!!\n"
-                                     "Nepabeigtais nav saglabāts; atveriet datu bāzi vēlreiz.\n")
-                          + text,
-                      codes, sqlCode, statement);
+        throw ToldError(connectionClosedText(), text, codes, sqlCode, statement);
     throw DbError(text, codes, sqlCode, statement);
 }
 
@@ -326,6 +324,21 @@ bool WriteOpen(const Connection& connection)
     return std::any_of(list.cbegin(), list.cend(), [](const Transaction* t) { return t->isActive() && !t->isReadOnly(); });
 }
 
+namespace {
+
+// Work given up (a destructor's rollback) that the engine did not take
+// back: a connection closed under the program took it with it, and the
+// statement that met the closed connection has told so already; anything
+// else goes on the standard error in Latvian.
+void tellRollbackFailed(const std::exception& e)
+{
+    if (isConnectionClosed(e))
+        return;
+    std::fprintf(stderr, "%s\n", qUtf8Printable(failureLine(QStringLiteral("Kolvara: nepabeigto darbu neizdevās atsaukt"), e)));
+}
+
+} // namespace
+
 Transaction::Transaction(Connection& connection, Access access)
     : Transaction(connection, access, 0)
 {
@@ -345,7 +358,7 @@ Transaction::~Transaction()
         try {
             rollback();
         } catch (const std::exception& e) {
-            qWarning("rolling back a transaction failed: %s", e.what());
+            tellRollbackFailed(e);
             forget();
         }
     }
@@ -448,7 +461,7 @@ UnitOfWork::~UnitOfWork()
     try {
         m_tr.rollback();
     } catch (const std::exception& e) {
-        qWarning("rolling back an unfinished write failed: %s", e.what());
+        tellRollbackFailed(e);
     }
 }
 
@@ -480,7 +493,7 @@ Savepoint::~Savepoint()
     try {
         rollback();
     } catch (const std::exception& e) {
-        qWarning("undoing a nested unit failed: %s", e.what());
+        tellRollbackFailed(e);
     }
 }
 

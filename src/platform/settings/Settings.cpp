@@ -1264,7 +1264,7 @@ bool placePrivateFile(const QString& workFile, const QString& path, QString* err
     return ok;
 }
 
-bool canPlacePrivateFile(const QString& path, QString* error)
+bool canPlacePrivateFile(const QString& path, QString* error, int* errorNumber)
 {
     // made as openBeside() makes one, by the system's own call, so that its
     // refusal comes with the system's words as the end's would
@@ -1280,6 +1280,7 @@ bool canPlacePrivateFile(const QString& path, QString* error)
         failed = errno;
     }
     tell(error, systemError(failed));
+    tell(errorNumber, failed);
     return false;
 }
 

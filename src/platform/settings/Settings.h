@@ -424,7 +424,8 @@ bool placePrivateFile(const QString& workFile, const QString& path, QString* err
 // again. So the folder is judged as the system judges the write (a folder
 // that is not there or is none, no right to write or enter it, root's
 // override, access lists, a read-only disk), before long work whose end is
-// that file. False with the system's words in `error`.
-bool canPlacePrivateFile(const QString& path, QString* error = nullptr);
+// that file. False with the system's words in `error`, its error number in
+// `errorNumber` (kv::settings::notWrittenText).
+bool canPlacePrivateFile(const QString& path, QString* error = nullptr, int* errorNumber = nullptr);
 
 } // namespace kv::settings

@@ -2,8 +2,13 @@
 
 #include "platform/settings/Settings.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kv::settings {
 
@@ -13,6 +18,13 @@ namespace {
 QString systemWords(int errorNumber)
 {
     return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+// Whether something stands under `path` (a link too, not followed).
+bool standsThere(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 } // namespace
@@ -30,6 +42,19 @@ bool diskRefusesWrites(int errorNumber)
     }
 }
 
+int nextWriteRefused(int fd)
+{
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < 0)
+        return 0;
+    // more than a writer's one buffer, so what it could not write in whole
+    // does not fit either
+    const int failed = writeFully(fd, QByteArray(1 << 16, '\0'));
+    // what went past the end is taken back; the answer stands either way
+    [[maybe_unused]] const bool cutBack = ::ftruncate(fd, end) == 0;
+    return diskRefusesWrites(failed) ? failed : 0;
+}
+
 QString notWrittenText(const QString& path, int errorNumber)
 {
     switch (errorNumber) {
@@ -37,12 +62,17 @@ QString notWrittenText(const QString& path, int errorNumber)
     case EPERM:
     case EBUSY:
     case ETXTBSY:
-        return QStringLiteral("Failu \"%1\" neizdevās aizstāt (tas varbūt ir atvērts vai aizsargāts) !!!").arg(path);
+        // an earlier file kept from being replaced; a new file has nothing
+        // to replace, and its folder's refusal is told in the system's words
+        if (standsThere(path))
+            return QStringLiteral("Failu \"%1\" neizdevās aizstāt (tas varbūt ir atvērts vai aizsargāts) !!!").arg(path);
+        break;
     case 0: // no word from the system
         return QStringLiteral("Failu \"%1\" neizdevās ierakstīt !!!").arg(path);
     default:
-        return QStringLiteral("Failu \"%1\" neizdevās ierakstīt (%2) !!!").arg(path, systemWords(errorNumber));
+        break;
     }
+    return QStringLiteral("Failu \"%1\" neizdevās ierakstīt (%2) !!!").arg(path, systemWords(errorNumber));
 }
 
 std::optional<QString> privateFileNotWritten(const QString& path, const QByteArray& data)

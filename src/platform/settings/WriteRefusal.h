@@ -16,11 +16,24 @@ namespace kv::settings {
 // meets the same, so a run over many files stops at the first.
 bool diskRefusesWrites(int errorNumber);
 
+// The system's error number that a write at the end of the open file `fd`
+// meets now, when it is one of a disk that takes no more of it
+// (diskRefusesWrites(): no room left, a used-up quota, a file that large
+// over the size limit, a disk mounted read-only); 0 when it takes it, or
+// refuses it otherwise. Asked by writing past the file's end, cut off again
+// afterwards. For a file whose writer gave up without the system's words
+// and removed it: held open, the file keeps its room on the disk, and its
+// next write meets what the writer's met.
+int nextWriteRefused(int fd);
+
 // Why the file `path` could not be written or put in place, as the user is
-// told it, from the system's error number: a target the system keeps from
-// being replaced (open in another program, protected) is said so, with the
-// system's words for the details only; anything else with the system's own
-// words, which name a full disk as it is.
+// told it, from the system's error number: a file standing under `path`
+// that the system keeps from being replaced (its folder closed to the user,
+// another's in a shared folder, protected) is said so; anything else with
+// the system's own words, which name a full disk as it is, and a new file
+// that its folder refuses as "Permission denied". Whether a file stands
+// there is asked of the system when told, so every writer gives only the
+// path and the number.
 QString notWrittenText(const QString& path, int errorNumber);
 
 // Writes `data` under `path` as kv::settings::writePrivateFile() does:

@@ -586,13 +586,51 @@ TEST_F(BackupTest, ADiskThatFillsWhilePackingIsToldInTheBox)
             EXPECT_EQ(said, kv::test::folderRefusedText(QFileInfo(job.copyPath()).path(), ENOSPC));
             EXPECT_TRUE(job.copyPath().startsWith(small + u'/')) << job.copyPath().toStdString();
         } else {
-            EXPECT_EQ(said, kv::test::refusedText(archive, ENOSPC));
+            EXPECT_EQ(said, kv::test::refusedText(archive, ENOSPC, kv::test::Target::New));
         }
         disk.release();
         for (const QString& folder : {archives, small})
             EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                       QStringList());
     }
+}
+
+namespace {
+
+// The copy of the whole database is made first in a folder of its own in
+// the temporary folder: a disk there that fills while the engine or gbak
+// writes the copy is told in the box itself, in Latvian with the system's
+// words, naming the copy's folder, not only by the tool's English under the
+// details. No archive is made, and nothing is left in either folder.
+void expectATemporaryDiskFillingToldInTheBox(const QString& testFolder, const BackupRequest& request)
+{
+    const QString archives = QDir(testFolder).filePath("arhivi");
+    ASSERT_TRUE(QDir().mkpath(archives));
+    // room for the copy's folder and a few pages of the copy, not for the
+    // whole copy (the tools write more than this of a database with no rows)
+    const QString small = QDir(testFolder).filePath("mazs-tmp");
+    kv::test::SmallDisk disk(small, 8 * kv::test::SmallDisk::kPage);
+    if (!disk.isMounted())
+        GTEST_SKIP() << "a small disk needs root";
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    const auto tmpBack = qScopeGuard([&] { qputenv("TMPDIR", tmpBefore); });
+    qputenv("TMPDIR", QFile::encodeName(small));
+    BackupJob job;
+    const Outcome out = runBackup(job, request);
+    EXPECT_FALSE(out.ok);
+    ASSERT_TRUE(job.copyPath().startsWith(small + u'/')) << job.copyPath().toStdString();
+    EXPECT_EQ(out.message.toStdString(),
+              ("Arhīva fails nav izveidots !!!\n"
+               + kv::test::folderRefusedText(QFileInfo(job.copyPath()).path(), ENOSPC)).toStdString());
+    for (const QString& folder : {archives, small})
+        EXPECT_EQ(kv::test::SmallDisk::namesIn(folder), QStringList()) << folder.toStdString();
+}
+
+} // namespace
+
+TEST_F(BackupTest, ATemporaryDiskThatFillsDuringTheCopyIsToldInTheBox)
+{
+    expectATemporaryDiskFillingToldInTheBox(tempPath({}), request());
 }
 
 namespace {
@@ -1020,6 +1058,17 @@ TEST_F(BackupOnServerTest, AWorkstationUserIsToldWhoMakesTheBackup)
     const QString restored = restore(tempPath("arhivi/07032024.zip"), "07032024.cpy");
     ASSERT_FALSE(restored.isEmpty());
     expectSameRows(restored);
+}
+
+// gbak writes the copy of a server's database where the program runs: a
+// temporary disk there that fills is told as for the engine's own copy.
+TEST_F(BackupOnServerTest, ATemporaryDiskThatFillsDuringGbaksCopyIsToldInTheBox)
+{
+    if (!QFile::exists(kGbak))
+        GTEST_SKIP() << "gbak not installed";
+    const kv::db::ConnectionOptions owner = kv::test::testServerOptions();
+    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({owner.user, owner.password, {}}));
+    expectATemporaryDiskFillingToldInTheBox(tempPath({}), request());
 }
 
 // gbak writes the copy of a server's database where the program runs: the

@@ -3,12 +3,14 @@
 #include "platform/db/Migrations.h"
 #include "platform/db/NamedParams.h"
 #include "platform/db/Query.h"
+#include "support/StandardError.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
 #include <ibase.h>
 #include <QSet>
 #include <memory>
+#include <optional>
 
 using namespace kv::db;
 using kv::test::DbTest;
@@ -433,23 +435,39 @@ TEST_P(Workstations, LatvianTextIsStoredAndComparedInTheDatabaseCharacterSet)
 // A connection the engine closes under the program (here as a database
 // administrator closes it, by its monitoring row) fails its next statement
 // with a Latvian sentence saying what happened and what to do, the engine's
-// words after it and its code kept.
+// words after it and its code kept. The work begun on it before went with
+// it: giving it up (the units' rollbacks, which the engine refuses on a
+// closed connection) says nothing more, in no language, on the standard
+// error.
 TEST_P(Workstations, AConnectionClosedUnderTheProgramIsToldInLatvian)
 {
+    std::optional<UnitOfWork> begun(std::in_place, other);
+    Query::execute(begun->transaction(), "INSERT INTO N_TELPA (GNOS) VALUES ('pirms')");
     const qint64 id = Query::scalar(other.defaultTransaction(), "SELECT CURRENT_CONNECTION FROM RDB$DATABASE").toLongLong();
     exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :I", {{"I", id}});
-    try {
-        UnitOfWork unit(other);
-        Query::scalar(unit.transaction(), "SELECT COUNT(*) FROM RDB$DATABASE");
-        FAIL() << "the closed connection still answered";
-    } catch (const DbError& e) {
-        EXPECT_TRUE(e.hasCode(isc_att_shutdown)) << e.what();
-        EXPECT_TRUE(e.serverText().startsWith(
-            QStringLiteral("Savienojums ar datu bāzi ir slēgts: to slēdza datu bāzu dzinējs, beidzot darbu, vai datu bāzes "
-                           "serveris vai tā pārzinis !!!\nNepabeigtais nav saglabāts; atveriet datu bāzi vēlreiz.\n")))
-            << e.what();
-        EXPECT_TRUE(e.serverText().contains(QStringLiteral("connection shutdown"))) << e.what();
-    }
+    const QString said = kv::test::standardErrorOf([&] {
+        for (const bool fresh : {true, false}) {
+            SCOPED_TRACE(fresh ? "a unit begun after" : "a unit begun before");
+            try {
+                std::optional<UnitOfWork> unit;
+                if (fresh)
+                    unit.emplace(other);
+                Query::execute((fresh ? unit : begun)->transaction(), "INSERT INTO N_TELPA (GNOS) VALUES ('pec')");
+                ADD_FAILURE() << "the closed connection still answered";
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.hasCode(isc_att_shutdown)) << e.what();
+                EXPECT_TRUE(e.serverText().startsWith(
+                    QStringLiteral("Savienojums ar datu bāzi ir slēgts: to slēdza datu bāzu dzinējs, beidzot darbu, vai "
+                                   "datu bāzes serveris vai tā pārzinis !!!\nNepabeigtais nav saglabāts; atveriet datu "
+                                   "bāzi vēlreiz.\n")))
+                    << e.what();
+                EXPECT_TRUE(e.serverText().contains(QStringLiteral("connection shutdown"))) << e.what();
+            }
+        }
+        begun.reset();
+    });
+    EXPECT_EQ(said.toStdString(), "");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N_TELPA").toInt(), 0);
 }
 
 TEST_P(Workstations, DeleteRacingAnInsertLeavesNoOrphan)

@@ -190,10 +190,12 @@ TEST_F(PrivateWriters, AReportFolderOnAnotherDiskGetsTheFileTheSameWay)
 
 // A file its disk or its folder does not take is told by the system's
 // reason, naming the file, or the private temporary folder when it is that
-// folder's disk that is full or read-only (where the libraries write first). A folder
-// that keeps the file out is told as a file that may be open or protected. The earlier
-// file stays as it was, and nothing is left beside it nor in the private
-// folder. Written by a clerk when the test runs as root.
+// folder's disk that is full or read-only (where the libraries write first).
+// An earlier file the system will not let be replaced (its folder keeps it
+// out, or it is another's in a folder all may write) is told as a file that
+// may be open or protected; a new file its folder refuses, by the system's
+// words. The earlier file stays as it was, and nothing is left beside it nor
+// in the private folder. Written by a clerk when the test runs as root.
 TEST_F(PrivateWriters, AFileTheSystemRefusesIsToldByItsReason)
 {
     const bool root = ::getuid() == 0;
@@ -214,7 +216,8 @@ TEST_F(PrivateWriters, AFileTheSystemRefusesIsToldByItsReason)
     }
     const QString notFolder = tempPath(QStringLiteral("fails.txt"));
     enum class Named { Target, PrivateFolder };
-    enum class Setup { None, Closed, FullDisk, Limit, FullTmp, ReadOnlyTmp };
+    enum class Setup { None, Closed, OthersInShared, FullDisk, Limit, FullTmp, ReadOnlyTmp };
+    using kv::test::Target;
     const struct {
         const char* what;
         Setup setup;
@@ -222,8 +225,13 @@ TEST_F(PrivateWriters, AFileTheSystemRefusesIsToldByItsReason)
         QString tmp;    // the clerk's temporary folder
         int error;
         Named byLibrary; // what a road that writes a work file names
+        Target target = Target::Earlier;
     } cases[] = {
         {"a folder that keeps it out", Setup::Closed, tempPath(QStringLiteral("slegta")), tmp, EACCES, Named::Target},
+        {"a new file in a folder that keeps it out", Setup::Closed, tempPath(QStringLiteral("slegta-jauns")), tmp,
+         EACCES, Named::Target, Target::New},
+        {"another's file in a folder all may write", Setup::OthersInShared, tempPath(QStringLiteral("kopeja")), tmp,
+         EPERM, Named::Target},
         {"a full disk", Setup::FullDisk, tempPath(QStringLiteral("pilns")), tmp, ENOSPC, Named::Target},
         {"a file-size limit", Setup::Limit, out, tmp, EFBIG, Named::Target},
         {"a folder that is a file", Setup::None, notFolder, tmp, ENOTDIR, Named::Target},
@@ -237,6 +245,10 @@ TEST_F(PrivateWriters, AFileTheSystemRefusesIsToldByItsReason)
             std::printf("[  NOTE    ] %s left out: a small disk needs root\n", c.what);
             continue;
         }
+        if (c.setup == Setup::OthersInShared && !root) {
+            std::printf("[  NOTE    ] %s left out: another user's file needs root\n", c.what);
+            continue;
+        }
         for (const Road& road : kRoads) {
             const QString name = QString::fromLatin1(road.name);
             if (name != u"xlsx workbook" && name != u"xls workbook" && name != u"zip archive")
@@ -247,7 +259,7 @@ TEST_F(PrivateWriters, AFileTheSystemRefusesIsToldByItsReason)
             const QString target = QDir(c.folder).filePath(QString::fromLatin1(road.file));
             const QString earlier = c.folder == notFolder ? notFolder : target;
             ASSERT_TRUE(QDir().mkpath(QFileInfo(earlier).path()));
-            {
+            if (c.target == Target::Earlier) {
                 QFile f(earlier);
                 ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
                 f.write("vecs");
@@ -255,6 +267,10 @@ TEST_F(PrivateWriters, AFileTheSystemRefusesIsToldByItsReason)
             if (c.setup == Setup::Closed) {
                 // the folder is root's (the test's own, closed, when not run as root)
                 ASSERT_EQ(::chmod(QFile::encodeName(c.folder).constData(), root ? 0755 : 0555), 0);
+            } else if (c.setup == Setup::OthersInShared) {
+                // root's file in a folder where everyone makes files but
+                // replaces only their own (the sticky bit, as /tmp)
+                ASSERT_EQ(::chmod(QFile::encodeName(c.folder).constData(), 01777), 0);
             } else {
                 ASSERT_TRUE(kv::test::chownAll(earlier, who, who));
             }
@@ -285,12 +301,16 @@ TEST_F(PrivateWriters, AFileTheSystemRefusesIsToldByItsReason)
                 const QString own = QDir(c.tmp).filePath(QStringLiteral("kolvara-") + kv::test::loginName(who));
                 EXPECT_EQ(*said, kv::test::folderRefusedText(own, c.error));
             } else {
-                EXPECT_EQ(*said, kv::test::refusedText(target, c.error));
+                EXPECT_EQ(*said, kv::test::refusedText(target, c.error, c.target));
             }
 
-            EXPECT_EQ(kv::test::fileBytes(earlier), QByteArray("vecs"));
-            if (c.folder != notFolder) {
-                EXPECT_EQ(kv::test::SmallDisk::namesIn(c.folder), QStringList{QString::fromLatin1(road.file)});
+            if (c.target == Target::New) {
+                EXPECT_EQ(kv::test::SmallDisk::namesIn(c.folder), QStringList());
+            } else {
+                EXPECT_EQ(kv::test::fileBytes(earlier), QByteArray("vecs"));
+                if (c.folder != notFolder) {
+                    EXPECT_EQ(kv::test::SmallDisk::namesIn(c.folder), QStringList{QString::fromLatin1(road.file)});
+                }
             }
             if (c.setup == Setup::FullDisk)
                 disk->release();
