@@ -840,9 +840,8 @@ TEST_F(BackupTest, TheSessionsEndLeavesNoToolBehind)
 
     BackupJob::abandonRunning();
 
-    errno = 0;
-    EXPECT_EQ(::kill(pid, 0), -1) << "the tool is still there (running, or ended but not waited for)";
-    EXPECT_EQ(errno, ESRCH);
+    const int noSuchProcess = ::kill(pid, 0) == -1 ? errno : 0;
+    EXPECT_EQ(noSuchProcess, ESRCH) << "the tool is still there (running, or ended but not waited for)";
     EXPECT_FALSE(QFileInfo::exists(folder)) << "the copy is left: " << job.copyPath().toStdString();
     EXPECT_FALSE(job.isRunning());
     kv::test::settleEvents();
