@@ -20,19 +20,9 @@ QString DictionaryDatabaseName(const QString& mainDatabaseName, const QString& s
     return mainDatabaseName.left(cut + 1) + QStringLiteral("KALTEP.FDB");
 }
 
-namespace {
-
-std::function<void()> g_beforeOpen;
-
-} // namespace
-
-void SetBeforeDictionaryOpen(std::function<void()> hook)
-{
-    g_beforeOpen = std::move(hook);
-}
-
 void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
-                            const kv::db::ConnectionOptions& options, const QString& mainDatabaseName)
+                            const kv::db::ConnectionOptions& options, const QString& mainDatabaseName,
+                            const std::function<void()>& beforeOpen)
 {
     const QList<kv::db::Migration> migrations = kv::db::loadMigrations(QStringLiteral(":/listgen"));
     if (connection.isOpen())
@@ -62,8 +52,8 @@ void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
     }
     if (local && !checked)
         throw kv::db::DbError(QStringLiteral("Datu bāzes fails nav atrasts: %1").arg(name));
-    if (g_beforeOpen)
-        g_beforeOpen();
+    if (beforeOpen)
+        beforeOpen();
     try {
         connection.open(name, options, checked);
     } catch (const kv::db::DbError& e) {

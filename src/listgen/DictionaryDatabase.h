@@ -33,14 +33,13 @@ QString DictionaryDatabaseName(const QString& mainDatabaseName, const QString& s
 // The engine is made to hold the very file the check passed: one put
 // under the name in between (a link to a database of the user's own, by a
 // member of the group) is refused as a link, before anything is read or run
-// in it, and the upgrade's copy is made of the file checked.
-void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
-                            const kv::db::ConnectionOptions& options, const QString& mainDatabaseName = {});
-
-// Called between the check of a local dictionaries' file and the engine's
+// in it, and the upgrade's copy is made of the file checked. `beforeOpen`,
+// when given, runs between the check of a local file and the engine's
 // opening of it: where a test changes what stands under the name, as
 // another member of the group could at that moment.
-void SetBeforeDictionaryOpen(std::function<void()> hook);
+void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
+                            const kv::db::ConnectionOptions& options, const QString& mainDatabaseName = {},
+                            const std::function<void()>& beforeOpen = {});
 
 // The owner's part on a server (kolvara --create-database and
 // --upgrade-database, which scripts/server-setup runs): makes or upgrades the

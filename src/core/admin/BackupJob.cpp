@@ -55,11 +55,7 @@ BackupJob::BackupJob(QObject* parent)
 BackupJob::~BackupJob()
 {
     jobs().removeOne(this);
-    if (m_process) {
-        m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(5000);
-    }
+    stopTool();
     if (m_thread) {
         m_thread->disconnect(this);
         m_thread->wait();
@@ -343,15 +339,9 @@ void BackupJob::abandon()
 {
     if (!m_running)
         return;
-    // nothing of the run is heard of again: its end would tell a failure
-    // The tool is gone before its copy is removed: a killed process is not
-    // yet ended when the signal is sent, and a session's end must leave
-    // nothing of it running or writing into the folder removed below.
-    if (m_process) {
-        m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(5000);
-    }
+    // nothing of the run is heard of again: its end would tell a failure;
+    // the tool is gone before its copy is removed below
+    stopTool();
     if (m_thread)
         m_thread->disconnect(this);
     dropCopy();
@@ -365,6 +355,17 @@ void BackupJob::dropCopy()
         m_heldCopy = -1;
     }
     m_work.reset();
+}
+
+void BackupJob::stopTool()
+{
+    if (!m_process)
+        return;
+    // A killed process is not yet ended when the signal is sent: waited for,
+    // so that nothing of it is left running or writing into the copy's folder.
+    m_process->disconnect(this);
+    m_process->kill();
+    m_process->waitForFinished(5000);
 }
 
 void BackupJob::abandonRunning()

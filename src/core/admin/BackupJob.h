@@ -93,6 +93,8 @@ private:
     void inWorker(std::function<QString()> work, std::function<void(const QString&)> done);
     void reportLine(const QString& line);
     void abandon();
+    // The tool's process killed and waited for, nothing of it heard of again.
+    void stopTool();
 
     BackupRequest m_request;
     QString m_archive;

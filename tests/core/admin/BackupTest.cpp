@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 
 #include <cerrno>
@@ -36,6 +37,7 @@
 #include <thread>
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -836,6 +838,54 @@ TEST_F(BackupTest, ServerCredentialsTravelOnlyInTheEnvironment)
     EXPECT_EQ(got[5], "PASS=Sl3pen-s");
     kv::zip::ZipReader zip(job.archivePath());
     EXPECT_EQ(zip.read("serveris.cpy").value_or(""), "kopija\n");
+}
+
+// The session's end gives up a backup whose tool is still writing the copy:
+// when it returns, the tool is gone (not left running, nor a process still
+// to be reaped) and the copy's folder with it; nothing of the run is told.
+// A stand-in tool that writes the copy over and over until it is killed.
+TEST_F(BackupTest, TheSessionsEndLeavesNoToolBehind)
+{
+    const QString tool = tempPath("gbak");
+    QFile script(tool);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n"
+                 "for last; do :; done\n"
+                 "echo \"$$\"\n"
+                 "while :; do echo kopija > \"$last\"; done\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(kv::settings::saveDatabaseCredentials({"BACKUPUSER", "Sl3pen-s", {}}));
+
+    BackupJob job;
+    QSignalSpy done(&job, &BackupJob::finished);
+    QSignalSpy lines(&job, &BackupJob::progress);
+    BackupRequest r = request();
+    // a server that does not answer: the tool is run all the same, as gbak
+    // reports such a server itself
+    r.databasePath = "127.0.0.1/1:/nav/STUDENTS.FDB";
+    r.preparation = ComposePreparationLine(tool, false);
+    ASSERT_EQ(job.start(r), QString());
+    // the tool's first line: its process id, said once it runs
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lines.isEmpty() || !done.isEmpty(); }, 180000));
+    ASSERT_TRUE(done.isEmpty()) << done.first().at(2).toString().toStdString();
+    bool number = false;
+    const pid_t pid = lines.first().at(0).toString().toInt(&number);
+    ASSERT_TRUE(number && pid > 0) << lines.first().at(0).toString().toStdString();
+    const QString folder = QFileInfo(job.copyPath()).path();
+    // writing the copy
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(job.copyPath()).size() > 0; }, 180000));
+
+    BackupJob::abandonRunning();
+
+    const int noSuchProcess = ::kill(pid, 0) == -1 ? errno : 0;
+    EXPECT_EQ(noSuchProcess, ESRCH) << "the tool is still there (running, or ended but not waited for)";
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the copy is left: " << job.copyPath().toStdString();
+    EXPECT_FALSE(job.isRunning());
+    kv::test::settleEvents();
+    EXPECT_EQ(done.count(), 0);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(tempPath("arhivi/kopija.zip")));
 }
 
 TEST_F(BackupTest, ArchiveIsMailedWhenAsked)

@@ -34,17 +34,22 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString main = args[1];
-    if (pause)
-        SetBeforeDictionaryOpen([] {
-            std::printf("checked\n");
-            std::fflush(stdout);
-            char line[16];
-            if (!std::fgets(line, sizeof line, stdin))
-                std::fprintf(stderr, "no line to go on\n");
-        });
+    const QString dictionaries = DictionaryDatabaseName(main, {});
     QStringList errors;
     try {
-        KaltepDati::instance().connect(main, DictionaryDatabaseName(main, {}));
+        if (pause) {
+            // opened as connect() opens them, the main database first; then
+            // connect() finds both open
+            KaltepDati::instance().KaltepMainDati().open(main);
+            OpenDictionaryDatabase(KaltepDati::instance().DBF_D(), dictionaries, {}, main, [] {
+                std::printf("checked\n");
+                std::fflush(stdout);
+                char line[16];
+                if (!std::fgets(line, sizeof line, stdin))
+                    std::fprintf(stderr, "no line to go on\n");
+            });
+        }
+        KaltepDati::instance().connect(main, dictionaries);
         FieldDictionary d;
         d.load(QStringLiteral("D_STUDENTS"), DatabaseReader(KaltepDati::instance().DBF_D().defaultTransaction()),
                [&errors](const QString& m) { errors << m; });
