@@ -101,6 +101,9 @@ enum ExitCode {
     NotThere = 3, // the database could not be opened at all: not there, or not readable
     InUse = 4,    // another program on this computer holds the database file
     LoginRefused = 5, // the server refused the user name and password
+    // the server's database is empty, left by a create cut off before its
+    // first commit: --create-database finishes it
+    Unfinished = 6,
 };
 
 int inUse(const QString& database)
@@ -233,7 +236,8 @@ int runCommandLine(int argc, char** argv)
         "Beidzot darbu, programma atbild ar kodu: 0 - izdarīts; 1 - neizdevās (iemesls izdrukāts); "
         "3 - datu bāzi nevar atvērt, jo tās nav (vai to nevar nolasīt); "
         "4 - datu bāzi šobrīd izmanto cita programma šajā datorā; "
-        "5 - datu bāzes serveris nepieņēma lietotāju un paroli."));
+        "5 - datu bāzes serveris nepieņēma lietotāju un paroli; "
+        "6 - datu bāze serverī ir tukša, jo tās izveide tika pārtraukta (to pabeidz --create-database)."));
     cli.addHelpOption();
     QCommandLineOption create(QStringLiteral("create-database"),
                               QStringLiteral("Izveido jaunu datu bāzi norādītajā vietā un beidz darbu."),
@@ -280,6 +284,12 @@ int runCommandLine(int argc, char** argv)
                 return failed(e, cli.value(upgrade), Step::Open);
             }
             if (!IsKolvaraDatabase(c)) {
+                // the create that left it so finishes it; the upgrade
+                // changes no database that is not ours
+                if (kv::db::isCutOffServerCreate(c)) {
+                    std::fprintf(stderr, "%s\n", qUtf8Printable(UnfinishedDatabaseMessage(cli.value(upgrade))));
+                    return Unfinished;
+                }
                 std::fprintf(stderr, "%s\n", qUtf8Printable(NotKolvaraDatabaseMessage));
                 return Failed;
             }

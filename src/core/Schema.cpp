@@ -19,6 +19,14 @@ QList<kv::db::Migration> ourMigrations()
 
 } // namespace
 
+QString UnfinishedDatabaseMessage(const QString& database)
+{
+    return QStringLiteral("Datu bāze %1 ir tukša: tās izveide tika pārtraukta (piemēram, apturot serveri), pirms tajā "
+                          "kaut kas tika ierakstīts. Izveidi pabeidz datu bāzes īpašnieks ar scripts/server-setup %1 "
+                          "vai kolvara --create-database %1.")
+        .arg(database);
+}
+
 bool IsKolvaraDatabase(kv::db::Connection& connection)
 {
     return kv::db::hasSchemaVersion(connection);

@@ -60,5 +60,8 @@ inline const QString UpgradeByOwnerMessage =
     QStringLiteral("Datu bāzes struktūra ir vecāka par šo programmas versiju, un jums nav tiesību to mainīt. "
                    "Vispirms datu bāzes struktūra jāatjauno tās īpašniekam (kolvara --upgrade-database).");
 inline const QString UpgradeFailedMessage = QStringLiteral("Datu bāzes struktūru neizdevās atjaunot; nekas nav mainīts.");
+// Told by the owner's upgrade of a server database that a create cut off
+// before its first commit left empty: the create finishes it.
+QString UnfinishedDatabaseMessage(const QString& database);
 
 } // namespace kv::core

@@ -67,8 +67,15 @@ void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
     // the workstation role there, an upgrade refused) is not kept open: the
     // next opening, after the owner has put it right, starts anew.
     try {
-        if (!kv::db::hasSchemaVersion(connection))
-            throw kv::db::DbError(QStringLiteral("Šī nav saraksta veidotāja vārdnīcas datu bāze: %1").arg(name));
+        if (!kv::db::hasSchemaVersion(connection)) {
+            // on a server, one a create cut off before its first commit left
+            // empty is made as one not there (the create finishes it)
+            if (!kv::db::isCutOffServerCreate(connection))
+                throw kv::db::DbError(QStringLiteral("Šī nav saraksta veidotāja vārdnīcas datu bāze: %1").arg(name));
+            connection.close();
+            kv::db::createMigratedDatabase(name, options, migrations);
+            connection.open(name, options);
+        }
         kv::db::upgradeDatabase(connection, migrations);
     } catch (const kv::db::DbError&) {
         try {

@@ -25,11 +25,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDir>
 #include <QMenu>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -848,6 +850,96 @@ TEST_F(StudentDocs, ARunTellsTheEnginesReasonsOnceInItsBox)
             EXPECT_FALSE(told.shown.contains(c.detail.section(": ", 1))) << told.shown.left(2000).toStdString();
         }
     }
+}
+
+// The two templates of the study card may each hold a picture under the
+// same name in other letter case (one office program saved "Image1.png",
+// another "image1.png"), which the package format takes for one name. The
+// joined document holds each picture under a name of its own, as that
+// format compares names: the program's own reader and python-docx open it,
+// each picture shows its own bytes, and every relationship reaches a part
+// of the package by its exact name.
+TEST_F(StudentDocs, TwoTemplatesPicturesNamedInOtherLetterCaseEachKeepTheirOwn)
+{
+    const int s = student("Anna", "Ozola", {{"PERS_KODS", "010101-11111"}});
+    const QString templates = tempPath("templates");
+    QStringList pictures;
+    for (const QColor colour : {QColor(Qt::blue), QColor(Qt::red)}) {
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(colour);
+        pictures << tempPath(QStringLiteral("bilde%1.png").arg(pictures.size() + 1));
+        ASSERT_TRUE(image.save(pictures.last(), "PNG"));
+    }
+    // made by python-docx, which names the picture image1.png; the first
+    // template's picture then renamed Image1.png with its relationship
+    ASSERT_EQ(kv::test::RunPython3(
+                  "import sys, os, zipfile, docx\n"
+                  "folder, first, second = sys.argv[1:4]\n"
+                  "def make(name, text, picture, media):\n"
+                  "    path = os.path.join(folder, name)\n"
+                  "    d = docx.Document()\n"
+                  "    d.add_paragraph(text)\n"
+                  "    d.add_picture(picture)\n"
+                  "    d.save(path)\n"
+                  "    with zipfile.ZipFile(path) as z:\n"
+                  "        parts = [(i.filename, z.read(i.filename)) for i in z.infolist()]\n"
+                  "    with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                  "        for part, data in parts:\n"
+                  "            if part == 'word/media/image1.png':\n"
+                  "                part = 'word/media/' + media\n"
+                  "            if part == 'word/_rels/document.xml.rels':\n"
+                  "                data = data.replace(b'media/image1.png', b'media/' + media.encode())\n"
+                  "            z.writestr(part, data)\n"
+                  "    print(' '.join(n for n in zipfile.ZipFile(path).namelist() if n.startswith('word/media/')))\n"
+                  "make('StudijuKarte_1.docx', '<UZVARDS> <VARDS>', first, 'Image1.png')\n"
+                  "make('StudijuKarte_2.docx', 'Otrā lapa', second, 'image1.png')\n",
+                  {templates, pictures[0], pictures[1]})
+                  .join(u'|'),
+              QStringLiteral("word/media/Image1.png|word/media/image1.png"));
+
+    prompts.files.push_back(QDir(templates).filePath("StudijuKarte_1.docx"));
+    StudyCardTwoDocument(request({}, s));
+
+    const QString file = QDir(tempPath("out")).filePath(StudentFileName(s, QStringLiteral("_StudijuKarte.docx")));
+    EXPECT_EQ(prompts.lastMessage(), kv::core::FileMadeText(QStringLiteral("Dokuments saglabāts failā :"), file));
+    try {
+        EXPECT_EQ(paragraphsOf(file).mid(0, 1), QStringList{"Ozola Anna"});
+    } catch (const kv::word::WordError& e) {
+        ADD_FAILURE() << "the program's own reader: " << e.text().toStdString();
+    }
+    // each part once as the format compares names; every relationship's
+    // target there by its exact name (as python-docx looks it up); each
+    // picture of the body with its own template's bytes
+    EXPECT_EQ(kv::test::RunPython3(
+                  "import sys, posixpath, zipfile, docx\n"
+                  "from xml.etree import ElementTree\n"
+                  "path, pictures = sys.argv[1], sys.argv[2:]\n"
+                  "z = zipfile.ZipFile(path)\n"
+                  "names = z.namelist()\n"
+                  "lowered = [n.lower() for n in names]\n"
+                  "print('twice:', ' '.join(sorted({n for n in lowered if lowered.count(n) > 1})))\n"
+                  "missing = []\n"
+                  "for rels in (n for n in names if n.endswith('.rels')):\n"
+                  "    folder = posixpath.dirname(posixpath.dirname(rels))\n"
+                  "    for r in ElementTree.fromstring(z.read(rels)):\n"
+                  "        target = r.get('Target')\n"
+                  "        if r.get('TargetMode') == 'External':\n"
+                  "            continue\n"
+                  "        part = target[1:] if target.startswith('/') else posixpath.normpath(posixpath.join(folder, target))\n"
+                  "        if part not in names:\n"
+                  "            missing.append(rels + ' ' + target)\n"
+                  "print('missing:', ' '.join(missing))\n"
+                  "d = docx.Document(path)\n"
+                  "print(d.paragraphs[0].text)\n"
+                  "A = '{http://schemas.openxmlformats.org/drawingml/2006/main}'\n"
+                  "R = '{http://schemas.openxmlformats.org/officeDocument/2006/relationships}'\n"
+                  "blips = list(d.element.body.iter(A + 'blip'))\n"
+                  "for blip, picture in zip(blips, pictures):\n"
+                  "    print(d.part.related_parts[blip.get(R + 'embed')].blob == open(picture, 'rb').read())\n"
+                  "print(len(blips), 'pictures')\n",
+                  {file, pictures[0], pictures[1]})
+                  .join(u'|'),
+              QStringLiteral("twice: |missing: |Ozola Anna|True|True|2 pictures"));
 }
 
 // A template damaged on its way (a part the filling leaves alone with a

@@ -53,6 +53,24 @@ inline bool startProgram(QProcess& p, const QTemporaryDir& dir, const QStringLis
     return startWithHome(p, dir, buildPath(QStringLiteral(KV_PROGRAM)), args, tmp);
 }
 
+// How the database's owner runs the program, and scripts/server-setup, on
+// the test server: SYSDBA, its password in ISC_PASSWORD (where the script
+// passes it on to the program), `home` (made here, with its temporary
+// folder) as the home, so none of anyone else's settings take part; KOLVARA
+// names the program for the script.
+inline QProcessEnvironment serverOwnerEnvironment(const QString& home)
+{
+    QDir().mkpath(home + QStringLiteral("/tmp"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
+    env.insert(QStringLiteral("ISC_PASSWORD"), testServerOptions().password);
+    env.insert(QStringLiteral("KOLVARA"), buildPath(QStringLiteral(KV_PROGRAM)));
+    return env;
+}
+
 // An ordinary user of the machine, as a clerk is: no root, no group of the
 // engine's. The ids are ones no account of the machine has (a test running
 // as root gives them to the program; no entry in /etc/passwd is needed).

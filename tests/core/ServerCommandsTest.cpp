@@ -94,16 +94,8 @@ protected:
     // SYSDBA with the password in ISC_PASSWORD, no installation file.
     Ran runAsOwner(const QStringList& args)
     {
-        const QString home = tempPath(QStringLiteral("ipasnieks"));
-        QDir().mkpath(home + QStringLiteral("/tmp"));
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
-        env.insert(QStringLiteral("ISC_PASSWORD"), kv::test::testServerOptions().password);
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(kv::test::serverOwnerEnvironment(tempPath(QStringLiteral("ipasnieks"))));
         return run(p, args);
     }
 

@@ -8,6 +8,7 @@
 #include "platform/settings/Settings.h"
 #include "support/HeldRows.h"
 #include "support/ProgramWait.h"
+#include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
 #include "ProgramRun.h"
 
@@ -99,6 +100,17 @@ QStringList schemaOf(const QString& database, const kv::db::ConnectionOptions& o
             QStringLiteral("SELECT 'grant ' || TRIM(RDB$RELATION_NAME) || ' ' || TRIM(RDB$PRIVILEGE) FROM RDB$USER_PRIVILEGES "
                            "WHERE RDB$USER = 'KOLVARA_DARBS'"),
             QStringLiteral("SELECT 'applied ' || NR FROM KV_SCHEMA_VERSION WHERE NR > 0"),
+            // the code page and the sort order of every text column, and of
+            // those the next migrations add
+            QStringLiteral("SELECT 'code page ' || TRIM(d.RDB$CHARACTER_SET_NAME) || ' sorted ' "
+                           "|| TRIM(c.RDB$DEFAULT_COLLATE_NAME) FROM RDB$DATABASE d "
+                           "JOIN RDB$CHARACTER_SETS c ON c.RDB$CHARACTER_SET_NAME = d.RDB$CHARACTER_SET_NAME"),
+            QStringLiteral("SELECT TRIM(rf.RDB$RELATION_NAME) || '.' || TRIM(rf.RDB$FIELD_NAME) || ' sorted ' "
+                           "|| TRIM(co.RDB$COLLATION_NAME) FROM RDB$RELATION_FIELDS rf "
+                           "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                           "JOIN RDB$COLLATIONS co ON co.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID "
+                           "AND co.RDB$COLLATION_ID = COALESCE(rf.RDB$COLLATION_ID, f.RDB$COLLATION_ID, 0) "
+                           "WHERE COALESCE(rf.RDB$SYSTEM_FLAG, 0) = 0"),
         };
         for (const QString& sql : statements)
             for (const auto& row : Query::select(tr, sql).rows)
@@ -317,8 +329,11 @@ TEST_P(UpgradeKill, TheSameCommandRunAgainCompletesTheDatabase)
 
 // The kill points: before a statement, inside a migration's commit (the
 // engine writing its metadata), before the finished copy takes the file's
-// place and once it has taken it; early, middle and last migrations. On a server also between the
-// clean-up's making of its tables and their drop.
+// place and once it has taken it; early, middle and last migrations. A
+// create also once the engine has made the database, before its first
+// commit (on a server the two are not one step: the database is left
+// there, empty). On a server also between the clean-up's making of its
+// tables and their drop.
 std::vector<KillPoint> killPoints()
 {
     const int last = lastMigration();
@@ -338,6 +353,8 @@ std::vector<KillPoint> killPoints()
                 out.push_back({mode, 900, "commit", delay, server});
             out.push_back({mode, last, "commit", 0, server});
             out.push_back({mode, last, "commit", 5000, server});
+            if (QByteArray(mode) == "create")
+                out.push_back({mode, 1, "created", 0, server}); // the new database made, its first commit not in
             if (!server) {
                 out.push_back({mode, last, "replace", 0, server});
                 out.push_back({mode, last, "placed", 0, server});
@@ -450,6 +467,153 @@ INSTANTIATE_TEST_SUITE_P(EmbeddedAndServer, UpgradeLeftovers, ::testing::Values(
                          [](const ::testing::TestParamInfo<bool>& param) {
                              return std::string(param.param ? "server" : "embedded");
                          });
+
+// A create on a server cut off once the server has made the database and
+// before its first commit (the server stopped, the program killed) leaves an
+// empty database there. The owner's upgrade says so and what finishes it,
+// and changes nothing (exit code 6); scripts/server-setup finishes it, and
+// the list generator's dictionaries left so beside it: the same schema as a
+// database made in one go, its Latvian sort order included (the create run
+// again, see UpgradeKill). A database that holds anything else, or was made
+// otherwise, is not the program's to finish: both commands refuse it, and it
+// stays as it was.
+class CutOffServerCreate : public ::testing::Test, protected UpgradeFixture {
+protected:
+    void SetUp() override
+    {
+        if (!prepare(true))
+            GTEST_SKIP() << "KV_TEST_SERVER is not set: the Firebird server tests are skipped";
+    }
+    void TearDown() override { cleanUp(); }
+
+    // A create of `database` cut off before its first commit.
+    static void cutOff(const QString& database)
+    {
+        ASSERT_EQ(runProbe({"create", 1, "created", 0, true}, database), SIGKILL) << database.toStdString();
+    }
+
+    // `program` (kolvara, scripts/server-setup) run as the database's owner
+    // runs it.
+    kv::test::RunResult asOwner(const QString& program, const QStringList& args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(kv::test::serverOwnerEnvironment(m_dir.filePath(QStringLiteral("ipasnieks"))));
+        p.start(program, args);
+        kv::test::RunResult r;
+        if (!kv::test::WaitStarted(p) || !kv::test::WaitFinished(p))
+            return r;
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        return r;
+    }
+    kv::test::RunResult kolvara(const QStringList& args)
+    {
+        return asOwner(kv::test::buildPath(QStringLiteral(KV_PROGRAM)), args);
+    }
+
+    // What the database holds of anyone's (tables, sequences) and its code page.
+    QStringList contentsOf(const QString& database) const
+    {
+        Connection c;
+        c.open(database, m_options);
+        QStringList out;
+        {
+            kv::db::Transaction tr(c, kv::db::Transaction::Access::ReadOnly);
+            for (const auto& row : Query::select(tr, QStringLiteral(
+                     "SELECT 'table ' || TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                     "UNION ALL SELECT 'sequence ' || TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS "
+                     "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                     "UNION ALL SELECT 'code page ' || TRIM(COALESCE(RDB$CHARACTER_SET_NAME, 'NONE')) FROM RDB$DATABASE")).rows)
+                out << row[0].toString();
+        }
+        c.close();
+        out.sort();
+        return out;
+    }
+};
+
+TEST_F(CutOffServerCreate, ServerSetupFinishesWhatTheCreateBeganAndNothingElse)
+{
+    const QString dictionaries = kv::test::testServer() + u':' + m_dir.filePath(QStringLiteral("KALTEP.FDB"));
+    cutOff(m_database);
+    cutOff(dictionaries);
+    const QStringList empty{QStringLiteral("code page WIN1257")};
+    ASSERT_EQ(contentsOf(m_database), empty);
+    ASSERT_EQ(contentsOf(dictionaries), empty);
+
+    const kv::test::RunResult upgrade = kolvara({QStringLiteral("--upgrade-database"), m_database});
+    EXPECT_EQ(upgrade.exitCode, 6) << upgrade.said.toStdString();
+    EXPECT_EQ(upgrade.said, kv::core::UnfinishedDatabaseMessage(m_database) + u'\n');
+    EXPECT_EQ(contentsOf(m_database), empty);
+
+    const kv::test::RunResult setup = asOwner(kv::test::sourcePath(QStringLiteral("scripts/server-setup")), {m_database});
+    EXPECT_EQ(setup.exitCode, 0) << setup.said.toStdString();
+    EXPECT_TRUE(setup.said.startsWith(QStringLiteral("Datu bāzes izveide bija pārtraukta; to pabeidz.\n"
+                                                     "Datu bāze izveidota: %1\nSaraksta veidotāja vārdnīcas: %2\n")
+                                          .arg(m_database, dictionaries)))
+        << setup.said.toStdString();
+    expectCompleteAndAccepted();
+    QList<int> listgen;
+    for (const kv::db::Migration& m : kv::db::loadMigrations(kv::test::sourcePath(QStringLiteral("db/listgen"))))
+        listgen << m.number;
+    {
+        Connection c;
+        c.open(dictionaries, m_options);
+        EXPECT_EQ(kv::db::appliedMigrations(c), listgen);
+        c.close();
+    }
+    EXPECT_TRUE(schemaOf(dictionaries, m_options).contains(QStringLiteral("code page WIN1257 sorted WIN1257_LV")));
+
+    // somebody else's: never finished, never changed
+    const struct {
+        const char* what;
+        const char* file;
+        QString statement; // run in a database a cut-off create left
+        QStringList contents;
+    } others[] = {
+        {"a table of someone's", "TABULA.FDB", QStringLiteral("CREATE TABLE CITS (A INTEGER)"),
+         {QStringLiteral("code page WIN1257"), QStringLiteral("table CITS")}},
+        {"a sequence of someone's", "VIRKNE.FDB", QStringLiteral("CREATE SEQUENCE CITS"),
+         {QStringLiteral("code page WIN1257"), QStringLiteral("sequence CITS")}},
+        {"its sort order set by someone", "KARTOTA.FDB",
+         QStringLiteral("ALTER CHARACTER SET WIN1257 SET DEFAULT COLLATION WIN1257_LV"), {QStringLiteral("code page WIN1257")}},
+        {"made with another code page", "UTF8.FDB", {}, {QStringLiteral("code page UTF8")}},
+    };
+    for (const auto& o : others) {
+        SCOPED_TRACE(o.what);
+        const QString database = kv::test::testServer() + u':' + m_dir.filePath(QString::fromLatin1(o.file));
+        if (o.statement.isEmpty()) {
+            QProcess isql;
+            isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q")});
+            ASSERT_TRUE(kv::test::WaitStarted(isql));
+            isql.write(QStringLiteral("CREATE DATABASE '%1' USER '%2' PASSWORD '%3' DEFAULT CHARACTER SET UTF8;\n")
+                           .arg(database, m_options.user, m_options.password)
+                           .toUtf8());
+            isql.closeWriteChannel();
+            ASSERT_TRUE(kv::test::WaitFinished(isql));
+            ASSERT_EQ(isql.exitCode(), 0) << isql.readAllStandardError().toStdString();
+        } else {
+            cutOff(database);
+            Connection c;
+            c.open(database, m_options);
+            // waits while the server still holds the killed create's work
+            kv::db::Transaction tr(c, kv::db::Transaction::Access::ReadWrite, 60);
+            Query::execute(tr, o.statement);
+            tr.commit();
+            c.close();
+        }
+        ASSERT_EQ(contentsOf(database), o.contents);
+        const kv::test::RunResult upgraded = kolvara({QStringLiteral("--upgrade-database"), database});
+        EXPECT_EQ(upgraded.exitCode, 1) << upgraded.said.toStdString();
+        EXPECT_EQ(upgraded.said, kv::core::NotKolvaraDatabaseMessage + u'\n');
+        const kv::test::RunResult create = kolvara({QStringLiteral("--create-database"), database});
+        EXPECT_EQ(create.exitCode, 1) << create.said.toStdString();
+        EXPECT_TRUE(create.said.startsWith(
+            QStringLiteral("Datu bāze jau ir, un tā nav Kolvaras datu bāze: %1").arg(database)))
+            << create.said.toStdString();
+        EXPECT_EQ(contentsOf(database), o.contents);
+    }
+}
 
 // The program itself, `kolvara --upgrade-database FILE`, killed at a moment
 // of the time a whole upgrade takes (start-up and the copy early, the

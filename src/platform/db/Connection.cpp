@@ -298,15 +298,14 @@ void Connection::setForcedWrites(const QString& databaseName, const ConnectionOp
 }
 
 void Connection::createDatabase(const QString& databaseName, const ConnectionOptions& options, bool forcedWrites,
-                                const QList<QByteArray>& firstStatements)
+                                const QList<QByteArray>& firstStatements, const std::function<void()>& beforeFirstCommit)
 {
     withAttachment(databaseName, options, true, forcedWrites ? -1 : 0, [&](ThrowStatusWrapper& status, IAttachment* att) {
-        // Latvian sort order for every text column of the database's own code page
-        const char* ddl = "ALTER CHARACTER SET WIN1257 SET DEFAULT COLLATION WIN1257_LV";
         ITransaction* tr = att->startTransaction(&status, 0, nullptr);
-        att->execute(&status, tr, 0, ddl, 3, nullptr, nullptr, nullptr, nullptr);
-        for (const QByteArray& statement : firstStatements)
+        for (const QByteArray& statement : firstTransaction(firstStatements))
             att->execute(&status, tr, 0, statement.constData(), 3, nullptr, nullptr, nullptr, nullptr);
+        if (beforeFirstCommit)
+            beforeFirstCommit();
         tr->commit(&status);
         att->detach(&status);
     });
@@ -316,6 +315,13 @@ void Connection::createDatabase(const QString& databaseName, const ConnectionOpt
     if (isLocalDatabaseFile(databaseName) && ::chmod(QFile::encodeName(databaseName).constData(), S_IRUSR | S_IWUSR) != 0)
         throw DbError(QStringLiteral("Datu bāzes failam neizdevās liegt piekļuvi citiem (%1): %2")
                           .arg(databaseName, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+QList<QByteArray> Connection::firstTransaction(const QList<QByteArray>& firstStatements)
+{
+    // Latvian sort order for every text column of the database's own code page
+    return QList<QByteArray>{QByteArrayLiteral("ALTER CHARACTER SET WIN1257 SET DEFAULT COLLATION WIN1257_LV")}
+        + firstStatements;
 }
 
 bool WriteOpen(const Connection& connection)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QByteArray>
 #include <QList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -86,10 +87,17 @@ public:
     // Creates a new dialect-3 database with default character set WIN1257.
     // Without forced writes the engine does not wait for the disk at each
     // commit: only for a file nobody uses yet (see setForcedWrites).
-    // `firstStatements` run in the database's first transaction, committed
-    // with the creation itself (what marks the database as ours).
+    // The database's first transaction runs firstTransaction(firstStatements)
+    // (what marks the database as ours) and commits right after the
+    // creation; `beforeFirstCommit` is called before it commits. On a server
+    // the two are not one step: cut off between them (the server stopped,
+    // the program killed), the database is left there empty.
     static void createDatabase(const QString& databaseName, const ConnectionOptions& options = {},
-                               bool forcedWrites = true, const QList<QByteArray>& firstStatements = {});
+                               bool forcedWrites = true, const QList<QByteArray>& firstStatements = {},
+                               const std::function<void()>& beforeFirstCommit = {});
+    // What a new database's first transaction runs: the Latvian sort order
+    // as the default of its code page, then `firstStatements`.
+    static QList<QByteArray> firstTransaction(const QList<QByteArray>& firstStatements);
     // Turns the database's forced writes on or off (owner only).
     static void setForcedWrites(const QString& databaseName, const ConnectionOptions& options, bool on);
 

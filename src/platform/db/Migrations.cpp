@@ -368,6 +368,35 @@ void createSchemaVersionTable(Connection& c)
     tr.commit();
 }
 
+bool isCutOffServerCreate(Connection& c)
+{
+    if (isLocalDatabaseFile(c.databaseName()))
+        return false;
+    // nothing of anyone's: no table or view, routine, sequence, exception,
+    // trigger, role, domain, collation, filter or mapping of its own
+    static const char* const kinds[] = {"RDB$RELATIONS", "RDB$PROCEDURES", "RDB$FUNCTIONS", "RDB$PACKAGES",
+                                        "RDB$GENERATORS", "RDB$EXCEPTIONS", "RDB$TRIGGERS", "RDB$ROLES",
+                                        "RDB$FIELDS", "RDB$COLLATIONS", "RDB$FILTERS", "RDB$AUTH_MAPPING"};
+    QStringList counts;
+    for (const char* kind : kinds)
+        counts << QStringLiteral("(SELECT COUNT(*) FROM %1 WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0)").arg(QLatin1String(kind));
+    Transaction tr(c, Transaction::Access::ReadOnly);
+    const RowSet found = Query::select(
+        tr, QStringLiteral("SELECT %1, TRIM(COALESCE(d.RDB$CHARACTER_SET_NAME, '')), m.MON$SQL_DIALECT, "
+                           "(SELECT TRIM(RDB$DEFAULT_COLLATE_NAME) FROM RDB$CHARACTER_SETS "
+                           "WHERE RDB$CHARACTER_SET_NAME = 'WIN1257') "
+                           "FROM RDB$DATABASE d CROSS JOIN MON$DATABASE m")
+                .arg(counts.join(QStringLiteral(" + "))));
+    tr.commit();
+    if (found.isEmpty())
+        return false;
+    // made as a create of ours makes a database (Connection::createDatabase),
+    // its first transaction, the Latvian sort order with it, not in
+    const QVariantList& row = found.rows[0];
+    return row[0].toLongLong() == 0 && row[1].toString() == QLatin1String("WIN1257") && row[2].toInt() == 3
+        && row[3].toString() == QLatin1String("WIN1257");
+}
+
 bool isLocalDatabaseFile(const QString& name)
 {
     const qsizetype colon = name.indexOf(u':');
@@ -497,27 +526,32 @@ QList<int> applyMigrations(Connection& c, const QList<Migration>& migrations, co
 
 namespace {
 
+// What a new database of ours runs in its first transaction, besides the
+// Latvian sort order (Connection::firstTransaction).
+QList<QByteArray> ourFirstStatements()
+{
+    return {schemaVersionTableStatement()};
+}
+
 void buildDatabase(const QString& name, const ConnectionOptions& options, bool forcedWrites,
                    const QList<Migration>& migrations, const MigrationOptions& hooks)
 {
-    Connection::createDatabase(name, options, forcedWrites, {schemaVersionTableStatement()});
+    Connection::createDatabase(name, options, forcedWrites, ourFirstStatements(), hooks.beforeFirstCommit);
     Connection c;
     c.open(name, options);
     applyMigrations(c, migrations, hooks);
     c.close();
 }
 
-// Whether the open database holds nothing of anyone's: no table, view or
-// procedure of its own. A server database in that state at the path a create
-// names is one whose create was cut off before its first commit.
-bool isBare(Connection& c)
+// The first transaction that a create cut off did not commit, committed now.
+// Right after the cut the server may still hold the cut one's uncommitted
+// work (until it has seen that the program is gone): waited for.
+void finishCutOffCreate(Connection& c)
 {
-    Transaction tr(c, Transaction::Access::ReadOnly);
-    return Query::scalar(tr, QStringLiteral(
-               "SELECT (SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) "
-               "+ (SELECT COUNT(*) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) FROM RDB$DATABASE"))
-               .toInt()
-        == 0;
+    Transaction tr(c, Transaction::Access::ReadWrite, kMigrationWaitSeconds);
+    for (const QByteArray& statement : Connection::firstTransaction(ourFirstStatements()))
+        Query::execute(tr, QString::fromUtf8(statement));
+    tr.commit();
 }
 
 void createOnServer(const QString& name, const ConnectionOptions& options, const QList<Migration>& migrations,
@@ -530,8 +564,8 @@ void createOnServer(const QString& name, const ConnectionOptions& options, const
         buildDatabase(name, options, true, migrations, hooks); // not there yet (any other fault is told by the create)
         return;
     }
-    if (isBare(c))
-        createSchemaVersionTable(c);
+    if (isCutOffServerCreate(c))
+        finishCutOffCreate(c);
     else if (!hasSchemaVersion(c))
         throw DbError(QStringLiteral("Datu bāze jau ir, un tā nav Kolvaras datu bāze: %1").arg(name));
     else if (pendingMigrations(c, migrations).isEmpty())

@@ -50,6 +50,9 @@ struct MigrationOptions {
     // Called when the clean-up before the migrations has made its tables
     // (committed) and not yet dropped them.
     std::function<void()> afterCleanUpTablesMade = {};
+    // Called when a create has had the engine make the new database and run
+    // its first statements, before they commit (Connection::createDatabase).
+    std::function<void()> beforeFirstCommit = {};
 };
 
 // Applies, in order, each migration the database has not recorded yet. Each
@@ -64,6 +67,14 @@ struct MigrationOptions {
 // KV_SCHEMA_VERSION is refused and left untouched. Returns the numbers applied.
 QList<int> applyMigrations(Connection& connection, const QList<Migration>& migrations,
                            const MigrationOptions& options = {});
+
+// Whether the open database is one on a server that a create cut off
+// between the server's making it and its first commit left there (the server
+// stopped, the program killed): made as a create of ours makes one (dialect
+// 3, code page WIN1257) and holding nothing of anyone's, nothing but the
+// engine's own. Only createMigratedDatabase finishes one; a database that
+// holds anything else, or was made otherwise, is nobody's to finish.
+bool isCutOffServerCreate(Connection& connection);
 
 // Whether `name` is a file this process opens with the embedded engine:
 // "host:/path" and "host/port:/path" name a server ("C:/path" is a file).
@@ -101,9 +112,9 @@ QList<int> upgradeDatabase(Connection& connection, const QList<Migration>& migra
 // `groupFrom` (the database whose users use this one too), it takes that
 // file's group and group rights (giveGroupAccessOf) right before it takes its
 // name. On a server each migration commits by itself: a create cut off
-// half-way (the database there bare, or ours with migrations still to come)
-// is completed by running it again; a complete database of ours, or
-// anybody else's, is refused.
+// half-way (the database there empty, isCutOffServerCreate, or ours with
+// migrations still to come) is completed by running it again; a complete
+// database of ours, or anybody else's, is refused.
 void createMigratedDatabase(const QString& name, const ConnectionOptions& options, const QList<Migration>& migrations,
                             const MigrationOptions& hooks = {}, const QString& groupFrom = {});
 

@@ -194,6 +194,13 @@ std::optional<QByteArray> contents(zip_source_t* memory)
     return whole ? std::optional<QByteArray>(bytes) : std::nullopt;
 }
 
+// A part's name as the package format compares part names: its ASCII
+// letters in any case are one name (every other character as it is).
+QByteArray comparedName(const QString& name)
+{
+    return name.toUtf8().toLower();
+}
+
 } // namespace
 
 Package Package::read(const QString& path)
@@ -216,7 +223,7 @@ Package Package::unpack(zip_t* archive, const QString& path)
     Package package;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     quint64 total = 0;
-    QSet<QByteArray> seen; // part names as the package format compares them: ASCII letters in any case
+    QSet<QByteArray> seen; // part names as the package format compares them (comparedName)
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0)
@@ -235,7 +242,7 @@ Package Package::unpack(zip_t* archive, const QString& path)
         // one would be filled and the other written over it. A folder's
         // entry is no part.
         if (!name.endsWith(u'/')) {
-            const QByteArray compared = name.toUtf8().toLower();
+            const QByteArray compared = comparedName(name);
             if (seen.contains(compared)) {
                 zip_discard(archive);
                 throw WordError(QStringLiteral("Fails \"%1\" ir bojāts (daļa %2 atkārtojas) !!!").arg(path, name));
@@ -347,8 +354,9 @@ std::optional<Package> KeptPackages::read(const QString& path)
 
 int Package::indexOf(const QString& name) const
 {
+    const QByteArray compared = comparedName(name);
     for (int i = 0; i < m_parts.size(); ++i)
-        if (m_parts[i].name == name)
+        if (m_parts[i].name.size() == name.size() && comparedName(m_parts[i].name) == compared)
             return i;
     return -1;
 }
@@ -370,7 +378,7 @@ void Package::set(const QString& name, const QByteArray& data)
     if (i < 0)
         m_parts.append({name, data, {}, 0, false});
     else
-        m_parts[i] = {name, data, {}, 0, false};
+        m_parts[i] = {m_parts[i].name, data, {}, 0, false}; // under the name the relationships give it
 }
 
 QStringList Package::names() const

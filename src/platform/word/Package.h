@@ -45,6 +45,10 @@ public:
     // part is checked whole, so only sound parts are ever copied on.
     static Package read(const QString& path);
 
+    // A part is named as the package format compares part names: its ASCII
+    // letters in any case are one name ("word/media/Image1.png" is
+    // "word/media/image1.png"), as they are for a package read. Setting a
+    // part there already keeps the name it has.
     bool has(const QString& name) const;
     QByteArray data(const QString& name) const; // empty when missing
     void set(const QString& name, const QByteArray& data);

@@ -11,11 +11,12 @@
 // takes the file's place), "placed" (killed once the finished file has taken
 // its name, before its work folder is removed), "plant" (not killed: a file
 // "planted" is put under the database's name just before the finished file
-// takes it, as another program could) or "clearing" (killed when the
+// takes it, as another program could), "clearing" (killed when the
 // clean-up before the migrations has made its tables and not yet dropped
-// them). Credentials of a server come from KV_TEST_SERVER_USER and
-// KV_TEST_SERVER_PASSWORD. Exit 0: not killed (the point was never
-// reached); 2: a usage or database error.
+// them) or "created" (killed when the engine has made the new database and
+// its first statements have run, before they commit). Credentials of a
+// server come from KV_TEST_SERVER_USER and KV_TEST_SERVER_PASSWORD. Exit 0:
+// not killed (the point was never reached); 2: a usage or database error.
 //
 //   kv_upgrade_probe hold DATABASE
 //
@@ -104,6 +105,10 @@ int main(int argc, char** argv)
     };
     hooks.afterCleanUpTablesMade = [&] {
         if (point == QLatin1String("clearing"))
+            die();
+    };
+    hooks.beforeFirstCommit = [&] {
+        if (point == QLatin1String("created"))
             die();
     };
     try {

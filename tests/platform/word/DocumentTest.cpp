@@ -499,6 +499,69 @@ TEST_F(WordDocument, APackageHoldingAPartTwiceIsRefusedAsDamaged)
     }
 }
 
+// A folder's entry is no part: a template packed with its folders' entries
+// (as `zip -r` packs an unpacked one), one whose folder entry stands twice
+// (a script appending a picture with its folder, Python's ZipFile.mkdir in
+// append mode) or in another letter case is read, filled and saved as any
+// other, and the saved document read by python-docx.
+TEST_F(WordDocument, FolderEntriesAreNoPartsAndNeverRepeatedOnes)
+{
+    Fixture f;
+    f.body = p(QStringLiteral("Vārds: [V]"));
+    f.media = {{QStringLiteral("logo.png"), randomBytes(256)}};
+    const QString unpacked = path(QStringLiteral("atpakota"));
+    f.write(path(QStringLiteral("veidne.docx")));
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-qq"), path(QStringLiteral("veidne.docx")),
+                                          QStringLiteral("-d"), unpacked});
+    ASSERT_TRUE(kv::test::WaitFinished(unzip));
+    ASSERT_EQ(unzip.exitCode(), 0) << unzip.readAllStandardError().toStdString();
+    const struct {
+        const char* what;
+        QStringList folders; // added in append mode after `zip -r`
+    } cases[] = {
+        {"packed by zip -r", {}},
+        {"a folder's entry twice", {QStringLiteral("word/media"), QStringLiteral("word")}},
+        {"a folder's entry in another letter case", {QStringLiteral("Word/Media")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path(QStringLiteral("mapes.docx"));
+        QFile::remove(file);
+        QProcess zip;
+        zip.setWorkingDirectory(unpacked);
+        zip.start(QStringLiteral("zip"), {QStringLiteral("-qrX"), file, QStringLiteral(".")});
+        ASSERT_TRUE(kv::test::WaitFinished(zip));
+        ASSERT_EQ(zip.exitCode(), 0) << zip.readAllStandardError().toStdString();
+        const QStringList folders = kv::test::RunPython3(
+            QStringLiteral("import sys, warnings, zipfile\n"
+                           "warnings.simplefilter('ignore')\n"
+                           "with zipfile.ZipFile(sys.argv[1], 'a') as z:\n"
+                           "    for folder in sys.argv[2:]: z.mkdir(folder)\n"
+                           "print(' '.join(sorted(i.filename for i in zipfile.ZipFile(sys.argv[1]).infolist() "
+                           "if i.is_dir())))"),
+            QStringList{file} + c.folders);
+        ASSERT_EQ(folders.size(), 1);
+        // the folders' entries are there, each of them as often as the case says
+        for (const QString& folder : {QStringLiteral("word/"), QStringLiteral("word/media/")})
+            EXPECT_EQ(folders[0].split(u' ').count(folder), 1 + c.folders.count(folder.chopped(1))) << folders[0].toStdString();
+        const QString out = path(QStringLiteral("dokuments.docx"));
+        try {
+            Document doc = Document::open(file);
+            doc.paragraphs()[0].range().replaceAll(QStringLiteral("[V]"), QStringLiteral("Līga Ābele"));
+            doc.save(out);
+        } catch (const WordError& e) {
+            ADD_FAILURE() << e.text().toStdString();
+            continue;
+        }
+        EXPECT_EQ(kv::test::RunPython3(QStringLiteral("import sys, docx\n"
+                                                      "d = docx.Document(sys.argv[1])\n"
+                                                      "print(d.paragraphs[0].text)"),
+                                       {out}),
+                  QStringList{QStringLiteral("Vārds: Līga Ābele")});
+    }
+}
+
 // A part the program cannot read whole is told for what it is: an encrypted
 // one (the flag a zip tool sets for a password) as encrypted, one packed
 // with a method the zip library does not read (LZMA as Python writes it, or
