@@ -377,8 +377,9 @@ TEST_F(BackupTest, GbakProcessBacksUpALocalFileNobodyHoldsOpen)
 
 // A backup that cannot make its copy says so and makes no archive: the
 // engine's or the tool's words behind the box's details; the program's own
-// refusal of a file (it names the file, why, and what to do) in the box
-// itself, as every refusal of the program's is told.
+// refusal of a file or of the way to it (it names the file or the folder,
+// why, and what to do) in the box itself, as every refusal of the
+// program's is told.
 TEST_F(BackupTest, FailedCopyIsReportedAsFailureWithoutArchive)
 {
     // another's database under a name in the program's own data folder is
@@ -402,6 +403,15 @@ TEST_F(BackupTest, FailedCopyIsReportedAsFailureWithoutArchive)
         {"local file that does not exist", tempPath("nav/STUDENTS.FDB"), {}},
         {"server that does not answer", "127.0.0.1/1:/nav/STUDENTS.FDB", {}},
         {"link planted in the data folder", planted, "Kolvara neizmanto failu " + planted + " !!!\n"},
+        // the engine opens the file by its name twice: nobody else may change what it leads to
+        {"a folder every user may write in on the way", tempPath("visiem/STUDENTS.FDB"),
+         "Kolvara neatver datu bāzi " + tempPath("visiem/STUDENTS.FDB") + " !!!\nMapē " + tempPath("visiem")
+             + " drīkst rakstīt visi datora lietotāji, un tai nav t bita (sticky)",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(tempPath("visiem")));
+             ASSERT_EQ(::chmod(QFile::encodeName(tempPath("visiem")).constData(), 0777), 0);
+             ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), tempPath("visiem/STUDENTS.FDB")));
+         }},
         // the server's login is read from a file that is not the user's own
         {"the installation file a link", "127.0.0.1/1:/nav/STUDENTS.FDB",
          "Kolvara neizmanto failu " + installation + " !!!\n",
