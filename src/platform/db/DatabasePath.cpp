@@ -117,6 +117,14 @@ WalkedPath walkPath(const QString& path)
         return refuse({QStringLiteral("/"), PathRefusal::Reason::NotLooked, {}, {}, {}, systemText(errno)});
     if (auto refused = judgeFolder(QStringLiteral("/"), folders[0]))
         return refuse(std::move(*refused));
+    // the name leads nowhere from `at` on: what is left of it is where it would be
+    const auto notThere = [&out, &todo](const QByteArray& at) {
+        QByteArray rest = at;
+        for (const QByteArray& part : todo)
+            rest += '/' + part;
+        out.file = QFile::decodeName(rest);
+        return out;
+    };
     int links = 0;
     while (!todo.empty()) {
         const QByteArray name = todo.front();
@@ -136,12 +144,7 @@ WalkedPath walkPath(const QString& path)
             const int failed = errno;
             if (failed != ENOENT && failed != ENOTDIR)
                 return refuse({place, PathRefusal::Reason::NotLooked, {}, {}, {}, systemText(failed)});
-            // not there: whatever follows is where it would be
-            QByteArray rest = at;
-            for (const QByteArray& part : todo)
-                rest += '/' + part;
-            out.file = QFile::decodeName(rest);
-            return out;
+            return notThere(at);
         }
         // in a folder others may write in (it has the sticky bit, or it was
         // refused above), only what the user or root owns stays as it is
@@ -157,6 +160,8 @@ WalkedPath walkPath(const QString& path)
             if (n < 0 || size_t(n) >= target.size())
                 return refuse({place, PathRefusal::Reason::NotLooked, {}, {}, {}, systemText(n < 0 ? errno : ENAMETOOLONG)});
             const QByteArray to(target.data(), n);
+            if (to.isEmpty()) // as the system takes it
+                return notThere(at);
             names.pop_back();
             if (to.startsWith('/')) {
                 names.clear();
@@ -171,14 +176,8 @@ WalkedPath walkPath(const QString& path)
             folders.push_back(st);
             continue;
         }
-        if (!todo.empty()) {
-            // a file where a folder should be: the name leads nowhere
-            QByteArray rest = at;
-            for (const QByteArray& part : todo)
-                rest += '/' + part;
-            out.file = QFile::decodeName(rest);
-            return out;
-        }
+        if (!todo.empty()) // a file where a folder should be
+            return notThere(at);
         out.file = place;
         out.exists = true;
         return out;

@@ -721,12 +721,15 @@ TEST(BackupLeftCopies, TheNextStartRemovesAHalfPackedArchiveWithTheCopy)
         ASSERT_FALSE(home.isEmpty());
         const QString db = home + QStringLiteral("/LIELA.FDB");
         ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/arhivi")));
-        ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), db));
-        ASSERT_EQ(::chmod(QFile::encodeName(db).constData(), 0600), 0);
+        // filled in the test's own folder: the test's user opens no
+        // database in a folder the clerk could put another file in
+        const QString filled = dir.filePath(QStringLiteral("LIELA.FDB"));
+        ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), filled));
+        ASSERT_EQ(::chmod(QFile::encodeName(filled).constData(), 0600), 0);
         {
             // rows of random text, which packing takes its time over
             kv::db::Connection c;
-            c.open(db);
+            c.open(filled);
             for (const char* sql :
                  {"CREATE TABLE KV_SMAGS (T VARCHAR(8000))",
                   // each row 222 new identifiers, from the rows of a system table
@@ -739,6 +742,7 @@ TEST(BackupLeftCopies, TheNextStartRemovesAHalfPackedArchiveWithTheCopy)
             }
             c.close();
         }
+        ASSERT_TRUE(QFile::rename(filled, db));
         if (clerk) {
             for (const QString& path : {home + QStringLiteral("/arhivi"), db})
                 ASSERT_TRUE(kv::test::chownAll(path, kv::test::programUser(), kv::test::programUser()));
