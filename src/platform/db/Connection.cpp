@@ -265,8 +265,7 @@ void Connection::open(const QString& databaseName, const ConnectionOptions& opti
     }
     if (held != engineFileId(file->device, file->inode)) {
         closeQuietly();
-        using Reason = kv::settings::FileRefusal::Reason;
-        throw Refused(kv::settings::refusalMessage(kv::settings::FileRefusal{databaseName, Reason::Link, {}, {}}));
+        throw Refused(kv::settings::refusalMessage(kv::settings::replacedFileRefusal(databaseName)));
     }
 }
 

@@ -65,8 +65,9 @@ public:
     // the name. What stands there may change before the engine opens it (a
     // link put in its place by whoever may write the folder), so the engine
     // must hold that very file open; else it is closed again at once, before
-    // anything is read or run in it, and refused (Refused) as a link under
-    // the name. Kept: opening it again after an upgrade asks the same.
+    // anything is read or run in it, and refused (Refused), telling what
+    // stands under the name now. Kept: opening it again after an upgrade
+    // asks the same.
     void open(const QString& databaseName, const ConnectionOptions& options = {},
               std::optional<kv::settings::FileIdentity> file = {});
     // Rolls back every transaction still active on it, then detaches.

@@ -199,8 +199,7 @@ DatabaseFileCopy::DatabaseFileCopy(const QString& path, std::optional<kv::settin
     }
     if (of && *of != kv::settings::FileIdentity{quint64(st.st_dev), quint64(st.st_ino)}) {
         closeQuietly(m_lock);
-        using Reason = kv::settings::FileRefusal::Reason;
-        throw Refused(kv::settings::refusalMessage(kv::settings::FileRefusal{path, Reason::Link, {}, {}}));
+        throw Refused(kv::settings::refusalMessage(kv::settings::replacedFileRefusal(path)));
     }
 
     // only root may put another file in the place of root's file in a
