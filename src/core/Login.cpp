@@ -238,6 +238,9 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
         read.rollback(); // nothing of the session's reading holds a table the upgrade changes
         if (NeedsUpgrade(db))
             UpgradeDatabase(db);
+    } catch (const kv::db::Refused& e) {
+        // the program's own refusal says whose the upgrade is and that nothing changed
+        return refuse(e.serverText(), Field::Database);
     } catch (const kv::db::DbError& e) {
         if (kv::db::isPermissionError(e))
             return refuse(UpgradeByOwnerMessage, Field::Database);

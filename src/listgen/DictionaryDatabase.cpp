@@ -1,12 +1,17 @@
 #include "listgen/DictionaryDatabase.h"
 
+#include "platform/db/DatabasePath.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Migrations.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 namespace kv::listgen {
 
@@ -28,34 +33,61 @@ void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
     if (connection.isOpen())
         connection.close();
     const bool local = kv::db::isLocalDatabaseFile(name);
+    // A local file is checked, made and opened by one path: the one the
+    // name leads to as the system follows it, and only where nobody but the
+    // user and root can put another file under it. Beside a database whose
+    // folder lets others do so (another member's dictionaries in a folder
+    // where each member renames only the member's own files), the user keeps
+    // dictionaries of the user's own in the user's data folder: they hold
+    // nothing but what the program makes. A place the setting names is not
+    // left for another.
+    QString asked = name;
+    QString file = name;
+    QString sharedAs = mainDatabaseName;
+    if (local) {
+        const kv::db::WalkedPath walked = kv::db::walkPath(name);
+        if (!walked.refused) {
+            file = walked.file;
+        } else if (!mainDatabaseName.isEmpty() && name == DictionaryDatabaseName(mainDatabaseName, {})) {
+            const kv::settings::Checked<QString> own = kv::settings::ownDataFolder();
+            if (!own)
+                throw kv::db::Refused(kv::settings::refusalMessage(own.refusal()));
+            asked = QDir(*own).filePath(QStringLiteral("KALTEP.FDB"));
+            file = kv::db::walkedDatabaseFile(asked);
+            sharedAs.clear(); // the user's alone
+        } else {
+            throw kv::db::Refused(kv::db::pathRefusalMessage(name, *walked.refused));
+        }
+    }
     // Beside a database the group of its folder shares, the file may be
-    // another member's; but a link there (planted by a member, to a
-    // database of the user's own elsewhere), a file with another name too or
+    // another member's; but a link there, a file with another name too or
     // no plain file is refused wherever it stands, before anything opens it.
-    // A member may put one there after the check as well: the engine must
-    // then hold the very file checked.
+    // Whoever may still put one there after the check (root, the user) is
+    // found out as well: the engine must then hold the very file checked.
     std::optional<kv::settings::FileIdentity> checked;
     const auto check = [&] {
-        if (const auto refused = kv::settings::checkSharedFile(name, &checked))
+        struct stat st {};
+        if (::lstat(QFile::encodeName(asked).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            throw kv::db::Refused(kv::settings::refusalMessage(
+                kv::settings::FileRefusal{asked, kv::settings::FileRefusal::Reason::Link, {}, {}}));
+        if (const auto refused = kv::settings::checkSharedFile(file, &checked))
             throw kv::db::Refused(kv::settings::refusalMessage(*refused));
     };
     if (local)
         check();
-    // made only where nothing stands under the name, not even a link to
-    // nowhere: whatever stands there is opened, and the open refuses one
-    // that is not the user's own (beside the default database it lies in the
-    // user's own folder)
-    const QFileInfo there(name);
-    if (local && !there.exists() && !there.isSymLink()) {
-        kv::db::createMigratedDatabase(name, options, migrations, {}, mainDatabaseName);
+    // made only where nothing stands under the name: whatever stands there
+    // is opened, and the open refuses one that is not the user's own (beside
+    // the default database it lies in the user's own folder)
+    if (local && !QFileInfo::exists(file)) {
+        kv::db::createMigratedDatabase(file, options, migrations, {}, sharedAs);
         check(); // the file made, as it stands under the name now
     }
     if (local && !checked)
-        throw kv::db::DbError(QStringLiteral("Datu bāzes fails nav atrasts: %1").arg(name));
+        throw kv::db::DbError(QStringLiteral("Datu bāzes fails nav atrasts: %1").arg(asked));
     if (beforeOpen)
         beforeOpen();
     try {
-        connection.open(name, options, checked);
+        connection.open(file, options, checked);
     } catch (const kv::db::DbError& e) {
         if (local || !kv::db::isFileNotOpened(e))
             throw;

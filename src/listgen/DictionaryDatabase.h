@@ -14,14 +14,25 @@ namespace kv::listgen {
 
 // Where it lives: the setting "Kaltep/Katalogs" when given, else beside the
 // main database ("KALTEP.FDB" in the same folder, or on the same server).
+// A local one beside the main database is opened in the folder of the file
+// the main database's name leads to (links and ".." as the system follows
+// them), or in the user's own data folder where another user could put
+// another file under the name there (OpenDictionaryDatabase).
 QString DictionaryDatabaseName(const QString& mainDatabaseName, const QString& setting);
 
 // Opens the dictionary database, creating it when it is not there (a local
 // file, or on a server for a user the server lets create databases), and
-// applies the dictionary migrations it lacks. A local file made here is
-// shared as the main database `mainDatabaseName` is: its group and group
-// rights (so the clerks of a group-shared database all use the list
-// generator), else owner-only. On a server a workstation user may neither
+// applies the dictionary migrations it lacks. A local file is checked, made
+// and opened by the one path its name leads to as the system follows it
+// (kv::db::walkPath), and only where nobody but the user and root can put
+// another file under that name; beside the main database `mainDatabaseName`
+// (`name` being DictionaryDatabaseName(mainDatabaseName, {})) where another
+// could, the user's own "KALTEP.FDB" in the user's data folder
+// (kv::settings::ownDataFolder) is used instead, and a place the setting
+// names is refused (kv::db::Refused, naming the place). A local file made
+// beside the main database is shared as that database is: its group and
+// group rights (so the clerks of a group-shared database who may use it do),
+// else owner-only. On a server a workstation user may neither
 // create it nor change its structure: that is refused with the server's
 // permission error (kv::db::isPermissionError), as is reading it for a user
 // without the workstation role there. Throws kv::db::DbError; a file in the

@@ -40,6 +40,9 @@ namespace {
 
 kv::db::Connection g_main;
 kv::db::Connection g_dict;
+// The dictionaries' name the windows gave (the connection holds the file
+// it leads to, maybe in the user's own data folder).
+QString g_dictName;
 
 void inform(const QString& text, QWidget* parent)
 {
@@ -141,8 +144,11 @@ void KaltepDati::connect(const QString& mainDb, const QString& dictDb)
         closeMain();
         g_main.open(mainDb);
     }
-    if (!g_dict.isOpen() || g_dict.databaseName() != dictDb)
+    if (!g_dict.isOpen() || g_dictName != dictDb) {
+        g_dictName.clear();
         OpenDictionaryDatabase(g_dict, dictDb, {}, mainDb);
+        g_dictName = dictDb;
+    }
 }
 
 void KaltepDati::closeMain()

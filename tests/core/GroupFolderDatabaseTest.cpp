@@ -1,5 +1,6 @@
 // A database the program makes or upgrades in a folder a group shares (the
-// group's own, setgid, so every new file in it is the group's): another
+// group's own, setgid, so every new file in it is the group's, and sticky,
+// so a member renames only the member's own files there): another
 // member of the group reads the folder from before the program starts and
 // never opens a file of the database, neither while it is made nor when it
 // is done, however short a moment the file stood open to the group. As the
@@ -85,14 +86,15 @@ TEST(GroupFolderDatabase, NoOtherMemberOfTheGroupEverOpensAFileOfTheDatabase)
                 ASSERT_TRUE(QDir().mkpath(who.home));
                 ASSERT_TRUE(setOwner(who.home, who.uid, who.gid, 0700));
                 ASSERT_TRUE(QDir().mkpath(folder));
-                ASSERT_TRUE(setOwner(folder, who.uid, kGroup, 02770));
+                if (entry == Entry::Upgrade) {
+                    // an older database of the user's own: every migration
+                    // still to come (made while the folder is still root's)
+                    kv::db::Connection::createDatabase(database, {}, true, {kv::db::schemaVersionTableStatement()});
+                    ASSERT_TRUE(setOwner(database, who.uid, kGroup, 0600));
+                }
+                ASSERT_TRUE(setOwner(folder, who.uid, kGroup, 03770));
                 args = {entry == Entry::Create ? QStringLiteral("--create-database") : QStringLiteral("--upgrade-database"),
                         database};
-            }
-            if (entry == Entry::Upgrade) {
-                // an older database of the user's own: every migration still to come
-                kv::db::Connection::createDatabase(database, {}, true, {kv::db::schemaVersionTableStatement()});
-                ASSERT_TRUE(setOwner(database, who.uid, kGroup, 0600));
             }
 
             kv::test::FolderReader reader(folder, kReader, {kReader, kGroup});

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,10 +23,17 @@ struct Ran {
 };
 
 // Who owns the database (its system tables) and one of the college's tables.
+// Read from a copy in a folder of the test's own: the clerk's folder is not
+// one the test's user opens a database in (the clerk could put another file
+// under the name).
 QString ownersOf(const QString& file)
 {
+    QTemporaryDir own;
+    const QString copy = own.filePath(QStringLiteral("KOPIJA.FDB"));
+    if (!own.isValid() || !QFile::copy(file, copy))
+        return QStringLiteral("not copied: ") + file;
     kv::db::Connection c;
-    c.open(file);
+    c.open(copy);
     kv::db::Transaction tr(c, kv::db::Transaction::Access::ReadOnly);
     const QString owners = kv::db::Query::scalar(tr, QStringLiteral(
         "SELECT (SELECT TRIM(RDB$OWNER_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'RDB$DATABASE') || '/' || "

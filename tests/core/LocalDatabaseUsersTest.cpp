@@ -235,10 +235,11 @@ void expectEachClerkMakesAndOpensDatabases(Machine& machine)
     }
 }
 
-// A database file two clerks share through a group stays held by one program
-// at a time: while another user's program has it, the second clerk is told
-// in Latvian, with the exit code for a database in use, and once it is free
-// the second clerk opens it.
+// A database file two clerks share through a group (root's, the group's to
+// read and write, in a folder of root's where each member renames only the
+// member's own files) stays held by one program at a time: while another
+// user's program has it, the second clerk is told in Latvian, with the exit
+// code for a database in use, and once it is free the second clerk opens it.
 void expectHeldAcrossUsers(Machine& machine)
 {
     const gid_t office = machine.freeGroup();
@@ -246,11 +247,19 @@ void expectHeldAcrossUsers(Machine& machine)
     const Clerk berta = machine.addClerk(QStringLiteral("berta-kopa"), office);
     const QString folder = machine.path(QStringLiteral("kopiga"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(setOwner(folder, 0, office, 02770));
+    ASSERT_TRUE(setOwner(folder, 0, office, 03770));
     const QString file = folder + QStringLiteral("/STUDENTS.FDB");
     makeOlderDatabase(file);
-    ASSERT_TRUE(setOwner(file, anna.uid, office, 0660));
+    ASSERT_TRUE(setOwner(file, 0, office, 0660));
     const QStringList upgrade = {QStringLiteral("--upgrade-database"), file};
+    // only root may put the upgraded file in its place there
+    Clerk administrator = anna;
+    administrator.name = kv::test::loginName(0);
+    administrator.uid = 0;
+    administrator.gid = 0;
+    administrator.home = machine.path(QStringLiteral("administrators"));
+    ASSERT_TRUE(QDir().mkpath(administrator.home));
+    ASSERT_TRUE(setOwner(administrator.home, 0, 0, 0700));
 
     auto expectInUse = [&](const char* holder) {
         const Ran second = runAs(berta, upgrade);
@@ -265,14 +274,14 @@ void expectHeldAcrossUsers(Machine& machine)
         holder.close();
     }
     QProcess first;
-    ASSERT_TRUE(kv::test::startProgramAs(first, anna, upgrade));
+    ASSERT_TRUE(kv::test::startProgramAs(first, administrator, upgrade));
     const QDeadlineTimer bound(kv::test::kProgramWaitMs);
     while (kv::test::workFileOf(file).isEmpty() && !bound.hasExpired())
         if (first.waitForFinished(20))
             break;
     ASSERT_FALSE(kv::test::workFileOf(file).isEmpty())
-        << "the first clerk's upgrade did not begin: " << first.readAllStandardError().toStdString();
-    expectInUse("another clerk's upgrade");
+        << "the administrator's upgrade did not begin: " << first.readAllStandardError().toStdString();
+    expectInUse("the administrator's upgrade");
     ASSERT_TRUE(kv::test::WaitFinished(first));
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
 

@@ -48,8 +48,14 @@ TEST(DictionaryFileSizeLimit, DictionariesThatHaveReachedTheLimitAreRefusedUntou
         const kv::test::RunResult made = kv::test::runAs(who, who.gid, dir.path(), probe, {main});
         ASSERT_EQ(made.exitCode, 0) << made.said.toStdString();
         ASSERT_TRUE(QFileInfo(dictionaries).isFile());
-        // rows of their own make them larger than the limit
-        kv::test::AddBulkRows(dictionaries, 900);
+        // rows of their own make them larger than the limit (added in the
+        // test's own folder: the test's user opens no database in a folder
+        // the ordinary user could put another file in)
+        const QString filled = dir.filePath(QStringLiteral("KALTEP.FDB"));
+        ASSERT_TRUE(QFile::rename(dictionaries, filled));
+        kv::test::AddBulkRows(filled, 900);
+        ASSERT_TRUE(QFile::rename(filled, dictionaries));
+        ASSERT_TRUE(kv::test::chownAll(dictionaries, who.uid, who.gid));
         const qint64 size = QFileInfo(dictionaries).size();
         ASSERT_GT(size, qint64(kLimit));
         const QByteArray before = kv::test::fileBytes(dictionaries);

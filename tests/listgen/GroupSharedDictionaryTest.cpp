@@ -1,6 +1,7 @@
 // The list generator beside a local database that the clerks of one group
-// share (the file of one of them, readable and writable by the group, in a
-// folder of the group), each clerk an ordinary user of the computer.
+// share (root's file, readable and writable by the group, in a folder of
+// root's that the group may write in and where each member may rename only
+// the member's own files), each clerk an ordinary user of the computer.
 #include "listgen/DictionaryDatabase.h"
 #include "support/FileBytes.h"
 #include "support/FolderReader.h"
@@ -58,12 +59,13 @@ protected:
         return database;
     }
 
-    // The group's database ("koledza": another user's file the group may
-    // read and write, in a folder of the group's) and the clerk's own
+    // The group's database ("koledza": root's file the group may read and
+    // write, in a folder of root's that the group may write in, where each
+    // member may rename only the member's own files) and the clerk's own
     // private one ("sava").
     QString placeGroupsDatabase()
     {
-        return placeDatabase(QStringLiteral("koledza"), {owner->uid, owner->gid, 02770}, {owner->uid, owner->gid, 0660});
+        return placeDatabase(QStringLiteral("koledza"), {0, owner->gid, 03770}, {0, owner->gid, 0660});
     }
     QString placeClerksOwnDatabase()
     {
@@ -100,6 +102,15 @@ protected:
         return r;
     }
 
+    // The dictionaries `who` keeps in the data folder of the home runAs()
+    // gives `who`.
+    QString ownDictionaries(const Account& who) const
+    {
+        return m_dir.filePath(QStringLiteral("home-") + who.name) + QStringLiteral("/.local/share/ORVELIN/Kolvara/KALTEP.FDB");
+    }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
     std::optional<Account> owner, clerk, secondClerk;
 
 private:
@@ -109,21 +120,44 @@ private:
 } // namespace
 
 // The first clerk to open the list generator makes the dictionaries beside
-// the group's database; they are shared as the database is, so the group's
-// other clerk reads them too. Beside a clerk's own database they stay that
-// clerk's alone.
-TEST_F(GroupSharedDictionaries, MadeBesideTheDatabaseTheyAreSharedAsItIs)
+// the group's database, shared as the database is (the group's to read and
+// write), but the clerk's: in a folder where each member may rename only
+// the member's own files, the clerk could put another file under that name
+// while another member's engine opens it, so another member keeps
+// dictionaries of that member's own in the member's data folder, and opens
+// nothing of the clerk's; the clerk goes on using those beside the
+// database. Beside a clerk's own database they stay that clerk's alone.
+TEST_F(GroupSharedDictionaries, BesideTheGroupsDatabaseEachMemberUsesOnlyDictionariesNoOtherMemberCanReplace)
 {
     const gid_t group = owner->gid;
-    const QString shared = placeDatabase(QStringLiteral("koledza"), {owner->uid, group, 02770},
-                                         {owner->uid, group, 0660});
+    const QString shared = placeGroupsDatabase();
     const kv::test::RunResult first = openListGeneratorAs(*clerk, shared);
     ASSERT_EQ(first.exitCode, 0) << first.said.toStdString();
     const QString dictionaries = kv::listgen::DictionaryDatabaseName(shared, {});
     EXPECT_EQ(ownerOf(dictionaries), (FileOwner{clerk->uid, group, 0660}));
-    const kv::test::RunResult second = openListGeneratorAs(*secondClerk, shared);
-    EXPECT_EQ(second.exitCode, 0) << second.said.toStdString();
-    EXPECT_EQ(kv::test::workNamesBeside(dictionaries), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(ownDictionaries(*clerk)));
+    const QByteArray made = kv::test::fileBytes(dictionaries);
+
+    {
+        kv::test::FolderWatch opens(QFileInfo(shared).absolutePath(), IN_OPEN);
+        ASSERT_TRUE(opens.isWatching());
+        const kv::test::RunResult second = openListGeneratorAs(*secondClerk, shared);
+        EXPECT_EQ(second.exitCode, 0) << second.said.toStdString();
+        EXPECT_FALSE(opens.names().contains(QStringLiteral("KALTEP.FDB"))) << "another member's dictionaries were opened";
+        EXPECT_EQ(ownerOf(ownDictionaries(*secondClerk)), (FileOwner{secondClerk->uid, secondClerk->gid, 0600}));
+        EXPECT_TRUE(kv::test::fileBytes(dictionaries) == made) << "another member's dictionaries were changed";
+        EXPECT_EQ(kv::test::workNamesBeside(dictionaries), QStringList());
+    }
+
+    // the maker's own go on being opened beside the database
+    {
+        kv::test::FolderWatch opens(QFileInfo(shared).absolutePath(), IN_OPEN);
+        ASSERT_TRUE(opens.isWatching());
+        const kv::test::RunResult again = openListGeneratorAs(*clerk, shared);
+        EXPECT_EQ(again.exitCode, 0) << again.said.toStdString();
+        EXPECT_TRUE(opens.names().contains(QStringLiteral("KALTEP.FDB"))) << "the maker's dictionaries were not used";
+        EXPECT_FALSE(QFileInfo::exists(ownDictionaries(*clerk)));
+    }
 
     const QString own = placeDatabase(QStringLiteral("sava"), {clerk->uid, clerk->gid, 0700},
                                       {clerk->uid, clerk->gid, 0600});
@@ -146,7 +180,7 @@ TEST_F(GroupSharedDictionaries, NoOtherMemberOfTheGroupOpensThemBeforeTheyAreWho
         for (const bool sharedDatabase : {false, true}) {
             SCOPED_TRACE(maker.name.toStdString() + (sharedDatabase ? ", beside the group's database" : ", beside the maker's own database"));
             const QString folder = maker.name + (sharedDatabase ? QStringLiteral("-kopiga") : QStringLiteral("-sava"));
-            const QString database = placeDatabase(folder, {maker.uid, group, 02770},
+            const QString database = placeDatabase(folder, {maker.uid, group, 03770},
                                                    {maker.uid, group, sharedDatabase ? 0660 : 0600});
             const QString dictionaries = kv::listgen::DictionaryDatabaseName(database, {});
             kv::test::FolderReader reader(QFileInfo(database).absolutePath(), secondClerk->uid, {secondClerk->gid});
@@ -168,11 +202,15 @@ TEST_F(GroupSharedDictionaries, NoOtherMemberOfTheGroupOpensThemBeforeTheyAreWho
 }
 
 // What another member of the group puts under the dictionaries' name beside
-// the group's database is never followed: a link to the clerk's own private
-// database, a second name of a file, or something else than a plain file is
-// refused, naming the file and why, and nothing is opened through it; the
-// clerk's own database stays as it was, byte for byte, and nobody opened it.
-TEST_F(GroupSharedDictionaries, WhatAnotherMemberPlantsUnderTheNameIsRefusedNotFollowed)
+// the group's database (a link to the clerk's own private database, a
+// second name of a file, something else than a plain file) is that
+// member's, who could swap it while the clerk's engine opens it: it is
+// never opened, and the clerk's list generator keeps dictionaries of the
+// clerk's own in the clerk's data folder. The same put there by root (or by
+// the clerk) is refused, naming the file and why. Either way nothing is
+// opened through it: the clerk's own database stays as it was, byte for
+// byte, and nobody opened it.
+TEST_F(GroupSharedDictionaries, WhatIsPutUnderTheNameIsNeverFollowed)
 {
     const QString shared = placeGroupsDatabase();
     const QString own = placeClerksOwnDatabase();
@@ -181,9 +219,10 @@ TEST_F(GroupSharedDictionaries, WhatAnotherMemberPlantsUnderTheNameIsRefusedNotF
     const QByteArray ownBytes = kv::test::fileBytes(own);
     ASSERT_FALSE(ownBytes.isEmpty());
     const QString copy = QDir(folder).filePath(QStringLiteral("kopija.FDB"));
+    const Account root{kv::test::loginName(0), 0, 0};
     const struct {
         const char* what;
-        QList<QStringList> plant; // what the other member runs
+        QList<QStringList> plant; // what is run
         QString why;
     } planted[] = {
         {"a link to the clerk's own database", {{"/usr/bin/ln", "-s", own, dictionaries}},
@@ -192,29 +231,82 @@ TEST_F(GroupSharedDictionaries, WhatAnotherMemberPlantsUnderTheNameIsRefusedNotF
          QStringLiteral("Tam ir vēl cits nosaukums (cietā saite), caur kuru to var sasniegt arī citur.")},
         {"a pipe", {{"/usr/bin/mkfifo", "-m", "0660", dictionaries}}, QStringLiteral("Tas nav parasts fails.")},
     };
-    for (const auto& p : planted) {
-        SCOPED_TRACE(p.what);
-        const kv::test::RunResult plant = runCommandsAs(*secondClerk, p.plant);
-        ASSERT_EQ(plant.exitCode, 0) << plant.said.toStdString();
-        kv::test::FolderWatch opens(QFileInfo(own).absolutePath(), IN_OPEN);
-        ASSERT_TRUE(opens.isWatching());
-        const kv::test::RunResult r = openListGeneratorAs(*clerk, shared);
-        EXPECT_EQ(r.exitCode, 1) << r.said.toStdString();
-        EXPECT_TRUE(r.said.contains(QStringLiteral("Kolvara neizmanto failu %1 !!!\n%2").arg(dictionaries, p.why)))
-            << r.said.toStdString();
-        EXPECT_EQ(opens.names(), QStringList()) << "the clerk's own database was opened";
-        EXPECT_EQ(kv::test::fileBytes(own), ownBytes);
-        ASSERT_TRUE(QFile::remove(dictionaries));
-        QFile::remove(copy);
+    for (const Account& by : {*secondClerk, root}) {
+        for (const auto& p : planted) {
+            SCOPED_TRACE(p.what + std::string(" by ") + by.name.toStdString());
+            const kv::test::RunResult plant = runCommandsAs(by, p.plant);
+            ASSERT_EQ(plant.exitCode, 0) << plant.said.toStdString();
+            kv::test::FolderWatch opens(QFileInfo(own).absolutePath(), IN_OPEN);
+            ASSERT_TRUE(opens.isWatching());
+            const kv::test::RunResult r = openListGeneratorAs(*clerk, shared);
+            if (by.uid == 0) {
+                EXPECT_EQ(r.exitCode, 1) << r.said.toStdString();
+                EXPECT_TRUE(r.said.contains(QStringLiteral("Kolvara neizmanto failu %1 !!!\n%2").arg(dictionaries, p.why)))
+                    << r.said.toStdString();
+            } else {
+                EXPECT_EQ(r.exitCode, 0) << r.said.toStdString();
+                EXPECT_EQ(ownerOf(ownDictionaries(*clerk)), (FileOwner{clerk->uid, clerk->gid, 0600}));
+            }
+            EXPECT_EQ(opens.names(), QStringList()) << "the clerk's own database was opened";
+            EXPECT_EQ(kv::test::fileBytes(own), ownBytes);
+            ASSERT_TRUE(QFile::remove(dictionaries));
+            QFile::remove(copy);
+            QFile::remove(ownDictionaries(*clerk));
+        }
     }
 }
 
-// Another member of the group puts a link to the clerk's own private
-// database under the dictionaries' name after the list generator checked
-// the file there and before the engine opens it: the open is refused as
-// the link is when it stands there from before, and nothing is read or run
-// in the clerk's database (its rows, pages and transactions as they were).
-// The file checked, put back, is opened as before.
+// A member of the group exchanges the dictionaries' name with a link to the
+// clerk's own private database over and over while the clerk opens the
+// list generator, beside a database in a folder the group may write in
+// without the sticky bit (the earlier setup, a member's, setgid 2770): the
+// main database is refused there before anything is opened, so nothing is
+// opened through the name; the clerk's database stays as it was, byte for
+// byte, and nobody opened it.
+TEST_F(GroupSharedDictionaries, AnExchangeByAnotherMemberNeverReachesTheClerksOwnDatabase)
+{
+    const gid_t group = owner->gid;
+    const QString shared = placeDatabase(QStringLiteral("koledza"), {owner->uid, group, 02770}, {owner->uid, group, 0660});
+    const QString own = placeClerksOwnDatabase();
+    const QByteArray ownBytes = kv::test::fileBytes(own);
+    const QString dictionaries = kv::listgen::DictionaryDatabaseName(shared, {});
+    // dictionaries made by the program, as the group had them
+    {
+        const QString made = path(QStringLiteral("KALTEP.FDB"));
+        kv::db::Connection c;
+        kv::listgen::OpenDictionaryDatabase(c, made, {});
+        c.close();
+        ASSERT_TRUE(kv::test::chownAll(made, owner->uid, group));
+        ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), 0660), 0);
+        ASSERT_EQ(::rename(QFile::encodeName(made).constData(), QFile::encodeName(dictionaries).constData()), 0);
+    }
+    const QString link = QFileInfo(shared).absolutePath() + QStringLiteral("/saite.FDB");
+    const kv::test::RunResult planted = runCommandsAs(*secondClerk, {{"/usr/bin/ln", "-s", own, link}});
+    ASSERT_EQ(planted.exitCode, 0) << planted.said.toStdString();
+
+    kv::test::FolderWatch opens(QFileInfo(own).absolutePath(), IN_OPEN);
+    ASSERT_TRUE(opens.isWatching());
+    kv::test::NameExchanger swaps(secondClerk->uid, {secondClerk->gid}, dictionaries, link);
+    ASSERT_TRUE(swaps.isRunning());
+    const kv::test::RunResult r = openListGeneratorAs(*clerk, shared);
+    EXPECT_EQ(swaps.stop(), 0) << "the other member could not exchange the names";
+    EXPECT_EQ(r.exitCode, 1) << r.said.toStdString();
+    EXPECT_TRUE(r.said.contains(QStringLiteral("Kolvara neatver datu bāzi %1 !!!\nMapē %2 drīkst rakstīt arī grupas ")
+                                    .arg(shared, QFileInfo(shared).absolutePath())))
+        << r.said.toStdString();
+    EXPECT_EQ(opens.names(), QStringList()) << "the clerk's own database was opened";
+    EXPECT_TRUE(kv::test::fileBytes(own) == ownBytes) << "the clerk's own database was changed";
+}
+
+// Between the list generator's check of the dictionaries' file and the
+// engine's opening of it, another member of the group cannot put anything
+// under the name (the folder lets each member rename only the member's own
+// files): the system refuses the member, and the file checked is opened.
+// Whoever still may (root, or the clerk) and puts a link to the clerk's own
+// private database there is refused as the link is when it stands there
+// from before, and nothing is read or run in the clerk's database (its
+// rows, pages and transactions as they were). The file checked, put back,
+// is opened as before.
 TEST_F(GroupSharedDictionaries, ALinkPutUnderTheNameAfterTheCheckIsRefusedNotFollowed)
 {
     const QString shared = placeGroupsDatabase();
@@ -225,21 +317,30 @@ TEST_F(GroupSharedDictionaries, ALinkPutUnderTheNameAfterTheCheckIsRefusedNotFol
     ASSERT_EQ(made.exitCode, 0) << made.said.toStdString();
     const QByteArray ownBytes = kv::test::fileBytesButAttachCounters(own);
     ASSERT_FALSE(ownBytes.isEmpty());
+    const Account root{kv::test::loginName(0), 0, 0};
 
-    QProcess probe;
-    ASSERT_TRUE(startListGeneratorAs(probe, *clerk, shared, {QStringLiteral("--pause-before-open")}));
-    QByteArray out;
-    ASSERT_TRUE(kv::test::WaitForOutput(probe, "checked\n", out)) << out.toStdString();
-    const kv::test::RunResult swapped = runCommandsAs(
-        *secondClerk, {{"/usr/bin/mv", dictionaries, kept}, {"/usr/bin/ln", "-s", own, dictionaries}});
-    ASSERT_EQ(swapped.exitCode, 0) << swapped.said.toStdString();
-    probe.write("\n");
-    ASSERT_TRUE(kv::test::WaitFinished(probe));
-    const QString said = QString::fromUtf8(out + probe.readAllStandardOutput() + probe.readAllStandardError());
-    EXPECT_EQ(probe.exitCode(), 1) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("Kolvara neizmanto failu %1 !!!\nTā vietā ir saite uz citu vietu.")
-                                  .arg(dictionaries)))
-        << said.toStdString();
+    for (const Account& by : {*secondClerk, root}) {
+        SCOPED_TRACE(by.name.toStdString());
+        QProcess probe;
+        ASSERT_TRUE(startListGeneratorAs(probe, *clerk, shared, {QStringLiteral("--pause-before-open")}));
+        QByteArray out;
+        ASSERT_TRUE(kv::test::WaitForOutput(probe, "checked\n", out)) << out.toStdString();
+        const kv::test::RunResult swapped = runCommandsAs(
+            by, {{"/usr/bin/mv", dictionaries, kept}, {"/usr/bin/ln", "-s", own, dictionaries}});
+        probe.write("\n");
+        ASSERT_TRUE(kv::test::WaitFinished(probe));
+        const QString said = QString::fromUtf8(out + probe.readAllStandardOutput() + probe.readAllStandardError());
+        if (by.uid != 0) {
+            EXPECT_NE(swapped.exitCode, 0) << "another member moved the clerk's dictionaries";
+            EXPECT_EQ(probe.exitCode(), 0) << said.toStdString();
+            continue;
+        }
+        ASSERT_EQ(swapped.exitCode, 0) << swapped.said.toStdString();
+        EXPECT_EQ(probe.exitCode(), 1) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("Kolvara neizmanto failu %1 !!!\nTā vietā ir saite uz citu vietu.")
+                                      .arg(dictionaries)))
+            << said.toStdString();
+    }
     EXPECT_TRUE(kv::test::fileBytesButAttachCounters(own) == ownBytes)
         << "something was read or run in the clerk's own database";
 

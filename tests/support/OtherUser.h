@@ -6,6 +6,7 @@
 
 #include "support/ProgramWait.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QList>
 #include <QFile>
@@ -17,7 +18,12 @@
 #include <optional>
 #include <ostream>
 
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -73,12 +79,18 @@ inline FileOwner ownerOf(const QString& path)
 }
 
 // Drops root's rights for good in a forked child of the test: it goes on as
-// the user `uid` alone, in the group of the same number and no other (no
+// the user `uid` in the groups `groups` alone, the first its primary one (no
 // group of root's stays). False when the system refused.
+inline bool becomeUserIn(uid_t uid, const QList<gid_t>& groups)
+{
+    return ::setgroups(size_t(groups.size()), groups.constData()) == 0 && ::setgid(groups.value(0, gid_t(uid))) == 0
+        && ::setuid(uid) == 0;
+}
+
+// becomeUserIn() the group of the same number as the user, and no other.
 inline bool becomeUser(uid_t uid)
 {
-    const gid_t own[] = {gid_t(uid)};
-    return ::setgroups(1, own) == 0 && ::setgid(gid_t(uid)) == 0 && ::setuid(uid) == 0;
+    return becomeUserIn(uid, {gid_t(uid)});
 }
 
 // Runs `work` in a forked child of the test as the user `uid`, root's rights
@@ -151,11 +163,73 @@ inline void actAs(QProcess& p, const QString& name, uid_t uid, const QList<gid_t
         return;
     p.setChildProcessModifier([uid, groups] {
         // no group of root's, then the user: nothing of root's stays
-        if (::setgroups(groups.size(), groups.constData()) != 0 || ::setgid(groups.value(0, uid)) != 0
-            || ::setuid(uid) != 0)
+        if (!becomeUserIn(uid, groups))
             ::_exit(125);
     });
 }
+
+// Another user exchanging two names with each other (renameat2 with
+// RENAME_EXCHANGE) over and over, as fast as the system lets it, from the
+// moment it is made until stop(): what whoever may rename entries in a
+// folder can do to a name while the program opens the file under it. In a
+// forked child of the test, as the user `uid` in `groups` alone (root's
+// rights dropped; a test not run as root runs it as itself).
+class NameExchanger {
+public:
+    NameExchanger(uid_t uid, const QList<gid_t>& groups, const QString& one, const QString& other)
+    {
+        int stop[2];
+        if (::pipe2(stop, O_CLOEXEC) != 0)
+            return;
+        const QByteArray a = QFile::encodeName(one);
+        const QByteArray b = QFile::encodeName(other);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(stop[1]);
+            if (::getuid() == 0 && !becomeUserIn(uid, groups))
+                ::_exit(125);
+            long exchanged = 0;
+            int refused = 0;
+            pollfd told{stop[0], POLLIN, 0};
+            // at least once, then until the test closes its end of the pipe
+            do {
+                if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0)
+                    ++exchanged;
+                else
+                    refused = errno;
+            } while (::poll(&told, 1, 0) == 0);
+            ::_exit(exchanged > 0 ? 0 : refused > 0 && refused < 125 ? refused : 124);
+        }
+        ::close(stop[0]);
+        if (m_pid < 0)
+            ::close(stop[1]);
+        else
+            m_stop = stop[1];
+    }
+    ~NameExchanger() { stop(); }
+    NameExchanger(const NameExchanger&) = delete;
+    NameExchanger& operator=(const NameExchanger&) = delete;
+
+    bool isRunning() const { return m_pid > 0; }
+    // Ends the exchanges: 0 when at least one was made, else the system's
+    // error number of the last refused one (EPERM: the folder did not let
+    // the user); -1 when there was no child.
+    int stop()
+    {
+        if (m_pid <= 0)
+            return m_result;
+        ::close(m_stop);
+        int status = 0;
+        m_result = ::waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        m_pid = -1;
+        return m_result;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_stop = -1;
+    int m_result = -1;
+};
 
 struct RunResult {
     int exitCode = -1;

@@ -27,9 +27,11 @@ QString RunEngineBackup(const QString& databasePath, const QString& backupPath, 
                         const std::function<void(const QString&)>& line)
 {
     // the engine's service opens the file itself: it passes first what
-    // every attach of the program passes (the user's own file, the engine's folder)
+    // every attach of the program passes (a path nobody else can change, the
+    // user's own file, the engine's folder) and is given the path checked
+    QString database;
     try {
-        kv::db::checkedLogin(databasePath, {});
+        database = kv::db::checkedAttach(databasePath, {}).file;
     } catch (const kv::db::Refused&) {
         throw;
     } catch (const kv::db::DbError& e) {
@@ -51,7 +53,7 @@ QString RunEngineBackup(const QString& databasePath, const QString& backupPath, 
                                                  attach->getBuffer(&status));
         start = util->getXpbBuilder(&status, IXpbBuilder::SPB_START, nullptr, 0);
         start->insertTag(&status, isc_action_svc_backup);
-        const QByteArray db = databasePath.toUtf8();
+        const QByteArray db = database.toUtf8();
         const QByteArray file = backupPath.toUtf8();
         start->insertString(&status, isc_spb_dbname, db.constData());
         start->insertString(&status, isc_spb_bkp_file, file.constData());

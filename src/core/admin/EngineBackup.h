@@ -11,7 +11,8 @@ namespace kv::core {
 // on; the engine's service runs gbak's backup on the same engine instance.
 // Blocking: run it on a worker thread. `line` receives each line of the
 // verbose report. Returns the error text, empty on success; the program's
-// own refusal of the file (checkedLogin()) leaves as kv::db::Refused.
+// own refusal of the file (kv::db::checkedAttach()) leaves as
+// kv::db::Refused; the service is given the file by the path checked.
 QString RunEngineBackup(const QString& databasePath, const QString& backupPath, bool noGarbageCollection,
                         const std::function<void(const QString&)>& line);
 

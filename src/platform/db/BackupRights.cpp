@@ -8,7 +8,8 @@ namespace kv::db {
 
 void checkBackupAllowed(const QString& databaseName, const ConnectionOptions& options)
 {
-    const ConnectionOptions login = checkedLogin(databaseName, options);
+    const CheckedAttach checked = checkedAttach(databaseName, options);
+    const ConnectionOptions& login = checked.options;
     ThrowStatusWrapper status(fb::master()->getStatus());
     IXpbBuilder* dpb = nullptr;
     IProvider* provider = nullptr;
@@ -21,7 +22,7 @@ void checkBackupAllowed(const QString& databaseName, const ConnectionOptions& op
             dpb->insertString(&status, isc_dpb_password, login.password.toUtf8().constData());
         dpb->insertString(&status, isc_dpb_gbak_attach, "kolvara");
         provider = fb::master()->getDispatcher();
-        const QByteArray name = databaseName.toUtf8();
+        const QByteArray name = checked.file.toUtf8();
         IAttachment* att = provider->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
                                                     dpb->getBuffer(&status));
         att->detach(&status);

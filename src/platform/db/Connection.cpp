@@ -1,5 +1,6 @@
 #include "platform/db/Connection.h"
 
+#include "platform/db/DatabasePath.h"
 #include "platform/db/DbErrorText.h"
 #include "platform/db/EngineFolder.h"
 #include "platform/db/FbApi.h"
@@ -148,35 +149,48 @@ bool anyGiven(const ConnectionOptions& options)
 
 } // namespace
 
-ConnectionOptions checkedLogin(const QString& databaseName, const ConnectionOptions& options)
+CheckedAttach checkedAttach(const QString& databaseName, const ConnectionOptions& options, bool create)
 {
+    CheckedAttach checked{databaseName, options};
     if (isLocalDatabaseFile(databaseName)) {
-        checkEngineFolder(databaseName);
+        bool exists = false;
+        checked.file = walkedDatabaseFile(databaseName, &exists);
+        checkEngineFolder(checked.file);
         checkOwnDatabaseFile(databaseName);
+        if (checked.file != databaseName)
+            checkOwnDatabaseFile(checked.file);
+        // another user could put a file under a name that leads nowhere
+        // between this look and the engine's open
+        if (!exists && !create)
+            throw DbError(QStringLiteral("Datu bāzes faila %1 nav (%2).")
+                              .arg(databaseName, QString::fromLocal8Bit(std::strerror(ENOENT))),
+                          {isc_io_error});
     }
     if (anyGiven(options))
-        return options;
+        return checked;
     const auto login = connectionOptionsFor(databaseName);
     if (!login)
         throw Refused(kv::settings::refusalMessage(login.refusal()));
-    return *login;
+    checked.options = *login;
+    return checked;
 }
 
 namespace {
 
 // Attaches to the database (or creates it) and hands the attachment to
 // `use`; the parameter block and the status are freed whatever happens, and a
-// Firebird error leaves as a DbError.
-void withAttachment(const QString& databaseName, const ConnectionOptions& given, bool create, int forcedWrites,
-                    const std::function<void(ThrowStatusWrapper& status, IAttachment* att)>& use)
+// Firebird error leaves as a DbError. Returns the file the engine was given.
+QString withAttachment(const QString& databaseName, const ConnectionOptions& given, bool create, int forcedWrites,
+                       const std::function<void(ThrowStatusWrapper& status, IAttachment* att)>& use)
 {
-    const ConnectionOptions options = checkedLogin(databaseName, given);
+    const CheckedAttach checked = checkedAttach(databaseName, given, create);
+    const ConnectionOptions& options = checked.options;
     ThrowStatusWrapper status(fb::master()->getStatus());
     IXpbBuilder* dpb = nullptr;
     try {
         dpb = buildDpb(status, options, create, forcedWrites);
         IProvider* prov = fb::master()->getDispatcher();
-        const QByteArray name = databaseName.toUtf8();
+        const QByteArray name = checked.file.toUtf8();
         IAttachment* att = create
             ? prov->createDatabase(&status, name.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status))
             : prov->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
@@ -190,6 +204,7 @@ void withAttachment(const QString& databaseName, const ConnectionOptions& given,
         status.dispose();
         fb::rethrow(e);
     }
+    return checked.file;
 }
 
 } // namespace
@@ -248,8 +263,7 @@ void Connection::open(const QString& databaseName, const ConnectionOptions& opti
     }
     if (held != engineFileId(file->device, file->inode)) {
         closeQuietly();
-        using Reason = kv::settings::FileRefusal::Reason;
-        throw Refused(kv::settings::refusalMessage(kv::settings::FileRefusal{databaseName, Reason::Link, {}, {}}));
+        throw Refused(kv::settings::refusalMessage(kv::settings::replacedFileRefusal(databaseName)));
     }
 }
 
@@ -300,7 +314,7 @@ void Connection::setForcedWrites(const QString& databaseName, const ConnectionOp
 void Connection::createDatabase(const QString& databaseName, const ConnectionOptions& options, bool forcedWrites,
                                 const QList<QByteArray>& firstStatements, const std::function<void()>& beforeFirstCommit)
 {
-    withAttachment(databaseName, options, true, forcedWrites ? -1 : 0, [&](ThrowStatusWrapper& status, IAttachment* att) {
+    const QString file = withAttachment(databaseName, options, true, forcedWrites ? -1 : 0, [&](ThrowStatusWrapper& status, IAttachment* att) {
         ITransaction* tr = att->startTransaction(&status, 0, nullptr);
         for (const QByteArray& statement : firstTransaction(firstStatements))
             att->execute(&status, tr, 0, statement.constData(), 3, nullptr, nullptr, nullptr, nullptr);
@@ -312,7 +326,7 @@ void Connection::createDatabase(const QString& databaseName, const ConnectionOpt
     // The engine gives a new file its group's access (0660); the database
     // will hold every personal code: its owner's alone, before anything of
     // the college is in it. A server's file is the server's business.
-    if (isLocalDatabaseFile(databaseName) && ::chmod(QFile::encodeName(databaseName).constData(), S_IRUSR | S_IWUSR) != 0)
+    if (isLocalDatabaseFile(databaseName) && ::chmod(QFile::encodeName(file).constData(), S_IRUSR | S_IWUSR) != 0)
         throw DbError(QStringLiteral("Datu bāzes failam neizdevās liegt piekļuvi citiem (%1): %2")
                           .arg(databaseName, QString::fromLocal8Bit(std::strerror(errno))));
 }

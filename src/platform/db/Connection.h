@@ -51,10 +51,10 @@ struct ConnectionOptions {
 // or a server path ("host:/data/x.fdb"). The client always speaks UTF-8; the
 // server transliterates to the database's code page.
 //
-// Every attach (open, createDatabase, setForcedWrites) first checks a local
-// database file that lies in the program's own folders as the user's own
-// (kv::settings::checkOwnDatabase) and the engine's work folder, and takes
-// the login as ConnectionOptions says; a refusal leaves as kv::db::Refused.
+// Every attach (open, createDatabase, setForcedWrites) passes checkedAttach()
+// first: a local file is given to the engine only by the path followed from
+// "/" (links and ".." as the system takes them) when nobody but the user and
+// root can change what it leads to; a refusal leaves as kv::db::Refused.
 class Connection {
 public:
     Connection();
@@ -66,8 +66,9 @@ public:
     // the name. What stands there may change before the engine opens it (a
     // link put in its place by whoever may write the folder), so the engine
     // must hold that very file open; else it is closed again at once, before
-    // anything is read or run in it, and refused (Refused) as a link under
-    // the name. Kept: opening it again after an upgrade asks the same.
+    // anything is read or run in it, and refused (Refused), telling what
+    // stands under the name now. Kept: opening it again after an upgrade
+    // asks the same.
     void open(const QString& databaseName, const ConnectionOptions& options = {},
               std::optional<kv::settings::FileIdentity> file = {});
     // Rolls back every transaction still active on it, then detaches.
@@ -114,18 +115,32 @@ private:
     std::unique_ptr<Transaction> m_default;
 };
 
+// What an attach gives the engine.
+struct CheckedAttach {
+    // A local file's path as the system reaches it (kv::db::walkPath), the
+    // one name the engine and everything done with the file use; a server's
+    // database as given.
+    QString file;
+    ConnectionOptions options;
+};
+
 // What every attach of the program passes before the engine sees the
 // database, so that no entry can forget it (Connection's own, the question
 // whether a login may make a backup, the engine's backup of a local file):
-// a local file in the program's own folders only when it is the user's own
-// (one another user planted there is neither opened nor made over), and the
-// login it is opened with, returned. Options left empty are the
-// installation's: the embedded engine's own for a local file, whatever the
-// installation file holds, and the server login of the installation file
-// for a server's database; options given (a test's own) are used as given,
-// for a local file as for a server's. The program's refusal leaves as
-// Refused, an engine folder that cannot be used as DbError.
-ConnectionOptions checkedLogin(const QString& databaseName, const ConnectionOptions& options);
+// a local file only by a path nobody but the user and root can change
+// (walkedDatabaseFile: the engine opens the name twice, and whatever stands
+// under it the second time is written), one in the program's own folders
+// only when it is the user's own (one another user planted there is neither
+// opened nor made over), one to be opened only when it is there (a name
+// that leads nowhere is told as the engine tells a file not there:
+// isFileNotOpened), and the login it is opened with. Options left empty are
+// the installation's: the embedded engine's own for a local file, whatever
+// the installation file holds, and the server login of the installation
+// file for a server's database; options given (a test's own) are used as
+// given, for a local file as for a server's. The program's refusal leaves
+// as Refused, an engine folder that cannot be used as DbError. `create`: the
+// file is to be made, so nothing stands there yet.
+CheckedAttach checkedAttach(const QString& databaseName, const ConnectionOptions& options, bool create = false);
 
 // Throws Refused when `databaseName` is a local database file in the
 // program's own folders that is not the user's own (a link, another user's,

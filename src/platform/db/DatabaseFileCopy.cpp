@@ -1,5 +1,6 @@
 #include "platform/db/DatabaseFileCopy.h"
 
+#include "platform/db/DatabasePath.h"
 #include "platform/db/FbApi.h"
 #include "platform/db/Migrations.h"
 #include "platform/settings/Settings.h"
@@ -59,25 +60,15 @@ bool copyBytes(int from, int to)
     }
 }
 
-// The name of the user `uid` ("" when the system does not know it).
-QString userName(uid_t uid, gid_t* primaryGroup = nullptr)
+bool isMemberOf(uid_t uid, gid_t group)
 {
     struct passwd pw {};
     struct passwd* found = nullptr;
     char buffer[4096];
     if (::getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) != 0 || !found)
-        return {};
-    if (primaryGroup)
-        *primaryGroup = pw.pw_gid;
-    return QString::fromLocal8Bit(pw.pw_name);
-}
-
-bool isMemberOf(uid_t uid, gid_t group)
-{
-    gid_t primary = 0;
-    const QByteArray name = userName(uid, &primary).toLocal8Bit();
-    if (name.isEmpty())
         return false;
+    const gid_t primary = pw.pw_gid;
+    const QByteArray name(pw.pw_name);
     if (primary == group)
         return true;
     int count = 64;
@@ -103,14 +94,38 @@ bool groupMayTakeOver(const struct stat& st)
     return st.st_uid == 0 || isMemberOf(st.st_uid, st.st_gid);
 }
 
-// Said when this user may not put an upgraded copy in the file's place.
+// Said when this user may not put an upgraded copy in the file's place:
+// before anything is done, nothing changes. A file of root's is upgraded by
+// the administrator, with the command that does it.
 [[noreturn]] void onlyOwnerMay(const QString& path, uid_t owner)
 {
-    QString name = userName(owner);
-    if (name.isEmpty())
-        name = QString::number(owner);
-    throw DbError(QStringLiteral("Šīs datu bāzes struktūru var atjaunot tikai tās faila īpašnieks (%1) vai "
-                                 "administrators: %2").arg(name, path));
+    if (owner == 0)
+        throw Refused(QStringLiteral("Šīs datu bāzes struktūru var atjaunot tikai datora administrators: failu %1 "
+                                     "aizstāt drīkst tikai root.\n"
+                                     "Lūdziet administratoru to atjaunot ar komandu\n"
+                                     "  sudo kolvara --upgrade-database %1\n"
+                                     "Nekas nav mainīts.")
+                          .arg(path));
+    throw Refused(QStringLiteral("Šīs datu bāzes struktūru var atjaunot tikai tās faila īpašnieks (%1) vai "
+                                 "administrators: %2").arg(userNameOf(owner), path));
+}
+
+// Whether this user may put another file in the place of the file `st` in
+// `folder`, as the system decides a rename there: the folder written and
+// entered, and where it has the sticky bit, the file or the folder the
+// user's own (root may everything).
+bool mayReplace(const QString& folder, const struct stat& st)
+{
+    const uid_t me = ::geteuid();
+    if (me == 0)
+        return true;
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat dir {};
+    if (::stat(name.constData(), &dir) != 0)
+        return true; // told by what tries
+    if (::faccessat(AT_FDCWD, name.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return false;
+    return !(dir.st_mode & S_ISVTX) || st.st_uid == me || dir.st_uid == me;
 }
 
 bool refusedByPermissions()
@@ -126,13 +141,10 @@ QString writeRefusedMessage(const QString& path)
     struct stat st {};
     if (::stat(file.constData(), &st) != 0 || ::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) == 0)
         return {};
-    QString owner = userName(st.st_uid);
-    if (owner.isEmpty())
-        owner = QString::number(st.st_uid);
     return QStringLiteral("Jums nav tiesību rakstīt šīs datu bāzes failā, tāpēc datu bāzi nevar atvērt !!!\n%1\n"
                           "Tiesības tajā rakstīt var dot tikai faila īpašnieks (%2) vai administrators; ja datu bāzi "
                           "lieto visa grupa, grupai jāļauj tajā rakstīt (chmod g+rw).")
-        .arg(path, owner);
+        .arg(path, userNameOf(st.st_uid));
 }
 
 void giveGroupAccessOf(const QString& path, const QString& like)
@@ -150,13 +162,8 @@ void giveGroupAccessOf(const QString& path, const QString& like)
     if (::fchown(fd, uid_t(-1), st.st_gid) != 0) {
         const QString text = systemText();
         ::close(fd);
-        QString group = QString::number(st.st_gid);
-        struct group gr {};
-        struct group* found = nullptr;
-        char buffer[4096];
-        if (::getgrgid_r(st.st_gid, &gr, buffer, sizeof buffer, &found) == 0 && found)
-            group = QString::fromLocal8Bit(gr.gr_name);
-        throw DbError(QStringLiteral("Datu bāzei %1 neizdevās dot grupu %2, kas lieto %3: %4").arg(path, group, like, text));
+        throw DbError(QStringLiteral("Datu bāzei %1 neizdevās dot grupu %2, kas lieto %3: %4")
+                          .arg(path, groupNameOf(st.st_gid), like, text));
     }
     const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR | groupRights) == 0;
     const QString text = systemText();
@@ -167,8 +174,10 @@ void giveGroupAccessOf(const QString& path, const QString& like)
 
 DatabaseFileCopy::DatabaseFileCopy(const QString& path, std::optional<kv::settings::FileIdentity> of)
 {
-    m_path = QFileInfo(path).canonicalFilePath(); // a link keeps pointing at the database
-    if (m_path.isEmpty())
+    // the file the name leads to, by a path nobody else can change
+    bool there = false;
+    m_path = walkedDatabaseFile(path, &there);
+    if (!there)
         throw DbError(QStringLiteral("Datu bāzes fails nav atrasts: %1").arg(path));
     const QByteArray file = QFile::encodeName(m_path);
     m_lock = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
@@ -190,8 +199,15 @@ DatabaseFileCopy::DatabaseFileCopy(const QString& path, std::optional<kv::settin
     }
     if (of && *of != kv::settings::FileIdentity{quint64(st.st_dev), quint64(st.st_ino)}) {
         closeQuietly(m_lock);
-        using Reason = kv::settings::FileRefusal::Reason;
-        throw Refused(kv::settings::refusalMessage(kv::settings::FileRefusal{path, Reason::Link, {}, {}}));
+        throw Refused(kv::settings::refusalMessage(kv::settings::replacedFileRefusal(path)));
+    }
+
+    // only root may put another file in the place of root's file in a
+    // folder whose sticky bit keeps each user to the user's own: told
+    // before anything is copied or changed
+    if (!mayReplace(QFileInfo(m_path).path(), st)) {
+        closeQuietly(m_lock);
+        onlyOwnerMay(m_path, st.st_uid);
     }
 
     removeLeftWork(path); // left by a process killed half-way
@@ -279,11 +295,11 @@ void removeLeftWork(const QString& database)
 {
     if (!isLocalDatabaseFile(database))
         return;
-    kv::settings::removeLeftWorkFolders(database);
-    // an upgrade works beside the file a link points at
-    if (const QString file = QFileInfo(database).canonicalFilePath();
-        !file.isEmpty() && file != QFileInfo(database).absoluteFilePath())
-        kv::settings::removeLeftWorkFolders(file);
+    // creates and upgrades work beside the file the name leads to; where
+    // others could change the way there, nothing was made
+    const WalkedPath walked = walkPath(database);
+    if (!walked.refused)
+        kv::settings::removeLeftWorkFolders(walked.file);
 }
 
 QString newDatabaseRefusedMessage(const QString& path, int error)
@@ -299,11 +315,12 @@ QString newDatabaseRefusedMessage(const QString& path, int error)
 
 void copyToNewDatabaseFile(const QString& from, const QString& path)
 {
+    const QString file = walkedDatabaseFile(path);
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         fail(QStringLiteral("Datu bāzes failu neizdevās atvērt"), from);
     removeLeftWork(path); // left by a copy cut off
-    kv::settings::WorkFolder work(path);
+    kv::settings::WorkFolder work(file);
     if (!work.isOpen()) {
         ::close(in);
         throw DbError(newDatabaseRefusedMessage(path, work.errorCode()));

@@ -1,6 +1,7 @@
 #include "platform/db/Migrations.h"
 
 #include "platform/db/DatabaseFileCopy.h"
+#include "platform/db/DatabasePath.h"
 #include "platform/db/EngineFolder.h"
 #include "platform/db/FbApi.h"
 #include "platform/db/Query.h"
@@ -583,20 +584,24 @@ void createMigratedDatabase(const QString& name, const ConnectionOptions& option
         createOnServer(name, options, migrations, hooks);
         return;
     }
+    // made where the name leads as the system follows it, and only where
+    // nobody but the user and root can put another file under it
+    bool there = false;
+    const QString file = walkedDatabaseFile(name, &there);
     // What a create cut off left goes first, whatever this one finds: killed
     // once its file had taken the name, it left the empty folder beside the
     // file that this create refuses to make over.
     removeLeftWork(name);
     // one another user planted under the name in the program's own folders is
-    // named as such; it is never made over either way
+    // named as such; it is never made over either way, nor a link to nowhere
     checkOwnDatabaseFile(name);
-    if (QFileInfo::exists(name))
+    if (there || QFileInfo(name).isSymLink())
         throw DbError(alreadyThereMessage(name));
     // The engine makes a new database file open to its group (0660): it is
     // built where only this user may enter, and takes its name once it is
     // complete and its own mode is set.
     checkEngineFolder(); // refused, it makes nothing at all
-    kv::settings::WorkFolder work(name);
+    kv::settings::WorkFolder work(file);
     if (!work.isOpen())
         throw DbError(newDatabaseRefusedMessage(name, work.errorCode()));
     const QString building = work.file();

@@ -952,6 +952,9 @@ QString refusalMessage(const FileRefusal& refusal)
     case FileRefusal::Reason::OpenToOthers:
         why = QStringLiteral("Tajā var rakstīt arī citi lietotāji.");
         break;
+    case FileRefusal::Reason::Replaced:
+        why = QStringLiteral("Tā vietā tika ielikts cits fails.");
+        break;
     case FileRefusal::Reason::NotOpened:
         break; // told above
     }
@@ -1028,6 +1031,16 @@ std::optional<FileRefusal> checkSharedFile(const QString& path, std::optional<Fi
     if (!refused && checked)
         *checked = FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
     return refused;
+}
+
+FileRefusal replacedFileRefusal(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+        if (std::optional<FileRefusal> found = judgeFile(path, st, Whose::Shared))
+            return *found;
+    // a plain file, or nothing any more: the engine held another file
+    return FileRefusal{path, FileRefusal::Reason::Replaced, {}, {}};
 }
 
 std::optional<FileRefusal> checkSettingsFiles()

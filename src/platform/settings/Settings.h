@@ -51,6 +51,7 @@ struct FileRefusal {
         MoreNames,    // it has another name too (a hard link), maybe where another user reaches it
         OpenToOthers, // others may write into it
         NotOpened,    // the system would not open, read or copy it (a full disk, a quota, a disk error)
+        Replaced,     // another plain file was put in place of the one checked
     };
     QString file;
     Reason reason = Reason::NotOpened;
@@ -338,6 +339,11 @@ std::optional<FileRefusal> checkOwnFile(const QString& path);
 // `checked`, given, is set to the file that passed (left empty when nothing
 // is there): whatever opens it afterwards makes sure it holds that file.
 std::optional<FileRefusal> checkSharedFile(const QString& path, std::optional<FileIdentity>* checked = nullptr);
+
+// Why `path` no longer leads to the file checked there before, as found
+// under the name now: a link, something else than a plain file, a file with
+// another name too (checkSharedFile()'s words), or another plain file.
+FileRefusal replacedFileRefusal(const QString& path);
 
 // What a file of the program's own holds, read through checkOwnFile()'s
 // check (the handle checked is the one read): empty and `missing` set when

@@ -379,8 +379,9 @@ TEST_F(BackupTest, GbakProcessBacksUpALocalFileNobodyHoldsOpen)
 
 // A backup that cannot make its copy says so and makes no archive: the
 // engine's or the tool's words behind the box's details; the program's own
-// refusal of a file (it names the file, why, and what to do) in the box
-// itself, as every refusal of the program's is told.
+// refusal of a file or of the way to it (it names the file or the folder,
+// why, and what to do) in the box itself, as every refusal of the
+// program's is told.
 TEST_F(BackupTest, FailedCopyIsReportedAsFailureWithoutArchive)
 {
     // another's database under a name in the program's own data folder is
@@ -404,6 +405,15 @@ TEST_F(BackupTest, FailedCopyIsReportedAsFailureWithoutArchive)
         {"local file that does not exist", tempPath("nav/STUDENTS.FDB"), {}},
         {"server that does not answer", "127.0.0.1/1:/nav/STUDENTS.FDB", {}},
         {"link planted in the data folder", planted, "Kolvara neizmanto failu " + planted + " !!!\n"},
+        // the engine opens the file by its name twice: nobody else may change what it leads to
+        {"a folder every user may write in on the way", tempPath("visiem/STUDENTS.FDB"),
+         "Kolvara neatver datu bāzi " + tempPath("visiem/STUDENTS.FDB") + " !!!\nMapē " + tempPath("visiem")
+             + " drīkst rakstīt visi datora lietotāji, un tai nav t bita (sticky)",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(tempPath("visiem")));
+             ASSERT_EQ(::chmod(QFile::encodeName(tempPath("visiem")).constData(), 0777), 0);
+             ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), tempPath("visiem/STUDENTS.FDB")));
+         }},
         // the server's login is read from a file that is not the user's own
         {"the installation file a link", "127.0.0.1/1:/nav/STUDENTS.FDB",
          "Kolvara neizmanto failu " + installation + " !!!\n",
@@ -751,12 +761,15 @@ TEST(BackupLeftCopies, TheNextStartRemovesAHalfPackedArchiveWithTheCopy)
         ASSERT_FALSE(home.isEmpty());
         const QString db = home + QStringLiteral("/LIELA.FDB");
         ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/arhivi")));
-        ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), db));
-        ASSERT_EQ(::chmod(QFile::encodeName(db).constData(), 0600), 0);
+        // filled in the test's own folder: the test's user opens no
+        // database in a folder the clerk could put another file in
+        const QString filled = dir.filePath(QStringLiteral("LIELA.FDB"));
+        ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), filled));
+        ASSERT_EQ(::chmod(QFile::encodeName(filled).constData(), 0600), 0);
         {
             // rows of random text, which packing takes its time over
             kv::db::Connection c;
-            c.open(db);
+            c.open(filled);
             for (const char* sql :
                  {"CREATE TABLE KV_SMAGS (T VARCHAR(8000))",
                   // each row 222 new identifiers, from the rows of a system table
@@ -769,6 +782,7 @@ TEST(BackupLeftCopies, TheNextStartRemovesAHalfPackedArchiveWithTheCopy)
             }
             c.close();
         }
+        ASSERT_TRUE(QFile::rename(filled, db));
         if (clerk) {
             for (const QString& path : {home + QStringLiteral("/arhivi"), db})
                 ASSERT_TRUE(kv::test::chownAll(path, kv::test::programUser(), kv::test::programUser()));

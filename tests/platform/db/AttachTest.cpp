@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <optional>
 
 #include <sys/stat.h>
@@ -210,13 +211,18 @@ TEST_F(Attach, AnUpgradeCopiesAndOpensAgainOnlyTheFileChecked)
 {
     const QList<Migration> first{{1, QStringLiteral("a"), QStringLiteral("CREATE TABLE KV_A (X INTEGER)")}};
     const QList<Migration> both = first + QList<Migration>{{2, QStringLiteral("b"), QStringLiteral("CREATE TABLE KV_B (X INTEGER)")}};
-    enum class Link { None, BeforeTheCopy, OnceTheCopyTookTheName };
+    enum class Link { None, BeforeTheCopy, OnceTheCopyTookTheName, FileOnceTheCopyTookTheName };
+    const QString linkWords = QStringLiteral("Tā vietā ir saite uz citu vietu.");
+    const QString fileWords = QStringLiteral("Tā vietā tika ielikts cits fails.");
     const struct {
         const char* what;
         Link link;
-    } cases[] = {{"nothing put under the name", Link::None},
-                 {"a link put there before the copy is made", Link::BeforeTheCopy},
-                 {"a link put there once the copy has taken the name", Link::OnceTheCopyTookTheName}};
+        QString told; // what stands under the name then
+    } cases[] = {{"nothing put under the name", Link::None, {}},
+                 {"a link put there before the copy is made", Link::BeforeTheCopy, linkWords},
+                 {"a link put there once the copy has taken the name", Link::OnceTheCopyTookTheName, linkWords},
+                 {"a plain file put there once the copy has taken the name", Link::FileOnceTheCopyTookTheName,
+                  fileWords}};
     for (const auto& w : cases) {
         SCOPED_TRACE(w.what);
         const QString folder = tempPath(QStringLiteral("atjauno-%1").arg(int(w.link)));
@@ -236,9 +242,15 @@ TEST_F(Attach, AnUpgradeCopiesAndOpensAgainOnlyTheFileChecked)
             ASSERT_TRUE(QFile::rename(name, kept));
             ASSERT_TRUE(QFile::link(own, name));
         };
+        const auto putFile = [&] {
+            ASSERT_TRUE(QFile::rename(name, kept));
+            ASSERT_TRUE(QFile::copy(own, name));
+        };
         MigrationOptions hooks;
         if (w.link == Link::OnceTheCopyTookTheName)
             hooks.afterReplace = putLink;
+        else if (w.link == Link::FileOnceTheCopyTookTheName)
+            hooks.afterReplace = putFile;
         else if (w.link == Link::BeforeTheCopy)
             putLink();
         try {
@@ -250,11 +262,64 @@ TEST_F(Attach, AnUpgradeCopiesAndOpensAgainOnlyTheFileChecked)
             c.close();
         } catch (const Refused& e) {
             EXPECT_NE(w.link, Link::None) << e.serverText().toStdString();
-            EXPECT_TRUE(e.serverText().startsWith(
-                QStringLiteral("Kolvara neizmanto failu %1 !!!\nTā vietā ir saite uz citu vietu.").arg(name)))
+            EXPECT_TRUE(e.serverText().startsWith(QStringLiteral("Kolvara neizmanto failu %1 !!!\n%2\n").arg(name, w.told)))
                 << e.serverText().toStdString();
             EXPECT_FALSE(c.isOpen());
         }
         EXPECT_TRUE(kv::test::fileBytesButAttachCounters(own) == ownBytes) << "the user's own database was changed";
     }
+}
+
+// The file the engine holds is compared with the file checked by device and
+// inode both: a file on another disk may have the same inode. Given as
+// checked a file with the database's inode on another device, or its device
+// and another inode, the open is refused and closed again; given the very
+// file, it opens. What stands under the name is told as it is: a plain file
+// put in place of the one checked is not told as a link.
+TEST_F(Attach, TheEngineMustHoldTheFileCheckedByItsDeviceAndInodeBoth)
+{
+    const QString name = tempPath(QStringLiteral("KALTEP.FDB"));
+    const QString other = tempPath(QStringLiteral("CITS.FDB"));
+    ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), name));
+    ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), other));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &st), 0);
+    const kv::settings::FileIdentity file{quint64(st.st_dev), quint64(st.st_ino)};
+    const struct {
+        const char* what;
+        kv::settings::FileIdentity checked;
+        bool opens;
+    } cases[] = {
+        {"the very file", file, true},
+        {"its inode on another device", {file.device + 1, file.inode}, false},
+        {"another inode on its device", {file.device, file.inode + 1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Connection opened;
+        try {
+            opened.open(name, {}, c.checked);
+            EXPECT_TRUE(c.opens) << "opened as another file than the one checked";
+            EXPECT_TRUE(hasSchemaVersion(opened));
+        } catch (const Refused& e) {
+            EXPECT_FALSE(c.opens) << e.serverText().toStdString();
+            EXPECT_TRUE(e.serverText().startsWith(
+                QStringLiteral("Kolvara neizmanto failu %1 !!!\nTā vietā tika ielikts cits fails.\n").arg(name)))
+                << e.serverText().toStdString();
+            EXPECT_FALSE(opened.isOpen());
+        }
+    }
+
+    // another plain file renamed over the one checked: a file, not a link
+    ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(name).constData()), 0);
+    Connection swapped;
+    try {
+        swapped.open(name, {}, file);
+        ADD_FAILURE() << "opened another file than the one checked";
+    } catch (const Refused& e) {
+        EXPECT_TRUE(e.serverText().startsWith(
+            QStringLiteral("Kolvara neizmanto failu %1 !!!\nTā vietā tika ielikts cits fails.\n").arg(name)))
+            << e.serverText().toStdString();
+    }
+    EXPECT_FALSE(swapped.isOpen());
 }
