@@ -193,7 +193,7 @@ TEST_F(RefusalNotices, AButtonPressedAsTheNoticeComesUpIsNotLost)
                 box->close();
     });
     look.start();
-    QTRY_VERIFY_WITH_TIMEOUT(clicked, kv::test::kProgramWaitMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicked; }, kv::test::kProgramWaitMs)) << "no notice came up to be answered";
     kv::test::settleEvents();
 
     ASSERT_EQ(shown.size(), 1);
