@@ -211,8 +211,13 @@ TEST(FileSizeSignal, ADatabaseThatHasReachedTheLimitIsRefusedBeforeTheEngineOpen
                 EXPECT_TRUE(f.readAll() == before) << "the database was changed";
             } else {
                 // opened, so its header tells of the visit; not upgraded
+                // read as a copy: the ordinary user's folder is not one the
+                // test's user opens a database in
+                QTemporaryDir own;
+                const QString copy = kv::test::ownCopy(database, own);
+                ASSERT_FALSE(copy.isEmpty());
                 kv::db::Connection opened;
-                opened.open(database);
+                opened.open(copy);
                 EXPECT_EQ(kv::db::appliedMigrations(opened), QList<int>()) << "the database was upgraded";
                 opened.close();
             }

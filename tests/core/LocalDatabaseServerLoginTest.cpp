@@ -29,8 +29,8 @@ struct Ran {
 QString ownersOf(const QString& file)
 {
     QTemporaryDir own;
-    const QString copy = own.filePath(QStringLiteral("KOPIJA.FDB"));
-    if (!own.isValid() || !QFile::copy(file, copy))
+    const QString copy = kv::test::ownCopy(file, own);
+    if (copy.isEmpty())
         return QStringLiteral("not copied: ") + file;
     kv::db::Connection c;
     c.open(copy);

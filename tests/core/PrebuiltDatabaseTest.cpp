@@ -18,10 +18,16 @@ using kv::core::CreateDatabaseFromPrebuilt;
 
 namespace {
 
+// Read from a copy: a folder an older version left open to everyone is not
+// one a database is opened in.
 QList<int> appliedIn(const QString& file)
 {
+    QTemporaryDir own;
+    const QString copy = kv::test::ownCopy(file, own);
+    if (copy.isEmpty())
+        return {-1};
     kv::db::Connection c;
-    c.open(file);
+    c.open(copy);
     const QList<int> applied = kv::db::appliedMigrations(c);
     c.close();
     return applied;
@@ -119,13 +125,17 @@ TEST(PrebuiltDatabase, TheFirstStartsDatabaseAndItsFoldersAreTheOwnersAlone)
         if (c.olderOpenFolder) {
             ASSERT_TRUE(QDir().mkpath(data));
             ASSERT_EQ(kv::test::FileMode(data), 0777);
+            // the folders above it as a home has them: one open to everyone
+            // there is refused as the place of any database
+            for (const QString& above : {home, home + "/.local", home + "/.local/share", home + "/.local/share/ORVELIN"})
+                ASSERT_EQ(::chmod(QFile::encodeName(above).constData(), 0700), 0);
         }
         kv::core::CreateDefaultDatabase(data + "/STUDENTS.FDB", c.prebuilt);
         EXPECT_EQ(kv::test::FileMode(data + "/STUDENTS.FDB"), 0600);
         EXPECT_EQ(appliedIn(data + "/STUDENTS.FDB"), allNumbers());
         EXPECT_EQ(kv::test::FileMode(data), 0700);
         for (const QString& made : {home + "/.local", home + "/.local/share", home + "/.local/share/ORVELIN"})
-            EXPECT_EQ(kv::test::FileMode(made), c.olderOpenFolder ? 0777 : 0700) << made.toStdString();
+            EXPECT_EQ(kv::test::FileMode(made), 0700) << made.toStdString();
     }
 }
 

@@ -378,6 +378,11 @@ TEST(ProgramStart, EveryEntryRefusesAFileAnotherUserPlantedInItsFolders)
             }
             for (const QString& path : QStringList{theirs} + everythingIn(theirs))
                 ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), QFileInfo(path).isDir() ? 0755 : 0666), 0);
+            // the home and the folders above the program's as a home has them;
+            // only the program's own left open to everyone
+            for (const QString& folder : {QString(), QStringLiteral("/.config"), QStringLiteral("/.local"),
+                                          QStringLiteral("/.local/share")})
+                ASSERT_EQ(::chmod(QFile::encodeName(home + folder).constData(), 0755), 0);
             for (const QString& folder : {QStringLiteral("/.config/ORVELIN"), QStringLiteral("/.local/share/ORVELIN"),
                                           QStringLiteral("/.local/share/ORVELIN/Kolvara")})
                 ASSERT_EQ(::chmod(QFile::encodeName(home + folder).constData(), 0777), 0);
@@ -456,8 +461,15 @@ TEST(ProgramStart, EveryEntryRefusesAFileAnotherUserPlantedInItsFolders)
                 }
                 continue;
             }
-            EXPECT_TRUE(text.contains(QStringLiteral("Kolvara neizmanto failu %1 !!!").arg(planted))) << text.toStdString();
-            EXPECT_TRUE(text.contains(c.why)) << text.toStdString();
+            if (database && c.plant == Plant::Link && entry != Entry::Window) {
+                // a command given the link follows it no further than to
+                // their folder, whose owner may put any file under the name
+                EXPECT_TRUE(text.contains(QStringLiteral("Kolvara neatver datu bāzi %1 !!!").arg(planted))) << text.toStdString();
+                EXPECT_TRUE(text.contains(QStringLiteral("Mape %1 pieder lietotājam nobody").arg(theirs))) << text.toStdString();
+            } else {
+                EXPECT_TRUE(text.contains(QStringLiteral("Kolvara neizmanto failu %1 !!!").arg(planted))) << text.toStdString();
+                EXPECT_TRUE(text.contains(c.why)) << text.toStdString();
+            }
             EXPECT_EQ(contentsOf(theirs), theirsBefore) << "their files were read into or written";
             if (!database) {
                 EXPECT_FALSE(QFileInfo::exists(created));

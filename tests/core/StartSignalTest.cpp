@@ -307,8 +307,11 @@ TEST(StartSignal, ACommandWhoseOutputNobodyReadsEndsWithItsWorksExitCode)
         ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << said.toStdString();
         EXPECT_EQ(program.exitCode(), 0) << said.toStdString();
         ASSERT_TRUE(QFileInfo::exists(created)) << said.toStdString();
+        QTemporaryDir own; // the ordinary user's folder is not the test's to open a database in
+        const QString copy = kv::test::ownCopy(created, own);
+        ASSERT_FALSE(copy.isEmpty());
         kv::db::Connection c;
-        c.open(created);
+        c.open(copy);
         EXPECT_TRUE(kv::core::IsKolvaraDatabase(c));
         EXPECT_FALSE(kv::core::NeedsUpgrade(c)) << "the database is not whole";
         c.close();

@@ -132,6 +132,14 @@ NoFileMask::~NoFileMask()
     ::umask(static_cast<mode_t>(m_old));
 }
 
+QString ownCopy(const QString& file, const QTemporaryDir& own)
+{
+    const QString copy = own.filePath(QFileInfo(file).fileName());
+    if (!own.isValid() || !QFile::copy(file, copy))
+        return {};
+    return copy;
+}
+
 QString templateDatabase()
 {
     // ctest runs every test case in its own process, so the migrated

@@ -189,6 +189,12 @@ void runApplicationAgain();
 // Path of the migrated template database of this test binary.
 QString templateDatabase();
 
+// A copy of the database `file` in the folder `own` of the test's own, for
+// the test's user to open: a folder another user may write in (the ordinary
+// user's home) is not one the program opens a database in for anybody else.
+// Empty when it cannot be copied.
+QString ownCopy(const QString& file, const QTemporaryDir& own);
+
 // A file under tests/fixtures of the source tree ("finance/x.xml").
 QString fixturePath(const QString& relative);
 // A file of the source tree the tests were built from ("fuzz/corpus"), and
