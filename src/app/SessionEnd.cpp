@@ -5,7 +5,7 @@
 #include "core/Session.h"
 #include "core/ui/Progress.h"
 #include "platform/db/Connection.h"
-#include "platform/db/DbErrorText.h"
+#include "platform/db/DbError.h"
 #include "platform/db/EngineFolder.h"
 #include "platform/settings/Settings.h"
 #include "platform/settings/WrittenAtEnd.h"

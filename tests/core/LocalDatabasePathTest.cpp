@@ -54,22 +54,34 @@ TEST(LocalDatabasePath, WhereAnotherUserCouldPutAFileUnderTheNameNothingIsOpened
         const char* what;
         QString database; // in the test's folder
         QString told;     // the line after the headline; %1 the test's folder
+        QString help;     // a line of what helps: the group's setup where the database's own folder or file
+                          // is at fault, else what mends the place named
         Expect expect;
     } cases[] = {
         {"a link on the way to a folder every user may write", QStringLiteral("sava/uz-kopigo/DB.FDB"),
          QStringLiteral("Mapē %1/visiem drīkst rakstīt visi datora lietotāji, un tai nav t bita (sticky): katrs no "
                         "viņiem tajā var pārdēvēt failus un to vietā ielikt citus."),
+         QStringLiteral("  sudo chown root:GRUPA %1/sava/uz-kopigo && sudo chmod 3770 %1/sava/uz-kopigo\n"),
          Expect::Refused},
+        {"a folder every user may write in higher up the path",
+         QStringLiteral("visiem/sava/DB.FDB"),
+         QStringLiteral("Mapē %1/visiem drīkst rakstīt visi datora lietotāji, un tai nav t bita (sticky): katrs no "
+                        "viņiem tajā var pārdēvēt failus un to vietā ielikt citus."),
+         QStringLiteral("  chmod go-w %1/visiem\n"), Expect::Refused},
+        {"a folder of another user higher up the path", QStringLiteral("bin-mape/sava/DB.FDB"),
+         QStringLiteral("Mape %1/bin-mape pieder lietotājam bin: tas tajā var pārdēvēt failus un to vietā ielikt citus."),
+         QStringLiteral("Pārvietojiet datu bāzi uz mapi, kuras ceļā %1/bin-mape nav"), Expect::Refused},
         {"a folder of another user", QStringLiteral("bin-mape/DB.FDB"),
          QStringLiteral("Mape %1/bin-mape pieder lietotājam bin: tas tajā var pārdēvēt failus un to vietā ielikt citus."),
-         Expect::Refused},
+         QStringLiteral("  sudo chown root:bin %1/bin-mape && sudo chmod 3770 %1/bin-mape\n"), Expect::Refused},
         {"another user's folder in a folder every user may write in with the sticky bit",
          QStringLiteral("kopiga/bin-mape/DB.FDB"),
          QStringLiteral("%1/kopiga/bin-mape pieder lietotājam bin, un mapē %1/kopiga drīkst rakstīt arī citi: bin to var "
                         "pārdēvēt un tā vietā ielikt citu failu vai saiti."),
+         QStringLiteral("  sudo chown root:bin %1/kopiga/bin-mape && sudo chmod 3770 %1/kopiga/bin-mape\n"),
          Expect::Refused},
         {"the user's own folder in a folder every user may write in with the sticky bit",
-         QStringLiteral("kopiga/sava/DB.FDB"), {}, Expect::Opened},
+         QStringLiteral("kopiga/sava/DB.FDB"), {}, {}, Expect::Opened},
     };
     for (const Account& who : users) {
         for (const auto& c : cases) {
@@ -81,7 +93,9 @@ TEST(LocalDatabasePath, WhereAnotherUserCouldPutAFileUnderTheNameNothingIsOpened
             for (const auto& [folder, uid, mode] :
                  {std::tuple{QStringLiteral("sava"), who.uid, mode_t(0700)},
                   std::tuple{QStringLiteral("visiem"), uid_t(0), mode_t(0777)},
+                  std::tuple{QStringLiteral("visiem/sava"), who.uid, mode_t(0700)},
                   std::tuple{QStringLiteral("bin-mape"), another->uid, mode_t(0755)},
+                  std::tuple{QStringLiteral("bin-mape/sava"), who.uid, mode_t(0700)},
                   std::tuple{QStringLiteral("kopiga"), uid_t(0), mode_t(01777)},
                   std::tuple{QStringLiteral("kopiga/bin-mape"), another->uid, mode_t(0755)},
                   std::tuple{QStringLiteral("kopiga/sava"), who.uid, mode_t(0700)}}) {
@@ -117,6 +131,10 @@ TEST(LocalDatabasePath, WhereAnotherUserCouldPutAFileUnderTheNameNothingIsOpened
                 EXPECT_EQ(r.exitCode, 1) << r.said.toStdString();
                 EXPECT_TRUE(r.said.contains(QStringLiteral("Kolvara neatver datu bāzi %1 !!!\n%2\n")
                                                 .arg(named, c.told.arg(at))))
+                    << r.said.toStdString();
+                EXPECT_TRUE(r.said.contains(c.help.arg(at))) << r.said.toStdString();
+                EXPECT_EQ(r.said.contains(QStringLiteral("sudo chmod 3770")), c.help.contains(QStringLiteral("3770")))
+                    << "the group's setup offered for another place than the database's own: "
                     << r.said.toStdString();
                 EXPECT_EQ(opens.names(), QStringList()) << "opened or made in the folder of the database";
                 EXPECT_TRUE(kv::test::fileBytes(database) == before) << "the database was changed";

@@ -1,7 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include "platform/db/DatabasePath.h"
-#include "platform/db/DbErrorText.h"
+#include "platform/db/DbError.h"
 #include "platform/db/EngineFolder.h"
 #include "platform/db/FbApi.h"
 #include "platform/db/InstallationLogin.h"

@@ -72,6 +72,26 @@ std::optional<PathRefusal> judgeFolder(const QString& place, const struct stat& 
     return std::nullopt;
 }
 
+// Whether the place a refusal names is the database's own folder or the
+// database itself (not a folder higher up, nor a link on the way): compared
+// as the system names them, so a folder written through a link matches.
+bool atDatabase(const QString& database, const QString& folder, const PathRefusal& refusal)
+{
+    const auto same = [](const QString& a, const QString& b, bool followLast) {
+        struct stat x {}, y {};
+        const auto look = followLast ? ::stat : ::lstat;
+        return look(QFile::encodeName(a).constData(), &x) == 0 && look(QFile::encodeName(b).constData(), &y) == 0
+            && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    };
+    if (refusal.reason != PathRefusal::Reason::OthersEntry)
+        return same(refusal.place, folder, true);
+    // another's entry in a sticky folder: the file, or the folder it is in
+    // (a link there stays another's whatever is done to what it leads to)
+    struct stat entry {};
+    return ::lstat(QFile::encodeName(refusal.place).constData(), &entry) == 0 && !S_ISLNK(entry.st_mode)
+        && (same(refusal.place, database, false) || same(refusal.place, folder, true));
+}
+
 } // namespace
 
 QString userNameOf(uid_t uid)
@@ -218,25 +238,43 @@ QString pathRefusalMessage(const QString& database, const PathRefusal& refusal)
             + QStringLiteral("Ceļu uz to nevar pārbaudīt: %1 (%2).\n").arg(refusal.place, refusal.systemReason)
             + QStringLiteral("Novērsiet to (vajadzības gadījumā ar datora administratora palīdzību) un mēģiniet vēlreiz.");
     }
-    // what helps names the database's own folder and its group
+    const QString engineTwice = QStringLiteral(
+        "Datu bāzu dzinējs atver datu bāzes failu pēc tā nosaukuma divreiz; ja kāds starplaikā tā vietā ieliek citu "
+        "failu, dzinējs ieraksta šīs datu bāzes galveni tajā un to sabojā. Tāpēc lokālu datu bāzi atver tikai tad, ja "
+        "katra mape ceļā uz to pieder jums vai root un citi tajā rakstīt nedrīkst, izņemot mapi ar t bitu, kurā ceļa "
+        "nākamā daļa pieder jums vai root.\n");
+    const QString server = QStringLiteral("Vai arī grupas datu bāzi glabā datu bāzu serverī, ko sagatavo "
+                                          "scripts/server-setup un kurā datu bāzu dzinējs strādā kā savs lietotājs.");
     const QString folder = QFileInfo(database).absolutePath();
+    if (!atDatabase(database, folder, refusal)) {
+        // a folder higher up the path, or another entry on the way: the
+        // database's own folder and file cannot mend that
+        const QString help = refusal.reason == Reason::OthersMayWrite
+            ? QStringLiteral("Palīdz, ja mapes %1 īpašnieks vai datora administrators citiem tajā rakstīt neļauj:\n"
+                             "  chmod go-w %1\n"
+                             "vai, ja tajā jāraksta arī citiem, uzliek tai t bitu:\n"
+                             "  chmod +t %1\n"
+                             "Vai arī datu bāzi pārvieto uz mapi, kuras ceļā tā nav.\n")
+                  .arg(refusal.place)
+            : QStringLiteral("Pārvietojiet datu bāzi uz mapi, kuras ceļā %1 nav (piemēram, uz savu mapi vai mapi, "
+                             "kas pieder root).\n")
+                  .arg(refusal.place);
+        return headline + u'\n' + why + u'\n' + engineTwice + help + server;
+    }
+    // the database's own folder, or the file in it: what helps names them and
+    // the folder's group
     struct stat st {};
     const QString group = ::stat(QFile::encodeName(folder).constData(), &st) == 0 && st.st_gid != 0
         ? groupNameOf(st.st_gid)
         : QStringLiteral("GRUPA");
-    return headline + u'\n' + why + u'\n'
-        + QStringLiteral("Datu bāzu dzinējs atver datu bāzes failu pēc tā nosaukuma divreiz; ja kāds starplaikā tā vietā "
-                         "ieliek citu failu, dzinējs ieraksta šīs datu bāzes galveni tajā un to sabojā. Tāpēc lokālu "
-                         "datu bāzi atver tikai tad, ja katra mape ceļā uz to pieder jums vai root un citi tajā rakstīt "
-                         "nedrīkst, izņemot mapi ar t bitu, kurā ceļa nākamā daļa pieder jums vai root.\n")
+    return headline + u'\n' + why + u'\n' + engineTwice
         + QStringLiteral("Datu bāzi, ko šajā datorā lieto grupa, glabā mapē, kas pieder root un kurā katrs grupas "
                          "dalībnieks var pārdēvēt tikai savus failus, un arī datu bāzes fails pieder root; datora "
                          "administrators to izdara ar komandām\n"
                          "  sudo chown root:%1 %2 && sudo chmod 3770 %2\n"
                          "  sudo chown root:%1 %3 && sudo chmod 660 %3\n")
               .arg(group, folder, database)
-        + QStringLiteral("Vai arī grupas datu bāzi glabā datu bāzu serverī, ko sagatavo scripts/server-setup un kurā "
-                         "datu bāzu dzinējs strādā kā savs lietotājs.");
+        + server;
 }
 
 QString walkedDatabaseFile(const QString& database, bool* exists)

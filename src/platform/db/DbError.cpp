@@ -1,5 +1,4 @@
 #include "platform/db/DbError.h"
-#include "platform/db/DbErrorText.h"
 
 #include <ibase.h>
 
