@@ -1,9 +1,13 @@
 #include "core/windows/TPasswordDlg.h"
 
+#include "core/WindowPlacement.h"
+
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -84,13 +88,19 @@ void TPasswordDlg::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     LoggedIn = false;
-    if (m_splash && m_splash->isVisible())
-        move(m_splash->geometry().center().x() - width() / 2, m_splash->geometry().bottom() + 1);
+    placeBelowSplash();
     Password->setFocus();
     if (kv::settings::credentialsReadableByOthers())
         shStatuss->setText(QStringLiteral("Uzmanību: datu bāzes paroles vai instalācijas atslēgas failu (%1) var lasīt arī "
                                           "citi lietotāji; atstājiet to lasāmu tikai īpašniekam (chmod 600).")
                                .arg(kv::settings::root()));
+}
+
+void TPasswordDlg::placeBelowSplash()
+{
+    // under the splash, whole on the screen
+    if (m_splash && m_splash->isVisible())
+        PlaceWindow(this, m_splash, Placement::BelowOwner);
 }
 
 void TPasswordDlg::BtOKClick()
@@ -109,7 +119,14 @@ void TPasswordDlg::BtOKClick()
         // a status bar does not ask its label for a height by width: the
         // dialog grows so the whole message and the server's text show
         shStatuss->setMinimumHeight(shStatuss->heightForWidth(shStatuss->width()));
+        // the status bar and the dialog take the new height now, not once
+        // their posted layout requests come, so the size placed is the one
+        // shown
+        QCoreApplication::sendPostedEvents(StatusBar1, QEvent::LayoutRequest);
+        layout()->activate();
         adjustSize();
+        // grown downwards: moved up where its end would leave the screen
+        placeBelowSplash();
         // the engine's words on request, as in every other failure box
         if (!r.detail.isEmpty())
             kv::prompts().failure(r.message, r.detail, this);

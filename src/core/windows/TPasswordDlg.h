@@ -34,6 +34,7 @@ protected:
     void done(int r) override;
 
 private:
+    void placeBelowSplash();
     void BtOKClick();
     LoginModel m_model;
     QWidget* m_splash = nullptr;

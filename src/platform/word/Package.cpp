@@ -148,10 +148,13 @@ zip_source_t* deflatedSource(zip_t* archive, const QByteArray& bytes, qsizetype 
     return source;
 }
 
-// A copy of `data` that libzip owns and frees.
+// A copy of `data` that libzip owns and frees. An empty part has no buffer:
+// libzip keeps no buffer of length 0, and would never free one given it.
 zip_source_t* bufferSource(zip_t* archive, const QByteArray& data)
 {
-    void* copy = std::malloc(size_t(qMax<qsizetype>(data.size(), 1)));
+    if (data.isEmpty())
+        return zip_source_buffer(archive, nullptr, 0, 0);
+    void* copy = std::malloc(size_t(data.size()));
     if (!copy)
         return nullptr;
     std::memcpy(copy, data.constData(), size_t(data.size()));

@@ -23,6 +23,7 @@
 #include <QScopeGuard>
 #include <QFile>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -242,6 +243,49 @@ TEST_F(MainWindow, CancelAfterAFailedPasswordStillRemembersTheDatabase)
     dlg.BtAtlikt->click();
     EXPECT_FALSE(dlg.LoggedIn);
     EXPECT_EQ(kv::settings::kolvara()->value("Password/LastDBIndex").toInt(), 1);
+}
+
+// The dialog stands below the splash, whole on the screen, also once a long
+// refusal (a database in a folder every user may write in) has grown it:
+// where the splash leaves too little room below it, the dialog moves up.
+TEST_F(MainWindow, TheLoginDialogAndItsRefusalStayWholeOnTheScreen)
+{
+    const QString open = tempPath(QStringLiteral("visiem"));
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_TRUE(QFile::setPermissions(open, QFileDevice::Permissions(0x7777)));
+    kv::settings::kolvara()->setValue(QStringLiteral("Bazes/Visiem"), open + QStringLiteral("/STUDENTS.FDB"));
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto where = [&](const QWidget& w) {
+        const QRect f = w.frameGeometry();
+        return QStringLiteral("%1,%2 %3x%4 on a screen of %5x%6")
+            .arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()).arg(room.width()).arg(room.height()).toStdString();
+    };
+    const struct {
+        const char* what;
+        int splashTop;
+    } cases[] = {{"the splash at the top", room.top()}, {"the splash low on the screen", room.bottom() - 260}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget splash(nullptr, Qt::FramelessWindowHint);
+        splash.setGeometry(room.left() + 100, c.splashTop, 400, 240);
+        splash.show();
+        TPasswordDlg dlg(&splash);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        EXPECT_TRUE(room.contains(dlg.frameGeometry())) << where(dlg);
+        if (splash.frameGeometry().bottom() + dlg.frameGeometry().height() <= room.bottom()) {
+            EXPECT_EQ(dlg.frameGeometry().top(), splash.frameGeometry().bottom() + 1);
+        }
+        dlg.cmbDatuBaze->setCurrentIndex(dlg.cmbDatuBaze->findText(QStringLiteral("Visiem")));
+        const int before = dlg.frameGeometry().height();
+        dlg.BtOK->click();
+        // as the user sees it: once what the click left to do is done
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(dlg.statusText().startsWith(QStringLiteral("Kolvara neatver datu bāzi"))) << dlg.statusText().toStdString();
+        EXPECT_GT(dlg.frameGeometry().height(), before + 100) << "the refusal did not grow the dialog";
+        EXPECT_TRUE(room.contains(dlg.frameGeometry())) << where(dlg);
+        dlg.BtAtlikt->click();
+    }
 }
 
 // Another program holds the database: the dialog tells it in Latvian, and

@@ -11,6 +11,8 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <sys/stat.h>
 
 using namespace kv::workbook;
@@ -157,8 +159,19 @@ TEST(Xls, ABigSheetNeedsMoreThanTheHeadersTableOfSectors)
 
 namespace {
 
-quint16 u16(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
-quint32 u32(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
+// A number read past the end of what was read is the end of a chain
+// (0xFFFF…), so a damaged or cut file ends the walk instead of reading on.
+template<typename T>
+T littleEndianAt(const QByteArray& b, qsizetype at)
+{
+    if (at < 0 || at > b.size() - qsizetype(sizeof(T)))
+        return T(~T(0));
+    T value;
+    std::memcpy(&value, b.constData() + at, sizeof(T));
+    return qFromLittleEndian(value);
+}
+quint16 u16(const QByteArray& b, qsizetype at) { return littleEndianAt<quint16>(b, at); }
+quint32 u32(const QByteArray& b, qsizetype at) { return littleEndianAt<quint32>(b, at); }
 
 // The "Workbook" stream of a compound file, found through its directory and
 // read along its chain in the allocation table (512-byte sectors).
