@@ -107,7 +107,7 @@ bool groupMayTakeOver(const struct stat& st)
                                      "Nekas nav mainīts.")
                           .arg(path));
     throw Refused(QStringLiteral("Šīs datu bāzes struktūru var atjaunot tikai tās faila īpašnieks (%1) vai "
-                                 "administrators: %2").arg(userNameOf(owner), path));
+                                 "administrators: %2").arg(kv::settings::userNameOf(owner), path));
 }
 
 // Whether this user may put another file in the place of the file `st` in
@@ -144,7 +144,7 @@ QString writeRefusedMessage(const QString& path)
     return QStringLiteral("Jums nav tiesību rakstīt šīs datu bāzes failā, tāpēc datu bāzi nevar atvērt !!!\n%1\n"
                           "Tiesības tajā rakstīt var dot tikai faila īpašnieks (%2) vai administrators; ja datu bāzi "
                           "lieto visa grupa, grupai jāļauj tajā rakstīt (chmod g+rw).")
-        .arg(path, userNameOf(st.st_uid));
+        .arg(path, kv::settings::userNameOf(st.st_uid));
 }
 
 void giveGroupAccessOf(const QString& path, const QString& like)
@@ -163,7 +163,7 @@ void giveGroupAccessOf(const QString& path, const QString& like)
         const QString text = systemText();
         ::close(fd);
         throw DbError(QStringLiteral("Datu bāzei %1 neizdevās dot grupu %2, kas lieto %3: %4")
-                          .arg(path, groupNameOf(st.st_gid), like, text));
+                          .arg(path, kv::settings::groupNameOf(st.st_gid), like, text));
     }
     const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR | groupRights) == 0;
     const QString text = systemText();

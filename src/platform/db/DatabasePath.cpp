@@ -1,19 +1,17 @@
 #include "platform/db/DatabasePath.h"
 
 #include "platform/db/DbError.h"
+#include "platform/settings/Settings.h"
 
 #include <QByteArrayList>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
 
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,11 +21,6 @@ namespace {
 
 // As many links as the system follows in one name (MAXSYMLINKS).
 constexpr int kMaxLinks = 40;
-
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // Whether others than the owner may write in it: the group's bits show
 // the mask of an ACL, so a user or group an ACL lets write shows there too.
@@ -64,11 +57,11 @@ std::optional<PathRefusal> judgeFolder(const QString& place, const struct stat& 
     if (othersMayWrite(st) && !(st.st_mode & S_ISVTX)) {
         PathRefusal r{place, PathRefusal::Reason::OthersMayWrite, {}, {}, {}, {}};
         if (!(st.st_mode & S_IWOTH))
-            r.group = groupNameOf(st.st_gid);
+            r.group = kv::settings::groupNameOf(st.st_gid);
         return r;
     }
     if (!trusted(st.st_uid))
-        return PathRefusal{place, PathRefusal::Reason::OthersFolder, userNameOf(st.st_uid), {}, {}, {}};
+        return PathRefusal{place, PathRefusal::Reason::OthersFolder, kv::settings::userNameOf(st.st_uid), {}, {}, {}};
     return std::nullopt;
 }
 
@@ -94,26 +87,6 @@ bool atDatabase(const QString& database, const QString& folder, const PathRefusa
 
 } // namespace
 
-QString userNameOf(uid_t uid)
-{
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QString::number(uid);
-}
-
-QString groupNameOf(gid_t gid)
-{
-    struct group entry {};
-    struct group* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return QString::fromLocal8Bit(found->gr_name);
-    return QString::number(gid);
-}
-
 WalkedPath walkPath(const QString& path)
 {
     WalkedPath out;
@@ -127,14 +100,14 @@ WalkedPath walkPath(const QString& path)
     if (!given.startsWith('/')) {
         std::unique_ptr<char, decltype(&std::free)> here(::getcwd(nullptr, 0), &std::free);
         if (!here)
-            return refuse({QStringLiteral("."), PathRefusal::Reason::NotLooked, {}, {}, {}, systemText(errno)});
+            return refuse({QStringLiteral("."), PathRefusal::Reason::NotLooked, {}, {}, {}, kv::settings::systemWords(errno)});
         putInFront(todo, QByteArray(here.get()));
     }
     // the folders reached so far, from "/", and what each is
     std::vector<QByteArray> names;
     std::vector<struct stat> folders(1);
     if (::lstat("/", &folders[0]) != 0)
-        return refuse({QStringLiteral("/"), PathRefusal::Reason::NotLooked, {}, {}, {}, systemText(errno)});
+        return refuse({QStringLiteral("/"), PathRefusal::Reason::NotLooked, {}, {}, {}, kv::settings::systemWords(errno)});
     if (auto refused = judgeFolder(QStringLiteral("/"), folders[0]))
         return refuse(std::move(*refused));
     // the name leads nowhere from `at` on: what is left of it is where it would be
@@ -163,22 +136,22 @@ WalkedPath walkPath(const QString& path)
         if (::lstat(at.constData(), &st) != 0) {
             const int failed = errno;
             if (failed != ENOENT && failed != ENOTDIR)
-                return refuse({place, PathRefusal::Reason::NotLooked, {}, {}, {}, systemText(failed)});
+                return refuse({place, PathRefusal::Reason::NotLooked, {}, {}, {}, kv::settings::systemWords(failed)});
             return notThere(at);
         }
         // in a folder others may write in (it has the sticky bit, or it was
         // refused above), only what the user or root owns stays as it is
         const struct stat& folder = folders.back();
         if (othersMayWrite(folder) && !trusted(st.st_uid))
-            return refuse({place, PathRefusal::Reason::OthersEntry, userNameOf(st.st_uid),
+            return refuse({place, PathRefusal::Reason::OthersEntry, kv::settings::userNameOf(st.st_uid),
                            QFile::decodeName(joined(std::vector<QByteArray>(names.begin(), names.end() - 1))), {}, {}});
         if (S_ISLNK(st.st_mode)) {
             if (++links > kMaxLinks)
-                return refuse({place, PathRefusal::Reason::TooManyLinks, {}, {}, {}, systemText(ELOOP)});
+                return refuse({place, PathRefusal::Reason::TooManyLinks, {}, {}, {}, kv::settings::systemWords(ELOOP)});
             std::vector<char> target(size_t(st.st_size > 0 ? st.st_size : 4095) + 1);
             const ssize_t n = ::readlink(at.constData(), target.data(), target.size());
             if (n < 0 || size_t(n) >= target.size())
-                return refuse({place, PathRefusal::Reason::NotLooked, {}, {}, {}, systemText(n < 0 ? errno : ENAMETOOLONG)});
+                return refuse({place, PathRefusal::Reason::NotLooked, {}, {}, {}, kv::settings::systemWords(n < 0 ? errno : ENAMETOOLONG)});
             const QByteArray to(target.data(), n);
             if (to.isEmpty()) // as the system takes it
                 return notThere(at);
@@ -265,7 +238,7 @@ QString pathRefusalMessage(const QString& database, const PathRefusal& refusal)
     // the folder's group
     struct stat st {};
     const QString group = ::stat(QFile::encodeName(folder).constData(), &st) == 0 && st.st_gid != 0
-        ? groupNameOf(st.st_gid)
+        ? kv::settings::groupNameOf(st.st_gid)
         : QStringLiteral("GRUPA");
     return headline + u'\n' + why + u'\n' + engineTwice
         + QStringLiteral("Datu bāzi, ko šajā datorā lieto grupa, glabā mapē, kas pieder root un kurā katrs grupas "

@@ -4,8 +4,6 @@
 
 #include <optional>
 
-#include <sys/types.h>
-
 namespace kv::db {
 
 // The embedded engine opens a local database file by its name twice: to read
@@ -61,10 +59,5 @@ QString pathRefusalMessage(const QString& database, const PathRefusal& refusal);
 // pathRefusalMessage(). `exists`, given, is set to whether something stands
 // there (a file to be made must not be, one to be opened must).
 QString walkedDatabaseFile(const QString& database, bool* exists = nullptr);
-
-// The login name of the user `uid`, its number when it has none.
-QString userNameOf(uid_t uid);
-// The name of the group `gid`, its number when it has none.
-QString groupNameOf(gid_t gid);
 
 } // namespace kv::db

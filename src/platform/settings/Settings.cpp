@@ -22,15 +22,42 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <memory>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv::settings {
+
+QString systemWords(int errorNumber)
+{
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+QString userNameOf(uid_t uid)
+{
+    passwd entry {};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+QString groupNameOf(gid_t gid)
+{
+    group entry {};
+    group* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->gr_name);
+    return QString::number(gid);
+}
 
 namespace {
 
@@ -50,26 +77,10 @@ QString& dataOverride()
     return *d;
 }
 
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
-// The login name of the user id, or its number when it has none.
-QString userName(uid_t uid)
-{
-    passwd entry {};
-    passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QString::number(uid);
-}
-
 // A file the system would not open, read or copy: its words and its number.
 FileRefusal notOpened(const QString& path, int failed)
 {
-    return FileRefusal{path, FileRefusal::Reason::NotOpened, systemError(failed), {}, failed};
+    return FileRefusal{path, FileRefusal::Reason::NotOpened, systemWords(failed), {}, failed};
 }
 
 // What stands under `path` that could not be opened as what was asked: told
@@ -81,11 +92,11 @@ FolderRefusal refusalAt(const QString& path, int failed)
         if (S_ISLNK(st.st_mode))
             return {path, FolderRefusal::Reason::Link, {}, {}};
         if (st.st_uid != ::getuid())
-            return {path, FolderRefusal::Reason::NotOwn, {}, userName(st.st_uid)};
+            return {path, FolderRefusal::Reason::NotOwn, {}, userNameOf(st.st_uid)};
         if (!S_ISDIR(st.st_mode) && failed == ENOTDIR)
             return {path, FolderRefusal::Reason::NotFolder, {}, {}};
     }
-    return {path, FolderRefusal::Reason::NotClosed, systemError(failed), {}};
+    return {path, FolderRefusal::Reason::NotClosed, systemWords(failed), {}};
 }
 
 // Gives what `flags` open at `path` exactly `mode`, through the open handle:
@@ -103,11 +114,11 @@ std::optional<FolderRefusal> closeByHandle(const QString& path, int flags, mode_
     std::optional<FolderRefusal> refused;
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        refused = FolderRefusal{path, FolderRefusal::Reason::NotClosed, systemError(errno), {}};
+        refused = FolderRefusal{path, FolderRefusal::Reason::NotClosed, systemWords(errno), {}};
     else if (st.st_uid != ::getuid())
-        refused = FolderRefusal{path, FolderRefusal::Reason::NotOwn, {}, userName(st.st_uid)};
+        refused = FolderRefusal{path, FolderRefusal::Reason::NotOwn, {}, userNameOf(st.st_uid)};
     else if ((st.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0)
-        refused = FolderRefusal{path, FolderRefusal::Reason::NotClosed, systemError(errno), {}};
+        refused = FolderRefusal{path, FolderRefusal::Reason::NotClosed, systemWords(errno), {}};
     ::close(fd);
     return refused;
 }
@@ -131,7 +142,7 @@ std::optional<FileRefusal> judgeFile(const QString& path, const struct stat& st,
     if (S_ISLNK(st.st_mode))
         return FileRefusal{path, Reason::Link, {}, {}};
     if (whose == Whose::Own && st.st_uid != ::getuid())
-        return FileRefusal{path, Reason::NotOwn, {}, userName(st.st_uid)};
+        return FileRefusal{path, Reason::NotOwn, {}, userNameOf(st.st_uid)};
     if (!S_ISREG(st.st_mode))
         return FileRefusal{path, Reason::NotFile, {}, {}};
     // another name of it may stand in a folder another user reaches
@@ -797,7 +808,7 @@ Checked<QString> privateTempFolder()
     // the user the program runs as, whatever the environment says: a name
     // from $USER could be another user's folder, or one shared by every
     // program started without it
-    const QString user = userName(::getuid());
+    const QString user = userNameOf(::getuid());
     QString clean;
     for (const QChar c : user)
         clean += (c.isLetterOrNumber() || c == u'_' || c == u'-') ? c : u'_';
@@ -1114,7 +1125,7 @@ bool finishBeside(QFile& f, int failed, const QString& path, QString* error, int
         failed = errno;
     if (failed == 0)
         return true;
-    tell(error, systemError(failed));
+    tell(error, systemWords(failed));
     tell(errorNumber, failed);
     QFile::remove(temporary);
     return false;
@@ -1240,7 +1251,7 @@ bool placePrivateFile(const QString& workFile, const QString& path, QString* err
     const int fd = ::open(work.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int failed = errno;
-        tell(error, systemError(failed));
+        tell(error, systemWords(failed));
         tell(errorNumber, failed);
         return false;
     }
@@ -1248,7 +1259,7 @@ bool placePrivateFile(const QString& workFile, const QString& path, QString* err
     bool ok = ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
     if (!ok) {
         const int failed = errno;
-        tell(error, systemError(failed));
+        tell(error, systemWords(failed));
         tell(errorNumber, failed);
         ::close(fd);
         ::unlink(work.constData());
@@ -1260,7 +1271,7 @@ bool placePrivateFile(const QString& workFile, const QString& path, QString* err
     }
     if (errno != EXDEV) {
         const int failed = errno;
-        tell(error, systemError(failed));
+        tell(error, systemWords(failed));
         tell(errorNumber, failed);
         ::close(fd);
         ::unlink(work.constData());
@@ -1292,7 +1303,7 @@ bool canPlacePrivateFile(const QString& path, QString* error, int* errorNumber)
         }
         failed = errno;
     }
-    tell(error, systemError(failed));
+    tell(error, systemWords(failed));
     tell(errorNumber, failed);
     return false;
 }

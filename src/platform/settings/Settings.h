@@ -12,6 +12,8 @@
 #include <utility>
 #include <variant>
 
+#include <sys/types.h>
+
 class QFile;
 
 namespace kv::settings {
@@ -122,6 +124,13 @@ void setEndBegun(bool (*begun)());
 // word away. Not for a wait within another one's, nor off the windows'
 // thread: those wait without a word.
 void setLockWaitShown(std::function<void(const QString& file, const std::function<bool()>& over)> shown);
+
+// The system's words for the error number `errorNumber` (strerror).
+QString systemWords(int errorNumber);
+// The login name of the user `uid`, its number when it has none.
+QString userNameOf(uid_t uid);
+// The name of the group `gid`, its number when it has none.
+QString groupNameOf(gid_t gid);
 
 class FolderRefused : public std::runtime_error {
 public:

@@ -5,7 +5,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,12 +12,6 @@
 namespace kv::settings {
 
 namespace {
-
-// The system's words for its error number.
-QString systemWords(int errorNumber)
-{
-    return QString::fromLocal8Bit(std::strerror(errorNumber));
-}
 
 // Whether something stands under `path` (a link too, not followed).
 bool standsThere(const QString& path)
