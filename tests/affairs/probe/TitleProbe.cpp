@@ -71,13 +71,16 @@ int textWidth(const QImage& with, const QImage& without)
 
 // Shows `w` until the window manager frames it and gives it the focus; a
 // window mapped while the window manager was still starting is shown again.
+// Each showing is given twice the time of the one before: on a machine busy
+// with other work the window manager may take seconds to frame a window, and
+// a window hidden again before it did would never be framed.
 bool shownDecorated(QWidget* w)
 {
-    const QDeadlineTimer bound(30000);
-    while (!bound.hasExpired()) {
+    const QDeadlineTimer bound(45000);
+    for (int wait = 2000; !bound.hasExpired(); wait *= 2) {
         w->show();
         w->activateWindow();
-        const QDeadlineTimer again(2000);
+        const QDeadlineTimer again(qMin<qint64>(wait, bound.remainingTime()));
         while (!again.hasExpired()) {
             QTest::qWait(100);
             if (w->isActiveWindow() && w->frameGeometry().top() < w->geometry().top())
