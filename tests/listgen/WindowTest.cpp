@@ -28,12 +28,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QProcess>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTabBar>
@@ -657,6 +660,57 @@ TEST_F(ListGenWindow, AWorkbookCutOnItsWayIsToldNotExported)
     EXPECT_EQ(shown.join(u'|').toStdString(), ("Dati netika noeksportēti.\n" + kv::test::refusedText(path, EFBIG)).toStdString());
     EXPECT_EQ(kv::test::fileBytes(path), earlier);
     EXPECT_EQ(kv::test::SmallDisk::namesIn(out), before);
+}
+
+// Opened from the menu below the main window's bar, the window stands whole
+// on its screen, where its size would run off the right edge (ctest runs
+// these tests on a screen of 1024×768), with its buttons in reach: those at
+// its side, those of the filter page, and each page's tab once its page is
+// chosen.
+TEST_F(ListGenWindow, OpenedFromTheMenuItStandsWholeOnItsScreenWithItsButtonsInReach)
+{
+    kv::core::Registry& registry = kv::core::Registry::instance();
+    RegisterListGen(registry);
+    kv::core::MainFormDati().ListGenDictDatabase = tempPath("KALTEP.FDB");
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto where = [&room](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4 on a screen of %5x%6")
+            .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(room.width()).arg(room.height()).toStdString();
+    };
+    QWidget bar;
+    bar.setGeometry(room.left(), room.top(), room.width(), 60);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    auto* w = dynamic_cast<TKaltepMain*>(registry.openWindow(QString::fromLatin1(kv::ids::ListGenPrefix) + "D_STUDENTS", &bar));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    kv::test::settleEvents();
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+    ASSERT_LT(room.width(), 1200) << "a screen the window's own size fits";
+    EXPECT_TRUE(room.contains(w->frameGeometry())) << where(w->frameGeometry());
+    const auto inReach = [&](const QWidget* part) {
+        const QRect at(part->mapToGlobal(QPoint(0, 0)), part->size());
+        return ::testing::AssertionResult(part->isVisible() && w->geometry().contains(at) && room.contains(at))
+            << part->objectName().toStdString() << " " << where(at);
+    };
+    auto* pages = w->findChild<QTabWidget*>("IzvelesLappuses");
+    ASSERT_NE(pages, nullptr);
+    EXPECT_TRUE(inReach(pages->tabBar()));
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        kv::test::settleEvents();
+        const QRect tab = pages->tabBar()->tabRect(i);
+        EXPECT_TRUE(tab.left() >= 0 && tab.right() < pages->tabBar()->width()) << pages->tabText(i).toStdString();
+        EXPECT_TRUE(inReach(pages->currentWidget()));
+    }
+    pages->setCurrentWidget(w->findChild<QWidget*>("pgFiltrs"));
+    kv::test::settleEvents();
+    for (const char* name : {"btAtskaite", "btOpen", "btSave", "btClose", "IevetotJaunuFiltru", "DzestFiltru", "VaiFiltru",
+                             "IekavaFiltrs"}) {
+        auto* button = w->findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(inReach(button));
+    }
 }
 
 // At the size it opens with, every page of the window has its tab in view
