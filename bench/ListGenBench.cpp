@@ -1,7 +1,9 @@
 // Timing of a generated list on a generated college against running the
 // same SQL raw: all students with their programme and district (two joins),
 // sorted by programme and surname, the courses summed per programme and
-// district. Run by hand: kolvara_listgen_bench [--students N]
+// district. Then the reading of hand-edited definitions of a megabyte (a
+// value as long, a megabyte of parentheses, thousands of conditions), each
+// refused within its bounds. Run by hand: kolvara_listgen_bench [--students N]
 
 #include "CollegeGenerator.h"
 
@@ -9,6 +11,7 @@
 #include "core/Placeholders.h"
 #include "core/Schema.h"
 #include "core/Session.h"
+#include "listgen/BrvFile.h"
 #include "listgen/DictionaryDatabase.h"
 #include "listgen/FieldDictionary.h"
 #include "listgen/ListPrintout.h"
@@ -126,6 +129,35 @@ int main(int argc, char** argv)
         std::printf("list run (generated SQL, bound values, rows read for the grid): %.1f ms = %.2f x raw\n",
                     fetched / 1e6 / rounds, double(fetched) / double(raw));
         main.close();
+
+        // definitions of a megabyte, as a hand or a tool may leave them
+        const auto repeated = [](const QString& text, int count, const QString& between) {
+            QStringList parts;
+            for (int i = 0; i < count; ++i)
+                parts << text;
+            return parts.join(between);
+        };
+        const struct {
+            const char* what;
+            QString where;
+        } huge[] = {
+            {"a value of a megabyte", "N_STUDENTS.UZVARDS = '" + QString(900000, u'x') + "' x"},
+            {"a megabyte of parentheses", repeated(QStringLiteral("("), 450000, QStringLiteral(" "))},
+            {"35,000 conditions on a field not offered",
+             repeated(QStringLiteral("N_STUDENTS.ISRAJONS = 1"), 35000, QStringLiteral(" AND "))},
+        };
+        for (const auto& h : huge) {
+            const QByteArray bytes = DefinitionBytes({QStringLiteral("/* SAKUMS=D_STUDENTS */"),
+                                                      QStringLiteral("SELECT N_STUDENTS.UZVARDS"),
+                                                      QStringLiteral("  FROM N_STUDENTS"), QStringLiteral("  WHERE ") + h.where,
+                                                      QStringLiteral("/* SUM_AR_STARPSUM= */")});
+            QElapsedTimer t;
+            t.start();
+            const LoadResult r = ParseDefinition(bytes, QStringLiteral("D_STUDENTS"), d, {});
+            std::printf("definition of %lld bytes, %s: read in %.1f ms, %s (message of %lld characters)\n",
+                        static_cast<long long>(bytes.size()), h.what, t.nsecsElapsed() / 1e6,
+                        r.ok ? "taken" : "refused", static_cast<long long>(r.message.size()));
+        }
         dict.close();
         s.STUDENTS_DB.close();
     } catch (const kv::db::DbError& e) {

@@ -199,11 +199,22 @@ function(kv_test_pch)
     <functional> <memory> <optional>)
 endfunction()
 
-# kv_test(NAME DEPS a b c): one GoogleTest binary from every source file in the
-# calling folder; each test case becomes its own ctest entry. A test includes
-# only headers of what it links, as a library does.
+# kv_test(NAME DEPS a b c [SCREEN WxH]): one GoogleTest binary from every
+# source file in the calling folder; each test case becomes its own ctest
+# entry. A test includes only headers of what it links, as a library does.
+# Its windows show on the offscreen platform's screen, 800×800, or the one
+# SCREEN names (tests/fixtures/screens/WxH.json, the platform's
+# configuration file).
 function(kv_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SCREEN" "DEPS" ${ARGN})
+  set(platform "offscreen")
+  if(ARG_SCREEN)
+    set(screen ${PROJECT_SOURCE_DIR}/tests/fixtures/screens/${ARG_SCREEN}.json)
+    if(NOT EXISTS ${screen})
+      message(FATAL_ERROR "kv_test(${name}): no screen ${screen}")
+    endif()
+    set(platform "offscreen:configfile=${screen}")
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${sources})
@@ -215,7 +226,7 @@ function(kv_test name)
   kv_check_includes(${name})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform}" TIMEOUT 300)
 endfunction()
 
 # Adds every folder of KV_FOLDERS: src/<folder> must exist; tests/<folder> is

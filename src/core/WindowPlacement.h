@@ -19,10 +19,17 @@ enum class Placement {
     // in the screen's lower right corner, away from the owner's buttons and
     // filters at its top.
     BesideOwner,
+    // Centred over the owner, as the toolkit puts a dialog: a window the
+    // owner opens over itself (the grade window's sheet list).
+    OverOwner,
 };
 
-// Moves a window that is about to show to its place; its frame, not known
-// before its first showing, is taken to be as wide as its owner's.
+// Moves a window that is about to show to its place, whole on the owner's
+// screen; its frame, not known before its first showing, is taken to be as
+// wide as its owner's. A window larger than the room the screen has is first
+// made to fit, frame and all, so every button of it is in reach; never
+// below its least size (where even that does not fit, its left edge and top
+// stay on the screen). A window that fits keeps its size.
 void PlaceWindow(QWidget* window, const QWidget* owner, Placement how);
 
 } // namespace kv::core

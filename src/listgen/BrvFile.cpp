@@ -1,14 +1,24 @@
 #include "listgen/BrvFile.h"
 
+#include "core/ui/ListedResult.h"
 #include "platform/codepage/Cp1257.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace kv::listgen {
 
 namespace {
 
 const QString Closing = QStringLiteral(" */");
+
+// What a message quotes of a file's text: a line's beginning at most (a
+// line can run to a megabyte, which no box shows and one takes long to lay
+// out).
+QString quoted(const QString& text)
+{
+    return kv::ui::ShownLine(text);
+}
 
 QString comment(const QString& key, const QString& value)
 {
@@ -96,6 +106,11 @@ struct Piece {
     QString separator; // " AND ", " OR ", " ( ", " ) " or empty at the end
 };
 
+// The most pieces a WHERE text is cut into: every item of the filter
+// (condition, "VAI", parenthesis) makes one, and a join or an AND at most
+// one more each.
+constexpr qsizetype FilterPieces = 2 * MaxDefinitionItems + 2;
+
 const QString AndSeparator = QStringLiteral(" AND ");
 const QString OrSeparator = QStringLiteral(" OR ");
 const QString OpenSeparator = QStringLiteral(" ( ");
@@ -139,14 +154,15 @@ QString separatorAt(const QString& w, qsizetype at)
     return {};
 }
 
-// Cuts at the separators outside quotes.
-QList<Piece> cutWhere(const QString& w)
+// Cuts at the separators outside quotes; stops once there are more pieces
+// than `most` (the last piece then holds nothing of the rest).
+QList<Piece> cutWhere(const QString& w, qsizetype most)
 {
     QList<Piece> pieces;
     QString current;
     QChar quote;
     qsizetype i = 0;
-    while (i < w.size()) {
+    while (i < w.size() && pieces.size() <= most) {
         const qsizetype at = skipBlanks(w, i);
         if (quote.isNull() && (at > i || i == 0)) {
             const QString found = separatorAt(w, at);
@@ -276,7 +292,7 @@ QString withoutFilterParentheses(const QString& w)
     if (open >= w.size() || w[open] != u'(' || (open > 0 && !isBlank(w[open - 1])) || open + 1 >= w.size()
         || isBlank(w[open + 1]))
         return w;
-    const QList<Piece> before = cutWhere(w.left(open));
+    const QList<Piece> before = cutWhere(w.left(open), FilterPieces);
     for (qsizetype i = 0; i < before.size(); ++i) {
         const QString text = before[i].text.trimmed();
         const bool joined = before[i].separator == AndSeparator && twoFieldsEqual(text);
@@ -343,7 +359,7 @@ QString operatorWord(const QString& rest, QString& value)
 QString conditionUnread(const QString& piece)
 {
     return QStringLiteral("Filtra nosacījumu nevar nolasīt: %1 (filtrā var būt tikai lauks, salīdzinājums =, <>, !=, "
-                          ">, >=, <, <= un vērtība vai lauks un IS NULL, IS NOT NULL)").arg(piece);
+                          ">, >=, <, <= un vērtība vai lauks un IS NULL, IS NOT NULL)").arg(quoted(piece));
 }
 
 // Two fields compared where the program writes no join of them: read as a
@@ -352,7 +368,7 @@ QString conditionUnread(const QString& piece)
 QString notAJoin(const QString& piece)
 {
     return QStringLiteral("Filtra nosacījumu nevar nolasīt: %1 (divus laukus programma salīdzina tikai tabulu saitēs, ko tā "
-                          "pati raksta izvēlētajiem laukiem WHERE sākumā)").arg(piece);
+                          "pati raksta izvēlētajiem laukiem WHERE sākumā)").arg(quoted(piece));
 }
 
 // One condition piece into its grid row; false with the message when the
@@ -368,7 +384,7 @@ bool readCondition(const QString& piece, const FieldDictionary& dict, FilterRow&
     read.fields << *field;
     const int node = dict.findNode(*field);
     if (node < 0 || !dict.nodes[static_cast<size_t>(node)].checkable) {
-        read.passedOver << piece;
+        read.passedOver << quoted(piece);
         return true;
     }
     const MyRec& rec = dict.recOf(node);
@@ -386,20 +402,22 @@ bool readCondition(const QString& piece, const FieldDictionary& dict, FilterRow&
             // a row without its value takes no part in the list: read into
             // one, an empty text would list everyone the statement does not
             if (literal->isEmpty()) {
-                message = QStringLiteral("Filtra vērtība ir tukša: %1 (filtra rinda bez vērtības sarakstā nepiedalās)").arg(piece);
+                message = QStringLiteral("Filtra vērtība ir tukša: %1 (filtra rinda bez vērtības sarakstā nepiedalās)")
+                              .arg(quoted(piece));
                 return false;
             }
             value = *literal;
         } else if (notClosed) {
-            message = QStringLiteral("Filtra vērtība nav noslēgta: %1").arg(piece);
+            message = QStringLiteral("Filtra vērtība nav noslēgta: %1").arg(quoted(piece));
             return false;
         } else if (text) {
             message = QStringLiteral("Filtra vērtību nevar nolasīt: %1 (teksts jāraksta pēdiņās, pēdiņa "
                                      "tekstā divkārša, rindas beigas kā ASCII_CHAR(10) vai ASCII_CHAR(13), "
-                                     "daļas savienotas ar ||)").arg(piece);
+                                     "daļas savienotas ar ||)").arg(quoted(piece));
             return false;
         } else if (PlainDecimal(value).isEmpty()) {
-            message = QStringLiteral("Filtra laukam \"%1\" vērtība \"%2\" nav skaitlis.").arg(rec.FIELD_DESC, value);
+            message =
+                QStringLiteral("Filtra laukam \"%1\" vērtība \"%2\" nav skaitlis.").arg(rec.FIELD_DESC, quoted(value));
             return false;
         }
     }
@@ -419,9 +437,22 @@ bool ParseFilterExpression(const QString& where, const FieldDictionary& dict, Fi
         grid.rows.back() = r;
         grid.appendRow();
     };
-    const QList<Piece> pieces = cutWhere(withoutFilterParentheses(where));
+    const QList<Piece> pieces = cutWhere(withoutFilterParentheses(where), FilterPieces);
+    // A filter no one makes in the grid: read on, it would fill the grid (or
+    // the box telling what was passed over) with rows beyond count. (The
+    // grid's own last row is the empty one.)
+    const auto tooMany = [&] {
+        const qsizetype items = read.joins.size() + read.passedOver.size() + static_cast<qsizetype>(grid.rows.size()) - 1;
+        if (pieces.size() <= FilterPieces && items <= MaxDefinitionItems)
+            return false;
+        message = QStringLiteral("Filtrā ir vairāk nekā %1 nosacījumu, iekavu un \"VAI\"; tik garu filtru saraksta logs "
+                                 "nelasa.").arg(MaxDefinitionItems);
+        return true;
+    };
     bool filterBegun = false; // a condition, "VAI" or a parenthesis read
     for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (tooMany())
+            return false;
         const Piece& p = pieces[i];
         const QString piece = p.text.trimmed();
         if (p.separator == AndSeparator) {
@@ -431,7 +462,7 @@ bool ParseFilterExpression(const QString& where, const FieldDictionary& dict, Fi
                 && (!pieces[i + 1].text.trimmed().isEmpty() || pieces[i + 1].separator == OpenSeparator);
             if (!before || !after) {
                 message = QStringLiteral("Filtrā AND nav nosacījuma %1 tā: %2")
-                              .arg(before ? QStringLiteral("aiz") : QStringLiteral("pirms"), where.trimmed());
+                              .arg(before ? QStringLiteral("aiz") : QStringLiteral("pirms"), quoted(where.trimmed()));
                 return false;
             }
         }
@@ -465,7 +496,7 @@ bool ParseFilterExpression(const QString& where, const FieldDictionary& dict, Fi
             addRow(marker);
         }
     }
-    return true;
+    return !tooMany();
 }
 
 namespace {
@@ -490,7 +521,8 @@ QString afterFirstWord(const QString& line)
 
 // A line of the statement as the engine reads it: each comment a blank,
 // also one opened on an earlier line and not yet closed (`inComment`
-// carries it on). "/*" inside quotes is no comment.
+// carries it on), and "--" with the rest of its line. "/*" and "--" inside
+// quotes are no comment.
 QString outsideComments(const QString& line, bool& inComment)
 {
     QString out;
@@ -504,6 +536,10 @@ QString outsideComments(const QString& line, bool& inComment)
                 ++i;
             }
             continue;
+        }
+        if (quote.isNull() && line[i] == u'-' && pair && line[i + 1] == u'-') {
+            out += u' ';
+            break;
         }
         if (quote.isNull() && line[i] == u'/' && pair && line[i + 1] == u'*') {
             inComment = true;
@@ -521,6 +557,7 @@ QString outsideComments(const QString& line, bool& inComment)
 struct SelectItem {
     QString name;
     bool summed = false;
+    QString text; // as written
 };
 
 // The items of a SELECT line, a comma between two (names as the engine reads
@@ -531,7 +568,10 @@ std::optional<QList<SelectItem>> readSelectList(const QString& text)
     QList<SelectItem> items;
     if (text.trimmed().isEmpty())
         return items;
-    for (const QString& part : text.split(u',')) {
+    const QStringList parts = text.split(u',');
+    if (parts.size() > MaxDefinitionItems)
+        return std::nullopt;
+    for (const QString& part : parts) {
         const QString item = part.trimmed();
         SelectItem read;
         qsizetype at = skipBlanks(item, 3);
@@ -553,27 +593,83 @@ std::optional<QList<SelectItem>> readSelectList(const QString& text)
         if (at != item.size())
             return std::nullopt;
         read.name = *name;
+        read.text = item;
         items << read;
     }
     return items;
 }
 
-// The tables of a FROM line, a comma between two; none when it holds
-// anything else (a WHERE, a JOIN, an alias).
-std::optional<QStringList> readTables(const QString& text)
+// What follows "BY" on a GROUP BY or ORDER BY line (the words as the
+// engine reads them: blanks or tabs between, any case of letters); none when
+// the line's second word is not "BY".
+std::optional<QString> afterBy(const QString& statement)
 {
-    QStringList tables;
-    if (text.trimmed().isEmpty())
-        return tables;
-    for (const QString& part : text.split(u',')) {
-        const QString item = part.trimmed();
+    const QString rest = afterFirstWord(statement);
+    const qsizetype at = skipBlanks(rest, 0);
+    if (at == 0 || rest.mid(at, 2).compare(QStringLiteral("BY"), Qt::CaseInsensitive) != 0
+        || (at + 2 < rest.size() && !isBlank(rest[at + 2])))
+        return std::nullopt;
+    return rest.sliced(at + 2);
+}
+
+// The items of a FROM, GROUP BY or ORDER BY line, a comma between two with
+// blanks or none; none when one is empty or there are more than the window
+// takes.
+std::optional<QStringList> clauseItems(const QString& text)
+{
+    const QStringList parts = text.split(u',');
+    if (parts.size() > MaxDefinitionItems)
+        return std::nullopt;
+    QStringList items;
+    for (const QString& part : parts) {
+        items << part.trimmed();
+        if (items.last().isEmpty())
+            return std::nullopt;
+    }
+    return items;
+}
+
+// The names of such a line, each item read whole by `read` (as the engine
+// reads a table's name or a field's); none when one is anything else (a
+// WHERE, a JOIN, an alias, HAVING, an expression).
+std::optional<QStringList> readNames(const QString& text, std::optional<QString> (*read)(const QString&, qsizetype&))
+{
+    const std::optional<QStringList> items = clauseItems(text);
+    if (!items)
+        return std::nullopt;
+    QStringList names;
+    for (const QString& item : *items) {
         qsizetype at = 0;
-        const std::optional<QString> name = readName(item, at);
+        const std::optional<QString> name = read(item, at);
         if (!name || at != item.size())
             return std::nullopt;
-        tables << *name;
+        names << *name;
     }
-    return tables;
+    return names;
+}
+
+// The tables of a FROM line (none at all on an empty one).
+std::optional<QStringList> readTables(const QString& text)
+{
+    return text.trimmed().isEmpty() ? QStringList() : readNames(text, readName);
+}
+
+// The column numbers of an ORDER BY line, each a column of the SELECT line;
+// none when it holds anything else (a field, DESC, ROWS, FETCH).
+std::optional<QList<int>> readOrdinals(const QString& text, qsizetype columns)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    const std::optional<QStringList> items = clauseItems(text);
+    if (!items)
+        return std::nullopt;
+    QList<int> ordinals;
+    for (const QString& item : *items) {
+        const int k = digits.match(item).hasMatch() ? item.toInt() : 0;
+        if (k < 1 || k > columns)
+            return std::nullopt;
+        ordinals << k;
+    }
+    return ordinals;
 }
 
 QString sorted(QStringList list)
@@ -585,6 +681,147 @@ QString sorted(QStringList list)
 // The statement's clauses, which the engine takes each once and in this order.
 enum Clause { NoClause, SelectClause, FromClause, WhereClause, GroupByClause, OrderByClause };
 
+// What a definition's statement lines hold, as read.
+struct StatementRead {
+    QList<SelectItem> select; // every item of the SELECT line, offered or not
+    QStringList written;      // the columns taken, as the program writes them with their sums
+    QString selectText;
+    int selectLine = 0;
+    std::optional<QStringList> fromTables;
+    QString fromText;
+    int fromLine = 0;
+    FilterReading where; // what the WHERE line holds besides its rows
+    int whereLine = 0;
+    QStringList groupBy;
+    QString groupText;
+    int groupLine = 0;
+    QList<int> orderBy;
+    int orderLine = 0;
+};
+
+bool isColumn(const ListChoices& c, const QString& name)
+{
+    return std::any_of(c.columns.begin(), c.columns.end(), [&](const MyRec& r) { return r.FIELD_NAME == name; });
+}
+
+// The rest of a definition's reading once every line is read. The FROM line
+// and the joins are checked against the file's fields; the sort ticks take
+// the order of its ORDER BY; and the statement the list then runs (what the
+// program writes for the definition as read) must sum and group as the
+// file's, or the file is refused naming its line. What only the fields the
+// window does not offer brought (their tables and joins, a grouping or
+// order by them) goes with them and is told.
+bool finishReading(const StatementRead& st, const FieldDictionary& dict, LoadedDefinition& d, LoadResult& res)
+{
+    ListChoices& c = d.choices;
+    const auto refuse = [&res](int lineNo, const QString& text) {
+        res.message = DefinitionLineMessage(lineNo, text);
+        return false;
+    };
+    // The tables and joins are those the program writes for the file's
+    // fields (the columns', then the conditions', as a run walks them), or
+    // the file's statement lists other rows than its list would.
+    QStringList selected;
+    for (const SelectItem& item : st.select)
+        selected << item.name;
+    JoinWalk walk(dict.fieldList);
+    for (const QString& name : selected + st.where.fields)
+        walk.addField(name);
+    for (qsizetype i = 0; i < st.where.joins.size(); ++i)
+        if (!walk.conditions.contains(st.where.joins[i]))
+            return refuse(st.whereLine, notAJoin(st.where.joinTexts[i]));
+    if (st.fromLine > 0) {
+        if (!st.fromTables || sorted(*st.fromTables) != sorted(walk.tables))
+            return refuse(st.fromLine, QStringLiteral("Rindu nevar nolasīt: %1 (FROM rindā jābūt izvēlēto lauku "
+                                                      "tabulām, atdalītām ar komatiem: %2)")
+                                           .arg(quoted(st.fromText), walk.fromList()));
+        for (const QString& join : walk.conditions)
+            if (!st.where.joins.contains(join))
+                return refuse(st.whereLine > 0 ? st.whereLine : st.fromLine,
+                              QStringLiteral("Trūkst tabulu saites %1 (programma to raksta izvēlētajiem laukiem; bez tās "
+                                             "katra rinda tiktu sapārota ar katru)").arg(join));
+    }
+    // the sort ticks in the order of the ORDER BY, so the list sorts as the file
+    QStringList goneOrder;
+    size_t next = 0;
+    for (const int k : st.orderBy) {
+        const QString& name = st.select[k - 1].name;
+        if (!isColumn(c, name)) {
+            const QString gone =
+                DefinitionLineMessage(st.orderLine, QStringLiteral("kārtošana pēc %1 (ORDER BY %2)").arg(name).arg(k));
+            if (!goneOrder.contains(gone))
+                goneOrder << gone;
+            continue;
+        }
+        const auto at = std::find_if(c.sort.begin() + static_cast<std::ptrdiff_t>(next), c.sort.end(),
+                                     [&](const Candidate& e) { return e.rec.FIELD_NAME == name; });
+        if (at == c.sort.end())
+            continue; // sorted by it already
+        std::rotate(c.sort.begin() + static_cast<std::ptrdiff_t>(next), at, at + 1);
+        c.sort[next++].checked = true;
+    }
+    // A filter the run would refuse (a "VAI" or parenthesis with a side
+    // empty) is refused as the file is read; a condition passed over can
+    // have left that side empty, and is named.
+    const GeneratedList g = GenerateSql(c, d.settings, d.filter, dict.fieldList);
+    if (!g.error.isEmpty()) {
+        QString why = g.error;
+        if (const qsizetype n = st.where.passedOver.size(); n > 0)
+            why += QStringLiteral(" Filtrā izlaists nosacījums, kura lauka šajā logā nav: %1%2")
+                       .arg(st.where.passedOver.first(), n > 1 ? QStringLiteral(" (un vēl %1)").arg(n - 1) : QString());
+        return refuse(st.whereLine > 0 ? st.whereLine : st.selectLine, why);
+    }
+    const auto items = [](const QString& list) { return list.isEmpty() ? QStringList() : list.split(QStringLiteral(", ")); };
+    if (items(g.selectList) != st.written)
+        return refuse(st.selectLine,
+                      QStringLiteral("Rindu nevar nolasīt: %1 (SUM programma raksta tikai skaitļu laukiem, kad summē iekšējās "
+                                     "rindas (SUMFLAG=0) bez starpsummām (STARPSUMFLAG=0); šai definīcijai tā rakstītu: %2)")
+                          .arg(quoted(st.selectText), quoted(QStringLiteral("SELECT ") + g.selectList)));
+    // grouped by the same fields, but for those that go
+    QStringList goneGroups;
+    QSet<QString> grouped;
+    for (const QString& name : st.groupBy) {
+        if (isColumn(c, name) || !selected.contains(name))
+            grouped.insert(name);
+        else if (const QString gone = DefinitionLineMessage(st.groupLine, QStringLiteral("grupēšana pēc %1").arg(name));
+                 !goneGroups.contains(gone))
+            goneGroups << gone;
+    }
+    const QStringList programGroups = items(g.groupByList);
+    if (grouped != QSet<QString>(programGroups.begin(), programGroups.end())) {
+        const QString written = programGroups.isEmpty()
+            ? QStringLiteral("GROUP BY nerakstītu")
+            : QStringLiteral("rakstītu: ") + quoted(QStringLiteral("GROUP BY ") + g.groupByList);
+        return refuse(st.groupLine > 0 ? st.groupLine : st.selectLine,
+                      QStringLiteral("Rindu nevar nolasīt: %1 (programma grupē tikai tad, ja summē vai grupē bez starpsummām, "
+                                     "un tad pēc katras ailes, ko nesummē; šai definīcijai tā %2)")
+                          .arg(quoted(st.groupLine > 0 ? st.groupText : st.selectText), written));
+    }
+    // told: the fields the window does not offer, and what they alone brought
+    QStringList dropped;
+    for (const SelectItem& item : st.select)
+        if (!isColumn(c, item.name) && !dropped.contains(item.name)) {
+            dropped << item.name;
+            res.passedOver << DefinitionLineMessage(st.selectLine, quoted(item.text));
+        }
+    for (const QString& piece : st.where.passedOver)
+        res.passedOver << DefinitionLineMessage(st.whereLine, piece);
+    JoinWalk kept(dict.fieldList);
+    for (const MyRec& col : c.columns)
+        kept.addField(col.FIELD_NAME);
+    for (const FilterRow& row : d.filter.rows)
+        if (!row.isMarker() && !row.rec.FIELD_NAME.isEmpty())
+            kept.addField(row.rec.FIELD_NAME);
+    for (const QString& table : st.fromTables.value_or(QStringList()))
+        if (!kept.tables.contains(table))
+            res.goneWith << DefinitionLineMessage(st.fromLine, table);
+    for (qsizetype i = 0; i < st.where.joins.size(); ++i)
+        if (!kept.conditions.contains(st.where.joins[i]))
+            res.goneWith << DefinitionLineMessage(st.whereLine, quoted(st.where.joinTexts[i]));
+    res.goneWith << goneGroups << goneOrder;
+    return true;
+}
+
 } // namespace
 
 QString DefinitionLineMessage(int lineNo, const QString& text)
@@ -592,10 +829,13 @@ QString DefinitionLineMessage(int lineNo, const QString& text)
     return QStringLiteral("Saraksta definīcijas %1. rindā: %2").arg(lineNo).arg(text);
 }
 
-QString PassedOverMessage(const QStringList& passedOver)
+kv::ui::ListedMessage PassedOverMessage(const QStringList& passedOver, const QStringList& goneWith)
 {
-    return QStringLiteral("Šie filtra nosacījumi izlaisti, jo šajā logā tādu lauku nav; saraksts tos neievēro:\n")
-        + passedOver.join(u'\n');
+    return kv::ui::ListedResult(
+        QStringLiteral("Saraksta definīcijā ir lauki, kādu šajā logā nav. Saraksts tos neievēro, tāpēc tas var "
+                       "atšķirties no faila vaicājuma."),
+        {{QStringLiteral("Izlaistie lauki un filtra nosacījumi:"), passedOver},
+         {QStringLiteral("Ar tiem izlaistās tabulas, tabulu saites, grupēšana un kārtošana:"), goneWith}});
 }
 
 LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, const FieldDictionary& dict,
@@ -631,13 +871,7 @@ LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, co
     d.settings = current;
     d.filter.clear();
     ListChoices& c = d.choices;
-    QStringList summed;
-    QStringList selected;       // every field the SELECT line names, offered or not
-    FilterReading where;        // what the WHERE line holds besides its rows
-    int whereLine = 0;
-    int fromLine = 0;
-    QString fromText;
-    std::optional<QStringList> fromTables;
+    StatementRead st;
     int lastClause = NoClause;
     bool inComment = false;
     for (qsizetype lineNo = 1; lineNo <= lines.size(); ++lineNo) {
@@ -656,7 +890,7 @@ LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, co
                 const QString table = commentValue(line, static_cast<int>(line.indexOf(u'=') + 1)).trimmed();
                 if (table != dictTable) {
                     res.message = QStringLiteral("Failā atrodas cita veida informācija. Jābūt ") + dictTable
-                        + QStringLiteral(", bet ir ") + table;
+                        + QStringLiteral(", bet ir ") + quoted(table);
                     return res;
                 }
             } else if (k.startsWith(QStringLiteral("PIXELS="))) {
@@ -704,25 +938,24 @@ LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, co
             continue;
         }
         const auto refuseLine = [&](const QString& why) {
-            res.message = DefinitionLineMessage(static_cast<int>(lineNo),
-                                                QStringLiteral("Rindu nevar nolasīt: %1 (%2)").arg(line.trimmed(), why));
+            res.message = DefinitionLineMessage(
+                static_cast<int>(lineNo), QStringLiteral("Rindu nevar nolasīt: %1 (%2)").arg(quoted(line.trimmed()), why));
             return res;
         };
         Clause clause = NoClause;
+        std::optional<QString> byList; // what follows GROUP BY or ORDER BY
         if (word == QStringLiteral("SELECT"))
             clause = SelectClause;
         else if (word == QStringLiteral("FROM"))
             clause = FromClause;
         else if (word == QStringLiteral("WHERE"))
             clause = WhereClause;
-        else if (statement.startsWith(QStringLiteral("  GROUP BY")))
-            clause = GroupByClause;
-        else if (statement.startsWith(QStringLiteral("  ORDER BY ")))
-            clause = OrderByClause;
+        else if ((word == QStringLiteral("GROUP") || word == QStringLiteral("ORDER")) && (byList = afterBy(statement)))
+            clause = word == QStringLiteral("GROUP") ? GroupByClause : OrderByClause;
         if (clause == NoClause) {
             // Any other line of the statement (a condition on a line of its
-            // own, a grouping in small letters) changes what the file lists,
-            // and the window would list otherwise without it.
+            // own, HAVING, ROWS, FETCH) changes what the file lists, and the
+            // window would list otherwise without it.
             return refuseLine(QStringLiteral("sarakstā tā mainītu atlasītās rindas, bet programma to nelasa"));
         }
         if (clause <= lastClause)
@@ -735,14 +968,18 @@ LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, co
             if (!items)
                 return refuseLine(QStringLiteral("SELECT rindā var būt tikai lauki TABULA.LAUKS vai SUM(TABULA.LAUKS), "
                                                  "atdalīti ar komatiem"));
+            st.selectLine = static_cast<int>(lineNo);
+            st.selectText = line.trimmed();
+            st.select = *items;
+            QStringList summed;
             for (const SelectItem& item : *items) {
-                selected << item.name;
                 const int node = dict.findNode(item.name);
                 if (node < 0 || !dict.nodes[static_cast<size_t>(node)].checkable)
                     continue;
                 if (std::any_of(c.columns.begin(), c.columns.end(), [&](const MyRec& r) { return r.FIELD_NAME == item.name; }))
                     continue; // a field is a column once
                 c.toggleField(dict.recOf(node));
+                st.written << (item.summed ? QStringLiteral("SUM(") + item.name + u')' : item.name);
                 if (item.summed)
                     summed << item.name;
             }
@@ -753,64 +990,45 @@ LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, co
         case FromClause:
             // the tables are made anew from the fields chosen; checked
             // against those once the whole file is read
-            fromLine = static_cast<int>(lineNo);
-            fromText = line.trimmed();
-            fromTables = readTables(afterFirstWord(statement));
+            st.fromLine = static_cast<int>(lineNo);
+            st.fromText = line.trimmed();
+            st.fromTables = readTables(afterFirstWord(statement));
             break;
         case WhereClause: {
             QString message;
-            whereLine = static_cast<int>(lineNo);
-            if (!ParseFilterExpression(afterFirstWord(statement), dict, d.filter, where, message)) {
-                res.message = DefinitionLineMessage(whereLine, message);
+            st.whereLine = static_cast<int>(lineNo);
+            if (!ParseFilterExpression(afterFirstWord(statement), dict, d.filter, st.where, message)) {
+                res.message = DefinitionLineMessage(st.whereLine, message);
                 return res;
             }
             break;
         }
-        case GroupByClause:
-            for (const QString& item : cutItems(statement.mid(11)))
-                tickFirst(c.group, item);
+        case GroupByClause: {
+            const std::optional<QStringList> fields = readNames(*byList, readColumn);
+            if (!fields)
+                return refuseLine(QStringLiteral("GROUP BY rindā var būt tikai lauki TABULA.LAUKS, atdalīti ar komatiem"));
+            st.groupLine = static_cast<int>(lineNo);
+            st.groupBy = *fields;
+            st.groupText = line.trimmed();
+            for (const QString& name : st.groupBy)
+                tickFirst(c.group, name);
             break;
-        case OrderByClause:
-            for (const QString& item : cutItems(statement.mid(11))) {
-                bool ok = false;
-                const int k1 = item.toInt(&ok);
-                if (ok && k1 >= 1 && k1 <= static_cast<int>(c.sort.size()))
-                    c.sort[static_cast<size_t>(k1 - 1)].checked = true;
-            }
+        }
+        case OrderByClause: {
+            const std::optional<QList<int>> ordinals = readOrdinals(*byList, st.select.size());
+            if (!ordinals)
+                return refuseLine(QStringLiteral("ORDER BY rindā var būt tikai SELECT rindas aiļu numuri no 1 līdz %1, "
+                                                 "atdalīti ar komatiem").arg(st.select.size()));
+            st.orderLine = static_cast<int>(lineNo);
+            st.orderBy = *ordinals;
             break;
+        }
         case NoClause:
             break;
         }
     }
-    // The tables and joins are those the program writes for the file's
-    // fields (the columns', then the conditions', as a run walks them), or
-    // the file's statement lists other rows than its list would.
-    JoinWalk walk(dict.fieldList);
-    for (const QString& name : selected + where.fields)
-        walk.addField(name);
-    for (qsizetype i = 0; i < where.joins.size(); ++i)
-        if (!walk.conditions.contains(where.joins[i])) {
-            res.message = DefinitionLineMessage(whereLine, notAJoin(where.joinTexts[i]));
-            return res;
-        }
-    if (fromLine > 0) {
-        if (!fromTables || sorted(*fromTables) != sorted(walk.tables)) {
-            res.message = DefinitionLineMessage(fromLine, QStringLiteral("Rindu nevar nolasīt: %1 (FROM rindā jābūt izvēlēto "
-                                                                         "lauku tabulām, atdalītām ar komatiem: %2)")
-                                                              .arg(fromText, walk.fromList()));
-            return res;
-        }
-        for (const QString& join : walk.conditions)
-            if (!where.joins.contains(join)) {
-                res.message = DefinitionLineMessage(whereLine > 0 ? whereLine : fromLine,
-                                                    QStringLiteral("Trūkst tabulu saites %1 (programma to raksta izvēlētajiem "
-                                                                   "laukiem; bez tās katra rinda tiktu sapārota ar katru)")
-                                                        .arg(join));
-                return res;
-            }
-    }
-    for (const QString& piece : where.passedOver)
-        res.passedOver << DefinitionLineMessage(whereLine, piece);
+    if (!finishReading(st, dict, d, res))
+        return res;
     res.ok = true;
     res.definition = std::move(d);
     return res;

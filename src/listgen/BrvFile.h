@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ui/ListedResult.h"
 #include "listgen/FieldDictionary.h"
 #include "listgen/FilterGrid.h"
 #include "listgen/ListChoices.h"
@@ -33,36 +34,52 @@ struct LoadResult {
     bool ok = false;
     QString message; // why the file is refused (nothing was changed)
     LoadedDefinition definition;
-    // The conditions on fields the window does not offer, dropped as its
-    // other choices of such fields are: each as its line and text.
+    // The columns and conditions on fields the window does not offer,
+    // dropped as its other choices of such fields are: each as its line and
+    // text (its beginning).
     QStringList passedOver;
+    // What only those brought and goes with them, each with its line: a
+    // table, a join, a grouping or an order by such a field.
+    QStringList goneWith;
 };
 
 // Largest definition file read.
 inline constexpr qint64 MaxDefinitionBytes = 1024 * 1024;
+// The most columns, GROUP BY or ORDER BY items, or filter items (conditions,
+// "VAI", parentheses) a definition brings: far beyond any list made in the
+// window, and a bound on what a file fills the window with.
+inline constexpr int MaxDefinitionItems = 500;
 
 // Reads a definition file's bytes against the window's dictionary, as the
-// engine reads the file's statement (its lines joined; a comment, also one
-// of several lines, is none of it). Columns, ticks and conditions of fields
-// the tree does not offer are dropped (the conditions told in passedOver). A
-// definition of another dictionary, a file too large or one that does not
-// decode whole (a byte-order mark names the encoding, without one code page
-// 1257: kv::cp1257::decodeFile, its reason in the message), one that does
-// not end with the line every definition ends with (cut short), and one
-// whose statement the list would not run as it stands refuse the whole
-// file, naming the line: a clause repeated or out of its order, a SELECT
-// line of other items than fields (DISTINCT, an expression), a FROM line of
-// other tables than its fields bring (a JOIN, a WHERE), two fields compared
-// other than as the join the program writes for the file's fields before
-// the filter, a join it writes left out, a condition the grid has no row
-// for or a value that is no value of its field's type.
+// engine reads the file's statement (its lines; a comment, "/* */" also
+// over several lines, "--" to its line's end, is none of it). Columns, ticks
+// and conditions of fields the tree does not offer are dropped, with the
+// tables, joins, grouping and order only they brought (told in passedOver
+// and goneWith). A definition of another dictionary, a file too large or one
+// that does not decode whole (a byte-order mark names the encoding, without
+// one code page 1257: kv::cp1257::decodeFile, its reason in the message),
+// one that does not end with the line every definition ends with (cut
+// short), and one whose statement the list would not run as it stands refuse
+// the whole file, naming the line and quoting at most its beginning: a
+// clause repeated or out of its order, any other clause (HAVING, ROWS,
+// FETCH), a SELECT line of other items than fields (DISTINCT, an
+// expression), a FROM line of other tables than its fields bring (a JOIN, a
+// WHERE), two fields compared other than as the join the program writes for
+// the file's fields before the filter, a join it writes left out, a
+// condition the grid has no row for or a value that is no value of its
+// field's type, a filter the grid's check refuses (a "VAI" or parenthesis
+// with a side empty), a GROUP BY line of other items than fields or an
+// ORDER BY line of other items than the SELECT line's column numbers, sums
+// or a grouping other than the program writes for the definition's columns
+// and settings, or more than MaxDefinitionItems of anything.
 LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, const FieldDictionary& dict,
                            const ListSettings& current);
 
 // "Saraksta definīcijas N. rindā: …": a definition's line named.
 QString DefinitionLineMessage(int lineNo, const QString& text);
-// The one box that tells the conditions a definition's reading passed over.
-QString PassedOverMessage(const QStringList& passedOver);
+// The one box that tells what a definition's reading passed over and what
+// went with it (its first lines; all of them behind its details).
+kv::ui::ListedMessage PassedOverMessage(const QStringList& passedOver, const QStringList& goneWith);
 
 // What a WHERE text holds besides the filter's rows.
 struct FilterReading {
@@ -84,7 +101,8 @@ struct FilterReading {
 // none of these (NOT, LIKE, IN, BETWEEN, a function, no field, "=="), a
 // value is not closed, is empty, is no text of a text or date field or no
 // number of a number field, two fields are compared inside the filter, or
-// an AND has no condition on one side.
+// an AND has no condition on one side, or the filter has more than
+// MaxDefinitionItems items.
 bool ParseFilterExpression(const QString& where, const FieldDictionary& dict, FilterGrid& grid, FilterReading& read,
                            QString& message);
 

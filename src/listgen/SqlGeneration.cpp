@@ -3,6 +3,7 @@
 #include "core/DateFormat.h"
 #include "core/Placeholders.h"
 #include "core/ui/ImportLines.h"
+#include "core/ui/ListedResult.h"
 #include "platform/db/Query.h"
 
 #include <QDate>
@@ -357,9 +358,11 @@ GeneratedList GenerateSql(const ListChoices& c, const ListSettings& settings, co
             QString literal;
             const QVariant value = typedValue(row.rec, row.value, literal);
             if (!value.isValid()) {
+                // a value a file brings can run to a megabyte: its beginning is quoted
+                const QString shown = kv::ui::ShownLine(row.value);
                 g.error = row.rec.FIELD_TYPE == QStringLiteral("D")
-                    ? QStringLiteral("Filtra laukam \"%1\" vērtība \"%2\" nav datums (dd.mm.gggg).").arg(row.field, row.value)
-                    : QStringLiteral("Filtra laukam \"%1\" vērtība \"%2\" nav skaitlis.").arg(row.field, row.value);
+                    ? QStringLiteral("Filtra laukam \"%1\" vērtība \"%2\" nav datums (dd.mm.gggg).").arg(row.field, shown)
+                    : QStringLiteral("Filtra laukam \"%1\" vērtība \"%2\" nav skaitlis.").arg(row.field, shown);
                 return g;
             }
             item.lit += literal;

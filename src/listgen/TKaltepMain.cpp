@@ -708,9 +708,11 @@ void TKaltepMain::LoadFromSQL()
     refreshTreeTicks();
     refreshLists();
     refreshFilterGrid();
-    // the list now finds more than the file's statement: said, not silent
-    if (!r.passedOver.isEmpty())
-        refuse(PassedOverMessage(r.passedOver), this);
+    // the list now finds other rows than the file's statement: said, not silent
+    if (!r.passedOver.isEmpty()) {
+        const kv::ui::ListedMessage told = PassedOverMessage(r.passedOver, r.goneWith);
+        kv::prompts().message(told.text, kv::Prompts::Icon::Warning, {}, this, told.detail);
+    }
 }
 
 } // namespace kv::listgen

@@ -3,6 +3,7 @@
 #include "core/Rights.h"
 #include "core/Session.h"
 #include "core/TeachingRights.h"
+#include "core/WindowPlacement.h"
 #include "core/ui/DateField.h"
 #include "core/ui/KeyedGrid.h"
 #include "core/ui/WindowParts.h"
@@ -353,8 +354,11 @@ void TO_AtzimesEdit::showEmailImport()
 
 void TO_AtzimesEdit::showSheetList()
 {
-    if (!m_sheetList)
+    if (!m_sheetList) {
         m_sheetList = new TEksLapuSar(this);
+        // made wide for its many columns: no wider than the screen has room for
+        kv::core::PlaceWindow(m_sheetList, this, kv::core::Placement::OverOwner);
+    }
     m_sheetList->show();
     m_sheetList->raise();
 }

@@ -2,6 +2,10 @@
 #include "core/Registry.h"
 #include "platform/db/Connection.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 using kv::core::Registry;
@@ -62,6 +66,62 @@ TEST_F(RegistryTest, WindowsPrintoutsAndProvidedInterfacesAreFoundByIdOrType)
     EXPECT_FALSE(r.hasWindow("x.window"));
     EXPECT_FALSE(r.hasPrintout("x.print"));
     EXPECT_EQ(kv::core::personalCodeChooser(), nullptr);
+}
+
+// A window's first showing places it just below the owner's bar, across the
+// middle of the screen and whole on it. One larger than the room its screen
+// has is made to fit, frame and all, never below its least size; where even
+// that does not fit, its top left corner stays on the screen, with its title
+// and first buttons in reach. A window that fits keeps its size.
+TEST_F(RegistryTest, AWindowsFirstShowingPlacesItBelowTheBarWholeOnTheScreen)
+{
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget bar;
+    bar.setGeometry(room.left(), room.top(), room.width() / 2, 40);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    const QSize frame = bar.frameGeometry().size() - bar.size();
+    const QSize fits = room.size() - frame;
+    const struct {
+        const char* what;
+        QSize size;
+        QSize least;
+        QSize shown;
+    } cases[] = {
+        {"one that fits", {300, 200}, {}, {300, 200}},
+        {"wider than the screen", {room.width() + 400, 300}, {}, {fits.width(), 300}},
+        {"taller than the screen", {300, room.height() + 300}, {}, {300, fits.height()}},
+        {"larger both ways", room.size() * 2, {200, 100}, fits},
+        {"its least size wider than the screen", {room.width() + 400, 300}, {room.width() + 100, 100},
+         {room.width() + 100, 300}},
+    };
+    Registry& r = Registry::instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString id = QString::fromUtf8(c.what);
+        r.addWindow(id, [&c](QWidget* owner) {
+            auto* w = new QWidget(owner, Qt::Window);
+            w->setMinimumSize(c.least);
+            w->resize(c.size);
+            return w;
+        });
+        QWidget* w = r.openWindow(id, &bar);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        const QRect shown = w->frameGeometry();
+        const auto where = QStringLiteral("%1,%2 %3x%4 on %5x%6").arg(shown.x()).arg(shown.y()).arg(shown.width())
+                               .arg(shown.height()).arg(room.width()).arg(room.height()).toStdString();
+        EXPECT_EQ(w->size(), c.shown) << where;
+        if (c.shown.width() <= fits.width()) {
+            EXPECT_TRUE(room.contains(shown)) << where;
+        } else {
+            EXPECT_EQ(shown.left(), room.left()) << where;
+            EXPECT_TRUE(room.contains(shown.topLeft())) << where;
+        }
+        if (shown.height() <= room.bottom() - bar.frameGeometry().bottom()) {
+            EXPECT_EQ(shown.top(), bar.frameGeometry().bottom() + 1) << where;
+        }
+        w->hide();
+    }
 }
 
 } // namespace

@@ -160,31 +160,111 @@ TEST_F(ListGenTest, HostileDefinitionIsRefusedWholeAndForeignFieldsAreDropped)
          "/* SAKUMS=D_STUDENTS */\r\nSELECT N_STUDENTS.UZVARDS\r\n"
          "  WHERE N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN AND N_STUDENTS.KURSS = 2\r\n" + DefinitionEnd,
          "Saraksta definīcijas 3. rindā: Filtra nosacījumu nevar nolasīt: N_STUDENTS.ISSTUDPROGR = N_STUDPROGR.ISN"},
+        {"an ORDER BY of other items than column numbers",
+         "/* SAKUMS=D_STUDENTS */\r\nSELECT N_STUDENTS.UZVARDS, N_STUDENTS.KURSS\r\n  ORDER BY 9, x, 1\r\n" + DefinitionEnd,
+         "Saraksta definīcijas 3. rindā: Rindu nevar nolasīt: ORDER BY 9, x, 1"},
     };
     for (const auto& c : refused) {
         const LoadResult r = ParseDefinition(c.text, "D_STUDENTS", d, current);
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.message))) << c.what << ": " << r.message.toStdString();
     }
-    // names the dictionary does not offer never become columns or conditions
+    // names the dictionary does not offer never become columns, conditions
+    // or sort ticks (the columns after them keep their own)
     const QByteArray foreign =
         "/* SAKUMS=D_STUDENTS */\r\n"
-        "SELECT N_STUDENTS.UZVARDS, N_USER.PASWORD, N_STUDENTS.ISSTUDPROGR\r\n"
+        "SELECT N_STUDENTS.UZVARDS, N_USER.PASWORD, N_STUDENTS.ISSTUDPROGR, N_STUDENTS.KURSS\r\n"
         "  WHERE N_USER.PASWORD = 'x' AND N_STUDENTS.KURSS = 2\r\n"
-        "  ORDER BY 9, x, 1\r\n"
+        "  ORDER BY 3, 4\r\n"
         "/* PIXELS=abc,50 */\r\n"
         "/* LAPA=x */\r\n"
         + DefinitionEnd;
     const LoadResult r = ParseDefinition(foreign, "D_STUDENTS", d, current);
     ASSERT_TRUE(r.ok) << r.message.toStdString();
-    ASSERT_EQ(r.definition.choices.columns.size(), 1u);
+    ASSERT_EQ(r.definition.choices.columns.size(), 2u);
     EXPECT_EQ(r.definition.choices.columns[0].FIELD_NAME, "N_STUDENTS.UZVARDS");
+    ASSERT_EQ(r.definition.choices.sort.size(), 2u);
+    EXPECT_EQ(r.definition.choices.sort[0].rec.FIELD_NAME, "N_STUDENTS.KURSS");
     EXPECT_TRUE(r.definition.choices.sort[0].checked);
+    EXPECT_FALSE(r.definition.choices.sort[1].checked);
     EXPECT_EQ(r.definition.choices.columns[0].Width, 0);
     EXPECT_EQ(r.definition.settings.pageFormat, 0);
     EXPECT_EQ(r.definition.settings.head1, "mans");
     EXPECT_EQ(rowTexts(r.definition.filter), QStringList({"Kurss|Vienāds|2", "||"}));
-    EXPECT_EQ(r.passedOver, QStringList({"Saraksta definīcijas 3. rindā: N_USER.PASWORD = 'x'"}));
+    EXPECT_EQ(r.passedOver, QStringList({"Saraksta definīcijas 2. rindā: N_USER.PASWORD",
+                                         "Saraksta definīcijas 2. rindā: N_STUDENTS.ISSTUDPROGR",
+                                         "Saraksta definīcijas 3. rindā: N_USER.PASWORD = 'x'"}));
+    EXPECT_EQ(r.goneWith, QStringList({"Saraksta definīcijas 4. rindā: kārtošana pēc N_STUDENTS.ISSTUDPROGR (ORDER BY 3)"}));
+}
+
+// A definition of a megabyte (a line as long, a filter of a thousand items)
+// is read within bounds: a refusal quotes the beginning of what it refuses,
+// never the whole line, and a file brings no more columns or filter items
+// than MaxDefinitionItems into the window.
+TEST_F(ListGenTest, AHugeDefinitionIsRefusedQuotingOnlyTheBeginningOfItsLine)
+{
+    const FieldDictionary d = load("D_STUDENTS");
+    // `count` copies of `text`, `between` them
+    const auto times = [](const QString& text, qsizetype count, const QString& between) {
+        QStringList parts;
+        for (qsizetype i = 0; i < count; ++i)
+            parts << text;
+        return parts.join(between);
+    };
+    const QString longValue = "N_STUDENTS.UZVARDS = '" + QString(900000, u'x') + "' x";
+    const QString longSelect = "SELECT " + times("N_STUDENTS.UZVARDS", 40000, " + ");
+    const QString shownValue = "N_STUDENTS.UZVARDS = '" + QString(419 - 22, u'x') + "…";
+    const QString tooMany = "Filtrā ir vairāk nekā 500 nosacījumu, iekavu un \"VAI\"; tik garu filtru saraksta logs nelasa.";
+    const struct {
+        const char* what;
+        QStringList lines;   // after the SAKUMS line
+        QString refusal;     // empty: read
+        qsizetype rows = 0;  // the filter rows read
+    } cases[] = {
+        {"a value of a megabyte", {"SELECT N_STUDENTS.UZVARDS", "  FROM N_STUDENTS", "  WHERE " + longValue},
+         "Saraksta definīcijas 4. rindā: Filtra vērtību nevar nolasīt: " + shownValue
+             + " (teksts jāraksta pēdiņās, pēdiņa tekstā divkārša, rindas beigas kā ASCII_CHAR(10) vai ASCII_CHAR(13), daļas "
+               "savienotas ar ||)"},
+        {"a SELECT line of a megabyte", {longSelect, "  FROM N_STUDENTS"},
+         "Saraksta definīcijas 2. rindā: Rindu nevar nolasīt: " + longSelect.left(longSelect.lastIndexOf(' ', 419)) + "…"
+             + " (SELECT rindā var būt tikai lauki TABULA.LAUKS vai SUM(TABULA.LAUKS), atdalīti ar komatiem)"},
+        {"a megabyte of opening parentheses",
+         {"SELECT N_STUDENTS.UZVARDS", "  FROM N_STUDENTS", "  WHERE " + times("(", 450000, " ")},
+         "Saraksta definīcijas 4. rindā: " + tooMany},
+        {"parentheses, each pair around a condition",
+         {"SELECT N_STUDENTS.UZVARDS", "  FROM N_STUDENTS", "  WHERE " + times("( N_STUDENTS.KURSS = 1 )", 30000, " AND ")},
+         "Saraksta definīcijas 4. rindā: " + tooMany},
+        {"conditions on a field the window does not offer",
+         {"SELECT N_STUDENTS.UZVARDS", "  FROM N_STUDENTS", "  WHERE " + times("N_STUDENTS.ISRAJONS = 1", 35000, " AND ")},
+         "Saraksta definīcijas 4. rindā: " + tooMany},
+        {"as many conditions as the window takes",
+         {"SELECT N_STUDENTS.UZVARDS", "  FROM N_STUDENTS", "  WHERE " + times("N_STUDENTS.KURSS = 1", 500, " AND ")}, {}, 500},
+        {"one more", {"SELECT N_STUDENTS.UZVARDS", "  FROM N_STUDENTS", "  WHERE " + times("N_STUDENTS.KURSS = 1", 501, " AND ")},
+         "Saraksta definīcijas 4. rindā: " + tooMany},
+        {"as many columns as the window takes", {"SELECT " + times("N_STUDENTS.UZVARDS", 500, ", "), "  FROM N_STUDENTS"}, {}},
+        {"one more column",
+         {"SELECT " + times("N_STUDENTS.UZVARDS", 501, ", "), "  FROM N_STUDENTS"},
+         "Saraksta definīcijas 2. rindā: Rindu nevar nolasīt: " + ("SELECT " + times("N_STUDENTS.UZVARDS", 501, ", ")).left(
+             ("SELECT " + times("N_STUDENTS.UZVARDS", 501, ", ")).lastIndexOf(' ', 419)) + "…"
+             + " (SELECT rindā var būt tikai lauki TABULA.LAUKS vai SUM(TABULA.LAUKS), atdalīti ar komatiem)"},
+        {"another dictionary's name of a megabyte", {"/* SAKUMS=" + QString(900000, u'D') + " */"},
+         "Failā atrodas cita veida informācija. Jābūt D_STUDENTS, bet ir " + QString(419, u'D') + "…"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList lines = QStringList{"/* SAKUMS=D_STUDENTS */"} + c.lines + QStringList{QString::fromUtf8(DefinitionEnd).trimmed()};
+        const QByteArray bytes = DefinitionBytes(lines);
+        ASSERT_LE(bytes.size(), MaxDefinitionBytes);
+        const LoadResult r = ParseDefinition(bytes, "D_STUDENTS", d, {});
+        if (c.refusal.isEmpty()) {
+            ASSERT_TRUE(r.ok) << r.message.left(600).toStdString();
+            EXPECT_EQ(static_cast<qsizetype>(r.definition.filter.rows.size()), c.rows + 1);
+            continue;
+        }
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message.toStdString(), c.refusal.toStdString());
+        EXPECT_LT(r.message.size(), 1000);
+    }
 }
 
 // A definition without a byte-order mark is code page 1257 (as the list

@@ -8,6 +8,8 @@
 #include "platform/db/Query.h"
 #include "support/QStringPrinting.h"
 
+#include <QRegularExpression>
+
 using namespace kv::listgen;
 using namespace kv::listgen::test;
 using kv::db::Query;
@@ -349,7 +351,8 @@ TEST_F(ListGenTest, FilterGridGivesOneWellFormedConditionOrIsRefusedNamingTheRow
 }
 
 // A definition file is outside input: its filter is read into the grid and
-// goes through the same check before the list runs.
+// goes through the same check as the file is read, which refuses it naming
+// the file's line and the grid's row.
 TEST_F(ListGenTest, DefinitionFiltersAreCheckedBeforeTheyRun)
 {
     college();
@@ -373,12 +376,13 @@ TEST_F(ListGenTest, DefinitionFiltersAreCheckedBeforeTheyRun)
                                 "  FROM N_STUDENTS, N_STUDPROGR\r\n  WHERE "
             + QString::fromUtf8(c.where).toUtf8() + "\r\n  ORDER BY 1\r\n" + DefinitionEnd;
         const LoadResult r = ParseDefinition(QByteArray("\xEF\xBB\xBF") + file, "D_STUDENTS", d, {});
-        ASSERT_TRUE(r.ok) << c.where << ": " << r.message.toStdString();
-        const GeneratedList g = GenerateSql(r.definition.choices, r.definition.settings, r.definition.filter, d.fieldList);
         if (c.refusal) {
-            EXPECT_EQ(g.error, QString::fromUtf8(c.refusal)) << c.where;
+            EXPECT_FALSE(r.ok) << c.where;
+            EXPECT_EQ(r.message, "Saraksta definīcijas 4. rindā: " + QString::fromUtf8(c.refusal)) << c.where;
             continue;
         }
+        ASSERT_TRUE(r.ok) << c.where << ": " << r.message.toStdString();
+        const GeneratedList g = GenerateSql(r.definition.choices, r.definition.settings, r.definition.filter, d.fieldList);
         ASSERT_TRUE(g.ok()) << c.where << ": " << g.error.toStdString();
         EXPECT_EQ(firstColumn(run(g)), c.students) << c.where;
     }
@@ -512,8 +516,9 @@ TEST_F(ListGenTest, AFilterValueReadsBackAsTheEngineReadsItsLine)
 }
 
 // Every statement of a definition edited by hand lists, once read, exactly
-// the students the engine finds running the file's own statement, or the
-// file is refused naming its line. A condition is read wherever the filter
+// the rows the engine finds running the file's own statement (its lines as
+// the file holds them), in the order the file's ORDER BY gives, or the file
+// is refused naming its line. A condition is read wherever the filter
 // grid has a row for it (plain names in any case of letters, a quoted name
 // as written, blanks and tabs between the parts or none, the engine's other
 // spellings of its comparisons, AND and OR in small letters); one the grid
@@ -524,9 +529,14 @@ TEST_F(ListGenTest, AFilterValueReadsBackAsTheEngineReadsItsLine)
 // it; a value the grid cannot hold (an empty text), a SELECT or FROM line in
 // another form, a line behind a comment or inside one, and what the engine
 // itself refuses (a second WHERE, "==", an AND with nothing on a side) are
-// never read otherwise than the engine reads them. A condition on a field
-// the window does not offer is dropped, as the window's other choices of
-// such fields are, and told with its line.
+// never read otherwise than the engine reads them; nor are a GROUP BY or
+// ORDER BY line other than the program writes (fields and column numbers, a
+// blank after a comma or none, in any case of letters), what may follow them
+// (ROWS, FETCH, HAVING), sums the file's settings would not write, a "--"
+// comment (to its line's end) or a filter whose parentheses or "VAI" leave a
+// side empty. A column or condition on a field the window does not offer is
+// dropped, as the window's other choices of such fields are, and told with
+// its line, with the tables, joins, grouping and order it alone brought.
 TEST_F(ListGenTest, EveryHandEditedStatementListsWhatTheEngineListsOrIsRefusedNamingItsLine)
 {
     college();
@@ -536,6 +546,7 @@ TEST_F(ListGenTest, EveryHandEditedStatementListsWhatTheEngineListsOrIsRefusedNa
     exec("UPDATE N_STUDENTS SET PILSETA = 'Rīga' WHERE UZVARDS IN ('Ozols', 'Bērziņa')");
     exec("UPDATE N_STUDENTS SET E_MAIL = '' WHERE UZVARDS = 'Marta'");
     exec("UPDATE N_STUDENTS SET E_MAIL = 'students@koledza.lv' WHERE UZVARDS IN ('Ozols', 'Rīga', 'Liepa')");
+    exec("UPDATE N_STUDENTS SET PILSETA = 'Jelgava--Centrs' WHERE UZVARDS = 'Liepa'");
     const FieldDictionary d = load("D_STUDENTS");
     const QString unread = " (filtrā var būt tikai lauks, salīdzinājums =, <>, !=, >, >=, <, <= un vērtība vai lauks un "
                            "IS NULL, IS NOT NULL)";
@@ -547,6 +558,18 @@ TEST_F(ListGenTest, EveryHandEditedStatementListsWhatTheEngineListsOrIsRefusedNa
     const QString selectForm = " (SELECT rindā var būt tikai lauki TABULA.LAUKS vai SUM(TABULA.LAUKS), atdalīti ar komatiem)";
     const auto fromForm = [](const QString& tables) {
         return " (FROM rindā jābūt izvēlēto lauku tabulām, atdalītām ar komatiem: " + tables + ")";
+    };
+    const QString groupForm = " (GROUP BY rindā var būt tikai lauki TABULA.LAUKS, atdalīti ar komatiem)";
+    const auto orderForm = [](int columns) {
+        return QString(" (ORDER BY rindā var būt tikai SELECT rindas aiļu numuri no 1 līdz %1, atdalīti ar komatiem)").arg(columns);
+    };
+    const auto grouping = [](const QString& written) {
+        return " (programma grupē tikai tad, ja summē vai grupē bez starpsummām, un tad pēc katras ailes, ko nesummē; "
+               "šai definīcijai tā " + (written.isEmpty() ? QString("GROUP BY nerakstītu") : "rakstītu: " + written) + ")";
+    };
+    const auto sums = [](const QString& written) {
+        return " (SUM programma raksta tikai skaitļu laukiem, kad summē iekšējās rindas (SUMFLAG=0) bez starpsummām "
+               "(STARPSUMFLAG=0); šai definīcijai tā rakstītu: " + written + ")";
     };
     const QString line4 = "Saraksta definīcijas 4. rindā: ";
     // a list of surnames, or of surnames and programmes joined to them
@@ -568,15 +591,22 @@ TEST_F(ListGenTest, EveryHandEditedStatementListsWhatTheEngineListsOrIsRefusedNa
         QStringList passedOver; // told when the file is read
         bool engineReads;       // whether the engine runs the file's statement
         bool asTheEngine;       // the list finds what the file's statement finds
+        QStringList goneWith;   // told with passedOver: what only those fields brought
     };
     const auto read = [](const char* what, const QStringList& lines, const QStringList& rows) {
-        return Case{what, lines, rows, {}, {}, true, true};
+        return Case{what, lines, rows, {}, {}, true, true, {}};
     };
     const auto refused = [](const char* what, const QStringList& lines, const QString& refusal, bool engineReads = true) {
-        return Case{what, lines, {}, refusal, {}, engineReads, false};
+        return Case{what, lines, {}, refusal, {}, engineReads, false, {}};
     };
     const auto told = [](const char* what, const QStringList& lines, const QStringList& rows, const QStringList& passedOver,
-                         bool engineReads) { return Case{what, lines, rows, {}, passedOver, engineReads, false}; };
+                         bool engineReads, const QStringList& goneWith = {}) {
+        return Case{what, lines, rows, {}, passedOver, engineReads, false, goneWith};
+    };
+    // a list of `select` with the clauses after its FROM line
+    const auto listOf = [](const QString& select, const QStringList& clauses) {
+        return QStringList{select, "  FROM N_STUDENTS"} + clauses;
+    };
     // a list of surnames whose condition (`piece` of it, when given) the grid has no row for
     const auto unreadable = [&](const char* what, const QString& where, bool engineReads = true, const char* piece = nullptr) {
         return refused(what, surnames("  WHERE " + where),
@@ -679,8 +709,12 @@ TEST_F(ListGenTest, EveryHandEditedStatementListsWhatTheEngineListsOrIsRefusedNa
              {"Kurss|Vienāds|2", everyone}, {line4 + "N_STUDENTS.ISSTUDPROGR = 1"}, true),
         told("a field the dictionary does not have", surnames("  WHERE N_STUDENTS.VIDEJA_ATZIME > 7"), {everyone},
              {line4 + "N_STUDENTS.VIDEJA_ATZIME > 7"}, false),
-        told("a misspelt field", surnames("  WHERE N_STUDENTS.UZVRDS = 'Ozols' OR N_STUDENTS.KURSS = 4"),
-             {"|" + OrMarker + "|", "Kurss|Vienāds|4", everyone}, {line4 + "N_STUDENTS.UZVRDS = 'Ozols'"}, false),
+        // a "VAI" left without its side by a condition passed over
+        refused("a misspelt field before a VAI", surnames("  WHERE N_STUDENTS.UZVRDS = 'Ozols' OR N_STUDENTS.KURSS = 4"),
+                line4 + "Filtra 1. rindā \"VAI\" nav nosacījuma pirms tā. Filtrā izlaists nosacījums, kura lauka šajā logā nav: "
+                        "N_STUDENTS.UZVRDS = 'Ozols'", false),
+        told("a misspelt field", surnames("  WHERE N_STUDENTS.UZVRDS = 'Ozols' AND N_STUDENTS.KURSS = 4"),
+             {"Kurss|Vienāds|4", everyone}, {line4 + "N_STUDENTS.UZVRDS = 'Ozols'"}, false),
         told("a field quoted in other letters", surnames("  WHERE \"n_students\".\"uzvards\" = 'Ozols'"), {everyone},
              {line4 + "\"n_students\".\"uzvards\" = 'Ozols'"}, false),
         // a name in double quotes is the engine's exactly as written: in
@@ -722,31 +756,120 @@ TEST_F(ListGenTest, EveryHandEditedStatementListsWhatTheEngineListsOrIsRefusedNa
         // its list never did, and reads as it ran
         Case{"an older file's join and OR without them",
              withProgramme("  WHERE " + join + "  AND  N_STUDENTS.KURSS = 1 OR  N_STUDENTS.GRUPA = 'G2'"),
-             {"Kurss|Vienāds|1", "|" + OrMarker + "|", "Grupa|Vienāds|G2", everyone}, {}, {}, true, false},
+             {"Kurss|Vienāds|1", "|" + OrMarker + "|", "Grupa|Vienāds|G2", everyone}, {}, {}, true, false, {}},
         refused("parentheses that are not the whole filter",
                 withProgramme("  WHERE " + join + " AND (N_STUDENTS.KURSS = 1 OR N_STUDENTS.KURSS = 3) AND N_STUDENTS.GRUPA = 'P2'"),
                 line4 + "Filtra nosacījumu nevar nolasīt: (N_STUDENTS.KURSS = 1" + unread),
+        // what the grid's own checks refuse, refused as the file is read
+        refused("a parenthesis not closed", surnames("  WHERE ( N_STUDENTS.KURSS = 1"),
+                line4 + "Filtra 1. rindā atverošā iekava nav aizvērta.", false),
+        refused("a closing parenthesis without its pair", surnames("  WHERE N_STUDENTS.KURSS = 1 )"),
+                line4 + "Filtra 2. rindā aizverošajai iekavai nav atverošās iekavas.", false),
+        refused("an OR at the end", surnames("  WHERE N_STUDENTS.KURSS = 1 OR"),
+                line4 + "Filtra 2. rindā \"VAI\" nav nosacījuma aiz tā.", false),
+        // a "--" comment runs to its line's end
+        read("a -- comment after the condition", surnames("  WHERE N_STUDENTS.KURSS = 2 -- otrais kurss"),
+             {"Kurss|Vienāds|2", everyone}),
+        read("a -- comment after a text holding quotes", surnames("  WHERE N_STUDENTS.PILSETA = 'Rīga' --'tikai' Rīga"),
+             {"Pilsēta|Vienāds|Rīga", everyone}),
+        read("-- inside quotes", surnames("  WHERE N_STUDENTS.PILSETA = 'Jelgava--Centrs'"),
+             {"Pilsēta|Vienāds|Jelgava--Centrs", everyone}),
+        read("a WHERE behind --", {"SELECT N_STUDENTS.UZVARDS", "  FROM N_STUDENTS", "-- WHERE N_STUDENTS.KURSS = 2", "  ORDER BY 1"},
+             {everyone}),
+        // the grouping and order as the program writes them, written otherwise
+        read("GROUP BY in small letters", listOf("SELECT N_STUDENTS.PILSETA", {"  group  by n_students.pilseta"}), {everyone}),
+        read("no blank after the commas",
+             listOf("SELECT N_STUDENTS.GRUPA, N_STUDENTS.KURSS", {"  GROUP BY N_STUDENTS.GRUPA,N_STUDENTS.KURSS", "  ORDER BY 1,2"}),
+             {everyone}),
+        read("ORDER BY in an order of its own", listOf("SELECT N_STUDENTS.UZVARDS, N_STUDENTS.KURSS", {"  ORDER BY 2, 1"}),
+             {everyone}),
+        read("ORDER BY in small letters between tabs", listOf("SELECT N_STUDENTS.UZVARDS", {"\torder\tby\t1"}), {everyone}),
+        read("a sum with its grouping",
+             listOf("SELECT N_STUDENTS.GRUPA, SUM(N_STUDENTS.KURSS)", {"  GROUP BY N_STUDENTS.GRUPA", "  ORDER BY 1"}), {everyone}),
+        read("a sum alone", listOf("SELECT SUM(N_STUDENTS.KURSS)", {}), {everyone}),
+        // what the program does not write there
+        refused("ROWS after ORDER BY", listOf("SELECT N_STUDENTS.UZVARDS", {"  ORDER BY 1 ROWS 2"}),
+                line4 + "Rindu nevar nolasīt: ORDER BY 1 ROWS 2" + orderForm(1)),
+        refused("FETCH after ORDER BY", listOf("SELECT N_STUDENTS.UZVARDS", {"  ORDER BY 1 FETCH FIRST 1 ROWS ONLY"}),
+                line4 + "Rindu nevar nolasīt: ORDER BY 1 FETCH FIRST 1 ROWS ONLY" + orderForm(1)),
+        refused("FETCH on a line of its own", listOf("SELECT N_STUDENTS.UZVARDS", {"  ORDER BY 1", "  FETCH FIRST 1 ROWS ONLY"}),
+                "Saraksta definīcijas 5. rindā: Rindu nevar nolasīt: FETCH FIRST 1 ROWS ONLY (sarakstā tā mainītu atlasītās "
+                "rindas, bet programma to nelasa)"),
+        refused("ORDER BY DESC", listOf("SELECT N_STUDENTS.UZVARDS", {"  ORDER BY 1 DESC"}),
+                line4 + "Rindu nevar nolasīt: ORDER BY 1 DESC" + orderForm(1)),
+        refused("ORDER BY a field", listOf("SELECT N_STUDENTS.UZVARDS", {"  ORDER BY N_STUDENTS.UZVARDS"}),
+                line4 + "Rindu nevar nolasīt: ORDER BY N_STUDENTS.UZVARDS" + orderForm(1)),
+        refused("ORDER BY a column beyond the last", listOf("SELECT N_STUDENTS.UZVARDS", {"  ORDER BY 1, 2"}),
+                line4 + "Rindu nevar nolasīt: ORDER BY 1, 2" + orderForm(1), false),
+        refused("HAVING after GROUP BY", listOf("SELECT N_STUDENTS.PILSETA", {"  GROUP BY N_STUDENTS.PILSETA HAVING COUNT(*) > 1"}),
+                line4 + "Rindu nevar nolasīt: GROUP BY N_STUDENTS.PILSETA HAVING COUNT(*) > 1" + groupForm),
+        refused("HAVING on a line of its own", listOf("SELECT N_STUDENTS.PILSETA", {"  GROUP BY N_STUDENTS.PILSETA", "  HAVING COUNT(*) > 1"}),
+                "Saraksta definīcijas 5. rindā: Rindu nevar nolasīt: HAVING COUNT(*) > 1 (sarakstā tā mainītu atlasītās rindas, "
+                "bet programma to nelasa)"),
+        refused("a GROUP BY field that is no column",
+                listOf("SELECT N_STUDENTS.GRUPA", {"  GROUP BY N_STUDENTS.GRUPA, N_STUDENTS.KURSS"}),
+                line4 + "Rindu nevar nolasīt: GROUP BY N_STUDENTS.GRUPA, N_STUDENTS.KURSS" + grouping("GROUP BY N_STUDENTS.GRUPA")),
+        refused("a column left out of the GROUP BY",
+                listOf("SELECT N_STUDENTS.GRUPA, N_STUDENTS.KURSS", {"  GROUP BY N_STUDENTS.GRUPA"}),
+                line4 + "Rindu nevar nolasīt: GROUP BY N_STUDENTS.GRUPA" + grouping("GROUP BY N_STUDENTS.GRUPA, N_STUDENTS.KURSS"),
+                false),
+        refused("a sum without its GROUP BY", listOf("SELECT N_STUDENTS.GRUPA, SUM(N_STUDENTS.KURSS)", {"  ORDER BY 1"}),
+                "Saraksta definīcijas 2. rindā: Rindu nevar nolasīt: SELECT N_STUDENTS.GRUPA, SUM(N_STUDENTS.KURSS)"
+                    + grouping("GROUP BY N_STUDENTS.GRUPA"),
+                false),
+        refused("a sum where the visible rows are summed (SUMFLAG=1)",
+                listOf("SELECT N_STUDENTS.GRUPA, SUM(N_STUDENTS.KURSS)", {"  GROUP BY N_STUDENTS.GRUPA", "/* SUMFLAG=1 */"}),
+                "Saraksta definīcijas 2. rindā: Rindu nevar nolasīt: SELECT N_STUDENTS.GRUPA, SUM(N_STUDENTS.KURSS)"
+                    + sums("SELECT N_STUDENTS.GRUPA, N_STUDENTS.KURSS")),
+        refused("a sum with subtotals",
+                listOf("SELECT N_STUDENTS.GRUPA, SUM(N_STUDENTS.KURSS)", {"  GROUP BY N_STUDENTS.GRUPA", "/* STARPSUMFLAG=-1 */"}),
+                "Saraksta definīcijas 2. rindā: Rindu nevar nolasīt: SELECT N_STUDENTS.GRUPA, SUM(N_STUDENTS.KURSS)"
+                    + sums("SELECT N_STUDENTS.GRUPA, N_STUDENTS.KURSS")),
+        // a column the window does not offer: dropped with what it alone brought, and told
+        told("a column that is not offered",
+             {"SELECT N_STUDENTS.UZVARDS, N_RAJONS.ISN", "  FROM N_STUDENTS, N_RAJONS", "  WHERE N_STUDENTS.ISRAJONS = N_RAJONS.ISN",
+              "  ORDER BY 1"},
+             {everyone}, {"Saraksta definīcijas 2. rindā: N_RAJONS.ISN"}, true,
+             {"Saraksta definīcijas 3. rindā: N_RAJONS", line4 + "N_STUDENTS.ISRAJONS = N_RAJONS.ISN"}),
+        told("a column that is not offered, grouped and sorted by",
+             {"SELECT N_STUDENTS.GRUPA, N_RAJONS.ISN", "  FROM N_STUDENTS, N_RAJONS", "  WHERE N_STUDENTS.ISRAJONS = N_RAJONS.ISN",
+              "  GROUP BY N_STUDENTS.GRUPA, N_RAJONS.ISN", "  ORDER BY 2, 1"},
+             {everyone}, {"Saraksta definīcijas 2. rindā: N_RAJONS.ISN"}, true,
+             {"Saraksta definīcijas 3. rindā: N_RAJONS", line4 + "N_STUDENTS.ISRAJONS = N_RAJONS.ISN",
+              "Saraksta definīcijas 5. rindā: grupēšana pēc N_RAJONS.ISN",
+              "Saraksta definīcijas 6. rindā: kārtošana pēc N_RAJONS.ISN (ORDER BY 2)"}),
+        told("a column not offered beside one summed",
+             listOf("SELECT SUM(N_STUDENTS.KURSS), N_STUDENTS.ISRAJONS", {"  GROUP BY N_STUDENTS.ISRAJONS", "  ORDER BY 2"}),
+             {everyone}, {"Saraksta definīcijas 2. rindā: N_STUDENTS.ISRAJONS"}, true,
+             {line4 + "grupēšana pēc N_STUDENTS.ISRAJONS", "Saraksta definīcijas 5. rindā: kārtošana pēc N_STUDENTS.ISRAJONS (ORDER BY 2)"}),
     };
-    kv::db::Transaction tr(sessionDb(), kv::db::Transaction::Access::ReadOnly);
-    // the students' keys a statement finds, but the placeholder (key 1),
-    // which is no student and which the program never lists
+
+    // Both statements run where the placeholder student (key 1), which is no
+    // student and which the program never lists, is not: so grouped and
+    // summed rows compare whole. Nothing is kept.
+    kv::db::Transaction tr(sessionDb());
+    Query::execute(tr, "DELETE FROM N_STUDENTS WHERE ISN = 1");
+    // the rows a statement finds, in its order when it has an ORDER BY
     const auto found = [&tr](const QString& sql, const QVariantMap& params) {
-        QList<int> out;
-        for (const QVariantList& row : Query::select(tr, sql, params).rows)
-            if (row[0].toInt() != 1)
-                out << row[0].toInt();
-        std::sort(out.begin(), out.end());
+        QStringList out;
+        for (const QVariantList& row : Query::select(tr, sql, params).rows) {
+            QStringList cells;
+            for (const QVariant& v : row)
+                cells << v.toString();
+            out << cells.join('|');
+        }
+        if (!sql.contains(QRegularExpression("ORDER\\s+BY", QRegularExpression::CaseInsensitiveOption)))
+            out.sort();
         return out;
     };
-    const QString keys = "SELECT N_STUDENTS.ISN";
-    const QList<int> all = found(keys + "  FROM N_STUDENTS", {});
-    ASSERT_EQ(all.size(), 8);
+    const qsizetype all = found("SELECT N_STUDENTS.ISN FROM N_STUDENTS", {}).size();
+    ASSERT_EQ(all, 8);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QStringList lines = QStringList{"/* SAKUMS=D_STUDENTS */"} + c.lines
             + QStringList{QString::fromUtf8(DefinitionEnd).trimmed()};
-        // the file's statement as the engine runs it: its lines joined
-        const QString statement = lines.join(QString());
+        // the file's statement as the engine reads the file: its lines
+        const QString statement = lines.join('\n');
         if (c.engineReads)
             EXPECT_NO_THROW(Query::select(tr, statement)) << statement.toStdString();
         else
@@ -763,16 +886,16 @@ TEST_F(ListGenTest, EveryHandEditedStatementListsWhatTheEngineListsOrIsRefusedNa
         }
         EXPECT_EQ(rowTexts(r.definition.filter).join(" ; "), c.rows.join(" ; "));
         EXPECT_EQ(r.passedOver, c.passedOver);
+        EXPECT_EQ(r.goneWith, c.goneWith);
         const GeneratedList g = GenerateSql(r.definition.choices, r.definition.settings, r.definition.filter, d.fieldList);
         if (!c.asTheEngine || !g.ok())
             continue; // a filter the run refuses is refused before it lists anything
-        const QList<int> engine = found(keys + statement.mid(statement.indexOf("  FROM ")), {});
+        const QStringList engine = found(statement, {});
         if (c.rows.size() > 1) {
             // the file narrows the list: a condition dropped would list everyone
             EXPECT_FALSE(engine.isEmpty());
-            EXPECT_LT(engine.size(), all.size());
+            EXPECT_LT(engine.size(), all);
         }
-        const QString program = keys + g.sql.mid(g.sql.indexOf(u'\n'));
-        EXPECT_EQ(found(program, g.params), engine) << program.toStdString();
+        EXPECT_EQ(found(g.sql, g.params), engine) << g.sql.toStdString();
     }
 }

@@ -28,12 +28,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QProcess>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTabBar>
@@ -659,6 +662,57 @@ TEST_F(ListGenWindow, AWorkbookCutOnItsWayIsToldNotExported)
     EXPECT_EQ(kv::test::SmallDisk::namesIn(out), before);
 }
 
+// Opened from the menu below the main window's bar, the window stands whole
+// on its screen, where its size would run off the right edge (ctest runs
+// these tests on a screen of 1024×768), with its buttons in reach: those at
+// its side, those of the filter page, and each page's tab once its page is
+// chosen.
+TEST_F(ListGenWindow, OpenedFromTheMenuItStandsWholeOnItsScreenWithItsButtonsInReach)
+{
+    kv::core::Registry& registry = kv::core::Registry::instance();
+    RegisterListGen(registry);
+    kv::core::MainFormDati().ListGenDictDatabase = tempPath("KALTEP.FDB");
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto where = [&room](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4 on a screen of %5x%6")
+            .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(room.width()).arg(room.height()).toStdString();
+    };
+    QWidget bar;
+    bar.setGeometry(room.left(), room.top(), room.width(), 60);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    auto* w = dynamic_cast<TKaltepMain*>(registry.openWindow(QString::fromLatin1(kv::ids::ListGenPrefix) + "D_STUDENTS", &bar));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    kv::test::settleEvents();
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.lastMessage().toStdString();
+    ASSERT_LT(room.width(), 1200) << "a screen the window's own size fits";
+    EXPECT_TRUE(room.contains(w->frameGeometry())) << where(w->frameGeometry());
+    const auto inReach = [&](const QWidget* part) {
+        const QRect at(part->mapToGlobal(QPoint(0, 0)), part->size());
+        return ::testing::AssertionResult(part->isVisible() && w->geometry().contains(at) && room.contains(at))
+            << part->objectName().toStdString() << " " << where(at);
+    };
+    auto* pages = w->findChild<QTabWidget*>("IzvelesLappuses");
+    ASSERT_NE(pages, nullptr);
+    EXPECT_TRUE(inReach(pages->tabBar()));
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        kv::test::settleEvents();
+        const QRect tab = pages->tabBar()->tabRect(i);
+        EXPECT_TRUE(tab.left() >= 0 && tab.right() < pages->tabBar()->width()) << pages->tabText(i).toStdString();
+        EXPECT_TRUE(inReach(pages->currentWidget()));
+    }
+    pages->setCurrentWidget(w->findChild<QWidget*>("pgFiltrs"));
+    kv::test::settleEvents();
+    for (const char* name : {"btAtskaite", "btOpen", "btSave", "btClose", "IevetotJaunuFiltru", "DzestFiltru", "VaiFiltru",
+                             "IekavaFiltrs"}) {
+        auto* button = w->findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(inReach(button));
+    }
+}
+
 // At the size it opens with, every page of the window has its tab in view
 // and the filter page shows all three of its columns, with no scrolling.
 TEST_F(ListGenWindow, ItsDefaultSizeShowsEveryTabAndTheWholeFilterGrid)
@@ -925,8 +979,8 @@ TEST_F(ListGenWindow, AFilterValuePastedWithItsLineEndIsSavedReadBackAndListsIts
 // A filter value with a character the database's code page 1257 lacks is
 // refused where it is typed or pasted, in Latvian as the imports name it,
 // and the row keeps its value. One a definition brings (saved as UTF-8) is
-// refused the same way before the list runs or is saved again, never left
-// to the engine's English.
+// refused the same way as the file is read, naming its line, never left to
+// the engine's English; the list keeps the filter it had.
 TEST_F(ListGenWindow, AValueTheDatabaseCannotHoldIsToldInLatvianWhereItIsTyped)
 {
     auto w = window();
@@ -963,18 +1017,12 @@ TEST_F(ListGenWindow, AValueTheDatabaseCannotHoldIsToldInLatvianWhereItIsTyped)
                + QStringLiteral("  WHERE  N_STUDENTS.VARDS = 'Ǆ'\r\n").toUtf8() + test::DefinitionEnd);
     file.close();
     prompts.files.push_back(file.fileName());
-    w->LoadFromSQL();
-    ASSERT_EQ(w->filter().rows[0].value, "Ǆ") << prompts.lastMessage().toStdString();
-    const QString refusal = "Filtra laukam \"Vārds\" vērtībā ir zīme \"Ǆ\"" + lacks;
     prompts.messages.clear();
-    w->MakeAtskaite();
-    EXPECT_EQ(browsed, -1) << "the list ran";
+    w->LoadFromSQL();
     ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_EQ(prompts.lastMessage(), refusal);
-    prompts.files.push_back(tempPath("atkal.BRV"));
-    w->btSaveClick();
-    EXPECT_EQ(prompts.lastMessage(), refusal);
-    EXPECT_FALSE(QFile::exists(tempPath("atkal.BRV")));
+    EXPECT_EQ(prompts.lastMessage(), "Saraksta definīcijas 4. rindā: Filtra laukam \"Vārds\" vērtībā ir zīme \"Ǆ\"" + lacks);
+    EXPECT_EQ(prompts.messages.last().icon, kv::Prompts::Icon::Warning);
+    EXPECT_EQ(w->filter().rows[0].value, "Anna");
 }
 
 // Without a column chosen, "Saglabāt" refuses a filter whose value is no
@@ -1063,8 +1111,8 @@ TEST_F(ListGenWindow, AFirstStartKeepsTheHeadingTypedInOneWindowOfTwo)
 // joined): the program's own file with a join and a "VAI" holds the
 // parentheses its run uses, and a file edited by hand is read as the engine
 // reads it or refused naming its line, the window keeping the list it had. A
-// condition on a field the window does not offer is dropped and told in one
-// box, line and text.
+// column or condition on a field the window does not offer is dropped and
+// told in one box, line and text, with the table and join it alone brought.
 TEST_F(ListGenWindow, AListReadFromItsDefinitionFindsWhatTheFilesOwnStatementFinds)
 {
     student("Rīga", "Laura", 1, 1, 4, "P4");
@@ -1145,17 +1193,25 @@ TEST_F(ListGenWindow, AListReadFromItsDefinitionFindsWhatTheFilesOwnStatementFin
                                      "<= un vērtība vai lauks un IS NULL, IS NOT NULL)");
     EXPECT_EQ(listed(*again), engineRows(second));
 
-    // conditions on fields the window does not have: dropped, told in one box
+    // a column and conditions on fields the window does not have: dropped
+    // with the table and join the column alone brought, told in one box
     prompts.messages.clear();
     prompts.files.push_back(written("nepazistami.BRV",
-                                    {"SELECT N_STUDENTS.UZVARDS, N_STUDENTS.PILSETA", "  FROM N_STUDENTS",
-                                     "  WHERE N_STUDENTS.UZVRDS = 'Ozols' AND N_STUDENTS.KURSS = 1 AND N_STUDENTS.ISRAJONS = 1",
+                                    {"SELECT N_STUDENTS.UZVARDS, N_RAJONS.ISN, N_STUDENTS.PILSETA", "  FROM N_STUDENTS, N_RAJONS",
+                                     "  WHERE N_STUDENTS.ISRAJONS = N_RAJONS.ISN AND N_STUDENTS.UZVRDS = 'Ozols' AND "
+                                     "N_STUDENTS.KURSS = 1 AND N_STUDENTS.ISRAJONS = 1",
                                      "  ORDER BY 1"}));
     again->LoadFromSQL();
     ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_EQ(prompts.lastMessage(), "Šie filtra nosacījumi izlaisti, jo šajā logā tādu lauku nav; saraksts tos neievēro:\n"
+    EXPECT_EQ(prompts.lastMessage(), "Saraksta definīcijā ir lauki, kādu šajā logā nav. Saraksts tos neievēro, tāpēc tas var "
+                                     "atšķirties no faila vaicājuma.\n\n"
+                                     "Izlaistie lauki un filtra nosacījumi:\n"
+                                     "Saraksta definīcijas 2. rindā: N_RAJONS.ISN\n"
                                      "Saraksta definīcijas 4. rindā: N_STUDENTS.UZVRDS = 'Ozols'\n"
-                                     "Saraksta definīcijas 4. rindā: N_STUDENTS.ISRAJONS = 1");
+                                     "Saraksta definīcijas 4. rindā: N_STUDENTS.ISRAJONS = 1\n\n"
+                                     "Ar tiem izlaistās tabulas, tabulu saites, grupēšana un kārtošana:\n"
+                                     "Saraksta definīcijas 3. rindā: N_RAJONS\n"
+                                     "Saraksta definīcijas 4. rindā: N_STUDENTS.ISRAJONS = N_RAJONS.ISN");
     EXPECT_EQ(prompts.messages.last().icon, kv::Prompts::Icon::Warning);
     EXPECT_EQ(listed(*again), QStringList({"Kalniņš;;", "Ozols;Rīga;"}));
 }

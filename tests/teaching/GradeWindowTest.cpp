@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -949,6 +950,24 @@ TEST_F(GradeWindowTest, AddStudentsDeleteAndTheEmailImportWindow)
     mail.btSave->click();
     EXPECT_EQ(mail.grdMaili->rowCount(), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM O_ATZIMES"), 0);
+}
+
+// The sheet list, made wider than a small screen, opens whole on the grade
+// window's screen, its buttons in reach.
+TEST_F(GradeWindowTest, TheSheetListOpensWholeOnItsScreen)
+{
+    TO_AtzimesEdit w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.showSheetList();
+    TEksLapuSar* list = w.sheetList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    const QRect room = list->screen()->availableGeometry();
+    const QRect shown = list->frameGeometry();
+    ASSERT_GT(1100, room.width()) << "a screen the list's own size fits";
+    EXPECT_TRUE(room.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height()
+                                      << " on " << room.width() << "x" << room.height();
 }
 
 TEST_F(GradeWindowTest, SheetListPicksASheetAndLinksItsAssignment)

@@ -14,18 +14,19 @@ namespace {
 // behind the details.
 constexpr int ShownLineLength = 420;
 
-QString shownLine(QString line, bool* cut)
+} // namespace
+
+QString ShownLine(QString line, bool* cut)
 {
     line.replace(u'\n', u' ');
     if (line.size() <= ShownLineLength)
         return line;
-    *cut = true;
+    if (cut)
+        *cut = true;
     // a word as long as half the line (a path, a server's token) is cut where the line ends
     const qsizetype blank = line.lastIndexOf(u' ', ShownLineLength - 1);
     return line.left(blank > ShownLineLength / 2 ? blank : ShownLineLength - 1) + u'…';
 }
-
-} // namespace
 
 QString ListedText(const QList<ListedSection>& sections)
 {
@@ -56,7 +57,7 @@ ListedMessage ListedResult(const QString& summary, const QList<ListedSection>& s
         room -= shown.lines.size();
         left += s.lines.size() - shown.lines.size();
         for (QString& line : shown.lines)
-            line = shownLine(line, &cut);
+            line = ShownLine(line, &cut);
         inBox << shown;
     }
     const QString lines = ListedText(inBox);

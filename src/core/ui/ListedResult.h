@@ -24,6 +24,12 @@ struct ListedSection {
 // list without lines is left out.
 QString ListedText(const QList<ListedSection>& sections);
 
+// A line as a box shows it: its line ends as blanks, and one far longer than
+// any reason of the program's own (a server's text, a line of a file that
+// can run to megabytes) cut after its last whole word that fits, with "…";
+// `cut` is set when it was.
+QString ShownLine(QString line, bool* cut = nullptr);
+
 // The most lines of the lists the box shows.
 inline constexpr int ShownListLines = 10;
 

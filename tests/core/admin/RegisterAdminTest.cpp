@@ -7,7 +7,9 @@
 #include "core/admin/RegisterAdmin.h"
 #include "core/admin/TArhivesana.h"
 
+#include <QGuiApplication>
 #include <QListWidget>
+#include <QScreen>
 
 using namespace kv::core;
 
@@ -21,7 +23,11 @@ protected:
         committed([](kv::db::Transaction& tr) { EnsurePlaceholderRows(tr); });
         Registry::instance().clear();
         RegisterAdminWindows(kv::core::Registry::instance());
+        // the main window's bar across the top of the screen
         owner = std::make_unique<QWidget>();
+        owner->setGeometry(QGuiApplication::primaryScreen()->availableGeometry().left(),
+                           QGuiApplication::primaryScreen()->availableGeometry().top(), 600, 60);
+        owner->show();
     }
     void TearDown() override
     {
@@ -52,8 +58,12 @@ const WindowCase kWindows[] = {
 
 } // namespace
 
+// Each window opens for the administrator below the main window's bar,
+// whole on the screen (the user rights' window, made larger than a small
+// screen, made to fit it).
 TEST_F(RegisterAdminTest, EachWindowOpensForAdmin)
 {
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
     for (const WindowCase& c : kWindows) {
         SCOPED_TRACE(c.id);
         QWidget* w = open(c.id);
@@ -61,6 +71,9 @@ TEST_F(RegisterAdminTest, EachWindowOpensForAdmin)
         kv::test::settle();
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(w->windowTitle(), c.caption);
+        const QRect shown = w->frameGeometry();
+        EXPECT_TRUE(room.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height()
+                                          << " on " << room.width() << "x" << room.height();
         // created once, kept for the run
         EXPECT_EQ(open(c.id), w);
     }
