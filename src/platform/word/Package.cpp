@@ -476,6 +476,11 @@ bool Package::has(const QString& name) const
     return indexOf(name) >= 0;
 }
 
+bool Package::sameName(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && comparedName(a) == comparedName(b);
+}
+
 QByteArray Package::data(const QString& name) const
 {
     const int i = indexOf(name);

@@ -65,6 +65,10 @@ public:
     // "word/media/image1.png"), as they are for a package read. Setting a
     // part there already keeps the name it has.
     bool has(const QString& name) const;
+    // Whether `a` and `b` are one name as the package format compares part
+    // names: in a package, and in what names its parts (a content type's
+    // part name, a file extension).
+    static bool sameName(const QString& a, const QString& b);
     QByteArray data(const QString& name) const; // empty when missing
     void set(const QString& name, const QByteArray& data);
     QStringList names() const;
