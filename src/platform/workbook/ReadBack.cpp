@@ -46,12 +46,10 @@ bool wellFormed(QIODevice& part, QString& words)
 std::optional<Shortfall> shortfall(const QString& file)
 {
     std::optional<Shortfall> found;
-    QString reading;
-    qint64 readingSize = 0;
+    QString reading; // the part being read, the one at fault when the reading fails
     try {
         kv::word::Package::readEach(file, [&](const QString& name, qint64 size, QIODevice& part) {
             reading = name;
-            readingSize = size;
             QString words;
             if (!isXmlPart(name) || wellFormed(part, words))
                 return true;
