@@ -26,7 +26,8 @@ public:
     QString SortOrder;
     int StatusIndex = 0;
 
-    static QString workbookName() { return QStringLiteral("StudentuSaraksts.XLS"); }
+    // The file's one name, in the box too: the workbook is an .xlsx file.
+    static QString workbookName() { return QStringLiteral("StudentuSaraksts.xlsx"); }
     // Finishes the workbook of the last rendering; false (and the user told)
     // when it could not be written.
     bool CloseWorkbook();

@@ -271,7 +271,9 @@ QString BackupJob::copyRefusedText() const
     const int refused = m_heldCopy >= 0 ? kv::settings::nextWriteRefused(m_heldCopy) : 0;
     if (refused == 0)
         return {};
-    return kv::settings::workFileNotWrittenText(m_archive, QFileInfo(m_copy).path(), refused);
+    // the temporary folder, whose disk it is: the run's own folder in it is
+    // gone with the run when the user reads this
+    return kv::settings::workFileNotWrittenText(m_archive, QFileInfo(QFileInfo(m_copy).path()).path(), refused);
 }
 
 void BackupJob::copyMade(const QString& error)

@@ -79,7 +79,7 @@ private:
     void runGbak(const kv::db::ConnectionOptions& login);
     void copyMade(const QString& error);
     // Why the copy's own disk (the temporary folder's) took no more of it,
-    // as the user is told it, naming the copy's folder: the engine says so
+    // as the user is told it, naming the temporary folder: the engine says so
     // only in English ("free disk space exhausted"), gbak not at all, and
     // both remove what they wrote; the copy held open keeps its room taken,
     // so its next write meets what theirs met. Empty when the disk takes it.

@@ -38,10 +38,11 @@ QString resolveTarget(const QString& part, const QString& target)
     return QDir::cleanPath(folderOf(part) + target);
 }
 
+// A part name's extension, as it stands: compared as part names are.
 QString extensionOf(const QString& part)
 {
     const int dot = int(part.lastIndexOf(QLatin1Char('.')));
-    return dot < 0 ? QString() : part.mid(dot + 1).toLower();
+    return dot < 0 ? QString() : part.mid(dot + 1);
 }
 
 int maxIntAttribute(pugi::xml_node root, const char* element, const char* attribute)
@@ -176,17 +177,35 @@ QString OpcParts::addRel(const QString& part, const QString& type, const QString
     return id;
 }
 
+pugi::xml_node OpcParts::contentTypes() const
+{
+    return xml(QStringLiteral("[Content_Types].xml")).document_element();
+}
+
+pugi::xml_node OpcParts::overrideOf(const QString& part) const
+{
+    const QString partName = QLatin1Char('/') + part;
+    for (pugi::xml_node o : contentTypes().children("Override"))
+        if (Package::sameName(qs(o.attribute("PartName").value()), partName))
+            return o;
+    return {};
+}
+
+pugi::xml_node OpcParts::defaultOf(const QString& part) const
+{
+    const QString ext = extensionOf(part);
+    for (pugi::xml_node def : contentTypes().children("Default"))
+        if (Package::sameName(qs(def.attribute("Extension").value()), ext))
+            return def;
+    return {};
+}
+
 QString OpcParts::contentTypeOf(const QString& part) const
 {
-    pugi::xml_node types = xml(QStringLiteral("[Content_Types].xml")).document_element();
-    const std::string partName = u8(QLatin1Char('/') + part);
-    for (pugi::xml_node o : types.children("Override"))
-        if (partName == o.attribute("PartName").value())
-            return qs(o.attribute("ContentType").value());
-    const QString ext = extensionOf(part);
-    for (pugi::xml_node def : types.children("Default"))
-        if (qs(def.attribute("Extension").value()).toLower() == ext)
-            return qs(def.attribute("ContentType").value());
+    if (pugi::xml_node o = overrideOf(part))
+        return qs(o.attribute("ContentType").value());
+    if (pugi::xml_node def = defaultOf(part))
+        return qs(def.attribute("ContentType").value());
     return {};
 }
 
@@ -194,12 +213,14 @@ void OpcParts::ensureContentType(const QString& part, const QString& type)
 {
     if (type.isEmpty() || contentTypeOf(part) == type)
         return;
-    pugi::xml_node types = xml(QStringLiteral("[Content_Types].xml")).document_element();
+    // one type a part: an Override of the part that says otherwise is set right
+    if (pugi::xml_node o = overrideOf(part)) {
+        o.attribute("ContentType").set_value(u8(type).c_str());
+        return;
+    }
+    pugi::xml_node types = contentTypes();
     const QString ext = extensionOf(part);
-    bool hasDefault = false;
-    for (pugi::xml_node def : types.children("Default"))
-        hasDefault = hasDefault || qs(def.attribute("Extension").value()).toLower() == ext;
-    if (!hasDefault && !type.endsWith(QLatin1String("+xml")) && !ext.isEmpty()) {
+    if (!defaultOf(part) && !type.endsWith(QLatin1String("+xml")) && !ext.isEmpty()) {
         pugi::xml_node def = types.prepend_child("Default");
         def.append_attribute("Extension") = u8(ext).c_str();
         def.append_attribute("ContentType") = u8(type).c_str();
@@ -210,14 +231,22 @@ void OpcParts::ensureContentType(const QString& part, const QString& type)
     o.append_attribute("ContentType") = u8(type).c_str();
 }
 
-QString OpcParts::copyPartFrom(const OpcParts& other, const QString& part)
+QString OpcParts::freePartName(const QString& part) const
 {
+    // An Override whose part is gone (a template edited by hand or by a
+    // tool) still types the name: a part given it would take that type.
     QString name = part;
     const int dot = int(part.lastIndexOf(QLatin1Char('.')));
     const QString base = dot < 0 ? part : part.left(dot);
     const QString ext = dot < 0 ? QString() : part.mid(dot);
-    for (int n = 1; m_package.has(name); ++n)
+    for (int n = 1; m_package.has(name) || overrideOf(name); ++n)
         name = base + QStringLiteral("_kv%1").arg(n) + ext;
+    return name;
+}
+
+QString OpcParts::copyPartFrom(const OpcParts& other, const QString& part)
+{
+    const QString name = freePartName(part);
     m_package.set(name, other.m_package.data(part));
     ensureContentType(name, other.contentTypeOf(part));
     return name;
@@ -257,9 +286,7 @@ pugi::xml_node OpcParts::numberingRoot(const OpcParts& other)
     const QString existing = relTargetByType(main, QStringLiteral("/numbering"));
     if (!existing.isEmpty() && m_package.has(existing))
         return xml(existing).document_element();
-    QString part = folderOf(main) + QStringLiteral("numbering.xml");
-    for (int n = 1; m_package.has(part); ++n)
-        part = folderOf(main) + QStringLiteral("numbering_kv%1.xml").arg(n);
+    const QString part = freePartName(folderOf(main) + QStringLiteral("numbering.xml"));
     auto doc = std::make_unique<pugi::xml_document>();
     pugi::xml_node decl = doc->append_child(pugi::node_declaration);
     decl.append_attribute("version") = "1.0";

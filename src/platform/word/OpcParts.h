@@ -41,8 +41,16 @@ private:
     };
     QList<Rel> rels(const QString& part) const;
     QString addRel(const QString& part, const QString& type, const QString& target, bool external);
+    // The content types and what in them types `part`, its name compared
+    // as the package compares part names.
+    pugi::xml_node contentTypes() const;
+    pugi::xml_node overrideOf(const QString& part) const;
+    pugi::xml_node defaultOf(const QString& part) const;
     QString contentTypeOf(const QString& part) const;
     void ensureContentType(const QString& part, const QString& type);
+    // `part`, or the first of "<part>_kv1.<ext>", "_kv2" … that no part and
+    // no Override names.
+    QString freePartName(const QString& part) const;
     // Ids already carried over while one body is appended.
     struct AppendState {
         std::map<QString, QString> rels, numIds, abstractIds;

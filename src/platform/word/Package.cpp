@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
@@ -12,8 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <unistd.h>
+#include <vector>
 #include <zip.h>
 #include <zlib.h>
 
@@ -204,6 +207,109 @@ QByteArray comparedName(const QString& name)
     return name.toUtf8().toLower();
 }
 
+// One part of an open archive, read in order as a device: the zip library
+// checks the part's checksum only once it is read to its end, so a part is
+// whole only when readToEnd() says so.
+class PartReader : public QIODevice {
+public:
+    PartReader(zip_t* archive, zip_uint64_t index, zip_uint64_t size)
+        : m_archive(archive), m_file(zip_fopen_index(archive, index, 0)), m_size(size)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    ~PartReader() override
+    {
+        if (m_file)
+            zip_fclose(m_file);
+    }
+    PartReader(const PartReader&) = delete;
+    PartReader& operator=(const PartReader&) = delete;
+
+    bool isSequential() const override { return true; }
+    // Reads what is left of the part: true when it ended where its size
+    // says, its checksum right.
+    bool readToEnd()
+    {
+        char piece[16 * 1024];
+        while (!m_failed && !m_ended)
+            read(piece, sizeof piece);
+        return !m_failed && m_read == m_size;
+    }
+    // Whether a read of the part failed: it is damaged or could not be read.
+    bool failed() const { return m_failed; }
+    // The zip library's word on the part, once a read failed.
+    zip_error_t* error() const { return m_file ? zip_file_get_error(m_file) : zip_get_error(m_archive); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (!m_file) {
+            m_failed = true;
+            return -1;
+        }
+        // The zip library may give less than asked before the part's end
+        // (and its error at the next read): asked again, so that a short
+        // piece is never taken for the end.
+        qint64 got = 0;
+        while (got < maxSize && !m_ended) {
+            const zip_int64_t n = zip_fread(m_file, data + got, zip_uint64_t(maxSize - got));
+            if (n < 0) {
+                m_failed = true;
+                return -1;
+            }
+            m_ended = n == 0;
+            got += n;
+        }
+        m_read += zip_uint64_t(got);
+        return got;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    zip_t* m_archive;
+    zip_file_t* m_file;
+    zip_uint64_t m_size;
+    zip_uint64_t m_read = 0;
+    bool m_ended = false;
+    bool m_failed = false;
+};
+
+// The refusal of the part `name` of the file `path` that did not read whole:
+// a part sound but locked with a password, or packed in a way the zip
+// library does not unpack, is no damage and is said for what it is.
+WordError unreadPart(const PartReader& part, const zip_stat_t& st, const QString& path, const QString& name)
+{
+    zip_error_t* error = part.error();
+    const int code = zip_error_code_zip(error);
+    const QString why = code == ZIP_ER_OK ? QString() : QString::fromUtf8(zip_error_strerror(error));
+    const bool encrypted = ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+        || code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD;
+    QString text = QStringLiteral("Fails \"%1\" ir bojāts (daļa %2) !!!");
+    if (code == ZIP_ER_READ)
+        text = QStringLiteral("Failu \"%1\" neizdevās nolasīt (daļa %2) !!!");
+    else if (encrypted)
+        text = QStringLiteral("Fails \"%1\" ir šifrēts (daļa %2) !!!");
+    else if (code == ZIP_ER_COMPNOTSUPP)
+        text = QStringLiteral("Fails \"%1\" ir saspiests veidā, ko programma nevar nolasīt (daļa %2) !!!");
+    return WordError(text.arg(path, name), why);
+}
+
+// An archive read, discarded with its owner.
+struct DiscardArchive {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using HeldArchive = std::unique_ptr<zip_t, DiscardArchive>;
+
+HeldArchive openArchive(const QString& path)
+{
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!archive)
+        throw WordError(QStringLiteral("Fails \"%1\" nav Office Open XML dokuments !!!").arg(path),
+                        zipErrorText(code));
+    return HeldArchive(archive);
+}
+
 } // namespace
 
 Package Package::read(const QString& path)
@@ -213,12 +319,33 @@ Package Package::read(const QString& path)
     if (KeptPackages* kept = KeptPackages::current())
         if (std::optional<Package> package = kept->read(path))
             return *package;
-    int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
-    if (!archive)
-        throw WordError(QStringLiteral("Fails \"%1\" nav Office Open XML dokuments !!!").arg(path),
-                        zipErrorText(code));
-    return unpack(archive, path);
+    return unpack(openArchive(path).release(), path);
+}
+
+void Package::readEach(const QString& path,
+                       const std::function<bool(const QString& name, qint64 size, QIODevice& part)>& look)
+{
+    const HeldArchive archive = openArchive(path);
+    // Every part's entry first: one the directory does not tell is the
+    // file's damage, found before any part is read.
+    std::vector<zip_stat_t> entries(size_t(std::max<zip_int64_t>(zip_get_num_entries(archive.get(), 0), 0)));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        zip_stat_t& st = entries[i];
+        zip_stat_init(&st);
+        if (zip_stat_index(archive.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            throw WordError(QStringLiteral("Fails \"%1\" ir bojāts !!!").arg(path),
+                            QString::fromUtf8(zip_strerror(archive.get())));
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const zip_stat_t& st = entries[i];
+        const QString name = (st.valid & ZIP_STAT_NAME) && st.name ? QString::fromUtf8(st.name) : QString();
+        PartReader part(archive.get(), i, st.size);
+        const bool goOn = look(name, qint64(st.size), part);
+        if (part.failed() || (goOn && !part.readToEnd()))
+            throw unreadPart(part, st, path, name);
+        if (!goOn)
+            return;
+    }
 }
 
 Package Package::unpack(zip_t* archive, const QString& path)
@@ -253,40 +380,20 @@ Package Package::unpack(zip_t* archive, const QString& path)
             seen.insert(compared);
         }
         QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
-        zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
-        // Read to its end: only there does the zip library check the part's
-        // checksum, and a damaged part copied on as it stands would make
-        // every document of the template one no office program opens.
-        // A read cut short tells its error at the next read.
-        bool whole = false;
-        if (file) {
-            const zip_int64_t got = zip_fread(file, bytes.data(), st.size);
-            char end = 0;
-            whole = got == zip_int64_t(st.size) && zip_fread(file, &end, 1) == 0;
-            if (!whole && got >= 0 && got < zip_int64_t(st.size))
-                zip_fread(file, &end, 1);
+        std::optional<WordError> unread;
+        {
+            // Read to its end: only there does the zip library check the
+            // part's checksum, and a damaged part copied on as it stands
+            // would make every document of the template one no office
+            // program opens.
+            PartReader reader(archive, zip_uint64_t(i), st.size);
+            if (reader.read(bytes.data(), qint64(st.size)) != qint64(st.size) || !reader.readToEnd())
+                unread = unreadPart(reader, st, path, name);
         }
-        if (!whole) {
-            zip_error_t* error = file ? zip_file_get_error(file) : zip_get_error(archive);
-            const int code = zip_error_code_zip(error);
-            const QString why = code == ZIP_ER_OK ? QString() : QString::fromUtf8(zip_error_strerror(error));
-            // a part sound but locked with a password, or packed in a way
-            // the zip library does not unpack, is no damage: said for what it is
-            const bool encrypted = ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
-                || code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD;
-            QString text = QStringLiteral("Fails \"%1\" ir bojāts (daļa %2) !!!");
-            if (code == ZIP_ER_READ)
-                text = QStringLiteral("Failu \"%1\" neizdevās nolasīt (daļa %2) !!!");
-            else if (encrypted)
-                text = QStringLiteral("Fails \"%1\" ir šifrēts (daļa %2) !!!");
-            else if (code == ZIP_ER_COMPNOTSUPP)
-                text = QStringLiteral("Fails \"%1\" ir saspiests veidā, ko programma nevar nolasīt (daļa %2) !!!");
-            if (file)
-                zip_fclose(file);
+        if (unread) {
             zip_discard(archive);
-            throw WordError(text.arg(path, name), why);
+            throw *unread;
         }
-        zip_fclose(file);
         Part part{name, bytes, {}, 0, false};
         // Read whole and checked above, its compressed bytes are whole too:
         // kept, so that a part the document does not change is written again
@@ -367,6 +474,11 @@ int Package::indexOf(const QString& name) const
 bool Package::has(const QString& name) const
 {
     return indexOf(name) >= 0;
+}
+
+bool Package::sameName(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && comparedName(a) == comparedName(b);
 }
 
 QByteArray Package::data(const QString& name) const

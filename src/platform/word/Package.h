@@ -5,9 +5,11 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
+class QIODevice;
 struct zip;
 
 namespace kv::word {
@@ -45,11 +47,28 @@ public:
     // part is checked whole, so only sound parts are ever copied on.
     static Package read(const QString& path);
 
+    // Reads every part of the package at `path` to its end, one after the
+    // other, holding none of it whole: for a package of any size that the
+    // program wrote itself, which the limits above for outside files do not
+    // fit. `look` is given each part's name, its size and the part to read
+    // (in order, as much of it as it wants; the rest is read after it, as
+    // only at its end the zip library checks the part's checksum), and
+    // answers whether to go on to the next part. Throws WordError as read()
+    // does for a file that is no zip container, before `look` is given any
+    // part, and for a part that does not read to its end, once `look` was
+    // given it; its detail is the zip library's words.
+    static void readEach(const QString& path,
+                         const std::function<bool(const QString& name, qint64 size, QIODevice& part)>& look);
+
     // A part is named as the package format compares part names: its ASCII
     // letters in any case are one name ("word/media/Image1.png" is
     // "word/media/image1.png"), as they are for a package read. Setting a
     // part there already keeps the name it has.
     bool has(const QString& name) const;
+    // Whether `a` and `b` are one name as the package format compares part
+    // names: in a package, and in what names its parts (a content type's
+    // part name, a file extension).
+    static bool sameName(const QString& a, const QString& b);
     QByteArray data(const QString& name) const; // empty when missing
     void set(const QString& name, const QByteArray& data);
     QStringList names() const;

@@ -3,64 +3,16 @@
 #include "platform/codepage/Cp1257.h"
 #include "platform/settings/Settings.h"
 #include "platform/settings/WriteRefusal.h"
-#include "platform/word/Package.h"
+#include "platform/workbook/ReadBack.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <cerrno>
-#include <fcntl.h>
 #include <optional>
-#include <pugixml.hpp>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 namespace kv::workbook {
-
-namespace {
-
-// What of the finished workbook `file` is not whole: the bytes of the first
-// part that is no well-formed XML (cut short), or of the whole file when it
-// is no package every part of which reads to its end with its checksum
-// right; nothing when it is whole.
-std::optional<QByteArray> notWhole(const QString& file)
-{
-    try {
-        const kv::word::Package package = kv::word::Package::read(file);
-        for (const QString& name : package.names()) {
-            if (!name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)
-                && !name.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive))
-                continue;
-            const QByteArray bytes = package.data(name);
-            pugi::xml_document doc;
-            if (!doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_minimal))
-                return bytes;
-        }
-        return std::nullopt;
-    } catch (const kv::word::WordError&) {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-}
-
-// The system's error number of writing `bytes` into a new file in `folder`
-// (0 when it takes them all); the file is removed again.
-int refusedWrite(const QString& folder, const QByteArray& bytes)
-{
-    int failed = 0;
-    const QString probe = kv::settings::newPrivateWorkFile(folder, &failed);
-    if (probe.isEmpty())
-        return failed;
-    const QByteArray name = QFile::encodeName(probe);
-    const int fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    failed = fd < 0 ? errno : kv::settings::writeFully(fd, bytes);
-    if (fd >= 0)
-        ::close(fd);
-    ::unlink(name.constData());
-    return failed;
-}
-
-} // namespace
 
 struct XlsxWriter::Impl {
     lxw_workbook* workbook = nullptr;
@@ -170,15 +122,11 @@ bool XlsxWriter::close()
         return false;
     }
     // The library goes on past a write of a part's file that the system
-    // refused (a file-size limit below the part's size) and zips what the
-    // file holds, saying nothing: the workbook is read back whole before it
-    // takes any place. The system's reason went with that write; writing as
-    // much as the cut part holds, and one byte more, in the same folder meets
-    // it again (the limit the part reached, a disk still without room).
-    if (const std::optional<QByteArray> cut = notWhole(d->temporary)) {
-        const int lost = refusedWrite(d->folder, *cut + '\0');
+    // refused and zips what the file holds, saying nothing: the workbook is
+    // read back whole before it takes any place.
+    if (const std::optional<QString> notWhole = notWholeText(d->temporary, m_path, d->folder)) {
         QFile::remove(d->temporary);
-        m_error = kv::settings::workFileNotWrittenText(m_path, d->folder, lost);
+        m_error = *notWhole;
         return false;
     }
     int refused = 0;

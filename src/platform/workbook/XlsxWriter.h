@@ -11,7 +11,8 @@ namespace kv::workbook {
 // again by name, and the finished file is then put in place readable and
 // writable only by its owner (kv::settings::placePrivateFile), so an old file
 // is replaced only by a complete new one: read back whole first, every part
-// to its end and each XML part well-formed. Every call reports its failure
+// to its end and each XML part well-formed, a piece at a time whatever the
+// workbook's size (kv::workbook::notWholeText). Every call reports its failure
 // (false, with errorText() in Latvian); nothing is shown to the user. A write
 // the system refuses is told by kv::settings::notWrittenText, or by
 // workFileNotWrittenText when it was the work file's write that was refused.

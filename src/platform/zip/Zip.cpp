@@ -32,13 +32,17 @@ QString openErrorText(int code)
 ZipWriter::ZipWriter(const QString& archivePath, const QString& workFolder)
     : m_path(archivePath)
 {
+    // A run's own folder goes with the run, before the user reads what its
+    // disk refused: the folder that holds it is named, as it is the same disk.
+    const QString named = workFolder.isEmpty() ? QString() : QFileInfo(QDir::cleanPath(workFolder)).absolutePath();
     int notMade = 0;
     m_work = kv::settings::newPrivateWorkFile(workFolder, &notMade);
     if (m_work.isEmpty()) {
-        m_error = kv::settings::workFileNotMadeText(archivePath, workFolder, notMade)
+        m_error = kv::settings::workFileNotMadeText(archivePath, named, notMade)
                       .value_or(QStringLiteral("Nevar izveidot arhīvu %1").arg(QDir::toNativeSeparators(archivePath)));
         return;
     }
+    m_workDisk = named.isEmpty() ? QFileInfo(m_work).absolutePath() : named;
     int code = 0;
     m_zip = zip_open(QFile::encodeName(m_work).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!m_zip) {
@@ -119,15 +123,15 @@ bool ZipWriter::close()
         zip_error_t* error = zip_get_error(m_zip);
         // The archive's own file could not be written (its temporary file
         // made, written, closed or renamed, or a disk that takes no more met
-        // on the way): the system's reason, naming the work file's folder,
-        // whose disk refused it. A file to pack that could not be read is
-        // told in the library's words.
+        // on the way): the system's reason, naming the folder whose disk
+        // refused it. A file to pack that could not be read is told in the
+        // library's words.
         const int code = zip_error_code_zip(error);
         const int system = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
         const bool written = code == ZIP_ER_WRITE || code == ZIP_ER_TMPOPEN || code == ZIP_ER_CLOSE
             || code == ZIP_ER_RENAME || kv::settings::diskRefusesWrites(system);
         m_error = written && system != 0
-            ? kv::settings::workFileNotWrittenText(m_path, QFileInfo(m_work).absolutePath(), system)
+            ? kv::settings::workFileNotWrittenText(m_path, m_workDisk, system)
             : errorText(error);
         zip_discard(m_zip);
         m_zip = nullptr;

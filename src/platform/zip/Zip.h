@@ -19,7 +19,8 @@ namespace kv::zip {
 // archive (nor removes an older one). A caller whose run keeps its own
 // owner-only work folder gives it as `workFolder`: the archive is then built
 // there and goes with that folder, also when the program is ended while it
-// writes.
+// writes; a disk that refuses it there is told naming the folder that holds
+// the run's, which still stands when the user reads it.
 class ZipWriter {
 public:
     explicit ZipWriter(const QString& archivePath, const QString& workFolder = {});
@@ -44,6 +45,7 @@ private:
     ::zip* m_zip = nullptr;
     QString m_path;
     QString m_work; // the archive as the library writes it, in the private folder
+    QString m_workDisk; // the folder named when the work file's disk refuses it
     QString m_error;
     std::list<QByteArray> m_buffers; // addData() contents live until close()
 };

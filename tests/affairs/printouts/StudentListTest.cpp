@@ -183,7 +183,7 @@ TEST_F(StudentList, AWorkbookNotWrittenIsToldByTheSystemsReasonInTheBox)
             print(QString::number(zarins), 3);
         },
         [this](const kv::test::RefusedWrite&, kv::test::RefusedWriteStage& stage) {
-            kv::test::expectToldOnce(prompts, QStringLiteral("Darbgrāmatu \"StudentuSaraksts.XLS\" neizdevās ierakstīt !!!\n")
+            kv::test::expectToldOnce(prompts, QStringLiteral("Darbgrāmatu \"StudentuSaraksts.xlsx\" neizdevās ierakstīt !!!\n")
                                                   + stage.said());
             EXPECT_EQ(prompts.messages[0].detail, QString());
         });
@@ -210,7 +210,7 @@ TEST_F(StudentList, AWorkbookCutOnItsWayIsToldAndTheEarlierKept)
         ASSERT_TRUE(limited.isSet());
         print(QString(), 3);
     }
-    kv::test::expectToldOnce(prompts, QStringLiteral("Darbgrāmatu \"StudentuSaraksts.XLS\" neizdevās ierakstīt !!!\n")
+    kv::test::expectToldOnce(prompts, QStringLiteral("Darbgrāmatu \"StudentuSaraksts.xlsx\" neizdevās ierakstīt !!!\n")
                                           + kv::test::refusedText(path, EFBIG));
     EXPECT_EQ(kv::test::fileBytes(path), earlier);
     EXPECT_EQ(kv::test::SmallDisk::namesIn(folder), before);

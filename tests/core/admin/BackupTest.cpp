@@ -559,9 +559,10 @@ TEST_F(BackupTest, ATemporaryFolderThatTakesNoCopyIsToldInTheBox)
 
 // A disk that fills while the archive is packed is found only at the end:
 // the box itself says that the archive was not written, with the system's
-// words, naming the archive, or the folder where it is packed beside the
-// copy when it is the temporary folder's disk that fills. No archive stands there, and nothing
-// is left in either.
+// words, naming the archive, or the temporary folder when it is its disk
+// that fills (the archive is packed beside the copy in the run's own folder
+// there, which is gone with the run by the time the box is read). No archive
+// stands there, and nothing is left in either.
 TEST_F(BackupTest, ADiskThatFillsWhilePackingIsToldInTheBox)
 {
     const QString archives = tempPath("arhivi");
@@ -595,7 +596,7 @@ TEST_F(BackupTest, ADiskThatFillsWhilePackingIsToldInTheBox)
         const QString said = out.message.section(u'\n', 1, -1);
         EXPECT_TRUE(out.message.startsWith("Arhīva fails nav izveidots !!!\n")) << out.message.toStdString();
         if (c.temporary) {
-            EXPECT_EQ(said, kv::test::folderRefusedText(QFileInfo(job.copyPath()).path(), ENOSPC));
+            EXPECT_EQ(said, kv::test::folderRefusedText(small, ENOSPC));
             EXPECT_TRUE(job.copyPath().startsWith(small + u'/')) << job.copyPath().toStdString();
         } else {
             EXPECT_EQ(said, kv::test::refusedText(archive, ENOSPC, kv::test::Target::New));
@@ -612,8 +613,9 @@ namespace {
 // The copy of the whole database is made first in a folder of its own in
 // the temporary folder: a disk there that fills while the engine or gbak
 // writes the copy is told in the box itself, in Latvian with the system's
-// words, naming the copy's folder, not only by the tool's English under the
-// details. No archive is made, and nothing is left in either folder.
+// words, naming the temporary folder (the copy's own folder in it is gone
+// with the run by then), not only by the tool's English under the details.
+// No archive is made, and nothing is left in either folder.
 void expectATemporaryDiskFillingToldInTheBox(const QString& testFolder, const BackupRequest& request)
 {
     const QString archives = QDir(testFolder).filePath("arhivi");
@@ -632,8 +634,7 @@ void expectATemporaryDiskFillingToldInTheBox(const QString& testFolder, const Ba
     EXPECT_FALSE(out.ok);
     ASSERT_TRUE(job.copyPath().startsWith(small + u'/')) << job.copyPath().toStdString();
     EXPECT_EQ(out.message.toStdString(),
-              ("Arhīva fails nav izveidots !!!\n"
-               + kv::test::folderRefusedText(QFileInfo(job.copyPath()).path(), ENOSPC)).toStdString());
+              ("Arhīva fails nav izveidots !!!\n" + kv::test::folderRefusedText(small, ENOSPC)).toStdString());
     for (const QString& folder : {archives, small})
         EXPECT_EQ(kv::test::SmallDisk::namesIn(folder), QStringList()) << folder.toStdString();
 }

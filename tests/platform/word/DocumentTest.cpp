@@ -401,6 +401,63 @@ TEST_F(WordDocument, AppendsAnotherDocumentWithItsPicturesListsAndStyles)
                  "A");
 }
 
+// The package's names are one name in any letter case, content types'
+// part names too: a picture the second template types only by an Override
+// in other letters than its part keeps that type in the joined file, and a
+// stale Override of the first template (its part gone) claims its name, so
+// the picture is not given that name and that type. python-docx reads the
+// picture with its type.
+TEST_F(WordDocument, AnAppendedPictureKeepsTheTypeItsTemplateGivesItInAnyLetterCase)
+{
+    const auto withTypes = [](const Fixture& f, const QString& from, const QString& to) {
+        Package pkg = f.package();
+        const QString types = QString::fromUtf8(pkg.data(QStringLiteral("[Content_Types].xml")));
+        EXPECT_TRUE(types.contains(from));
+        pkg.set(QStringLiteral("[Content_Types].xml"), QString(types).replace(from, to).toUtf8());
+        return pkg;
+    };
+    const QString pngDefault = QStringLiteral("<Default Extension=\"png\" ContentType=\"image/png\"/>");
+    Fixture second;
+    second.body = QStringLiteral("<w:p><w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
+                                 "<a:blip r:embed=\"rIdImg1\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>"
+                                 "</wp:inline></w:drawing></w:r></w:p>");
+    second.media = {{QStringLiteral("image1.png"), QByteArray("otrā bilde")}};
+    // no Default for the pictures: only the Override, in capitals
+    withTypes(second, pngDefault,
+              QStringLiteral("<Override PartName=\"/WORD/MEDIA/IMAGE1.PNG\" ContentType=\"image/png\"/>"))
+        .write(path(QStringLiteral("second.docx")));
+
+    Fixture first;
+    first.body = p(QStringLiteral("Pirmais"));
+    const struct {
+        const char* what;
+        QString types; // in the first template's content types instead of its Default for pictures
+    } cases[] = {
+        {"the first template types no picture", QString()},
+        {"the first template keeps a stale Override of the picture's name",
+         pngDefault + QStringLiteral("<Override PartName=\"/word/media/Image1.png\" ContentType=\"image/jpeg\"/>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        withTypes(first, pngDefault, c.types).write(path(QStringLiteral("first.docx")));
+        Document doc = Document::open(path(QStringLiteral("first.docx")));
+        doc.append(Document::open(path(QStringLiteral("second.docx"))));
+        doc.save(path(QStringLiteral("out.docx")));
+        EXPECT_EQ(kv::test::RunPython3(
+                      QStringLiteral("import sys, zipfile, docx\n"
+                                     "import xml.etree.ElementTree as ET\n"
+                                     "d = docx.Document(sys.argv[1])\n"
+                                     "for r in d.part.rels.values():\n"
+                                     "    if r.reltype.endswith('/image'):\n"
+                                     "        print(r.target_part.content_type, r.target_part.blob.decode())\n"
+                                     "types = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('[Content_Types].xml'))\n"
+                                     "names = [o.get('PartName').lower() for o in types if o.tag.endswith('Override')]\n"
+                                     "print('one type a part:', len(names) == len(set(names)))\n"),
+                      {path(QStringLiteral("out.docx"))}),
+                  (QStringList{QStringLiteral("image/png otrā bilde"), QStringLiteral("one type a part: True")}));
+    }
+}
+
 TEST_F(WordDocument, RefusesFilesThatAreNoDocx)
 {
     EXPECT_THROW(Document::open(path(QStringLiteral("nav.docx"))), WordError);
