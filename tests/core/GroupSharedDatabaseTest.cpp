@@ -188,7 +188,7 @@ TEST_F(GroupSharedDatabase, AFolderAnotherMemberMayRenameInIsRefusedBeforeAnythi
         }
         EXPECT_EQ(r.exitCode, 1) << r.said.toStdString();
         EXPECT_TRUE(r.said.contains(told)) << r.said.toStdString();
-        for (const QString& help : {QStringLiteral("Pārvietojiet datu bāzi uz mapi, kuras ceļā %1 nav").arg(college),
+        for (const QString& help : {QStringLiteral("Pārvietojiet datu bāzi uz savu mapi, kuras ceļā %1 nav").arg(college),
                                     QStringLiteral("scripts/server-setup")})
             EXPECT_TRUE(r.said.contains(help)) << help.toStdString() << " not in: " << r.said.toStdString();
         EXPECT_EQ(opens.names(), QStringList()) << "the clerk's own database was opened";

@@ -61,23 +61,23 @@ TEST(LocalDatabasePath, WhereAnotherUserCouldPutAFileUnderTheNameNothingIsOpened
         {"a link on the way to a folder every user may write", QStringLiteral("sava/uz-kopigo/DB.FDB"),
          QStringLiteral("Mapē %1/visiem drīkst rakstīt visi datora lietotāji, un tai nav t bita (sticky): katrs no "
                         "viņiem tajā var pārdēvēt failus un to vietā ielikt citus."),
-         QStringLiteral("Pārvietojiet datu bāzi uz mapi, kuras ceļā %1/visiem nav"), Expect::Refused},
+         QStringLiteral("Pārvietojiet datu bāzi uz savu mapi, kuras ceļā %1/visiem nav"), Expect::Refused},
         {"a folder every user may write in higher up the path",
          QStringLiteral("visiem/sava/DB.FDB"),
          QStringLiteral("Mapē %1/visiem drīkst rakstīt visi datora lietotāji, un tai nav t bita (sticky): katrs no "
                         "viņiem tajā var pārdēvēt failus un to vietā ielikt citus."),
-         QStringLiteral("Pārvietojiet datu bāzi uz mapi, kuras ceļā %1/visiem nav"), Expect::Refused},
+         QStringLiteral("Pārvietojiet datu bāzi uz savu mapi, kuras ceļā %1/visiem nav"), Expect::Refused},
         {"a folder of another user higher up the path", QStringLiteral("bin-mape/sava/DB.FDB"),
          QStringLiteral("Mape %1/bin-mape pieder lietotājam bin: tas tajā var pārdēvēt failus un to vietā ielikt citus."),
-         QStringLiteral("Pārvietojiet datu bāzi uz mapi, kuras ceļā %1/bin-mape nav"), Expect::Refused},
+         QStringLiteral("Pārvietojiet datu bāzi uz savu mapi, kuras ceļā %1/bin-mape nav"), Expect::Refused},
         {"a folder of another user", QStringLiteral("bin-mape/DB.FDB"),
          QStringLiteral("Mape %1/bin-mape pieder lietotājam bin: tas tajā var pārdēvēt failus un to vietā ielikt citus."),
-         QStringLiteral("Pārvietojiet datu bāzi uz mapi, kuras ceļā %1/bin-mape nav"), Expect::Refused},
+         QStringLiteral("Pārvietojiet datu bāzi uz savu mapi, kuras ceļā %1/bin-mape nav"), Expect::Refused},
         {"another user's folder in a folder every user may write in with the sticky bit",
          QStringLiteral("kopiga/bin-mape/DB.FDB"),
          QStringLiteral("%1/kopiga/bin-mape pieder lietotājam bin, un mapē %1/kopiga drīkst rakstīt arī citi: bin to var "
                         "pārdēvēt un tā vietā ielikt citu failu vai saiti."),
-         QStringLiteral("Pārvietojiet datu bāzi uz mapi, kuras ceļā %1/kopiga/bin-mape nav"), Expect::Refused},
+         QStringLiteral("Pārvietojiet datu bāzi uz savu mapi, kuras ceļā %1/kopiga/bin-mape nav"), Expect::Refused},
         {"the user's own folder in a folder every user may write in with the sticky bit",
          QStringLiteral("kopiga/sava/DB.FDB"), {}, {}, Expect::Opened},
     };
@@ -198,7 +198,7 @@ TEST(LocalDatabasePath, WhatHelpsFitsThePlaceAndTakesNothingFromAnybody)
     const uid_t clerkId = clerk.uid;
     const uid_t otherId = people.other;
     const gid_t office = people.group;
-    const QString moved = QStringLiteral("Pārvietojiet datu bāzi uz mapi, kuras ceļā %1 nav");
+    const QString moved = QStringLiteral("Pārvietojiet datu bāzi uz savu mapi, kuras ceļā %1 nav");
     const QString notOwn = QStringLiteral("Kolvara atver tikai jūsu pašu datu bāzes failu. Ja šī datu bāze ir jūsu, lai "
                                           "tās īpašnieks (kvcits) vai datora administrators to novieto jūsu mapē kā "
                                           "jūsu failu.");

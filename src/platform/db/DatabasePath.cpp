@@ -430,8 +430,7 @@ QString pathRefusalMessage(const QString& database, const PathRefusal& refusal)
                               "īpašnieks (%1) vai datora administrators to novieto jūsu mapē kā jūsu failu.\n")
                    .arg(refusal.owner);
     else
-        help = QStringLiteral("Pārvietojiet datu bāzi uz mapi, kuras ceļā %1 nav (piemēram, uz savu mapi vai mapi, "
-                              "kas pieder root).\n")
+        help = QStringLiteral("Pārvietojiet datu bāzi uz savu mapi, kuras ceļā %1 nav (piemēram, savā mājas mapē).\n")
                    .arg(refusal.place);
     // closing a file keeps what others may have written into it meanwhile
     if (refusal.reason == Reason::FileOpenToOthers)
