@@ -175,7 +175,7 @@ LoginModel::Result LoginModel::confirm(int index, const QString& userName, const
         // the server's own words are English and do not say where the user goes
         if (kv::db::isLoginRefused(e) && !kv::db::isLocalDatabaseFile(m_databases[index].path))
             return {false, ServerLoginRefusedMessage(), Field::Database};
-        // the engine opens a local file for writing only: a file of the group's the user may not write
+        // the engine opens a local file for writing only: the user's own one the user may not write
         if (kv::db::isPermissionError(e) && kv::db::isLocalDatabaseFile(m_databases[index].path))
             if (const QString owner = kv::db::writeRefusedMessage(m_databases[index].path); !owner.isEmpty())
                 return {false, owner, Field::Database, e.serverText()};

@@ -33,37 +33,36 @@ void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
     if (connection.isOpen())
         connection.close();
     const bool local = kv::db::isLocalDatabaseFile(name);
-    // A local file is checked, made and opened by one path: the one the
-    // name leads to as the system follows it, and only where nobody but the
-    // user and root can put another file under it. Beside a database whose
-    // folder lets others do so (another member's dictionaries in a folder
-    // where each member renames only the member's own files), the user keeps
+    // A local file is the user's own, and is checked, made and opened by
+    // one path: the one its name leads to as the system follows it, which
+    // nobody but the user and root can change (kv::db::walkPath, which also
+    // refuses a file that is not the user's alone: what it holds runs as the
+    // user). Beside the main database they are kept in the folder of the
+    // file its name leads to, and only where nobody but the user may write
+    // (whatever else stands or comes and goes under the name in a folder
+    // others may write in is never looked at); elsewhere the user keeps
     // dictionaries of the user's own in the user's data folder: they hold
     // nothing but what the program makes. A place the setting names is not
     // left for another.
     QString asked = name;
     QString file = name;
-    QString sharedAs = mainDatabaseName;
     if (local) {
-        const kv::db::WalkedPath walked = kv::db::walkPath(name);
-        if (!walked.refused) {
-            file = walked.file;
-        } else if (!mainDatabaseName.isEmpty() && name == DictionaryDatabaseName(mainDatabaseName, {})) {
-            const kv::settings::Checked<QString> own = kv::settings::ownDataFolder();
-            if (!own)
-                throw kv::db::Refused(kv::settings::refusalMessage(own.refusal()));
-            asked = QDir(*own).filePath(QStringLiteral("KALTEP.FDB"));
-            file = kv::db::walkedDatabaseFile(asked);
-            sharedAs.clear(); // the user's alone
-        } else {
-            throw kv::db::Refused(kv::db::pathRefusalMessage(name, *walked.refused));
+        if (!mainDatabaseName.isEmpty() && name == DictionaryDatabaseName(mainDatabaseName, {})) {
+            QString folder = kv::db::onlyUsersFolderOf(mainDatabaseName);
+            if (folder.isEmpty()) {
+                const kv::settings::Checked<QString> own = kv::settings::ownDataFolder();
+                if (!own)
+                    throw kv::db::Refused(kv::settings::refusalMessage(own.refusal()));
+                folder = *own;
+            }
+            asked = QDir(folder).filePath(QStringLiteral("KALTEP.FDB"));
         }
+        file = kv::db::walkedDatabaseFile(asked);
     }
-    // Beside a database the group of its folder shares, the file may be
-    // another member's; but a link there, a file with another name too or
-    // no plain file is refused wherever it stands, before anything opens it.
-    // Whoever may still put one there after the check (root, the user) is
-    // found out as well: the engine must then hold the very file checked.
+    // A link under the name, a file with another name too or no plain file
+    // is refused wherever it stands, before anything opens it. Whoever may
+    // still put one there after the check (root, the user) is found out as
+    // well: the engine must then hold the very file checked.
     std::optional<kv::settings::FileIdentity> checked;
     const auto check = [&] {
         struct stat st {};
@@ -76,10 +75,9 @@ void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
     if (local)
         check();
     // made only where nothing stands under the name: whatever stands there
-    // is opened, and the open refuses one that is not the user's own (beside
-    // the default database it lies in the user's own folder)
+    // is opened, and the open refuses one that is not the user's own
     if (local && !QFileInfo::exists(file)) {
-        kv::db::createMigratedDatabase(file, options, migrations, {}, sharedAs);
+        kv::db::createMigratedDatabase(file, options, migrations);
         check(); // the file made, as it stands under the name now
     }
     if (local && !checked)

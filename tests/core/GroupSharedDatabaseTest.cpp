@@ -1,9 +1,11 @@
-// A local database shared by the clerks of one group, each clerk an
-// ordinary user of the computer running the program itself. The engine
-// opens a database file by its name twice: the program opens one only when
-// nobody but the clerk and root can put another file under that name
-// between the two, so the group's folder is root's and lets each member
-// rename only the member's own files (3770), and the database is root's.
+// Clerks of one group, each an ordinary user of the computer running the
+// program itself. What a database holds runs as whoever opens it, so no
+// clerk's program opens a database another user may write or owns (a
+// group shares one through the Firebird server). The engine opens a
+// database file by its name twice: the program opens one only when nobody
+// but the clerk and root can put another file under that name between the
+// two, so in a folder the group shares (root's, each member renaming only
+// the member's own files: 3770) each clerk keeps and upgrades her own.
 #include "ProgramRun.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -141,14 +143,15 @@ private:
     QTemporaryDir m_dir;
 };
 
-// The group's folder as the program's earlier setup had it: a member's,
+// The group's folder as the program's earliest setup had it: a member's,
 // the group's to write, setgid (2770). A second member of the group
 // exchanges the database's name with a link to the first clerk's own
 // private database over and over (what corrupted that database's header
 // when the engine opened the name a second time) while the clerk logs in
 // and upgrades: neither opens anything, each names the folder, who may
-// replace the file there and what helps; the private database stays as it
-// was, byte for byte, and nobody opened it.
+// replace the file there and what helps (the database moved away from the
+// folder, which is not the clerk's, or the server); the private database
+// stays as it was, byte for byte, and nobody opened it.
 TEST_F(GroupSharedDatabase, AFolderAnotherMemberMayRenameInIsRefusedBeforeAnythingIsOpened)
 {
     shareFolder(owner->uid, 02770);
@@ -185,8 +188,7 @@ TEST_F(GroupSharedDatabase, AFolderAnotherMemberMayRenameInIsRefusedBeforeAnythi
         }
         EXPECT_EQ(r.exitCode, 1) << r.said.toStdString();
         EXPECT_TRUE(r.said.contains(told)) << r.said.toStdString();
-        for (const QString& help : {QStringLiteral("sudo chown root:%1 %2 && sudo chmod 3770 %2").arg(groupName, college),
-                                    QStringLiteral("sudo chown root:%1 %2 && sudo chmod 660 %2").arg(groupName, database),
+        for (const QString& help : {QStringLiteral("Pārvietojiet datu bāzi uz savu mapi, kuras ceļā %1 nav").arg(college),
                                     QStringLiteral("scripts/server-setup")})
             EXPECT_TRUE(r.said.contains(help)) << help.toStdString() << " not in: " << r.said.toStdString();
         EXPECT_EQ(opens.names(), QStringList()) << "the clerk's own database was opened";
@@ -197,19 +199,17 @@ TEST_F(GroupSharedDatabase, AFolderAnotherMemberMayRenameInIsRefusedBeforeAnythi
 }
 
 // The group's folder root's, the group's to write, each member renaming
-// only the member's own files (3770), the database root's, the group's to
-// read and write (660): another member can put nothing under its name (the
-// system refuses the exchange), and every member logs in. An upgrade must
-// put a new file in the database's place, which only root may there: a
-// member's login and upgrade command say so before anything is done, with
-// the administrator's command, and nothing changes; the administrator's
-// upgrade keeps the file root's, the group's, 660, and the members log in.
-TEST_F(GroupSharedDatabase, InTheGroupsStickyFolderEveryMemberOpensItAndTheAdministratorUpgradesIt)
+// only the member's own files (3770), the database a clerk's own, which the
+// group may read (0640): another member can put nothing under its name (the
+// system refuses the exchange), and opens nothing of it (another user's
+// entry there); the clerk's upgrade keeps it hers, the group's to read,
+// 0640, and she logs in. The administrator opens nothing of it either.
+TEST_F(GroupSharedDatabase, InTheGroupsStickyFolderEachMemberUpgradesAndOpensOnlyTheMembersOwn)
 {
     shareFolder(0, 03770);
-    placeOlderDatabase(0);
-    const FileOwner shared{0, group, 0660};
-    ASSERT_EQ(ownerOf(database), shared);
+    placeOlderDatabase(clerk->uid, 0640);
+    const FileOwner hers{clerk->uid, group, 0640};
+    ASSERT_EQ(ownerOf(database), hers);
     const QString other = college + QStringLiteral("/CITS.FDB");
     ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), other));
     ASSERT_TRUE(chownAll(other, secondClerk->uid, group));
@@ -219,83 +219,83 @@ TEST_F(GroupSharedDatabase, InTheGroupsStickyFolderEveryMemberOpensItAndTheAdmin
         EXPECT_EQ(swaps.stop(), EPERM) << "another member exchanged the database's name";
     }
 
-    const QString told = QStringLiteral("Šīs datu bāzes struktūru var atjaunot tikai datora administrators: failu %1 "
-                                        "aizstāt drīkst tikai root.\n"
-                                        "Lūdziet administratoru to atjaunot ar komandu\n"
-                                        "  sudo kolvara --upgrade-database %1\n"
-                                        "Nekas nav mainīts.")
-                             .arg(database);
-    for (const Account& who : {*clerk, *secondClerk}) {
+    const Account root{kv::test::loginName(0), 0, 0};
+    const QString told = QStringLiteral("Kolvara neatver datu bāzi %1 !!!\n%1 pieder lietotājam %2, un mapē %3 drīkst "
+                                        "rakstīt arī citi")
+                             .arg(database, clerk->name, college);
+    for (const Account& who : {*secondClerk, root}) {
         SCOPED_TRACE(who.name.toStdString());
-        kv::test::FolderWatch made(college);
+        kv::test::FolderWatch made(college, IN_CREATE | IN_MOVED_TO | IN_OPEN);
         ASSERT_TRUE(made.isWatching());
         for (const Run& r : {loginAs(who), upgradeAs(who)}) {
             EXPECT_EQ(r.exitCode, 1) << r.said.toStdString();
             EXPECT_TRUE(r.said.contains(told)) << r.said.toStdString();
         }
-        EXPECT_EQ(made.names(), QStringList()) << "something was made beside the database";
-        EXPECT_EQ(ownerOf(database), shared);
+        EXPECT_EQ(made.names(), QStringList()) << "something was opened or made beside the database";
+        EXPECT_EQ(ownerOf(database), hers);
         EXPECT_FALSE(upgraded());
     }
 
-    const Account root{kv::test::loginName(0), 0, 0};
-    const Run byAdministrator = upgradeAs(root);
-    ASSERT_EQ(byAdministrator.exitCode, 0) << byAdministrator.said.toStdString();
+    const Run byClerk = upgradeAs(*clerk);
+    ASSERT_EQ(byClerk.exitCode, 0) << byClerk.said.toStdString();
     EXPECT_TRUE(upgraded());
-    EXPECT_EQ(ownerOf(database), shared);
+    EXPECT_EQ(ownerOf(database), hers);
     EXPECT_EQ(kv::test::workNamesBeside(database), QStringList());
-    for (const Account& who : {*clerk, *secondClerk}) {
-        const Run in = loginAs(who);
-        EXPECT_EQ(in.exitCode, 0) << who.name.toStdString() << ": " << in.said.toStdString();
-    }
+    const Run in = loginAs(*clerk);
+    EXPECT_EQ(in.exitCode, 0) << in.said.toStdString();
 }
 
-// A file whose owner is not of the group, in a folder only root may write:
-// not taken from that owner; the clerk is told in Latvian who may upgrade
-// it, and nothing changes.
-TEST_F(GroupSharedDatabase, AFileOfSomebodyOutsideTheGroupIsLeftToItsOwner)
+// A database file the clerk may not have opened (another user's: of
+// somebody outside the group, or of a member, which the group may only
+// read), or cannot upgrade (her own, in a folder she may not write in, or
+// one she may not write herself): her login and her upgrade command say so
+// in Latvian with what helps, before anything is done, and nothing
+// changes.
+TEST_F(GroupSharedDatabase, ADatabaseTheClerkMayNotOpenOrReplaceIsLeftAsItIs)
 {
-    shareFolder(0, 0750);
-    placeOlderDatabase(outsider->uid);
-    const FileOwner before = ownerOf(database);
-    const Run r = upgradeAs(*clerk);
-    EXPECT_EQ(r.exitCode, 1) << r.said.toStdString();
-    EXPECT_TRUE(r.said.contains(QStringLiteral("Šīs datu bāzes struktūru var atjaunot tikai tās faila īpašnieks (bin) "
-                                               "vai administrators: ") + database)) << r.said.toStdString();
-    EXPECT_FALSE(r.said.contains(QStringLiteral("Operation not permitted"))) << r.said.toStdString();
-    EXPECT_FALSE(r.said.contains(QStringLiteral("Permission denied"))) << r.said.toStdString();
-    EXPECT_EQ(ownerOf(database), before);
-    EXPECT_FALSE(upgraded());
-    EXPECT_EQ(kv::test::workNamesBeside(database), QStringList());
-}
-
-// A file of another clerk of the group that the group may only read (0644),
-// in a folder only root may write: the engine opens a database for writing
-// only, so a clerk of the group can open it neither at the login nor with
-// the command. Each says in Latvian that the clerk may not write the file
-// and who owns it, the engine's words after that; nothing changes.
-TEST_F(GroupSharedDatabase, AFileTheGroupMayOnlyReadNamesItsOwner)
-{
-    shareFolder(0, 0750);
-    placeOlderDatabase(owner->uid, 0644);
-    const FileOwner before = ownerOf(database);
-    const QString told = QStringLiteral("Jums nav tiesību rakstīt šīs datu bāzes failā, tāpēc datu bāzi nevar atvērt !!!\n"
-                                        "%1\nTiesības tajā rakstīt var dot tikai faila īpašnieks (nobody) vai "
-                                        "administrators; ja datu bāzi lieto visa grupa, grupai jāļauj tajā rakstīt "
-                                        "(chmod g+rw).\n").arg(database);
     const struct {
         const char* what;
-        Run run;
-    } runs[] = {{"the login", loginAs(*clerk)}, {"the upgrade command", upgradeAs(*clerk)}};
-    for (const auto& r : runs) {
-        EXPECT_EQ(r.run.exitCode, 1) << r.what << ": " << r.run.said.toStdString();
-        EXPECT_TRUE(r.run.said.startsWith(told)) << r.what << ": " << r.run.said.toStdString();
-        // then the engine's own words
-        EXPECT_TRUE(r.run.said.mid(told.size()).contains(QStringLiteral("read-write"))) << r.what << ": " << r.run.said.toStdString();
+        std::optional<Account> owner;
+        mode_t mode;
+        QString told; // %1 the database, %2 its folder
+    } cases[] = {
+        {"a file of somebody outside the group", outsider, 0600,
+         QStringLiteral("Kolvara neatver datu bāzi %1 !!!\nDatu bāzes fails %1 pieder lietotājam bin: tajā drīkst rakstīt "
+                        "bin.\n")},
+        {"a member's file the group may only read", owner, 0644,
+         QStringLiteral("Kolvara neatver datu bāzi %1 !!!\nDatu bāzes fails %1 pieder lietotājam nobody: tajā drīkst "
+                        "rakstīt nobody.\n")},
+        {"her own file in a folder she may not write in", clerk, 0600,
+         QStringLiteral("Datu bāzes %1 struktūru nevar atjaunot: atjaunotā datu bāze jānovieto tās faila vietā, bet "
+                        "mapē %2 jums nav tiesību rakstīt.\nPārvietojiet datu bāzi uz savu mapi un atjaunojiet to tur. "
+                        "Nekas nav mainīts.")},
+        {"her own file she may only read", clerk, 0400,
+         QStringLiteral("Jums nav tiesību rakstīt šīs datu bāzes failā, tāpēc datu bāzi nevar atvērt !!!\n%1\n"
+                        "Datu bāzu dzinējs datu bāzi atver tikai rakstīšanai. Fails ir jūsu: rakstīt tajā sev "
+                        "atļaujiet ar\n  chmod u+w %1")},
+    };
+    shareFolder(0, 0755);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        placeOlderDatabase(c.owner->uid, c.mode);
+        const FileOwner before = ownerOf(database);
+        kv::test::FolderWatch made(college, IN_CREATE | IN_MOVED_TO);
+        ASSERT_TRUE(made.isWatching());
+        const struct {
+            const char* what;
+            Run run;
+        } runs[] = {{"the login", loginAs(*clerk)}, {"the upgrade command", upgradeAs(*clerk)}};
+        for (const auto& r : runs) {
+            EXPECT_EQ(r.run.exitCode, 1) << r.what << ": " << r.run.said.toStdString();
+            EXPECT_TRUE(r.run.said.contains(c.told.arg(database, college))) << r.what << ": " << r.run.said.toStdString();
+            for (const QString& never : {QStringLiteral("sudo"), QStringLiteral("g+rw"), QStringLiteral("chown")})
+                EXPECT_FALSE(r.run.said.contains(never)) << r.what << ": " << r.run.said.toStdString();
+        }
+        EXPECT_EQ(made.names(), QStringList()) << "something was made beside the database";
+        EXPECT_EQ(ownerOf(database), before);
+        EXPECT_FALSE(upgraded());
+        EXPECT_EQ(kv::test::workNamesBeside(database), QStringList());
     }
-    EXPECT_EQ(ownerOf(database), before);
-    EXPECT_FALSE(upgraded());
-    EXPECT_EQ(kv::test::workNamesBeside(database), QStringList());
 }
 
 } // namespace

@@ -235,12 +235,15 @@ void expectEachClerkMakesAndOpensDatabases(Machine& machine)
     }
 }
 
-// A database file two clerks share through a group (root's, the group's to
-// read and write, in a folder of root's where each member renames only the
-// member's own files) stays held by one program at a time: while another
-// user's program has it, the second clerk is told in Latvian, with the exit
-// code for a database in use, and once it is free the second clerk opens it.
-void expectHeldAcrossUsers(Machine& machine)
+// A clerk's own database file in a folder two clerks share through a group
+// (root's, the group's to write, each member renaming only the member's own
+// files) stays held by one program at a time: while another program of the
+// clerk's upgrades it, the clerk's second upgrade is told in Latvian, with
+// the exit code for a database in use, and once it is free the clerk opens
+// it. The other clerk
+// of the group opens nothing of it: another user's file (exit code 1, not
+// "in use").
+void expectHeldByOneProgramAtATime(Machine& machine)
 {
     const gid_t office = machine.freeGroup();
     const Clerk anna = machine.addClerk(QStringLiteral("anna-kopa"), office);
@@ -250,43 +253,31 @@ void expectHeldAcrossUsers(Machine& machine)
     ASSERT_TRUE(setOwner(folder, 0, office, 03770));
     const QString file = folder + QStringLiteral("/STUDENTS.FDB");
     makeOlderDatabase(file);
-    ASSERT_TRUE(setOwner(file, 0, office, 0660));
+    ASSERT_TRUE(setOwner(file, anna.uid, office, 0640));
     const QStringList upgrade = {QStringLiteral("--upgrade-database"), file};
-    // only root may put the upgraded file in its place there
-    Clerk administrator = anna;
-    administrator.name = kv::test::loginName(0);
-    administrator.uid = 0;
-    administrator.gid = 0;
-    administrator.home = machine.path(QStringLiteral("administrators"));
-    ASSERT_TRUE(QDir().mkpath(administrator.home));
-    ASSERT_TRUE(setOwner(administrator.home, 0, 0, 0700));
 
     auto expectInUse = [&](const char* holder) {
-        const Ran second = runAs(berta, upgrade);
+        const Ran second = runAs(anna, upgrade);
         EXPECT_EQ(second.exitCode, 4) << holder << ": " << second.said.toStdString();
         EXPECT_TRUE(second.said.startsWith(kv::core::DatabaseInUseMessage)) << holder << ": " << second.said.toStdString();
     };
-    {
-        // this test's own engine (root's) has it open
-        kv::db::Connection holder;
-        holder.open(file);
-        expectInUse("another user's engine holding the file");
-        holder.close();
-    }
     QProcess first;
-    ASSERT_TRUE(kv::test::startProgramAs(first, administrator, upgrade));
+    ASSERT_TRUE(kv::test::startProgramAs(first, anna, upgrade));
     const QDeadlineTimer bound(kv::test::kProgramWaitMs);
     while (kv::test::workFileOf(file).isEmpty() && !bound.hasExpired())
         if (first.waitForFinished(20))
             break;
     ASSERT_FALSE(kv::test::workFileOf(file).isEmpty())
-        << "the administrator's upgrade did not begin: " << first.readAllStandardError().toStdString();
-    expectInUse("the administrator's upgrade");
+        << "the first upgrade did not begin: " << first.readAllStandardError().toStdString();
+    expectInUse("her own first upgrade");
+    const Ran theirs = runAs(berta, upgrade);
+    EXPECT_EQ(theirs.exitCode, 1) << theirs.said.toStdString();
+    EXPECT_TRUE(theirs.said.contains(QStringLiteral("Kolvara neatver datu bāzi %1 !!!").arg(file))) << theirs.said.toStdString();
     ASSERT_TRUE(kv::test::WaitFinished(first));
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
 
-    // free again: the second clerk opens it (nothing left to add)
-    const Ran after = runAs(berta, upgrade);
+    // free again: she opens it (nothing left to add)
+    const Ran after = runAs(anna, upgrade);
     EXPECT_EQ(after.exitCode, 0) << after.said.toStdString();
     EXPECT_TRUE(after.said.contains(QStringLiteral("Pievienotas 0 izmaiņas."))) << after.said.toStdString();
 }
@@ -295,7 +286,7 @@ void expectHeldAcrossUsers(Machine& machine)
 
 // Whoever owns the machine's engine folder (the server package's group, or a
 // clerk who opened a local database before), every clerk makes and opens
-// local databases, and a shared one stays held by one program at a time.
+// local databases, and each stays held by one program at a time.
 // The only test that changes /tmp/firebird (for a while, given back as it
 // was): tests run side by side.
 TEST(LocalDatabaseUsers, EveryClerkUsesLocalDatabasesWhoeverOwnsTheMachinesEngineFolder)
@@ -323,7 +314,7 @@ TEST(LocalDatabaseUsers, EveryClerkUsesLocalDatabasesWhoeverOwnsTheMachinesEngin
         ASSERT_TRUE(state.owner ? lockFolder.set(state.owner->first, state.owner->second)
                                 : lockFolder.set(first.uid, first.gid));
         expectEachClerkMakesAndOpensDatabases(machine);
-        expectHeldAcrossUsers(machine);
+        expectHeldByOneProgramAtATime(machine);
     }
 }
 

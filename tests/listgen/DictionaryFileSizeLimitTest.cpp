@@ -49,10 +49,12 @@ TEST(DictionaryFileSizeLimit, DictionariesThatHaveReachedTheLimitAreRefusedUntou
         ASSERT_EQ(made.exitCode, 0) << made.said.toStdString();
         ASSERT_TRUE(QFileInfo(dictionaries).isFile());
         // rows of their own make them larger than the limit (added in the
-        // test's own folder: the test's user opens no database in a folder
-        // the ordinary user could put another file in)
+        // test's own folder, the test's user's for the while: the test's user
+        // opens no database in a folder the ordinary user could put another
+        // file in, nor one of another user's)
         const QString filled = dir.filePath(QStringLiteral("KALTEP.FDB"));
         ASSERT_TRUE(QFile::rename(dictionaries, filled));
+        ASSERT_TRUE(kv::test::chownAll(filled, ::getuid(), ::getgid()));
         kv::test::AddBulkRows(filled, 900);
         ASSERT_TRUE(QFile::rename(filled, dictionaries));
         ASSERT_TRUE(kv::test::chownAll(dictionaries, who.uid, who.gid));

@@ -5,6 +5,8 @@
 // ordinary one.
 #include "listgen/DictionaryDatabase.h"
 #include "platform/db/DbError.h"
+#include "support/FileBytes.h"
+#include "support/FolderWatch.h"
 #include "support/OtherUser.h"
 #include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
@@ -14,6 +16,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <optional>
+#include <utility>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,51 +26,72 @@ using kv::test::Account;
 using kv::test::FileOwner;
 using kv::test::ownerOf;
 
-// The main database named as "a/l2/../KOLEDZA.FDB", where "a/l2" is a link
-// to "x/y": the system reaches "x/KOLEDZA.FDB", and the dictionaries are
-// made, checked and opened beside it, in "x"; nothing is made in "a" (where
-// the name would lead with its ".." taken away letter by letter).
-TEST(DictionaryPlace, BesideADatabaseNamedThroughALinkAndUpTheyAreBesideTheFileTheNameReaches)
+// The main database named through links as the system follows them: as
+// "a/l2/../KOLEDZA.FDB", where "a/l2" is a link to "x/y", the system reaches
+// "x/KOLEDZA.FDB"; as "a/DB.FDB", a link to "b/DB.FDB", which is a link to
+// "x/KOLEDZA.FDB", a chain of links reaches it too. The dictionaries are
+// made, checked and opened beside that file, in "x", and found there again;
+// nothing is made in "a" or "b" (beside a link, or where the name would
+// lead with its ".." taken away letter by letter).
+TEST(DictionaryPlace, BesideADatabaseNamedThroughLinksTheyAreBesideTheFileTheNameReaches)
 {
     QList<Account> users{{QStringLiteral("self"), ::getuid(), ::getgid()}};
     if (::getuid() == 0) {
         if (const auto other = kv::test::account("sync"))
             users << *other;
     }
+    const struct {
+        const char* what;
+        QString named;                          // in the test's folder
+        QList<std::pair<QString, QString>> links; // name, target ("~/…" or relative)
+    } cases[] = {
+        {"a link and \"..\" after it", QStringLiteral("a/l2/../KOLEDZA.FDB"), {{QStringLiteral("a/l2"), QStringLiteral("~/x/y")}}},
+        {"a chain of links", QStringLiteral("a/DB.FDB"),
+         {{QStringLiteral("a/DB.FDB"), QStringLiteral("../b/DB.FDB")}, {QStringLiteral("b/DB.FDB"), QStringLiteral("~/x/KOLEDZA.FDB")}}},
+    };
     const QString probe = kv::test::buildPath(QStringLiteral(KV_DICTIONARY_PROBE));
-    for (const Account& who : users) {
-        SCOPED_TRACE(who.uid == ::getuid() ? "the test's user" : "an ordinary user");
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
-        const QString a = dir.filePath(QStringLiteral("a"));
-        const QString x = dir.filePath(QStringLiteral("x"));
-        for (const QString& folder : {a, x, x + QStringLiteral("/y")}) {
-            ASSERT_TRUE(QDir().mkpath(folder));
-            ASSERT_TRUE(kv::test::chownAll(folder, who.uid, who.gid));
-            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    for (const auto& c : cases) {
+        for (const Account& who : users) {
+            SCOPED_TRACE(std::string(c.what) + (who.uid == ::getuid() ? ", the test's user" : ", an ordinary user"));
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+            const QString x = dir.filePath(QStringLiteral("x"));
+            for (const QString& folder : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("x"), QStringLiteral("x/y")}) {
+                ASSERT_TRUE(QDir().mkpath(dir.filePath(folder)));
+                ASSERT_TRUE(kv::test::chownAll(dir.filePath(folder), who.uid, who.gid));
+                ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(folder)).constData(), 0700), 0);
+            }
+            for (const auto& [name, target] : c.links) {
+                const QString link = dir.filePath(name);
+                const QString to = QString(target).replace(QStringLiteral("~"), dir.path());
+                ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(link).constData()), 0);
+                ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), who.uid, who.gid), 0);
+            }
+            const QString file = x + QStringLiteral("/KOLEDZA.FDB");
+            ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), file));
+            ASSERT_TRUE(kv::test::chownAll(file, who.uid, who.gid));
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+            // what stands in "a" and "b": the links alone
+            const auto links = [&] {
+                QStringList found;
+                for (const QString& folder : {QStringLiteral("a"), QStringLiteral("b")})
+                    for (const QString& name : QDir(dir.filePath(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                        found << folder + u'/' + name;
+                return found;
+            };
+            QStringList made;
+            for (const auto& link : c.links)
+                made << link.first;
+            for (const char* run : {"made", "found again"}) {
+                SCOPED_TRACE(run);
+                const kv::test::RunResult r = kv::test::runAs(who, who.gid, dir.path(), probe, {dir.filePath(c.named)});
+                EXPECT_EQ(r.exitCode, 0) << r.said.toStdString();
+                EXPECT_EQ(ownerOf(x + QStringLiteral("/KALTEP.FDB")), (FileOwner{who.uid, who.gid, 0600}));
+                EXPECT_EQ(links(), made) << "something was made beside a link, or where the name leads without its \"..\"";
+                EXPECT_EQ(kv::test::workNamesBeside(x + QStringLiteral("/KALTEP.FDB")), QStringList());
+            }
         }
-        ASSERT_TRUE(QFile::link(x + QStringLiteral("/y"), a + QStringLiteral("/l2")));
-        ASSERT_EQ(::lchown(QFile::encodeName(a + QStringLiteral("/l2")).constData(), who.uid, who.gid), 0);
-        const QString file = x + QStringLiteral("/KOLEDZA.FDB");
-        ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), file));
-        ASSERT_TRUE(kv::test::chownAll(file, who.uid, who.gid));
-        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
-
-        const QString named = a + QStringLiteral("/l2/../KOLEDZA.FDB");
-        const kv::test::RunResult r = kv::test::runAs(who, who.gid, dir.path(), probe, {named});
-        EXPECT_EQ(r.exitCode, 0) << r.said.toStdString();
-        EXPECT_EQ(ownerOf(x + QStringLiteral("/KALTEP.FDB")), (FileOwner{who.uid, who.gid, 0600}));
-        EXPECT_EQ(QDir(a).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                  QStringList{QStringLiteral("l2")})
-            << "something was made where the name leads with its \"..\" taken away";
-        EXPECT_EQ(kv::test::workNamesBeside(x + QStringLiteral("/KALTEP.FDB")), QStringList());
-
-        // found and opened there again, nothing made anew
-        const kv::test::RunResult again = kv::test::runAs(who, who.gid, dir.path(), probe, {named});
-        EXPECT_EQ(again.exitCode, 0) << again.said.toStdString();
-        EXPECT_EQ(QDir(a).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                  QStringList{QStringLiteral("l2")});
     }
 }
 
@@ -96,4 +122,86 @@ TEST(DictionaryPlace, AFolderTheSettingNamesIsCheckedAsAnyOther)
     EXPECT_FALSE(c.isOpen());
     EXPECT_TRUE(QDir(open).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("KALTEP.FDB"))));
+}
+
+// Beside a database of the user's own in a folder everybody may write in
+// whose sticky bit keeps each user to the user's own entries (as /tmp), the
+// dictionaries are never made or opened: whatever stands under their name
+// there, or stands there now and then (another user's link to a database of
+// the user's, moved there and away again and again), the user's own in the
+// user's data folder are used, at every one of the opens; nothing is made
+// beside the database, and the database the link leads to is never opened.
+TEST(DictionaryPlace, BesideADatabaseInAFolderEverybodyMayWriteInTheUsersOwnAreUsedEveryTime)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "another user's link needs root";
+    const std::optional<Account> another = kv::test::account("bin");
+    if (!another)
+        GTEST_SKIP() << "the user bin is not there";
+    QList<Account> users{{kv::test::loginName(0), 0, 0}};
+    if (const auto other = kv::test::account("sync"))
+        users << *other;
+    const QString probe = kv::test::buildPath(QStringLiteral(KV_DICTIONARY_PROBE));
+    for (const Account& who : users) {
+        SCOPED_TRACE(who.name.toStdString());
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+        const QString shared = dir.filePath(QStringLiteral("kopiga"));
+        const QString own = dir.filePath(QStringLiteral("sava"));
+        ASSERT_TRUE(QDir().mkpath(shared));
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        ASSERT_TRUE(QDir().mkpath(own));
+        ASSERT_TRUE(kv::test::chownAll(own, who.uid, who.gid));
+        ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0700), 0);
+        const QString database = shared + QStringLiteral("/DB.FDB");
+        const QString privateDb = own + QStringLiteral("/PRIVATA.FDB");
+        for (const QString& file : {database, privateDb}) {
+            ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), file));
+            ASSERT_TRUE(kv::test::chownAll(file, who.uid, who.gid));
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+        }
+        const QByteArray privateBytes = kv::test::fileBytes(privateDb);
+        const QString dictionaries = shared + QStringLiteral("/KALTEP.FDB");
+        const QString away = shared + QStringLiteral("/bin-saite");
+        ASSERT_TRUE(QFile::link(privateDb, away));
+        ASSERT_EQ(::lchown(QFile::encodeName(away).constData(), another->uid, another->gid), 0);
+        const QString ownDictionaries =
+            dir.filePath(QStringLiteral("home-") + who.name) + QStringLiteral("/.local/share/ORVELIN/Kolvara/KALTEP.FDB");
+
+        enum class There { Nothing, TheLink, ComingAndGoing };
+        for (const There there : {There::Nothing, There::TheLink, There::ComingAndGoing}) {
+            SCOPED_TRACE(there == There::Nothing ? "nothing there" : there == There::TheLink ? "another user's link there"
+                                                                                            : "another user's link coming and going");
+            if (there == There::TheLink) {
+                ASSERT_TRUE(QFile::rename(away, dictionaries));
+            } else if (QFileInfo(dictionaries).isSymLink()) {
+                ASSERT_TRUE(QFile::rename(dictionaries, away));
+            }
+            std::optional<kv::test::NameExchanger> moves;
+            if (there == There::ComingAndGoing) {
+                moves.emplace(another->uid, QList<gid_t>{another->gid}, away, dictionaries,
+                              kv::test::NameExchanger::Way::ComeAndGo);
+                ASSERT_TRUE(moves->isRunning());
+            }
+            kv::test::FolderWatch opens(own, IN_OPEN);
+            ASSERT_TRUE(opens.isWatching());
+            for (int run = 0; run < 5; ++run) {
+                SCOPED_TRACE(run);
+                const kv::test::RunResult r = kv::test::runAs(who, who.gid, dir.path(), probe, {database});
+                EXPECT_EQ(r.exitCode, 0) << r.said.toStdString();
+                EXPECT_EQ(ownerOf(ownDictionaries), (FileOwner{who.uid, who.gid, 0600}));
+            }
+            if (moves) {
+                EXPECT_EQ(moves->stop(), 0) << "the other user could not move the link";
+            }
+            EXPECT_EQ(opens.names(), QStringList()) << "the database the link leads to was opened";
+            EXPECT_TRUE(kv::test::fileBytes(privateDb) == privateBytes);
+            // the database, and the other user's link under one of its names
+            const QStringList left = QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            EXPECT_EQ(left.size(), 2) << "made beside the database: " << left.join(u' ').toStdString();
+            EXPECT_TRUE(left.contains(QStringLiteral("DB.FDB")));
+            EXPECT_TRUE(QFileInfo(dictionaries).isSymLink() || !QFileInfo::exists(dictionaries));
+        }
+    }
 }

@@ -1,7 +1,9 @@
-// The list generator beside a local database that the clerks of one group
-// share (root's file, readable and writable by the group, in a folder of
-// root's that the group may write in and where each member may rename only
-// the member's own files), each clerk an ordinary user of the computer.
+// The list generator of clerks of one group, each an ordinary user of the
+// computer. What the dictionaries ("KALTEP.FDB") hold runs as whoever opens
+// them, as any database's does: they are always the clerk's own (0600),
+// kept beside a database only in a folder nobody but the clerk may write
+// in, else in the clerk's data folder; nothing another member made or put
+// under their name is opened.
 #include "listgen/DictionaryDatabase.h"
 #include "support/FileBytes.h"
 #include "support/FolderReader.h"
@@ -59,13 +61,12 @@ protected:
         return database;
     }
 
-    // The group's database ("koledza": root's file the group may read and
-    // write, in a folder of root's that the group may write in, where each
-    // member may rename only the member's own files) and the clerk's own
-    // private one ("sava").
-    QString placeGroupsDatabase()
+    // The group's folder ("koledza": root's, the group may write in it, each
+    // member renaming only the member's own files) with the clerk's own
+    // database in it, and the clerk's own folder ("sava") with another.
+    QString placeDatabaseInTheGroupsFolder()
     {
-        return placeDatabase(QStringLiteral("koledza"), {0, owner->gid, 03770}, {0, owner->gid, 0660});
+        return placeDatabase(QStringLiteral("koledza"), {0, owner->gid, 03770}, {clerk->uid, clerk->gid, 0600});
     }
     QString placeClerksOwnDatabase()
     {
@@ -119,126 +120,127 @@ private:
 
 } // namespace
 
-// The first clerk to open the list generator makes the dictionaries beside
-// the group's database, shared as the database is (the group's to read and
-// write), but the clerk's: in a folder where each member may rename only
-// the member's own files, the clerk could put another file under that name
-// while another member's engine opens it, so another member keeps
-// dictionaries of that member's own in the member's data folder, and opens
-// nothing of the clerk's; the clerk goes on using those beside the
-// database. Beside a clerk's own database they stay that clerk's alone.
-TEST_F(GroupSharedDictionaries, BesideTheGroupsDatabaseEachMemberUsesOnlyDictionariesNoOtherMemberCanReplace)
+// In the folder the group shares (each member may put files there) nobody
+// but root and the member can rename a member's database, but any member
+// could put another file under the dictionaries' name: each member keeps
+// dictionaries of the member's own in the member's data folder, whatever
+// another member put there first (a file of that member's under the name),
+// which is never opened, and nothing is made in the group's folder. Beside
+// a clerk's database in a folder of the clerk's alone they are made there,
+// the clerk's alone.
+TEST_F(GroupSharedDictionaries, InAFolderTheGroupMayWriteInEachMemberKeepsTheMembersOwn)
 {
-    const gid_t group = owner->gid;
-    const QString shared = placeGroupsDatabase();
-    const kv::test::RunResult first = openListGeneratorAs(*clerk, shared);
-    ASSERT_EQ(first.exitCode, 0) << first.said.toStdString();
-    const QString dictionaries = kv::listgen::DictionaryDatabaseName(shared, {});
-    EXPECT_EQ(ownerOf(dictionaries), (FileOwner{clerk->uid, group, 0660}));
-    EXPECT_FALSE(QFileInfo::exists(ownDictionaries(*clerk)));
-    const QByteArray made = kv::test::fileBytes(dictionaries);
-
+    const QString database = placeDatabaseInTheGroupsFolder();
+    const QString folder = QFileInfo(database).absolutePath();
+    const QString dictionaries = kv::listgen::DictionaryDatabaseName(database, {});
+    // another member's, made as the list generator makes them, under the name
     {
-        kv::test::FolderWatch opens(QFileInfo(shared).absolutePath(), IN_OPEN);
-        ASSERT_TRUE(opens.isWatching());
-        const kv::test::RunResult second = openListGeneratorAs(*secondClerk, shared);
-        EXPECT_EQ(second.exitCode, 0) << second.said.toStdString();
-        EXPECT_FALSE(opens.names().contains(QStringLiteral("KALTEP.FDB"))) << "another member's dictionaries were opened";
-        EXPECT_EQ(ownerOf(ownDictionaries(*secondClerk)), (FileOwner{secondClerk->uid, secondClerk->gid, 0600}));
-        EXPECT_TRUE(kv::test::fileBytes(dictionaries) == made) << "another member's dictionaries were changed";
-        EXPECT_EQ(kv::test::workNamesBeside(dictionaries), QStringList());
+        const QString made = path(QStringLiteral("KALTEP.FDB"));
+        kv::db::Connection c;
+        kv::listgen::OpenDictionaryDatabase(c, made, {});
+        c.close();
+        ASSERT_TRUE(kv::test::chownAll(made, secondClerk->uid, owner->gid));
+        ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), 0660), 0);
+        ASSERT_EQ(::rename(QFile::encodeName(made).constData(), QFile::encodeName(dictionaries).constData()), 0);
     }
-
-    // the maker's own go on being opened beside the database
+    const QByteArray theirs = kv::test::fileBytes(dictionaries);
     {
-        kv::test::FolderWatch opens(QFileInfo(shared).absolutePath(), IN_OPEN);
+        kv::test::FolderWatch opens(folder, IN_OPEN | IN_CREATE | IN_MOVED_TO);
         ASSERT_TRUE(opens.isWatching());
-        const kv::test::RunResult again = openListGeneratorAs(*clerk, shared);
-        EXPECT_EQ(again.exitCode, 0) << again.said.toStdString();
-        EXPECT_TRUE(opens.names().contains(QStringLiteral("KALTEP.FDB"))) << "the maker's dictionaries were not used";
-        EXPECT_FALSE(QFileInfo::exists(ownDictionaries(*clerk)));
+        const kv::test::RunResult r = openListGeneratorAs(*clerk, database);
+        EXPECT_EQ(r.exitCode, 0) << r.said.toStdString();
+        const QStringList seen = opens.names();
+        EXPECT_FALSE(seen.contains(QStringLiteral("KALTEP.FDB"))) << "another member's dictionaries were opened";
+        EXPECT_EQ(seen.filter(QStringLiteral(".kvtmp")), QStringList()) << "something was made in the group's folder";
+        EXPECT_EQ(ownerOf(ownDictionaries(*clerk)), (FileOwner{clerk->uid, clerk->gid, 0600}));
+        EXPECT_TRUE(kv::test::fileBytes(dictionaries) == theirs) << "another member's dictionaries were changed";
     }
+    // with nothing under the name, still nothing made there
+    ASSERT_TRUE(QFile::remove(dictionaries));
+    const kv::test::RunResult again = openListGeneratorAs(*clerk, database);
+    EXPECT_EQ(again.exitCode, 0) << again.said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dictionaries));
+    EXPECT_EQ(kv::test::workNamesBeside(dictionaries), QStringList());
 
-    const QString own = placeDatabase(QStringLiteral("sava"), {clerk->uid, clerk->gid, 0700},
-                                      {clerk->uid, clerk->gid, 0600});
+    const QString own = placeClerksOwnDatabase();
     const kv::test::RunResult alone = openListGeneratorAs(*clerk, own);
     ASSERT_EQ(alone.exitCode, 0) << alone.said.toStdString();
     EXPECT_EQ(ownerOf(kv::listgen::DictionaryDatabaseName(own, {})), (FileOwner{clerk->uid, clerk->gid, 0600}));
 }
 
-// The dictionaries made in a folder the group shares are built where no
-// other member of the group can open them: one who reads the folder from
-// before the list generator opens opens nothing of them beside a database
-// of the maker's alone, and beside the group's database only the finished
-// file under its own name (the group's, as the database is). Made by the
-// test's own user and by a clerk.
+// Dictionaries made beside a database in a folder the group may look into
+// (not write in: the maker's, setgid) are built where no other member of the
+// group can open them: one who reads the folder from before the list
+// generator opens opens nothing of them, neither while they are made nor
+// when they are done (the maker's alone, 0600). Made by the test's own user
+// and by a clerk.
 TEST_F(GroupSharedDictionaries, NoOtherMemberOfTheGroupOpensThemBeforeTheyAreWhole)
 {
     const gid_t group = owner->gid;
     const Account root{kv::test::loginName(0), 0, 0};
     for (const Account& maker : {root, *clerk}) {
-        for (const bool sharedDatabase : {false, true}) {
-            SCOPED_TRACE(maker.name.toStdString() + (sharedDatabase ? ", beside the group's database" : ", beside the maker's own database"));
-            const QString folder = maker.name + (sharedDatabase ? QStringLiteral("-kopiga") : QStringLiteral("-sava"));
-            const QString database = placeDatabase(folder, {maker.uid, group, 03770},
-                                                   {maker.uid, group, sharedDatabase ? 0660 : 0600});
-            const QString dictionaries = kv::listgen::DictionaryDatabaseName(database, {});
-            kv::test::FolderReader reader(QFileInfo(database).absolutePath(), secondClerk->uid, {secondClerk->gid});
-            ASSERT_TRUE(reader.isReading());
-            const kv::test::RunResult made = openListGeneratorAs(maker, database);
-            ASSERT_EQ(made.exitCode, 0) << made.said.toStdString();
-            const QStringList opened = reader.opened();
-            if (sharedDatabase) {
-                for (const QString& name : opened)
-                    EXPECT_TRUE(name == QLatin1String("STUDENTS.FDB") || name == QLatin1String("KALTEP.FDB"))
-                        << name.toStdString();
-            } else {
-                EXPECT_EQ(opened.join(u' '), QString());
-            }
-            EXPECT_EQ(ownerOf(dictionaries), (FileOwner{maker.uid, group, sharedDatabase ? 0660 : 0600}));
-            EXPECT_EQ(kv::test::workNamesBeside(dictionaries), QStringList());
-        }
+        SCOPED_TRACE(maker.name.toStdString());
+        const QString database = placeDatabase(maker.name + QStringLiteral("-grupai"), {maker.uid, group, 02750},
+                                               {maker.uid, group, 0640});
+        const QString dictionaries = kv::listgen::DictionaryDatabaseName(database, {});
+        kv::test::FolderReader reader(QFileInfo(database).absolutePath(), secondClerk->uid, {secondClerk->gid});
+        ASSERT_TRUE(reader.isReading());
+        const kv::test::RunResult made = openListGeneratorAs(maker, database);
+        ASSERT_EQ(made.exitCode, 0) << made.said.toStdString();
+        for (const QString& name : reader.opened())
+            EXPECT_EQ(name, QLatin1String("STUDENTS.FDB")) << "another member opened " << name.toStdString();
+        EXPECT_EQ(ownerOf(dictionaries), (FileOwner{maker.uid, group, 0600}));
+        EXPECT_EQ(kv::test::workNamesBeside(dictionaries), QStringList());
     }
 }
 
-// What another member of the group puts under the dictionaries' name beside
-// the group's database (a link to the clerk's own private database, a
-// second name of a file, something else than a plain file) is that
-// member's, who could swap it while the clerk's engine opens it: it is
-// never opened, and the clerk's list generator keeps dictionaries of the
-// clerk's own in the clerk's data folder. The same put there by root (or by
-// the clerk) is refused, naming the file and why. Either way nothing is
-// opened through it: the clerk's own database stays as it was, byte for
-// byte, and nobody opened it.
+// What is put under the dictionaries' name is never followed. Beside the
+// clerk's database in the group's folder, another member's link to the
+// clerk's own private database, a second name of a file, or something else
+// than a plain file is that member's, who could swap it while the clerk's
+// engine opens it: the clerk's list generator keeps dictionaries of the
+// clerk's own in the data folder and never looks at it. The same of the
+// clerk's put by root beside her database in her own folder is refused,
+// naming the file and why. Either way nothing is opened through it: the
+// clerk's own database stays as it was, byte for byte, and nobody opened it.
 TEST_F(GroupSharedDictionaries, WhatIsPutUnderTheNameIsNeverFollowed)
 {
-    const QString shared = placeGroupsDatabase();
+    const QString inGroups = placeDatabaseInTheGroupsFolder();
     const QString own = placeClerksOwnDatabase();
-    const QString dictionaries = kv::listgen::DictionaryDatabaseName(shared, {});
-    const QString folder = QFileInfo(shared).absolutePath();
-    const QByteArray ownBytes = kv::test::fileBytes(own);
-    ASSERT_FALSE(ownBytes.isEmpty());
-    const QString copy = QDir(folder).filePath(QStringLiteral("kopija.FDB"));
+    const QString privateDb = placeDatabase(QStringLiteral("privata"), {clerk->uid, clerk->gid, 0700},
+                                            {clerk->uid, clerk->gid, 0600});
+    const QByteArray privateBytes = kv::test::fileBytes(privateDb);
+    ASSERT_FALSE(privateBytes.isEmpty());
     const Account root{kv::test::loginName(0), 0, 0};
-    const struct {
-        const char* what;
-        QList<QStringList> plant; // what is run
-        QString why;
-    } planted[] = {
-        {"a link to the clerk's own database", {{"/usr/bin/ln", "-s", own, dictionaries}},
-         QStringLiteral("Tā vietā ir saite uz citu vietu.")},
-        {"a second name of a file", {{"/usr/bin/cp", shared, copy}, {"/usr/bin/ln", copy, dictionaries}},
-         QStringLiteral("Tam ir vēl cits nosaukums (cietā saite), caur kuru to var sasniegt arī citur.")},
-        {"a pipe", {{"/usr/bin/mkfifo", "-m", "0660", dictionaries}}, QStringLiteral("Tas nav parasts fails.")},
-    };
+    const QString clerkIs = QStringLiteral("%1:%2").arg(clerk->uid).arg(clerk->gid);
     for (const Account& by : {*secondClerk, root}) {
+        const QString database = by.uid == 0 ? own : inGroups;
+        const QString dictionaries = kv::listgen::DictionaryDatabaseName(database, {});
+        const QString copy = QFileInfo(database).absolutePath() + QStringLiteral("/kopija.FDB");
+        // what root puts there is the clerk's, as she could have put it herself
+        const QStringList owned = by.uid == 0 ? QStringList{QStringLiteral("/usr/bin/chown"), QStringLiteral("-h"), clerkIs}
+                                              : QStringList{QStringLiteral("/usr/bin/true")};
+        const struct {
+            const char* what;
+            QList<QStringList> plant; // what is run
+            QString why;
+        } planted[] = {
+            {"a link to the clerk's own database",
+             {{"/usr/bin/ln", "-s", privateDb, dictionaries}, owned + QStringList{dictionaries}},
+             QStringLiteral("Tā vietā ir saite uz citu vietu.")},
+            {"a second name of a file",
+             {{"/usr/bin/touch", copy}, owned + QStringList{copy}, {"/usr/bin/ln", copy, dictionaries}},
+             QStringLiteral("Tam ir vēl cits nosaukums (cietā saite), caur kuru to var sasniegt arī citur.")},
+            {"a pipe", {{"/usr/bin/mkfifo", "-m", "0600", dictionaries}, owned + QStringList{dictionaries}},
+             QStringLiteral("Tas nav parasts fails.")},
+        };
         for (const auto& p : planted) {
             SCOPED_TRACE(p.what + std::string(" by ") + by.name.toStdString());
             const kv::test::RunResult plant = runCommandsAs(by, p.plant);
             ASSERT_EQ(plant.exitCode, 0) << plant.said.toStdString();
-            kv::test::FolderWatch opens(QFileInfo(own).absolutePath(), IN_OPEN);
+            kv::test::FolderWatch opens(QFileInfo(privateDb).absolutePath(), IN_OPEN);
             ASSERT_TRUE(opens.isWatching());
-            const kv::test::RunResult r = openListGeneratorAs(*clerk, shared);
+            const kv::test::RunResult r = openListGeneratorAs(*clerk, database);
             if (by.uid == 0) {
                 EXPECT_EQ(r.exitCode, 1) << r.said.toStdString();
                 EXPECT_TRUE(r.said.contains(QStringLiteral("Kolvara neizmanto failu %1 !!!\n%2").arg(dictionaries, p.why)))
@@ -248,7 +250,7 @@ TEST_F(GroupSharedDictionaries, WhatIsPutUnderTheNameIsNeverFollowed)
                 EXPECT_EQ(ownerOf(ownDictionaries(*clerk)), (FileOwner{clerk->uid, clerk->gid, 0600}));
             }
             EXPECT_EQ(opens.names(), QStringList()) << "the clerk's own database was opened";
-            EXPECT_EQ(kv::test::fileBytes(own), ownBytes);
+            EXPECT_EQ(kv::test::fileBytes(privateDb), privateBytes);
             ASSERT_TRUE(QFile::remove(dictionaries));
             QFile::remove(copy);
             QFile::remove(ownDictionaries(*clerk));
@@ -259,7 +261,7 @@ TEST_F(GroupSharedDictionaries, WhatIsPutUnderTheNameIsNeverFollowed)
 // A member of the group exchanges the dictionaries' name with a link to the
 // clerk's own private database over and over while the clerk opens the
 // list generator, beside a database in a folder the group may write in
-// without the sticky bit (the earlier setup, a member's, setgid 2770): the
+// without the sticky bit (the earliest setup, a member's, setgid 2770): the
 // main database is refused there before anything is opened, so nothing is
 // opened through the name; the clerk's database stays as it was, byte for
 // byte, and nobody opened it.
@@ -298,23 +300,25 @@ TEST_F(GroupSharedDictionaries, AnExchangeByAnotherMemberNeverReachesTheClerksOw
     EXPECT_TRUE(kv::test::fileBytes(own) == ownBytes) << "the clerk's own database was changed";
 }
 
-// Between the list generator's check of the dictionaries' file and the
-// engine's opening of it, another member of the group cannot put anything
-// under the name (the folder lets each member rename only the member's own
-// files): the system refuses the member, and the file checked is opened.
-// Whoever still may (root, or the clerk) and puts a link to the clerk's own
-// private database there is refused as the link is when it stands there
-// from before, and nothing is read or run in the clerk's database (its
-// rows, pages and transactions as they were). The file checked, put back,
-// is opened as before.
+// Beside the clerk's database in a folder of hers the group may look into,
+// no other member of the group can put anything under the dictionaries'
+// name between the list generator's check of their file and the engine's
+// opening of it (the system refuses the member), and the file checked is
+// opened. Whoever still may (root, or the clerk) and puts a link to the
+// clerk's own private database there is refused as the link is when it
+// stands there from before, and nothing is read or run in the clerk's
+// database (its rows, pages and transactions as they were). The file
+// checked, put back, is opened as before.
 TEST_F(GroupSharedDictionaries, ALinkPutUnderTheNameAfterTheCheckIsRefusedNotFollowed)
 {
-    const QString shared = placeGroupsDatabase();
+    const QString database = placeDatabase(QStringLiteral("sava-grupai"), {clerk->uid, owner->gid, 02750},
+                                           {clerk->uid, owner->gid, 0640});
     const QString own = placeClerksOwnDatabase();
-    const QString dictionaries = kv::listgen::DictionaryDatabaseName(shared, {});
-    const QString kept = QFileInfo(shared).absolutePath() + QStringLiteral("/vardnicas.FDB");
-    const kv::test::RunResult made = openListGeneratorAs(*clerk, shared);
+    const QString dictionaries = kv::listgen::DictionaryDatabaseName(database, {});
+    const QString kept = QFileInfo(database).absolutePath() + QStringLiteral("/vardnicas.FDB");
+    const kv::test::RunResult made = openListGeneratorAs(*clerk, database);
     ASSERT_EQ(made.exitCode, 0) << made.said.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(dictionaries));
     const QByteArray ownBytes = kv::test::fileBytesButAttachCounters(own);
     ASSERT_FALSE(ownBytes.isEmpty());
     const Account root{kv::test::loginName(0), 0, 0};
@@ -322,7 +326,7 @@ TEST_F(GroupSharedDictionaries, ALinkPutUnderTheNameAfterTheCheckIsRefusedNotFol
     for (const Account& by : {*secondClerk, root}) {
         SCOPED_TRACE(by.name.toStdString());
         QProcess probe;
-        ASSERT_TRUE(startListGeneratorAs(probe, *clerk, shared, {QStringLiteral("--pause-before-open")}));
+        ASSERT_TRUE(startListGeneratorAs(probe, *clerk, database, {QStringLiteral("--pause-before-open")}));
         QByteArray out;
         ASSERT_TRUE(kv::test::WaitForOutput(probe, "checked\n", out)) << out.toStdString();
         const kv::test::RunResult swapped = runCommandsAs(
@@ -346,6 +350,6 @@ TEST_F(GroupSharedDictionaries, ALinkPutUnderTheNameAfterTheCheckIsRefusedNotFol
 
     ASSERT_TRUE(QFile::remove(dictionaries));
     ASSERT_TRUE(QFile::rename(kept, dictionaries));
-    const kv::test::RunResult again = openListGeneratorAs(*clerk, shared);
+    const kv::test::RunResult again = openListGeneratorAs(*clerk, database);
     EXPECT_EQ(again.exitCode, 0) << again.said.toStdString();
 }

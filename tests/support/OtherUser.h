@@ -171,12 +171,16 @@ inline void actAs(QProcess& p, const QString& name, uid_t uid, const QList<gid_t
 // Another user exchanging two names with each other (renameat2 with
 // RENAME_EXCHANGE) over and over, as fast as the system lets it, from the
 // moment it is made until stop(): what whoever may rename entries in a
-// folder can do to a name while the program opens the file under it. In a
-// forked child of the test, as the user `uid` in `groups` alone (root's
-// rights dropped; a test not run as root runs it as itself).
+// folder can do to a name while the program opens the file under it. Or,
+// `Way::ComeAndGo`, moving what stands under `one` to `other` (where nothing
+// stands) and back: an entry under `other` that comes and goes. In a forked
+// child of the test, as the user `uid` in `groups` alone (root's rights
+// dropped; a test not run as root runs it as itself).
 class NameExchanger {
 public:
-    NameExchanger(uid_t uid, const QList<gid_t>& groups, const QString& one, const QString& other)
+    enum class Way { Exchange, ComeAndGo };
+    NameExchanger(uid_t uid, const QList<gid_t>& groups, const QString& one, const QString& other,
+                  Way way = Way::Exchange)
     {
         int stop[2];
         if (::pipe2(stop, O_CLOEXEC) != 0)
@@ -193,7 +197,10 @@ public:
             pollfd told{stop[0], POLLIN, 0};
             // at least once, then until the test closes its end of the pipe
             do {
-                if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0)
+                const bool done = way == Way::Exchange
+                    ? ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0
+                    : ::rename(a.constData(), b.constData()) == 0 && ::rename(b.constData(), a.constData()) == 0;
+                if (done)
                     ++exchanged;
                 else
                     refused = errno;

@@ -9,14 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <memory>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,72 +57,23 @@ bool copyBytes(int from, int to)
     }
 }
 
-bool isMemberOf(uid_t uid, gid_t group)
+// Said when this user may not put an upgraded copy in the file's place (a
+// folder the user may not write in): before anything is done, nothing
+// changes.
+[[noreturn]] void cannotReplace(const QString& path)
 {
-    struct passwd pw {};
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) != 0 || !found)
-        return false;
-    const gid_t primary = pw.pw_gid;
-    const QByteArray name(pw.pw_name);
-    if (primary == group)
-        return true;
-    int count = 64;
-    std::unique_ptr<gid_t[]> groups(new gid_t[size_t(count)]);
-    if (::getgrouplist(name.constData(), primary, groups.get(), &count) < 0) {
-        groups.reset(new gid_t[size_t(count)]);
-        if (::getgrouplist(name.constData(), primary, groups.get(), &count) < 0)
-            return false;
-    }
-    return std::find(groups.get(), groups.get() + count, group) != groups.get() + count;
+    throw Refused(QStringLiteral("Datu bāzes %1 struktūru nevar atjaunot: atjaunotā datu bāze jānovieto tās faila "
+                                 "vietā, bet mapē %2 jums nav tiesību rakstīt.\n"
+                                 "Pārvietojiet datu bāzi uz savu mapi un atjaunojiet to tur. Nekas nav mainīts.")
+                      .arg(path, QFileInfo(path).absolutePath()));
 }
 
-// A database shared through its group (the file another user's, the group
-// holding every right its owner has) may be upgraded by any member of the
-// group: the upgraded file is then the member's, with the same group and
-// mode, and everybody who used it, its former owner among them, still can.
-bool groupMayTakeOver(const struct stat& st)
+// Whether this user may put another file in the place of the user's own
+// file in `folder`, as the system decides a rename there: the folder
+// written and entered (root may everything).
+bool mayReplace(const QString& folder)
 {
-    const mode_t owner = (st.st_mode >> 6) & 7;
-    const mode_t group = (st.st_mode >> 3) & 7;
-    if ((owner & ~group) != 0)
-        return false;
-    return st.st_uid == 0 || isMemberOf(st.st_uid, st.st_gid);
-}
-
-// Said when this user may not put an upgraded copy in the file's place:
-// before anything is done, nothing changes. A file of root's is upgraded by
-// the administrator, with the command that does it.
-[[noreturn]] void onlyOwnerMay(const QString& path, uid_t owner)
-{
-    if (owner == 0)
-        throw Refused(QStringLiteral("Šīs datu bāzes struktūru var atjaunot tikai datora administrators: failu %1 "
-                                     "aizstāt drīkst tikai root.\n"
-                                     "Lūdziet administratoru to atjaunot ar komandu\n"
-                                     "  sudo kolvara --upgrade-database %1\n"
-                                     "Nekas nav mainīts.")
-                          .arg(path));
-    throw Refused(QStringLiteral("Šīs datu bāzes struktūru var atjaunot tikai tās faila īpašnieks (%1) vai "
-                                 "administrators: %2").arg(kv::settings::userNameOf(owner), path));
-}
-
-// Whether this user may put another file in the place of the file `st` in
-// `folder`, as the system decides a rename there: the folder written and
-// entered, and where it has the sticky bit, the file or the folder the
-// user's own (root may everything).
-bool mayReplace(const QString& folder, const struct stat& st)
-{
-    const uid_t me = ::geteuid();
-    if (me == 0)
-        return true;
-    const QByteArray name = QFile::encodeName(folder);
-    struct stat dir {};
-    if (::stat(name.constData(), &dir) != 0)
-        return true; // told by what tries
-    if (::faccessat(AT_FDCWD, name.constData(), W_OK | X_OK, AT_EACCESS) != 0)
-        return false;
-    return !(dir.st_mode & S_ISVTX) || st.st_uid == me || dir.st_uid == me;
+    return ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0 || errno == ENOENT;
 }
 
 bool refusedByPermissions()
@@ -139,37 +87,13 @@ QString writeRefusedMessage(const QString& path)
 {
     const QByteArray file = QFile::encodeName(path);
     struct stat st {};
-    if (::stat(file.constData(), &st) != 0 || ::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) == 0)
+    if (::stat(file.constData(), &st) != 0 || st.st_uid != ::geteuid()
+        || ::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) == 0 || errno != EACCES)
         return {};
     return QStringLiteral("Jums nav tiesību rakstīt šīs datu bāzes failā, tāpēc datu bāzi nevar atvērt !!!\n%1\n"
-                          "Tiesības tajā rakstīt var dot tikai faila īpašnieks (%2) vai administrators; ja datu bāzi "
-                          "lieto visa grupa, grupai jāļauj tajā rakstīt (chmod g+rw).")
-        .arg(path, kv::settings::userNameOf(st.st_uid));
-}
-
-void giveGroupAccessOf(const QString& path, const QString& like)
-{
-    struct stat st {};
-    if (!QFileInfo(like).isFile() || ::stat(QFile::encodeName(like).constData(), &st) != 0)
-        return;
-    const mode_t groupRights = st.st_mode & (S_IRGRP | S_IWGRP);
-    if (groupRights == 0)
-        return;
-    // the file itself, never what a link put in its place points at
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        fail(QStringLiteral("Datu bāzes failu neizdevās atvērt"), path);
-    if (::fchown(fd, uid_t(-1), st.st_gid) != 0) {
-        const QString text = systemText();
-        ::close(fd);
-        throw DbError(QStringLiteral("Datu bāzei %1 neizdevās dot grupu %2, kas lieto %3: %4")
-                          .arg(path, kv::settings::groupNameOf(st.st_gid), like, text));
-    }
-    const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR | groupRights) == 0;
-    const QString text = systemText();
-    ::close(fd);
-    if (!ok)
-        throw DbError(QStringLiteral("Datu bāzei neizdevās dot grupas tiesības (%1): %2").arg(path, text));
+                          "Datu bāzu dzinējs datu bāzi atver tikai rakstīšanai. Fails ir jūsu: rakstīt tajā sev "
+                          "atļaujiet ar\n  chmod u+w %1")
+        .arg(path);
 }
 
 DatabaseFileCopy::DatabaseFileCopy(const QString& path, std::optional<kv::settings::FileIdentity> of)
@@ -202,12 +126,11 @@ DatabaseFileCopy::DatabaseFileCopy(const QString& path, std::optional<kv::settin
         throw Refused(kv::settings::refusalMessage(kv::settings::replacedFileRefusal(path)));
     }
 
-    // only root may put another file in the place of root's file in a
-    // folder whose sticky bit keeps each user to the user's own: told
-    // before anything is copied or changed
-    if (!mayReplace(QFileInfo(m_path).path(), st)) {
+    // an upgrade puts a new file in the file's place: where the user may
+    // not, told before anything is copied or changed
+    if (!mayReplace(QFileInfo(m_path).path())) {
         closeQuietly(m_lock);
-        onlyOwnerMay(m_path, st.st_uid);
+        cannotReplace(m_path);
     }
 
     removeLeftWork(path); // left by a process killed half-way
@@ -218,7 +141,7 @@ DatabaseFileCopy::DatabaseFileCopy(const QString& path, std::optional<kv::settin
         const QString text = systemText();
         closeQuietly(m_lock);
         if (refused) // a folder this user may not write in
-            onlyOwnerMay(m_path, st.st_uid);
+            cannotReplace(m_path);
         throw DbError(QStringLiteral("Datu bāzes kopiju neizdevās izveidot (%1): %2")
                           .arg(QFileInfo(m_path).absolutePath(), text));
     }
@@ -230,23 +153,12 @@ DatabaseFileCopy::DatabaseFileCopy(const QString& path, std::optional<kv::settin
         closeQuietly(m_lock);
         throw DbError(QStringLiteral("Datu bāzes kopiju neizdevās izveidot (%1): %2").arg(m_copy, text));
     }
-    // The copy becomes the database: the same owner and group (a server's
-    // database stays its server's), or, for a database shared through its
-    // group, the same group; else nothing is done at all.
-    bool ok = (st.st_uid == ::geteuid() && st.st_gid == ::getegid()) || ::fchown(out, st.st_uid, st.st_gid) == 0;
-    if (!ok && errno == EPERM) {
-        if (!groupMayTakeOver(st) || ::fchown(out, uid_t(-1), st.st_gid) != 0) {
-            ::close(out);
-            closeQuietly(m_lock);
-            onlyOwnerMay(m_path, st.st_uid);
-        }
-        ok = true;
-    }
-    QString what = QStringLiteral("Datu bāzes kopijai neizdevās dot faila īpašnieku");
-    if (ok) {
-        ok = copyBytes(m_lock, out) && ::fsync(out) == 0;
-        what = QStringLiteral("Datu bāzi neizdevās nokopēt");
-    }
+    // The copy becomes the database, the user's as the file is, with its
+    // group where the user may give it that group; else no group keeps any
+    // right on it (another group would get them).
+    m_groupKept = ::fchown(out, uid_t(-1), st.st_gid) == 0;
+    const bool ok = copyBytes(m_lock, out) && ::fsync(out) == 0;
+    const QString what = QStringLiteral("Datu bāzi neizdevās nokopēt");
     struct stat made {};
     if (ok && ::fstat(out, &made) == 0)
         m_copyFile = {quint64(made.st_dev), quint64(made.st_ino)};
@@ -269,19 +181,19 @@ void DatabaseFileCopy::replaceOriginal()
     struct stat st {};
     if (::fstat(m_lock, &st) != 0)
         fail(QStringLiteral("Datu bāzes failu neizdevās nolasīt"), m_path);
-    // the group's rights as the file had them, given inside the work folder
+    // the file's mode, given inside the work folder
     const int fd = ::open(QFile::encodeName(m_copy).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         fail(QStringLiteral("Datu bāzes kopiju neizdevās atvērt"), m_copy);
-    const bool ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+    const bool ok = ::fchmod(fd, st.st_mode & (m_groupKept ? 07777 : 07707)) == 0;
     const QString text = systemText();
     ::close(fd);
     if (!ok)
         throw DbError(QStringLiteral("Datu bāzes kopiju neizdevās saglabāt (%1): %2").arg(m_copy, text));
     if (const int failed = m_work->takePlace(kv::settings::WorkFolder::Place::Replace); failed != 0) {
         errno = failed;
-        if (refusedByPermissions()) // a folder whose sticky bit keeps others' files
-            onlyOwnerMay(m_path, st.st_uid);
+        if (refusedByPermissions())
+            cannotReplace(m_path);
         fail(QStringLiteral("Datu bāzes kopiju neizdevās novietot"), m_path);
     }
 }

@@ -13,18 +13,11 @@ class WorkFolder;
 
 namespace kv::db {
 
-// Gives the new, owner-only local database file `path` the group of the
-// database file `like` and the rights that group has there (read, write),
-// so the users who share `like` through its group use this one as well; a
-// `like` its group has no rights on leaves `path` owner-only, as does a
-// `like` that is no file (a server's database, an alias). Failures are
-// DbError, said in Latvian.
-void giveGroupAccessOf(const QString& path, const QString& like);
-
 // What a user is told when the engine refused to open the local database
-// file `path` (isPermissionError): the embedded engine opens a database for
-// writing only, and this user may not write the file; its owner is named.
-// Empty when the user may write it after all (the refusal has another cause).
+// file `path` (isPermissionError), the user's own (no other is given to the
+// engine) that the user may not write: the embedded engine opens a database
+// for writing only. Empty when the user may write it after all (the refusal
+// has another cause).
 QString writeRefusedMessage(const QString& path);
 
 // A working copy of a local database file, for a change that must be all or
@@ -37,14 +30,12 @@ QString writeRefusedMessage(const QString& path);
 // engine takes, so no program opens the database in between. The copy lies
 // in a work folder beside the file that only this user may enter
 // (kv::settings::WorkFolder: the same disk, so the rename is atomic), is
-// owner-only from its first byte and gets the file's owner, group and mode
-// there, right before it takes the file's place. A file another user owns
-// and shares through its group (the group may do all its owner may, the
-// owner is of the group) is taken over by the member of the group who
-// upgrades it: the copy keeps the group and mode and is that member's. Where
-// the owner cannot be kept otherwise, the user is told in Latvian that only
-// the owner or the administrator can. A work folder left by a killed process
-// is removed by the next one. Failures are DbError; a file in use by another
+// owner-only from its first byte and gets the file's group (where the user
+// may give it; else no group keeps a right) and mode there, right before it
+// takes the file's place. The file is the user's own (kv::db::walkPath sees
+// to it); a folder the user may not write in, where the copy cannot take its
+// place, is told in Latvian before anything is done. A work folder left by a
+// killed process is removed by the next one. Failures are DbError; a file in use by another
 // program is reported with the engine's own code for it
 // (isInUseByAnotherProcess).
 class DatabaseFileCopy {
@@ -69,6 +60,7 @@ private:
     std::unique_ptr<kv::settings::WorkFolder> m_work;
     QString m_copy;
     kv::settings::FileIdentity m_copyFile;
+    bool m_groupKept = false; // the copy has the file's group
     int m_lock = -1;
 };
 

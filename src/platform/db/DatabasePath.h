@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -12,9 +13,28 @@ namespace kv::db {
 // engine write this database's header into that other file. So the engine
 // is given a local file only by a name nobody but the user and root can
 // change, as OpenSSH's StrictModes and sudo's secure path judge a path.
+//
+// And what a database holds (triggers, procedures) runs inside the process
+// that opens it, with that user's rights on files: a database another user
+// may write is that user's code run as this one, able to reach this user's
+// other databases. So the file itself must be the user's own (root's for
+// root) and nobody else's to write.
+
+// Who besides its owner may write a file or folder. A group that holds
+// nobody but the owner (a user-private group, as umask 002 desktops give
+// every user) is the owner's alone, as Debian's OpenSSH judges it: the group
+// is there, no other user has it as the primary group, its listed members
+// are none or the owner alone, and the owner is in it.
+struct Writers {
+    bool everyone = false;  // every user of the computer
+    QString group;          // the members of its group (empty: none may)
+    QStringList aclUsers;   // users its ACL names
+    QStringList aclGroups;  // groups its ACL names
+    bool any() const { return everyone || !group.isEmpty() || !aclUsers.isEmpty() || !aclGroups.isEmpty(); }
+};
 
 // Where following a local path found that another user could change what
-// the name leads to.
+// the name leads to, or the file it leads to is not the user's alone.
 struct PathRefusal {
     enum class Reason {
         OthersMayWrite, // a folder without the sticky bit that others may write in
@@ -22,13 +42,16 @@ struct PathRefusal {
         OthersEntry,    // another user's entry in a folder others may write in (sticky)
         TooManyLinks,   // a loop of links, or more than the system follows
         NotLooked,      // the system would not let it be looked at
+        OthersFile,     // the file is another user's
+        FileOpenToOthers, // the user's own file, which others may write
     };
-    QString place;  // the folder or entry at fault, as followed from "/"
+    QString place;  // the folder, entry or file at fault, as followed from "/"
     Reason reason = Reason::NotLooked;
-    QString owner;  // whose the place is (OthersFolder, OthersEntry)
+    QString owner;  // whose the place is (OthersFolder, OthersEntry, OthersFile)
     QString folder; // the folder the entry stands in (OthersEntry)
-    QString group;  // the group that may write in the folder (OthersMayWrite); empty: every user
+    Writers writers; // who else may write the place (OthersMayWrite, OthersFile, FileOpenToOthers)
     QString systemReason;
+    bool own = false; // the place is the user's own: closing it to others helps
 };
 
 struct WalkedPath {
@@ -42,11 +65,12 @@ struct WalkedPath {
 // Follows `path` (relative: from the working folder) from "/" one part at a
 // time, as the system resolves it: a link's target put in its place (at
 // most 40 links), ".." the parent of the folder reached so far. Every folder
-// on the way must be the user's or root's and others (its group, every
-// user, also through an ACL, whose mask the group's bits show) may not write
-// in it, unless it has the sticky bit; in a folder others may write in, the
-// next part (folder, link or file) must be the user's or root's. The first
-// place that fails is the refusal; nothing is opened.
+// on the way must be the user's or root's and nobody else (see Writers; an
+// ACL's mask shows in the group's bits) may write in it, unless it has the
+// sticky bit; in a folder others may write in, the next part (folder, link
+// or file) must be the user's or root's. The file it reaches, when there,
+// must be the user's own (root's for root) and nobody else's to write. The
+// first place that fails is the refusal; nothing is opened.
 WalkedPath walkPath(const QString& path);
 
 // What the user is told when the local database `database` (as given) is
@@ -56,8 +80,17 @@ QString pathRefusalMessage(const QString& database, const PathRefusal& refusal);
 
 // What a local database's name leads to, for the engine and for everything
 // done with the file: walkPath(), refused as kv::db::Refused with
-// pathRefusalMessage(). `exists`, given, is set to whether something stands
-// there (a file to be made must not be, one to be opened must).
+// pathRefusalMessage() (a file in the program's own folders that is not the
+// user's alone with kv::settings::checkOwnDatabase()'s words, as the
+// program's own files there are told). `exists`, given, is set to whether
+// something stands there (a file to be made must not be, one to be opened
+// must).
 QString walkedDatabaseFile(const QString& database, bool* exists = nullptr);
+
+// The folder of the file `database` leads to (walkPath(), which it passes)
+// when only the user may write in it: the user's own (root's for root) and
+// nobody else's to write, so nothing but what the user (or root) puts there
+// ever stands under a name in it. Empty otherwise.
+QString onlyUsersFolderOf(const QString& database);
 
 } // namespace kv::db

@@ -578,7 +578,7 @@ void createOnServer(const QString& name, const ConnectionOptions& options, const
 } // namespace
 
 void createMigratedDatabase(const QString& name, const ConnectionOptions& options, const QList<Migration>& migrations,
-                            const MigrationOptions& hooks, const QString& groupFrom)
+                            const MigrationOptions& hooks)
 {
     if (!isLocalDatabaseFile(name)) {
         createOnServer(name, options, migrations, hooks);
@@ -610,8 +610,6 @@ void createMigratedDatabase(const QString& name, const ConnectionOptions& option
     // writes.
     buildDatabase(building, options, false, migrations, hooks);
     Connection::setForcedWrites(building, options, true);
-    if (!groupFrom.isEmpty())
-        giveGroupAccessOf(building, groupFrom);
     if (hooks.beforeReplace)
         hooks.beforeReplace();
     if (const int failed = work.takePlace(kv::settings::WorkFolder::Place::New); failed != 0)

@@ -108,15 +108,12 @@ QList<int> upgradeDatabase(Connection& connection, const QList<Migration>& migra
 // create or upgrade of that file removes its work folder before anything
 // else, kv::db::removeLeftWork) and can simply run again; a path that
 // already holds a file is refused, and so is a folder that is not there
-// (newDatabaseRefusedMessage). The local file is owner-only; given
-// `groupFrom` (the database whose users use this one too), it takes that
-// file's group and group rights (giveGroupAccessOf) right before it takes its
-// name. On a server each migration commits by itself: a create cut off
+// (newDatabaseRefusedMessage). The local file is owner-only. On a server each migration commits by itself: a create cut off
 // half-way (the database there empty, isCutOffServerCreate, or ours with
 // migrations still to come) is completed by running it again; a complete
 // database of ours, or anybody else's, is refused.
 void createMigratedDatabase(const QString& name, const ConnectionOptions& options, const QList<Migration>& migrations,
-                            const MigrationOptions& hooks = {}, const QString& groupFrom = {});
+                            const MigrationOptions& hooks = {});
 
 // The numbers recorded as applied (none on a database without KV_SCHEMA_VERSION).
 QList<int> appliedMigrations(Connection& connection);

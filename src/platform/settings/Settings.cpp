@@ -130,8 +130,8 @@ bool closeFolder(const QString& path)
     return !closeByHandle(path, kFolder, 0700);
 }
 
-// Whose a file judged is to be: the user's alone, or a file the group of
-// its folder shares (any member's, the group's to write).
+// Whose a file judged is to be: the user's alone, or one whose owner and
+// writers are judged elsewhere (checkSharedFile()).
 enum class Whose { Own, Shared };
 
 // Why what `st` tells of `path` may not be used as a file of the program's

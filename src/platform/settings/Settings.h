@@ -340,11 +340,12 @@ Checked<QString> ownDataFolder();
 // when it is so or is not there; otherwise the refusal.
 std::optional<FileRefusal> checkOwnFile(const QString& path);
 
-// checkOwnFile()'s judgement of a file that the group of a shared folder
-// shares (the list generator's KALTEP.FDB beside a group's database): any
-// member's, the group's to write, but never a link (to a file of the user's
-// own elsewhere), a file with another name too, or something else than a
-// plain file. Nothing when it is so or is not there; otherwise the refusal.
+// checkOwnFile()'s judgement of a file whose owner and writers are judged
+// elsewhere (the list generator's KALTEP.FDB, which the database path walk
+// takes only as the user's own that nobody else may write): never a link
+// (to a file of the user's own elsewhere), a file with another name too, or
+// something else than a plain file. Nothing when it is so or is not there;
+// otherwise the refusal.
 // `checked`, given, is set to the file that passed (left empty when nothing
 // is there): whatever opens it afterwards makes sure it holds that file.
 std::optional<FileRefusal> checkSharedFile(const QString& path, std::optional<FileIdentity>* checked = nullptr);

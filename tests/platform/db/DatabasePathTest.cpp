@@ -9,6 +9,7 @@
 #include "platform/db/DatabasePath.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Migrations.h"
+#include "support/Accounts.h"
 #include "support/FileBytes.h"
 #include "support/OtherUser.h"
 #include "support/QStringPrinting.h"
@@ -47,7 +48,7 @@ QString told(const kv::db::WalkedPath& walked, const QString& dir)
     const auto shown = [&dir](QString path) { return path.replace(dir, QStringLiteral("~")); };
     if (walked.refused) {
         static const char* const names[] = {"others-may-write", "others-folder", "others-entry", "too-many-links",
-                                            "not-looked"};
+                                            "not-looked", "others-file", "file-open-to-others"};
         QString line = QStringLiteral("refused %1 %2").arg(QLatin1String(names[int(walked.refused->reason)]),
                                                            shown(walked.refused->place));
         if (walked.refused->reason == Reason::OthersEntry)
@@ -82,6 +83,10 @@ TEST(DatabasePath, AWalkFromTheRootFindsWhereAnotherUserCouldPutAFileUnderTheNam
         GTEST_SKIP() << "folders and files of other users of the computer need root";
     if (::getpwuid(kClerk) || ::getpwuid(kOther))
         GTEST_SKIP() << "the ids " << kClerk << " and " << kOther << " are taken on this computer";
+    // a group another user is in besides the folder's owner
+    const gid_t kShared = kv::test::Accounts::freeIds(1, 4713).first();
+    kv::test::Accounts accounts({}, {{QStringLiteral("kvkopa"), kShared, {QStringLiteral("kvcits")}}});
+    ASSERT_TRUE(accounts.isReady());
     // what stands in the test's folder: a folder (made with those above it),
     // a file, or a link, whose and with which mode
     struct Made {
@@ -90,6 +95,7 @@ TEST(DatabasePath, AWalkFromTheRootFindsWhereAnotherUserCouldPutAFileUnderTheNam
         int owner;      // -1: the user who follows the path, -2: another user
         mode_t mode;    // nothing for a link
         QString target; // of a link ("~/…" or relative)
+        bool shared = false; // of a group another user is in (else of the owner's number)
     };
     constexpr int kMe = -1;
     constexpr int kAnother = -2;
@@ -116,7 +122,7 @@ TEST(DatabasePath, AWalkFromTheRootFindsWhereAnotherUserCouldPutAFileUnderTheNam
         {"a folder of another user", {{Made::Folder, "cita", kAnother, 0755, {}}, {Made::File, "cita/DB.FDB", kMe, 0600, {}}},
          "~/cita/DB.FDB", "refused others-folder ~/cita"},
         {"a folder the group may write in, no sticky bit",
-         {{Made::Folder, "grupa", kMe, 02770, {}}, {Made::File, "grupa/DB.FDB", kMe, 0600, {}}}, "~/grupa/DB.FDB",
+         {{Made::Folder, "grupa", kMe, 02770, {}, true}, {Made::File, "grupa/DB.FDB", kMe, 0600, {}}}, "~/grupa/DB.FDB",
          "refused others-may-write ~/grupa"},
         {"a folder every user may write in, no sticky bit", {visiem}, "~/visiem/JAUNA.FDB",
          "refused others-may-write ~/visiem"},
@@ -124,8 +130,8 @@ TEST(DatabasePath, AWalkFromTheRootFindsWhereAnotherUserCouldPutAFileUnderTheNam
          "file ~/kopiga/JAUNA.FDB missing"},
         {"the user's file in a sticky folder others may write in", {kopiga, {Made::File, "kopiga/DB.FDB", kMe, 0600, {}}},
          "~/kopiga/DB.FDB", "file ~/kopiga/DB.FDB there"},
-        {"root's file in a sticky folder its group may write in",
-         {{Made::Folder, "grupas", 0, 03775, {}}, {Made::File, "grupas/DB.FDB", 0, 0666, {}}}, "~/grupas/DB.FDB",
+        {"the user's file in root's sticky folder its group may write in",
+         {{Made::Folder, "grupas", 0, 03775, {}, true}, {Made::File, "grupas/DB.FDB", kMe, 0600, {}}}, "~/grupas/DB.FDB",
          "file ~/grupas/DB.FDB there"},
         {"another user's file in a sticky folder others may write in",
          {kopiga, {Made::File, "kopiga/DB.FDB", kAnother, 0666, {}}}, "~/kopiga/DB.FDB",
@@ -177,7 +183,8 @@ TEST(DatabasePath, AWalkFromTheRootFindsWhereAnotherUserCouldPutAFileUnderTheNam
                 } else {
                     ASSERT_TRUE(QFile::link(QString(m.target).replace(QStringLiteral("~"), d), at));
                 }
-                ASSERT_TRUE(setOwner(at, uid, uid, m.kind == Made::Link ? 0 : m.mode)) << m.name.toStdString();
+                ASSERT_TRUE(setOwner(at, uid, m.shared ? kShared : uid, m.kind == Made::Link ? 0 : m.mode))
+                    << m.name.toStdString();
             }
             const QString path = QString(c.path).replace(QStringLiteral("~"), d);
             const std::optional<QString> said = kv::test::saidAs(me, [&] {
@@ -263,4 +270,77 @@ TEST(DatabasePath, EveryEntryRefusesAPathOthersCouldChangeAndAServersIsNotFollow
     kv::db::Connection c;
     c.open(server + u':' + database, kv::test::testServerOptions());
     EXPECT_TRUE(c.isOpen());
+}
+
+// Who else may write a folder on the way or the file at its end, as the
+// system's user database tells: a group that holds nobody but the owner (a
+// user-private group) is the owner's alone; any other group another user is
+// in, or that is nobody's or not there, lets others write; so does an ACL
+// that names another user. The file must be the user's own as well. As a
+// clerk whose own group is a user-private one.
+TEST(DatabasePath, AGroupHoldingNobodyButTheOwnerIsTheOwnersAlone)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "accounts of the test's own need root";
+    const QList<uid_t> ids = kv::test::Accounts::freeIds(8, 63400);
+    const uid_t clerk = ids[0], other = ids[1], third = ids[2];
+    const gid_t office = ids[3], empty = ids[4], listed = ids[5], othersPrimary = ids[6], none = ids[7];
+    const QList<kv::test::Accounts::User> users{{QStringLiteral("kvklerks"), clerk, clerk},
+                                                {QStringLiteral("kvcits"), other, other}};
+    kv::test::Accounts accounts(
+        users + QList<kv::test::Accounts::User>{{QStringLiteral("kvtresais"), third, othersPrimary}},
+        kv::test::Accounts::ownGroups(users)
+            + QList<kv::test::Accounts::Group>{
+                {QStringLiteral("kvbirojs"), office, {QStringLiteral("kvklerks"), QStringLiteral("kvcits")}},
+                {QStringLiteral("kvtuksa"), empty, {}},
+                {QStringLiteral("kvsaraksts"), listed, {QStringLiteral("kvklerks")}},
+                {QStringLiteral("kvtresa"), othersPrimary, {QStringLiteral("kvklerks")}}});
+    ASSERT_TRUE(accounts.isReady());
+    const struct {
+        const char* what;
+        gid_t folderGroup; // of "d", the clerk's
+        mode_t folderMode;
+        uid_t fileOwner;
+        gid_t fileGroup;
+        mode_t fileMode;
+        bool acl;          // the folder's ACL lets the other user write too
+        QString expected;
+    } cases[] = {
+        {"the folder's group the clerk's own", clerk, 0775, clerk, clerk, 0600, false, "file ~/d/DB.FDB there"},
+        {"the folder's group lists only the clerk", listed, 0775, clerk, clerk, 0600, false, "file ~/d/DB.FDB there"},
+        {"the folder's group another user is in", office, 0775, clerk, clerk, 0600, false, "refused others-may-write ~/d"},
+        {"the folder's group is nobody's", empty, 0775, clerk, clerk, 0600, false, "refused others-may-write ~/d"},
+        {"the folder's group is another user's primary group", othersPrimary, 0775, clerk, clerk, 0600, false,
+         "refused others-may-write ~/d"},
+        {"the folder's group is not there", none, 0775, clerk, clerk, 0600, false, "refused others-may-write ~/d"},
+        {"the folder's group the clerk's own, its ACL lets another user write", clerk, 0775, clerk, clerk, 0600, true,
+         "refused others-may-write ~/d"},
+        {"the file its group may write, the group the clerk's own", clerk, 0755, clerk, clerk, 0664, false,
+         "file ~/d/DB.FDB there"},
+        {"the file its group may write, another user in the group", clerk, 0755, clerk, office, 0664, false,
+         "refused file-open-to-others ~/d/DB.FDB"},
+        {"the file every user may write", clerk, 0755, clerk, clerk, 0606, false, "refused file-open-to-others ~/d/DB.FDB"},
+        {"the file another user's", clerk, 0755, other, other, 0600, false, "refused others-file ~/d/DB.FDB"},
+        {"the file root's", clerk, 0755, 0, 0, 0600, false, "refused others-file ~/d/DB.FDB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+        const QString d = QFileInfo(dir.path()).canonicalFilePath();
+        const QString folder = d + QStringLiteral("/d");
+        const QString file = folder + QStringLiteral("/DB.FDB");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(setOwner(folder, clerk, c.folderGroup, c.folderMode));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        ASSERT_TRUE(setOwner(file, c.fileOwner, c.fileGroup, c.fileMode));
+        if (c.acl && !letWriteByAcl(folder, other))
+            GTEST_SKIP() << "the file system of the temporary folder keeps no ACL";
+        const std::optional<QString> said = kv::test::saidAs(clerk, [&] { return told(kv::db::walkPath(file), d); });
+        ASSERT_TRUE(said.has_value());
+        EXPECT_EQ(*said, c.expected);
+    }
 }
