@@ -6,6 +6,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/settings/WorkFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -133,7 +134,67 @@ bool refusedByPermissions()
     return errno == EPERM || errno == EACCES;
 }
 
+// Gives the new file `out` the owner and group of the database file `st`
+// (a server's database stays its server's), or, for a database shared
+// through its group, that group: true when done or so already (on a disk
+// whose mount gives every file its owner, a FAT stick, they are the
+// file's). False when only the file's owner or the administrator may put it
+// in the file's place.
+bool takeOwnerOf(int out, const struct stat& st)
+{
+    struct stat made {};
+    if (::fstat(out, &made) == 0 && made.st_uid == st.st_uid && made.st_gid == st.st_gid)
+        return true;
+    if (::fchown(out, st.st_uid, st.st_gid) == 0)
+        return true;
+    if (errno != EPERM)
+        return false;
+    return groupMayTakeOver(st) && (made.st_gid == st.st_gid || ::fchown(out, uid_t(-1), st.st_gid) == 0);
+}
+
+// Writes what the open file `in` holds into the new owner-only file `to`
+// and puts it on the disk: its handle (the caller closes it), or -1 with
+// the system's words in `text`.
+int copyIntoNew(int in, const QString& to, QString& text)
+{
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out >= 0 && copyBytes(in, out) && ::fsync(out) == 0)
+        return out;
+    text = systemText();
+    closeQuietly(out);
+    return -1;
+}
+
 } // namespace
+
+std::unique_ptr<kv::settings::WorkFolder> workElsewhere(const kv::settings::WorkFolder& beside)
+{
+    if (beside.keepsModes())
+        return nullptr;
+    const kv::settings::Checked<QString> temporary = kv::settings::privateTempFolder();
+    if (!temporary)
+        throw Refused(kv::settings::refusalMessage(temporary.refusal()));
+    const QString near = QDir(*temporary).filePath(QFileInfo(beside.file()).fileName());
+    kv::settings::removeLeftWorkFolders(near); // left by a program cut off
+    auto work = std::make_unique<kv::settings::WorkFolder>(near);
+    if (!work->isOpen())
+        throw DbError(QStringLiteral("Mapē %1 neizdevās izveidot darba mapi datu bāzei: %2")
+                          .arg(*temporary, kv::settings::systemWords(work->errorCode())));
+    return work;
+}
+
+void copyIntoWork(const QString& from, const QString& to, const QString& database)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        fail(QStringLiteral("Datu bāzes failu neizdevās atvērt"), from);
+    QString text;
+    const int out = copyIntoNew(in, to, text);
+    ::close(in);
+    if (out < 0)
+        throw DbError(QStringLiteral("Datu bāzi neizdevās nokopēt (%1): %2").arg(database, text));
+    ::close(out);
+}
 
 QString writeRefusedMessage(const QString& path)
 {
@@ -159,17 +220,18 @@ void giveGroupAccessOf(const QString& path, const QString& like)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         fail(QStringLiteral("Datu bāzes failu neizdevās atvērt"), path);
-    if (::fchown(fd, uid_t(-1), st.st_gid) != 0) {
+    struct stat made {};
+    if (::fstat(fd, &made) != 0 || (made.st_gid != st.st_gid && ::fchown(fd, uid_t(-1), st.st_gid) != 0)) {
         const QString text = systemText();
         ::close(fd);
         throw DbError(QStringLiteral("Datu bāzei %1 neizdevās dot grupu %2, kas lieto %3: %4")
                           .arg(path, kv::settings::groupNameOf(st.st_gid), like, text));
     }
-    const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR | groupRights) == 0;
-    const QString text = systemText();
+    const int failed = kv::settings::giveMode(fd, S_IRUSR | S_IWUSR | groupRights);
     ::close(fd);
-    if (!ok)
-        throw DbError(QStringLiteral("Datu bāzei neizdevās dot grupas tiesības (%1): %2").arg(path, text));
+    if (failed != 0)
+        throw DbError(QStringLiteral("Datu bāzei neizdevās dot grupas tiesības (%1): %2")
+                          .arg(path, kv::settings::systemWords(failed)));
 }
 
 DatabaseFileCopy::DatabaseFileCopy(const QString& path, std::optional<kv::settings::FileIdentity> of)
@@ -214,7 +276,7 @@ DatabaseFileCopy::DatabaseFileCopy(const QString& path, std::optional<kv::settin
     m_work = std::make_unique<kv::settings::WorkFolder>(m_path);
     if (!m_work->isOpen()) {
         errno = m_work->errorCode();
-        const bool refused = refusedByPermissions();
+        const bool refused = errno == EACCES;
         const QString text = systemText();
         closeQuietly(m_lock);
         if (refused) // a folder this user may not write in
@@ -222,7 +284,16 @@ DatabaseFileCopy::DatabaseFileCopy(const QString& path, std::optional<kv::settin
         throw DbError(QStringLiteral("Datu bāzes kopiju neizdevās izveidot (%1): %2")
                           .arg(QFileInfo(m_path).absolutePath(), text));
     }
-    m_copy = m_work->file();
+    // Where the file system keeps no modes (a FAT stick), the engine
+    // upgrades a copy in the private temporary folder, which comes beside
+    // the file once the upgrade is in.
+    try {
+        m_elsewhere = workElsewhere(*m_work);
+    } catch (const DbError&) {
+        closeQuietly(m_lock);
+        throw;
+    }
+    m_copy = m_elsewhere ? m_elsewhere->file() : m_work->file();
     const int out =
         ::open(QFile::encodeName(m_copy).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0) {
@@ -230,23 +301,20 @@ DatabaseFileCopy::DatabaseFileCopy(const QString& path, std::optional<kv::settin
         closeQuietly(m_lock);
         throw DbError(QStringLiteral("Datu bāzes kopiju neizdevās izveidot (%1): %2").arg(m_copy, text));
     }
-    // The copy becomes the database: the same owner and group (a server's
-    // database stays its server's), or, for a database shared through its
-    // group, the same group; else nothing is done at all.
-    bool ok = (st.st_uid == ::geteuid() && st.st_gid == ::getegid()) || ::fchown(out, st.st_uid, st.st_gid) == 0;
-    if (!ok && errno == EPERM) {
-        if (!groupMayTakeOver(st) || ::fchown(out, uid_t(-1), st.st_gid) != 0) {
-            ::close(out);
-            closeQuietly(m_lock);
+    // The copy becomes the database: the same owner and group, or, for a
+    // database shared through its group, the same group; else nothing is
+    // done at all. One made elsewhere is the user's until it comes beside
+    // the file.
+    if (!m_elsewhere && !takeOwnerOf(out, st)) {
+        const bool refused = refusedByPermissions();
+        const QString text = systemText();
+        ::close(out);
+        closeQuietly(m_lock);
+        if (refused)
             onlyOwnerMay(m_path, st.st_uid);
-        }
-        ok = true;
+        throw DbError(QStringLiteral("Datu bāzes kopijai neizdevās dot faila īpašnieku (%1): %2").arg(m_copy, text));
     }
-    QString what = QStringLiteral("Datu bāzes kopijai neizdevās dot faila īpašnieku");
-    if (ok) {
-        ok = copyBytes(m_lock, out) && ::fsync(out) == 0;
-        what = QStringLiteral("Datu bāzi neizdevās nokopēt");
-    }
+    const bool ok = copyBytes(m_lock, out) && ::fsync(out) == 0;
     struct stat made {};
     if (ok && ::fstat(out, &made) == 0)
         m_copyFile = {quint64(made.st_dev), quint64(made.st_ino)};
@@ -254,12 +322,13 @@ DatabaseFileCopy::DatabaseFileCopy(const QString& path, std::optional<kv::settin
     ::close(out);
     if (!ok) {
         closeQuietly(m_lock);
-        throw DbError(QStringLiteral("%1 (%2): %3").arg(what, m_copy, text));
+        throw DbError(QStringLiteral("Datu bāzi neizdevās nokopēt (%1): %2").arg(m_copy, text));
     }
 }
 
 DatabaseFileCopy::~DatabaseFileCopy()
 {
+    m_elsewhere.reset();
     m_work.reset(); // with the copy, unless it took the file's place
     closeQuietly(m_lock);
 }
@@ -269,17 +338,41 @@ void DatabaseFileCopy::replaceOriginal()
     struct stat st {};
     if (::fstat(m_lock, &st) != 0)
         fail(QStringLiteral("Datu bāzes failu neizdevās nolasīt"), m_path);
+    int fd = -1;
+    if (m_elsewhere) {
+        // the upgraded copy brought beside the file, the file's own there
+        const int in = ::open(QFile::encodeName(m_copy).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (in < 0)
+            fail(QStringLiteral("Datu bāzes kopiju neizdevās atvērt"), m_copy);
+        QString text;
+        fd = copyIntoNew(in, m_work->file(), text);
+        ::close(in);
+        if (fd < 0)
+            throw DbError(QStringLiteral("Datu bāzi neizdevās nokopēt (%1): %2").arg(m_work->file(), text));
+        struct stat made {};
+        if (!takeOwnerOf(fd, st) || ::fstat(fd, &made) != 0) {
+            const bool refused = refusedByPermissions();
+            const QString why = systemText();
+            ::close(fd);
+            if (refused)
+                onlyOwnerMay(m_path, st.st_uid);
+            throw DbError(QStringLiteral("Datu bāzes kopijai neizdevās dot faila īpašnieku (%1): %2")
+                              .arg(m_work->file(), why));
+        }
+        m_copyFile = {quint64(made.st_dev), quint64(made.st_ino)};
+    } else {
+        fd = ::open(QFile::encodeName(m_copy).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            fail(QStringLiteral("Datu bāzes kopiju neizdevās atvērt"), m_copy);
+    }
     // the group's rights as the file had them, given inside the work folder
-    const int fd = ::open(QFile::encodeName(m_copy).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        fail(QStringLiteral("Datu bāzes kopiju neizdevās atvērt"), m_copy);
-    const bool ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    const QString text = systemText();
+    const int failed = kv::settings::giveMode(fd, st.st_mode & 07777);
     ::close(fd);
-    if (!ok)
-        throw DbError(QStringLiteral("Datu bāzes kopiju neizdevās saglabāt (%1): %2").arg(m_copy, text));
-    if (const int failed = m_work->takePlace(kv::settings::WorkFolder::Place::Replace); failed != 0) {
-        errno = failed;
+    if (failed != 0)
+        throw DbError(QStringLiteral("Datu bāzes kopiju neizdevās saglabāt (%1): %2")
+                          .arg(m_copy, kv::settings::systemWords(failed)));
+    if (const int placed = m_work->takePlace(kv::settings::WorkFolder::Place::Replace); placed != 0) {
+        errno = placed;
         if (refusedByPermissions()) // a folder whose sticky bit keeps others' files
             onlyOwnerMay(m_path, st.st_uid);
         fail(QStringLiteral("Datu bāzes kopiju neizdevās novietot"), m_path);
@@ -316,23 +409,11 @@ QString newDatabaseRefusedMessage(const QString& path, int error)
 void copyToNewDatabaseFile(const QString& from, const QString& path)
 {
     const QString file = walkedDatabaseFile(path);
-    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        fail(QStringLiteral("Datu bāzes failu neizdevās atvērt"), from);
     removeLeftWork(path); // left by a copy cut off
     kv::settings::WorkFolder work(file);
-    if (!work.isOpen()) {
-        ::close(in);
+    if (!work.isOpen())
         throw DbError(newDatabaseRefusedMessage(path, work.errorCode()));
-    }
-    const int out = ::open(QFile::encodeName(work.file()).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           0600);
-    const bool copied = out >= 0 && copyBytes(in, out);
-    const QString text = systemText();
-    closeQuietly(out);
-    ::close(in);
-    if (!copied)
-        throw DbError(QStringLiteral("Datu bāzi neizdevās nokopēt (%1): %2").arg(path, text));
+    copyIntoWork(from, work.file(), path);
     if (const int failed = work.takePlace(kv::settings::WorkFolder::Place::New); failed != 0) {
         if (failed == EEXIST)
             throw DbError(alreadyThereMessage(path));

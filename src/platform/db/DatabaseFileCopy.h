@@ -38,7 +38,9 @@ QString writeRefusedMessage(const QString& path);
 // in a work folder beside the file that only this user may enter
 // (kv::settings::WorkFolder: the same disk, so the rename is atomic), is
 // owner-only from its first byte and gets the file's owner, group and mode
-// there, right before it takes the file's place. A file another user owns
+// there, right before it takes the file's place. On a disk that keeps no
+// modes (a FAT stick) the copy is upgraded in the private temporary folder
+// and comes into that work folder once upgraded (workElsewhere). A file another user owns
 // and shares through its group (the group may do all its owner may, the
 // owner is of the group) is taken over by the member of the group who
 // upgrades it: the copy keeps the group and mode and is that member's. Where
@@ -67,10 +69,28 @@ public:
 private:
     QString m_path;
     std::unique_ptr<kv::settings::WorkFolder> m_work;
+    std::unique_ptr<kv::settings::WorkFolder> m_elsewhere; // where the copy is made, when not in m_work
     QString m_copy;
     kv::settings::FileIdentity m_copyFile;
     int m_lock = -1;
 };
+
+// Where the engine works on a local database file that is to take its name
+// from the work folder `beside`: there itself (nothing), unless a file made
+// there does not keep the mode it is given, as on a disk whose mount gives
+// every file its mode (a FAT stick). The engine gives every new file its
+// mode and gives up where the system refuses; and on such a disk, a stick,
+// the many small writes that every migration waits for are slow. The work
+// is then done in a work folder of the user's private temporary folder
+// (returned, owner-only; one a program cut off left there is removed
+// first) and copied into `beside` whole once done (copyIntoWork). Failures
+// are DbError (Refused for a private temporary folder refused), in Latvian.
+std::unique_ptr<kv::settings::WorkFolder> workElsewhere(const kv::settings::WorkFolder& beside);
+
+// Copies the local database file `from` into the new file `to` of a work
+// folder, owner-only from its first byte, and puts it on the disk. Failures
+// are DbError naming the database `database`, with the system's words.
+void copyIntoWork(const QString& from, const QString& to, const QString& database);
 
 // Makes `path`, where no file stands yet, a copy of the local database file
 // `from`, as new databases are made: in a work folder beside `path` that only
