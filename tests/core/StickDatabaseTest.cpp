@@ -16,14 +16,21 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 using kv::test::Account;
 using kv::test::RunResult;
 
-TEST(StickDatabase, IsMadeUpgradedAndOpenedThereAsAnywhereElseTheUserAloneMayWrite)
+// The mount's umask: as a desktop mounts a stick (others may read it), and
+// as fusefat does by itself (the user's alone).
+class StickDatabase : public ::testing::TestWithParam<mode_t> {};
+
+TEST_P(StickDatabase, IsMadeUpgradedAndOpenedThereAsAnywhereElseTheUserAloneMayWrite)
 {
+    const mode_t mask = GetParam();
     QList<Account> users{{kv::test::loginName(::getuid()), ::getuid(), ::getgid()}};
     if (::getuid() == 0)
         users << Account{QStringLiteral("kvclerk"), kv::test::kClerk, gid_t(kv::test::kClerk)};
@@ -32,52 +39,53 @@ TEST(StickDatabase, IsMadeUpgradedAndOpenedThereAsAnywhereElseTheUserAloneMayWri
     const QString program = kv::test::buildPath(QStringLiteral(KV_PROGRAM));
     const QString login = kv::test::buildPath(QStringLiteral(KV_LOGIN_PROBE));
     for (const Account& who : users) {
-        // as a desktop mounts a stick (others may read it), and as fusefat
-        // does by itself (the user's alone)
-        for (const mode_t mask : {mode_t(022), mode_t(077)}) {
-            SCOPED_TRACE(QStringLiteral("%1, umask %2").arg(who.name).arg(int(mask), 3, 8, QLatin1Char('0')).toStdString());
-            QTemporaryDir dir;
-            ASSERT_TRUE(dir.isValid());
-            ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
-            kv::test::FatStick stick(dir.path(), who.uid, who.gid, mask);
-            if (!stick.isMounted())
-                GTEST_SKIP() << "a FAT stick needs root, fusefat and mkfs.vfat";
-            const auto run = [&](const QString& what, const QStringList& args) {
-                return kv::test::runAs(who, who.gid, dir.path(), what, args);
-            };
+        SCOPED_TRACE(who.name.toStdString());
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+        kv::test::FatStick stick(dir.path(), who.uid, who.gid, mask);
+        if (!stick.isMounted())
+            GTEST_SKIP() << "a FAT stick needs root, fusefat and mkfs.vfat";
+        const auto run = [&](const QString& what, const QStringList& args) {
+            return kv::test::runAs(who, who.gid, dir.path(), what, args);
+        };
 
-            const QString made = stick.path() + QStringLiteral("/JAUNA.FDB");
-            const RunResult create = run(program, {QStringLiteral("--create-database"), made});
-            EXPECT_EQ(create.exitCode, 0) << create.said.toStdString();
-            const RunResult opened = run(login, {made, QStringLiteral("ADMIN")});
-            EXPECT_EQ(opened.exitCode, 0) << opened.said.toStdString();
+        const QString made = stick.path() + QStringLiteral("/JAUNA.FDB");
+        const RunResult create = run(program, {QStringLiteral("--create-database"), made});
+        EXPECT_EQ(create.exitCode, 0) << create.said.toStdString();
+        const RunResult opened = run(login, {made, QStringLiteral("ADMIN")});
+        EXPECT_EQ(opened.exitCode, 0) << opened.said.toStdString();
 
-            // two databases an older program made: one upgraded by the
-            // command, one by the login
-            const QString older = dir.filePath(QStringLiteral("veca.FDB"));
-            kv::db::Connection::createDatabase(older, {}, true, {kv::db::schemaVersionTableStatement()});
-            const QString byCommand = stick.path() + QStringLiteral("/VECA.FDB");
-            const QString byLogin = stick.path() + QStringLiteral("/PIETEIKSANAS.FDB");
-            ASSERT_TRUE(QFile::copy(older, byCommand));
-            ASSERT_TRUE(QFile::copy(older, byLogin));
-            const RunResult upgrade = run(program, {QStringLiteral("--upgrade-database"), byCommand});
-            EXPECT_EQ(upgrade.exitCode, 0) << upgrade.said.toStdString();
-            EXPECT_TRUE(upgrade.said.contains(QStringLiteral("Pievienotas "))) << upgrade.said.toStdString();
-            EXPECT_FALSE(upgrade.said.contains(QStringLiteral("Pievienotas 0 "))) << upgrade.said.toStdString();
-            const RunResult upgradedLogin = run(login, {byLogin, QStringLiteral("ADMIN")});
-            EXPECT_EQ(upgradedLogin.exitCode, 0) << upgradedLogin.said.toStdString();
-            // both up to date now: there is nothing left to add
-            for (const QString& database : {byCommand, byLogin}) {
-                const RunResult again = run(program, {QStringLiteral("--upgrade-database"), database});
-                EXPECT_EQ(again.exitCode, 0) << again.said.toStdString();
-                EXPECT_TRUE(again.said.contains(QStringLiteral("Pievienotas 0 izmaiņas."))) << again.said.toStdString();
-            }
-
-            QStringList onStick = kv::test::FatStick::namesIn(stick.path());
-            onStick.sort();
-            EXPECT_EQ(onStick, (QStringList{QStringLiteral("JAUNA.FDB"), QStringLiteral("PIETEIKSANAS.FDB"),
-                                            QStringLiteral("VECA.FDB")}));
-            EXPECT_EQ(kv::test::workLeftUnder(dir.filePath(QStringLiteral("tmp-") + who.name)), QStringList());
+        // two databases an older program made: one upgraded by the
+        // command, one by the login
+        const QString older = dir.filePath(QStringLiteral("veca.FDB"));
+        kv::db::Connection::createDatabase(older, {}, true, {kv::db::schemaVersionTableStatement()});
+        const QString byCommand = stick.path() + QStringLiteral("/VECA.FDB");
+        const QString byLogin = stick.path() + QStringLiteral("/PIETEIKSANAS.FDB");
+        ASSERT_TRUE(QFile::copy(older, byCommand));
+        ASSERT_TRUE(QFile::copy(older, byLogin));
+        const RunResult upgrade = run(program, {QStringLiteral("--upgrade-database"), byCommand});
+        EXPECT_EQ(upgrade.exitCode, 0) << upgrade.said.toStdString();
+        EXPECT_TRUE(upgrade.said.contains(QStringLiteral("Pievienotas "))) << upgrade.said.toStdString();
+        EXPECT_FALSE(upgrade.said.contains(QStringLiteral("Pievienotas 0 "))) << upgrade.said.toStdString();
+        const RunResult upgradedLogin = run(login, {byLogin, QStringLiteral("ADMIN")});
+        EXPECT_EQ(upgradedLogin.exitCode, 0) << upgradedLogin.said.toStdString();
+        // both up to date now: there is nothing left to add
+        for (const QString& database : {byCommand, byLogin}) {
+            const RunResult again = run(program, {QStringLiteral("--upgrade-database"), database});
+            EXPECT_EQ(again.exitCode, 0) << again.said.toStdString();
+            EXPECT_TRUE(again.said.contains(QStringLiteral("Pievienotas 0 izmaiņas."))) << again.said.toStdString();
         }
+
+        QStringList onStick = kv::test::FatStick::namesIn(stick.path());
+        onStick.sort();
+        EXPECT_EQ(onStick, (QStringList{QStringLiteral("JAUNA.FDB"), QStringLiteral("PIETEIKSANAS.FDB"),
+                                        QStringLiteral("VECA.FDB")}));
+        EXPECT_EQ(kv::test::workLeftUnder(dir.filePath(QStringLiteral("tmp-") + who.name)), QStringList());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Mounts, StickDatabase, ::testing::Values(mode_t(022), mode_t(077)),
+                         [](const ::testing::TestParamInfo<mode_t>& mount) {
+                             return mount.param == 022 ? std::string("desktop") : std::string("userAlone");
+                         });
