@@ -4,7 +4,8 @@
 // (link() is refused). A folder there that nobody but the clerk may write
 // in is as good as one of the clerk's own anywhere else: the program makes,
 // upgrades and opens a database there as it does elsewhere, and leaves
-// nothing of its work behind, on the stick or in its temporary folder. As
+// nothing of its work behind, on the stick or in its temporary folder (what
+// a create killed half-way left there goes with the next create). As
 // the test's own user and as an ordinary one, with the program itself.
 #include "ProgramRun.h"
 #include "platform/db/Migrations.h"
@@ -51,6 +52,13 @@ TEST_P(StickDatabase, IsMadeUpgradedAndOpenedThereAsAnywhereElseTheUserAloneMayW
         };
 
         const QString made = stick.path() + QStringLiteral("/JAUNA.FDB");
+        // a create killed half-way (as a pulled plug ends it) leaves its
+        // work behind; the next one takes it away before it begins
+        run(kv::test::buildPath(QStringLiteral(KV_UPGRADE_PROBE)),
+            {QStringLiteral("create"), made, QStringLiteral("400"), QStringLiteral("3")});
+        EXPECT_FALSE(QFileInfo::exists(made));
+        EXPECT_NE(kv::test::workLeftUnder(dir.filePath(QStringLiteral("tmp-") + who.name)), QStringList())
+            << "the killed create left nothing where it built the database";
         const RunResult create = run(program, {QStringLiteral("--create-database"), made});
         EXPECT_EQ(create.exitCode, 0) << create.said.toStdString();
         const RunResult opened = run(login, {made, QStringLiteral("ADMIN")});
