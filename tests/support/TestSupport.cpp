@@ -23,6 +23,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -123,6 +124,17 @@ QString workFileOf(const QString& path)
             return file;
     }
     return {};
+}
+
+QStringList workLeftUnder(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (const QString found = it.next(); found.endsWith(QStringLiteral(".kvtmp")))
+            out << found;
+    return out;
 }
 
 NoFileMask::NoFileMask() : m_old(::umask(0)) {}

@@ -158,6 +158,9 @@ QStringList workNamesBeside(const QString& path);
 // The database a create or an upgrade of `path` builds in its work folder
 // beside it (the first such folder); empty when there is none.
 QString workFileOf(const QString& path);
+// Every work folder or file of the program's form (".NAME.<random>.kvtmp")
+// anywhere under `folder`, hidden ones too: what a program left of its work.
+QStringList workLeftUnder(const QString& folder);
 // No file-creation mask while it lives: a file made with the default mode is
 // then readable and writable by everyone.
 class NoFileMask {

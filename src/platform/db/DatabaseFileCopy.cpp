@@ -6,6 +6,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/settings/WorkFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -81,6 +82,28 @@ bool refusedByPermissions()
     return errno == EPERM || errno == EACCES;
 }
 
+// Writes what the open file `in` holds into the new owner-only file `to`
+// and puts it on the disk: its handle (the caller closes it), or -1 with
+// the system's words in `text`.
+int copyIntoNew(int in, const QString& to, QString& text)
+{
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out >= 0 && copyBytes(in, out) && ::fsync(out) == 0)
+        return out;
+    text = systemText();
+    closeQuietly(out);
+    return -1;
+}
+
+// Gives the new file `out` the group of the database file `st`: true when
+// done or so already (on a disk whose mount gives every file its group, a
+// FAT stick, it is the file's).
+bool keepGroup(int out, const struct stat& st)
+{
+    struct stat made {};
+    return (::fstat(out, &made) == 0 && made.st_gid == st.st_gid) || ::fchown(out, uid_t(-1), st.st_gid) == 0;
+}
+
 } // namespace
 
 QString writeRefusedMessage(const QString& path)
@@ -94,6 +117,35 @@ QString writeRefusedMessage(const QString& path)
                           "Datu bāzu dzinējs datu bāzi atver tikai rakstīšanai. Fails ir jūsu: rakstīt tajā sev "
                           "atļaujiet ar\n  chmod u+w %1")
         .arg(path);
+}
+
+std::unique_ptr<kv::settings::WorkFolder> workElsewhere(const kv::settings::WorkFolder& beside)
+{
+    if (beside.keepsModes())
+        return nullptr;
+    const kv::settings::Checked<QString> temporary = kv::settings::privateTempFolder();
+    if (!temporary)
+        throw Refused(kv::settings::refusalMessage(temporary.refusal()));
+    const QString near = QDir(*temporary).filePath(QFileInfo(beside.file()).fileName());
+    kv::settings::removeLeftWorkFolders(near); // left by a program cut off
+    auto work = std::make_unique<kv::settings::WorkFolder>(near);
+    if (!work->isOpen())
+        throw DbError(QStringLiteral("Mapē %1 neizdevās izveidot darba mapi datu bāzei: %2")
+                          .arg(*temporary, kv::settings::systemWords(work->errorCode())));
+    return work;
+}
+
+void copyIntoWork(const QString& from, const QString& to, const QString& database)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        fail(QStringLiteral("Datu bāzes failu neizdevās atvērt"), from);
+    QString text;
+    const int out = copyIntoNew(in, to, text);
+    ::close(in);
+    if (out < 0)
+        throw DbError(QStringLiteral("Datu bāzi neizdevās nokopēt (%1): %2").arg(database, text));
+    ::close(out);
 }
 
 DatabaseFileCopy::DatabaseFileCopy(const QString& path, std::optional<kv::settings::FileIdentity> of)
@@ -137,15 +189,25 @@ DatabaseFileCopy::DatabaseFileCopy(const QString& path, std::optional<kv::settin
     m_work = std::make_unique<kv::settings::WorkFolder>(m_path);
     if (!m_work->isOpen()) {
         errno = m_work->errorCode();
-        const bool refused = refusedByPermissions();
+        // a folder this user may not write in; a mode the disk refuses (EPERM) is no such thing
+        const bool refused = errno == EACCES;
         const QString text = systemText();
         closeQuietly(m_lock);
-        if (refused) // a folder this user may not write in
+        if (refused)
             cannotReplace(m_path);
         throw DbError(QStringLiteral("Datu bāzes kopiju neizdevās izveidot (%1): %2")
                           .arg(QFileInfo(m_path).absolutePath(), text));
     }
-    m_copy = m_work->file();
+    // Where the file system keeps no modes (a FAT stick), the engine
+    // upgrades a copy in the private temporary folder, which comes beside
+    // the file once the upgrade is in.
+    try {
+        m_elsewhere = workElsewhere(*m_work);
+    } catch (const DbError&) {
+        closeQuietly(m_lock);
+        throw;
+    }
+    m_copy = m_elsewhere ? m_elsewhere->file() : m_work->file();
     const int out =
         ::open(QFile::encodeName(m_copy).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0) {
@@ -155,8 +217,10 @@ DatabaseFileCopy::DatabaseFileCopy(const QString& path, std::optional<kv::settin
     }
     // The copy becomes the database, the user's as the file is, with its
     // group where the user may give it that group; else no group keeps any
-    // right on it (another group would get them).
-    m_groupKept = ::fchown(out, uid_t(-1), st.st_gid) == 0;
+    // right on it (another group would get them). One made elsewhere gets
+    // it once it comes beside the file.
+    if (!m_elsewhere)
+        m_groupKept = keepGroup(out, st);
     const bool ok = copyBytes(m_lock, out) && ::fsync(out) == 0;
     const QString what = QStringLiteral("Datu bāzi neizdevās nokopēt");
     struct stat made {};
@@ -173,6 +237,7 @@ DatabaseFileCopy::DatabaseFileCopy(const QString& path, std::optional<kv::settin
 DatabaseFileCopy::~DatabaseFileCopy()
 {
     m_work.reset(); // with the copy, unless it took the file's place
+    m_elsewhere.reset();
     closeQuietly(m_lock);
 }
 
@@ -181,17 +246,38 @@ void DatabaseFileCopy::replaceOriginal()
     struct stat st {};
     if (::fstat(m_lock, &st) != 0)
         fail(QStringLiteral("Datu bāzes failu neizdevās nolasīt"), m_path);
+    int fd = -1;
+    if (m_elsewhere) {
+        // the upgraded copy brought beside the file, with the file's group there
+        const int in = ::open(QFile::encodeName(m_copy).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (in < 0)
+            fail(QStringLiteral("Datu bāzes kopiju neizdevās atvērt"), m_copy);
+        QString text;
+        fd = copyIntoNew(in, m_work->file(), text);
+        ::close(in);
+        if (fd < 0)
+            throw DbError(QStringLiteral("Datu bāzi neizdevās nokopēt (%1): %2").arg(m_work->file(), text));
+        struct stat made {};
+        if (::fstat(fd, &made) != 0) {
+            const QString why = systemText();
+            ::close(fd);
+            throw DbError(QStringLiteral("Datu bāzes kopiju neizdevās nolasīt (%1): %2").arg(m_work->file(), why));
+        }
+        m_copyFile = {quint64(made.st_dev), quint64(made.st_ino)};
+        m_groupKept = keepGroup(fd, st);
+    } else {
+        fd = ::open(QFile::encodeName(m_copy).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            fail(QStringLiteral("Datu bāzes kopiju neizdevās atvērt"), m_copy);
+    }
     // the file's mode, given inside the work folder
-    const int fd = ::open(QFile::encodeName(m_copy).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        fail(QStringLiteral("Datu bāzes kopiju neizdevās atvērt"), m_copy);
-    const bool ok = ::fchmod(fd, st.st_mode & (m_groupKept ? 07777 : 07707)) == 0;
-    const QString text = systemText();
+    const int failed = kv::settings::giveMode(fd, st.st_mode & (m_groupKept ? 07777 : 07707));
     ::close(fd);
-    if (!ok)
-        throw DbError(QStringLiteral("Datu bāzes kopiju neizdevās saglabāt (%1): %2").arg(m_copy, text));
-    if (const int failed = m_work->takePlace(kv::settings::WorkFolder::Place::Replace); failed != 0) {
-        errno = failed;
+    if (failed != 0)
+        throw DbError(QStringLiteral("Datu bāzes kopiju neizdevās saglabāt (%1): %2")
+                          .arg(m_copy, kv::settings::systemWords(failed)));
+    if (const int placed = m_work->takePlace(kv::settings::WorkFolder::Place::Replace); placed != 0) {
+        errno = placed;
         if (refusedByPermissions())
             cannotReplace(m_path);
         fail(QStringLiteral("Datu bāzes kopiju neizdevās novietot"), m_path);
@@ -228,23 +314,11 @@ QString newDatabaseRefusedMessage(const QString& path, int error)
 void copyToNewDatabaseFile(const QString& from, const QString& path)
 {
     const QString file = walkedDatabaseFile(path);
-    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        fail(QStringLiteral("Datu bāzes failu neizdevās atvērt"), from);
     removeLeftWork(path); // left by a copy cut off
     kv::settings::WorkFolder work(file);
-    if (!work.isOpen()) {
-        ::close(in);
+    if (!work.isOpen())
         throw DbError(newDatabaseRefusedMessage(path, work.errorCode()));
-    }
-    const int out = ::open(QFile::encodeName(work.file()).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           0600);
-    const bool copied = out >= 0 && copyBytes(in, out);
-    const QString text = systemText();
-    closeQuietly(out);
-    ::close(in);
-    if (!copied)
-        throw DbError(QStringLiteral("Datu bāzi neizdevās nokopēt (%1): %2").arg(path, text));
+    copyIntoWork(from, work.file(), path);
     if (const int failed = work.takePlace(kv::settings::WorkFolder::Place::New); failed != 0) {
         if (failed == EEXIST)
             throw DbError(alreadyThereMessage(path));

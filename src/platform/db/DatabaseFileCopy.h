@@ -32,10 +32,13 @@ QString writeRefusedMessage(const QString& path);
 // (kv::settings::WorkFolder: the same disk, so the rename is atomic), is
 // owner-only from its first byte and gets the file's group (where the user
 // may give it; else no group keeps a right) and mode there, right before it
-// takes the file's place. The file is the user's own (kv::db::walkPath sees
-// to it); a folder the user may not write in, where the copy cannot take its
-// place, is told in Latvian before anything is done. A work folder left by a
-// killed process is removed by the next one. Failures are DbError; a file in use by another
+// takes the file's place. On a disk that keeps no modes (a FAT stick) the
+// copy is upgraded in the private temporary folder and comes into that work
+// folder once upgraded (workElsewhere). The file is the user's own
+// (kv::db::walkPath sees to it); a folder the user may not write in, where
+// the copy cannot take its place, is told in Latvian before anything is
+// done. A work folder left by a killed process is removed by the next one.
+// Failures are DbError; a file in use by another
 // program is reported with the engine's own code for it
 // (isInUseByAnotherProcess).
 class DatabaseFileCopy {
@@ -58,11 +61,29 @@ public:
 private:
     QString m_path;
     std::unique_ptr<kv::settings::WorkFolder> m_work;
+    std::unique_ptr<kv::settings::WorkFolder> m_elsewhere; // where the copy is made, when not in m_work
     QString m_copy;
     kv::settings::FileIdentity m_copyFile;
     bool m_groupKept = false; // the copy has the file's group
     int m_lock = -1;
 };
+
+// Where the engine works on a local database file that is to take its name
+// from the work folder `beside`: there itself (nothing), unless a file made
+// there does not keep the mode it is given, as on a disk whose mount gives
+// every file its mode (a FAT stick). The engine gives every new file its
+// mode and gives up where the system refuses; and on such a disk, a stick,
+// the many small writes that every migration waits for are slow. The work
+// is then done in a work folder of the user's private temporary folder
+// (returned, owner-only; one a program cut off left there is removed
+// first) and copied into `beside` whole once done (copyIntoWork). Failures
+// are DbError (Refused for a private temporary folder refused), in Latvian.
+std::unique_ptr<kv::settings::WorkFolder> workElsewhere(const kv::settings::WorkFolder& beside);
+
+// Copies the local database file `from` into the new file `to` of a work
+// folder, owner-only from its first byte, and puts it on the disk. Failures
+// are DbError naming the database `database`, with the system's words.
+void copyIntoWork(const QString& from, const QString& to, const QString& database);
 
 // Makes `path`, where no file stands yet, a copy of the local database file
 // `from`, as new databases are made: in a work folder beside `path` that only

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include <unistd.h>
 
@@ -604,12 +605,16 @@ void createMigratedDatabase(const QString& name, const ConnectionOptions& option
     kv::settings::WorkFolder work(file);
     if (!work.isOpen())
         throw DbError(newDatabaseRefusedMessage(name, work.errorCode()));
-    const QString building = work.file();
+    // on a disk that keeps no modes (a FAT stick) built elsewhere, then copied in
+    const std::unique_ptr<kv::settings::WorkFolder> elsewhere = workElsewhere(work);
+    const QString building = elsewhere ? elsewhere->file() : work.file();
     // Written without waiting for the disk on every commit (the file is not
     // in use until it takes its name); the finished database gets forced
     // writes.
     buildDatabase(building, options, false, migrations, hooks);
     Connection::setForcedWrites(building, options, true);
+    if (elsewhere)
+        copyIntoWork(building, work.file(), name);
     if (hooks.beforeReplace)
         hooks.beforeReplace();
     if (const int failed = work.takePlace(kv::settings::WorkFolder::Place::New); failed != 0)

@@ -1198,18 +1198,13 @@ bool createPrivateFileOnce(const QString& path, const QByteArray& data)
         return false;
     }
     // The complete file takes the name only where no file has it yet:
-    // exactly one of several at once gets it. A rename that replaces nothing
-    // gives it the name with that one name only; a second name, even for a
-    // moment, would make another program reading it then refuse it (a file
-    // with more names). Where the file system has no such rename, link()
-    // does the same with that moment.
-    const QByteArray from = QFile::encodeName(temporary);
-    const QByteArray to = QFile::encodeName(path);
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    // exactly one of several at once gets it, with that one name only where
+    // the system lets it (a second name, even for a moment, would make
+    // another program reading it then refuse it: a file with more names).
+    if (renameNew(temporary, path) == 0)
         return true;
-    const bool made = (errno == EINVAL || errno == ENOSYS) && ::link(from.constData(), to.constData()) == 0;
-    ::unlink(from.constData());
-    return made;
+    QFile::remove(temporary);
+    return false;
 }
 
 void removeUnfinishedBeside(const QString& path)

@@ -91,8 +91,12 @@ WorkFolder::WorkFolder(const QString& file)
             return;
         }
         const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
+        if (fd < 0) {
+            // made, and of no use: nothing of it stays
+            m_errorCode = errno;
+            ::rmdir(name.constData());
+            return;
+        }
         // Until the lock is held, another program may take the new folder
         // for a left one and remove it: it is used only when it still
         // stands under its name once locked. A file system without such
@@ -100,16 +104,19 @@ WorkFolder::WorkFolder(const QString& file)
         ::flock(fd, LOCK_EX);
         struct stat held {};
         struct stat named {};
+        if (::fstat(fd, &held) != 0 || ::lstat(name.constData(), &named) != 0 || held.st_dev != named.st_dev
+            || held.st_ino != named.st_ino) {
+            ::close(fd);
+            continue;
+        }
         // The owner's alone; in a folder whose files take its group
         // (setgid) it keeps that mark, so the file made in it has the group
         // it would have had beside it.
-        const auto ownerOnly = [&] {
-            return (held.st_mode & 07777 & ~S_ISGID) == 0700 || ::fchmod(fd, 0700 | (held.st_mode & S_ISGID)) == 0;
-        };
-        if (::fstat(fd, &held) != 0 || ::lstat(name.constData(), &named) != 0 || held.st_dev != named.st_dev
-            || held.st_ino != named.st_ino || !ownerOnly()) {
+        if (const int failed = giveMode(fd, 0700 | (held.st_mode & S_ISGID)); failed != 0) {
+            m_errorCode = failed;
+            ::rmdir(name.constData());
             ::close(fd);
-            continue;
+            return;
         }
         m_fd = fd;
         m_folder = folder;
@@ -144,15 +151,8 @@ int WorkFolder::takePlace(Place how)
     if (how == Place::Replace) {
         if (::rename(work.constData(), target.constData()) != 0)
             return errno;
-    } else if (::renameat2(AT_FDCWD, work.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0) {
-        if (errno != EINVAL && errno != ENOSYS)
-            return errno;
-        // a file system (or system) without that kind of rename: a second
-        // name that the system refuses where one stands, then the work's own
-        // name goes
-        if (::link(work.constData(), target.constData()) != 0)
-            return errno;
-        ::unlink(work.constData());
+    } else if (const int failed = renameNew(m_file, m_target); failed != 0) {
+        return failed;
     }
     // the new name is on the disk only when its folder is
     const int parent = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
@@ -162,6 +162,68 @@ int WorkFolder::takePlace(Place how)
         ::close(parent);
     }
     return 0;
+}
+
+bool WorkFolder::keepsModes() const
+{
+    if (m_keepsModes >= 0 || m_fd < 0)
+        return m_keepsModes > 0;
+    const QByteArray probe = QFile::encodeName(QFileInfo(m_file).fileName() + QStringLiteral(".modes"));
+    const int fd = ::openat(m_fd, probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false; // tried again when asked again
+    struct stat st {};
+    m_keepsModes = ::fchmod(fd, 0640) == 0 && ::fstat(fd, &st) == 0 && (st.st_mode & 07777) == 0640;
+    ::close(fd);
+    ::unlinkat(m_fd, probe.constData(), 0);
+    return m_keepsModes > 0;
+}
+
+int giveMode(int fd, mode_t mode)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    if ((st.st_mode & 07777) == mode)
+        return 0;
+    int refused = EPERM; // taken, and the mode left as it was
+    if (::fchmod(fd, mode) != 0)
+        refused = errno;
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    if ((st.st_mode & 07777) == mode || (st.st_uid == ::geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH))))
+        return 0;
+    return refused;
+}
+
+int renameNew(const QString& from, const QString& to)
+{
+    const QByteArray work = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, work.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // a file system (or system) without that kind of rename: a second name
+    // that the system refuses where one stands, then the work's own name goes
+    if (::link(work.constData(), target.constData()) == 0) {
+        ::unlink(work.constData());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return errno;
+    // nor second names (FAT)
+    const int folder = ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return errno;
+    ::flock(folder, LOCK_EX);
+    struct stat st {};
+    int failed = ::lstat(target.constData(), &st) == 0 ? EEXIST : errno == ENOENT ? 0 : errno;
+    if (failed == 0 && ::rename(work.constData(), target.constData()) != 0)
+        failed = errno;
+    ::close(folder); // the lock with it
+    return failed;
 }
 
 void removeLeftWorkFolders(const QString& file)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
 namespace kv::settings {
 
 // The name of a file or folder that the program makes beside `path` while
@@ -25,6 +27,11 @@ bool isBesideName(const QString& path, const QString& name);
 // The maker holds a lock on the folder itself (which no rename inside
 // replaces) for as long as the object lives: a folder of that form whose lock
 // can be taken was left by a program that ended without removing it.
+// On a disk whose file system keeps no modes of its own (a FAT stick, whose
+// mount gives every file and folder its mode) the folder has the mode the
+// mount gives it: as good as 0700 when nobody but the user may write in it
+// (giveMode). A folder made that cannot be used is removed at once, and
+// errorCode() gives the system's reason.
 class WorkFolder {
 public:
     // Made beside `file`; see isOpen().
@@ -38,6 +45,10 @@ public:
     const QString& file() const { return m_file; }
     // The system's error number when it could not be made.
     int errorCode() const { return m_errorCode; }
+    // Whether a file made in it keeps the mode it is given; not on a disk
+    // whose mount gives every file its mode (a FAT stick). Tried once on a
+    // file of its own, which is removed again.
+    bool keepsModes() const;
 
     enum class Place { New, Replace };
     // Puts file() on the disk and then, in one rename, in the place of the
@@ -48,11 +59,30 @@ public:
 
 private:
     QString m_target;
+    mutable int m_keepsModes = -1; // not tried yet
     QString m_folder;
     QString m_file;
     int m_errorCode = 0;
     int m_fd = -1;
 };
+
+// Gives the open file or folder `fd` the mode `mode` (0, or the system's
+// error number). A file system that keeps no modes of its own (a FAT stick:
+// its mount gives each file and folder theirs) refuses it, or leaves the
+// mode as it was: there what it has is as good when it is the user's and no
+// other user may write it, since nothing the program does changes it.
+int giveMode(int fd, mode_t mode);
+
+// Gives the file `from` the name `to` (in the same folder) only where
+// nothing stands under that name: 0, or the system's error number (EEXIST:
+// something is there). Exactly one of several at once gets a name; the file
+// has one name only, never a second one for a moment, where the system has
+// a rename that refuses to replace. Where it has neither that nor second
+// names (FAT: link() is refused), what stands there is looked at and the
+// file renamed under a lock on the folder that every program of ours placing
+// a file there takes: nobody but the user and root may put a name in a folder
+// a local database is made in.
+int renameNew(const QString& from, const QString& to);
 
 // Removes the work folders of `file` that no living program holds: only
 // folders of exactly that form that are the user's own, never through a
