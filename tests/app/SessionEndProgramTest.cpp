@@ -15,7 +15,9 @@
 #include <QSettings>
 #include <QTableWidget>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -51,6 +53,7 @@ struct ProgramPlace {
 enum class End {
     Signal,      // SIGTERM, as a logout sends it
     DisplayGone, // the X server ends under the program
+    EndWork,     // "Beigt darbu"
 };
 
 // Logs in as ADMIN (the first start's own database), types a heading in the
@@ -125,6 +128,31 @@ void workInTheProgram(kv::test::XDisplay& x, kv::test::A11yTree& a11y, QProcess&
     // the widening taken in before the end comes
     ASSERT_TRUE(x.taken(studentList, &program));
     ASSERT_GE(a11y.extents(name).width(), title.width() + 90) << "the column was not widened";
+}
+
+// "Beigt darbu" in the main window, then each box the end shows once its
+// windows are gone answered; `answered` gets how many.
+::testing::AssertionResult endWorkAnswering(kv::test::XDisplay& x, kv::test::A11yTree& a11y,
+                                            const kv::test::A11yNode& app, QProcess& program, int& answered)
+{
+    const QString mainTitle = QStringLiteral("Kolvara - A ver.");
+    QList<Window> seen = x.shownWindows();
+    const QRect endWork = a11y.extents(
+        a11y.find(a11y.window(app, mainTitle), QStringLiteral("push button"), QStringLiteral("Beigt darbu")));
+    if (endWork.isEmpty())
+        return ::testing::AssertionFailure() << "no tool button \"Beigt darbu\"";
+    x.click(endWork.center());
+    if (!x.waitHidden(mainTitle, &program))
+        return ::testing::AssertionFailure() << "the windows did not close: " << program.readAllStandardError().toStdString();
+    answered = 0;
+    while (x.waitForAnotherWindow(seen, &program)) {
+        seen = x.shownWindows();
+        if (x.isShown(mainTitle) || !x.taken(QStringLiteral("Kolvara"), &program))
+            continue;
+        x.press(XK_Return);
+        ++answered;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 // Whether the student list's column "Vārds", widened by workInTheProgram(),
@@ -304,21 +332,9 @@ TEST_P(SettingsHeldAtTheEnd, TheProgramEndsWhileAnotherKolvaraHoldsItsSettings)
         case HeldEnd::SignalWhileSaving:
             ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
             break;
-        case HeldEnd::EndWork: {
-            QList<Window> seen = place.x.shownWindows();
-            ASSERT_TRUE(click(place.a11y.find(place.a11y.window(app, mainTitle), QStringLiteral("push button"), QStringLiteral("Beigt darbu"))))
-                << "no tool button \"Beigt darbu\"";
-            ASSERT_TRUE(place.x.waitHidden(mainTitle, &program)) << "the windows did not close: " << program.readAllStandardError().toStdString();
-            // each box the end shows once its windows are gone, answered
-            while (place.x.waitForAnotherWindow(seen, &program)) {
-                seen = place.x.shownWindows();
-                if (place.x.isShown(mainTitle) || !place.x.taken(QStringLiteral("Kolvara"), &program))
-                    continue;
-                place.x.press(XK_Return);
-                ++answered;
-            }
+        case HeldEnd::EndWork:
+            ASSERT_TRUE(endWorkAnswering(place.x, place.a11y, app, program, answered));
             break;
-        }
         }
         const bool ended = kv::test::WaitFinished(program);
         const QString said = QString::fromUtf8(program.readAllStandardError());
@@ -390,15 +406,63 @@ TEST(SessionEndProgram, ACheckpointWithTheSettingsHeldIsToldAsOneTheProgramGoesO
 
         kolvaraHeld.letGo();
         kaltepHeld.letGo();
-        const QRect endWork = place.a11y.extents(place.a11y.find(place.a11y.window(app, mainTitle),
-                                                                 QStringLiteral("push button"), QStringLiteral("Beigt darbu")));
-        ASSERT_FALSE(endWork.isEmpty()) << "no tool button \"Beigt darbu\"";
-        place.x.click(endWork.center());
+        int answered = 0;
+        ASSERT_TRUE(endWorkAnswering(place.x, place.a11y, app, program, answered));
         const bool ended = kv::test::WaitFinished(program);
         said += QString::fromUtf8(program.readAllStandardError());
         ASSERT_TRUE(ended) << "the program did not end: " << said.toStdString();
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << said.toStdString();
         EXPECT_FALSE(said.contains(QStringLiteral("programma beidz darbu"))) << said.toStdString();
         EXPECT_TRUE(widenedColumnKept(kolvaraFile)) << said.toStdString();
+    }
+}
+
+
+// The program's files may grow no more (a file-size limit set on the
+// running program, as `prlimit --fsize=100` sets it) when it is ended with
+// "Beigt darbu" (its boxes answered) or SIGTERM: the end cannot write the
+// session's end into the database, and says so with the system's reason,
+// the file and the limit, never the error number another call left behind
+// ("Not a directory"). As the test's own user and as an ordinary one.
+TEST(SessionEndProgram, AWriteTheFileSizeLimitRefusesAtTheEndIsToldWithTheSystemsReason)
+{
+    for (const End end : {End::EndWork, End::Signal}) {
+        for (const bool clerk : kv::test::programUsers()) {
+            SCOPED_TRACE(end == End::Signal ? "SIGTERM" : "\"Beigt darbu\"");
+            SCOPED_TRACE(clerk ? "an ordinary user" : "the test's user");
+            ProgramPlace place(clerk);
+            ASSERT_TRUE(place.ready());
+            kv::test::ProgramOnDisplay run(place.x, place.dir, clerk, place.a11y.environment());
+            ASSERT_TRUE(run.started());
+            QProcess& program = run.process();
+            kv::test::A11yNode app;
+            workInTheProgram(place.x, place.a11y, program, &app);
+            if (HasFatalFailure())
+                return;
+
+            // set by the program's own user, as whoever runs it sets it
+            QProcess limit;
+            limit.setProcessChannelMode(QProcess::MergedChannels);
+            if (clerk)
+                kv::test::actAsProgramUser(limit, place.dir);
+            limit.start(QStringLiteral("prlimit"), {QStringLiteral("--pid"), QString::number(program.processId()),
+                                                    QStringLiteral("--fsize=100")});
+            ASSERT_TRUE(kv::test::WaitFinished(limit));
+            ASSERT_EQ(limit.exitCode(), 0) << limit.readAll().toStdString();
+            int answered = 0;
+            if (end == End::Signal)
+                ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+            else
+                ASSERT_TRUE(endWorkAnswering(place.x, place.a11y, app, program, answered));
+            ASSERT_TRUE(kv::test::WaitFinished(program)) << "the program did not end";
+            const QString said = QString::fromUtf8(program.readAllStandardError());
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << said.toStdString();
+            const QString database = place.home + QStringLiteral("/.local/share/ORVELIN/Kolvara/STUDENTS.FDB");
+            EXPECT_TRUE(said.contains(QStringLiteral("Kolvara: darba beigas neizdevās ierakstīt: Datu bāzē %1 neizdevās "
+                                                     "ierakstīt (%2) !!!\nTās fails ir ")
+                                          .arg(database, QString::fromLocal8Bit(std::strerror(EFBIG)))))
+                << said.toStdString();
+            EXPECT_FALSE(said.contains(QString::fromLocal8Bit(std::strerror(ENOTDIR)))) << said.toStdString();
+        }
     }
 }
