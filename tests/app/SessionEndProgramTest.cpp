@@ -363,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, SettingsHeldAtTheEnd,
 // session asked, never that the program ends. It goes on: its windows
 // answer, and once the other has let go, "Beigt darbu" keeps the column it
 // left unsaved then. As the test's own user and as an ordinary one.
-TEST(SessionEndProgram, ACheckpointWithTheSettingsHeldIsToldAsOneTheProgramGoesOnFrom)
+TEST(ProgramEnds, ACheckpointWithTheSettingsHeldIsToldAsOneTheProgramGoesOnFrom)
 {
     for (const bool clerk : kv::test::programUsers()) {
         SCOPED_TRACE(clerk ? "an ordinary user" : "the test's user");
@@ -424,7 +424,7 @@ TEST(SessionEndProgram, ACheckpointWithTheSettingsHeldIsToldAsOneTheProgramGoesO
 // session's end into the database, and says so with the system's reason,
 // the file and the limit, never the error number another call left behind
 // ("Not a directory"). As the test's own user and as an ordinary one.
-TEST(SessionEndProgram, AWriteTheFileSizeLimitRefusesAtTheEndIsToldWithTheSystemsReason)
+TEST(ProgramEnds, AWriteTheFileSizeLimitRefusesAtTheEndIsToldWithTheSystemsReason)
 {
     for (const End end : {End::EndWork, End::Signal}) {
         for (const bool clerk : kv::test::programUsers()) {
