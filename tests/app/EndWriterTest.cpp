@@ -10,6 +10,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/FolderWatch.h"
 #include "support/HeldSettingsLock.h"
+#include "support/ProgramSeams.h"
 #include "support/ProgramWait.h"
 #include "support/QStringPrinting.h"
 
@@ -124,11 +125,11 @@ TEST(EndWriterProcess, EndsAsAsked)
             kv::settings::kolvara()->setValue(QStringLiteral("Logs/Beigas"), QStringLiteral("ja"));
             kv::settings::writePrivateFile(QDir(kv::settings::dataFolder()).filePath(QStringLiteral("Beigas.txt")), "ja");
         }};
-        kv::settings::setRoot(qEnvironmentVariable(kFolder));
-        kv::settings::setDataFolder(qEnvironmentVariable(kDataFolder));
+        kv::test::setSettingsRoot(qEnvironmentVariable(kFolder));
+        kv::test::setDataFolder(qEnvironmentVariable(kDataFolder));
         std::exit(0); // as the toolkit ends the program when its display goes away
     }
-    kv::settings::setRoot(qEnvironmentVariable(kFolder));
+    kv::test::setSettingsRoot(qEnvironmentVariable(kFolder));
     kv::app::InstallRefusalNotices();
     int round = 0;
     const bool refused = mode == QLatin1String("refused-twice");
@@ -377,8 +378,8 @@ TEST(EndWriter, ASaveDuringTheDayWaitsForTheLockForAsLongAsItIsHeld)
     ASSERT_TRUE(dir.isValid());
     const QString folder = settingsFolder(dir);
     ASSERT_FALSE(folder.isEmpty());
-    kv::settings::setRoot(folder);
-    const auto back = qScopeGuard([] { kv::settings::setRoot({}); });
+    kv::test::setSettingsRoot(folder);
+    const auto back = qScopeGuard([] { kv::test::setSettingsRoot({}); });
     kv::app::ListenForEndSignals(qApp);
     const auto forget = qScopeGuard([] { kv::app::ForgetEndSignals(); });
     const QString file = QDir(folder).filePath(QStringLiteral("Kolvara.ini"));

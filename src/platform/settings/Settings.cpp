@@ -61,22 +61,6 @@ QString groupNameOf(gid_t gid)
 
 namespace {
 
-// Read by what the windows write at the toolkit's exit() too, after the
-// statics made since that writer was registered are gone (a test sets them
-// after its first window): never destroyed, like the rest of what that
-// writer uses.
-QString& rootOverride()
-{
-    static auto* r = new QString;
-    return *r;
-}
-
-QString& dataOverride()
-{
-    static auto* d = new QString;
-    return *d;
-}
-
 // A file the system would not open, read or copy: its words and its number.
 FileRefusal notOpened(const QString& path, int failed)
 {
@@ -699,30 +683,6 @@ std::optional<Refusal> Store::failure() const
     return std::nullopt;
 }
 
-void setRoot(const QString& folder)
-{
-    rootOverride() = folder;
-}
-
-QString root()
-{
-    if (!rootOverride().isEmpty())
-        return rootOverride();
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(QStringLiteral("ORVELIN"));
-}
-
-QString dataFolder()
-{
-    if (!dataOverride().isEmpty())
-        return dataOverride();
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("ORVELIN/Kolvara"));
-}
-
-void setDataFolder(const QString& folder)
-{
-    dataOverride() = folder;
-}
-
 Store kolvara()
 {
     return openStore(QStringLiteral("Kolvara.ini"));
@@ -1028,11 +988,17 @@ QString refusalMessage(const Refusal& refusal)
 QStringList ownFolders()
 {
     QStringList folders{root()};
-    if (!dataOverride().isEmpty())
-        return folders << dataOverride();
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString org = QDir(base).filePath(QStringLiteral("ORVELIN"));
-    return folders << org << dataFolder();
+    // the folders the program made between the user's data location and
+    // the data folder, when it lies there
+    const QString data = QDir::cleanPath(dataFolder());
+    const QString base = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    if (data.startsWith(base + u'/')) {
+        QString folder = base;
+        for (const QString& part : data.mid(base.size() + 1).split(u'/', Qt::SkipEmptyParts))
+            folders << (folder = QDir(folder).filePath(part));
+        return folders;
+    }
+    return folders << data;
 }
 
 std::optional<FolderRefusal> closeOwnFolder(const QString& folder)

@@ -18,13 +18,12 @@ class QFile;
 
 namespace kv::settings {
 
-// Folder that holds the settings files; tests point it at a temporary folder.
-void setRoot(const QString& folder);
+// The folder that holds the settings files (~/.config/ORVELIN).
 QString root();
 
-// The folder for the user's own data (the default database lives there).
+// The folder for the user's own data, the default database among it
+// (~/.local/share/ORVELIN/Kolvara).
 QString dataFolder();
-void setDataFolder(const QString& folder);
 
 // A folder of the program's own that it will not use: nothing is read from
 // it and nothing written into it.
@@ -332,8 +331,8 @@ Checked<QString> privateTempFolder();
 // The folders the program makes for itself, from the outermost: the
 // settings folder, and the data folder with each folder between the user's
 // data location and it (~/.config/ORVELIN, ~/.local/share/ORVELIN,
-// ~/.local/share/ORVELIN/Kolvara). Where a test points root() or
-// dataFolder() elsewhere, just that folder.
+// ~/.local/share/ORVELIN/Kolvara); a data folder elsewhere (as a test
+// points it) alone.
 QStringList ownFolders();
 
 // Makes `folder`, when it is there, the user's alone (0700, through the
