@@ -6,6 +6,7 @@
 #include "core/Session.h"
 #include "platform/db/Connection.h"
 #include "platform/settings/Settings.h"
+#include "support/ProgramSeams.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -100,7 +101,7 @@ void PrintPeakMemory()
 
 BenchFolder::BenchFolder()
 {
-    kv::settings::setRoot(m_dir.filePath(QStringLiteral("settings")));
+    kv::test::setSettingsRoot(m_dir.filePath(QStringLiteral("settings")));
     kv::setPrompts(&m_prompts);
 }
 

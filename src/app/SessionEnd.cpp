@@ -42,6 +42,9 @@ bool g_signalled = false;
 // end), besides an end signal: every wait for another program's lock on the
 // settings is the end's from then on, the one under way included.
 bool g_endBegun = false;
+// The session manager's end (its Quit) came while a save of the day waited
+// for that lock: the end, unless a window then stays open.
+bool g_sessionEnds = false;
 volatile std::sig_atomic_t g_endSignal = 0;
 QPointer<QSocketNotifier> g_reader; // the pipe's one reader
 
@@ -94,16 +97,46 @@ int refuseEngineShutdown(int reason, int, void*)
 
 bool endBegun()
 {
-    return g_endSignal != 0 || g_endBegun;
+    return g_endSignal != 0 || g_endBegun || g_sessionEnds;
 }
 
 // The desktop's session manager waits for the program's answer before it
 // goes on (a logout, a saved session): the windows' settings, as the end
-// writes them, within the end's bound.
+// writes them, within the end's bound. After a checkpoint the program goes
+// on; what was left then the windows write again.
 void writeForTheSession(QSessionManager&)
 {
-    const kv::settings::BoundedLockWaits bounded;
+    const kv::settings::BoundedLockWaits bounded(kv::settings::BoundedLockWaits::For::SessionSave);
     kv::settings::WriteLivingWindowsSettings();
+}
+
+// The desktop's session manager ends the program with a Quit once it has
+// asked it to save, and the windows then end as at "Beigt darbu". One that
+// comes while a save of the day waits in its box is held back here: the
+// box cannot close, and the window whose save it is is still closing.
+class QuitHeard : public QObject {
+public:
+    bool heard = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Quit || watched != QCoreApplication::instance())
+            return false;
+        heard = true;
+        return true;
+    }
+};
+
+// The Quit held back, given again once the save is over: the program ends
+// as it would have; should a window stay open (an edit kept), it goes on,
+// and its saves wait for the lock as during the day again.
+void quitAgain()
+{
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    if (!quit.isAccepted())
+        g_sessionEnds = false;
 }
 
 // What stands above the windows while a save of the day waits for another
@@ -136,18 +169,20 @@ protected:
 
 // A save of the day that waits for another Kolvara's lock, told in the box
 // while the windows keep being drawn and answering the desktop (input to
-// them waits). The program's end may come meanwhile: an end signal, or the
-// loops told to end (the session manager's end, "Beigt darbu" from a nested
-// loop); from then on the wait is the end's.
+// them waits). The program's end may come meanwhile: an end signal, the
+// session manager's end, or the loops told to end ("Beigt darbu" from a
+// nested loop); from then on the wait is the end's.
 void showLockWait(const QString& file, const std::function<bool()>& over)
 {
     LockWaitBox box(file);
     QEventLoop loop;
+    QuitHeard quit;
+    QCoreApplication::instance()->installEventFilter(&quit);
     bool had = false;
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (over()) {
+        if (quit.heard || over()) {
             had = true;
             loop.quit();
         }
@@ -155,10 +190,15 @@ void showLockWait(const QString& file, const std::function<bool()>& over)
     poll.start();
     box.show();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::instance()->removeEventFilter(&quit);
     box.hide();
-    // the loop was left without the lock: every loop was told to end
-    if (!had)
+    if (quit.heard) {
+        g_sessionEnds = true;
+        QTimer::singleShot(0, QCoreApplication::instance(), quitAgain);
+    } else if (!had) {
+        // the loop was left without the lock: every loop was told to end
         g_endBegun = true;
+    }
 }
 
 } // namespace
@@ -174,6 +214,7 @@ void InstallSignalHandlers()
     g_ended = false;
     g_signalled = false;
     g_endBegun = false;
+    g_sessionEnds = false;
     // a run begins no unit once the signal came, before the loops hear of it
     kv::ui::SetEndAsked([] { return g_endSignal != 0 && !g_signalled; });
     // a wait for another program's lock on the settings is cut short once it came
@@ -221,6 +262,7 @@ void ForgetEndSignals()
     g_ended = false;
     g_signalled = false;
     g_endBegun = false;
+    g_sessionEnds = false;
     kv::ui::SetEndAsked(nullptr);
     kv::settings::setEndBegun(nullptr);
     kv::settings::setLockWaitShown({});

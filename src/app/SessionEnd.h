@@ -34,9 +34,11 @@ void ForgetEndSignals();
 // "connection shutdown") is refused: the program ends its work itself.
 // The session manager's request to save (commitDataRequest,
 // saveStateRequest) writes the windows' settings, waiting for another
-// Kolvara's lock on them no longer than the end does. A save of the day
-// that waits for that lock says so in a box while the windows keep being
-// drawn, and an end that comes meanwhile cuts the wait short.
+// Kolvara's lock on them no longer than the end does (a checkpoint, after
+// which the program goes on, says so as a file left for now). A save of the
+// day that waits for that lock says so in a box while the windows keep being
+// drawn, and an end that comes meanwhile (an end signal, the session
+// manager's end) cuts the wait short.
 void ListenForEndSignals(QObject* context);
 
 // The command line's create and upgrade, which run no event loop, stop

@@ -11,6 +11,7 @@
 #include "core/ui/KeyedGrid.h"
 #include "core/ui/Progress.h"
 #include "platform/db/Connection.h"
+#include "support/ProgramSeams.h"
 #include "support/WholeDate.h"
 #include "support/WholeTitle.h"
 
@@ -176,8 +177,8 @@ TEST_F(OrderWindow, PartrauktWhileStudentsAreAddedLeavesTheOrderAsItWas)
     w.show();
     ASSERT_TRUE(w.orderGrid()->selectKey(hd));
     w.pages()->setCurrentIndex(w.pageOfList(w.studentsList()));
-    kv::ui::DialogProgress::setShowDelayForTests(0);
-    const auto delay = qScopeGuard([] { kv::ui::DialogProgress::setShowDelayForTests(500); });
+    kv::test::setProgressShowDelay(0);
+    const auto delay = qScopeGuard([] { kv::test::setProgressShowDelay({}); });
     // the user watches the progress and presses "Pārtraukt" once it has moved on
     int shownAtStop = 0;
     QTimer watch;

@@ -15,6 +15,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/word/Document.h"
 #include "platform/word/DocxFixture.h"
+#include "support/ProgramSeams.h"
 #include "support/ProgramWait.h"
 #include "support/FileSizeLimit.h"
 #include "support/RefusedWrites.h"
@@ -667,7 +668,7 @@ TEST_F(StudentDocs, PartrauktStopsADocumentRunHalfway)
 {
     const QList<int> keys = studentsOfOneName(1600);
     ASSERT_EQ(keys.size(), 1600);
-    kv::ui::DialogProgress::setShowDelayForTests(0);
+    kv::test::setProgressShowDelay(0);
     const int stopAt = 800;
     kv::core::SetFileViewer([&](const QString& file) {
         opened << file;
@@ -679,7 +680,7 @@ TEST_F(StudentDocs, PartrauktStopsADocumentRunHalfway)
     });
     prompts.files.push_back(writeTemplate("StudijuKarte.docx", {"<UZVARDS> <VARDS> <PERS_KODS>"}));
     StudyCardDocuments(request(keys));
-    kv::ui::DialogProgress::setShowDelayForTests(500);
+    kv::test::setProgressShowDelay({});
 
     EXPECT_EQ(opened.size(), stopAt);
     EXPECT_EQ(QDir(tempPath("out")).entryList(QDir::Files).size(), stopAt);

@@ -11,6 +11,7 @@
 #include "finance/TAutoRekiniNoSar.h"
 #include "finance/TIzrakstisana.h"
 #include "platform/db/Query.h"
+#include "support/ProgramSeams.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -35,11 +36,11 @@ protected:
         // application's own loop has run again: run before and after the
         // test, so it neither depends on nor spoils the tests around it
         kv::test::runApplicationAgain();
-        kv::ui::DialogProgress::setShowDelayForTests(0);
+        kv::test::setProgressShowDelay(0);
     }
     void TearDown() override
     {
-        kv::ui::DialogProgress::setShowDelayForTests(500);
+        kv::test::setProgressShowDelay({});
         kv::test::runApplicationAgain();
         kv::app::ForgetEndSignals();
         DbTest::TearDown();

@@ -10,6 +10,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/FolderWatch.h"
 #include "support/HeldSettingsLock.h"
+#include "support/ProgramSeams.h"
 #include "support/ProgramWait.h"
 #include "support/QStringPrinting.h"
 
@@ -124,11 +125,11 @@ TEST(EndWriterProcess, EndsAsAsked)
             kv::settings::kolvara()->setValue(QStringLiteral("Logs/Beigas"), QStringLiteral("ja"));
             kv::settings::writePrivateFile(QDir(kv::settings::dataFolder()).filePath(QStringLiteral("Beigas.txt")), "ja");
         }};
-        kv::settings::setRoot(qEnvironmentVariable(kFolder));
-        kv::settings::setDataFolder(qEnvironmentVariable(kDataFolder));
+        kv::test::setSettingsRoot(qEnvironmentVariable(kFolder));
+        kv::test::setDataFolder(qEnvironmentVariable(kDataFolder));
         std::exit(0); // as the toolkit ends the program when its display goes away
     }
-    kv::settings::setRoot(qEnvironmentVariable(kFolder));
+    kv::test::setSettingsRoot(qEnvironmentVariable(kFolder));
     kv::app::InstallRefusalNotices();
     int round = 0;
     const bool refused = mode == QLatin1String("refused-twice");
@@ -266,28 +267,46 @@ TEST(EndWriter, FoldersSetAfterTheFirstWindowAreTheOnesTheExitWritesInto)
         << said;
 }
 
+namespace {
+
+// When the other Kolvara lets go of the lock once the end has come to it.
+enum class LetGo {
+    Never,     // it holds on long past the end (kHeldPastTheEndsWait)
+    AtOnce,    // as soon as the end comes to the lock
+    PastFive,  // once the end is over, or else kPastFiveMs after it came to the lock
+};
+
+// Well past the end's 5 seconds and well before 12: an end that waited
+// longer than it should (as long as 12 seconds) still waits when the lock is
+// let go then, and takes it and writes.
+constexpr int kPastFiveMs = 9000;
+
+} // namespace
+
 // At the session's end (the display gone: the toolkit's exit(); an end
 // signal, also one that comes while a save of the day waits for the lock),
 // another Kolvara of the user's holds the settings' writers' lock: the end
-// waits for it a few seconds, then leaves the file as it stands, says so on
+// waits for it 5 seconds, then leaves the file as it stands, says so on
 // the standard error and the program ends while the other still holds the
 // lock. One that lets go within those seconds has the end's settings
-// written.
+// written; one that lets go only past them (before twice as long), nothing.
 TEST(EndWriter, TheEndWaitsForAnotherProgramsLockAFewSecondsAtMost)
 {
     const struct {
         const char* mode;
-        bool letGo;
-    } cases[] = {{"exit", false}, {"exit", true}, {"signal", false}, {"signal", true}, {"signal-while-saving", false}};
+        LetGo letGo;
+    } cases[] = {{"exit", LetGo::Never},   {"exit", LetGo::AtOnce},   {"exit", LetGo::PastFive},
+                 {"signal", LetGo::Never}, {"signal", LetGo::AtOnce}, {"signal", LetGo::PastFive},
+                 {"signal-while-saving", LetGo::Never}};
     for (const auto& [mode, letGo] : cases) {
         SCOPED_TRACE(mode);
-        SCOPED_TRACE(letGo ? "let go soon" : "held");
+        SCOPED_TRACE(letGo == LetGo::Never ? "held" : letGo == LetGo::AtOnce ? "let go soon" : "let go past 5 s");
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString folder = settingsFolder(dir);
         ASSERT_FALSE(folder.isEmpty());
         const QString settings = QDir(folder).filePath(QStringLiteral("Kolvara.ini"));
-        kv::test::HeldSettingsLock held(settings, letGo ? 0 : kv::test::kHeldPastTheEndsWait);
+        kv::test::HeldSettingsLock held(settings, letGo == LetGo::Never ? kv::test::kHeldPastTheEndsWait : 0);
         ASSERT_TRUE(held.taken());
 
         // the end's writer opening the lock: nothing before the end writes
@@ -299,8 +318,10 @@ TEST(EndWriter, TheEndWaitsForAnotherProgramsLockAFewSecondsAtMost)
         startEnd(end, QString::fromLatin1(mode), folder);
         ASSERT_TRUE(kv::test::WaitStarted(end));
         QByteArray said;
-        if (letGo) {
+        if (letGo != LetGo::Never) {
             ASSERT_TRUE(opened.waitFor(QStringLiteral("Kolvara.ini.lock"))) << "the end never came to the lock";
+            if (letGo == LetGo::PastFive)
+                end.waitForFinished(kPastFiveMs);
             held.letGo();
         }
         const bool ended = kv::test::WaitFinished(end);
@@ -315,13 +336,15 @@ TEST(EndWriter, TheEndWaitsForAnotherProgramsLockAFewSecondsAtMost)
         EXPECT_EQ(end.exitStatus(), QProcess::NormalExit) << said.toStdString();
         EXPECT_EQ(end.exitCode(), 0) << said.toStdString();
         const bool toldNotKept = QString::fromUtf8(said).contains(kv::test::kNotKeptAtTheEnd.arg(settings));
-        if (letGo) {
+        if (letGo == LetGo::AtOnce) {
             EXPECT_FALSE(toldNotKept) << said.toStdString();
             const QSettings written(settings, QSettings::IniFormat);
             EXPECT_EQ(written.value(QStringLiteral("Logs/Beigas")).toString().toStdString(), "ja");
             EXPECT_EQ(written.value(QStringLiteral("Logs/Platums")).toString().toStdString(), "1");
         } else {
-            EXPECT_TRUE(stillHeld) << "the holder let go first";
+            if (letGo == LetGo::Never) {
+                EXPECT_TRUE(stillHeld) << "the holder let go first";
+            }
             EXPECT_TRUE(toldNotKept) << said.toStdString();
             EXPECT_EQ(kv::test::fileBytes(settings), kKept.toUtf8());
         }
@@ -355,12 +378,15 @@ TEST(EndWriter, ASaveDuringTheDayWaitsForTheLockForAsLongAsItIsHeld)
     ASSERT_TRUE(dir.isValid());
     const QString folder = settingsFolder(dir);
     ASSERT_FALSE(folder.isEmpty());
-    kv::settings::setRoot(folder);
-    const auto back = qScopeGuard([] { kv::settings::setRoot({}); });
+    kv::test::setSettingsRoot(folder);
+    const auto back = qScopeGuard([] { kv::test::setSettingsRoot({}); });
     kv::app::ListenForEndSignals(qApp);
     const auto forget = qScopeGuard([] { kv::app::ForgetEndSignals(); });
     const QString file = QDir(folder).filePath(QStringLiteral("Kolvara.ini"));
-    kv::test::HeldSettingsLock held(file);
+    // let go below once the other end has given up, from the loop of the
+    // box that tells of the wait; should the box never come, by itself long
+    // after that end, so the save goes on and the test fails, not hangs
+    kv::test::HeldSettingsLock held(file, kv::test::kHeldPastTheEndsWait);
     ASSERT_TRUE(held.taken());
     // what the program shows while it waits, seen as its events are taken
     QString told;

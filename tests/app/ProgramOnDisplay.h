@@ -92,8 +92,10 @@ private:
 // user), with the program's home: a program started beside it with its
 // environment() joins its session, as one started in a desktop session
 // does. end() asks it to end the session as the system's shutdown asks it
-// (SIGTERM): each program is asked to save its state, then to end. Killed
-// when it ends, if it still runs then.
+// (SIGTERM): each program is asked to save its state, then to end;
+// checkpoint() to save the session as it stands (SIGUSR1): each program is
+// asked to save its state, and goes on. Killed when it ends, if it still
+// runs then.
 class SessionManagerOnDisplay {
 public:
     SessionManagerOnDisplay(const XDisplay& display, const QTemporaryDir& dir, bool clerk)
@@ -135,6 +137,7 @@ public:
     // What it said on its way (when it did not get there).
     QByteArray said() { return m_xsm.readAllStandardOutput() + m_xsm.readAllStandardError(); }
     bool end() { return ::kill(pid_t(m_xsm.processId()), SIGTERM) == 0; }
+    bool checkpoint() { return ::kill(pid_t(m_xsm.processId()), SIGUSR1) == 0; }
 
 private:
     QProcess m_xsm;

@@ -10,11 +10,14 @@
 #include "support/HeldSettingsLock.h"
 #include "support/QStringPrinting.h"
 
+#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QSettings>
 #include <QTableWidget>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -50,6 +53,7 @@ struct ProgramPlace {
 enum class End {
     Signal,      // SIGTERM, as a logout sends it
     DisplayGone, // the X server ends under the program
+    EndWork,     // "Beigt darbu"
 };
 
 // Logs in as ADMIN (the first start's own database), types a heading in the
@@ -126,6 +130,48 @@ void workInTheProgram(kv::test::XDisplay& x, kv::test::A11yTree& a11y, QProcess&
     ASSERT_GE(a11y.extents(name).width(), title.width() + 90) << "the column was not widened";
 }
 
+// "Beigt darbu" in the main window, then each box the end shows once its
+// windows are gone answered; `answered` gets how many.
+::testing::AssertionResult endWorkAnswering(kv::test::XDisplay& x, kv::test::A11yTree& a11y,
+                                            const kv::test::A11yNode& app, QProcess& program, int& answered)
+{
+    const QString mainTitle = QStringLiteral("Kolvara - A ver.");
+    QList<Window> seen = x.shownWindows();
+    const QRect endWork = a11y.extents(
+        a11y.find(a11y.window(app, mainTitle), QStringLiteral("push button"), QStringLiteral("Beigt darbu")));
+    if (endWork.isEmpty())
+        return ::testing::AssertionFailure() << "no tool button \"Beigt darbu\"";
+    x.click(endWork.center());
+    if (!x.waitHidden(mainTitle, &program))
+        return ::testing::AssertionFailure() << "the windows did not close: " << program.readAllStandardError().toStdString();
+    answered = 0;
+    while (x.waitForAnotherWindow(seen, &program)) {
+        seen = x.shownWindows();
+        if (x.isShown(mainTitle) || !x.taken(QStringLiteral("Kolvara"), &program))
+            continue;
+        x.press(XK_Return);
+        ++answered;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Whether the student list's column "Vārds", widened by workInTheProgram(),
+// is kept so in the settings file `kolvaraFile`.
+::testing::AssertionResult widenedColumnKept(const QString& kolvaraFile)
+{
+    const QSettings kolvara(kolvaraFile, QSettings::IniFormat);
+    const QString layout = kolvara.value(QStringLiteral("GridSetup/TStudentuKlasif.grdSaraksts")).toString();
+    const qsizetype bar = layout.indexOf(u'|');
+    if (bar <= 0)
+        return ::testing::AssertionFailure() << "no layout of the student list";
+    QTableWidget grid(0, layout.left(bar).toInt());
+    if (!grid.horizontalHeader()->restoreState(QByteArray::fromBase64(layout.mid(bar + 1).toLatin1())))
+        return ::testing::AssertionFailure() << "the student list's layout is not one";
+    if (grid.horizontalHeader()->sectionSize(1) <= 150)
+        return ::testing::AssertionFailure() << "the widened column's width is not kept";
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 // SIGTERM, and the display gone, with the list generator closed with
@@ -159,16 +205,7 @@ TEST(SessionEndProgram, TheSessionsEndKeepsTheWindowsSettings)
             const QString config = place.home + QStringLiteral("/.config/ORVELIN/");
             const QSettings kaltep(config + QStringLiteral("KALTEP.ini"), QSettings::IniFormat);
             EXPECT_EQ(kaltep.value(QStringLiteral("Virsraksts1")).toString().toStdString(), "Saraksts") << said.toStdString();
-            const QSettings kolvara(config + QStringLiteral("Kolvara.ini"), QSettings::IniFormat);
-            const QString layout = kolvara.value(QStringLiteral("GridSetup/TStudentuKlasif.grdSaraksts")).toString();
-            const qsizetype bar = layout.indexOf(u'|');
-            if (bar <= 0) {
-                ADD_FAILURE() << "no layout of the student list: " << said.toStdString();
-                continue;
-            }
-            QTableWidget grid(0, layout.left(bar).toInt());
-            ASSERT_TRUE(grid.horizontalHeader()->restoreState(QByteArray::fromBase64(layout.mid(bar + 1).toLatin1())));
-            EXPECT_GT(grid.horizontalHeader()->sectionSize(1), 150) << "the widened column's width is not kept";
+            EXPECT_TRUE(widenedColumnKept(config + QStringLiteral("Kolvara.ini"))) << said.toStdString();
         }
     }
 }
@@ -178,10 +215,24 @@ namespace {
 // How the program is ended while another Kolvara of the user's holds its
 // settings.
 enum class HeldEnd {
-    Logout,            // the desktop's session manager ends the session
-    EndWork,           // "Beigt darbu"
-    SignalWhileSaving, // SIGTERM while a save of the day waits for the lock
+    Logout,                 // the desktop's session manager ends the session
+    EndWork,                // "Beigt darbu"
+    SignalWhileSaving,      // SIGTERM while a save of the day waits for the lock
+    LogoutWhileSaving,      // the session manager ends the session while a save of the day waits
+    DisplayGoneWhileSaving, // the display goes while a save of the day waits
 };
+
+// The end comes while a save of the day waits for the lock.
+bool whileSaving(HeldEnd end)
+{
+    return end == HeldEnd::SignalWhileSaving || end == HeldEnd::LogoutWhileSaving || end == HeldEnd::DisplayGoneWhileSaving;
+}
+
+// The desktop's session manager takes part.
+bool withSessionManager(HeldEnd end)
+{
+    return end == HeldEnd::Logout || end == HeldEnd::LogoutWhileSaving;
+}
 
 class SettingsHeldAtTheEnd : public ::testing::TestWithParam<HeldEnd> {};
 
@@ -193,6 +244,8 @@ std::string endName(const ::testing::TestParamInfo<HeldEnd>& end)
     case HeldEnd::Logout: return "Logout";
     case HeldEnd::EndWork: return "EndWork";
     case HeldEnd::SignalWhileSaving: return "SignalWhileSaving";
+    case HeldEnd::LogoutWhileSaving: return "LogoutWhileSaving";
+    case HeldEnd::DisplayGoneWhileSaving: return "DisplayGoneWhileSaving";
     }
     return {};
 }
@@ -205,12 +258,13 @@ std::string endName(const ::testing::TestParamInfo<HeldEnd>& end)
 // the end waits (kHeldPastTheEndsWait). The program is
 // ended: by the desktop's session manager (xsm, ending the session as at the
 // system's shutdown), by "Beigt darbu" (what it left is told in a box at the
-// end, answered), or by an end signal while a save of the day waits for the
-// lock (the student list closed with "Aizvērt": the wait is told in a box
-// that names the file, and the program's windows answer meanwhile). Each
-// time the program ends while the other still holds the lock, both files as
-// they stood, and the standard error says so of each. As the test's own user
-// and as an ordinary one.
+// end, answered), or while a save of the day waits for the lock (the student
+// list closed with "Aizvērt": the wait is told in a box that names the file,
+// and the program's windows answer meanwhile) by an end signal, by the
+// session manager's end or by its display gone. Each time the program ends
+// while the other still holds the lock, both files as they stood, and the
+// standard error says so of each. As the test's own user and as an ordinary
+// one.
 TEST_P(SettingsHeldAtTheEnd, TheProgramEndsWhileAnotherKolvaraHoldsItsSettings)
 {
     const HeldEnd end = GetParam();
@@ -220,7 +274,7 @@ TEST_P(SettingsHeldAtTheEnd, TheProgramEndsWhileAnotherKolvaraHoldsItsSettings)
         ASSERT_TRUE(place.ready());
         kv::test::ProgramOnDisplay::Environment environment = place.a11y.environment();
         std::optional<kv::test::SessionManagerOnDisplay> desktop;
-        if (end == HeldEnd::Logout) {
+        if (withSessionManager(end)) {
             desktop.emplace(place.x, place.dir, clerk);
             ASSERT_TRUE(desktop->started()) << "no session manager (xsm, iceauth): " << desktop->said().toStdString();
             environment += desktop->environment();
@@ -255,26 +309,7 @@ TEST_P(SettingsHeldAtTheEnd, TheProgramEndsWhileAnotherKolvaraHoldsItsSettings)
             return true;
         };
         int answered = 0;
-        switch (end) {
-        case HeldEnd::Logout:
-            ASSERT_TRUE(desktop->end());
-            break;
-        case HeldEnd::EndWork: {
-            QList<Window> seen = place.x.shownWindows();
-            ASSERT_TRUE(click(place.a11y.find(place.a11y.window(app, mainTitle), QStringLiteral("push button"), QStringLiteral("Beigt darbu"))))
-                << "no tool button \"Beigt darbu\"";
-            ASSERT_TRUE(place.x.waitHidden(mainTitle, &program)) << "the windows did not close: " << program.readAllStandardError().toStdString();
-            // each box the end shows once its windows are gone, answered
-            while (place.x.waitForAnotherWindow(seen, &program)) {
-                seen = place.x.shownWindows();
-                if (place.x.isShown(mainTitle) || !place.x.taken(QStringLiteral("Kolvara"), &program))
-                    continue;
-                place.x.press(XK_Return);
-                ++answered;
-            }
-            break;
-        }
-        case HeldEnd::SignalWhileSaving: {
+        if (whileSaving(end)) {
             const kv::test::A11yNode students = place.a11y.window(app, QStringLiteral("Studentu saraksts"));
             ASSERT_TRUE(click(place.a11y.find(students, QStringLiteral("push button"), QStringLiteral("Aizvērt"))))
                 << "no \"Aizvērt\" in the student list";
@@ -285,9 +320,21 @@ TEST_P(SettingsHeldAtTheEnd, TheProgramEndsWhileAnotherKolvaraHoldsItsSettings)
             const kv::test::A11yNode told = place.a11y.find(place.a11y.window(app, kWaitTitle), QStringLiteral("label"),
                                                       QStringLiteral("Iestatījumu fails"));
             EXPECT_TRUE(place.a11y.name(told).contains(kolvaraFile)) << place.a11y.name(told).toStdString();
+        }
+        switch (end) {
+        case HeldEnd::Logout:
+        case HeldEnd::LogoutWhileSaving:
+            ASSERT_TRUE(desktop->end());
+            break;
+        case HeldEnd::DisplayGoneWhileSaving:
+            place.x.end();
+            break;
+        case HeldEnd::SignalWhileSaving:
             ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
             break;
-        }
+        case HeldEnd::EndWork:
+            ASSERT_TRUE(endWorkAnswering(place.x, place.a11y, app, program, answered));
+            break;
         }
         const bool ended = kv::test::WaitFinished(program);
         const QString said = QString::fromUtf8(program.readAllStandardError());
@@ -305,4 +352,117 @@ TEST_P(SettingsHeldAtTheEnd, TheProgramEndsWhileAnotherKolvaraHoldsItsSettings)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, SettingsHeldAtTheEnd,
-                         ::testing::Values(HeldEnd::Logout, HeldEnd::EndWork, HeldEnd::SignalWhileSaving), endName);
+                         ::testing::Values(HeldEnd::Logout, HeldEnd::EndWork, HeldEnd::SignalWhileSaving,
+                                           HeldEnd::LogoutWhileSaving, HeldEnd::DisplayGoneWhileSaving),
+                         endName);
+
+// The desktop's session manager saves the session as it stands (a checkpoint,
+// as xsm's SIGUSR1 asks it) while another Kolvara of the user's holds the
+// writers' lock of both settings files: the program waits for it no longer
+// than an end does and says of what it left that it was not saved when the
+// session asked, never that the program ends. It goes on: its windows
+// answer, and once the other has let go, "Beigt darbu" keeps the column it
+// left unsaved then. As the test's own user and as an ordinary one.
+TEST(ProgramEnds, ACheckpointWithTheSettingsHeldIsToldAsOneTheProgramGoesOnFrom)
+{
+    for (const bool clerk : kv::test::programUsers()) {
+        SCOPED_TRACE(clerk ? "an ordinary user" : "the test's user");
+        ProgramPlace place(clerk);
+        ASSERT_TRUE(place.ready());
+        kv::test::SessionManagerOnDisplay desktop(place.x, place.dir, clerk);
+        ASSERT_TRUE(desktop.started()) << "no session manager (xsm, iceauth): " << desktop.said().toStdString();
+        kv::test::ProgramOnDisplay run(place.x, place.dir, clerk, place.a11y.environment() + desktop.environment());
+        ASSERT_TRUE(run.started());
+        QProcess& program = run.process();
+        kv::test::A11yNode app;
+        workInTheProgram(place.x, place.a11y, program, &app);
+        if (HasFatalFailure())
+            return;
+
+        const QString config = place.home + QStringLiteral("/.config/ORVELIN/");
+        const QString kolvaraFile = config + QStringLiteral("Kolvara.ini");
+        std::function<void(QProcess&)> asTheProgramsUser;
+        if (clerk)
+            asTheProgramsUser = [&place](QProcess& p) { kv::test::actAsProgramUser(p, place.dir); };
+        kv::test::HeldSettingsLock kolvaraHeld(kolvaraFile, kv::test::kHeldPastTheEndsWait, asTheProgramsUser);
+        kv::test::HeldSettingsLock kaltepHeld(config + QStringLiteral("KALTEP.ini"), kv::test::kHeldPastTheEndsWait,
+                                              asTheProgramsUser);
+        ASSERT_TRUE(kolvaraHeld.taken() && kaltepHeld.taken());
+
+        ASSERT_TRUE(desktop.checkpoint());
+        // what the program says of the column it could not save then
+        const QString leftNow = QStringLiteral("Kolvara: Iestatījumi failā %1 netika saglabāti").arg(kolvaraFile);
+        QString said;
+        const QDeadlineTimer bound(kv::test::kProgramWaitMs);
+        while (!said.contains(leftNow) && program.state() == QProcess::Running && !bound.hasExpired()) {
+            program.waitForReadyRead(100);
+            said += QString::fromUtf8(program.readAllStandardError());
+        }
+        ASSERT_TRUE(said.contains(leftNow)) << "the column left unsaved is not told: " << said.toStdString();
+        EXPECT_TRUE(kolvaraHeld.holds()) << "the other Kolvara let go first";
+        EXPECT_FALSE(said.contains(QStringLiteral("programma beidz darbu"))) << said.toStdString();
+        const QString mainTitle = QStringLiteral("Kolvara - A ver.");
+        ASSERT_TRUE(place.x.taken(mainTitle, &program)) << "the program does not go on: " << said.toStdString();
+
+        kolvaraHeld.letGo();
+        kaltepHeld.letGo();
+        int answered = 0;
+        ASSERT_TRUE(endWorkAnswering(place.x, place.a11y, app, program, answered));
+        const bool ended = kv::test::WaitFinished(program);
+        said += QString::fromUtf8(program.readAllStandardError());
+        ASSERT_TRUE(ended) << "the program did not end: " << said.toStdString();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("programma beidz darbu"))) << said.toStdString();
+        EXPECT_TRUE(widenedColumnKept(kolvaraFile)) << said.toStdString();
+    }
+}
+
+
+// The program's files may grow no more (a file-size limit set on the
+// running program, as `prlimit --fsize=100` sets it) when it is ended with
+// "Beigt darbu" (its boxes answered) or SIGTERM: the end cannot write the
+// session's end into the database, and says so with the system's reason,
+// the file and the limit, never the error number another call left behind
+// ("Not a directory"). As the test's own user and as an ordinary one.
+TEST(ProgramEnds, AWriteTheFileSizeLimitRefusesAtTheEndIsToldWithTheSystemsReason)
+{
+    for (const End end : {End::EndWork, End::Signal}) {
+        for (const bool clerk : kv::test::programUsers()) {
+            SCOPED_TRACE(end == End::Signal ? "SIGTERM" : "\"Beigt darbu\"");
+            SCOPED_TRACE(clerk ? "an ordinary user" : "the test's user");
+            ProgramPlace place(clerk);
+            ASSERT_TRUE(place.ready());
+            kv::test::ProgramOnDisplay run(place.x, place.dir, clerk, place.a11y.environment());
+            ASSERT_TRUE(run.started());
+            QProcess& program = run.process();
+            kv::test::A11yNode app;
+            workInTheProgram(place.x, place.a11y, program, &app);
+            if (HasFatalFailure())
+                return;
+
+            // set by the program's own user, as whoever runs it sets it
+            QProcess limit;
+            limit.setProcessChannelMode(QProcess::MergedChannels);
+            if (clerk)
+                kv::test::actAsProgramUser(limit, place.dir);
+            limit.start(QStringLiteral("prlimit"), {QStringLiteral("--pid"), QString::number(program.processId()),
+                                                    QStringLiteral("--fsize=100")});
+            ASSERT_TRUE(kv::test::WaitFinished(limit));
+            ASSERT_EQ(limit.exitCode(), 0) << limit.readAll().toStdString();
+            int answered = 0;
+            if (end == End::Signal)
+                ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+            else
+                ASSERT_TRUE(endWorkAnswering(place.x, place.a11y, app, program, answered));
+            ASSERT_TRUE(kv::test::WaitFinished(program)) << "the program did not end";
+            const QString said = QString::fromUtf8(program.readAllStandardError());
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << said.toStdString();
+            const QString database = place.home + QStringLiteral("/.local/share/ORVELIN/Kolvara/STUDENTS.FDB");
+            EXPECT_TRUE(said.contains(QStringLiteral("Kolvara: darba beigas neizdevās ierakstīt: Datu bāzē %1 neizdevās "
+                                                     "ierakstīt (%2) !!!\nTās fails ir ")
+                                          .arg(database, QString::fromLocal8Bit(std::strerror(EFBIG)))))
+                << said.toStdString();
+            EXPECT_FALSE(said.contains(QString::fromLocal8Bit(std::strerror(ENOTDIR)))) << said.toStdString();
+        }
+    }
+}

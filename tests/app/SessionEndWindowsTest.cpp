@@ -18,6 +18,7 @@
 #include "masterdata/students/Tn_students.h"
 #include "platform/settings/Settings.h"
 #include "statereports/TExportVIIS.h"
+#include "support/ProgramSeams.h"
 #include "support/TestSupport.h"
 
 #include <QEventLoop>
@@ -199,7 +200,7 @@ TEST_F(SessionEndWindows, EachWindowsOwnSettingsAreWrittenAtTheEndBySignal)
         // a first start's settings each
         const QString folder = tempPath(QString::fromLatin1(row.window).section(u' ', 0, 0));
         ASSERT_TRUE(QDir().mkpath(folder));
-        kv::settings::setRoot(folder);
+        kv::test::setSettingsRoot(folder);
         const QString file = QDir(folder).filePath(row.file);
         {
             std::unique_ptr<QWidget> window = row.open(folder);

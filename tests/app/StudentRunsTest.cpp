@@ -14,6 +14,7 @@
 #include "platform/report/PreviewWindow.h"
 #include "platform/settings/Settings.h"
 #include "platform/word/DocxFixture.h"
+#include "support/ProgramSeams.h"
 
 #include <QApplication>
 #include <QDir>
@@ -92,12 +93,12 @@ protected:
     {
         PrintoutTest::SetUp();
         kv::report::SetPreviewFunction({}); // the real preview windows
-        kv::ui::DialogProgress::setShowDelayForTests(0);
+        kv::test::setProgressShowDelay(0);
         keys = studentsOfOneName(1600);
     }
     void TearDown() override
     {
-        kv::ui::DialogProgress::setShowDelayForTests(500);
+        kv::test::setProgressShowDelay({});
         kv::core::SetFileViewer({});
         kv::core::Registry::instance().clear();
         if (kv::app::EndedBySignal())

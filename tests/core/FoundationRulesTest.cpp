@@ -11,6 +11,7 @@
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/OtherUser.h"
+#include "support/ProgramSeams.h"
 #include "support/QStringPrinting.h"
 #include "support/SmallDisk.h"
 #include "support/TestSupport.h"
@@ -407,7 +408,7 @@ TEST_F(GridLayouts, TheResetAnswersWhatTheFileHoldsAfterwards)
         kv::test::SmallDisk disk(folder, 64 * 1024, 0700, uid, uid);
         if (!disk.isMounted())
             GTEST_SKIP() << "mounting a small disk needs root";
-        kv::settings::setRoot(folder);
+        kv::test::setSettingsRoot(folder);
         const QString file = QDir(folder).filePath(QStringLiteral("Kolvara.ini"));
         int refused = 0;
         int deleted = 0;
@@ -433,5 +434,5 @@ TEST_F(GridLayouts, TheResetAnswersWhatTheFileHoldsAfterwards)
         EXPECT_GT(refused, 0) << "the disk never refused the reset";
         EXPECT_GT(deleted, 0) << "the layouts were never deleted";
     }
-    kv::settings::setRoot({});
+    kv::test::setSettingsRoot({});
 }

@@ -3,6 +3,7 @@
 #include "platform/db/Migrations.h"
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
+#include "support/ProgramSeams.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -163,8 +164,8 @@ TEST(PrebuiltDatabase, EveryStartClosesTheDataFolderAgain)
         SCOPED_TRACE(c.name);
         const QString home = dir.filePath(QStringLiteral("home%1").arg(++n));
         const QString data = home + "/.local/share/ORVELIN/Kolvara";
-        kv::settings::setRoot(home + "/.config/ORVELIN");
-        kv::settings::setDataFolder(data);
+        kv::test::setSettingsRoot(home + "/.config/ORVELIN");
+        kv::test::setDataFolder(data);
         kv::test::NoFileMask noMask;
         if (c.olderFolder) {
             ASSERT_TRUE(QDir().mkpath(data));
@@ -182,8 +183,8 @@ TEST(PrebuiltDatabase, EveryStartClosesTheDataFolderAgain)
         EXPECT_EQ(creating, c.made ? 1 : 0);
         EXPECT_EQ(QFileInfo::exists(data + "/STUDENTS.FDB"), c.made || c.databaseThere);
     }
-    kv::settings::setRoot({});
-    kv::settings::setDataFolder({});
+    kv::test::setSettingsRoot({});
+    kv::test::setDataFolder({});
 }
 
 // A first start cut off while it copied the default database (a half copy
@@ -198,8 +199,8 @@ TEST(PrebuiltDatabase, WhatACutOffFirstStartLeftBesideTheDatabaseIsRemovedByTheN
         ASSERT_TRUE(dir.isValid());
         const QString data = dir.filePath("home/.local/share/ORVELIN/Kolvara");
         const QString database = data + "/STUDENTS.FDB";
-        kv::settings::setRoot(dir.filePath("home/.config/ORVELIN"));
-        kv::settings::setDataFolder(data);
+        kv::test::setSettingsRoot(dir.filePath("home/.config/ORVELIN"));
+        kv::test::setDataFolder(data);
         ASSERT_TRUE(QDir().mkpath(data));
         ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0700), 0);
         // as the cut-off start left it: its own owner-only folder, no program holding it
@@ -215,8 +216,8 @@ TEST(PrebuiltDatabase, WhatACutOffFirstStartLeftBesideTheDatabaseIsRemovedByTheN
         EXPECT_EQ(kv::core::PrepareDefaultDatabase(kv::test::templateDatabase(), {}), !whole);
         EXPECT_EQ(kv::test::workNamesBeside(database), QStringList());
         EXPECT_TRUE(QFileInfo(database).isFile());
-        kv::settings::setRoot({});
-        kv::settings::setDataFolder({});
+        kv::test::setSettingsRoot({});
+        kv::test::setDataFolder({});
     }
 }
 
@@ -231,8 +232,8 @@ TEST(PrebuiltDatabase, ADataFolderThatIsALinkIsRefusedUntouched)
     const QString data = dir.filePath("home/.local/share/ORVELIN/Kolvara");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(data).path()));
     ASSERT_TRUE(QFile::link(theirs, data));
-    kv::settings::setRoot(dir.filePath("home/.config/ORVELIN"));
-    kv::settings::setDataFolder(data);
+    kv::test::setSettingsRoot(dir.filePath("home/.config/ORVELIN"));
+    kv::test::setDataFolder(data);
     int creating = 0;
     try {
         kv::core::PrepareDefaultDatabase(kv::test::templateDatabase(), [&] { ++creating; });
@@ -243,8 +244,8 @@ TEST(PrebuiltDatabase, ADataFolderThatIsALinkIsRefusedUntouched)
     }
     EXPECT_EQ(creating, 0);
     EXPECT_TRUE(QDir(theirs).isEmpty());
-    kv::settings::setRoot({});
-    kv::settings::setDataFolder({});
+    kv::test::setSettingsRoot({});
+    kv::test::setDataFolder({});
 }
 
 // A database the engine creates with no file-creation mask is its owner's

@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
 #include "support/HeldRows.h"
+#include "support/ProgramSeams.h"
 #include "support/ProgramWait.h"
 #include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
@@ -199,8 +200,8 @@ protected:
         if (server && kv::test::testServer().isEmpty())
             return false;
         EXPECT_TRUE(m_dir.isValid());
-        kv::settings::setRoot(m_dir.filePath(QStringLiteral("settings")));
-        kv::settings::setDataFolder(m_dir.filePath(QStringLiteral("data")));
+        kv::test::setSettingsRoot(m_dir.filePath(QStringLiteral("settings")));
+        kv::test::setDataFolder(m_dir.filePath(QStringLiteral("data")));
         kv::setPrompts(&m_prompts);
         m_file = m_dir.filePath(QStringLiteral("STUDENTS.FDB"));
         m_database = server ? kv::test::testServer() + u':' + m_file : m_file;
@@ -220,8 +221,8 @@ protected:
         }
         kv::core::MainFormDati().clearValues();
         kv::setPrompts(nullptr);
-        kv::settings::setRoot({});
-        kv::settings::setDataFolder({});
+        kv::test::setSettingsRoot({});
+        kv::test::setDataFolder({});
     }
 
     // An older database of ours: the schema table, no migration yet.

@@ -9,6 +9,7 @@
 #include "documents/WordEngine.h"
 #include "platform/settings/Settings.h"
 #include "support/OtherUser.h"
+#include "support/ProgramSeams.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -34,7 +35,7 @@ protected:
         // under the name the program takes there: the user's login name
         ASSERT_TRUE(QFile::link(theirs(), m_dir.filePath(QStringLiteral("tmp/kolvara-") + kv::test::loginName(::getuid()))));
         ASSERT_TRUE(QFile::link(theirs(), dataLink()));
-        kv::settings::setDataFolder(dataLink());
+        kv::test::setDataFolder(dataLink());
         kv::core::MainFormDati().ReportOutDir.clear();
     }
     void TearDown() override

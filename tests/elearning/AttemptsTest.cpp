@@ -9,6 +9,7 @@
 #include "elearning/Results.h"
 #include "elearning/TMoodleExchange.h"
 #include "platform/settings/Settings.h"
+#include "support/ProgramSeams.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,7 +176,7 @@ TEST_F(ElearningTest, MoodlePasswordIsSealedForTheWholeInstallation)
     const QString keyFile = kv::settings::secretKeyFile();
     const QString second = tempPath("second-workstation");
     QDir().mkpath(second);
-    kv::settings::setRoot(second);
+    kv::test::setSettingsRoot(second);
     EXPECT_FALSE(ReadMoodleCredentials(kv::core::sessionTransaction()).passwordReadable); // no key yet
     ASSERT_TRUE(QFile::copy(keyFile, kv::settings::secretKeyFile()));
     const MoodleCredentials there = ReadMoodleCredentials(kv::core::sessionTransaction());
@@ -216,7 +217,7 @@ TEST_F(ElearningTest, AWorkstationWithoutTheKeyLeavesTheMoodlePasswordAlone)
         {"only the user name changed", "moodle_jauns", {}, "moodle_jauns", true},
     };
     for (const Case& c : cases) {
-        kv::settings::setRoot(keyless);
+        kv::test::setSettingsRoot(keyless);
         {
             TMoodleExchange w;
             w.show();
@@ -230,7 +231,7 @@ TEST_F(ElearningTest, AWorkstationWithoutTheKeyLeavesTheMoodlePasswordAlone)
         EXPECT_EQ(scalar("SELECT MOODLE_USERNAME FROM N_ISI").toString(), c.storedUser) << c.what;
         EXPECT_EQ(scalar("SELECT MOODLE_PASWORD FROM N_ISI").toString() == sealed, c.passwordKept) << c.what;
         // the workstation with the key still reads it
-        kv::settings::setRoot(firstRoot);
+        kv::test::setSettingsRoot(firstRoot);
         EXPECT_EQ(ReadMoodleCredentials(kv::core::sessionTransaction()).password, "Slepens#1") << c.what;
     }
 

@@ -10,6 +10,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/db/DbError.h"
 #include "platform/settings/Settings.h"
+#include "support/ProgramSeams.h"
 #include "support/QStringPrinting.h"
 #include "support/StepsHeard.h"
 
@@ -478,8 +479,8 @@ TEST_F(AutoInvoicesTest, PartrauktStopsTheDialogsRunAndStoresNothing)
     constexpr int students = 300;
     constexpr int stopAt = 100;
     studentsWithTemplates(students);
-    kv::ui::DialogProgress::setShowDelayForTests(0);
-    const auto delay = qScopeGuard([] { kv::ui::DialogProgress::setShowDelayForTests(500); });
+    kv::test::setProgressShowDelay(0);
+    const auto delay = qScopeGuard([] { kv::test::setProgressShowDelay({}); });
     TAutoRekiniNoSar dialog;
     dialog.Series = "S";
     dialog.fixedPartField()->setText("AR-");

@@ -20,6 +20,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/settings/Settings.h"
 #include "support/FileBytes.h"
+#include "support/ProgramSeams.h"
 #include "support/QStringPrinting.h"
 #include "support/SmallDisk.h"
 #include "support/Workstation.h"
@@ -122,7 +123,7 @@ TEST_F(InvoiceWindows, SettingsRefusedWhenTheWindowOpenedStayAsTheyStoodWhenItCl
     kv::test::SmallDisk disk(tempPath("iestatijumi"), 64 * 1024);
     if (!disk.isMounted())
         GTEST_SKIP() << "mounting a small disk needs root";
-    kv::settings::setRoot(disk.path());
+    kv::test::setSettingsRoot(disk.path());
     // a name wider than its column's title: the window fits the column to it
     invoice(student("010101-11111", "Kalniņa-Bērziņa-Ozoliņa-Vītoliņa-Jansone"), QDate(2024, 3, 1), "121");
     commitWork();

@@ -14,6 +14,7 @@
 #include "platform/settings/Settings.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/ProgramSeams.h"
 #include "support/ProgramWait.h"
 #include "support/Python3.h"
 #include "support/RefusedWrites.h"
@@ -169,7 +170,7 @@ TEST_F(ListGenWindow, HeadingsRefusedWhenTheWindowOpenedStayWhenItCloses)
     kv::test::SmallDisk disk(tempPath("iestatijumi"), 64 * 1024);
     if (!disk.isMounted())
         GTEST_SKIP() << "mounting a small disk needs root";
-    kv::settings::setRoot(disk.path());
+    kv::test::setSettingsRoot(disk.path());
     {
         auto s = kv::settings::kaltep();
         s->setValue("Virsraksts1", QStringLiteral("SIA KOKĀ»"));

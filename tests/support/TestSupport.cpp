@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "platform/settings/Settings.h"
 #include "platform/settings/WorkFolder.h"
+#include "support/ProgramSeams.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -205,8 +206,8 @@ void DbTest::SetUp()
         GTEST_SKIP() << "KV_TEST_SERVER is not set: the Firebird server tests are skipped "
                         "(scripts/test starts a server and sets it)";
     ASSERT_TRUE(m_dir.isValid());
-    kv::settings::setRoot(m_dir.filePath(QStringLiteral("settings")));
-    kv::settings::setDataFolder(m_dir.filePath(QStringLiteral("data")));
+    kv::test::setSettingsRoot(m_dir.filePath(QStringLiteral("settings")));
+    kv::test::setDataFolder(m_dir.filePath(QStringLiteral("data")));
     kv::setPrompts(&prompts);
     kv::clock::reset();
     m_file = m_dir.filePath(QStringLiteral("test.fdb"));
@@ -236,8 +237,8 @@ void DbTest::TearDown()
     s.clearValues();
     kv::setPrompts(nullptr);
     kv::clock::reset();
-    kv::settings::setRoot({});
-    kv::settings::setDataFolder({});
+    kv::test::setSettingsRoot({});
+    kv::test::setDataFolder({});
 }
 
 kv::db::Connection& DbTest::sessionDb()
@@ -289,16 +290,16 @@ int DbTest::addUser(const QString& name, const QString& rights, const QString& p
 void SettingsTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
-    kv::settings::setRoot(m_dir.filePath(QStringLiteral("settings")));
-    kv::settings::setDataFolder(m_dir.filePath(QStringLiteral("data")));
+    kv::test::setSettingsRoot(m_dir.filePath(QStringLiteral("settings")));
+    kv::test::setDataFolder(m_dir.filePath(QStringLiteral("data")));
     kv::setPrompts(&prompts);
 }
 
 void SettingsTest::TearDown()
 {
     kv::setPrompts(nullptr);
-    kv::settings::setRoot({});
-    kv::settings::setDataFolder({});
+    kv::test::setSettingsRoot({});
+    kv::test::setDataFolder({});
 }
 
 void runApplicationAgain()

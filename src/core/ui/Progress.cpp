@@ -10,7 +10,6 @@
 namespace kv::ui {
 
 namespace {
-int g_showDelay = 500;
 constexpr int kRedrawMs = 40;
 bool (*g_endAsked)() = nullptr;
 }
@@ -18,11 +17,6 @@ bool (*g_endAsked)() = nullptr;
 void SetEndAsked(bool (*asked)())
 {
     g_endAsked = asked;
-}
-
-void DialogProgress::setShowDelayForTests(int milliseconds)
-{
-    g_showDelay = milliseconds;
 }
 
 DialogProgress::DialogProgress(QWidget* parent, const QString& caption)
@@ -72,7 +66,7 @@ bool DialogProgress::step(const QString& text)
     m_drawn.start();
     m_dialog->setLabelText(text);
     m_dialog->setValue(std::min(m_done, m_dialog->maximum()));
-    if (!m_dialog->isVisible() && !m_dialog->wasCanceled() && m_clock.elapsed() >= g_showDelay)
+    if (!m_dialog->isVisible() && !m_dialog->wasCanceled() && m_clock.elapsed() >= ProgressShowDelayMs())
         m_dialog->show();
     QCoreApplication::processEvents();
     return !m_dialog->wasCanceled();

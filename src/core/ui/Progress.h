@@ -55,9 +55,6 @@ public:
     // The work is over (also when it stopped early): the dialog closes now.
     void finish();
 
-    // How long the work runs before the dialog appears (tests set 0).
-    static void setShowDelayForTests(int milliseconds);
-
 private:
     std::unique_ptr<QProgressDialog> m_dialog;
     QElapsedTimer m_clock;
@@ -67,6 +64,10 @@ private:
     bool m_finished = false;
     bool m_cancelled = false;
 };
+
+// How long the work runs before a DialogProgress appears (milliseconds): a
+// run that is over sooner shows none.
+int ProgressShowDelayMs();
 
 // A step's text that names the unit and counts: "Ābele Jānis (15 no 20000)"
 // for the unit `index` (from 0) of `count`.

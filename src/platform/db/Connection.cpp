@@ -54,19 +54,30 @@ void rethrow(const FbException& e, const QString& statement)
     if (const QString folder = engineFolder(); !folder.isEmpty() && text.contains(folder))
         throw ToldError(engineFolderMessage({}).trimmed(), text, {}, 0, statement);
     QList<qint64> codes;
+    QStringList words; // the texts the codes name: an input-output error's operation and file
+    int systemError = 0;
     const intptr_t* v = st->getErrors();
     // the vector is a list of (argument kind, value) pairs; isc_arg_gds carries codes
     while (v && *v != isc_arg_end) {
         const intptr_t kind = v[0];
         if (kind == isc_arg_gds)
             codes << static_cast<qint64>(v[1]);
-        v += 2;
+        else if (kind == isc_arg_string)
+            words << QString::fromUtf8(reinterpret_cast<const char*>(v[1]));
+        else if (kind == isc_arg_unix && systemError == 0)
+            systemError = static_cast<int>(v[1]);
+        v += kind == isc_arg_cstring ? 3 : 2;
     }
     const int sqlCode = codes.isEmpty() ? 0 : static_cast<int>(isc_sqlcode(reinterpret_cast<const ISC_STATUS*>(st->getErrors())));
     // a connection the engine or the server closed under the program says
     // only "connection shutdown", which does not tell a user what happened
     if (codes.contains(isc_att_shutdown))
         throw ToldError(connectionClosedText(), text, codes, sqlCode, statement);
+    // a write the file-size limit cut short is told by the engine with
+    // another call's error number: the system's own reason instead
+    if (codes.value(0) == isc_io_error && codes.contains(isc_io_write_err) && words.size() >= 2)
+        if (const QString told = writeLimitedMessage(words[1], systemError); !told.isEmpty())
+            throw ToldError(told, text, codes, sqlCode, statement);
     throw DbError(text, codes, sqlCode, statement);
 }
 

@@ -130,6 +130,16 @@ void checkRoom(const QString& folder, const QString& database)
         refuseRoom(kEngineFolderRoom, limitText(limit));
 }
 
+// Why a database file of `size` bytes is too large for the file-size limit
+// `limit`, and what helps.
+QString limitReached(qint64 size, qint64 limit)
+{
+    return QStringLiteral("Tās fails ir %1 liels, bet %2; datu bāzu dzinējs raksta visā failā un to "
+                          "palielina, tāpēc failam jābūt mazākam par to.\n")
+               .arg(sizeText(size, Rounding::Up), limitText(limit))
+        + QStringLiteral("Palaidiet programmu bez faila lieluma ierobežojuma (ulimit -f) vai ar lielāku.");
+}
+
 // The engine writes a page wherever it lies in the database file and adds
 // pages at its end; under a file-size limit a write at or past the limit
 // fails ("File too large"), and the engine, cut off half-way, leaves pages
@@ -145,11 +155,7 @@ void checkDatabaseSize(const QString& database)
     if (limit < 0 || database.isEmpty() || ::stat(QFile::encodeName(database).constData(), &st) != 0
         || !S_ISREG(st.st_mode) || qint64(st.st_size) < limit)
         return;
-    throw Refused(QStringLiteral("Datu bāzi %1 nevar atvērt !!!\n").arg(database)
-                  + QStringLiteral("Tās fails ir %1 liels, bet %2; datu bāzu dzinējs raksta visā failā un to "
-                                   "palielina, tāpēc failam jābūt mazākam par to.\n")
-                        .arg(sizeText(st.st_size, Rounding::Up), limitText(limit))
-                  + QStringLiteral("Palaidiet programmu bez faila lieluma ierobežojuma (ulimit -f) vai ar lielāku."));
+    throw Refused(QStringLiteral("Datu bāzi %1 nevar atvērt !!!\n").arg(database) + limitReached(st.st_size, limit));
 }
 
 // The SIGBUS handler's line, written once before the engine is loaded; the
@@ -215,6 +221,18 @@ QString engineFileId(quint64 device, quint64 inode)
     QByteArray id(reinterpret_cast<const char*>(&dev), sizeof dev);
     id.append(reinterpret_cast<const char*>(&ino), sizeof ino);
     return QString::fromLatin1(id.toHex());
+}
+
+QString writeLimitedMessage(const QString& database, int systemError)
+{
+    const qint64 limit = fileSizeLimit();
+    struct stat st {};
+    if (limit < 0 || database.isEmpty() || ::stat(QFile::encodeName(database).constData(), &st) != 0
+        || !S_ISREG(st.st_mode) || (systemError != EFBIG && qint64(st.st_size) < limit))
+        return {};
+    return QStringLiteral("Datu bāzē %1 neizdevās ierakstīt (%2) !!!\n")
+               .arg(database, QString::fromLocal8Bit(std::strerror(EFBIG)))
+        + limitReached(st.st_size, limit);
 }
 
 std::string_view engineFolderFullLine()

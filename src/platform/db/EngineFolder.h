@@ -50,6 +50,15 @@ inline constexpr qint64 kEngineFolderRoom = 5 * 1024 * 1024 + 2 * 4096;
 // writes all over the file and grows it): named with its size and the limit.
 void checkEngineFolder(const QString& database = {});
 
+// Why the engine could not write the local database file `database`, when
+// the file-size limit (ulimit -f) is why: the system said so (`systemError`
+// EFBIG), or the file has reached the limit. The system takes a write that
+// passes the limit only up to it, with no error number, and the engine then
+// tells the one an earlier call left behind ("Not a directory"). The file,
+// the system's words, its size, the limit and what helps, in Latvian; empty
+// when the limit is not why.
+QString writeLimitedMessage(const QString& database, int systemError);
+
 // The same in one line, for the program's SIGBUS handler: the engine could
 // not have a page of its files after all (the disk filled up meanwhile).
 // Made before the engine is first used, and empty until then; reading it is

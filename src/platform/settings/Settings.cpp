@@ -61,22 +61,6 @@ QString groupNameOf(gid_t gid)
 
 namespace {
 
-// Read by what the windows write at the toolkit's exit() too, after the
-// statics made since that writer was registered are gone (a test sets them
-// after its first window): never destroyed, like the rest of what that
-// writer uses.
-QString& rootOverride()
-{
-    static auto* r = new QString;
-    return *r;
-}
-
-QString& dataOverride()
-{
-    static auto* d = new QString;
-    return *d;
-}
-
 // A file the system would not open, read or copy: its words and its number.
 FileRefusal notOpened(const QString& path, int failed)
 {
@@ -302,7 +286,8 @@ std::shared_ptr<WorkFolder> workCopy(const QString& path, const QByteArray& byte
 // back once a write of the day has had the lock (the other has let go).
 constexpr qint64 kEndWaitMs = 5000;
 std::atomic<qint64> g_endWaitLeft{kEndWaitMs};
-std::atomic<int> g_endsUnderWay{0}; // BoundedLockWaits alive
+std::atomic<int> g_endsUnderWay{0};         // BoundedLockWaits for the end alive
+std::atomic<int> g_sessionSavesUnderWay{0}; // and for the session manager's save
 std::atomic<bool (*)()> g_endBegun{nullptr};
 // How a write of the day tells that it waits, after this long without a word.
 constexpr int kToldAfterMs = 1000;
@@ -315,6 +300,13 @@ bool programEnds()
     return g_endsUnderWay > 0 || (begun != nullptr && begun());
 }
 
+// Whether a wait for the lock is bounded now: at the end, and while the
+// session manager waits for the program's answer.
+bool waitsBounded()
+{
+    return programEnds() || g_sessionSavesUnderWay > 0;
+}
+
 // Whether the wait may be told here: on the windows' thread, not within
 // another wait that is being told.
 bool waitTellable()
@@ -325,16 +317,17 @@ bool waitTellable()
 
 // Takes the lock on `fd`, the writers' lock of the settings file `file`,
 // waiting while another holds it: during the day for as long as it does
-// (told after a moment), at the program's end (also from the middle of a
-// wait of the day) only for what the ends have left. 0, or the system's
-// error number (EWOULDBLOCK once the end's time is used up).
+// (told after a moment), at the program's end and at the session manager's
+// request (also from the middle of a wait of the day) only for what the ends
+// have left. 0, or the system's error number (EWOULDBLOCK once the end's
+// time is used up).
 int lockForWriting(int fd, const QString& file)
 {
     QElapsedTimer waited;
     bool told = false;
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            if (!programEnds())
+            if (!waitsBounded())
                 g_endWaitLeft = kEndWaitMs;
             return 0;
         }
@@ -343,7 +336,7 @@ int lockForWriting(int fd, const QString& file)
             continue;
         if (failed != EWOULDBLOCK)
             return failed;
-        if (programEnds()) {
+        if (waitsBounded()) {
             if (g_endWaitLeft <= 0)
                 return EWOULDBLOCK;
             QElapsedTimer slept;
@@ -358,7 +351,7 @@ int lockForWriting(int fd, const QString& file)
             // taken while told (a lock taken again on the same file stays taken)
             told = true;
             g_waitShownNow = true;
-            g_waitShown(file, [fd] { return programEnds() || ::flock(fd, LOCK_EX | LOCK_NB) == 0; });
+            g_waitShown(file, [fd] { return waitsBounded() || ::flock(fd, LOCK_EX | LOCK_NB) == 0; });
             g_waitShownNow = false;
             continue;
         }
@@ -452,6 +445,30 @@ bool sameAsMeant(const QVariantMap& meant, const QVariantMap& read)
     return true;
 }
 
+// A write waiting for another program's lock, on the stack of the thread
+// that writes: an exit() from the event loop of its wait leaves the frames
+// below it as they are, and the exit's writer finds it through these.
+struct WriteUnderWay;
+thread_local WriteUnderWay* t_underWay = nullptr;
+struct WriteUnderWay {
+    WriteUnderWay(const QString& file, const QVariantMap& was, const QVariantMap& is)
+        : path(file)
+        , before(was)
+        , now(is)
+        , outer(t_underWay)
+    {
+        t_underWay = this;
+    }
+    ~WriteUnderWay() { t_underWay = outer; }
+    WriteUnderWay(const WriteUnderWay&) = delete;
+    WriteUnderWay& operator=(const WriteUnderWay&) = delete;
+
+    const QString& path;
+    const QVariantMap& before;
+    const QVariantMap& now;
+    WriteUnderWay* outer;
+};
+
 // Puts what changed from `before` to `now` into the settings file `path`:
 // under the writers' lock, on what the file holds by then (read through
 // its check), in a new file that then takes the file's name. The toolkit
@@ -462,9 +479,14 @@ bool sameAsMeant(const QVariantMap& meant, const QVariantMap& read)
 // Nothing when written; why not otherwise.
 std::optional<FileRefusal> writeChanges(const QString& path, const QVariantMap& before, const QVariantMap& now)
 {
+    const WriteUnderWay underWay(path, before, now);
     const WritersLock lock(path);
-    if (lock.failed() != 0)
-        return notOpened(path, lock.failed());
+    if (lock.failed() != 0) {
+        FileRefusal refused = notOpened(path, lock.failed());
+        // the session manager's wait gave up, not the end's
+        refused.programGoesOn = lock.failed() == EWOULDBLOCK && !programEnds();
+        return refused;
+    }
     const Checked<QByteArray> held = readOwnFile(path);
     if (!held)
         return std::get<FileRefusal>(held.refusal());
@@ -659,30 +681,6 @@ std::optional<Refusal> Store::failure() const
     if (m_writeFailure)
         return Refusal(*m_writeFailure);
     return std::nullopt;
-}
-
-void setRoot(const QString& folder)
-{
-    rootOverride() = folder;
-}
-
-QString root()
-{
-    if (!rootOverride().isEmpty())
-        return rootOverride();
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(QStringLiteral("ORVELIN"));
-}
-
-QString dataFolder()
-{
-    if (!dataOverride().isEmpty())
-        return dataOverride();
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("ORVELIN/Kolvara"));
-}
-
-void setDataFolder(const QString& folder)
-{
-    dataOverride() = folder;
 }
 
 Store kolvara()
@@ -918,7 +916,13 @@ namespace {
 // system's reason.
 QString systemFailureMessage(const FileRefusal& refusal)
 {
-    // only the session's end gives up waiting for the writers' lock
+    // only the session manager and the end give up waiting for the writers' lock
+    if (refusal.systemError == EWOULDBLOCK && refusal.programGoesOn)
+        return QStringLiteral("Iestatījumi failā %1 netika saglabāti, kad darbvirsmas sesija lika tos saglabāt: to "
+                              "šobrīd raksta cita jūsu Kolvara, kas to neatlaiž (varbūt tā ir apturēta), un sesija "
+                              "ilgāk negaida. Fails palika, kāds tas bija; programma tos mēģinās saglabāt vēlreiz, kad "
+                              "logi tiks aizvērti vai programma beigs darbu.")
+            .arg(refusal.file);
     if (refusal.systemError == EWOULDBLOCK)
         return QStringLiteral("Iestatījumi failā %1 netika saglabāti: to šobrīd raksta cita jūsu Kolvara, kas to "
                               "neatlaiž (varbūt tā ir apturēta), un programma beidz darbu, to negaidot. Fails palika, "
@@ -984,11 +988,17 @@ QString refusalMessage(const Refusal& refusal)
 QStringList ownFolders()
 {
     QStringList folders{root()};
-    if (!dataOverride().isEmpty())
-        return folders << dataOverride();
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString org = QDir(base).filePath(QStringLiteral("ORVELIN"));
-    return folders << org << dataFolder();
+    // the folders the program made between the user's data location and
+    // the data folder, when it lies there
+    const QString data = QDir::cleanPath(dataFolder());
+    const QString base = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    if (data.startsWith(base + u'/')) {
+        QString folder = base;
+        for (const QString& part : data.mid(base.size() + 1).split(u'/', Qt::SkipEmptyParts))
+            folders << (folder = QDir(folder).filePath(part));
+        return folders;
+    }
+    return folders << data;
 }
 
 std::optional<FolderRefusal> closeOwnFolder(const QString& folder)
@@ -1338,6 +1348,10 @@ void logRefusal(const Refusal& refusal)
     }
     if (!g_teller || g_callersTelling > 0 || told.contains(refusedName(refusal)))
         return;
+    // left for now at the session manager's request: the windows write it
+    // again, and a save of the day that waits for the lock says so itself
+    if (const auto* file = std::get_if<FileRefusal>(&refusal); file && file->programGoesOn)
+        return;
     told.insert(refusedName(refusal));
     g_teller(text + QStringLiteral("\nKamēr tas nav novērsts, tas, ko maināt logos (aiļu platumi, kārtošana, pēdējās "
                                    "izvēles), netiek saglabāts, un logi var rādīt sākotnējos iestatījumus."));
@@ -1353,14 +1367,28 @@ void setRefusalTeller(std::function<void(const QString& text)> teller)
     g_teller = std::move(teller);
 }
 
-BoundedLockWaits::BoundedLockWaits()
+BoundedLockWaits::BoundedLockWaits(For what)
+    : m_for(what)
 {
-    ++g_endsUnderWay;
+    ++(m_for == For::End ? g_endsUnderWay : g_sessionSavesUnderWay);
 }
 
 BoundedLockWaits::~BoundedLockWaits()
 {
-    --g_endsUnderWay;
+    --(m_for == For::End ? g_endsUnderWay : g_sessionSavesUnderWay);
+}
+
+void FinishWritesUnderWay()
+{
+    // each once, the oldest first: a later one's values go over an earlier one's
+    QList<const WriteUnderWay*> writes;
+    for (const WriteUnderWay* w = t_underWay; w; w = w->outer)
+        writes.prepend(w);
+    t_underWay = nullptr;
+    const BoundedLockWaits bounded;
+    for (const WriteUnderWay* w : writes)
+        if (const std::optional<FileRefusal> failed = writeChanges(w->path, w->before, w->now))
+            logRefusal(*failed);
 }
 
 void setEndBegun(bool (*begun)())

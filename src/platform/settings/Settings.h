@@ -18,13 +18,12 @@ class QFile;
 
 namespace kv::settings {
 
-// Folder that holds the settings files; tests point it at a temporary folder.
-void setRoot(const QString& folder);
+// The folder that holds the settings files (~/.config/ORVELIN).
 QString root();
 
-// The folder for the user's own data (the default database lives there).
+// The folder for the user's own data, the default database among it
+// (~/.local/share/ORVELIN/Kolvara).
 QString dataFolder();
-void setDataFolder(const QString& folder);
 
 // A folder of the program's own that it will not use: nothing is read from
 // it and nothing written into it.
@@ -60,6 +59,10 @@ struct FileRefusal {
     QString systemReason; // the system's words, where it gave any
     QString owner;        // whose it is, when another user's
     int systemError = 0;  // the system's error number behind systemReason, where it gave one
+    // Another program's lock on a settings file not had (EWOULDBLOCK) when
+    // the desktop's session manager asked for the windows' settings, not at
+    // the program's end: the program may go on after it.
+    bool programGoesOn = false;
 };
 
 using Refusal = std::variant<FolderRefusal, FileRefusal>;
@@ -100,17 +103,35 @@ public:
 // program's end nobody waits for the program: while a BoundedLockWaits lives
 // (the desktop's session manager asking the windows' settings, the user
 // ending work, the display gone) and once the end has begun for good
-// (setEndBegun: an end signal, the windows' loop left), the waits for that
-// lock, the one under way included, last 5 seconds at most in all; then each
-// file waited for is left as it stands, and that is logged. The ends have
-// those seconds again once a write of the day has had the lock.
+// (setEndBegun: an end signal, the windows' loop left, the session's end),
+// the waits for that lock, the one under way included, last 5 seconds at
+// most in all; then each file waited for is left as it stands, and that is
+// logged: as left at the end, or, when the session manager asked for the
+// settings and the end has not begun, as left for now (the program may go
+// on, and its windows write them again). The ends have those seconds again
+// once a write of the day has had the lock.
 class BoundedLockWaits {
 public:
-    BoundedLockWaits();
+    enum class For {
+        End,         // the program ends
+        SessionSave, // the session manager asks for the settings: a checkpoint, or the save before its end
+    };
+    explicit BoundedLockWaits(For what = For::End);
     ~BoundedLockWaits();
     BoundedLockWaits(const BoundedLockWaits&) = delete;
     BoundedLockWaits& operator=(const BoundedLockWaits&) = delete;
+
+private:
+    For m_for;
 };
+
+// A write of the day that waits for another program's lock when the process
+// ends from within that wait (the toolkit's exit() from the event loop the
+// wait's box runs, as when the display goes away) is never finished where it
+// began: it is written here within the end's bound, or its file is left as
+// it stands and that is logged, as at every end. Called at that exit, before
+// the windows' settings are written.
+void FinishWritesUnderWay();
 
 // Whether the program's end has begun for good, asked by every wait for
 // another program's lock (one under way too). Set by the program's entry;
@@ -310,8 +331,8 @@ Checked<QString> privateTempFolder();
 // The folders the program makes for itself, from the outermost: the
 // settings folder, and the data folder with each folder between the user's
 // data location and it (~/.config/ORVELIN, ~/.local/share/ORVELIN,
-// ~/.local/share/ORVELIN/Kolvara). Where a test points root() or
-// dataFolder() elsewhere, just that folder.
+// ~/.local/share/ORVELIN/Kolvara); a data folder elsewhere (as a test
+// points it) alone.
 QStringList ownFolders();
 
 // Makes `folder`, when it is there, the user's alone (0700, through the

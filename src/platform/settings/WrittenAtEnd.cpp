@@ -22,14 +22,17 @@ QList<WrittenAtEnd*>& living()
 // The toolkit ends the process with exit() from within its event loop when
 // its display goes away (a logout that ends the X server), and nothing of
 // the program's own end runs then. Its windows are all still there, and what
-// they keep is written at that exit, without the display. Not after main()
-// has returned: the application object, and the windows, are gone then.
+// they keep is written at that exit, without the display, after a save of
+// the day that was waiting for another program's lock meanwhile (in the
+// loop of its box). Not after main() has returned: the application object,
+// and the windows, are gone then.
 void writeAtExit()
 {
     if (!QCoreApplication::instance())
         return;
     // the session is ending: nobody waits for the program
     const BoundedLockWaits bounded;
+    FinishWritesUnderWay();
     WriteLivingWindowsSettings();
 }
 

@@ -5,6 +5,7 @@
 #include "affairs/printouts/PrintoutCommon.h"
 #include "platform/codepage/Cp1257.h"
 #include "platform/settings/Settings.h"
+#include "support/ProgramSeams.h"
 #include "support/QStringPrinting.h"
 #include "support/RefusedWrites.h"
 #include "support/TestSupport.h"
@@ -55,7 +56,7 @@ TEST_F(SideFile, IsWrittenOnlyIntoADataFolderOfTheUsersOwn)
             ASSERT_TRUE(QDir().mkpath(QFileInfo(c.link).path()));
             ASSERT_TRUE(QFile::link(theirs, c.link));
         }
-        kv::settings::setDataFolder(c.dataOverride);
+        kv::test::setDataFolder(c.dataOverride);
         prompts.messages.clear();
 
         const bool written = kv::affairs::WriteSideFile("IndividStudPlans.csv", rows);
@@ -128,7 +129,7 @@ TEST_F(SideFile, AWriteTheSystemRefusesIsToldInTheBoxByItsReason)
     kv::test::eachRefusedWrite(
         tempPath("dati"), name,
         [&](kv::test::RefusedWriteStage& stage) {
-            kv::settings::setDataFolder(stage.folder());
+            kv::test::setDataFolder(stage.folder());
             prompts.messages.clear();
         },
         [&](kv::test::RefusedWriteStage&) {

@@ -19,6 +19,7 @@
 #include "platform/prompts/Prompts.h"
 #include "platform/settings/Settings.h"
 #include "support/FileSizeLimit.h"
+#include "support/ProgramSeams.h"
 
 #include <QApplication>
 #include <QDir>
@@ -110,7 +111,7 @@ int main(int argc, char** argv)
     }
     QCoreApplication::setOrganizationName(QStringLiteral("ORVELIN"));
     QCoreApplication::setApplicationName(QStringLiteral("Kolvara"));
-    kv::settings::setRoot(QString::fromLocal8Bit(argv[1]));
+    kv::test::setSettingsRoot(QString::fromLocal8Bit(argv[1]));
     kv::app::InstallRefusalNotices();
 
     QWidget* main = shownWindow(QStringLiteral("main"), nullptr, {100, 100});

@@ -2,6 +2,7 @@
 // message that follows is answered with Enter, however long it stays up.
 #include "core/ui/Progress.h"
 #include "platform/prompts/Prompts.h"
+#include "support/ProgramSeams.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -56,8 +57,8 @@ bool resultAnsweredWithEnter(QWidget* window, int after, bool* progressSeen)
 }
 
 struct ShowDelay {
-    explicit ShowDelay(int ms) { kv::ui::DialogProgress::setShowDelayForTests(ms); }
-    ~ShowDelay() { kv::ui::DialogProgress::setShowDelayForTests(500); }
+    explicit ShowDelay(int ms) { kv::test::setProgressShowDelay(ms); }
+    ~ShowDelay() { kv::test::setProgressShowDelay({}); }
 };
 
 // Quick work never showed the progress; the result stays up longer than

@@ -6,6 +6,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/settings/WorkFolder.h"
 #include "support/OtherUser.h"
+#include "support/ProgramSeams.h"
 #include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
 
@@ -136,7 +137,7 @@ TEST(LeftWork, WhatAKilledProgramLeftGoesAtTheNextOpenWhatALivingOneHoldsStays)
     const QString folder = dir.filePath(QStringLiteral("ORVELIN"));
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), programUser(), programUser()), 0);
-    setRoot(folder);
+    kv::test::setSettingsRoot(folder);
     const QString file = QDir(folder).filePath(QStringLiteral("Kolvara.ini"));
 
     // the settings written once by a program that ended as it should
@@ -243,7 +244,7 @@ TEST(LeftWork, WhatAKilledProgramLeftGoesAtTheNextOpenWhatALivingOneHoldsStays)
     EXPECT_EQ(kept.value(QStringLiteral("GridSetup/Dzivs")).toString(), QStringLiteral("dzīvs"));
     EXPECT_EQ(kept.value(QStringLiteral("Password/LastUser")).toString(), QStringLiteral("ANNA"));
     EXPECT_FALSE(kept.contains(QStringLiteral("GridSetup/Nogalinats0")));
-    setRoot({});
+    kv::test::setSettingsRoot({});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // read from it and nothing written into it.
 #include "platform/settings/ProtectedText.h"
 #include "platform/settings/Settings.h"
+#include "support/ProgramSeams.h"
 #include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
 
@@ -69,11 +70,11 @@ const SettingsFile kFiles[] = {
 QString sealedWith(const QByteArray& key, const QString& folder)
 {
     const QString before = root();
-    setRoot(folder);
+    kv::test::setSettingsRoot(folder);
     EXPECT_TRUE(makePrivateFolder(folder));
     EXPECT_TRUE(writePrivateFile(secretKeyFile(), key));
     const std::optional<QString> sealed = ProtectText(QStringLiteral("viņu noslēpums"));
-    setRoot(before);
+    kv::test::setSettingsRoot(before);
     return sealed.value_or(QString());
 }
 
@@ -142,7 +143,7 @@ TEST_F(OwnFiles, EachSettingsFileAndTheKeyIsUsedOnlyAsTheUsersOwnFileWithOneName
                 continue; // another user's file is made by root only
             const QString folder = dir.filePath(QStringLiteral("mana%1").arg(round));
             const QString theirs = dir.filePath(QStringLiteral("vinu%1").arg(round++));
-            setRoot(folder);
+            kv::test::setSettingsRoot(folder);
             ASSERT_TRUE(makePrivateFolder(folder));
             ASSERT_TRUE(QDir().mkpath(theirs));
             const QString path = QDir(folder).filePath(QLatin1String(file.name));
@@ -202,7 +203,7 @@ TEST_F(OwnFiles, NothingIsReadFromARefusedSettingsFolderNorAKeyMadeInIt)
     for (const SettingsFile& file : kFiles)
         writeFile(QDir(theirs).filePath(QLatin1String(file.name)), file.theirs, 0600); // as if the user's own
     ASSERT_TRUE(QFile::link(theirs, dir.filePath(QStringLiteral("ORVELIN"))));
-    setRoot(dir.filePath(QStringLiteral("ORVELIN")));
+    kv::test::setSettingsRoot(dir.filePath(QStringLiteral("ORVELIN")));
     const QMap<QString, QByteArray> before = contentsOf(theirs);
 
     const auto credentials = databaseCredentials();
@@ -347,7 +348,7 @@ TEST_F(OwnFiles, AFileOthersMayReadIsMadeTheUsersAloneByAReadAlone)
     int round = 0;
     for (const auto& c : reads) {
         SCOPED_TRACE(c.file);
-        setRoot(tempPath(QStringLiteral("iestatijumi%1").arg(round++)));
+        kv::test::setSettingsRoot(tempPath(QStringLiteral("iestatijumi%1").arg(round++)));
         ASSERT_TRUE(makePrivateFolder(root()));
         const QString path = QDir(root()).filePath(QLatin1String(c.file));
         std::function<QString()> read = c.read;
@@ -444,7 +445,7 @@ TEST_F(OwnFiles, AValueReachedThroughARefusalThrowsTheRefusal)
     const QString data = dir.filePath(QStringLiteral("dati"));
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("vinu"))));
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("vinu")), data));
-    setDataFolder(data);
+    kv::test::setDataFolder(data);
     const Checked<QString> folder = ownDataFolder();
     ASSERT_FALSE(folder);
     try {
@@ -455,7 +456,7 @@ TEST_F(OwnFiles, AValueReachedThroughARefusalThrowsTheRefusal)
         EXPECT_EQ(e.refusal().reason, FolderRefusal::Reason::Link);
     }
 
-    setDataFolder(tempPath(QStringLiteral("dati")));
+    kv::test::setDataFolder(tempPath(QStringLiteral("dati")));
     const Checked<QString> own = ownDataFolder();
     ASSERT_TRUE(own);
     EXPECT_EQ(*own, tempPath(QStringLiteral("dati")));

@@ -1,5 +1,6 @@
 #include "platform/settings/Settings.h"
 #include "support/OtherUser.h"
+#include "support/ProgramSeams.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -167,7 +168,7 @@ TEST_F(PrivateTempFolderTest, TheStandInIsMadeOnlyInADataFolderOfTheUsersOwn)
             ASSERT_TRUE(QDir().mkpath(QFileInfo(c.link).path()));
             ASSERT_TRUE(QFile::link(theirs, c.link));
         }
-        kv::settings::setDataFolder(c.dataOverride);
+        kv::test::setDataFolder(c.dataOverride);
 
         const kv::settings::Checked<QString> folder = kv::settings::privateTempFolder();
         ASSERT_FALSE(folder) << folder->toStdString();
@@ -282,7 +283,7 @@ TEST_F(OwnFolder, ASettingsFolderThatIsALinkIsNeitherReadNorWritten)
     list.write("[Bazes]\nCITA=/viniem/STUDENTS.FDB\n");
     list.close();
     ASSERT_TRUE(QFile::link(theirs, dir.filePath("ORVELIN")));
-    kv::settings::setRoot(dir.filePath("ORVELIN"));
+    kv::test::setSettingsRoot(dir.filePath("ORVELIN"));
 
     {
         // no store: the refusal in its place

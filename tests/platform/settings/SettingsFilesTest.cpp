@@ -3,6 +3,7 @@
 // first time at once all seal with the one key that stays.
 #include "platform/settings/ProtectedText.h"
 #include "platform/settings/Settings.h"
+#include "support/ProgramSeams.h"
 #include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
 
@@ -44,7 +45,7 @@ TEST(SettingsFiles, AreTheOwnersAloneWhateverTheMask)
             ASSERT_EQ(::chmod(QFile::encodeName(old.fileName()).constData(), 0644), 0);
             ASSERT_EQ(kv::test::FileMode(folder), 0777);
         }
-        setRoot(folder);
+        kv::test::setSettingsRoot(folder);
         kolvara()->setValue(QStringLiteral("Password/LastUser"), QStringLiteral("ANNA"));
         kaltep()->setValue(QStringLiteral("Kaltep/Katalogs"), QStringLiteral("/dati/KALTEP.FDB"));
         international()->setValue(QStringLiteral("sShortDate"), QStringLiteral("dd.MM.yyyy"));
@@ -62,7 +63,7 @@ TEST(SettingsFiles, AreTheOwnersAloneWhateverTheMask)
             EXPECT_EQ(kolvara()->value(QStringLiteral("Bazes/Koledza")).toString(), QStringLiteral("/dati/STUDENTS.FDB"));
         }
     }
-    setRoot({});
+    kv::test::setSettingsRoot({});
 }
 
 // Eight programs (real processes) seal a password each with an installation
@@ -77,7 +78,7 @@ TEST(InstallationKey, FirstUsesAtOnceAllSealWithTheKeyThatStays)
     constexpr int kRounds = 20;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
-        setRoot(dir.filePath(QStringLiteral("kārta%1").arg(round)));
+        kv::test::setSettingsRoot(dir.filePath(QStringLiteral("kārta%1").arg(round)));
         int start[2];
         ASSERT_EQ(::pipe(start), 0);
         std::vector<pid_t> programs;
@@ -119,7 +120,7 @@ TEST(InstallationKey, FirstUsesAtOnceAllSealWithTheKeyThatStays)
         EXPECT_EQ(kv::test::FileMode(secretKeyFile()), 0600);
         EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("KolvaraSecret.key")});
     }
-    setRoot({});
+    kv::test::setSettingsRoot({});
 }
 
 // A first use of the key killed half-way leaves its unfinished file beside
@@ -135,7 +136,7 @@ TEST(InstallationKey, WhatKilledFirstUsesLeftIsRemovedByTheNextUse)
                                 QStringLiteral(".KolvaraSecret.key.kvtmp")};
     for (const bool keyMade : {true, false}) {
         SCOPED_TRACE(keyMade ? "killed after the key took its name" : "killed before");
-        setRoot(dir.filePath(keyMade ? QStringLiteral("ar") : QStringLiteral("bez")));
+        kv::test::setSettingsRoot(dir.filePath(keyMade ? QStringLiteral("ar") : QStringLiteral("bez")));
         ASSERT_TRUE(makePrivateFolder(root()));
         std::optional<QString> sealed;
         if (keyMade)
@@ -155,7 +156,7 @@ TEST(InstallationKey, WhatKilledFirstUsesLeftIsRemovedByTheNextUse)
         EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
         EXPECT_EQ(UnprotectText(sealed.value_or(QString())).text, QStringLiteral("parole"));
     }
-    setRoot({});
+    kv::test::setSettingsRoot({});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/OtherUser.h"
+#include "support/ProgramSeams.h"
 #include "support/QStringPrinting.h"
 #include "support/SmallDisk.h"
 #include "support/TestSupport.h"
@@ -82,7 +83,7 @@ TEST_F(WholeSettings, ASettingsFileOnAFillingDiskIsWholeOrAsItStood)
             kv::test::SmallDisk disk(folder, 64 * 1024, 0700, uid, uid);
             if (!disk.isMounted())
                 GTEST_SKIP() << "mounting a small disk needs root";
-            setRoot(folder);
+            kv::test::setSettingsRoot(folder);
             const QString file = QDir(folder).filePath(QStringLiteral("Kolvara.ini"));
             int whole = 0;
             int unchanged = 0;
@@ -141,7 +142,7 @@ TEST_F(WholeSettings, ASettingsFileOnAFillingDiskIsWholeOrAsItStood)
                       QStringList{QStringLiteral("Kolvara.ini")});
         }
     }
-    setRoot({});
+    kv::test::setSettingsRoot({});
 }
 
 // Settings just under a limit on file sizes (`ulimit -f 8`, `64`, `1024`),

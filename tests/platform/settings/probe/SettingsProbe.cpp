@@ -9,6 +9,7 @@
 // disk's input-output error; 2: the store refused when opened; 3: refused
 // for another reason (printed); 4: a usage error.
 #include "platform/settings/Settings.h"
+#include "support/ProgramSeams.h"
 
 #include <QCoreApplication>
 
@@ -24,7 +25,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: kv_settings_probe FOLDER\n");
         return 4;
     }
-    kv::settings::setRoot(args[1]);
+    kv::test::setSettingsRoot(args[1]);
     kv::settings::Store s = kv::settings::kolvara();
     if (!s)
         return 2;
