@@ -22,16 +22,31 @@
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 
 namespace {
 
+// The frame the window manager put round `w`, and the window inside it, as
+// the window's own handle knows them. The widget keeps the frame it knew as
+// it was shown: on a loaded machine the window manager's frame comes after
+// that, and the widget went on giving the window's own rectangle as its
+// frame, a decorated window taken for one without a title bar.
+QRect frameOf(QWidget* w)
+{
+    return w->windowHandle()->frameGeometry();
+}
+QRect insideOf(QWidget* w)
+{
+    return w->windowHandle()->geometry();
+}
+
 // The window manager's title bar of `w`, as the screen shows it.
 QImage titleBar(QWidget* w)
 {
-    const QRect frame = w->frameGeometry();
-    const int height = w->geometry().top() - frame.top();
+    const QRect frame = frameOf(w);
+    const int height = insideOf(w).top() - frame.top();
     return w->screen()->grabWindow(0, frame.left(), frame.top(), frame.width(), height).toImage();
 }
 
@@ -83,14 +98,14 @@ bool shownDecorated(QWidget* w)
         const QDeadlineTimer again(qMin<qint64>(wait, bound.remainingTime()));
         while (!again.hasExpired()) {
             QTest::qWait(100);
-            if (w->isActiveWindow() && w->frameGeometry().top() < w->geometry().top())
+            if (w->isActiveWindow() && frameOf(w).top() < insideOf(w).top())
                 return true;
         }
         w->hide();
         QTest::qWait(100);
     }
-    const QRect frame = w->frameGeometry();
-    const QRect inner = w->geometry();
+    const QRect frame = frameOf(w);
+    const QRect inner = insideOf(w);
     std::fprintf(stderr, "\"%s\": active %d, frame %d,%d %dx%d, window %d,%d %dx%d\n",
                  qUtf8Printable(w->windowTitle()), int(w->isActiveWindow()), frame.x(), frame.y(), frame.width(),
                  frame.height(), inner.x(), inner.y(), inner.width(), inner.height());
