@@ -181,10 +181,14 @@ kv::test::RunResult follow(const Account& who, gid_t group, const QString& dir, 
 // anybody: for the user's own folder or file, closing it to the others
 // named (chmod go-w, or the ACL's entry for the user it lets write taken
 // away), and done so, the database opens (a file, told that what others
-// wrote into it meanwhile stays); for another user's file in a
-// folder everybody may write in (as /tmp), another user's folder or a
-// folder everybody may write in higher up that is not the user's, the
-// database moved to the user's own folder. Never anything done to the
+// wrote into it meanwhile stays); for another user's file (in a folder
+// everybody may write in, as /tmp, or in the user's own; root's that its
+// group may write, as the earlier setup of a group left it), its owner or
+// the administrator putting it in the user's folder, told that what its
+// owner or whoever else may write it put into it stays there and runs as
+// the user; for another user's folder or a folder everybody may write in
+// higher up that is not the user's, the database moved to the user's own
+// folder. Never anything done to the
 // place for the group (chown root, chmod 3770, the sticky bit). A folder
 // only others (not its group) may write in (0757) is refused as well. And
 // the server is named for a database several users share. As a clerk.
@@ -200,47 +204,66 @@ TEST(LocalDatabasePath, WhatHelpsFitsThePlaceAndTakesNothingFromAnybody)
     const gid_t office = people.group;
     const QString moved = QStringLiteral("Pārvietojiet datu bāzi uz savu mapi, kuras ceļā %1 nav");
     const QString notOwn = QStringLiteral("Kolvara atver tikai jūsu pašu datu bāzes failu. Ja šī datu bāze ir jūsu, lai "
-                                          "tās īpašnieks (kvcits) vai datora administrators to novieto jūsu mapē kā "
+                                          "tās īpašnieks (%1) vai datora administrators to novieto jūsu mapē kā "
                                           "jūsu failu.");
+    // taken as the user's own, another's file keeps what was put into it,
+    // which then runs as the user
+    const QString keeps = QStringLiteral("Tas, ko tajā ielicis tās īpašnieks (%1)%2, tur paliek arī jūsu mapē: pieņemiet "
+                                         "to kā savu tikai tad, ja zināt, ka tā nav noticis.");
+    const QString alsoOthers = QStringLiteral(" vai kāds cits, kas tajā drīkst rakstīt");
+    struct FileOf {
+        uid_t uid;
+        gid_t gid;
+        mode_t mode;
+    };
+    const FileOf own{clerkId, clerkId, 0600};
+    const FileOf others{otherId, otherId, 0644};
     const struct {
         const char* what;
         QString database;      // in the test's folder
+        FileOf file;           // whose the database is, and its mode
         QString told;          // the line after the headline; %1 the test's folder
         QStringList help;      // lines of what helps; %1 the test's folder
         bool followed = false; // done as said, the database opens
     } cases[] = {
         {"another user's file in a folder everybody may write in, with the sticky bit (as /tmp)",
-         QStringLiteral("kopiga/CITA.FDB"),
+         QStringLiteral("kopiga/CITA.FDB"), others,
          QStringLiteral("%1/kopiga/CITA.FDB pieder lietotājam kvcits, un mapē %1/kopiga drīkst rakstīt arī citi: kvcits to "
                         "var pārdēvēt un tā vietā ielikt citu failu vai saiti."),
-         {notOwn}},
-        {"another user's file in the user's own folder", QStringLiteral("sava/CITA.FDB"),
-         QStringLiteral("Datu bāzes fails %1/sava/CITA.FDB pieder lietotājam kvcits: tajā drīkst rakstīt kvcits."), {notOwn}},
-        {"another user's folder", QStringLiteral("cita-mape/DB.FDB"),
+         {notOwn.arg(QStringLiteral("kvcits")), keeps.arg(QStringLiteral("kvcits"), QString())}},
+        {"another user's file in the user's own folder", QStringLiteral("sava/CITA.FDB"), others,
+         QStringLiteral("Datu bāzes fails %1/sava/CITA.FDB pieder lietotājam kvcits: tajā drīkst rakstīt kvcits."),
+         {notOwn.arg(QStringLiteral("kvcits")), keeps.arg(QStringLiteral("kvcits"), QString())}},
+        {"root's file its group may write, as the earlier setup of a group left it", QStringLiteral("sava/ROOTA.FDB"),
+         FileOf{0, office, 0660},
+         QStringLiteral("Datu bāzes fails %1/sava/ROOTA.FDB pieder lietotājam root: tajā drīkst rakstīt root un grupas "
+                        "kvbirojs dalībnieki."),
+         {notOwn.arg(QStringLiteral("root")), keeps.arg(QStringLiteral("root"), alsoOthers)}},
+        {"another user's folder", QStringLiteral("cita-mape/DB.FDB"), own,
          QStringLiteral("Mape %1/cita-mape pieder lietotājam kvcits: tas tajā var pārdēvēt failus un to vietā ielikt citus."),
          {moved.arg(QStringLiteral("%1/cita-mape"))}},
-        {"a folder everybody may write in higher up, another user's", QStringLiteral("visiem/sava/DB.FDB"),
+        {"a folder everybody may write in higher up, another user's", QStringLiteral("visiem/sava/DB.FDB"), own,
          QStringLiteral("Mapē %1/visiem drīkst rakstīt visi datora lietotāji, un tai nav t bita (sticky): katrs no "
                         "viņiem tajā var pārdēvēt failus un to vietā ielikt citus."),
          {moved.arg(QStringLiteral("%1/visiem"))}},
-        {"the user's own folder everybody may write in higher up", QStringLiteral("sava-visiem/sava/DB.FDB"),
+        {"the user's own folder everybody may write in higher up", QStringLiteral("sava-visiem/sava/DB.FDB"), own,
          QStringLiteral("Mapē %1/sava-visiem drīkst rakstīt visi datora lietotāji, un tai nav t bita (sticky): katrs no "
                         "viņiem tajā var pārdēvēt failus un to vietā ielikt citus."),
          {QStringLiteral("  chmod go-w %1/sava-visiem")}, true},
-        {"the user's own folder only others (not its group) may write in (0757)", QStringLiteral("citiem/DB.FDB"),
+        {"the user's own folder only others (not its group) may write in (0757)", QStringLiteral("citiem/DB.FDB"), own,
          QStringLiteral("Mapē %1/citiem drīkst rakstīt visi datora lietotāji, un tai nav t bita (sticky): katrs no "
                         "viņiem tajā var pārdēvēt failus un to vietā ielikt citus."),
          {QStringLiteral("  chmod go-w %1/citiem")}, true},
-        {"the user's own folder its group may write in", QStringLiteral("grupas/DB.FDB"),
+        {"the user's own folder its group may write in", QStringLiteral("grupas/DB.FDB"), own,
          QStringLiteral("Mapē %1/grupas drīkst rakstīt arī grupas kvbirojs dalībnieki, un tai nav t bita (sticky): katrs "
                         "no viņiem tajā var pārdēvēt failus un to vietā ielikt citus."),
          {QStringLiteral("  chmod go-w %1/grupas")}, true},
-        {"the user's own file its group may write", QStringLiteral("sava/GRUPAS.FDB"),
+        {"the user's own file its group may write", QStringLiteral("sava/GRUPAS.FDB"), FileOf{clerkId, office, 0660},
          QStringLiteral("Datu bāzes failā %1/sava/GRUPAS.FDB drīkst rakstīt arī grupas kvbirojs dalībnieki."),
          {QStringLiteral("  chmod go-w %1/sava/GRUPAS.FDB"),
           QStringLiteral("Ja citi tajā jau ir rakstījuši, tas, ko viņi tajā ielikuši, tur paliek")},
          true},
-        {"the user's own folder an ACL lets another user write in", QStringLiteral("acl/DB.FDB"),
+        {"the user's own folder an ACL lets another user write in", QStringLiteral("acl/DB.FDB"), own,
          QStringLiteral("Mapē %1/acl drīkst rakstīt arī lietotājs kvcits (to atļauj ACL), un tai nav t bita (sticky): "
                         "katrs no viņiem tajā var pārdēvēt failus un to vietā ielikt citus."),
          {QStringLiteral("  setfacl -x u:kvcits %1/acl")}, true},
@@ -270,10 +293,7 @@ TEST(LocalDatabasePath, WhatHelpsFitsThePlaceAndTakesNothingFromAnybody)
         ASSERT_EQ(acl.exitCode, 0) << "no ACL set (the package acl, scripts/install-deps): " << acl.said.toStdString();
         const QString database = at + u'/' + c.database;
         ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), database));
-        const bool others = c.database.contains(QStringLiteral("CITA"));
-        const bool groups = c.database.contains(QStringLiteral("GRUPAS"));
-        ASSERT_TRUE(setOwner(database, others ? otherId : clerkId, groups ? office : others ? otherId : clerkId,
-                             groups ? 0660 : others ? 0644 : 0600));
+        ASSERT_TRUE(setOwner(database, c.file.uid, c.file.gid, c.file.mode));
         const QByteArray before = kv::test::fileBytes(database);
 
         kv::test::FolderWatch opens(QFileInfo(database).absolutePath(), IN_OPEN);

@@ -425,11 +425,19 @@ QString pathRefusalMessage(const QString& database, const PathRefusal& refusal)
     QString help;
     if (refusal.own)
         help = closing(refusal.place, refusal.writers);
-    else if (theFile)
+    else if (theFile) {
         help = QStringLiteral("Kolvara atver tikai jūsu pašu datu bāzes failu. Ja šī datu bāze ir jūsu, lai tās "
                               "īpašnieks (%1) vai datora administrators to novieto jūsu mapē kā jūsu failu.\n")
                    .arg(refusal.owner);
-    else
+        // moved, the file keeps what its owner and its other writers put
+        // into it, which then runs as the user: only root's that nobody
+        // else may write holds nothing but what root put there
+        const bool othersWrote = refusal.writers.any();
+        if (refusal.owner != kv::settings::userNameOf(0) || othersWrote)
+            help += QStringLiteral("Tas, ko tajā ielicis tās īpašnieks (%1)%2, tur paliek arī jūsu mapē: pieņemiet to kā "
+                                   "savu tikai tad, ja zināt, ka tā nav noticis.\n")
+                        .arg(refusal.owner, othersWrote ? QStringLiteral(" vai kāds cits, kas tajā drīkst rakstīt") : QString());
+    } else
         help = QStringLiteral("Pārvietojiet datu bāzi uz savu mapi, kuras ceļā %1 nav (piemēram, savā mājas mapē).\n")
                    .arg(refusal.place);
     // closing a file keeps what others may have written into it meanwhile
