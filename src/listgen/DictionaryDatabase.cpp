@@ -57,7 +57,7 @@ void OpenDictionaryDatabase(kv::db::Connection& connection, const QString& name,
             }
             asked = QDir(folder).filePath(QStringLiteral("KALTEP.FDB"));
         }
-        file = kv::db::walkedDatabaseFile(asked);
+        file = kv::db::walkedDatabaseFile(asked, nullptr, kv::db::Holds::OnlyWhatTheProgramMakes);
     }
     // A link under the name, a file with another name too or no plain file
     // is refused wherever it stands, before anything opens it. Whoever may

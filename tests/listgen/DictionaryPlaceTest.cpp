@@ -5,6 +5,7 @@
 // ordinary one.
 #include "listgen/DictionaryDatabase.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Query.h"
 #include "support/FileBytes.h"
 #include "support/FolderWatch.h"
 #include "support/OtherUser.h"
@@ -92,6 +93,79 @@ TEST(DictionaryPlace, BesideADatabaseNamedThroughLinksTheyAreBesideTheFileTheNam
                 EXPECT_EQ(kv::test::workNamesBeside(x + QStringLiteral("/KALTEP.FDB")), QStringList());
             }
         }
+    }
+}
+
+// Dictionaries of the user's own that others may write (left so by hand, or
+// as the earlier setup of a group had them) hold nothing but what the
+// program puts into them: the refusal tells the user to remove them, not to
+// close them to the others, which would keep whatever another user put
+// into them. Removed as told, the list generator makes new ones of the
+// user's alone, without what was put into the old.
+TEST(DictionaryPlace, DictionariesOthersMayWriteAreToldToBeRemovedAndAreMadeAnew)
+{
+    QList<Account> users{{QStringLiteral("self"), ::getuid(), ::getgid()}};
+    if (::getuid() == 0) {
+        if (const auto other = kv::test::account("sync"))
+            users << *other;
+    }
+    const QString probe = kv::test::buildPath(QStringLiteral(KV_DICTIONARY_PROBE));
+    for (const Account& who : users) {
+        SCOPED_TRACE(who.uid == ::getuid() ? "the test's user" : "an ordinary user");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+        // the old dictionaries, with a table another user put into them
+        const QString made = dir.filePath(QStringLiteral("veca"));
+        ASSERT_TRUE(QDir().mkpath(made));
+        const QString madeMain = made + QStringLiteral("/KOLEDZA.FDB");
+        ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), madeMain));
+        {
+            kv::db::Connection c;
+            kv::listgen::OpenDictionaryDatabase(c, kv::listgen::DictionaryDatabaseName(madeMain, {}), {}, madeMain);
+            kv::db::UnitOfWork unit(c);
+            kv::db::Query::execute(unit.transaction(), QStringLiteral("CREATE TABLE KV_IELIKTA (A INTEGER)"));
+            unit.commit();
+            c.close();
+        }
+        const QString x = dir.filePath(QStringLiteral("x"));
+        ASSERT_TRUE(QDir().mkpath(x));
+        const QString main = x + QStringLiteral("/KOLEDZA.FDB");
+        const QString dictionaries = x + QStringLiteral("/KALTEP.FDB");
+        ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), main));
+        ASSERT_TRUE(QFile::copy(made + QStringLiteral("/KALTEP.FDB"), dictionaries));
+        for (const auto& [path, mode] : {std::pair{x, mode_t(0700)}, std::pair{main, mode_t(0600)}, std::pair{dictionaries, mode_t(0606)}}) {
+            ASSERT_TRUE(kv::test::chownAll(path, who.uid, who.gid));
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        }
+
+        const kv::test::RunResult refused = kv::test::runAs(who, who.gid, dir.path(), probe, {main});
+        EXPECT_EQ(refused.exitCode, 1) << refused.said.toStdString();
+        EXPECT_TRUE(refused.said.contains(QStringLiteral("Kolvara neatver datu bāzi %1 !!!\n"
+                                                         "Datu bāzes failā %1 drīkst rakstīt visi datora lietotāji.\n")
+                                              .arg(dictionaries)))
+            << refused.said.toStdString();
+        const QString remove = QStringLiteral("  rm %1\n").arg(dictionaries);
+        EXPECT_TRUE(refused.said.contains(remove)) << refused.said.toStdString();
+        EXPECT_FALSE(refused.said.contains(QStringLiteral("chmod"))) << refused.said.toStdString();
+        if (!refused.said.contains(remove))
+            continue;
+
+        const kv::test::RunResult removed =
+            kv::test::runAs(who, who.gid, dir.path(), QStringLiteral("/usr/bin/rm"), {dictionaries});
+        ASSERT_EQ(removed.exitCode, 0) << removed.said.toStdString();
+        const kv::test::RunResult again = kv::test::runAs(who, who.gid, dir.path(), probe, {main});
+        EXPECT_EQ(again.exitCode, 0) << again.said.toStdString();
+        EXPECT_EQ(ownerOf(dictionaries), (FileOwner{who.uid, who.gid, 0600}));
+        // what the new ones hold, read on a copy of the test's own
+        const QString look = made + QStringLiteral("/SKATS.FDB");
+        ASSERT_TRUE(QFile::copy(dictionaries, look));
+        kv::db::Connection c;
+        c.open(look);
+        kv::db::Transaction tr(c, kv::db::Transaction::Access::ReadOnly);
+        EXPECT_EQ(kv::db::Query::scalar(tr, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
+                                                           "'KV_IELIKTA'")).toInt(),
+                  0);
     }
 }
 

@@ -362,7 +362,7 @@ WalkedPath walkPath(const QString& path)
     return out;
 }
 
-QString pathRefusalMessage(const QString& database, const PathRefusal& refusal)
+QString pathRefusalMessage(const QString& database, const PathRefusal& refusal, Holds holds)
 {
     using Reason = PathRefusal::Reason;
     const QString headline = QStringLiteral("Kolvara neatver datu bāzi %1 !!!").arg(database);
@@ -423,9 +423,16 @@ QString pathRefusalMessage(const QString& database, const PathRefusal& refusal)
     // user's own: closing it to others takes nothing from anybody. Another
     // user's folder or file is left as it is, the database moved away.
     QString help;
-    if (refusal.own)
+    // what the program alone makes is made anew without what anybody else
+    // put into the file: closing it would keep that
+    const bool fileJudged = refusal.reason == Reason::FileOpenToOthers || refusal.reason == Reason::OthersFile;
+    if (holds == Holds::OnlyWhatTheProgramMakes && fileJudged) {
+        help = QStringLiteral("Tajā ir tikai tas, ko tajā ieliek programma, tāpēc palīdz, ja to izdzēšat; programma "
+                              "izveidos jaunu, kurā rakstīt varēsiet tikai jūs:\n  rm %1\n")
+                   .arg(refusal.place);
+    } else if (refusal.own) {
         help = closing(refusal.place, refusal.writers);
-    else if (theFile) {
+    } else if (theFile) {
         help = QStringLiteral("Kolvara atver tikai jūsu pašu datu bāzes failu. Ja šī datu bāze ir jūsu, lai tās "
                               "īpašnieks (%1) vai datora administrators to novieto jūsu mapē kā jūsu failu.\n")
                    .arg(refusal.owner);
@@ -437,11 +444,12 @@ QString pathRefusalMessage(const QString& database, const PathRefusal& refusal)
             help += QStringLiteral("Tas, ko tajā ielicis tās īpašnieks (%1)%2, tur paliek arī jūsu mapē: pieņemiet to kā "
                                    "savu tikai tad, ja zināt, ka tā nav noticis.\n")
                         .arg(refusal.owner, othersWrote ? QStringLiteral(" vai kāds cits, kas tajā drīkst rakstīt") : QString());
-    } else
+    } else {
         help = QStringLiteral("Pārvietojiet datu bāzi uz savu mapi, kuras ceļā %1 nav (piemēram, savā mājas mapē).\n")
                    .arg(refusal.place);
+    }
     // closing a file keeps what others may have written into it meanwhile
-    if (refusal.reason == Reason::FileOpenToOthers)
+    if (refusal.reason == Reason::FileOpenToOthers && holds == Holds::UsersData)
         help += QStringLiteral("Ja citi tajā jau ir rakstījuši, tas, ko viņi tajā ielikuši, tur paliek: atveriet to tikai "
                                "tad, ja zināt, ka tā nav noticis, vai lietojiet tās kopiju no laika, kad tajā rakstīt "
                                "varējāt tikai jūs.\n");
@@ -452,7 +460,7 @@ QString pathRefusalMessage(const QString& database, const PathRefusal& refusal)
     return headline + u'\n' + why + u'\n' + matters + help + server;
 }
 
-QString walkedDatabaseFile(const QString& database, bool* exists)
+QString walkedDatabaseFile(const QString& database, bool* exists, Holds holds)
 {
     const WalkedPath walked = walkPath(database);
     if (walked.refused) {
@@ -462,7 +470,7 @@ QString walkedDatabaseFile(const QString& database, bool* exists)
         if (why == PathRefusal::Reason::OthersFile || why == PathRefusal::Reason::FileOpenToOthers)
             if (const auto own = kv::settings::checkOwnDatabase(database))
                 throw Refused(kv::settings::refusalMessage(*own));
-        throw Refused(pathRefusalMessage(database, *walked.refused));
+        throw Refused(pathRefusalMessage(database, *walked.refused, holds));
     }
     if (exists)
         *exists = walked.exists;

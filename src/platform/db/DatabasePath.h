@@ -73,10 +73,15 @@ struct WalkedPath {
 // first place that fails is the refusal; nothing is opened.
 WalkedPath walkPath(const QString& path);
 
+// What a local database holds: the user's data, or nothing but what the
+// program makes in it where none stands (the list generator's
+// dictionaries), which removing the file takes from nobody.
+enum class Holds { UsersData, OnlyWhatTheProgramMakes };
+
 // What the user is told when the local database `database` (as given) is
 // not opened because of `refusal`: the place, who could put another file
 // there, why that matters, and what helps.
-QString pathRefusalMessage(const QString& database, const PathRefusal& refusal);
+QString pathRefusalMessage(const QString& database, const PathRefusal& refusal, Holds holds = Holds::UsersData);
 
 // What a local database's name leads to, for the engine and for everything
 // done with the file: walkPath(), refused as kv::db::Refused with
@@ -84,8 +89,8 @@ QString pathRefusalMessage(const QString& database, const PathRefusal& refusal);
 // user's alone with kv::settings::checkOwnDatabase()'s words, as the
 // program's own files there are told). `exists`, given, is set to whether
 // something stands there (a file to be made must not be, one to be opened
-// must).
-QString walkedDatabaseFile(const QString& database, bool* exists = nullptr);
+// must). `holds` says what helps when the file itself is refused.
+QString walkedDatabaseFile(const QString& database, bool* exists = nullptr, Holds holds = Holds::UsersData);
 
 // The folder of the file `database` leads to (walkPath(), which it passes)
 // when only the user may write in it: the user's own (root's for root) and
