@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <functional>
@@ -295,5 +297,43 @@ TEST_F(ServerCommands, ServerSetupSaysThatTheServerRefusedSysdbasPassword)
                                       .arg(server, c.from))) << said.toStdString();
         EXPECT_FALSE(said.contains(c.elsewhere)) << said.toStdString();
         EXPECT_FALSE(QFileInfo::exists(tempPath(QStringLiteral("STUDENTS.FDB"))));
+    }
+}
+
+// On the workstation itself, whose package server answers this machine
+// alone (RemoteBindAddress = localhost, as the package sets it), the login
+// list's entry scripts/server-setup prints at its end is localhost:/path,
+// given the database by its path alone or as localhost:/path: the
+// machine's host name may stand for another of its addresses (Debian's
+// 127.0.1.1), where that server answers nobody. The program's own steps,
+// which need that server, are stood in for by one that does nothing.
+TEST(ServerSetup, TheEntryForAServerThatAnswersThisMachineAloneIsLocalhost)
+{
+    QFile conf(QStringLiteral("/etc/firebird/3.0/firebird.conf"));
+    QString bind;
+    if (conf.open(QIODevice::ReadOnly)) {
+        const QRegularExpression setting(QStringLiteral("^\\s*RemoteBindAddress\\s*=\\s*(\\S*)"));
+        for (const QString& line : QString::fromUtf8(conf.readAll()).split(u'\n'))
+            if (const auto m = setting.match(line); m.hasMatch())
+                bind = m.captured(1);
+    }
+    if (bind != QLatin1String("localhost") && !bind.startsWith(QLatin1String("127.")))
+        GTEST_SKIP() << "the machine's Firebird server is not set to answer this machine alone";
+    const QString path = QStringLiteral("/var/lib/firebird/3.0/data/STUDENTS.FDB");
+    for (const QString& given : {path, QStringLiteral("localhost:") + path}) {
+        SCOPED_TRACE(given.toStdString());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KOLVARA"), QStringLiteral("/bin/true"));
+        env.insert(QStringLiteral("ISC_PASSWORD"), QStringLiteral("netiek-lietota"));
+        p.setProcessEnvironment(env);
+        p.start(kv::test::sourcePath(QStringLiteral("scripts/server-setup")), {given});
+        ASSERT_TRUE(kv::test::WaitStarted(p));
+        ASSERT_TRUE(kv::test::WaitFinished(p));
+        const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("Darbstaciju pieteikšanās sarakstā: localhost:%1\n").arg(path)))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("RemoteBindAddress"))) << said.toStdString();
     }
 }
