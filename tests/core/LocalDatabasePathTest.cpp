@@ -231,6 +231,11 @@ TEST(LocalDatabasePath, WhatHelpsFitsThePlaceAndTakesNothingFromAnybody)
          QStringLiteral("%1/kopiga/CITA.FDB pieder lietotājam kvcits, un mapē %1/kopiga drīkst rakstīt arī citi: kvcits to "
                         "var pārdēvēt un tā vietā ielikt citu failu vai saiti."),
          {notOwn.arg(QStringLiteral("kvcits")), keeps.arg(QStringLiteral("kvcits"), QString())}},
+        {"another user's file its group may write, in a folder everybody may write in, with the sticky bit",
+         QStringLiteral("kopiga/CITA-GRUPAS.FDB"), FileOf{otherId, office, 0660},
+         QStringLiteral("%1/kopiga/CITA-GRUPAS.FDB pieder lietotājam kvcits, un mapē %1/kopiga drīkst rakstīt arī citi: "
+                        "kvcits to var pārdēvēt un tā vietā ielikt citu failu vai saiti."),
+         {notOwn.arg(QStringLiteral("kvcits")), keeps.arg(QStringLiteral("kvcits"), alsoOthers)}},
         {"another user's file in the user's own folder", QStringLiteral("sava/CITA.FDB"), others,
          QStringLiteral("Datu bāzes fails %1/sava/CITA.FDB pieder lietotājam kvcits: tajā drīkst rakstīt kvcits."),
          {notOwn.arg(QStringLiteral("kvcits")), keeps.arg(QStringLiteral("kvcits"), QString())}},

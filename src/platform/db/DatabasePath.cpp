@@ -319,10 +319,13 @@ WalkedPath walkPath(const QString& path)
             return notThere(at);
         }
         // in a folder others may write in (it has the sticky bit, or it was
-        // refused above), only what the user or root owns stays as it is
+        // refused above), only what the user or root owns stays as it is;
+        // who else may write it is told of a file, whose contents are theirs
+        // too
         if (folders.back().writers.any() && !trusted(st.st_uid))
             return refuse({place, PathRefusal::Reason::OthersEntry, kv::settings::userNameOf(st.st_uid),
-                           QFile::decodeName(joined(std::vector<QByteArray>(names.begin(), names.end() - 1))), {}, {}});
+                           QFile::decodeName(joined(std::vector<QByteArray>(names.begin(), names.end() - 1))),
+                           S_ISREG(st.st_mode) ? writersOf(at, st) : Writers{}, {}});
         if (S_ISLNK(st.st_mode)) {
             if (++links > kMaxLinks)
                 return refuse({place, PathRefusal::Reason::TooManyLinks, {}, {}, {}, kv::settings::systemWords(ELOOP)});

@@ -49,7 +49,7 @@ struct PathRefusal {
     Reason reason = Reason::NotLooked;
     QString owner;  // whose the place is (OthersFolder, OthersEntry, OthersFile)
     QString folder; // the folder the entry stands in (OthersEntry)
-    Writers writers; // who else may write the place (OthersMayWrite, OthersFile, FileOpenToOthers)
+    Writers writers; // who else may write the place (OthersMayWrite, OthersFile, FileOpenToOthers, OthersEntry: a file)
     QString systemReason;
     bool own = false; // the place is the user's own: closing it to others helps
 };
