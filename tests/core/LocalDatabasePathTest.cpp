@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 #include <tuple>
 
@@ -180,8 +181,8 @@ kv::test::RunResult follow(const Account& who, gid_t group, const QString& dir, 
 // What a refusal says helps fits the place at fault and takes nothing from
 // anybody: for the user's own folder or file, closing it to the others
 // named (chmod go-w, or the ACL's entry for the user it lets write taken
-// away), and done so, the database opens (a file, told that what others
-// wrote into it meanwhile stays); for another user's file (in a folder
+// away), and done so, the database opens (a file, told before the command
+// that what others wrote into it meanwhile stays); for another user's file (in a folder
 // everybody may write in, as /tmp, or in the user's own; root's that its
 // group may write, as the earlier setup of a group left it), its owner or
 // the administrator putting it in the user's folder, told that what its
@@ -265,8 +266,8 @@ TEST(LocalDatabasePath, WhatHelpsFitsThePlaceAndTakesNothingFromAnybody)
          {QStringLiteral("  chmod go-w %1/grupas")}, true},
         {"the user's own file its group may write", QStringLiteral("sava/GRUPAS.FDB"), FileOf{clerkId, office, 0660},
          QStringLiteral("Datu bāzes failā %1/sava/GRUPAS.FDB drīkst rakstīt arī grupas kvbirojs dalībnieki."),
-         {QStringLiteral("  chmod go-w %1/sava/GRUPAS.FDB"),
-          QStringLiteral("Ja citi tajā jau ir rakstījuši, tas, ko viņi tajā ielikuši, tur paliek")},
+         {QStringLiteral("Ja citi tajā jau ir rakstījuši, tas, ko viņi tajā ielikuši, tur paliek"),
+          QStringLiteral("  chmod go-w %1/sava/GRUPAS.FDB")},
          true},
         {"the user's own folder an ACL lets another user write in", QStringLiteral("acl/DB.FDB"), own,
          QStringLiteral("Mapē %1/acl drīkst rakstīt arī lietotājs kvcits (to atļauj ACL), un tai nav t bita (sticky): "
@@ -309,11 +310,15 @@ TEST(LocalDatabasePath, WhatHelpsFitsThePlaceAndTakesNothingFromAnybody)
         EXPECT_EQ(r.exitCode, 1) << r.said.toStdString();
         EXPECT_TRUE(r.said.contains(QStringLiteral("Kolvara neatver datu bāzi %1 !!!\n%2\n").arg(database, c.told.arg(at))))
             << r.said.toStdString();
+        // in their order: what warns before what is done
         QStringList commands;
+        qsizetype told = 0;
         for (const QString& help : c.help) {
             const QString line = help.contains(QStringLiteral("%1")) ? help.arg(at) : help;
             const bool command = line.startsWith(QStringLiteral("  "));
-            EXPECT_TRUE(r.said.contains(command ? line + u'\n' : line)) << line.toStdString() << " not in: " << r.said.toStdString();
+            const qsizetype found = r.said.indexOf(command ? line + u'\n' : line, told);
+            EXPECT_GE(found, 0) << line.toStdString() << " not in, or not after what comes before it: " << r.said.toStdString();
+            told = std::max(told, found);
             if (command)
                 commands << line;
         }

@@ -434,7 +434,13 @@ QString pathRefusalMessage(const QString& database, const PathRefusal& refusal, 
                               "izveidos jaunu, kurā rakstīt varēsiet tikai jūs:\n  rm %1\n")
                    .arg(refusal.place);
     } else if (refusal.own) {
-        help = closing(refusal.place, refusal.writers);
+        // closing a file keeps what others may have written into it
+        // meanwhile: told before the command that would let it run
+        if (refusal.reason == Reason::FileOpenToOthers)
+            help = QStringLiteral("Ja citi tajā jau ir rakstījuši, tas, ko viņi tajā ielikuši, tur paliek: atveriet to "
+                                  "tikai tad, ja zināt, ka tā nav noticis, vai lietojiet tās kopiju no laika, kad tajā "
+                                  "rakstīt varējāt tikai jūs.\n");
+        help += closing(refusal.place, refusal.writers);
     } else if (theFile) {
         help = QStringLiteral("Kolvara atver tikai jūsu pašu datu bāzes failu. Ja šī datu bāze ir jūsu, lai tās "
                               "īpašnieks (%1) vai datora administrators to novieto jūsu mapē kā jūsu failu.\n")
@@ -451,11 +457,6 @@ QString pathRefusalMessage(const QString& database, const PathRefusal& refusal, 
         help = QStringLiteral("Pārvietojiet datu bāzi uz savu mapi, kuras ceļā %1 nav (piemēram, savā mājas mapē).\n")
                    .arg(refusal.place);
     }
-    // closing a file keeps what others may have written into it meanwhile
-    if (refusal.reason == Reason::FileOpenToOthers && holds == Holds::UsersData)
-        help += QStringLiteral("Ja citi tajā jau ir rakstījuši, tas, ko viņi tajā ielikuši, tur paliek: atveriet to tikai "
-                               "tad, ja zināt, ka tā nav noticis, vai lietojiet tās kopiju no laika, kad tajā rakstīt "
-                               "varējāt tikai jūs.\n");
     const QString server = QStringLiteral(
         "Datu bāzi, ko lieto vairāki lietotāji, glabā Firebird datu bāzu serverī, ko sagatavo scripts/server-setup (der "
         "arī serveris šajā pašā datorā, localhost:): tajā datu bāzu dzinējs strādā kā savs lietotājs, un katram "
