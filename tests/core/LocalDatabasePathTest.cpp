@@ -271,7 +271,7 @@ TEST(LocalDatabasePath, WhatHelpsFitsThePlaceAndTakesNothingFromAnybody)
          true},
         {"the user's own folder an ACL lets another user write in", QStringLiteral("acl/DB.FDB"), own,
          QStringLiteral("Mapē %1/acl drīkst rakstīt arī lietotājs kvcits (to atļauj ACL), un tai nav t bita (sticky): "
-                        "katrs no viņiem tajā var pārdēvēt failus un to vietā ielikt citus."),
+                        "tas tajā var pārdēvēt failus un to vietā ielikt citus."),
          {QStringLiteral("  setfacl -x u:kvcits %1/acl")}, true},
     };
     for (const auto& c : cases) {

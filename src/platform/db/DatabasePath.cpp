@@ -376,12 +376,16 @@ QString pathRefusalMessage(const QString& database, const PathRefusal& refusal, 
             && S_ISREG(placed.st_mode));
     QString why;
     switch (refusal.reason) {
-    case Reason::OthersMayWrite:
-        why = QStringLiteral("Mapē %1 drīkst rakstīt %2, un tai nav t bita (sticky): katrs no viņiem tajā var pārdēvēt "
-                             "failus un to vietā ielikt citus.")
-                  .arg(refusal.place,
-                       refusal.writers.everyone ? othersWho(refusal.writers) : QStringLiteral("arī ") + othersWho(refusal.writers));
+    case Reason::OthersMayWrite: {
+        // one user an ACL names is told as one, the rest as the many they are
+        const Writers& w = refusal.writers;
+        const bool one = !w.everyone && w.group.isEmpty() && w.aclGroups.isEmpty() && w.aclUsers.size() == 1;
+        why = QStringLiteral("Mapē %1 drīkst rakstīt %2, un tai nav t bita (sticky): %3 tajā var pārdēvēt failus un to "
+                             "vietā ielikt citus.")
+                  .arg(refusal.place, w.everyone ? othersWho(w) : QStringLiteral("arī ") + othersWho(w),
+                       one ? QStringLiteral("tas") : QStringLiteral("katrs no viņiem"));
         break;
+    }
     case Reason::OthersFolder:
         why = QStringLiteral("Mape %1 pieder lietotājam %2: tas tajā var pārdēvēt failus un to vietā ielikt citus.")
                   .arg(refusal.place, refusal.owner);
