@@ -9,7 +9,9 @@
 // and as an ordinary one, killing the program's own create (SIGKILL) where
 // it stands.
 #include "ProgramRun.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Migrations.h"
+#include "platform/db/Query.h"
 #include "support/QStringPrinting.h"
 #include "support/TestSupport.h"
 
@@ -159,6 +161,58 @@ TEST_P(DatabaseWorkFolder, AFilePutUnderTheNameAsTheCreateEndsStaysAsItWas)
     QFile planted(m_file);
     ASSERT_TRUE(planted.open(QIODevice::ReadOnly));
     EXPECT_EQ(planted.readAll(), QByteArray("planted"));
+    EXPECT_EQ(kv::test::workNamesBeside(m_file), QStringList());
+}
+
+// A database deep in folders, its path near the 255 bytes the engine's
+// monitoring tables hold of a database's name, so that its work folder's
+// path (the file's name twice, the work folder's own marks) goes past
+// them: it is made there, and an older one upgraded there, as anywhere else.
+// The name's Latvian letters take two bytes each.
+TEST_P(DatabaseWorkFolder, ADatabaseDeepInFoldersIsMadeAndUpgradedThere)
+{
+    const QString base = QFileInfo(m_file).absolutePath();
+    const QString name = QFileInfo(m_file).fileName();
+    QString folder = base + QStringLiteral("/studiju_daļas_datu_bāzes_");
+    const auto bytes = [&name](const QString& in) { return QFile::encodeName(in + u'/' + name).size(); };
+    while (bytes(folder) + 2 <= 250)
+        folder += u'ā';
+    if (bytes(folder) < 250)
+        folder += u'a';
+    ASSERT_TRUE(QDir().mkpath(folder));
+    if (m_clerk) {
+        ASSERT_TRUE(kv::test::chownAll(folder, kv::test::programUser(), kv::test::programUser()));
+    }
+    m_file = folder + u'/' + name;
+    ASSERT_EQ(QFile::encodeName(m_file).size(), 250);
+
+    const Run create = command(QStringLiteral("--create-database"));
+    EXPECT_EQ(create.exitCode, 0) << create.said.toStdString();
+    EXPECT_TRUE(QFileInfo(m_file).isFile());
+    EXPECT_EQ(kv::test::workNamesBeside(m_file), QStringList());
+
+    // as an older program left it (the workstation role's migration not yet
+    // in); made in the test's own folder, then put under the name
+    const QString older = m_dir.filePath(QStringLiteral("veca.FDB"));
+    ASSERT_TRUE(QFile::copy(kv::test::templateDatabase(), older));
+    {
+        kv::db::Connection c;
+        c.open(older);
+        kv::db::UnitOfWork unit(c);
+        kv::db::Query::execute(unit.transaction(), QStringLiteral("DELETE FROM KV_SCHEMA_VERSION WHERE NR = 600"));
+        kv::db::Query::execute(unit.transaction(), QStringLiteral("DROP ROLE KOLVARA_DARBS"));
+        unit.commit();
+        c.close();
+    }
+    QFile::remove(m_file); // the one made above, where it was made
+    ASSERT_TRUE(QFile::rename(older, m_file));
+    ASSERT_EQ(::chmod(QFile::encodeName(m_file).constData(), 0600), 0);
+    if (m_clerk) {
+        ASSERT_TRUE(kv::test::chownAll(m_file, kv::test::programUser(), kv::test::programUser()));
+    }
+    const Run upgrade = command(QStringLiteral("--upgrade-database"));
+    EXPECT_EQ(upgrade.exitCode, 0) << upgrade.said.toStdString();
+    EXPECT_TRUE(upgrade.said.contains(QStringLiteral("Pievienotas 1 izmaiņas."))) << upgrade.said.toStdString();
     EXPECT_EQ(kv::test::workNamesBeside(m_file), QStringList());
 }
 

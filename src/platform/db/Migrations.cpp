@@ -460,7 +460,13 @@ QList<int> applyMigrations(Connection& c, const QList<Migration>& migrations, co
     if (pending.isEmpty())
         return applied;
     try {
-        waitForOtherUpgrades(c);
+        // A local file is this upgrade's alone: the engine holds it for one
+        // program, which upgrades (or makes) it on its own copy in a work
+        // folder. Nor could it be asked: the monitoring tables hold at most
+        // 255 bytes of a database's name, and a work copy's path is longer
+        // than its file's.
+        if (!isLocalDatabaseFile(c.databaseName()))
+            waitForOtherUpgrades(c);
         setUpgradeMark(c, true);
         ensureTurnRow(c);
         // once any other upgrade (or the end of one cut off) is over, what a
