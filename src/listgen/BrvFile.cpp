@@ -976,7 +976,7 @@ LoadResult ParseDefinition(const QByteArray& bytes, const QString& dictTable, co
                 const int node = dict.findNode(item.name);
                 if (node < 0 || !dict.nodes[static_cast<size_t>(node)].checkable)
                     continue;
-                if (std::any_of(c.columns.begin(), c.columns.end(), [&](const MyRec& r) { return r.FIELD_NAME == item.name; }))
+                if (isColumn(c, item.name))
                     continue; // a field is a column once
                 c.toggleField(dict.recOf(node));
                 st.written << (item.summed ? QStringLiteral("SUM(") + item.name + u')' : item.name);

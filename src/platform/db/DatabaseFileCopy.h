@@ -38,9 +38,8 @@ QString writeRefusedMessage(const QString& path);
 // (kv::db::walkPath sees to it); a folder the user may not write in, where
 // the copy cannot take its place, is told in Latvian before anything is
 // done. A work folder left by a killed process is removed by the next one.
-// Failures are DbError; a file in use by another
-// program is reported with the engine's own code for it
-// (isInUseByAnotherProcess).
+// Failures are DbError; a file in use by another program is reported with
+// the engine's own code for it (isInUseByAnotherProcess).
 class DatabaseFileCopy {
 public:
     // `path`: an existing local database file, closed by this process.

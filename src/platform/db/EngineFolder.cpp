@@ -211,7 +211,7 @@ void checkEngineFolder(const QString& database)
     const int failed = errno;
     if (const auto refused = kv::settings::closeOwnFolder(folder))
         throw DbError(kv::settings::refusalMessage(*refused));
-    throw DbError(engineFolderMessage(QString::fromLocal8Bit(std::strerror(failed))));
+    throw DbError(engineFolderMessage(kv::settings::systemWords(failed)));
 }
 
 QString engineFileId(quint64 device, quint64 inode)
@@ -231,7 +231,7 @@ QString writeLimitedMessage(const QString& database, int systemError)
         || !S_ISREG(st.st_mode) || (systemError != EFBIG && qint64(st.st_size) < limit))
         return {};
     return QStringLiteral("Datu bāzē %1 neizdevās ierakstīt (%2) !!!\n")
-               .arg(database, QString::fromLocal8Bit(std::strerror(EFBIG)))
+               .arg(database, kv::settings::systemWords(EFBIG))
         + limitReached(st.st_size, limit);
 }
 

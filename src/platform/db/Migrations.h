@@ -108,10 +108,11 @@ QList<int> upgradeDatabase(Connection& connection, const QList<Migration>& migra
 // create or upgrade of that file removes its work folder before anything
 // else, kv::db::removeLeftWork) and can simply run again; a path that
 // already holds a file is refused, and so is a folder that is not there
-// (newDatabaseRefusedMessage). The local file is owner-only. On a server each migration commits by itself: a create cut off
-// half-way (the database there empty, isCutOffServerCreate, or ours with
-// migrations still to come) is completed by running it again; a complete
-// database of ours, or anybody else's, is refused.
+// (newDatabaseRefusedMessage). The local file is owner-only. On a server
+// each migration commits by itself: a create cut off half-way (the database
+// there empty, isCutOffServerCreate, or ours with migrations still to come)
+// is completed by running it again; a complete database of ours, or anybody
+// else's, is refused.
 void createMigratedDatabase(const QString& name, const ConnectionOptions& options, const QList<Migration>& migrations,
                             const MigrationOptions& hooks = {});
 
