@@ -325,7 +325,7 @@ WalkedPath walkPath(const QString& path)
         if (folders.back().writers.any() && !trusted(st.st_uid))
             return refuse({place, PathRefusal::Reason::OthersEntry, kv::settings::userNameOf(st.st_uid),
                            QFile::decodeName(joined(std::vector<QByteArray>(names.begin(), names.end() - 1))),
-                           S_ISREG(st.st_mode) ? writersOf(at, st) : Writers{}, {}});
+                           S_ISREG(st.st_mode) ? writersOf(at, st) : Writers{}, {}, false, S_ISREG(st.st_mode)});
         if (S_ISLNK(st.st_mode)) {
             if (++links > kMaxLinks)
                 return refuse({place, PathRefusal::Reason::TooManyLinks, {}, {}, {}, kv::settings::systemWords(ELOOP)});
@@ -369,11 +369,9 @@ QString pathRefusalMessage(const QString& database, const PathRefusal& refusal, 
 {
     using Reason = PathRefusal::Reason;
     const QString headline = QStringLiteral("Kolvara neatver datu bāzi %1 !!!").arg(database);
-    // another user's plain file under the name: the database itself
-    struct stat placed {};
+    // the file itself at fault (another user's plain file under the name too)
     const bool theFile = refusal.reason == Reason::OthersFile || refusal.reason == Reason::FileOpenToOthers
-        || (refusal.reason == Reason::OthersEntry && ::lstat(QFile::encodeName(refusal.place).constData(), &placed) == 0
-            && S_ISREG(placed.st_mode));
+        || (refusal.reason == Reason::OthersEntry && refusal.plainFile);
     QString why;
     switch (refusal.reason) {
     case Reason::OthersMayWrite: {

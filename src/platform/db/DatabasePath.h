@@ -52,6 +52,7 @@ struct PathRefusal {
     Writers writers; // who else may write the place (OthersMayWrite, OthersFile, FileOpenToOthers, OthersEntry: a file)
     QString systemReason;
     bool own = false; // the place is the user's own: closing it to others helps
+    bool plainFile = false; // the place is a plain file (the database itself, another's in a sticky folder)
 };
 
 struct WalkedPath {
